@@ -1,0 +1,32 @@
+# Top-level commands. Each installs the build dependencies when missing.
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps test check bench run clean
+
+all: test
+
+deps:
+	@bash scripts/install-deps
+
+test: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+
+check: test
+	cmake --preset x86
+	cmake --build --preset x86 -j $(JOBS)
+	ctest --preset x86 -j $(JOBS)
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target benchmarks
+	@bash scripts/run-benchmarks build/release/bench
+
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	@bash scripts/run-editor build/release
+
+clean:
+	rm -rf build

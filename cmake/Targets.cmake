@@ -1,0 +1,58 @@
+# Helpers that give every project target the same shape.
+#
+# A subsystem library is the sources of its folder (globbed, so adding a file
+# needs no edit here) and a test executable per file of its tests/ folder.
+
+set(CW_ROOT ${CMAKE_SOURCE_DIR})
+
+# Flags for code that ends up inside the plug-in: hidden by default, so that
+# only the explicit export list leaves the shared library.
+function(cw_apply_common target)
+  target_compile_options(${target} PRIVATE ${CW_WARNING_FLAGS})
+  target_include_directories(${target} PUBLIC ${CW_ROOT} ${CW_ROOT}/public)
+endfunction()
+
+function(cw_hide_symbols target)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# cw_subsystem_library(NAME <target> [DEPS <targets>...])
+# Builds the .cpp files of the current folder into a static library that the
+# plug-in links whole.
+function(cw_subsystem_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    # A folder that only has headers so far still gets a target to link.
+    set(sources ${CW_ROOT}/cmake/empty.cpp)
+  endif()
+  add_library(${ARG_NAME} STATIC ${sources} ${headers})
+  cw_apply_common(${ARG_NAME})
+  cw_hide_symbols(${ARG_NAME})
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY CW_DLL_LIBRARIES ${ARG_NAME})
+endfunction()
+
+# cw_add_tests(LABEL <label> DEPS <targets>... [SOURCES_DIR <dir>])
+# One GoogleTest executable per tests/*.cpp file, registered with CTest under
+# the given label. Files named *_death.cpp or any other name are treated alike.
+function(cw_add_tests)
+  cmake_parse_arguments(ARG "" "LABEL;SOURCES_DIR" "DEPS" ${ARGN})
+  if(NOT ARG_SOURCES_DIR)
+    set(ARG_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*_test.cpp)
+  foreach(source ${test_sources})
+    get_filename_component(stem ${source} NAME_WE)
+    set(target ${ARG_LABEL}_${stem})
+    add_executable(${target} ${source})
+    cw_apply_common(${target})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} cw_test_support)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
+  endforeach()
+endfunction()

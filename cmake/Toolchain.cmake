@@ -1,0 +1,21 @@
+# Compiler flags shared by every configuration.
+
+if(CW_X86)
+  # The deliverable is 32-bit x86. SSE2 arithmetic keeps float results the same
+  # as the 64-bit build and lets the vector forms match the plain forms bit for bit.
+  add_compile_options(-m32 -msse2 -mfpmath=sse)
+  add_link_options(-m32)
+else()
+  # The lock-free containers need the 16-byte compare-and-swap.
+  add_compile_options(-mcx16)
+endif()
+
+if(CW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings are errors on the project's own code; third-party code (GoogleTest)
+# is built without them.
+set(CW_WARNING_FLAGS -Wall -Wextra -Werror)

@@ -1,0 +1,23 @@
+// The engine client: console commands and level state.
+#pragma once
+
+class IHostEngineClient
+{
+public:
+    virtual ~IHostEngineClient() = default;
+    // Runs a console command text as if typed at the console.
+    virtual void ClientCmd_Unrestricted(const char* command) = 0;
+    virtual bool IsInGame() = 0;
+    virtual const char* GetLevelName() = 0;
+    virtual void GetScreenSize(int& width, int& height) = 0;
+};
+
+// Per-frame globals of the client.
+class IHostFrameGlobals
+{
+public:
+    virtual ~IHostFrameGlobals() = default;
+    virtual int FrameCount() = 0;
+    virtual float FrameTime() = 0;
+    virtual double CurrentTime() = 0;
+};

@@ -1,0 +1,41 @@
+// The game's file system as the plug-in sees it.
+#pragma once
+
+#include <stdint.h>
+
+typedef void* FileHandle_t;
+#define FILESYSTEM_INVALID_HANDLE (static_cast<FileHandle_t>(nullptr))
+
+class CUtlBuffer;
+
+class IHostFileSystem
+{
+public:
+    virtual ~IHostFileSystem() = default;
+
+    // Mode "rb", "wb" (or any fopen mode); pathId selects the search path
+    // ("GAME", "MOD", ...), null for a plain path relative to the game folder.
+    virtual FileHandle_t Open(const char* fileName, const char* options, const char* pathId = nullptr) = 0;
+    virtual void Close(FileHandle_t file) = 0;
+    virtual int Read(void* output, int size, FileHandle_t file) = 0;
+    virtual int Write(const void* input, int size, FileHandle_t file) = 0;
+    virtual unsigned Size(FileHandle_t file) = 0;
+    // Seeks from the start; false when it could not.
+    virtual bool Seek(FileHandle_t file, int64_t position) = 0;
+    virtual int64_t Tell(FileHandle_t file) = 0;
+
+    // Read buffers aligned to the file's preferred I/O alignment.
+    virtual bool GetOptimalIOConstraints(FileHandle_t file, unsigned* offsetAlign, unsigned* sizeAlign,
+                                         unsigned* bufferAlign) = 0;
+    virtual void* AllocOptimalReadBuffer(FileHandle_t file, unsigned size, unsigned offset) = 0;
+    virtual void FreeOptimalReadBuffer(void* buffer) = 0;
+
+    // Extended open with a two-letter mode ("rb", "wb", "ab") and option flags.
+    virtual FileHandle_t OpenEx(const char* fileName, const char* options, unsigned flags, const char* pathId) = 0;
+
+    virtual bool FileExists(const char* fileName, const char* pathId = nullptr) = 0;
+    // Seconds since 1970 of the file's last change; 0 when it does not exist.
+    virtual long GetFileTime(const char* fileName, const char* pathId = nullptr) = 0;
+    // The full path a relative name resolves to on the search path; false when absent.
+    virtual bool RelativePathToFullPath(const char* fileName, const char* pathId, char* fullPath, int size) = 0;
+};

@@ -1,0 +1,178 @@
+#include "standin/game/filesystem_standin.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace standin {
+
+void FileSystem::AddSearchPath(const std::string& directory, const std::string& pathId)
+{
+    std::string dir = directory;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    m_SearchPaths.push_back(SearchPath{dir, pathId});
+}
+
+void FileSystem::ClearSearchPaths()
+{
+    m_SearchPaths.clear();
+}
+
+std::string FileSystem::Normalise(const char* fileName)
+{
+    std::string name = fileName ? fileName : "";
+    for (char& c : name)
+    {
+        if (c == '\\')
+            c = '/';
+    }
+    return name;
+}
+
+std::vector<const FileSystem::SearchPath*> FileSystem::PathsFor(const char* pathId) const
+{
+    std::vector<const SearchPath*> paths;
+    for (const SearchPath& path : m_SearchPaths)
+    {
+        if (!pathId || !*pathId || strcasecmp(path.pathId.c_str(), pathId) == 0)
+            paths.push_back(&path);
+    }
+    return paths;
+}
+
+std::string FileSystem::Resolve(const char* fileName, const char* pathId, bool forWriting) const
+{
+    std::string name = Normalise(fileName);
+    if (name.empty())
+        return std::string();
+    if (name[0] == '/')
+        return name;
+    std::vector<const SearchPath*> paths = PathsFor(pathId);
+    for (const SearchPath* path : paths)
+    {
+        std::string candidate = path->directory + "/" + name;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0)
+            return candidate;
+    }
+    if (forWriting && !paths.empty())
+        return paths.front()->directory + "/" + name;
+    return std::string();
+}
+
+FileHandle_t FileSystem::Open(const char* fileName, const char* options, const char* pathId)
+{
+    bool writing = options && (strchr(options, 'w') || strchr(options, 'a') || strchr(options, '+'));
+    std::string path = Resolve(fileName, pathId, writing);
+    if (path.empty())
+        return FILESYSTEM_INVALID_HANDLE;
+    FILE* file = fopen(path.c_str(), options ? options : "rb");
+    if (file)
+        ++m_OpenFiles;
+    return file;
+}
+
+void FileSystem::Close(FileHandle_t file)
+{
+    if (!file)
+        return;
+    fclose(static_cast<FILE*>(file));
+    --m_OpenFiles;
+}
+
+int FileSystem::Read(void* output, int size, FileHandle_t file)
+{
+    if (!file || size <= 0)
+        return 0;
+    return int(fread(output, 1, size_t(size), static_cast<FILE*>(file)));
+}
+
+int FileSystem::Write(const void* input, int size, FileHandle_t file)
+{
+    if (!file || size <= 0)
+        return 0;
+    int allowed = size;
+    if (m_WriteBudget >= 0)
+    {
+        if (m_WriteBudget < size)
+            allowed = int(m_WriteBudget);
+        m_WriteBudget -= allowed;
+    }
+    return int(fwrite(input, 1, size_t(allowed), static_cast<FILE*>(file)));
+}
+
+unsigned FileSystem::Size(FileHandle_t file)
+{
+    if (!file)
+        return 0;
+    FILE* stream = static_cast<FILE*>(file);
+    fflush(stream);
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0)
+        return 0;
+    return unsigned(info.st_size);
+}
+
+bool FileSystem::Seek(FileHandle_t file, int64_t position)
+{
+    return file && fseeko(static_cast<FILE*>(file), off_t(position), SEEK_SET) == 0;
+}
+
+int64_t FileSystem::Tell(FileHandle_t file)
+{
+    return file ? int64_t(ftello(static_cast<FILE*>(file))) : -1;
+}
+
+bool FileSystem::GetOptimalIOConstraints(FileHandle_t, unsigned* offsetAlign, unsigned* sizeAlign,
+                                         unsigned* bufferAlign)
+{
+    if (offsetAlign)
+        *offsetAlign = 1;
+    if (sizeAlign)
+        *sizeAlign = 1;
+    if (bufferAlign)
+        *bufferAlign = 1;
+    return false;
+}
+
+void* FileSystem::AllocOptimalReadBuffer(FileHandle_t, unsigned size, unsigned)
+{
+    return malloc(size ? size : 1);
+}
+
+void FileSystem::FreeOptimalReadBuffer(void* buffer)
+{
+    free(buffer);
+}
+
+FileHandle_t FileSystem::OpenEx(const char* fileName, const char* options, unsigned, const char* pathId)
+{
+    return Open(fileName, options, pathId);
+}
+
+bool FileSystem::FileExists(const char* fileName, const char* pathId)
+{
+    return !Resolve(fileName, pathId, false).empty();
+}
+
+long FileSystem::GetFileTime(const char* fileName, const char* pathId)
+{
+    std::string path = Resolve(fileName, pathId, false);
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0)
+        return 0;
+    return long(info.st_mtime);
+}
+
+bool FileSystem::RelativePathToFullPath(const char* fileName, const char* pathId, char* fullPath, int size)
+{
+    std::string path = Resolve(fileName, pathId, false);
+    if (size > 0)
+        snprintf(fullPath, size_t(size), "%s", path.c_str());
+    return !path.empty();
+}
+
+}  // namespace standin

@@ -1,0 +1,59 @@
+// Headless file system: real directories searched in order per path id.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/filesystem.h"
+
+namespace standin {
+
+class FileSystem final : public IHostFileSystem
+{
+public:
+    // Appends a directory to the search list of a path id ("GAME", "MOD", "LOCAL", ...).
+    void AddSearchPath(const std::string& directory, const std::string& pathId);
+    void ClearSearchPaths();
+
+    // The path a name resolves to: the first search path of the id where it
+    // exists; for writing, the first search path of the id. Back-slashes are
+    // separators. Empty when nothing matches.
+    std::string Resolve(const char* fileName, const char* pathId, bool forWriting) const;
+
+    FileHandle_t Open(const char* fileName, const char* options, const char* pathId) override;
+    void Close(FileHandle_t file) override;
+    int Read(void* output, int size, FileHandle_t file) override;
+    int Write(const void* input, int size, FileHandle_t file) override;
+    unsigned Size(FileHandle_t file) override;
+    bool Seek(FileHandle_t file, int64_t position) override;
+    int64_t Tell(FileHandle_t file) override;
+    bool GetOptimalIOConstraints(FileHandle_t file, unsigned* offsetAlign, unsigned* sizeAlign,
+                                 unsigned* bufferAlign) override;
+    void* AllocOptimalReadBuffer(FileHandle_t file, unsigned size, unsigned offset) override;
+    void FreeOptimalReadBuffer(void* buffer) override;
+    FileHandle_t OpenEx(const char* fileName, const char* options, unsigned flags, const char* pathId) override;
+    bool FileExists(const char* fileName, const char* pathId) override;
+    long GetFileTime(const char* fileName, const char* pathId) override;
+    bool RelativePathToFullPath(const char* fileName, const char* pathId, char* fullPath, int size) override;
+
+    // Test hooks.
+    int OpenFileCount() const { return m_OpenFiles; }
+    // Writes fail once this many more bytes were written (negative: never).
+    void FailWritesAfter(long bytes) { m_WriteBudget = bytes; }
+
+private:
+    struct SearchPath
+    {
+        std::string directory;
+        std::string pathId;
+    };
+
+    static std::string Normalise(const char* fileName);
+    std::vector<const SearchPath*> PathsFor(const char* pathId) const;
+
+    std::vector<SearchPath> m_SearchPaths;
+    int m_OpenFiles = 0;
+    long m_WriteBudget = -1;
+};
+
+}  // namespace standin
