@@ -1,0 +1,124 @@
+// The headless file system: search paths per path id over real folders.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/hostinterfaces.h"
+#include "standin/game/headlessgame.h"
+
+namespace {
+
+class HeadlessFileSystemTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/cw_files_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+        mkdir((m_Root + "/game").c_str(), 0755);
+        mkdir((m_Root + "/mod").c_str(), 0755);
+        mkdir((m_Root + "/mod/scripts").c_str(), 0755);
+        WriteFile(m_Root + "/game/shared.txt", "game");
+        WriteFile(m_Root + "/mod/shared.txt", "mod");
+        WriteFile(m_Root + "/mod/scripts/sounds.txt", "sounds");
+        m_Game.Files().AddSearchPath(m_Root + "/mod", "MOD");
+        m_Game.Files().AddSearchPath(m_Root + "/mod", "GAME");
+        m_Game.Files().AddSearchPath(m_Root + "/game", "GAME");
+        m_Game.Bind();
+    }
+
+    void TearDown() override
+    {
+        m_Game.Unbind();
+        std::string command = "rm -rf '" + m_Root + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+
+    static void WriteFile(const std::string& path, const std::string& text)
+    {
+        FILE* file = fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fwrite(text.data(), 1, text.size(), file);
+        fclose(file);
+    }
+
+    std::string ReadAll(const char* name, const char* pathId)
+    {
+        FileHandle_t file = g_pHostFiles->Open(name, "rb", pathId);
+        if (!file)
+            return "(missing)";
+        std::string text(g_pHostFiles->Size(file), '\0');
+        g_pHostFiles->Read(&text[0], int(text.size()), file);
+        g_pHostFiles->Close(file);
+        return text;
+    }
+
+    std::string m_Root;
+    standin::HeadlessGame m_Game;
+};
+
+TEST_F(HeadlessFileSystemTest, SearchPathsAreTriedInOrderPerId)
+{
+    EXPECT_EQ(ReadAll("shared.txt", "GAME"), "mod") << "first GAME path wins";
+    EXPECT_EQ(ReadAll("shared.txt", "MOD"), "mod");
+    EXPECT_EQ(ReadAll("shared.txt", "LOCAL"), "(missing)") << "no LOCAL path";
+    EXPECT_EQ(ReadAll("scripts\\sounds.txt", "GAME"), "sounds") << "back-slashes separate";
+    EXPECT_EQ(ReadAll("scripts/sounds.txt", nullptr), "sounds") << "no id searches every path";
+    EXPECT_TRUE(g_pHostFiles->FileExists("scripts/sounds.txt", "MOD"));
+    EXPECT_FALSE(g_pHostFiles->FileExists("nothing.txt", "MOD"));
+    EXPECT_GT(g_pHostFiles->GetFileTime("shared.txt", "MOD"), 0);
+    EXPECT_EQ(g_pHostFiles->GetFileTime("nothing.txt", "MOD"), 0);
+}
+
+TEST_F(HeadlessFileSystemTest, WritesGoToTheFirstPathOfTheId)
+{
+    FileHandle_t file = g_pHostFiles->Open("puzzles\\new.jqc", "wb", "MOD");
+    EXPECT_EQ(file, nullptr) << "the folder does not exist yet";
+    mkdir((m_Root + "/mod/puzzles").c_str(), 0755);
+    file = g_pHostFiles->Open("puzzles\\new.jqc", "wb", "MOD");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(g_pHostFiles->Write("chamber", 7, file), 7);
+    g_pHostFiles->Close(file);
+    EXPECT_EQ(m_Game.Files().OpenFileCount(), 0);
+    EXPECT_EQ(ReadAll("puzzles/new.jqc", "GAME"), "chamber");
+}
+
+TEST_F(HeadlessFileSystemTest, SeekTellAndAShortWriteOnAFullDisk)
+{
+    FileHandle_t file = g_pHostFiles->Open("out.bin", "wb", "MOD");
+    ASSERT_NE(file, nullptr);
+    m_Game.Files().FailWritesAfter(4);
+    EXPECT_EQ(g_pHostFiles->Write("abcdef", 6, file), 4) << "a full disk writes short";
+    EXPECT_EQ(g_pHostFiles->Write("gh", 2, file), 0);
+    m_Game.Files().FailWritesAfter(-1);
+    EXPECT_EQ(g_pHostFiles->Tell(file), 4);
+    EXPECT_TRUE(g_pHostFiles->Seek(file, 1));
+    EXPECT_EQ(g_pHostFiles->Write("Z", 1, file), 1);
+    g_pHostFiles->Close(file);
+    EXPECT_EQ(ReadAll("out.bin", "MOD"), "aZcd");
+}
+
+TEST(HeadlessGameTest, BindAndUnbindTheHostPointers)
+{
+    {
+        standin::HeadlessGame game;
+        EXPECT_EQ(g_pHostFiles, nullptr);
+        game.Bind();
+        EXPECT_EQ(g_pHostFiles, &game.Files());
+        EXPECT_EQ(g_pHostEngine, &game.Engine());
+        EXPECT_EQ(g_pHostMaterials, &game.Materials());
+        EXPECT_EQ(g_pHostInput, &game.InputState());
+        EXPECT_EQ(g_pHostConsoleVars, &game.Vars());
+        g_pHostEngine->ClientCmd_Unrestricted("cellwright_show 1");
+        EXPECT_EQ(game.Engine().Commands(), std::vector<std::string>{"cellwright_show 1"});
+    }
+    EXPECT_EQ(g_pHostFiles, nullptr) << "the destructor unbinds";
+}
+
+}  // namespace
