@@ -56,6 +56,13 @@ enum HostFogMode
     HOST_FOG_LINEAR = 1,
 };
 
+// Matrices are row-major and act on column vectors (elements 3, 7 and 11 hold
+// a translation); each multiplying operation applies its matrix before the
+// current one, so the last one given is the first applied to a vertex. A
+// vertex reaches the clip volume through projection x view x model. The
+// projections look down -z of view space, x right and y up, and map into the
+// clip volume -w <= x, y <= w, 0 <= z <= w: depth 0 at the near plane and 1 at
+// the far plane. Window y grows upwards from the bottom of the viewport.
 class IHostRenderContext
 {
 public:
@@ -81,6 +88,8 @@ public:
     virtual void Ortho(double left, double bottom, double right, double top, double zNear, double zFar) = 0;
     // Horizontal field of view in degrees.
     virtual void PerspectiveX(double fovX, double aspect, double zNear, double zFar) = 0;
+    // Narrows the projection to the width x height pixel region centred on
+    // window point (x, y), y measured from the bottom of the viewport.
     virtual void PickMatrix(int x, int y, int width, int height) = 0;
     virtual void GetViewport(int& x, int& y, int& width, int& height) const = 0;
 
@@ -93,7 +102,14 @@ public:
     virtual void ClearColor3ub(unsigned char r, unsigned char g, unsigned char b) = 0;
     virtual void ClearBuffers(bool clearColor, bool clearDepth, bool clearStencil = false) = 0;
 
-    // Selection mode; turning it off returns the number of hits.
+    // Selection mode: nothing is drawn; each primitive that survives clipping
+    // is a hit for the names on the name stack. One hit record is written to
+    // the selection buffer when the name stack changes after a hit and when
+    // selection mode ends: name count n, minimum depth, maximum depth (0 to
+    // 0xffffffff over the depth range), then the n names, bottom first.
+    // Turning selection mode off returns the number of records, or -1 when a
+    // record did not fit in the buffer (the buffer then holds only the
+    // records before it).
     virtual int SelectionMode(bool selectionMode) = 0;
     virtual void SelectionBuffer(uint32_t* buffer, int size) = 0;
     virtual void ClearSelectionNames() = 0;

@@ -16,6 +16,11 @@ std::string Format(const char* format, double a = 0, double b = 0, double c = 0,
     return line;
 }
 
+int VerticesPerPrimitive(HostPrimitiveType primitive)
+{
+    return primitive == HOST_PRIM_LINES ? 2 : 3;
+}
+
 }  // namespace
 
 Matrix IdentityMatrix()
@@ -41,45 +46,119 @@ Matrix Multiply(const Matrix& a, const Matrix& b)
     return out;
 }
 
+ClipPoint Transform(const Matrix& m, const float position[3])
+{
+    ClipPoint out{};
+    for (int row = 0; row < 4; ++row)
+    {
+        out[size_t(row)] = double(m[size_t(row * 4)]) * position[0] + double(m[size_t(row * 4 + 1)]) * position[1] +
+                           double(m[size_t(row * 4 + 2)]) * position[2] + double(m[size_t(row * 4 + 3)]);
+    }
+    return out;
+}
+
+const RecordedVertex* RecordedDraw::VertexAt(uint16_t index) const
+{
+    int slot = int(index) - firstVertex;
+    if (slot < 0 || slot >= int(vertices.size()))
+        return nullptr;
+    return &vertices[size_t(slot)];
+}
+
 // ---- Mesh ----------------------------------------------------------------------
+void Mesh::SetPrimitiveType(HostPrimitiveType type)
+{
+    if (type != HOST_PRIM_LINES && type != HOST_PRIM_TRIANGLES)
+    {
+        m_Context.Fault(Format("SetPrimitiveType: unknown kind %g", type));
+        return;
+    }
+    m_Primitive = type;
+}
+
 void Mesh::Lock(int vertexCount, int indexCount, HostMeshDesc& desc)
 {
+    if (m_State == State::Locked)
+        m_Context.Fault("Lock: the mesh is already locked");
+    if (vertexCount < 0 || indexCount < 0)
+    {
+        m_Context.Fault(Format("Lock: negative counts %g, %g", vertexCount, indexCount));
+        vertexCount = vertexCount < 0 ? 0 : vertexCount;
+        indexCount = indexCount < 0 ? 0 : indexCount;
+    }
+    m_FirstVertex = m_Context.MeshFirstVertex();
+    if (m_FirstVertex + vertexCount > 65536)
+        m_Context.Fault(Format("Lock: vertices %g to %g are beyond 16-bit indices", m_FirstVertex,
+                               m_FirstVertex + vertexCount - 1));
+
+    Vertex unwritten{};
+    unwritten.position[0] = unwritten.position[1] = unwritten.position[2] = NAN;
+    m_Vertices.assign(size_t(m_FirstVertex + vertexCount), unwritten);
+    m_Indices.assign(size_t(indexCount), 0xffffu);
     m_LockedVertices = vertexCount;
     m_LockedIndices = indexCount;
-    m_Positions.assign(size_t(vertexCount) * 3, 0.0f);
-    m_TexCoords.assign(size_t(vertexCount) * 2, 0.0f);
-    m_Colors.assign(size_t(vertexCount), 0u);
-    m_Indices.assign(size_t(indexCount), 0u);
-    desc.position = m_Positions.data();
-    desc.positionStride = 3 * sizeof(float);
-    desc.color = m_Colors.data();
-    desc.colorStride = sizeof(uint32_t);
-    desc.texCoord = m_TexCoords.data();
-    desc.texCoordStride = 2 * sizeof(float);
+    m_WrittenVertices = m_WrittenIndices = 0;
+    m_State = State::Locked;
+
+    Vertex* first = m_Vertices.data() + m_FirstVertex;
+    desc.position = first->position;
+    desc.positionStride = sizeof(Vertex);
+    desc.color = &first->color;
+    desc.colorStride = sizeof(Vertex);
+    desc.texCoord = first->texCoord;
+    desc.texCoordStride = sizeof(Vertex);
     desc.indices = m_Indices.data();
     desc.indexCount = indexCount;
-    desc.firstVertex = 0;
-    m_WrittenVertices = m_WrittenIndices = 0;
+    desc.firstVertex = m_FirstVertex;
 }
 
 void Mesh::Unlock(int vertexCount, int indexCount)
 {
-    m_WrittenVertices = vertexCount < m_LockedVertices ? vertexCount : m_LockedVertices;
-    m_WrittenIndices = indexCount < m_LockedIndices ? indexCount : m_LockedIndices;
+    if (m_State != State::Locked)
+    {
+        m_Context.Fault("Unlock: the mesh is not locked");
+        return;
+    }
+    if (vertexCount < 0 || vertexCount > m_LockedVertices || indexCount < 0 || indexCount > m_LockedIndices)
+    {
+        m_Context.Fault(Format("Unlock: %g vertices and %g indices written into a lock of %g and %g", vertexCount,
+                               indexCount, m_LockedVertices, m_LockedIndices));
+    }
+    auto clamp = [](int value, int limit) { return value < 0 ? 0 : value > limit ? limit : value; };
+    m_WrittenVertices = clamp(vertexCount, m_LockedVertices);
+    m_WrittenIndices = clamp(indexCount, m_LockedIndices);
+    m_State = State::Unlocked;
 }
 
-void Mesh::Draw(int, int)
+void Mesh::Draw(int firstIndex, int indexCount)
 {
+    if (m_State != State::Unlocked)
+    {
+        m_Context.Fault(m_State == State::Locked ? "Draw: the mesh is still locked" : "Draw: nothing was written");
+        return;
+    }
+    int begin = firstIndex < 0 ? 0 : firstIndex;
+    int end = indexCount <= 0 ? m_WrittenIndices : begin + indexCount;
+    if (begin > m_WrittenIndices || end > m_WrittenIndices)
+    {
+        m_Context.Fault(Format("Draw: indices %g to %g of %g written", begin, end, m_WrittenIndices));
+        begin = begin > m_WrittenIndices ? m_WrittenIndices : begin;
+        end = end > m_WrittenIndices ? m_WrittenIndices : end;
+    }
+
     std::vector<RecordedVertex> vertices(static_cast<size_t>(m_WrittenVertices));
     for (int i = 0; i < m_WrittenVertices; ++i)
     {
+        const Vertex& source = m_Vertices[size_t(m_FirstVertex + i)];
+        if (isnan(source.position[0]) || isnan(source.position[1]) || isnan(source.position[2]))
+            m_Context.Fault(Format("Draw: vertex %g was counted as written but has no position", m_FirstVertex + i));
         RecordedVertex& v = vertices[size_t(i)];
-        memcpy(v.position, &m_Positions[size_t(i) * 3], sizeof(v.position));
-        memcpy(v.texCoord, &m_TexCoords[size_t(i) * 2], sizeof(v.texCoord));
-        v.color = m_Colors[size_t(i)];
+        memcpy(v.position, source.position, sizeof(v.position));
+        memcpy(v.texCoord, source.texCoord, sizeof(v.texCoord));
+        v.color = source.color;
     }
-    std::vector<uint16_t> indices(m_Indices.begin(), m_Indices.begin() + m_WrittenIndices);
-    m_Context.RecordDraw(m_Primitive, std::move(vertices), std::move(indices), 0);
+    std::vector<uint16_t> indices(m_Indices.begin() + begin, m_Indices.begin() + end);
+    m_Context.RecordDraw(m_Primitive, std::move(vertices), std::move(indices), m_FirstVertex);
 }
 
 // ---- RenderContext -------------------------------------------------------------
@@ -88,14 +167,34 @@ RenderContext::RenderContext()
 {
 }
 
+void RenderContext::Fault(const std::string& what)
+{
+    m_Faults.push_back(what);
+    Log("Fault: " + what);
+}
+
+int RenderContext::Release()
+{
+    if (m_References <= 0)
+    {
+        Fault("Release without a reference");
+        return 0;
+    }
+    return --m_References;
+}
+
 void RenderContext::BeginRender()
 {
+    if (m_Rendering)
+        Fault("BeginRender while rendering");
     m_Rendering = true;
     Log("BeginRender");
 }
 
 void RenderContext::EndRender()
 {
+    if (!m_Rendering)
+        Fault("EndRender without BeginRender");
     m_Rendering = false;
     Log("EndRender");
 }
@@ -143,6 +242,11 @@ const Matrix& RenderContext::Current(int mode) const
     return Stack(mode).back();
 }
 
+Matrix RenderContext::ModelViewProjection() const
+{
+    return Multiply(Multiply(Current(HOST_MATRIX_PROJECTION), Current(HOST_MATRIX_VIEW)), Current(HOST_MATRIX_MODEL));
+}
+
 void RenderContext::MultiplyCurrent(const Matrix& m)
 {
     Matrix& top = Stack(m_MatrixMode).back();
@@ -151,8 +255,13 @@ void RenderContext::MultiplyCurrent(const Matrix& m)
 
 void RenderContext::MatrixMode(int mode)
 {
-    m_MatrixMode = mode;
     Log(Format("MatrixMode %g", mode));
+    if (mode != HOST_MATRIX_VIEW && mode != HOST_MATRIX_PROJECTION && mode != HOST_MATRIX_MODEL)
+    {
+        Fault(Format("MatrixMode: unknown mode %g", mode));
+        return;
+    }
+    m_MatrixMode = mode;
 }
 
 void RenderContext::PushMatrix()
@@ -164,12 +273,12 @@ void RenderContext::PushMatrix()
 
 void RenderContext::PopMatrix()
 {
+    Log("PopMatrix");
     std::vector<Matrix>& stack = Stack(m_MatrixMode);
     if (stack.size() > 1)
         stack.pop_back();
     else
-        Log("PopMatrix underflow");
-    Log("PopMatrix");
+        Fault(Format("PopMatrix: nothing pushed in mode %g", m_MatrixMode));
 }
 
 void RenderContext::LoadMatrix(const float matrix[16])
@@ -220,41 +329,55 @@ void RenderContext::Rotate(float angleDegrees, float x, float y, float z)
 
 void RenderContext::Ortho(double left, double bottom, double right, double top, double zNear, double zFar)
 {
+    Log(Format("Ortho %g %g %g %g", left, bottom, right, top) + Format(" %g %g", zNear, zFar));
+    if (right == left || top == bottom || zFar == zNear)
+    {
+        Fault("Ortho: empty volume");
+        return;
+    }
     Matrix m = IdentityMatrix();
     m[0] = float(2.0 / (right - left));
-    m[3] = float(-(right + left) / (right - left));
+    m[3] = float((left + right) / (left - right));
     m[5] = float(2.0 / (top - bottom));
-    m[7] = float(-(top + bottom) / (top - bottom));
-    m[10] = float(-2.0 / (zFar - zNear));
-    m[11] = float(-(zFar + zNear) / (zFar - zNear));
+    m[7] = float((top + bottom) / (bottom - top));
+    m[10] = float(1.0 / (zNear - zFar));
+    m[11] = float(zNear / (zNear - zFar));
     MultiplyCurrent(m);
-    Log(Format("Ortho %g %g %g %g", left, bottom, right, top));
 }
 
 void RenderContext::PerspectiveX(double fovX, double aspect, double zNear, double zFar)
 {
-    double width = tan(fovX * M_PI / 360.0) * zNear;
-    double height = width / aspect;
+    Log(Format("PerspectiveX %g %g %g %g", fovX, aspect, zNear, zFar));
+    double halfTan = tan(fovX * M_PI / 360.0);
+    if (halfTan <= 0.0 || aspect <= 0.0 || zNear <= 0.0 || zFar == zNear)
+    {
+        Fault("PerspectiveX: degenerate projection");
+        return;
+    }
     Matrix m{};
-    m[0] = float(zNear / width);
-    m[5] = float(zNear / height);
-    m[10] = float(-(zFar + zNear) / (zFar - zNear));
-    m[11] = float(-2.0 * zFar * zNear / (zFar - zNear));
+    m[0] = float(1.0 / halfTan);
+    m[5] = float(aspect / halfTan);
+    m[10] = float(zFar / (zNear - zFar));
+    m[11] = float(zNear * zFar / (zNear - zFar));
     m[14] = -1.0f;
     MultiplyCurrent(m);
-    Log(Format("PerspectiveX %g %g %g %g", fovX, aspect, zNear, zFar));
 }
 
 void RenderContext::PickMatrix(int x, int y, int width, int height)
 {
-    // Maps the pick rectangle of the viewport onto the whole clip volume.
+    Log(Format("PickMatrix %g %g %g %g", x, y, width, height));
+    if (width <= 0 || height <= 0)
+    {
+        Fault("PickMatrix: empty region");
+        return;
+    }
+    // Scales and moves the region of the viewport onto the whole clip volume.
     Matrix m = IdentityMatrix();
     m[0] = float(m_ViewportWidth) / float(width);
     m[3] = float(m_ViewportWidth - 2 * x) / float(width);
     m[5] = float(m_ViewportHeight) / float(height);
     m[7] = float(m_ViewportHeight - 2 * y) / float(height);
     MultiplyCurrent(m);
-    Log(Format("PickMatrix %g %g %g %g", x, y, width, height));
 }
 
 void RenderContext::GetViewport(int& x, int& y, int& width, int& height) const
@@ -275,8 +398,13 @@ void RenderContext::OverrideDepthEnable(bool enable, bool depthWrite, bool depth
 
 void RenderContext::FogMode(HostFogMode mode)
 {
-    m_FogMode = mode;
     Log(Format("FogMode %g", mode));
+    if (mode != HOST_FOG_NONE && mode != HOST_FOG_LINEAR)
+    {
+        Fault(Format("FogMode: unknown mode %g", mode));
+        return;
+    }
+    m_FogMode = mode;
 }
 
 void RenderContext::FogStart(float start)
@@ -293,11 +421,17 @@ void RenderContext::FogEnd(float end)
 
 void RenderContext::FogColor3ub(unsigned char r, unsigned char g, unsigned char b)
 {
+    m_FogColor[0] = r;
+    m_FogColor[1] = g;
+    m_FogColor[2] = b;
     Log(Format("FogColor3ub %g %g %g", r, g, b));
 }
 
 void RenderContext::ClearColor3ub(unsigned char r, unsigned char g, unsigned char b)
 {
+    m_ClearColor[0] = r;
+    m_ClearColor[1] = g;
+    m_ClearColor[2] = b;
     Log(Format("ClearColor3ub %g %g %g", r, g, b));
 }
 
@@ -309,70 +443,122 @@ void RenderContext::ClearBuffers(bool clearColor, bool clearDepth, bool clearSte
 int RenderContext::SelectionMode(bool selectionMode)
 {
     Log(Format("SelectionMode %g", selectionMode));
-    int hits = m_Hits;
-    m_SelectionMode = selectionMode;
-    m_Hits = 0;
-    return selectionMode ? 0 : hits;
+    m_Selection.active = selectionMode;
+    m_Selection.names.clear();
+    return 0;
 }
 
 void RenderContext::SelectionBuffer(uint32_t* buffer, int size)
 {
-    m_SelectBuffer = buffer;
-    m_SelectBufferSize = size;
     Log(Format("SelectionBuffer %g", size));
+    m_Selection.buffer = buffer;
+    m_Selection.size = size;
 }
 
 void RenderContext::ClearSelectionNames()
 {
-    m_Names.clear();
     Log("ClearSelectionNames");
+    m_Selection.names.clear();
 }
 
 void RenderContext::LoadSelectionName(uint32_t name)
 {
-    if (!m_Names.empty())
-        m_Names.back() = name;
     Log(Format("LoadSelectionName %g", name));
+    if (!m_Selection.names.empty())
+        m_Selection.names.back() = name;
 }
 
 void RenderContext::PushSelectionName(uint32_t name)
 {
-    m_Names.push_back(name);
     Log(Format("PushSelectionName %g", name));
+    m_Selection.names.push_back(name);
 }
 
 void RenderContext::PopSelectionName()
 {
-    if (!m_Names.empty())
-        m_Names.pop_back();
     Log("PopSelectionName");
+    if (!m_Selection.names.empty())
+        m_Selection.names.pop_back();
 }
 
 void RenderContext::ClearRecording()
 {
     m_Draws.clear();
     m_Calls.clear();
+    m_Faults.clear();
+}
+
+void RenderContext::TransformVertices(std::vector<RecordedVertex>& vertices) const
+{
+    const Matrix mvp = ModelViewProjection();
+    for (RecordedVertex& v : vertices)
+    {
+        const ClipPoint clip = Transform(mvp, v.position);
+        for (size_t i = 0; i < 4; ++i)
+            v.clip[i] = float(clip[i]);
+        if (clip[3] <= 0.0)
+        {
+            v.window[0] = v.window[1] = v.window[2] = NAN;
+            continue;
+        }
+        v.window[0] = float((clip[0] / clip[3] + 1.0) * 0.5 * m_ViewportWidth);
+        v.window[1] = float((clip[1] / clip[3] + 1.0) * 0.5 * m_ViewportHeight);
+        v.window[2] = float(clip[2] / clip[3]);
+    }
 }
 
 void RenderContext::RecordDraw(HostPrimitiveType primitive, std::vector<RecordedVertex> vertices,
                                std::vector<uint16_t> indices, int firstVertex)
 {
-    RecordedDraw draw{primitive,      std::move(vertices), std::move(indices), firstVertex, m_Bound,
-                      Current(HOST_MATRIX_MODEL), Current(HOST_MATRIX_VIEW), Current(HOST_MATRIX_PROJECTION),
-                      m_DepthOverride, m_DepthWrite, m_DepthTest, m_FogMode, m_FogStart, m_FogEnd};
-    m_Draws.push_back(std::move(draw));
     Log("Draw");
+    if (!m_Rendering)
+        Fault("Draw outside BeginRender and EndRender");
+    TransformVertices(vertices);
+
+    RecordedDraw draw{primitive,
+                      std::move(vertices),
+                      std::move(indices),
+                      firstVertex,
+                      0,
+                      m_Bound,
+                      Current(HOST_MATRIX_MODEL),
+                      Current(HOST_MATRIX_VIEW),
+                      Current(HOST_MATRIX_PROJECTION),
+                      m_DepthOverride,
+                      m_DepthWrite,
+                      m_DepthTest,
+                      m_FogMode,
+                      m_FogStart,
+                      m_FogEnd,
+                      {m_FogColor[0], m_FogColor[1], m_FogColor[2]},
+                      m_Selection.active,
+                      m_Selection.active ? m_Selection.names : std::vector<uint32_t>{},
+                      0};
+
+    for (uint16_t index : draw.indices)
+    {
+        if (!draw.VertexAt(index))
+            ++draw.badIndices;
+    }
+    if (draw.badIndices)
+        Fault(Format("Draw: %g indices name vertices that were not written", draw.badIndices));
+    if (draw.indices.size() % size_t(VerticesPerPrimitive(primitive)) != 0)
+        Fault(Format("Draw: %g indices do not make whole primitives", double(draw.indices.size())));
+
+    m_Draws.push_back(std::move(draw));
 }
 
 // ---- MaterialSystem ------------------------------------------------------------
 IHostMaterial* MaterialSystem::FindMaterial(const char* name, const char*)
 {
+    if (!name)
+        name = "";
     for (const std::unique_ptr<Material>& material : m_Materials)
     {
         if (strcasecmp(material->GetName(), name) == 0)
             return material.get();
     }
-    m_Materials.push_back(std::make_unique<Material>(name ? name : ""));
+    m_Materials.push_back(std::make_unique<Material>(name));
     return m_Materials.back().get();
 }
 

@@ -1,5 +1,7 @@
 // Headless material system and a render context that records what it is
-// asked to draw, with real matrix stacks so that tests can check transforms.
+// asked to draw. It keeps real matrix stacks, transforms every vertex it is
+// given and, in selection mode, picks like a classic selection-buffer
+// renderer, so that tests can check transforms, draws and hits.
 #pragma once
 
 #include <array>
@@ -12,9 +14,11 @@
 namespace standin {
 
 using Matrix = std::array<float, 16>;  // row-major, column vectors
+using ClipPoint = std::array<double, 4>;
 
 Matrix IdentityMatrix();
 Matrix Multiply(const Matrix& a, const Matrix& b);  // a * b: b applies first
+ClipPoint Transform(const Matrix& m, const float position[3]);  // m * (x, y, z, 1)
 
 class Material final : public IHostMaterial
 {
@@ -32,23 +36,37 @@ private:
 
 struct RecordedVertex
 {
+    // As the caller wrote it.
     float position[3];
-    uint32_t color;
+    uint32_t color;  // r in the lowest byte
     float texCoord[2];
+    // After projection x view x model.
+    float clip[4];
+    // x and y in pixels from the viewport's bottom left, depth 0 to 1; NaN
+    // when the vertex lies on or behind the eye plane (clip w <= 0).
+    float window[3];
 };
 
 // One mesh draw as the host saw it.
 struct RecordedDraw
 {
     HostPrimitiveType primitive;
-    std::vector<RecordedVertex> vertices;
-    std::vector<uint16_t> indices;
-    int firstVertex;
+    std::vector<RecordedVertex> vertices;  // the vertices written, in buffer order
+    std::vector<uint16_t> indices;         // as written, counting from the mesh start
+    int firstVertex;                       // mesh index of vertices[0]
+    int badIndices;                        // indices naming a vertex that was not written
     const IHostMaterial* material;
     Matrix model, view, projection;
     bool depthOverride, depthWrite, depthTest;
     HostFogMode fogMode;
     float fogStart, fogEnd;
+    unsigned char fogColor[3];
+    bool selectionMode;
+    std::vector<uint32_t> names;  // the name stack during a selection-mode draw
+    int hitPrimitives;            // primitives that survived clipping in selection mode
+
+    // The vertex an index names, or null when it names none that was written.
+    const RecordedVertex* VertexAt(uint16_t index) const;
 };
 
 // A log line per render-context call that changes state ("MatrixMode 1", ...).
@@ -56,11 +74,14 @@ using CallLog = std::vector<std::string>;
 
 class RenderContext;
 
+// The dynamic mesh. Vertices are interleaved with padding, so that a writer
+// that ignores the strides it is given writes to the wrong places; fresh
+// vertex positions are NaN and fresh indices 0xffff until written.
 class Mesh final : public IHostMesh
 {
 public:
     explicit Mesh(RenderContext& context) : m_Context(context) {}
-    void SetPrimitiveType(HostPrimitiveType type) override { m_Primitive = type; }
+    void SetPrimitiveType(HostPrimitiveType type) override;
     void Lock(int vertexCount, int indexCount, HostMeshDesc& desc) override;
     void Unlock(int vertexCount, int indexCount) override;
     void Draw(int firstIndex, int indexCount) override;
@@ -68,12 +89,23 @@ public:
     int LockedVertices() const { return m_LockedVertices; }
     int LockedIndices() const { return m_LockedIndices; }
 
+    struct Vertex
+    {
+        float position[3];
+        float unused[2];
+        uint32_t color;
+        float texCoord[2];
+    };
+
 private:
+    enum class State { Empty, Locked, Unlocked };
+
     RenderContext& m_Context;
     HostPrimitiveType m_Primitive = HOST_PRIM_TRIANGLES;
-    std::vector<float> m_Positions, m_TexCoords;
-    std::vector<uint32_t> m_Colors;
+    State m_State = State::Empty;
+    std::vector<Vertex> m_Vertices;  // m_FirstVertex slots of earlier batches, then the locked ones
     std::vector<uint16_t> m_Indices;
+    int m_FirstVertex = 0;
     int m_LockedVertices = 0, m_LockedIndices = 0;
     int m_WrittenVertices = 0, m_WrittenIndices = 0;
 };
@@ -84,7 +116,7 @@ public:
     RenderContext();
 
     int AddRef() override { return ++m_References; }
-    int Release() override { return --m_References; }
+    int Release() override;
     void BeginRender() override;
     void EndRender() override;
     void Flush() override;
@@ -118,45 +150,67 @@ public:
     void PushSelectionName(uint32_t name) override;
     void PopSelectionName() override;
 
-    // ---- What tests read ----
+    // ---- What tests set and read ----
     void SetViewport(int width, int height) { m_ViewportWidth = width; m_ViewportHeight = height; }
+    // The mesh index of the first vertex that every later lock hands out, as a
+    // host does whose dynamic mesh already holds earlier batches.
+    void SetMeshFirstVertex(int firstVertex) { m_MeshFirstVertex = firstVertex; }
+    int MeshFirstVertex() const { return m_MeshFirstVertex; }
     const std::vector<RecordedDraw>& Draws() const { return m_Draws; }
     const CallLog& Calls() const { return m_Calls; }
+    // Calls a real host would refuse or get wrong: unbalanced pops, unknown
+    // modes, indices naming unwritten vertices and the like.
+    const std::vector<std::string>& Faults() const { return m_Faults; }
     void ClearRecording();
     int References() const { return m_References; }
     bool Rendering() const { return m_Rendering; }
+    int CurrentMatrixMode() const { return m_MatrixMode; }
     int StackDepth(int mode) const;
     const Matrix& Current(int mode) const;
-    bool InSelectionMode() const { return m_SelectionMode; }
-    const std::vector<uint32_t>& NameStack() const { return m_Names; }
+    // projection x view x model: where a vertex drawn now would go.
+    Matrix ModelViewProjection() const;
+    bool InSelectionMode() const { return m_Selection.active; }
+    const std::vector<uint32_t>& NameStack() const { return m_Selection.names; }
     const IHostMaterial* BoundMaterial() const { return m_Bound; }
+    const unsigned char* ClearColor() const { return m_ClearColor; }
 
+    // ---- Called by the mesh ----
     void RecordDraw(HostPrimitiveType primitive, std::vector<RecordedVertex> vertices,
                     std::vector<uint16_t> indices, int firstVertex);
+    void Fault(const std::string& what);
 
 private:
+    struct Selection
+    {
+        bool active = false;
+        uint32_t* buffer = nullptr;
+        int size = 0;
+        std::vector<uint32_t> names;
+    };
+
     std::vector<Matrix>& Stack(int mode);
     const std::vector<Matrix>& Stack(int mode) const;
     void MultiplyCurrent(const Matrix& m);
     void Log(const std::string& line) { m_Calls.push_back(line); }
+    void TransformVertices(std::vector<RecordedVertex>& vertices) const;
 
     int m_References = 0;
     bool m_Rendering = false;
     IHostMaterial* m_Bound = nullptr;
     std::unique_ptr<Mesh> m_Mesh;
+    int m_MeshFirstVertex = 0;
     int m_MatrixMode = HOST_MATRIX_VIEW;
     std::vector<Matrix> m_View, m_Projection, m_Model;
     int m_ViewportWidth = 1024, m_ViewportHeight = 768;
     bool m_DepthOverride = false, m_DepthWrite = true, m_DepthTest = true;
     HostFogMode m_FogMode = HOST_FOG_NONE;
     float m_FogStart = 0.0f, m_FogEnd = 0.0f;
-    bool m_SelectionMode = false;
-    uint32_t* m_SelectBuffer = nullptr;
-    int m_SelectBufferSize = 0;
-    int m_Hits = 0;
-    std::vector<uint32_t> m_Names;
+    unsigned char m_FogColor[3] = {0, 0, 0};
+    unsigned char m_ClearColor[3] = {0, 0, 0};
+    Selection m_Selection;
     std::vector<RecordedDraw> m_Draws;
     CallLog m_Calls;
+    std::vector<std::string> m_Faults;
 };
 
 class MaterialSystem final : public IHostMaterialSystem
