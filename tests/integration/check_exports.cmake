@@ -1,0 +1,21 @@
+# Fails when the plug-in exports a symbol outside its export list.
+# Arguments: -DNM=<nm> -DLIBRARY=<path to cellwright_dll.so>
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot read the symbols of ${LIBRARY}")
+endif()
+set(allowed g_pCellwright CreateInterface s_pInterfaceRegs)
+string(REPLACE "\n" ";" lines "${symbols}")
+set(unexpected "")
+foreach(line ${lines})
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  string(REGEX REPLACE "@.*$" "" name "${name}")
+  if(name AND NOT name IN_LIST allowed)
+    list(APPEND unexpected ${name})
+  endif()
+endforeach()
+if(unexpected)
+  message(FATAL_ERROR "exported outside the export list: ${unexpected}")
+endif()
+message(STATUS "exports: ${symbols}")
