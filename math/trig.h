@@ -1,0 +1,32 @@
+// Angle constants and the one way the library takes sines and cosines:
+// in double precision, rounded to float, so both builds agree.
+#pragma once
+
+#include <math.h>
+
+// Degrees to radians and back in single precision.
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansToDegrees = 57.295776f;
+// The same factor where the product is formed in double precision.
+constexpr double kDegreesToRadiansDouble = 0.017453292519943295;
+constexpr double kPi = 3.141592653589793;
+constexpr double kHalfPi = 1.5707963267948966;
+
+inline void SinCos(double radians, float& sine, float& cosine)
+{
+    sine = static_cast<float>(sin(radians));
+    cosine = static_cast<float>(cos(radians));
+}
+
+// Sine and cosine of an angle in degrees, converted in single precision.
+inline void SinCosDegrees(float degrees, float& sine, float& cosine)
+{
+    SinCos(degrees * kDegreesToRadians, sine, cosine);
+}
+
+// Sine and cosine of an angle in degrees, converted in double precision and
+// rounded to float before the sine is taken.
+inline void SinCosDegreesPrecise(float degrees, float& sine, float& cosine)
+{
+    SinCos(static_cast<float>(degrees * kDegreesToRadiansDouble), sine, cosine);
+}
