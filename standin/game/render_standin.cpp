@@ -21,6 +21,56 @@ int VerticesPerPrimitive(HostPrimitiveType primitive)
     return primitive == HOST_PRIM_LINES ? 2 : 3;
 }
 
+// Signed distance of a clip-space point to one of the six planes of the clip
+// volume -w <= x, y <= w, 0 <= z <= w; the inside is 0 or more.
+double PlaneDistance(const ClipPoint& p, int plane)
+{
+    switch (plane)
+    {
+    case 0: return p[3] + p[0];
+    case 1: return p[3] - p[0];
+    case 2: return p[3] + p[1];
+    case 3: return p[3] - p[1];
+    case 4: return p[2];
+    default: return p[3] - p[2];
+    }
+}
+
+// Cuts a polygon (or, with two points, a segment) down to the part inside
+// the clip volume, one plane after the other; empty when nothing is inside.
+std::vector<ClipPoint> ClipToVolume(std::vector<ClipPoint> polygon)
+{
+    for (int plane = 0; plane < 6 && !polygon.empty(); ++plane)
+    {
+        std::vector<ClipPoint> kept;
+        for (size_t i = 0; i < polygon.size(); ++i)
+        {
+            const ClipPoint& from = polygon[i];
+            const ClipPoint& to = polygon[(i + 1) % polygon.size()];
+            const double dFrom = PlaneDistance(from, plane), dTo = PlaneDistance(to, plane);
+            if (dFrom >= 0.0)
+                kept.push_back(from);
+            if ((dFrom >= 0.0) != (dTo >= 0.0))
+            {
+                const double t = dFrom / (dFrom - dTo);
+                ClipPoint crossing;
+                for (size_t k = 0; k < 4; ++k)
+                    crossing[k] = from[k] + (to[k] - from[k]) * t;
+                kept.push_back(crossing);
+            }
+        }
+        polygon.swap(kept);
+    }
+    return polygon;
+}
+
+// Depth 0..1 as a hit record stores it.
+uint32_t DepthWord(double depth)
+{
+    depth = depth < 0.0 ? 0.0 : depth > 1.0 ? 1.0 : depth;
+    return uint32_t(depth * 4294967295.0 + 0.5);
+}
+
 }  // namespace
 
 Matrix IdentityMatrix()
@@ -443,42 +493,114 @@ void RenderContext::ClearBuffers(bool clearColor, bool clearDepth, bool clearSte
 int RenderContext::SelectionMode(bool selectionMode)
 {
     Log(Format("SelectionMode %g", selectionMode));
-    m_Selection.active = selectionMode;
+    if (selectionMode)
+    {
+        uint32_t* buffer = m_Selection.buffer;
+        const int size = m_Selection.size;
+        m_Selection = Selection{};
+        m_Selection.active = true;
+        m_Selection.buffer = buffer;
+        m_Selection.size = size;
+        return 0;
+    }
+    if (!m_Selection.active)
+        return 0;
+    WriteHitRecord();
+    m_Selection.active = false;
     m_Selection.names.clear();
-    return 0;
+    return m_Selection.overflow ? -1 : m_Selection.records;
 }
 
 void RenderContext::SelectionBuffer(uint32_t* buffer, int size)
 {
     Log(Format("SelectionBuffer %g", size));
+    if (m_Selection.active)
+    {
+        Fault("SelectionBuffer: the buffer cannot change in selection mode");
+        return;
+    }
     m_Selection.buffer = buffer;
-    m_Selection.size = size;
+    m_Selection.size = size < 0 ? 0 : size;
+}
+
+// Writes the record of the hits since the last one, for the names on the
+// stack now. Once a record did not fit, no later one is written, so the
+// buffer holds whole records in the order of the hits.
+void RenderContext::WriteHitRecord()
+{
+    Selection& s = m_Selection;
+    if (!s.hit)
+        return;
+    s.hit = false;
+    const uint32_t minDepth = DepthWord(s.minDepth), maxDepth = DepthWord(s.maxDepth);
+    s.minDepth = 1.0;
+    s.maxDepth = 0.0;
+    if (s.overflow)
+        return;
+    const int words = 3 + int(s.names.size());
+    if (!s.buffer || s.used + words > s.size)
+    {
+        s.overflow = true;
+        return;
+    }
+    uint32_t* out = s.buffer + s.used;
+    out[0] = uint32_t(s.names.size());
+    out[1] = minDepth;
+    out[2] = maxDepth;
+    for (size_t i = 0; i < s.names.size(); ++i)
+        out[3 + i] = s.names[i];
+    s.used += words;
+    ++s.records;
+}
+
+// Name-stack calls count only in selection mode; a change of the stack first
+// writes the record of the hits made under the old names.
+bool RenderContext::NameStackCall(const char* call)
+{
+    Log(call);
+    return m_Selection.active;
 }
 
 void RenderContext::ClearSelectionNames()
 {
-    Log("ClearSelectionNames");
+    if (!NameStackCall("ClearSelectionNames"))
+        return;
+    WriteHitRecord();
     m_Selection.names.clear();
 }
 
 void RenderContext::LoadSelectionName(uint32_t name)
 {
-    Log(Format("LoadSelectionName %g", name));
-    if (!m_Selection.names.empty())
-        m_Selection.names.back() = name;
+    if (!NameStackCall(Format("LoadSelectionName %g", name).c_str()))
+        return;
+    if (m_Selection.names.empty())
+    {
+        Fault("LoadSelectionName: the name stack is empty");
+        return;
+    }
+    WriteHitRecord();
+    m_Selection.names.back() = name;
 }
 
 void RenderContext::PushSelectionName(uint32_t name)
 {
-    Log(Format("PushSelectionName %g", name));
+    if (!NameStackCall(Format("PushSelectionName %g", name).c_str()))
+        return;
+    WriteHitRecord();
     m_Selection.names.push_back(name);
 }
 
 void RenderContext::PopSelectionName()
 {
-    Log("PopSelectionName");
-    if (!m_Selection.names.empty())
-        m_Selection.names.pop_back();
+    if (!NameStackCall("PopSelectionName"))
+        return;
+    if (m_Selection.names.empty())
+    {
+        Fault("PopSelectionName: the name stack is empty");
+        return;
+    }
+    WriteHitRecord();
+    m_Selection.names.pop_back();
 }
 
 void RenderContext::ClearRecording()
@@ -488,12 +610,15 @@ void RenderContext::ClearRecording()
     m_Faults.clear();
 }
 
-void RenderContext::TransformVertices(std::vector<RecordedVertex>& vertices) const
+std::vector<ClipPoint> RenderContext::TransformVertices(std::vector<RecordedVertex>& vertices) const
 {
     const Matrix mvp = ModelViewProjection();
+    std::vector<ClipPoint> clipPoints;
+    clipPoints.reserve(vertices.size());
     for (RecordedVertex& v : vertices)
     {
-        const ClipPoint clip = Transform(mvp, v.position);
+        clipPoints.push_back(Transform(mvp, v.position));
+        const ClipPoint& clip = clipPoints.back();
         for (size_t i = 0; i < 4; ++i)
             v.clip[i] = float(clip[i]);
         if (clip[3] <= 0.0)
@@ -505,6 +630,45 @@ void RenderContext::TransformVertices(std::vector<RecordedVertex>& vertices) con
         v.window[1] = float((clip[1] / clip[3] + 1.0) * 0.5 * m_ViewportHeight);
         v.window[2] = float(clip[2] / clip[3]);
     }
+    return clipPoints;
+}
+
+// Selection: every primitive that survives clipping is a hit, and widens the
+// depth range of the pending hit record to its clipped part.
+int RenderContext::PickPrimitives(const RecordedDraw& draw, const std::vector<ClipPoint>& clip)
+{
+    const size_t perPrimitive = size_t(VerticesPerPrimitive(draw.primitive));
+    int hits = 0;
+    for (size_t first = 0; first + perPrimitive <= draw.indices.size(); first += perPrimitive)
+    {
+        std::vector<ClipPoint> primitive;
+        for (size_t k = 0; k < perPrimitive; ++k)
+        {
+            const int slot = int(draw.indices[first + k]) - draw.firstVertex;
+            if (slot < 0 || slot >= int(clip.size()))
+                break;
+            primitive.push_back(clip[size_t(slot)]);
+        }
+        if (primitive.size() != perPrimitive)
+            continue;
+
+        bool survived = false;
+        for (const ClipPoint& p : ClipToVolume(std::move(primitive)))
+        {
+            if (p[3] <= 0.0)
+                continue;
+            const double depth = p[2] / p[3];
+            m_Selection.minDepth = depth < m_Selection.minDepth ? depth : m_Selection.minDepth;
+            m_Selection.maxDepth = depth > m_Selection.maxDepth ? depth : m_Selection.maxDepth;
+            survived = true;
+        }
+        if (survived)
+        {
+            m_Selection.hit = true;
+            ++hits;
+        }
+    }
+    return hits;
 }
 
 void RenderContext::RecordDraw(HostPrimitiveType primitive, std::vector<RecordedVertex> vertices,
@@ -513,7 +677,7 @@ void RenderContext::RecordDraw(HostPrimitiveType primitive, std::vector<Recorded
     Log("Draw");
     if (!m_Rendering)
         Fault("Draw outside BeginRender and EndRender");
-    TransformVertices(vertices);
+    const std::vector<ClipPoint> clip = TransformVertices(vertices);
 
     RecordedDraw draw{primitive,
                       std::move(vertices),
@@ -544,6 +708,8 @@ void RenderContext::RecordDraw(HostPrimitiveType primitive, std::vector<Recorded
         Fault(Format("Draw: %g indices name vertices that were not written", draw.badIndices));
     if (draw.indices.size() % size_t(VerticesPerPrimitive(primitive)) != 0)
         Fault(Format("Draw: %g indices do not make whole primitives", double(draw.indices.size())));
+    if (draw.selectionMode)
+        draw.hitPrimitives = PickPrimitives(draw, clip);
 
     m_Draws.push_back(std::move(draw));
 }

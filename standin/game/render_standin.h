@@ -171,6 +171,8 @@ public:
     Matrix ModelViewProjection() const;
     bool InSelectionMode() const { return m_Selection.active; }
     const std::vector<uint32_t>& NameStack() const { return m_Selection.names; }
+    int HitRecordsWritten() const { return m_Selection.records; }
+    bool SelectionOverflowed() const { return m_Selection.overflow; }
     const IHostMaterial* BoundMaterial() const { return m_Bound; }
     const unsigned char* ClearColor() const { return m_ClearColor; }
 
@@ -180,11 +182,17 @@ public:
     void Fault(const std::string& what);
 
 private:
+    // Selection mode as a classic selection-buffer renderer keeps it.
     struct Selection
     {
         bool active = false;
         uint32_t* buffer = nullptr;
-        int size = 0;
+        int size = 0;      // words
+        int used = 0;      // words written
+        int records = 0;   // hit records written
+        bool overflow = false;
+        bool hit = false;  // a primitive survived since the last record
+        double minDepth = 1.0, maxDepth = 0.0;
         std::vector<uint32_t> names;
     };
 
@@ -192,7 +200,10 @@ private:
     const std::vector<Matrix>& Stack(int mode) const;
     void MultiplyCurrent(const Matrix& m);
     void Log(const std::string& line) { m_Calls.push_back(line); }
-    void TransformVertices(std::vector<RecordedVertex>& vertices) const;
+    std::vector<ClipPoint> TransformVertices(std::vector<RecordedVertex>& vertices) const;
+    int PickPrimitives(const RecordedDraw& draw, const std::vector<ClipPoint>& clip);
+    void WriteHitRecord();
+    bool NameStackCall(const char* call);
 
     int m_References = 0;
     bool m_Rendering = false;
