@@ -7,6 +7,8 @@
 #include <string.h>
 #include <wctype.h>
 
+#include "foundation/textencoding.h"
+
 namespace {
 
 // ---- Shared character helpers ---------------------------------------------------
@@ -161,17 +163,6 @@ struct RotatingBuffers
 RotatingBuffers s_PrettyMemory;
 RotatingBuffers s_PrettyNumber;
 
-inline int HexNibble(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The value of a hex number ("0x..."), a quoted character ("'c") or decimal
 // digits at s, which moves behind what was read. Wraps silently past 64 bits.
 uint64_t ParseMagnitude(const char*& s, bool& isDecimal)
@@ -181,7 +172,7 @@ uint64_t ParseMagnitude(const char*& s, bool& isDecimal)
     if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
     {
         s += 2;
-        for (int nibble; (nibble = HexNibble(*s)) >= 0; ++s)
+        for (int nibble; (nibble = HexDigitValueStrict(*s)) >= 0; ++s)
             value = value * 16 + uint64_t(nibble);
         return value;
     }
