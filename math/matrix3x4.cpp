@@ -330,6 +330,11 @@ void Matrix3x4FromAxisAngle(const Vec3& axis, float degrees, Matrix3x4& out)
 {
     float s, c;
     SinCosDegreesPrecise(degrees, s, c);
+    Matrix3x4FromAxisSinCos(axis, s, c, out);
+}
+
+void Matrix3x4FromAxisSinCos(const Vec3& axis, float s, float c, Matrix3x4& out)
+{
     const float x = axis.x, y = axis.y, z = axis.z;
     const float xx = x * x, yy = y * y, zz = z * z;
     const float xy = x * y, xz = x * z, yz = y * z;

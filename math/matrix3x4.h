@@ -91,6 +91,8 @@ void RotateVec3AboutZ(const Vec3& v, float degrees, Vec3& out);
 // Rotation about a unit axis (not normalised here) by an angle in degrees,
 // counter-clockwise looking from the axis tip toward the origin; translation 0.
 void Matrix3x4FromAxisAngle(const Vec3& axis, float degrees, Matrix3x4& out);
+// The same rotation given the sine and cosine of its angle.
+void Matrix3x4FromAxisSinCos(const Vec3& axis, float sine, float cosine, Matrix3x4& out);
 // right and up for a forward direction. A vertical forward gives right
 // (0, -1, 0) and up (-forward.z, 0, 0), not normalised.
 void Vec3PerpendicularBasis(const Vec3& forward, Vec3& right, Vec3& up);
