@@ -1,5 +1,6 @@
 # Fails when the plug-in exports a symbol outside its export list.
 # Arguments: -DNM=<nm> -DLIBRARY=<path to cellwright_dll.so>
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
