@@ -1,0 +1,181 @@
+#include "cellwright/core/editorvector.h"
+
+#include <limits.h>
+#include <math.h>
+
+#include "foundation/strtools.h"
+
+using namespace editorvector_detail;
+
+namespace {
+
+// Truncation toward zero; INT_MIN for what no int holds.
+int TruncateToInt(float v)
+{
+    if (v >= -2147483648.0f && v < 2147483648.0f)
+        return int(v);
+    return INT_MIN;
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+// Formats one component on its own, the way the debug texts join them.
+CUtlText FormatComponent(const char* format, int value)
+{
+    CUtlText piece;
+    piece.AssignFormatted(format, value);
+    return piece;
+}
+
+CUtlText FormatComponent(float value)
+{
+    // Zero prints as 0, never as -0.
+    CUtlText piece;
+    piece.AssignFormatted("%g", value == 0.0f ? 0.0 : double(value));
+    return piece;
+}
+
+CUtlText JoinDebugText(const char* typeName, const CUtlText& x, const CUtlText& y, const CUtlText& z)
+{
+    CUtlText text(typeName);
+    text.AppendCString("( ");
+    text.AppendText(x);
+    text.AppendCString(", ");
+    text.AppendText(y);
+    text.AppendCString(", ");
+    text.AppendText(z);
+    text.AppendCString(" )");
+    return text;
+}
+
+}  // namespace
+
+int RoundHalfAwayFromZero(float v)
+{
+    return v >= 0.0f ? TruncateToInt(v + 0.5f) : TruncateToInt(v - 0.5f);
+}
+
+// ---- IntVector3D --------------------------------------------------------------------
+
+IntVector3D& IntVector3D::SignInPlace()
+{
+    x = Sign(x);
+    y = Sign(y);
+    z = Sign(z);
+    return *this;
+}
+
+int IntVector3D::Dot(const IntVector3D& o) const
+{
+    return WrapAdd(WrapAdd(WrapMul(x, o.x), WrapMul(y, o.y)), WrapMul(z, o.z));
+}
+
+IntVector3D IntVector3D::Cross(const IntVector3D& o) const
+{
+    return IntVector3D(WrapSub(WrapMul(y, o.z), WrapMul(z, o.y)), WrapSub(WrapMul(z, o.x), WrapMul(x, o.z)),
+                       WrapSub(WrapMul(x, o.y), WrapMul(y, o.x)));
+}
+
+IntVector3D& IntVector3D::operator+=(const IntVector3D& o)
+{
+    x = WrapAdd(x, o.x);
+    y = WrapAdd(y, o.y);
+    z = WrapAdd(z, o.z);
+    return *this;
+}
+
+IntVector3D& IntVector3D::operator-=(const IntVector3D& o)
+{
+    x = WrapSub(x, o.x);
+    y = WrapSub(y, o.y);
+    z = WrapSub(z, o.z);
+    return *this;
+}
+
+IntVector3D& IntVector3D::operator*=(int k)
+{
+    x = WrapMul(x, k);
+    y = WrapMul(y, k);
+    z = WrapMul(z, k);
+    return *this;
+}
+
+IntVector3D IntVector3D::Negated() const { return IntVector3D(WrapSub(0, x), WrapSub(0, y), WrapSub(0, z)); }
+
+// ---- Conversions ----------------------------------------------------------------
+
+IntVector3D RoundToIntVector3D(const QVector3D& v) { return IntVector3D(v.x, v.y, v.z); }
+
+IntVector3D FloorToIntVector3D(const QVector3D& v) { return IntVector3D(floorf(v.x), floorf(v.y), floorf(v.z)); }
+
+IntVector3D TransformIntVector3D(const Matrix3x4& m, const IntVector3D& v)
+{
+    const float x = float(v.x), y = float(v.y), z = float(v.z);
+    float rows[3];
+    for (int r = 0; r < 3; ++r)
+        rows[r] = m[r][0] * x + m[r][1] * y + m[r][2] * z + m[r][3];
+    return IntVector3D(rows[0], rows[1], rows[2]);
+}
+
+// ---- Boxes ------------------------------------------------------------------------
+
+IntVector3D IntVector3DMin(const IntVector3D& a, const IntVector3D& b)
+{
+    return IntVector3D(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
+}
+
+IntVector3D IntVector3DMax(const IntVector3D& a, const IntVector3D& b)
+{
+    return IntVector3D(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+}
+
+QVector3D QVector3DMin(const QVector3D& a, const QVector3D& b)
+{
+    return QVector3D(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
+}
+
+QVector3D QVector3DMax(const QVector3D& a, const QVector3D& b)
+{
+    return QVector3D(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+}
+
+bool IsInsideBox(const IntVector3D& point, const IntVector3D& mins, const IntVector3D& maxs)
+{
+    if (point.x < mins.x || point.x > maxs.x)
+        return false;
+    if (point.y < mins.y || point.y > maxs.y)
+        return false;
+    return point.z >= mins.z && point.z <= maxs.z;
+}
+
+IntVector3D& ClampToBox(const IntVector3D& mins, IntVector3D& value, const IntVector3D& maxs)
+{
+    value = IntVector3DMin(IntVector3DMax(value, mins), maxs);
+    return value;
+}
+
+float AngleBetweenDegrees(const QVector3D& a, const QVector3D& b) { return acosf(Vec3Dot(a, b)) * 57.295776f; }
+
+// ---- Text forms ---------------------------------------------------------------------
+
+QVector3D ParseQVector3D(const CUtlText& text)
+{
+    const CSplitText pieces(text.Text(), " ");
+    QVector3D result;
+    for (int axis = 0; axis < 3 && axis < pieces.Count(); ++axis)
+        result[axis] = V_ParseFloat(pieces[axis]);
+    return result;
+}
+
+IntVector3D ParseIntVector3D(const CUtlText& text) { return RoundToIntVector3D(ParseQVector3D(text)); }
+
+CUtlText IntVector3DToText(const IntVector3D& v)
+{
+    return JoinDebugText("IntVector3D", FormatComponent("%d", v.x), FormatComponent("%d", v.y),
+                         FormatComponent("%d", v.z));
+}
+
+CUtlText QVector3DToText(const QVector3D& v)
+{
+    return JoinDebugText("QVector3D", FormatComponent(v.x), FormatComponent(v.y), FormatComponent(v.z));
+}
