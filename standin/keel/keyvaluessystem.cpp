@@ -133,7 +133,8 @@ public:
             return INVALID_KEY_SYMBOL;
         Locked lock;
         HKeySymbol exact = FindOrAddExact(name, create);
-        return exact == INVALID_KEY_SYMBOL ? INVALID_KEY_SYMBOL : m_CaseInsensitiveOf[exact];
+        // A spelling not seen yet still has the symbol of its other spellings.
+        return exact == INVALID_KEY_SYMBOL ? m_Folded.Find(name, m_Spellings) : m_CaseInsensitiveOf[exact];
     }
 
     const char* GetStringForSymbol(HKeySymbol symbol) override
@@ -162,8 +163,7 @@ public:
             return INVALID_KEY_SYMBOL;
         Locked lock;
         HKeySymbol exact = FindOrAddExact(name, create);
-        if (exact != INVALID_KEY_SYMBOL)
-            caseInsensitive = m_CaseInsensitiveOf[exact];
+        caseInsensitive = exact != INVALID_KEY_SYMBOL ? m_CaseInsensitiveOf[exact] : m_Folded.Find(name, m_Spellings);
         return exact;
     }
 

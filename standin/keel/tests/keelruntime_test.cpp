@@ -200,6 +200,10 @@ TEST_F(KeelTest, KeyValuesSymbolsFoldCaseOnly)
     EXPECT_STREQ(system->GetStringForSymbol(exact2), "chambersize");
     EXPECT_NE(system->GetSymbolForString("ChamberSizes"), ci);
     EXPECT_EQ(system->GetSymbolForString("never seen before", false), INVALID_KEY_SYMBOL);
+    EXPECT_EQ(system->GetSymbolForString("cHaMbErSiZe", false), ci) << "an unseen spelling of a known name";
+    HKeySymbol ci3 = INVALID_KEY_SYMBOL;
+    EXPECT_EQ(system->GetSymbolForStringCaseSensitive(ci3, "CHAMBERsize", false), INVALID_KEY_SYMBOL);
+    EXPECT_EQ(ci3, ci);
     EXPECT_LT(exact2, 1 << 24);
 }
 

@@ -1,0 +1,190 @@
+// Node of the tree-text format: a name and either a typed value or a list of
+// child nodes. The nodes of one level form a singly linked sibling list.
+//
+// Names are not stored as text: they are symbols of the host's key-values
+// system, which also provides the memory of every node. Names match ignoring
+// letter case everywhere except in MergeFrom. A node owns its values, its
+// children and every sibling that follows it.
+//
+// Every getter and setter takes a path of names separated by '/' ("" or null
+// for the node itself). Getters never fail: a missing key gives the default.
+// Setters do nothing when the path cannot be resolved.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <wchar.h>
+
+#include "foundation/color32.h"
+#include "keel/keyvaluessystem.h"
+
+class KeyValues
+{
+public:
+    enum types_t
+    {
+        TYPE_NONE = 0,  // a block, or a key whose value was never set
+        TYPE_STRING,
+        TYPE_INT,
+        TYPE_FLOAT,
+        TYPE_POINTER,
+        TYPE_WIDESTRING,
+        TYPE_COLOR,
+        TYPE_UINT64,
+        TYPE_NUMTYPES,
+    };
+
+    explicit KeyValues(const char* name);
+    // A node with one or two children set by the matching setter.
+    KeyValues(const char* name, const char* firstKey, int firstValue);
+    KeyValues(const char* name, const char* firstKey, int firstValue, const char* secondKey, int secondValue);
+    KeyValues(const char* name, const char* firstKey, const char* firstValue);
+    KeyValues(const char* name, const char* firstKey, const char* firstValue, const char* secondKey,
+              const char* secondValue);
+    KeyValues(const char* name, const char* firstKey, const wchar_t* firstValue);
+    KeyValues(const KeyValues&) = delete;
+    KeyValues& operator=(const KeyValues&) = delete;
+
+    // Node memory comes from the host's key-values system.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, int blockType, const char* file, int line);
+    static void operator delete(void* memory);
+    static void operator delete(void* memory, int blockType, const char* file, int line);
+
+    // Frees node (null-safe) with its children and every sibling after it: a
+    // caller removing one child detaches it first.
+    static void Destroy(KeyValues* node);
+    // Destroys the children and the following siblings and frees the values.
+    void RemoveEverything();
+    // Clears every field, the name included, without freeing anything.
+    void ClearFields();
+
+    // ---- Name ----
+    void Rename(const char* name);
+    // The name as written.
+    const char* KeyName() const;
+    // Symbol of the name ignoring letter case, and of the name as written.
+    HKeySymbol GetNameSymbol() const;
+    HKeySymbol GetCaseSymbol() const;
+    // Quoted strings of this node's block use C escapes when read and written.
+    void EnableEscapes(bool on) { m_bHasEscapeSequences = on; }
+    bool EscapesEnabled() const { return m_bHasEscapeSequences != 0; }
+
+    // ---- Navigation ----
+    KeyValues* FirstChild() const { return m_pSub; }
+    KeyValues* NextSibling() const { return m_pPeer; }
+    void SetNextSibling(KeyValues* node) { m_pPeer = node; }
+    // Links child, with any siblings it has, after the last child.
+    void AppendChild(KeyValues* child);
+    // Unlinks child from the children and clears its sibling link.
+    void DetachChild(KeyValues* child);
+    // A new last child named name; it inherits the escape flag.
+    KeyValues* CreateChild(const char* name);
+    // A new last child named 1 + the largest number among the children's names.
+    KeyValues* CreateNumberedChild();
+    // The node a path names, or null. With create, missing keys are appended
+    // as new children and the node receiving one becomes TYPE_NONE.
+    KeyValues* LookupPath(const char* path, bool create = false);
+    KeyValues* FindChildBySymbol(HKeySymbol symbol) const;
+    // Index 0 puts child first, index k after the k-th child; an index beyond
+    // the last child inserts nothing.
+    void InsertChildAt(int index, KeyValues* child);
+    bool HasChild(const KeyValues* child) const;
+    // newChild takes oldChild's place; oldChild is unlinked, not freed.
+    void ReplaceChild(KeyValues* oldChild, KeyValues* newChild);
+    // child's own children take its place in order, then child is destroyed.
+    void ElideChild(KeyValues* child);
+    // Destroys all children; the node becomes TYPE_NONE.
+    void ClearChildren();
+    // Iteration over the children without a value (blocks) or with one.
+    KeyValues* FirstBlockChild() const;
+    KeyValues* NextBlockSibling() const;
+    KeyValues* FirstValueChild() const;
+    KeyValues* NextValueSibling() const;
+    // A second node kept alongside; nothing reads it.
+    void SetChain(KeyValues* chain) { m_pChain = chain; }
+
+    // ---- Values ----
+    types_t GetValueType(const char* path = nullptr);
+    // True for a missing key and for a TYPE_NONE key without children.
+    bool IsEmpty(const char* path = nullptr);
+
+    // Numbers and wide text are converted to text, which then becomes the
+    // key's value: the key turns into TYPE_STRING. The pointer stays valid
+    // until the key's value changes.
+    const char* ReadString(const char* path = nullptr, const char* defaultValue = "");
+    int ReadInt(const char* path = nullptr, int defaultValue = 0);
+    float ReadFloat(const char* path = nullptr, float defaultValue = 0.0f);
+    uint64_t ReadUint64(const char* path = nullptr, uint64_t defaultValue = 0);
+    // Null for an existing key that holds no pointer.
+    void* ReadPointer(const char* path = nullptr, void* defaultValue = nullptr);
+    // Text and numbers are converted to wide text, which then becomes the
+    // key's value: the key turns into TYPE_WIDESTRING.
+    const wchar_t* ReadWideString(const char* path = nullptr, const wchar_t* defaultValue = L"");
+    // A text gives up to four numbers; components it lacks keep the default's.
+    Color32_t ReadColor(const char* path = nullptr, Color32_t defaultValue = Color32_t{0, 0, 0, 0});
+
+    void WriteString(const char* path, const char* value);
+    void WriteInt(const char* path, int value);
+    void WriteFloat(const char* path, float value);
+    void WriteUint64(const char* path, uint64_t value);
+    void WriteWideString(const char* path, const wchar_t* value);
+    void WritePointer(const char* path, void* value);
+    void WriteColor(const char* path, Color32_t value);
+    // Stores a copy of value ("" for null) in this node.
+    void SetStringValue(const char* value);
+
+    // ---- Copying and merging ----
+    // A copy of this node and its children (not its siblings or escape flag).
+    KeyValues* Clone() const;
+    // Appends clones of source's children in order.
+    void CopyChildren(const KeyValues* source);
+    // Adds, at every depth, the children of base whose names (compared as
+    // written) this node lacks; values of existing keys are never changed.
+    void MergeFrom(const KeyValues* base);
+    // Copies source's name, value, children and following siblings into this
+    // node; int and float values are also kept as text.
+    void CopyTree(const KeyValues* source);
+    // Replaces this node, its children and following siblings by a copy of source.
+    void AssignFrom(const KeyValues* source);
+
+private:
+    KeyValues();  // an unnamed node with every field clear
+    // Private: nodes are freed with Destroy, never on the stack.
+    ~KeyValues();
+
+    void SetSymbols(HKeySymbol nameSymbol, HKeySymbol caseSymbol);
+    KeyValues* LastChild() const;
+    // The child before child in the list (null when child is first), and
+    // whether child was found at all.
+    bool FindPreviousChild(const KeyValues* child, KeyValues** previous) const;
+    static void DestroyChain(KeyValues* first, const KeyValues* stop);
+    void FreeValueStrings();
+    // The value of a TYPE_UINT64 node, kept in the string storage.
+    uint64_t StoredUint64() const;
+    // Frees both strings, then sets the type.
+    void ResetValue(types_t type);
+    // Copies source's type and value; with numbersAsText int and float values
+    // also go into the string storage.
+    void CopyValueFrom(const KeyValues* source, bool numbersAsText);
+    // Takes over every field of source, which is left cleared.
+    void TakeFieldsFrom(KeyValues* source);
+
+    uint32_t m_iKeyName : 24;               // symbol ignoring letter case
+    uint32_t m_iKeyNameCaseSensitive1 : 8;  // low bits of the symbol as written
+    char* m_sValue;                         // text, or the 8-byte block of TYPE_UINT64
+    wchar_t* m_wsValue;
+    union
+    {
+        int m_iValue;
+        float m_flValue;
+        void* m_pValue;
+        unsigned char m_Color[4];
+    };
+    unsigned char m_iDataType;
+    unsigned char m_bHasEscapeSequences;
+    uint16_t m_iKeyNameCaseSensitive2;  // high bits of the symbol as written
+    KeyValues* m_pPeer;
+    KeyValues* m_pSub;
+    KeyValues* m_pChain;
+};
