@@ -169,9 +169,11 @@ void CUtlBuffer::ReleaseMemoryPointer()
     m_Memory.SetGrowSize(growSize);
 }
 
-void CUtlBuffer::UseExternalMemory(void* data, int size, int initialPut, int flags)
+void CUtlBuffer::PointAtMemory(void* data, int size, int initialPut, int flags, int growSize)
 {
     m_Memory.SetExternalBuffer(static_cast<unsigned char*>(data), size > 0 ? size : 0);
+    // Set before the terminator is written, which may grow the block.
+    m_Memory.SetGrowSize(growSize);
     m_Get = 0;
     m_Put = initialPut > 0 ? initialPut : 0;
     m_nTab = 0;
@@ -182,12 +184,15 @@ void CUtlBuffer::UseExternalMemory(void* data, int size, int initialPut, int fla
     ExtendWritten(m_Put);
 }
 
+void CUtlBuffer::UseExternalMemory(void* data, int size, int initialPut, int flags)
+{
+    PointAtMemory(data, size, initialPut, flags, CUtlDynStorage<unsigned char>::EXTERNAL_BUFFER_MARKER);
+}
+
 void CUtlBuffer::AdoptMemory(void* data, int size, int initialPut, int flags)
 {
-    int growSize = m_Memory.IsExternallyAllocated() ? 0 : m_Memory.GrowSize();
-    UseExternalMemory(data, size, initialPut, flags);
     // Owned from now on, whatever the buffer held before.
-    m_Memory.SetGrowSize(growSize);
+    PointAtMemory(data, size, initialPut, flags, m_Memory.IsExternallyAllocated() ? 0 : m_Memory.GrowSize());
 }
 
 void CUtlBuffer::CopyExternalToOwned()
@@ -928,8 +933,11 @@ int CUtlBuffer::ScanFormattedV(const char* format, va_list args)
         }
 
         int width = 0;
-        while (*f >= '0' && *f <= '9')
-            width = width < 100000000 ? width * 10 + (*f++ - '0') : width;
+        for (; *f >= '0' && *f <= '9'; ++f)
+        {
+            if (width < 100000000)  // wider than any destination; keeps the int in range
+                width = width * 10 + (*f - '0');
+        }
         bool ok;
         if (f[0] == 'c')
         {

@@ -312,6 +312,9 @@ protected:
 
 private:
     void ConstructOnMemory(void* data, int size, int flags);
+    // Frees owned memory, then holds data (owned or not by growSize) with
+    // initialPut bytes of data in it.
+    void PointAtMemory(void* data, int size, int initialPut, int flags, int growSize);
     // The position an origin and offset name, from current for SEEK_CURRENT;
     // current for an unknown origin.
     int64_t ResolvePosition(SeekType_t origin, int offset, int current) const;

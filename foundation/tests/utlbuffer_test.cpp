@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "keel/memalloc.h"
 #include "tests/support/runtimefixture.h"
 
 namespace {
@@ -160,6 +161,14 @@ TEST_F(UtlBufferTest, DetachedAndAdoptedMemoryChangeOwner)
     adopter.ReadBytes(text, 3);
     EXPECT_STREQ(text, "abc");
     // The fixture checks that the adopted block is freed with the buffer.
+
+    // A full adopted block grows like any owned one when its terminator does not fit.
+    void* full = g_pMemAlloc->Alloc(4);
+    memcpy(full, "wxyz", 4);
+    CUtlBuffer grower;
+    grower.AdoptMemory(full, 4, 4, CUtlBuffer::GROWABLE_EXTERNAL);
+    EXPECT_GT(grower.Size(), 4);
+    EXPECT_STREQ(grower.String(), "wxyz");
 
     char external[8];
     CUtlBuffer fixed(external, sizeof(external), 0);
@@ -515,6 +524,11 @@ TEST_F(UtlBufferTest, ScanFormattedReadsNumbersAndBoundedStrings)
     char guard[4] = {'g', 'g', 'g', 'g'};
     EXPECT_EQ(reader->ScanFormatted(" %s", guard), 0) << "a string without a width cannot be bounded";
     EXPECT_EQ(std::string(guard, 4), "gggg");
+
+    TextReader huge("word");
+    char wide[8];
+    EXPECT_EQ(huge->ScanFormatted("%9999999999999s", wide), 1) << "an absurd width still ends";
+    EXPECT_STREQ(wide, "word");
 
     char bounded[4];
     EXPECT_EQ(reader->ScanFormatted(" %3s", bounded), 1);
