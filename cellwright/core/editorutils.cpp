@@ -1,0 +1,38 @@
+#include "cellwright/core/editorutils.h"
+
+#include <math.h>
+
+#include "cellwright/export/exportfilebuffer.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/ui/editoruipanel.h"
+#include "keel/dbg.h"
+
+void LogIndented(int depth, const CUtlText& text)
+{
+    CUtlText line(" ");
+    for (int i = 0; i < depth; ++i)
+        line.AppendChar('\t');
+    line.AppendText(text);
+    if (line.CharCount() > 0)
+        Msg("[QUINDLE2 CELLWRIGHT] %s\n", line.Text());
+}
+
+float ComputeSelectionPulse()
+{
+    // Half a turn per second; the angle is formed in double precision.
+    const float degrees = float(360.0 * g_flEditorTime * 0.5);
+    const float pulse = 0.5f + 0.5f * cosf(degrees * 0.017453292f);
+    return pulse > 0.5f ? pulse : 0.5f;
+}
+
+bool IsPointInRect(int x, int y, int width, int height, int px, int py)
+{
+    return x <= px && y <= py && px < x + width && py < y + height;
+}
+
+bool UIMouseState::AnyButtonDown() const { return buttons[0] || buttons[1] || buttons[2]; }
+
+void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text)
+{
+    writer.m_Buffer.WriteBytes(text.Text(), text.CharCount());
+}

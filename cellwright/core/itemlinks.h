@@ -1,0 +1,17 @@
+// Which of two items sends and which receives when the player links them,
+// and finding an item's connection of a given type.
+#pragma once
+
+class CEditorItemBase;
+class CEditorItemConnection;
+
+// The item's first input connection of that type, or only when none matches
+// its first output of that type; null when neither has one. The given
+// outputs receive the connection's sender and receiver, or null.
+CEditorItemConnection* FindItemConnectionOfType(const CEditorItemBase* item, CEditorItemBase** sender,
+                                                CEditorItemBase** receiver, int type);
+
+// With the connection limits in force: a sends to b when it can, else b to
+// a; when neither can, both outputs are left as they were.
+void OrderAsSenderReceiver(CEditorItemBase* a, CEditorItemBase* b, CEditorItemBase*& sender,
+                           CEditorItemBase*& receiver);

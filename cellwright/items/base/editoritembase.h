@@ -1,0 +1,37 @@
+// The base of every placed puzzle item. The editor core holds items only by
+// pointer; the item manager creates, owns and destroys them.
+#pragma once
+
+#include "cellwright/core/editorvector.h"
+#include "cellwright/core/linkseam.h"
+#include "foundation/utldynarray.h"
+
+class CEditorItemConnection;
+
+class CEditorItemBase
+{
+public:
+    // The empty voxel the item stands in.
+    const IntVector3D& GetVoxelPosition() const { return m_VoxelPosition; }
+    // The normal of the surface the item stands on.
+    const IntVector3D& GetUpVector() const { return m_UpVector; }
+
+    // Connections whose receiver, respectively sender, is this item, in the
+    // order they were added. The item manager owns the connections.
+    const CUtlDynArray<CEditorItemConnection*>& GetInputConnections() const { return m_InputConnections; }
+    const CUtlDynArray<CEditorItemConnection*>& GetOutputConnections() const { return m_OutputConnections; }
+
+    // Whether one more standard connection may leave, respectively reach,
+    // this item; unless the limit is ignored, a full list refuses.
+    bool CanAcceptOutput(bool ignoreLimit) const CW_LINK_SEAM;
+    bool CanAcceptInput(bool ignoreLimit) const CW_LINK_SEAM;
+    // One of the two items can send to the other and they are not linked
+    // that way yet.
+    bool CanConnectWith(CEditorItemBase* other, bool ignoreLimits);
+
+protected:
+    IntVector3D m_VoxelPosition;
+    IntVector3D m_UpVector = IntVector3D(0, 0, 1);
+    CUtlDynArray<CEditorItemConnection*> m_InputConnections;
+    CUtlDynArray<CEditorItemConnection*> m_OutputConnections;
+};

@@ -1,0 +1,21 @@
+// A link from a sending item to a receiving item, with its connection type
+// (0 standard .. 8 tractor-beam polarity). Owned by the item manager.
+#pragma once
+
+class CEditorItemBase;
+
+class CEditorItemConnection
+{
+public:
+    CEditorItemBase* GetSender() const { return m_pSender; }
+    void SetSender(CEditorItemBase* item) { m_pSender = item; }
+    CEditorItemBase* GetReceiver() const { return m_pReceiver; }
+    void SetReceiver(CEditorItemBase* item) { m_pReceiver = item; }
+    int GetType() const { return m_nType; }
+    void SetType(int type) { m_nType = type; }
+
+private:
+    CEditorItemBase* m_pSender = nullptr;
+    CEditorItemBase* m_pReceiver = nullptr;
+    int m_nType = 0;
+};
