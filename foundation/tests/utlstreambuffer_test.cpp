@@ -1,0 +1,305 @@
+// The file stream buffer: a window of a file that refills on reads and
+// flushes on writes, through the headless game's file system.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/utlstreambuffer.h"
+#include "standin/game/headlessgame.h"
+#include "tests/support/runtimefixture.h"
+
+namespace {
+
+// Bytes whose value tells their position, so a misplaced window shows.
+std::string PatternBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+class StreamBufferTest : public RuntimeTest
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/cw_stream_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+        m_Game.Files().AddSearchPath(m_Root, "GAME");
+        m_Game.Bind();
+        RuntimeTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        RuntimeTest::TearDown();
+        m_Game.Unbind();
+        std::string command = "rm -rf '" + m_Root + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+
+    void WriteFile(const char* name, const std::string& bytes)
+    {
+        FILE* file = fopen((m_Root + "/" + name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+
+    std::string ReadFile(const char* name)
+    {
+        FILE* file = fopen((m_Root + "/" + name).c_str(), "rb");
+        if (!file)
+            return "(missing)";
+        std::string bytes;
+        char chunk[4096];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
+            bytes.append(chunk, got);
+        fclose(file);
+        return bytes;
+    }
+
+    std::string m_Root;
+    standin::HeadlessGame m_Game;
+};
+
+TEST_F(StreamBufferTest, ReadOnlyStreamReadsFirstWindowAtOnceAndRefillsAcrossIt)
+{
+    const std::string bytes = PatternBytes(40000);
+    WriteFile("big.bin", bytes);
+
+    CUtlStreamBuffer stream("big.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
+    ASSERT_TRUE(stream.IsValid());
+    EXPECT_TRUE(stream.IsOpen());
+    EXPECT_EQ(stream.TellMaxPut(), 40000);
+    EXPECT_EQ(stream.Size(), 16384);
+    EXPECT_EQ(m_Game.Files().OpenFileCount(), 1);
+
+    // Jumping past the window slides it to the get position.
+    stream.MoveReadPosition(CUtlBuffer::SEEK_HEAD, 20000);
+    EXPECT_EQ(stream.GetUnsignedChar(), static_cast<unsigned char>(bytes[20000]));
+
+    // Backwards, and then byte by byte over two window edges to the end.
+    stream.MoveReadPosition(CUtlBuffer::SEEK_HEAD, 100);
+    std::string read(100, '\0');
+    for (size_t i = 100; i < bytes.size(); ++i)
+        read.push_back(stream.GetChar());
+    ASSERT_TRUE(stream.IsValid());
+    EXPECT_TRUE(read.compare(100, std::string::npos, bytes, 100, std::string::npos) == 0);
+
+    // Past the end: the get error, no file transfer.
+    EXPECT_EQ(stream.GetChar(), '\0');
+    EXPECT_FALSE(stream.IsValid());
+    stream.Close();
+    EXPECT_EQ(m_Game.Files().OpenFileCount(), 0);
+}
+
+TEST_F(StreamBufferTest, ReadsOfBlocksStraddlingTheWindowEdge)
+{
+    const std::string bytes = PatternBytes(50000);
+    WriteFile("blocks.bin", bytes);
+    CUtlStreamBuffer stream("blocks.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
+
+    struct Case
+    {
+        int position;
+        int count;
+    };
+    const Case cases[] = {{16000, 1000}, {16383, 2}, {0, 16384}, {33000, 17000}, {49999, 1}};
+    for (const Case& c : cases)
+    {
+        stream.MoveReadPosition(CUtlBuffer::SEEK_HEAD, c.position);
+        std::vector<char> out(size_t(c.count));
+        stream.ReadBytes(out.data(), c.count);
+        ASSERT_TRUE(stream.IsValid()) << c.position;
+        EXPECT_EQ(std::string(out.begin(), out.end()), bytes.substr(size_t(c.position), size_t(c.count)))
+            << c.position;
+    }
+}
+
+TEST_F(StreamBufferTest, SmallFileEndsWhereTheFileEnds)
+{
+    WriteFile("small.bin", PatternBytes(100));
+    CUtlStreamBuffer stream("small.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
+    EXPECT_EQ(stream.TellMaxPut(), 100);
+
+    char out[101];
+    stream.ReadBytes(out, 101);
+    EXPECT_FALSE(stream.IsValid());
+    EXPECT_EQ(stream.TellGet(), 0);
+}
+
+TEST_F(StreamBufferTest, OneLargeReadGrowsTheWindowInWholeSteps)
+{
+    const std::string bytes = PatternBytes(40000);
+    WriteFile("grow.bin", bytes);
+    CUtlStreamBuffer stream("grow.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
+
+    std::vector<char> out(20000);
+    stream.ReadBytes(out.data(), 20000);
+    ASSERT_TRUE(stream.IsValid());
+    EXPECT_EQ(stream.Size(), 32768);
+    EXPECT_EQ(std::string(out.begin(), out.end()), bytes.substr(0, 20000));
+}
+
+TEST_F(StreamBufferTest, TextModeIsRefusedAndEveryReadFails)
+{
+    WriteFile("text.txt", "hello world");
+    CUtlStreamBuffer stream("text.txt", "GAME", CUtlBuffer::READ_ONLY_BUFFER | CUtlBuffer::TEXT_BUFFER);
+    EXPECT_EQ(LogCountContaining("CUtlStreamBuffer does not support TEXT_BUFFER's use CUtlBuffer"), 1u);
+    EXPECT_TRUE(stream.GetErrorBits() & CUtlBuffer::FILE_OPEN_ERROR);
+    EXPECT_FALSE(stream.IsOpen());
+
+    char word[16] = "unchanged";
+    stream.ReadText(word, sizeof(word));
+    EXPECT_STREQ(word, "");
+    EXPECT_EQ(m_Game.Files().OpenFileCount(), 0);
+}
+
+TEST_F(StreamBufferTest, MissingFileSetsTheOpenError)
+{
+    CUtlStreamBuffer stream("absent.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
+    EXPECT_TRUE(stream.GetErrorBits() & CUtlBuffer::FILE_OPEN_ERROR);
+    EXPECT_EQ(stream.GetChar(), '\0');
+    EXPECT_EQ(stream.TellMaxPut(), 0);
+}
+
+TEST_F(StreamBufferTest, DelayedReadOpensAtTheFirstReadAndLearnsTheSize)
+{
+    const std::string bytes = PatternBytes(30000);
+    WriteFile("later.bin", bytes);
+    CUtlStreamBuffer stream("later.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER, true);
+    EXPECT_TRUE(stream.IsOpen());
+    EXPECT_EQ(m_Game.Files().OpenFileCount(), 0);
+
+    std::vector<char> out(30000);
+    stream.ReadBytes(out.data(), 30000);
+    ASSERT_TRUE(stream.IsValid());
+    EXPECT_EQ(m_Game.Files().OpenFileCount(), 1);
+    EXPECT_EQ(stream.TellMaxPut(), 30000);
+    EXPECT_EQ(std::string(out.begin(), out.end()), bytes);
+    EXPECT_EQ(stream.GetChar(), '\0');
+    EXPECT_FALSE(stream.IsValid());
+}
+
+TEST_F(StreamBufferTest, DelayedReadOfMissingFileFailsTheReadNotTheProcess)
+{
+    CUtlStreamBuffer stream("nowhere.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER, true);
+    EXPECT_TRUE(stream.IsValid());
+
+    int value = stream.GetInt();
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(stream.GetErrorBits() & CUtlBuffer::FILE_OPEN_ERROR);
+    EXPECT_TRUE(stream.GetErrorBits() & CUtlBuffer::GET_OVERFLOW_ERROR);
+    EXPECT_EQ(LogCountContaining("Unable to read file nowhere.bin!"), 1u);
+    // Later reads fail at once, without another attempt.
+    stream.GetInt();
+    EXPECT_EQ(LogCountContaining("Unable to read file"), 1u);
+}
+
+TEST_F(StreamBufferTest, WritesFlushAcrossTheWindowAndCloseWritesTheRest)
+{
+    const std::string bytes = PatternBytes(70000);
+    {
+        CUtlStreamBuffer stream("out.bin", "GAME", 0);
+        ASSERT_TRUE(stream.IsValid());
+        for (size_t i = 0; i < bytes.size(); i += 1000)
+            stream.WriteBytes(bytes.data() + i, 1000);
+        ASSERT_TRUE(stream.IsValid());
+        EXPECT_EQ(stream.TellPut(), 70000);
+        EXPECT_EQ(stream.Size(), 16384);
+        EXPECT_TRUE(stream.Close());
+    }
+    EXPECT_EQ(ReadFile("out.bin"), bytes);
+}
+
+TEST_F(StreamBufferTest, WriteLargerThanTheWindowGrowsIt)
+{
+    const std::string bytes = PatternBytes(40000);
+    CUtlStreamBuffer stream("large.bin", "GAME", 0);
+    stream.WriteBytes(bytes.data(), 40000);
+    ASSERT_TRUE(stream.IsValid());
+    EXPECT_GE(stream.Size(), 40002);
+    EXPECT_TRUE(stream.Close());
+    EXPECT_EQ(ReadFile("large.bin"), bytes);
+}
+
+TEST_F(StreamBufferTest, MovingTheWritePositionFlushesAndSeeksTheFile)
+{
+    std::string expected = PatternBytes(20000);
+    {
+        CUtlStreamBuffer stream("seek.bin", "GAME", 0);
+        stream.WriteBytes(expected.data(), 20000);
+        stream.MoveWritePosition(CUtlBuffer::SEEK_HEAD, 10);
+        stream.WriteBytes("ABCD", 4);
+        stream.MoveWritePosition(CUtlBuffer::SEEK_HEAD, 19998);
+        stream.WriteBytes("wxyz", 4);
+        EXPECT_TRUE(stream.IsValid());
+    }
+    expected.replace(10, 4, "ABCD");
+    expected.replace(19998, 2, "wxyz");
+    EXPECT_EQ(ReadFile("seek.bin"), expected);
+}
+
+TEST_F(StreamBufferTest, DelayedWriteCreatesTheFileOnlyWhenBytesGoOut)
+{
+    {
+        CUtlStreamBuffer stream("delayed.bin", "GAME", 0, true);
+        stream.PutInt(0x01020304);
+        EXPECT_EQ(ReadFile("delayed.bin"), "(missing)");
+    }
+    EXPECT_EQ(ReadFile("delayed.bin"), std::string("\x04\x03\x02\x01", 4));
+}
+
+TEST_F(StreamBufferTest, FullDiskIsReportedAndStopsFurtherWrites)
+{
+    const std::string bytes = PatternBytes(50000);
+    m_Game.Files().FailWritesAfter(20000);
+    CUtlStreamBuffer stream("full.bin", "GAME", 0);
+    for (size_t i = 0; i < bytes.size(); i += 1000)
+        stream.WriteBytes(bytes.data() + i, 1000);
+    EXPECT_TRUE(stream.GetErrorBits() & CUtlBuffer::PUT_OVERFLOW_ERROR);
+    EXPECT_FALSE(stream.Close());
+    // What reached the file is a prefix: nothing was written twice.
+    std::string written = ReadFile("full.bin");
+    EXPECT_LE(written.size(), 20000u);
+    EXPECT_EQ(written, bytes.substr(0, written.size()));
+}
+
+TEST_F(StreamBufferTest, FullDiskAtCloseIsReported)
+{
+    m_Game.Files().FailWritesAfter(10);
+    CUtlStreamBuffer stream("tail.bin", "GAME", 0);
+    stream.WriteBytes(PatternBytes(100).data(), 100);
+    EXPECT_TRUE(stream.IsValid());
+    EXPECT_FALSE(stream.Close());
+}
+
+TEST_F(StreamBufferTest, OpenSwitchesAStreamToAnotherFile)
+{
+    WriteFile("first.bin", "first");
+    CUtlStreamBuffer stream;
+    EXPECT_FALSE(stream.IsOpen());
+    stream.Open("first.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
+    char out[6] = {};
+    stream.ReadBytes(out, 5);
+    EXPECT_STREQ(out, "first");
+
+    stream.Open("second.bin", "GAME", 0);
+    stream.WriteBytes("second", 6);
+    EXPECT_TRUE(stream.Close());
+    EXPECT_EQ(ReadFile("second.bin"), "second");
+
+    stream.Open("absent.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
+    EXPECT_TRUE(stream.GetErrorBits() & CUtlBuffer::FILE_OPEN_ERROR);
+}
+
+}  // namespace
