@@ -54,6 +54,9 @@ public:
     // Frees node (null-safe) with its children and every sibling after it: a
     // caller removing one child detaches it first.
     static void Destroy(KeyValues* node);
+    // Switches the name lookups (GetKeyNameLookups) to the growable name
+    // table and back; no node operation uses them.
+    static void UseGrowableNameTable(bool use);
     // Destroys the children and the following siblings and frees the values.
     void RemoveEverything();
     // Clears every field, the name included, without freeing anything.
