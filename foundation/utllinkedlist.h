@@ -11,6 +11,12 @@ namespace utl_detail {
 // Each prints its overflow warning at most 10 times in the life of the process.
 void WarnLinkedListMemoryExhausted();
 void WarnLinkedListIndexExhausted();
+
+// The growth rule of the growable block for containers with 16-bit indices:
+// the capacity for allocated + extra elements (rounded up to a multiple of a
+// positive grow size, else doubled from startCount), kept within 65535 when
+// it would pass it. Returns allocated when the room cannot be had.
+int GrowCountWithin16Bits(int allocated, int extra, int growSize, int startCount);
 }  // namespace utl_detail
 
 template <class T>
@@ -84,37 +90,8 @@ void CUtlLinkedList<T>::GrowStorage(int extra)
 {
     if (m_Memory.IsExternallyAllocated() || extra <= 0)
         return;
-    const int64_t allocated = m_Memory.NumAllocated();
-    const int64_t need = allocated + extra;
-    int64_t count;
-    if (m_Memory.GrowSize() > 0)
-    {
-        const int64_t grow = m_Memory.GrowSize();
-        count = grow * ((need - 1) / grow + 1);
-    }
-    else
-    {
-        count = allocated ? allocated : 4;
-        while (count < need)
-            count *= 2;
-    }
-    if (int64_t(uint16_t(count)) < need)
-    {
-        if (uint16_t(count) == 0)
-        {
-            if (need > 0xFFFF)
-                return;
-            count -= 1;
-        }
-        else
-        {
-            if (need > 0xFFFF)
-                return;
-            while (int64_t(uint16_t(count)) < need)
-                count = (count + need) / 2;
-        }
-    }
-    if (m_Memory.Reallocate(int(count)))
+    const int count = utl_detail::GrowCountWithin16Bits(m_Memory.NumAllocated(), extra, m_Memory.GrowSize(), 4);
+    if (count != m_Memory.NumAllocated() && m_Memory.Reallocate(count))
         m_pElements = m_Memory.Base();
 }
 
