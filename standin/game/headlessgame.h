@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,36 +89,72 @@ private:
     std::set<int> m_Held;
 };
 
-// Console-variable registry: variables are found by name among those the
-// plug-in registered or a test added.
+// Console-variable registry. The host's own variables are objects of the
+// plug-in's ConVar class, created by AddVar and owned here; FindVar also finds
+// the variables a module registered. Changes of material-thread variables
+// are queued while a test says direct changes are not allowed.
 class ConsoleVars final : public IHostConsoleVars
 {
 public:
+    ConsoleVars();
+    ~ConsoleVars() override;
+    ConsoleVars(const ConsoleVars&) = delete;
+    ConsoleVars& operator=(const ConsoleVars&) = delete;
+
     ConVar* FindVar(const char* name) override;
-    ConCommandBase* FindCommandBase(const char* name) override;
-    void RegisterConCommand(ConCommandBase* command) override { m_Registered.push_back(command); }
-    void UnregisterConCommand(ConCommandBase* command) override;
     void CallGlobalChangeCallbacks(ConVar* var, const char* oldValue, float oldFloatValue) override;
     bool IsMaterialThreadSetAllowed() const override { return m_MaterialThreadSetAllowed; }
     void QueueMaterialThreadSetValue(ConVar* var, const char* value) override;
     void QueueMaterialThreadSetValue(ConVar* var, int value) override;
     void QueueMaterialThreadSetValue(ConVar* var, float value) override;
+    void RegisterConCommand(ConCommandBase* entry) override;
+    void UnregisterConCommand(ConCommandBase* entry) override;
+    int AllocateOwnerToken() override;
+    void UnregisterOwnerEntries(int ownerToken) override;
+    void PrepareOwnerWithdrawal(int ownerToken) override;
+    void FinishRegistration() override;
+    void ApplyRegisteredValues() override;
 
     // Test hooks.
-    void AddVar(const std::string& name, ConVar* var) { m_Vars[name] = var; }
-    void AddCommandBase(const std::string& name, ConCommandBase* base) { m_Bases[name] = base; }
-    const std::vector<ConCommandBase*>& Registered() const { return m_Registered; }
+    // A host variable (replacing one of the same name); the flags given are
+    // kept, and it never joins the plug-in's registration list.
+    ConVar& AddVar(const std::string& name, const std::string& defaultValue, int flags = 0,
+                   const std::string& help = "");
+    void RemoveVar(const std::string& name);
+
+    struct ChangeNotice
+    {
+        ConVar* var;
+        std::string oldValue;
+        float oldFloatValue;
+    };
+    const std::vector<ChangeNotice>& ChangeNotices() const { return m_ChangeNotices; }
+    int ChangeCallbackCount() const { return int(m_ChangeNotices.size()); }
+
     void SetMaterialThreadSetAllowed(bool allowed) { m_MaterialThreadSetAllowed = allowed; }
-    int ChangeCallbackCount() const { return m_ChangeCallbacks; }
-    const std::vector<std::string>& QueuedMaterialThreadSets() const { return m_Queued; }
+    // "text <value>", "int <value>" or "float <value>" per queued change.
+    const std::vector<std::string>& QueuedMaterialThreadSets() const { return m_QueuedDescriptions; }
+    // Applies the queued changes through the variables' setters, in order.
+    void ApplyQueuedMaterialThreadSets();
+
+    const std::vector<ConCommandBase*>& Registered() const { return m_Registered; }
+    // "allocate <token>", "finish", "apply", "prepare <token>", "unregister <token>".
+    const std::vector<std::string>& RegistrationEvents() const { return m_RegistrationEvents; }
 
 private:
-    std::map<std::string, ConVar*> m_Vars;
-    std::map<std::string, ConCommandBase*> m_Bases;
+    struct OwnedVar;
+    struct QueuedSet;
+
+    std::map<std::string, std::unique_ptr<OwnedVar>> m_Vars;
     std::vector<ConCommandBase*> m_Registered;
+    std::vector<int> m_RegisteredOwners;
+    int m_NextOwnerToken = 1;
+    int m_CurrentOwnerToken = 0;
+    std::vector<std::string> m_RegistrationEvents;
+    std::vector<ChangeNotice> m_ChangeNotices;
     bool m_MaterialThreadSetAllowed = true;
-    int m_ChangeCallbacks = 0;
-    std::vector<std::string> m_Queued;
+    std::vector<QueuedSet> m_Queued;
+    std::vector<std::string> m_QueuedDescriptions;
 };
 
 class HeadlessGame
