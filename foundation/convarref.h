@@ -40,6 +40,7 @@ private:
     IConVar* m_pConVar;
     ConVar* m_pConVarState;
 };
+static_assert(sizeof(ConVarRef) == 2 * sizeof(void*), "a reference is its two pointers");
 
 // The same for player slots 0 and 1; slot 1 is the name followed by "2" and
 // falls back to slot 0's variable when the host lacks it.
