@@ -16,7 +16,13 @@
 #include <wchar.h>
 
 #include "foundation/color32.h"
+#include "foundation/expressionevaluator.h"
 #include "keel/keyvaluessystem.h"
+
+class CUtlBuffer;
+class IHostFileSystem;
+class IKeyValuesDumpContext;
+struct UnpackField;
 
 class KeyValues
 {
@@ -151,6 +157,46 @@ public:
     // Replaces this node, its children and following siblings by a copy of source.
     void AssignFrom(const KeyValues* source);
 
+    // ---- Tree text: reading (keyvalues_reader.cpp) ----
+    // Parses the whole text into this node (the first top-level key) and the
+    // siblings after it. Never fails: syntax errors are console warnings with
+    // the key path, the block ends and parsing goes on. "#include" and
+    // "#base" files are read through fileSystem (ignored without one), from
+    // the folder of resourceName. symbolProc answers bracketed conditions.
+    bool LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostFileSystem* fileSystem = nullptr,
+                        const char* pathId = nullptr, GetSymbolProc_t symbolProc = nullptr);
+    bool LoadFromText(const char* resourceName, const char* text, IHostFileSystem* fileSystem = nullptr,
+                      const char* pathId = nullptr, GetSymbolProc_t symbolProc = nullptr);
+    // Reads a file and loads it; false when nothing could be read.
+    bool ReadFile(IHostFileSystem* fileSystem, const char* path, const char* pathId = nullptr,
+                  GetSymbolProc_t symbolProc = nullptr);
+
+    // ---- Tree text: writing (keyvalues_writer.cpp) ----
+    // Writes this node and its children (not its siblings); false when the
+    // file cannot be opened or a write falls short.
+    bool SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId = nullptr);
+    // The same text into a buffer; false when the buffer refused a write.
+    bool RecursiveSaveToBuffer(CUtlBuffer& out, int depth = 0);
+    // A human-readable listing; false when the context stopped it.
+    bool Dump(IKeyValuesDumpContext* context, int depth = 0);
+
+    // ---- Binary form, patches, unpacking (keyvalues_binary.cpp) ----
+    // This node and its following siblings as a binary list; false for a text
+    // buffer or when the buffer has an error.
+    bool WriteAsBinary(CUtlBuffer& out);
+    // Replaces this node by the binary list read from in; false on a read error.
+    bool ReadAsBinary(CUtlBuffer& in);
+    // Mode 0 applies the patch's "update", "delete" and "borrow" blocks in
+    // modes 1, 2 and 3.
+    void ApplyPatch(KeyValues* patch, int mode = 0);
+    // A tree from one-line brace text with "#int#" and "#empty#" markers;
+    // *end receives where parsing stopped.
+    static KeyValues* FromString(const char* name, const char* text, const char** end = nullptr);
+    // Renames keys ending in suffix to their names without it, at every depth.
+    bool ProcessSuffixKeys(const char* suffix);
+    // Writes each field of the table into dest; text fields are always terminated.
+    void UnpackIntoStructure(const UnpackField* table, void* dest);
+
 private:
     KeyValues();  // an unnamed node with every field clear
     // Private: nodes are freed with Destroy, never on the stack.
@@ -172,6 +218,8 @@ private:
     void CopyValueFrom(const KeyValues* source, bool numbersAsText);
     // Takes over every field of source, which is left cleared.
     void TakeFieldsFrom(KeyValues* source);
+    // One binary list at a nesting depth (keyvalues_binary.cpp).
+    bool ReadBinaryList(CUtlBuffer& in, int depth);
 
     uint32_t m_iKeyName : 24;               // symbol ignoring letter case
     uint32_t m_iKeyNameCaseSensitive1 : 8;  // low bits of the symbol as written

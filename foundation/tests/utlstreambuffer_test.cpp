@@ -2,15 +2,11 @@
 // flushes on writes, through the headless game's file system.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
+#include "foundation/tests/gamefolder.h"
 #include "foundation/utlstreambuffer.h"
-#include "standin/game/headlessgame.h"
 #include "tests/support/runtimefixture.h"
 
 namespace {
@@ -27,48 +23,11 @@ std::string PatternBytes(size_t size)
 class StreamBufferTest : public RuntimeTest
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/cw_stream_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Root = pattern;
-        m_Game.Files().AddSearchPath(m_Root, "GAME");
-        m_Game.Bind();
-        RuntimeTest::SetUp();
-    }
+    void WriteFile(const char* name, const std::string& bytes) { m_Folder.WriteFile(name, bytes); }
+    std::string ReadFile(const char* name) const { return m_Folder.ReadFile(name); }
+    standin::FileSystem& Files() { return m_Folder.Files(); }
 
-    void TearDown() override
-    {
-        RuntimeTest::TearDown();
-        m_Game.Unbind();
-        std::string command = "rm -rf '" + m_Root + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
-
-    void WriteFile(const char* name, const std::string& bytes)
-    {
-        FILE* file = fopen((m_Root + "/" + name).c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
-    }
-
-    std::string ReadFile(const char* name)
-    {
-        FILE* file = fopen((m_Root + "/" + name).c_str(), "rb");
-        if (!file)
-            return "(missing)";
-        std::string bytes;
-        char chunk[4096];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
-            bytes.append(chunk, got);
-        fclose(file);
-        return bytes;
-    }
-
-    std::string m_Root;
-    standin::HeadlessGame m_Game;
+    GameFolder m_Folder;
 };
 
 TEST_F(StreamBufferTest, ReadOnlyStreamReadsFirstWindowAtOnceAndRefillsAcrossIt)
@@ -81,7 +40,7 @@ TEST_F(StreamBufferTest, ReadOnlyStreamReadsFirstWindowAtOnceAndRefillsAcrossIt)
     EXPECT_TRUE(stream.IsOpen());
     EXPECT_EQ(stream.TellMaxPut(), 40000);
     EXPECT_EQ(stream.Size(), 16384);
-    EXPECT_EQ(m_Game.Files().OpenFileCount(), 1);
+    EXPECT_EQ(Files().OpenFileCount(), 1);
 
     // Jumping past the window slides it to the get position.
     stream.MoveReadPosition(CUtlBuffer::SEEK_HEAD, 20000);
@@ -99,7 +58,7 @@ TEST_F(StreamBufferTest, ReadOnlyStreamReadsFirstWindowAtOnceAndRefillsAcrossIt)
     EXPECT_EQ(stream.GetChar(), '\0');
     EXPECT_FALSE(stream.IsValid());
     stream.Close();
-    EXPECT_EQ(m_Game.Files().OpenFileCount(), 0);
+    EXPECT_EQ(Files().OpenFileCount(), 0);
 }
 
 TEST_F(StreamBufferTest, ReadsOfBlocksStraddlingTheWindowEdge)
@@ -161,7 +120,7 @@ TEST_F(StreamBufferTest, TextModeIsRefusedAndEveryReadFails)
     char word[16] = "unchanged";
     stream.ReadText(word, sizeof(word));
     EXPECT_STREQ(word, "");
-    EXPECT_EQ(m_Game.Files().OpenFileCount(), 0);
+    EXPECT_EQ(Files().OpenFileCount(), 0);
 }
 
 TEST_F(StreamBufferTest, MissingFileSetsTheOpenError)
@@ -178,12 +137,12 @@ TEST_F(StreamBufferTest, DelayedReadOpensAtTheFirstReadAndLearnsTheSize)
     WriteFile("later.bin", bytes);
     CUtlStreamBuffer stream("later.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER, true);
     EXPECT_TRUE(stream.IsOpen());
-    EXPECT_EQ(m_Game.Files().OpenFileCount(), 0);
+    EXPECT_EQ(Files().OpenFileCount(), 0);
 
     std::vector<char> out(30000);
     stream.ReadBytes(out.data(), 30000);
     ASSERT_TRUE(stream.IsValid());
-    EXPECT_EQ(m_Game.Files().OpenFileCount(), 1);
+    EXPECT_EQ(Files().OpenFileCount(), 1);
     EXPECT_EQ(stream.TellMaxPut(), 30000);
     EXPECT_EQ(std::string(out.begin(), out.end()), bytes);
     EXPECT_EQ(stream.GetChar(), '\0');
@@ -262,7 +221,7 @@ TEST_F(StreamBufferTest, DelayedWriteCreatesTheFileOnlyWhenBytesGoOut)
 TEST_F(StreamBufferTest, FullDiskIsReportedAndStopsFurtherWrites)
 {
     const std::string bytes = PatternBytes(50000);
-    m_Game.Files().FailWritesAfter(20000);
+    Files().FailWritesAfter(20000);
     CUtlStreamBuffer stream("full.bin", "GAME", 0);
     for (size_t i = 0; i < bytes.size(); i += 1000)
         stream.WriteBytes(bytes.data() + i, 1000);
@@ -276,7 +235,7 @@ TEST_F(StreamBufferTest, FullDiskIsReportedAndStopsFurtherWrites)
 
 TEST_F(StreamBufferTest, FullDiskAtCloseIsReported)
 {
-    m_Game.Files().FailWritesAfter(10);
+    Files().FailWritesAfter(10);
     CUtlStreamBuffer stream("tail.bin", "GAME", 0);
     stream.WriteBytes(PatternBytes(100).data(), 100);
     EXPECT_TRUE(stream.IsValid());

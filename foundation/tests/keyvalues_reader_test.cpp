@@ -1,0 +1,354 @@
+// The tree-text reader: tokens, value typing, conditions, tolerant error
+// handling with key paths, includes and bases.
+#include <string>
+
+#include "foundation/tests/keyvalues_io_support.h"
+
+namespace {
+
+using kvtest::Describe;
+using kvtest::KeyValuesFileTest;
+using kvtest::KeyValuesIoTest;
+using kvtest::Parse;
+using kvtest::Tree;
+
+class TreeTextReaderTest : public KeyValuesIoTest
+{
+};
+
+class TreeTextIncludeTest : public KeyValuesFileTest
+{
+};
+
+TEST_F(TreeTextReaderTest, RootKeyNamesTheNodeAndHoldsItsBlock)
+{
+    Tree tree;
+    Parse(tree, "quindle2_puzzle { Version 14 }");
+    EXPECT_STREQ(tree->KeyName(), "quindle2_puzzle");
+    EXPECT_EQ(tree->GetValueType("Version"), KeyValues::TYPE_INT);
+    EXPECT_EQ(tree->ReadInt("version"), 14);
+    EXPECT_EQ(tree->NextSibling(), nullptr);
+    EXPECT_EQ(keeltest::LogCount(), 0u);
+}
+
+TEST_F(TreeTextReaderTest, ValuesAreTypedByHowTheirTextReads)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"14", "i:14"},
+        {"\"14\"", "i:14"},
+        {"-12", "i:-12"},
+        {"1.5", "f:1.5(3fc00000)"},
+        {"1e3", "f:1000(447a0000)"},
+        {".5", "f:0.5(3f000000)"},
+        {"inf", "f:inf(7f800000)"},
+        {"12abc", "s:12abc|"},
+        {"0x1F", "s:0x1F|"},
+        {"1,5", "s:1,5|"},
+        {"99999999999", "s:99999999999|"},
+        {"0x00000000000000fF", "u:ff"},
+        {"0xFFFFFFFFFFFFFFFF", "u:ffffffffffffffff"},
+        {"0X00000000000000FF", "s:0X00000000000000FF|"},
+        {"\"\"", "s:|"},
+        {"\"two words\"", "s:two words|"},
+    };
+    for (const Case& c : cases)
+    {
+        Tree tree;
+        Parse(tree, std::string("root { key ") + c.text + " }");
+        KeyValues* key = tree->FirstChild();
+        ASSERT_NE(key, nullptr) << c.text;
+        EXPECT_EQ(Describe(key), std::string("key ") + c.expected + "\n") << c.text;
+    }
+}
+
+TEST_F(TreeTextReaderTest, DuplicateKeysStayInFileOrderAndLookupFindsTheFirst)
+{
+    Tree tree;
+    Parse(tree, "root { item 1 item 2 Item { x 3 } }");
+    EXPECT_EQ(Describe(tree.root), "root {}\n  item i:1\n  item i:2\n  Item {}\n    x i:3\n");
+    EXPECT_EQ(tree->ReadInt("ITEM"), 1);
+}
+
+TEST_F(TreeTextReaderTest, ConditionsKeepOrDropKeys)
+{
+    struct Case
+    {
+        const char* block;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"key [$WIN32] value", "root {}\n  key s:value|\n"},
+        {"key [!$WIN32] value", "root {}\n"},
+        {"key value [$X360]", "root {}\n"},
+        {"key value [$LINUX] next 1", "root {}\n  key s:value|\n  next i:1\n"},
+        {"sub [$X360] { a 1 } kept 2", "root {}\n  kept i:2\n"},
+        {"sub [$LINUX && !$OSX] { a 1 }", "root {}\n  sub {}\n    a i:1\n"},
+    };
+    for (const Case& c : cases)
+    {
+        Tree tree;
+        Parse(tree, std::string("root { ") + c.block + " }");
+        EXPECT_EQ(Describe(tree.root), c.expected) << c.block;
+    }
+    EXPECT_EQ(keeltest::LogCount(), 0u);
+}
+
+TEST_F(TreeTextReaderTest, ConditionBetweenKeyAndValueEndsTheBlock)
+{
+    Tree tree;
+    Parse(tree, "root { first 1 key [$WIN32] [$LINUX] value lost 2 }");
+    EXPECT_EQ(LogCountContaining("KeyValues Error: RecursiveLoadFromBuffer:  got conditional between key and "
+                                 "value in file test.txt"),
+              1u);
+    // The key stays without a value; what followed in the block is read as top-level text.
+    EXPECT_EQ(tree->GetValueType("key"), KeyValues::TYPE_NONE);
+    EXPECT_EQ(tree->ReadInt("first"), 1);
+}
+
+TEST_F(TreeTextReaderTest, UnparsableConditionCountsAsFalse)
+{
+    Tree tree;
+    Parse(tree, "root { key [$WIN32 & $LINUX] value other 1 }");
+    EXPECT_EQ(LogCountContaining("Conditional Error: Bad expression operator"), 1u);
+    EXPECT_EQ(LogCountContaining("KeyValues Error: KV Conditional Evaluation Error in file test.txt"), 1u);
+    EXPECT_EQ(Describe(tree.root), "root {}\n  other i:1\n");
+}
+
+TEST_F(TreeTextReaderTest, TruncatedTextReportsEveryOpenLevelAndKeepsWhatWasRead)
+{
+    Tree tree;
+    Parse(tree, "root { a 1 sub { b 2 inner { c 3");
+    EXPECT_EQ(LogCountContaining("got EOF instead of keyname in file test.txt"), 3u);
+    EXPECT_EQ(Describe(tree.root), "root {}\n  a i:1\n  sub {}\n    b i:2\n    inner {}\n      c i:3\n");
+}
+
+TEST_F(TreeTextReaderTest, ErrorsNameTheKeyPath)
+{
+    Tree tree;
+    Parse(tree, "root { outer { k } } next { x 1 }");
+    EXPECT_EQ(LogCountContaining("KeyValues Error: RecursiveLoadFromBuffer:  got } in key in file test.txt"), 1u);
+    EXPECT_EQ(LogCountContaining("root, "), 1u);
+    EXPECT_EQ(LogCountContaining("outer, "), 1u);
+    // The error ended the inner block only: the outer one and the next root go on.
+    EXPECT_EQ(Describe(tree.root), "root {}\n  outer {}\n    k {}\nnext {}\n  x i:1\n");
+}
+
+TEST_F(TreeTextReaderTest, KeysOfClosedBlocksAreMarkedInLaterPaths)
+{
+    Tree tree;
+    Parse(tree, "root { done { a 1 } k }");
+    EXPECT_EQ(LogCountContaining("got } in key"), 1u);
+    EXPECT_EQ(LogCountContaining("(*done*), "), 1u);
+}
+
+TEST_F(TreeTextReaderTest, MissingOpeningBraceSkipsToTheNextKey)
+{
+    Tree tree;
+    Parse(tree, "first value second { k 1 }");
+    // The word that stood in the brace's place is read again as the next key.
+    EXPECT_EQ(LogCountContaining("KeyValues Error: LoadFromBuffer: missing { in file test.txt"), 2u);
+    EXPECT_EQ(Describe(tree.root), "first {}\nvalue {}\nsecond {}\n  k i:1\n");
+}
+
+TEST_F(TreeTextReaderTest, EmptyKeyNamesAndNulBytesEndTheBlock)
+{
+    Tree tree;
+    Parse(tree, "root { a 1 \"\" 2 b 3 }");
+    EXPECT_EQ(LogCountContaining("got empty keyname"), 1u);
+    EXPECT_EQ(tree->ReadInt("a"), 1);
+
+    keeltest::ClearLog();
+    Tree withNul;
+    Parse(withNul, std::string("root { a 1 \0 b 2 }", 18));
+    EXPECT_EQ(LogCountContaining("got empty keyname"), 1u);
+    EXPECT_EQ(Describe(withNul.root), "root {}\n  a i:1\n");
+}
+
+TEST_F(TreeTextReaderTest, LongTokensAreCut)
+{
+    const std::string word(2000, 'w');
+    Tree unquoted;
+    Parse(unquoted, "root { key " + word + " }");
+    EXPECT_EQ(LogCountContaining(" ReadToken overflow"), 1u);
+    EXPECT_EQ(std::string(unquoted->ReadString("key")), word.substr(0, 1023));
+
+    keeltest::ClearLog();
+    Tree quoted;
+    Parse(quoted, "root { key \"" + word + "\" after 1 }");
+    EXPECT_EQ(keeltest::LogCount(), 0u);
+    EXPECT_EQ(std::string(quoted->ReadString("key")), word.substr(0, 1023));
+    EXPECT_EQ(quoted->ReadInt("after"), 1);
+}
+
+TEST_F(TreeTextReaderTest, EscapesFollowTheRootsFlag)
+{
+    const char* text = "root { key \"a\\nb\\\"c\" sub { path \"x\\\\y\" } }";
+    Tree escaped;
+    Parse(escaped, text, true);
+    EXPECT_STREQ(escaped->ReadString("key"), "a\nb\"c");
+    EXPECT_STREQ(escaped->ReadString("sub/path"), "x\\y");
+
+    Tree plain;
+    Parse(plain, "root { key \"a\\nb\" }", false);
+    EXPECT_STREQ(plain->ReadString("key"), "a\\nb");
+}
+
+TEST_F(TreeTextReaderTest, CommentsRunToTheLineEndOnlyWhereATokenWouldStart)
+{
+    Tree tree;
+    Parse(tree, "// leading comment\nroot // after the name\n{\n  url http://host/a // a comment\n  "
+                "quoted \"// not a comment\"\n}\n");
+    EXPECT_EQ(Describe(tree.root), "root {}\n  url s:http://host/a|\n  quoted s:// not a comment|\n");
+}
+
+TEST_F(TreeTextReaderTest, QuotedTokensSpanLinesAndKeepBraces)
+{
+    Tree tree;
+    Parse(tree, "root { \"key with { brace\" \"line one\nline two\" }");
+    EXPECT_STREQ(tree->ReadString("key with { brace"), "line one\nline two");
+}
+
+TEST_F(TreeTextReaderTest, ConditionOnATopLevelKeyDropsItAndTheNextKeyTakesItsPlace)
+{
+    Tree tree;
+    Parse(tree, "first [$X360] { a 1 } second { b 2 } third [$OSX] { c 3 }");
+    EXPECT_EQ(Describe(tree.root), "second {}\n  b i:2\n");
+    EXPECT_EQ(keeltest::LogCount(), 0u);
+}
+
+TEST_F(TreeTextReaderTest, DeepNestingIsASyntaxErrorNotACrash)
+{
+    std::string text = "root {";
+    for (int i = 0; i < 100000; ++i)
+        text += " k {";
+    text += " leaf 1";
+    for (int i = 0; i < 100000; ++i)
+        text += " }";
+    text += " } after { ok 1 }";
+
+    Tree tree;
+    Parse(tree, text);
+    EXPECT_EQ(LogCountContaining("blocks nested too deep"), 1u);
+    int depth = 0;
+    for (KeyValues* node = tree.root; node->FirstChild(); node = node->FirstChild())
+        ++depth;
+    EXPECT_EQ(depth, 64);
+    // The skipped block is passed whole: the next root key reads normally.
+    ASSERT_NE(tree->NextSibling(), nullptr);
+    EXPECT_EQ(Describe(tree->NextSibling()), "after {}\n  ok i:1\n");
+}
+
+TEST_F(TreeTextReaderTest, LoadFromTextReadsPlainAndWideText)
+{
+    Tree plain;
+    EXPECT_TRUE(plain->LoadFromText("inline", "root { a 1 }"));
+    EXPECT_EQ(plain->ReadInt("a"), 1);
+
+    Tree nothing;
+    EXPECT_TRUE(nothing->LoadFromText("inline", nullptr));
+    EXPECT_STREQ(nothing->KeyName(), "root");
+
+    // UTF-16 text ends at its first zero byte as a C string: only the first
+    // unit is there, so this text has no key to read.
+    const char wide[] = "\xFF\xFE" "r";
+    Tree fromWide;
+    EXPECT_TRUE(fromWide->LoadFromText("inline", wide));
+    EXPECT_EQ(fromWide->FirstChild(), nullptr);
+}
+
+// ---- Files, includes and bases -------------------------------------------------------------
+
+TEST_F(TreeTextIncludeTest, ReadFileLoadsThroughTheHostFileSystem)
+{
+    WriteFile("scripts/sounds.txt", "\"Sound.One\" { wave \"a.wav\" volume 0.5 }\n\"Sound.Two\" { wave b.wav }\n");
+    Tree tree;
+    ASSERT_TRUE(tree->ReadFile(Files(), "scripts/sounds.txt", "GAME"));
+    EXPECT_EQ(Describe(tree.root), "Sound.One {}\n  wave s:a.wav|\n  volume f:0.5(3f000000)\nSound.Two {}\n  wave "
+                                   "s:b.wav|\n");
+    EXPECT_EQ(m_Folder.Files().OpenFileCount(), 0);
+
+    Tree missing;
+    EXPECT_FALSE(missing->ReadFile(Files(), "scripts/absent.txt", "GAME"));
+    EXPECT_EQ(keeltest::LogCount(), 0u);
+}
+
+TEST_F(TreeTextIncludeTest, IncludesAreLinkedAfterTheRootAndFreedWithIt)
+{
+    WriteFile("data/main.txt", "#include \"one.txt\"\n#include two.txt\nroot { a 1 }\n");
+    WriteFile("data/one.txt", "one { x 1 }");
+    WriteFile("data/two.txt", "two { y 2 } twoMore { z 3 }");
+    {
+        Tree tree;
+        ASSERT_TRUE(tree->ReadFile(Files(), "data/main.txt", "GAME"));
+        EXPECT_EQ(Describe(tree.root), "root {}\n  a i:1\none {}\n  x i:1\ntwo {}\n  y i:2\ntwoMore {}\n  z i:3\n");
+    }
+    // The fixture checks that the node memory of all four trees went back.
+}
+
+TEST_F(TreeTextIncludeTest, BasesAddOnlyTheKeysTheRootLacks)
+{
+    WriteFile("base.txt", "defaults { a 2 b 3 sub { x 1 y 2 } } ignored { q 1 }");
+    WriteFile("main.txt", "#base \"base.txt\"\nroot { a 1 sub { x 5 } }");
+    Tree tree;
+    ASSERT_TRUE(tree->ReadFile(Files(), "main.txt", "GAME"));
+    EXPECT_EQ(Describe(tree.root), "root {}\n  a i:1\n  sub {}\n    x i:5\n    y i:2\n  b i:3\n");
+}
+
+TEST_F(TreeTextIncludeTest, MissingIncludesAreSkipped)
+{
+    WriteFile("main.txt", "#include \"absent.txt\" #include \"\" root { a 1 }");
+    Tree tree;
+    ASSERT_TRUE(tree->ReadFile(Files(), "main.txt", "GAME"));
+    EXPECT_EQ(LogCountContaining("KeyValues::ParseIncludedKeys: Couldn't load included keyvalue file absent.txt"), 1u);
+    EXPECT_EQ(LogCountContaining("#include is NULL "), 1u);
+    EXPECT_EQ(Describe(tree.root), "root {}\n  a i:1\n");
+}
+
+TEST_F(TreeTextIncludeTest, IncludeNamesCannotLeaveTheFolder)
+{
+    WriteFile("secret.txt", "secret { key 1 }");
+    WriteFile("data/main.txt", "");
+    const char* names[] = {"../secret.txt", "sub/../../secret.txt", "..\\secret.txt", "/etc/hostname",
+                           "\\secret.txt", "C:\\secret.txt"};
+    for (const char* name : names)
+    {
+        keeltest::ClearLog();
+        WriteFile("data/main.txt", std::string("#include \"") + name + "\"\n#base \"" + name + "\"\nroot { a 1 }");
+        Tree tree;
+        ASSERT_TRUE(tree->ReadFile(Files(), "data/main.txt", "GAME"));
+        EXPECT_EQ(Describe(tree.root), "root {}\n  a i:1\n") << name;
+        EXPECT_EQ(LogCountContaining("names a file outside the including file's folder"), 2u) << name;
+    }
+}
+
+TEST_F(TreeTextIncludeTest, SelfIncludeStopsAtTheDepthLimit)
+{
+    WriteFile("loop.txt", "#include \"loop.txt\"\nloop { a 1 }");
+    {
+        Tree tree;
+        ASSERT_TRUE(tree->ReadFile(Files(), "loop.txt", "GAME"));
+        EXPECT_EQ(LogCountContaining("#include or #base nested too deep"), 1u);
+        int roots = 0;
+        for (KeyValues* node = tree.root; node; node = node->NextSibling())
+            ++roots;
+        EXPECT_EQ(roots, 9);
+    }
+    EXPECT_EQ(m_Folder.Files().OpenFileCount(), 0);
+}
+
+TEST_F(TreeTextIncludeTest, MessagesAfterAnIncludeStillNameTheOuterFile)
+{
+    WriteFile("inc.txt", "inc { broken }");
+    WriteFile("outer.txt", "#include \"inc.txt\"\nroot { bad }");
+    Tree tree;
+    ASSERT_TRUE(tree->ReadFile(Files(), "outer.txt", "GAME"));
+    EXPECT_EQ(LogCountContaining("got } in key in file inc.txt"), 1u);
+    EXPECT_EQ(LogCountContaining("got } in key in file outer.txt"), 1u);
+}
+
+}  // namespace
