@@ -1,0 +1,195 @@
+// The tree-text writer: its exact form, what it leaves out, that its output
+// reads back to the same tree, and that a failed write is reported.
+#include <functional>
+#include <string>
+
+#include "foundation/tests/keyvalues_io_support.h"
+
+namespace {
+
+using kvtest::Describe;
+using kvtest::KeyValuesFileTest;
+using kvtest::KeyValuesIoTest;
+using kvtest::Parse;
+using kvtest::Tree;
+
+std::string WriteToText(KeyValues* node)
+{
+    CUtlBuffer out(0, 0, CUtlBuffer::TEXT_BUFFER);
+    EXPECT_TRUE(node->RecursiveSaveToBuffer(out));
+    return std::string(out.String(), size_t(out.TellPut()));
+}
+
+class TreeTextWriterTest : public KeyValuesIoTest
+{
+};
+
+class TreeTextSaveTest : public KeyValuesFileTest
+{
+};
+
+TEST_F(TreeTextWriterTest, WritesQuotedNamesAndValuesInIndentedBlocks)
+{
+    Tree tree("quindle2_puzzle");
+    tree->WriteInt("Version", 14);
+    tree->WriteString("sub/k", "v");
+    EXPECT_EQ(WriteToText(tree.root), "\"quindle2_puzzle\"\n{\n\t\"Version\"\t\t\"14\"\n\t\"sub\"\n\t{\n"
+                                      "\t\t\"k\"\t\t\"v\"\n\t}\n}\n");
+}
+
+TEST_F(TreeTextWriterTest, ValueForms)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(KeyValues*)> set;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"float", [](KeyValues* k) { k->WriteFloat(nullptr, 0.5f); }, "\"float\"\t\t\"0.500000\""},
+        {"int", [](KeyValues* k) { k->WriteInt(nullptr, -3); }, "\"int\"\t\t\"-3\""},
+        {"u64", [](KeyValues* k) { k->WriteUint64(nullptr, 255); }, "\"u64\"\t\t\"0x00000000000000FF\""},
+        {"tiny", [](KeyValues* k) { k->WriteFloat(nullptr, 1e-9f); }, "\"tiny\"\t\t\"1e-09\""},
+        {"quote", [](KeyValues* k) { k->WriteString(nullptr, "say \"hi\""); }, "\"quote\"\t\t\"say \\\"hi\\\"\""},
+        {"slash", [](KeyValues* k) { k->WriteString(nullptr, "a\\b"); }, "\"slash\"\t\t\"a\\b\""},
+        {"wide", [](KeyValues* k) { k->WriteWideString(nullptr, L"w\u00e9"); }, "\"wide\"\t\t\"w\xc3\xa9\""},
+    };
+    for (const Case& c : cases)
+    {
+        Tree tree;
+        c.set(tree->CreateChild(c.name));
+        EXPECT_EQ(WriteToText(tree.root), std::string("\"root\"\n{\n\t") + c.line + "\n}\n") << c.name;
+    }
+}
+
+TEST_F(TreeTextWriterTest, EmptyValuesEmptyBlocksPointersAndColoursAreLeftOut)
+{
+    Tree tree;
+    tree->WriteString("empty", "");
+    tree->CreateChild("emptyBlock");
+    tree->WritePointer("pointer", tree.root);
+    tree->WriteColor("colour", Color32_t{1, 2, 3, 4});
+    tree->WriteInt("kept", 1);
+    EXPECT_EQ(WriteToText(tree.root), "\"root\"\n{\n\t\"kept\"\t\t\"1\"\n}\n");
+    EXPECT_EQ(LogCountContaining("KeyValues::RecursiveSaveToFile: TODO, missing code for TYPE_COLOR."), 1u);
+}
+
+TEST_F(TreeTextWriterTest, NodeWithValueAndChildrenIsWrittenAsABlock)
+{
+    Tree tree;
+    KeyValues* both = tree->CreateChild("both");
+    both->WriteString(nullptr, "lost");
+    both->CreateChild("child")->WriteInt(nullptr, 2);
+    EXPECT_EQ(WriteToText(tree.root), "\"root\"\n{\n\t\"both\"\n\t{\n\t\t\"child\"\t\t\"2\"\n\t}\n}\n");
+}
+
+// Parse, write, parse: the second tree equals the first.
+void ExpectRoundTrip(const std::string& text, bool escapes)
+{
+    Tree first;
+    Parse(first, text, escapes);
+    std::string written = WriteToText(first.root);
+    Tree second;
+    Parse(second, written, escapes);
+    EXPECT_EQ(Describe(second.root), Describe(first.root)) << written;
+    EXPECT_EQ(keeltest::LogCount(), 0u) << written;
+}
+
+TEST_F(TreeTextWriterTest, OutputReadsBackToTheSameTreeWithEscapes)
+{
+    ExpectRoundTrip("quindle2_puzzle\n{\n  Version 14\n  AppID 620\n  Title \"A \\\"quoted\\\" title\"\n"
+                    "  Description \"line one\\nline two\\twith tab and \\\\ backslash\"\n"
+                    "  \"odd \\\"name\\\"\" 5\n  Path \"puzzles\\\\mine\\\\chamber.jqc\"\n"
+                    "  Voxels { Voxel { Position \"1 2 3\" Solid 1 Scale 0.25 Small 1e-9 } Voxel { Solid 0 } }\n"
+                    "  Braces \"{ not a block }\" Comment \"// not a comment\" Cond \"[$X360]\"\n"
+                    "  Big 0x00000000DEADBEEF Neg -7 Float -1.5 Huge 3.0e38\n}\n",
+                    true);
+}
+
+TEST_F(TreeTextWriterTest, OutputReadsBackToTheSameTreeWithoutEscapes)
+{
+    ExpectRoundTrip("ItemData\n{\n  Item { Type ITEM_CUBE Editor { SubType { Model { ModelName \"cube.mdl\" } } } }\n"
+                    "  Path \"materials\\models\\cube\" Raw \"tab\there\" Lines \"one\ntwo\"\n"
+                    "  Number 42 Ratio 0.75 Text \"hello world\" \"#include\" inner\n}\n",
+                    false);
+}
+
+TEST_F(TreeTextWriterTest, TreeBuiltInCodeReadsBackWithItsRootsEscapes)
+{
+    // Sub-blocks made by path look-up do not carry the root's flag; the
+    // whole tree is still written the way a reader with that flag reads it.
+    Tree tree("quindle2_puzzle");
+    tree->EnableEscapes(true);
+    tree->WriteString("Info/Path", "puzzles\\new folder\\final.jqc");
+    tree->WriteString("Info/Title", "say \"hi\"");
+    std::string written = WriteToText(tree.root);
+
+    Tree back;
+    Parse(back, written, true);
+    EXPECT_EQ(Describe(back.root), Describe(tree.root));
+}
+
+TEST_F(TreeTextWriterTest, LongWideValuesAreWrittenWhole)
+{
+    Tree tree;
+    std::wstring wide(3000, L'\u00e9');
+    tree->WriteWideString("long", wide.c_str());
+    std::string written = WriteToText(tree.root);
+
+    Tree back;
+    Parse(back, written, false);
+    std::string expected;
+    for (int i = 0; i < 3000; ++i)
+        expected += "\xc3\xa9";
+    // The reader keeps at most 1023 bytes of a quoted token; the file has all of it.
+    EXPECT_NE(written.find(expected), std::string::npos);
+}
+
+TEST_F(TreeTextWriterTest, RefusedBufferWriteIsReported)
+{
+    Tree tree;
+    tree->WriteInt("a", 1);
+    char memory[8];
+    CUtlBuffer small(memory, sizeof(memory), CUtlBuffer::TEXT_BUFFER);
+    EXPECT_FALSE(tree->RecursiveSaveToBuffer(small));
+}
+
+TEST_F(TreeTextSaveTest, SaveToFileWritesTheNodeButNotItsSiblings)
+{
+    Tree tree;
+    Parse(tree, "root { a 1 sub { b \"two\" } } sibling { c 3 }");
+    ASSERT_TRUE(tree->SaveToFile(Files(), "chamber.jqc", "GAME"));
+    EXPECT_EQ(ReadFileText("chamber.jqc"), WriteToText(tree.root));
+    EXPECT_EQ(ReadFileText("chamber.jqc").find("sibling"), std::string::npos);
+    EXPECT_EQ(m_Folder.Files().OpenFileCount(), 0);
+
+    Tree back;
+    ASSERT_TRUE(back->ReadFile(Files(), "chamber.jqc", "GAME"));
+    EXPECT_EQ(Describe(back.root), "root {}\n  a i:1\n  sub {}\n    b s:two|\n");
+}
+
+TEST_F(TreeTextSaveTest, SaveToFileThatCannotOpenSaysSo)
+{
+    Tree tree;
+    m_Folder.Files().ClearSearchPaths();
+    EXPECT_FALSE(tree->SaveToFile(Files(), "nowhere.txt", nullptr));
+    EXPECT_EQ(LogCountContaining("KeyValues::SaveToFile: couldn't open file \"nowhere.txt\" in path \"NULL\"."), 1u);
+}
+
+TEST_F(TreeTextSaveTest, ShortWritesFailTheSave)
+{
+    Tree tree;
+    Parse(tree, "root { a 1 sub { b \"a longer value\" c 3 } d 4 }");
+    const int total = int(WriteToText(tree.root).size());
+    for (int budget : {0, 1, 10, total / 2, total - 1})
+    {
+        keeltest::ClearLog();
+        m_Folder.Files().FailWritesAfter(budget);
+        EXPECT_FALSE(tree->SaveToFile(Files(), "full.jqc", "GAME")) << budget;
+        EXPECT_EQ(LogCountContaining("KeyValues::SaveToFile: couldn't write all of file \"full.jqc\""), 1u);
+    }
+    m_Folder.Files().FailWritesAfter(total);
+    EXPECT_TRUE(tree->SaveToFile(Files(), "full.jqc", "GAME"));
+}
+
+}  // namespace
