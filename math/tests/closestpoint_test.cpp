@@ -154,7 +154,8 @@ TEST(ClosestPoint, LineLineRejectsParallelAndDegenerateLinesWithoutWriting)
 
     // Without point outputs only the parameters are written.
     float ta = 0, tb = 0;
-    EXPECT_TRUE(LineLineClosestPoints(Vec3(0, 0, 0), Vec3(2, 0, 0), Vec3(1, 1, 1), Vec3(1, 2, 1), nullptr, nullptr, ta, tb));
+    EXPECT_TRUE(
+        LineLineClosestPoints(Vec3(0, 0, 0), Vec3(2, 0, 0), Vec3(1, 1, 1), Vec3(1, 2, 1), nullptr, nullptr, ta, tb));
     EXPECT_FLOAT_EQ(ta, 0.5f);
     EXPECT_FLOAT_EQ(tb, -1.0f);
 }
