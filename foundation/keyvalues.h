@@ -157,6 +157,10 @@ public:
     // Replaces this node, its children and following siblings by a copy of source.
     void AssignFrom(const KeyValues* source);
 
+    // Blocks nest at most this deep in what the text, binary and brace-text
+    // readers build; deeper input is an error, not a deep recursion.
+    static constexpr int MAX_BLOCK_DEPTH = 64;
+
     // ---- Tree text: reading (keyvalues_reader.cpp) ----
     // Parses the whole text into this node (the first top-level key) and the
     // siblings after it. Never fails: syntax errors are console warnings with

@@ -23,9 +23,6 @@ namespace {
 constexpr int kTokenSize = 1024;
 constexpr int kErrorStackSize = 64;
 constexpr int kIncludePathSize = 512;
-// Blocks nest at most this deep: deeper text is a syntax error, not a
-// recursion that can exhaust the stack.
-constexpr int kMaxBlockDepth = 64;
 // Included files include further files at most this deep, so that a file
 // including itself ends.
 constexpr int kMaxIncludeDepth = 8;
@@ -300,7 +297,7 @@ void ReadBlock(KeyValues* block, CUtlBuffer& buf, GetSymbolProc_t symbolProc);
 // A key's block, or a syntax error when it would nest too deep.
 void ReadNestedBlock(KeyValues* key, CUtlBuffer& buf, GetSymbolProc_t symbolProc)
 {
-    if (ErrorStackLevel::Depth() >= kMaxBlockDepth)
+    if (ErrorStackLevel::Depth() >= KeyValues::MAX_BLOCK_DEPTH)
     {
         ReportError("RecursiveLoadFromBuffer:  blocks nested too deep");
         SkipBlock(buf, key->EscapesEnabled());
