@@ -129,7 +129,7 @@ void SkipWhitespaceAndComments(CUtlBuffer& buf)
     do
     {
         buf.SkipWhitespace();
-    } while (buf.SkipLineComment());
+    } while (PeekByte(buf) == '/' && buf.SkipLineComment());
 }
 
 // An unquoted word: up to NUL, a double quote, a brace or whitespace outside
@@ -294,6 +294,19 @@ void SkipBlock(CUtlBuffer& buf, bool useEscapes)
 
 void ReadBlock(KeyValues* block, CUtlBuffer& buf, GetSymbolProc_t symbolProc);
 
+// A new last child of block, as CreateChild makes it (it takes the block's
+// escape flag), linked after last, the block's current last child.
+KeyValues* NewKeyAfter(KeyValues* block, KeyValues* last, const char* name)
+{
+    KeyValues* key = new KeyValues(name);
+    key->EnableEscapes(block->EscapesEnabled());
+    if (last)
+        last->SetNextSibling(key);
+    else
+        block->AppendChild(key);
+    return key;
+}
+
 // A key's block, or a syntax error when it would nest too deep.
 void ReadNestedBlock(KeyValues* key, CUtlBuffer& buf, GetSymbolProc_t symbolProc)
 {
@@ -312,6 +325,11 @@ void ReadBlock(KeyValues* block, CUtlBuffer& buf, GetSymbolProc_t symbolProc)
     ErrorStackLevel level(block->GetCaseSymbol());
     const bool useEscapes = block->EscapesEnabled();
     bool quoted, conditional;
+    // Keys are linked after the last one read, without walking the list again
+    // for each key of a long block.
+    KeyValues* last = block->FirstChild();
+    while (last && last->NextSibling())
+        last = last->NextSibling();
     for (;;)
     {
         const char* token = ReadToken(buf, useEscapes, &quoted, &conditional);
@@ -328,7 +346,9 @@ void ReadBlock(KeyValues* block, CUtlBuffer& buf, GetSymbolProc_t symbolProc)
         if (IsUnquoted(token, quoted, '}'))
             return;
 
-        KeyValues* key = block->CreateChild(token);
+        KeyValues* key = NewKeyAfter(block, last, token);
+        KeyValues* previous = last;
+        last = key;
         level.SetKey(key->GetCaseSymbol());
         bool accepted = true;
 
@@ -373,8 +393,12 @@ void ReadBlock(KeyValues* block, CUtlBuffer& buf, GetSymbolProc_t symbolProc)
 
         if (!accepted)
         {
-            block->DetachChild(key);
+            if (previous)
+                previous->SetNextSibling(nullptr);
+            else
+                block->DetachChild(key);
             KeyValues::Destroy(key);
+            last = previous;
         }
     }
 }

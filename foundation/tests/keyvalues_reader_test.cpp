@@ -86,6 +86,8 @@ TEST_F(TreeTextReaderTest, ConditionsKeepOrDropKeys)
         {"key [!$WIN32] value", "root {}\n"},
         {"key value [$X360]", "root {}\n"},
         {"key value [$LINUX] next 1", "root {}\n  key s:value|\n  next i:1\n"},
+        {"a 1 b 2 [$X360] c 3", "root {}\n  a i:1\n  c i:3\n"},
+        {"b 2 [$X360] c 3 d [$X360] 4", "root {}\n  c i:3\n"},
         {"sub [$X360] { a 1 } kept 2", "root {}\n  kept i:2\n"},
         {"sub [$LINUX && !$OSX] { a 1 }", "root {}\n  sub {}\n    a i:1\n"},
     };
