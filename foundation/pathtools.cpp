@@ -65,9 +65,12 @@ int FindParentComponent(const char* path)
 {
     for (int i = 0; path[i]; ++i)
     {
+        // path[i + 2] is only read once path[i + 1] is known not to end the text.
+        if (path[i] != '.' || path[i + 1] != '.')
+            continue;
         const bool componentStart = i == 0 || IsPathSeparator(path[i - 1]);
         const bool componentEnd = !path[i + 2] || IsPathSeparator(path[i + 2]);
-        if (componentStart && path[i] == '.' && path[i + 1] == '.' && componentEnd)
+        if (componentStart && componentEnd)
             return i;
     }
     return -1;

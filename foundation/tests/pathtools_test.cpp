@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/strtools.h"
 #include "tests/support/runtimefixture.h"
@@ -255,6 +256,15 @@ TEST_F(PathToolsTest, RemoveDotSlashes)
         strcpy(path, c.path);
         EXPECT_EQ(V_RemoveDotSlashes(path, c.separator), c.result) << c.path;
         EXPECT_STREQ(path, c.expected) << c.path;
+    }
+
+    // A path that fills its buffer exactly is read no further than its terminator.
+    for (const char* exact : {"a/b", "a/.", "x"})
+    {
+        std::string text(exact);
+        std::vector<char> path(text.begin(), text.end());
+        path.push_back('\0');
+        EXPECT_TRUE(V_RemoveDotSlashes(path.data(), '/')) << exact;
     }
 
     char fixed[32];
