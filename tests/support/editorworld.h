@@ -5,11 +5,16 @@
 // them until those are built.
 #pragma once
 
+#include <vector>
+
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
 #include "tests/support/runtimefixture.h"
 
 class CEditorItemBase;
 class CEditorItemConnection;
+class CPuzzleModel;
+class IHostMaterial;
 
 namespace editorworld {
 
@@ -34,8 +39,51 @@ struct ItemSpec
 CEditorItemBase* AddItem(const ItemSpec& spec);
 // A live connection, added to the sender's outputs and the receiver's inputs.
 CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type);
-// Destroys every item and connection and resets the chamber.
+// Destroys every item and connection and resets the chamber, the entry
+// object and the viewport.
 void Clear();
+
+// ---- The entry object and the viewport, for drawing -------------------------------
+
+// Appends a texture to the entry object's texture list, drawn with the
+// normal material, or the flashlight one during the flashlight pass;
+// returns its index. The list is empty after Clear.
+int AddTexture(IHostMaterial* normal, IHostMaterial* flashlight);
+// Appends a model to the entry object's model list; its drawing is recorded.
+CPuzzleModel* AddModel();
+struct ModelRender
+{
+    const CPuzzleModel* model;
+    bool wireframe;
+    int sequence;
+    float cycle;
+    ColorRGBA colour;  // the drawing state's current colour
+};
+const std::vector<ModelRender>& ModelRenders();
+// A fresh drawing state, no textures and no models.
+void ResetEntryObject();
+
+// The current render camera, which also serves as the main camera: looking
+// from eye along forward, up in the view's plane, pixelScale the world size
+// of one pixel at unit depth.
+struct RenderCameraSpec
+{
+    QVector3D eye;
+    QVector3D forward = QVector3D(0, 1, 0);
+    QVector3D up = QVector3D(0, 0, 1);
+    float pixelScale = 0.01f;
+    int width = 640, height = 480;
+    float zNear = 1.0f;
+};
+void SetRenderCamera(const RenderCameraSpec& spec);
+// Outside a render pass: no current camera.
+void ClearRenderCamera();
+void SetRenderPassBits(int bits);
+void SetTextureCacheCount(int count);
+// The forward axis the viewport's light view reports.
+void SetLightForward(const QVector3D& forward);
+// No current camera, pass bits 0, an empty texture cache.
+void ResetViewport();
 
 }  // namespace editorworld
 

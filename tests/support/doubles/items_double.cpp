@@ -99,6 +99,8 @@ void Clear()
     g_Connections.clear();
     g_Items.clear();
     ResetChamber(IntVector3D(8, 6, 4));
+    ResetEntryObject();
+    ResetViewport();
 }
 
 }  // namespace editorworld

@@ -1,0 +1,589 @@
+#include "cellwright/core/immdraw.h"
+
+#include "cellwright/core/orientation.h"
+#include "cellwright/host/cellwright.h"
+#include "cellwright/host/puzzlemodel.h"
+#include "cellwright/viewport/editorviewport.h"
+#include "host/hostinterfaces.h"
+
+namespace {
+
+// A 16-bit index names at most this many vertices.
+constexpr int kMaxBatchVertices = 65536;
+
+// The held render context, or null outside a context bracket.
+IHostRenderContext* HostContext()
+{
+    return ImmDraw_State().m_pRenderContext;
+}
+
+// The order in which a context sets up and unwinds its matrix stacks.
+constexpr int kContextMatrixOrder[] = {IMMDRAW_MATRIX_PROJECTION, IMMDRAW_MATRIX_MODEL, IMMDRAW_MATRIX_VIEW};
+
+// Slot of a matrix mode in the per-mode push counts; -1 for an unknown mode.
+int MatrixModeSlot(int mode)
+{
+    switch (mode)
+    {
+    case IMMDRAW_MATRIX_VIEW: return 0;
+    case IMMDRAW_MATRIX_PROJECTION: return 1;
+    case IMMDRAW_MATRIX_MODEL: return 2;
+    default: return -1;
+    }
+}
+
+uint32_t PackColor(const ColorRGBA& c)
+{
+    return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+}
+
+template <typename T>
+T* Stride(T* first, int strideBytes, int slot)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(first) + ptrdiff_t(strideBytes) * slot);
+}
+
+void WriteVertex(ImmDrawMeshBuilder& builder, float x, float y, float z, const ColorRGBA& colour,
+                 const float texCoord[2])
+{
+    const HostMeshDesc& desc = builder.desc;
+    const int slot = builder.writtenVertices;
+    float* position = Stride(desc.position, desc.positionStride, slot);
+    position[0] = x;
+    position[1] = y;
+    position[2] = z;
+    *Stride(desc.color, desc.colorStride, slot) = PackColor(colour);
+    float* st = Stride(desc.texCoord, desc.texCoordStride, slot);
+    st[0] = texCoord[0];
+    st[1] = texCoord[1];
+    ++builder.writtenVertices;
+}
+
+int VerticesPerPrimitive(MeshPrimitive kind)
+{
+    switch (kind)
+    {
+    case MeshPrimitive::Lines: return 2;
+    case MeshPrimitive::Quads: return 4;
+    default: return 3;
+    }
+}
+
+bool BatchKindForMode(ImmDrawCodeValue mode, MeshPrimitive& kind)
+{
+    switch (mode)
+    {
+    case IMMDRAW_LINE: kind = MeshPrimitive::Lines; return true;
+    case IMMDRAW_TRI: kind = MeshPrimitive::Triangles; return true;
+    case IMMDRAW_QUAD: kind = MeshPrimitive::Quads; return true;
+    default: return false;
+    }
+}
+
+void BindTextureMaterial(IHostRenderContext& context, int textureIndex)
+{
+    if (IHostMaterial* material = g_pCellwright->GetTextureMaterial(textureIndex))
+        context.Bind(material, nullptr);
+}
+
+void PushMatrixIn(int mode)
+{
+    ImmDraw_MatrixMode(mode);
+    ImmDraw_PushMatrix();
+}
+
+void PopMatrixIn(int mode)
+{
+    ImmDraw_MatrixMode(mode);
+    ImmDraw_PopMatrix();
+}
+
+// Pops every push the layer made, each on the stack it was made on.
+void UnwindMatrixStacks()
+{
+    CImmDrawState& state = ImmDraw_State();
+    for (int mode : kContextMatrixOrder)
+    {
+        if (state.m_PushesByMode[MatrixModeSlot(mode)] == 0)
+            continue;
+        ImmDraw_MatrixMode(mode);
+        while (state.m_PushesByMode[MatrixModeSlot(mode)] > 0)
+            ImmDraw_PopMatrix();
+    }
+}
+
+void SetSwitch(ImmDrawCodeValue code, bool on)
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (code == IMMDRAW_TEXTURE_2D)
+        state.m_bTexturing = on;
+    else if (code == IMMDRAW_FOG)
+        state.m_bFogEnabled = on;
+}
+
+bool IsNameStackCall()
+{
+    const CImmDrawState& state = ImmDraw_State();
+    return state.m_bSelectionMode && state.m_pRenderContext;
+}
+
+}  // namespace
+
+// ---- CImmDrawState ------------------------------------------------------------------------------
+
+CImmDrawState::~CImmDrawState()
+{
+    ReleaseRenderContext();
+    SetOverrideMaterial(nullptr);
+}
+
+void CImmDrawState::SetOverrideMaterial(IHostMaterial* material)
+{
+    if (material == m_pOverrideMaterial)
+        return;
+    if (material)
+        material->IncrementReferenceCount();
+    if (m_pOverrideMaterial)
+        m_pOverrideMaterial->DecrementReferenceCount();
+    m_pOverrideMaterial = material;
+}
+
+void CImmDrawState::ReleaseRenderContext()
+{
+    if (!m_pRenderContext)
+        return;
+    m_pRenderContext->EndRender();
+    m_pRenderContext->Release();
+    m_pRenderContext = nullptr;
+    // A batch still open went with the context.
+    m_pMesh = nullptr;
+    m_Builder = ImmDrawMeshBuilder{};
+}
+
+CImmDrawState& ImmDraw_State()
+{
+    return *g_pCellwright->m_pDrawState;
+}
+
+// ---- Current vertex attributes and switches ----------------------------------------------
+
+void ImmDraw_Color4ubv(const unsigned char rgba[4])
+{
+    ImmDraw_Color4ub(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+void ImmDraw_Color4ub(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
+{
+    ImmDraw_State().m_CurrentColor = ColorRGBA{r, g, b, a};
+}
+
+void ImmDraw_Color3ub(unsigned char r, unsigned char g, unsigned char b)
+{
+    ImmDraw_Color4ub(r, g, b, 255);
+}
+
+void ImmDraw_TexCoord2f(float s, float t)
+{
+    CImmDrawState& state = ImmDraw_State();
+    state.m_TexCoord[0] = s;
+    state.m_TexCoord[1] = 1.0f - t;
+}
+
+void ImmDraw_Enable(ImmDrawCodeValue code)
+{
+    SetSwitch(code, true);
+}
+
+void ImmDraw_Disable(ImmDrawCodeValue code)
+{
+    SetSwitch(code, false);
+}
+
+void ImmDraw_BindTexture(ImmDrawCodeValue target, int textureIndex)
+{
+    if (target == IMMDRAW_TEXTURE_2D)
+        ImmDraw_State().m_nBoundTexture = textureIndex;
+}
+
+void ImmDraw_DepthMask(bool depthWrite)
+{
+    ImmDraw_State().m_bDepthWrite = depthWrite;
+}
+
+void ImmDraw_DepthFunc(ImmDrawCodeValue code)
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (code == IMMDRAW_LESS)
+        state.m_bDepthTest = true;
+    else if (code == IMMDRAW_ALWAYS)
+        state.m_bDepthTest = false;
+}
+
+void ImmDraw_ClearColor4ubv(const unsigned char rgba[4])
+{
+    ImmDraw_State().m_ClearColor = ColorRGBA{rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+void ImmDraw_Clear(int mask)
+{
+    const CImmDrawState& state = ImmDraw_State();
+    IHostRenderContext* context = state.m_pRenderContext;
+    const bool colour = (mask & IMMDRAW_COLOR_BUFFER_BIT) != 0;
+    const bool depth = (mask & IMMDRAW_DEPTH_BUFFER_BIT) != 0;
+    if (!context || state.m_bSelectionMode || (!colour && !depth))
+        return;
+    context->ClearColor3ub(state.m_ClearColor.r, state.m_ClearColor.g, state.m_ClearColor.b);
+    context->ClearBuffers(colour, depth, false);
+}
+
+void ImmDraw_Fogf(ImmDrawCodeValue code, float value)
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (code == IMMDRAW_FOG_START)
+        state.m_flFogStart = value;
+    else if (code == IMMDRAW_FOG_END)
+        state.m_flFogEnd = value;
+}
+
+void ImmDraw_FogColor(ImmDrawCodeValue, const QVector3D& colour)
+{
+    // Each 0..1 component scaled to 255 and truncated.
+    auto toByte = [](float component) { return uint8_t(component * 255.0f); };
+    ImmDraw_State().m_FogColor = ColorRGBA{toByte(colour.x), toByte(colour.y), toByte(colour.z), 255};
+}
+
+void ImmDraw_FogMode(ImmDrawCodeValue, ImmDrawCodeValue) {}
+
+void ImmDraw_Hint(ImmDrawCodeValue, ImmDrawCodeValue) {}
+
+void ImmDraw_ApplyDepthAndFog()
+{
+    const CImmDrawState& state = ImmDraw_State();
+    IHostRenderContext* context = state.m_pRenderContext;
+    if (!context || state.m_bStateLock)
+        return;
+    context->OverrideDepthEnable(true, state.m_bDepthWrite, state.m_bDepthTest);
+    if (!state.m_bFogEnabled)
+        return;
+    context->FogColor3ub(state.m_FogColor.r, state.m_FogColor.g, state.m_FogColor.b);
+    context->FogStart(state.m_flFogStart);
+    context->FogEnd(state.m_flFogEnd);
+    context->FogMode(HOST_FOG_LINEAR);
+}
+
+void ImmDraw_RestoreDepthAndFog()
+{
+    const CImmDrawState& state = ImmDraw_State();
+    IHostRenderContext* context = state.m_pRenderContext;
+    if (!context || state.m_bStateLock)
+        return;
+    context->OverrideDepthEnable(false, true, true);
+    if (state.m_bFogEnabled)
+        context->FogMode(HOST_FOG_NONE);
+}
+
+// ---- Batches --------------------------------------------------------------------------------
+
+void ImmDraw_Begin(ImmDrawCodeValue mode, int primitiveCount)
+{
+    CImmDrawState& state = ImmDraw_State();
+    IHostRenderContext* context = state.m_pRenderContext;
+    MeshPrimitive kind;
+    if (!context || state.m_pMesh || !BatchKindForMode(mode, kind))
+        return;
+
+    // A 16-bit mesh holds no more vertices than its indices can name.
+    const int perPrimitive = VerticesPerPrimitive(kind);
+    const int maxPrimitives = kMaxBatchVertices / perPrimitive;
+    const int count = primitiveCount < 0 ? 0 : primitiveCount > maxPrimitives ? maxPrimitives : primitiveCount;
+    const int vertexCount = count * perPrimitive;
+    const int indexCount = kind == MeshPrimitive::Quads ? 6 * count : vertexCount;
+
+    state.m_BatchKind = kind;
+    state.m_nVertexBudget = vertexCount;
+    BindTextureMaterial(*context, 0);
+
+    IHostMesh* mesh = context->GetDynamicMesh(true);
+    if (!mesh)
+        return;
+    mesh->SetPrimitiveType(kind == MeshPrimitive::Lines ? HOST_PRIM_LINES : HOST_PRIM_TRIANGLES);
+    state.m_Builder = ImmDrawMeshBuilder{};
+    mesh->Lock(vertexCount, indexCount, state.m_Builder.desc);
+    state.m_Builder.lockedVertices = vertexCount;
+    state.m_Builder.lockedIndices = indexCount;
+    state.m_pMesh = mesh;
+}
+
+void ImmDraw_Vertex3f(float x, float y, float z)
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (!state.m_pMesh || state.m_nVertexBudget <= 0)
+        return;
+    --state.m_nVertexBudget;
+    WriteVertex(state.m_Builder, x, y, z, state.m_CurrentColor, state.m_TexCoord);
+}
+
+void ImmDraw_End()
+{
+    CImmDrawState& state = ImmDraw_State();
+    IHostRenderContext* context = state.m_pRenderContext;
+    IHostMesh* mesh = state.m_pMesh;
+    if (!mesh)
+        return;
+
+    ImmDrawMeshBuilder& builder = state.m_Builder;
+    int indexCount = MeshIndexCount(state.m_BatchKind, builder.writtenVertices);
+    if (indexCount > builder.desc.indexCount)
+        indexCount = builder.desc.indexCount;
+    GenerateMeshIndices(state.m_BatchKind, builder.desc.indices, indexCount, builder.desc.firstVertex);
+    mesh->Unlock(builder.writtenVertices, indexCount);
+
+    // Line batches stay on the plain material bound at Begin.
+    if (state.m_bTexturing && state.m_BatchKind != MeshPrimitive::Lines)
+        BindTextureMaterial(*context, state.m_nBoundTexture);
+
+    ImmDraw_ApplyDepthAndFog();
+    mesh->Draw(-1, 0);
+    context->MatrixMode(state.m_nMatrixMode);
+    ImmDraw_RestoreDepthAndFog();
+
+    state.m_pMesh = nullptr;
+    state.m_Builder = ImmDrawMeshBuilder{};
+    state.m_nVertexBudget = 0;
+}
+
+// ---- Matrices ----------------------------------------------------------------------------------
+
+void ImmDraw_MatrixMode(int mode)
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (MatrixModeSlot(mode) < 0)
+        return;
+    state.m_nMatrixMode = mode;
+    if (state.m_pRenderContext)
+        state.m_pRenderContext->MatrixMode(mode);
+}
+
+void ImmDraw_PushMatrix()
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (!state.m_pRenderContext)
+        return;
+    state.m_pRenderContext->PushMatrix();
+    ++state.m_nPushDepth;
+    ++state.m_PushesByMode[MatrixModeSlot(state.m_nMatrixMode)];
+}
+
+void ImmDraw_PopMatrix()
+{
+    CImmDrawState& state = ImmDraw_State();
+    int& pushes = state.m_PushesByMode[MatrixModeSlot(state.m_nMatrixMode)];
+    if (!state.m_pRenderContext || state.m_nPushDepth <= 0 || pushes <= 0)
+        return;
+    state.m_pRenderContext->PopMatrix();
+    --state.m_nPushDepth;
+    --pushes;
+}
+
+void ImmDraw_LoadMatrix(const float matrix[16])
+{
+    float copy[16];
+    for (int i = 0; i < 16; ++i)
+        copy[i] = matrix[i];
+    if (IHostRenderContext* context = HostContext())
+        context->LoadMatrix(copy);
+}
+
+void ImmDraw_LoadIdentity()
+{
+    if (IHostRenderContext* context = HostContext())
+        context->LoadIdentity();
+}
+
+void ImmDraw_Translate(float x, float y, float z)
+{
+    if (IHostRenderContext* context = HostContext())
+        context->Translate(x, y, z);
+}
+
+void ImmDraw_Rotate(float angleDegrees, float x, float y, float z)
+{
+    if (IHostRenderContext* context = HostContext())
+        context->Rotate(angleDegrees, x, y, z);
+}
+
+void ImmDraw_Perspective(double fovY, double aspect, double zNear, double zFar)
+{
+    IHostRenderContext* context = HostContext();
+    if (!context)
+        return;
+    const float fovX = ScaleFovByAspect(float(fovY), float(aspect));
+    context->PerspectiveX(fovX, aspect, zNear, zFar);
+}
+
+void ImmDraw_Ortho(double left, double right, double bottom, double top, double zNear, double zFar)
+{
+    IHostRenderContext* context = HostContext();
+    if (!context)
+        return;
+    context->Ortho(left, bottom, right, top, 0.0, zFar - zNear);
+    context->Translate(0.5f, 0.5f, 0.0f);
+}
+
+void ImmDraw_RotateAnglesFloat(const QVector3D& angles)
+{
+    ImmDraw_Rotate(angles.y, 0.0f, 0.0f, 1.0f);
+    ImmDraw_Rotate(angles.x, 0.0f, 1.0f, 0.0f);
+    ImmDraw_Rotate(angles.z, 1.0f, 0.0f, 0.0f);
+}
+
+void ImmDraw_RotateAngles(const IntVector3D& angles)
+{
+    ImmDraw_RotateAnglesFloat(QVector3D(float(angles.x), float(angles.y), float(angles.z)));
+}
+
+// ---- Viewport and picking ----------------------------------------------------------------------
+
+void ImmDraw_GetViewport(ImmDrawCodeValue code, int out[4])
+{
+    if (code != IMMDRAW_VIEWPORT)
+        return;
+    const CImmDrawState& state = ImmDraw_State();
+    out[0] = 0;
+    out[1] = 0;
+    out[2] = state.m_nViewportWidth;
+    out[3] = state.m_nViewportHeight;
+}
+
+void ImmDraw_PickMatrix(double x, double y, double width, double height, const int*)
+{
+    if (IHostRenderContext* context = HostContext())
+        context->PickMatrix(int(x), int(y), int(width), int(height));
+}
+
+void ImmDraw_SelectBuffer(int size, unsigned int* buffer)
+{
+    CImmDrawState& state = ImmDraw_State();
+    state.m_pHitBuffer = buffer;
+    state.m_nHitBufferSize = size;
+}
+
+int ImmDraw_RenderMode(ImmDrawCodeValue code)
+{
+    CImmDrawState& state = ImmDraw_State();
+    IHostRenderContext* context = state.m_pRenderContext;
+    if (!context)
+        return 0;
+    if (code == IMMDRAW_SELECT)
+    {
+        state.m_bSelectionMode = true;
+        state.m_nNameDepth = 0;
+        context->SelectionBuffer(state.m_pHitBuffer, state.m_nHitBufferSize);
+        context->SelectionMode(true);
+        context->ClearSelectionNames();
+        return 0;
+    }
+    if (code == IMMDRAW_RENDER)
+    {
+        state.m_nNameDepth = 0;
+        state.m_bSelectionMode = false;
+        const int hits = context->SelectionMode(false);
+        state.m_pHitBuffer = nullptr;
+        state.m_nHitBufferSize = 0;
+        return hits;
+    }
+    return 0;
+}
+
+void ImmDraw_InitNames()
+{
+    ImmDraw_State().m_nNameDepth = 0;
+}
+
+void ImmDraw_LoadName(unsigned int name)
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (IsNameStackCall() && state.m_nNameDepth > 0)
+        state.m_pRenderContext->LoadSelectionName(name);
+}
+
+void ImmDraw_PushName(unsigned int name)
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (!IsNameStackCall())
+        return;
+    state.m_pRenderContext->PushSelectionName(name);
+    ++state.m_nNameDepth;
+}
+
+void ImmDraw_PopName()
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (!IsNameStackCall() || state.m_nNameDepth <= 0)
+        return;
+    state.m_pRenderContext->PopSelectionName();
+    --state.m_nNameDepth;
+}
+
+// ---- Models and the context bracket -------------------------------------------------------------
+
+void ImmDraw_DrawModel(int modelIndex, int sequence, int cycle, bool wireframe)
+{
+    if (!HostContext())
+        return;
+    ImmDraw_ApplyDepthAndFog();
+    const CUtlDynArray<CPuzzleModel*>& models = g_pCellwright->m_Models;
+    if (models.IsValidIndex(modelIndex) && models[modelIndex])
+        models[modelIndex]->Render(wireframe, sequence, float(cycle));
+    ImmDraw_RestoreDepthAndFog();
+}
+
+void ImmDraw_BeginContext()
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (state.m_pRenderContext)
+    {
+        ImmDraw_End();
+        state.ReleaseRenderContext();
+    }
+    IHostRenderContext* context = g_pHostMaterials ? g_pHostMaterials->GetRenderContext() : nullptr;
+    if (!context)
+        return;
+    context->AddRef();
+    context->BeginRender();
+    state.m_pRenderContext = context;
+
+    int x = 0, y = 0;
+    context->GetViewport(x, y, state.m_nViewportWidth, state.m_nViewportHeight);
+
+    if (CQJqEditorViewport* viewport = GetEditorViewport())
+    {
+        Matrix4x4 view;
+        QVector3D eye, right, up, forward;
+        float fov = 0.0f, zNear = 0.0f, zFar = 0.0f;
+        ColorRGBA colour;
+        viewport->GetLightView(view, eye, right, up, forward, fov, zNear, zFar, colour);
+        state.m_LightDirection = forward;
+    }
+    context->Flush();
+
+    UnwindMatrixStacks();
+    for (int mode : kContextMatrixOrder)
+    {
+        PushMatrixIn(mode);
+        ImmDraw_LoadIdentity();
+    }
+}
+
+void ImmDraw_EndContext()
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (!state.m_pRenderContext)
+        return;
+    ImmDraw_End();
+    for (int mode : kContextMatrixOrder)
+        PopMatrixIn(mode);
+    UnwindMatrixStacks();
+    state.m_pRenderContext->Flush();
+    state.ReleaseRenderContext();
+}

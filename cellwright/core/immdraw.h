@@ -1,0 +1,245 @@
+// The editor's immediate-mode drawing layer: batches of lines, triangles and
+// quads with a current colour and texture coordinate, three matrix stacks,
+// depth and fog switches, a texture binding and selection-mode picking, all
+// over the host render context. The layer draws nothing itself: each batch
+// becomes one dynamic host mesh, and everything else is forwarded.
+//
+// Enumerated arguments are four-character codes (ImmDrawCode("LINE")). A
+// code a function does not know is ignored. Calls that need the host do
+// nothing outside an ImmDraw_BeginContext / ImmDraw_EndContext bracket.
+#pragma once
+
+#include <stdint.h>
+
+#include "cellwright/core/editorconstants.h"
+#include "cellwright/core/editorvector.h"
+#include "cellwright/core/meshindices.h"
+#include "host/materials.h"
+
+// ---- Four-character codes -------------------------------------------------------------
+
+using ImmDrawCodeValue = uint32_t;
+
+// The first character goes in the lowest byte: "LINE" is 0x454E494C.
+constexpr ImmDrawCodeValue ImmDrawCode(const char (&text)[5])
+{
+    return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
+           uint32_t(uint8_t(text[3])) << 24;
+}
+
+// Batch kinds.
+constexpr ImmDrawCodeValue IMMDRAW_LINE = ImmDrawCode("LINE");
+constexpr ImmDrawCodeValue IMMDRAW_TRI = ImmDrawCode("TRI_");
+constexpr ImmDrawCodeValue IMMDRAW_QUAD = ImmDrawCode("QUAD");
+// Switches and targets.
+constexpr ImmDrawCodeValue IMMDRAW_TEXTURE_2D = ImmDrawCode("TX2D");
+constexpr ImmDrawCodeValue IMMDRAW_FOG = ImmDrawCode("FOG_");
+constexpr ImmDrawCodeValue IMMDRAW_BLEND = ImmDrawCode("BLND");
+constexpr ImmDrawCodeValue IMMDRAW_DEPTH_TEST = ImmDrawCode("ZTST");
+constexpr ImmDrawCodeValue IMMDRAW_CULL = ImmDrawCode("CULL");
+// Depth functions.
+constexpr ImmDrawCodeValue IMMDRAW_LESS = ImmDrawCode("LESS");
+constexpr ImmDrawCodeValue IMMDRAW_ALWAYS = ImmDrawCode("ALWY");
+// Fog parameters and modes (fog is always linear).
+constexpr ImmDrawCodeValue IMMDRAW_FOG_START = ImmDrawCode("FGST");
+constexpr ImmDrawCodeValue IMMDRAW_FOG_END = ImmDrawCode("FGED");
+constexpr ImmDrawCodeValue IMMDRAW_FOG_DENSITY = ImmDrawCode("FGDN");
+constexpr ImmDrawCodeValue IMMDRAW_FOG_COLOR = ImmDrawCode("FGCL");
+constexpr ImmDrawCodeValue IMMDRAW_FOG_MODE = ImmDrawCode("FGMD");
+constexpr ImmDrawCodeValue IMMDRAW_LINEAR = ImmDrawCode("LINR");
+constexpr ImmDrawCodeValue IMMDRAW_EXP = ImmDrawCode("EXP_");
+constexpr ImmDrawCodeValue IMMDRAW_EXP2 = ImmDrawCode("EXP2");
+constexpr ImmDrawCodeValue IMMDRAW_FOG_HINT = ImmDrawCode("FGHT");
+constexpr ImmDrawCodeValue IMMDRAW_NICEST = ImmDrawCode("NICE");
+// Render modes and queries.
+constexpr ImmDrawCodeValue IMMDRAW_SELECT = ImmDrawCode("SLCT");
+constexpr ImmDrawCodeValue IMMDRAW_RENDER = ImmDrawCode("RNDR");
+constexpr ImmDrawCodeValue IMMDRAW_VIEWPORT = ImmDrawCode("VWPT");
+
+// Matrix modes are the host's numbers; clear masks the usual bits.
+constexpr int IMMDRAW_MATRIX_VIEW = HOST_MATRIX_VIEW;
+constexpr int IMMDRAW_MATRIX_PROJECTION = HOST_MATRIX_PROJECTION;
+constexpr int IMMDRAW_MATRIX_MODEL = HOST_MATRIX_MODEL;
+constexpr int IMMDRAW_COLOR_BUFFER_BIT = 0x4000;
+constexpr int IMMDRAW_DEPTH_BUFFER_BIT = 0x100;
+
+// ---- The drawing state -------------------------------------------------------------------
+
+// Writes the vertices of the open batch straight into the locked host mesh,
+// through the strides the host gave.
+struct ImmDrawMeshBuilder
+{
+    HostMeshDesc desc{};
+    int lockedVertices = 0;
+    int lockedIndices = 0;
+    int writtenVertices = 0;
+};
+
+// The layer's one state block, owned by the entry object. The entry
+// object's render passes set the model-lighting, flashlight-pass and
+// state-lock flags and the override material directly.
+class CImmDrawState
+{
+public:
+    static constexpr int kMatrixModeCount = 3;
+
+    CImmDrawState() = default;
+    // Releases the held render context and the override material.
+    ~CImmDrawState();
+    CImmDrawState(const CImmDrawState&) = delete;
+    CImmDrawState& operator=(const CImmDrawState&) = delete;
+
+    // Holds one reference on the material (none for null) and gives the
+    // previous one back. While set, every batch binds it instead of a
+    // texture's material.
+    void SetOverrideMaterial(IHostMaterial* material);
+    IHostMaterial* GetOverrideMaterial() const { return m_pOverrideMaterial; }
+
+    // Ends rendering on the held context, gives its reference back and
+    // holds none; a batch still open is dropped with it.
+    void ReleaseRenderContext();
+
+    // The host render context, with a reference held; none outside a bracket.
+    IHostRenderContext* m_pRenderContext = nullptr;
+    // Where the host writes hit records in selection mode (size in words).
+    uint32_t* m_pHitBuffer = nullptr;
+    int m_nHitBufferSize = 0;
+    bool m_bSelectionMode = false;
+    int m_nNameDepth = 0;
+    int m_nMatrixMode = IMMDRAW_MATRIX_VIEW;
+    // The layer's own pushes, in total and per matrix mode (view,
+    // projection, model), so that unwinding pops each stack it pushed.
+    int m_nPushDepth = 0;
+    int m_PushesByMode[kMatrixModeCount] = {};
+    // Read by the model renderer; the layer itself never reads it.
+    bool m_bModelLighting = false;
+    // While set, texture indices resolve to the textures' flashlight materials.
+    bool m_bFlashlightPass = false;
+    // While set, the layer leaves the host's depth and fog state alone.
+    bool m_bStateLock = false;
+    bool m_bDepthWrite = true;
+    bool m_bDepthTest = true;
+    bool m_bTexturing = false;
+    // Index into the entry object's texture list.
+    int m_nBoundTexture = 0;
+    int m_nViewportWidth = 0;
+    int m_nViewportHeight = 0;
+    ColorRGBA m_ClearColor = {255, 255, 255, 255};
+    bool m_bFogEnabled = false;
+    float m_flFogStart = 0.0f;
+    float m_flFogEnd = 10000.0f;
+    ColorRGBA m_FogColor = {0, 0, 0, 0};
+    // Forward axis of the viewport's light camera, refreshed at every
+    // context begin; read by the model renderer.
+    QVector3D m_LightDirection;
+    // The open batch: none when m_pMesh is null.
+    IHostMesh* m_pMesh = nullptr;
+    ImmDrawMeshBuilder m_Builder;
+    MeshPrimitive m_BatchKind = MeshPrimitive::Lines;  // lines, triangles or quads
+    int m_nVertexBudget = 0;
+    ColorRGBA m_CurrentColor = {255, 255, 255, 255};
+    float m_TexCoord[2] = {0.0f, 0.0f};  // t already flipped
+
+private:
+    IHostMaterial* m_pOverrideMaterial = nullptr;
+};
+
+// The state block of the entry object.
+CImmDrawState& ImmDraw_State();
+
+// ---- Current vertex attributes and switches ----------------------------------------------
+
+void ImmDraw_Color4ubv(const unsigned char rgba[4]);
+inline void ImmDraw_Color4ubv(const ColorRGBA& colour) { ImmDraw_Color4ubv(&colour.r); }
+void ImmDraw_Color4ub(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+void ImmDraw_Color3ub(unsigned char r, unsigned char g, unsigned char b);
+// Stores (s, 1 - t): texture rows run the other way on the host.
+void ImmDraw_TexCoord2f(float s, float t);
+
+// "TX2D" texturing, "FOG_" fog; other codes are ignored.
+void ImmDraw_Enable(ImmDrawCodeValue code);
+void ImmDraw_Disable(ImmDrawCodeValue code);
+// For "TX2D", the texture index drawn by textured triangle and quad batches.
+void ImmDraw_BindTexture(ImmDrawCodeValue target, int textureIndex);
+void ImmDraw_DepthMask(bool depthWrite);
+// "LESS" turns the depth test on, "ALWY" off.
+void ImmDraw_DepthFunc(ImmDrawCodeValue code);
+void ImmDraw_ClearColor4ubv(const unsigned char rgba[4]);
+// Clears colour (0x4000) and depth (0x100) with the stored clear colour;
+// nothing in selection mode.
+void ImmDraw_Clear(int mask);
+// "FGST" fog start, "FGED" fog end.
+void ImmDraw_Fogf(ImmDrawCodeValue code, float value);
+// The fog colour from 0..1 components; the code is not examined.
+void ImmDraw_FogColor(ImmDrawCodeValue code, const QVector3D& colour);
+// Fog is always linear and no hint matters: both have no effect.
+void ImmDraw_FogMode(ImmDrawCodeValue code, ImmDrawCodeValue value);
+void ImmDraw_Hint(ImmDrawCodeValue code, ImmDrawCodeValue value);
+
+// The host depth override and fog around one draw. Nothing while the state
+// lock is set. Between draws the host has its depth override off, depth
+// write and test on, and fog off.
+void ImmDraw_ApplyDepthAndFog();
+void ImmDraw_RestoreDepthAndFog();
+
+// ---- Batches --------------------------------------------------------------------------------
+
+// Opens a batch of "LINE", "TRI_" or "QUAD" primitives with room for
+// primitiveCount of them; ignored while a batch is open.
+void ImmDraw_Begin(ImmDrawCodeValue mode, int primitiveCount);
+// Writes a vertex with the current colour and texture coordinate; vertices
+// past the batch's room are dropped.
+void ImmDraw_Vertex3f(float x, float y, float z);
+inline void ImmDraw_Vertex(const QVector3D& v) { ImmDraw_Vertex3f(v.x, v.y, v.z); }
+// Indexes the whole primitives written, draws the batch and closes it.
+void ImmDraw_End();
+
+// ---- Matrices ----------------------------------------------------------------------------------
+
+// 0 view, 1 projection, 10 model; any other mode is ignored.
+void ImmDraw_MatrixMode(int mode);
+void ImmDraw_PushMatrix();
+// Pops only what the layer pushed in the current mode.
+void ImmDraw_PopMatrix();
+// Sixteen floats in their given order, not transposed.
+void ImmDraw_LoadMatrix(const float matrix[16]);
+void ImmDraw_LoadIdentity();
+void ImmDraw_Translate(float x, float y, float z);
+void ImmDraw_Rotate(float angleDegrees, float x, float y, float z);
+// A vertical field of view; the host receives the matching horizontal one.
+void ImmDraw_Perspective(double fovY, double aspect, double zNear, double zFar);
+// Host orthographic projection over depth 0..zFar - zNear, moved by half a pixel.
+void ImmDraw_Ortho(double left, double right, double bottom, double top, double zNear, double zFar);
+// y degrees about z, then x about y, then z about x.
+void ImmDraw_RotateAngles(const IntVector3D& angles);
+void ImmDraw_RotateAnglesFloat(const QVector3D& angles);
+
+// ---- Viewport and picking ----------------------------------------------------------------------
+
+// For "VWPT" writes {0, 0, width, height}; other codes leave out untouched.
+void ImmDraw_GetViewport(ImmDrawCodeValue code, int out[4]);
+// A pick region of width x height pixels around (x, y), y from the bottom.
+void ImmDraw_PickMatrix(double x, double y, double width, double height, const int viewport[4]);
+void ImmDraw_SelectBuffer(int size, unsigned int* buffer);
+// "SLCT" enters selection mode (0); "RNDR" leaves it and returns the number
+// of hit records; other codes return 0.
+int ImmDraw_RenderMode(ImmDrawCodeValue code);
+void ImmDraw_InitNames();
+// The name operations reach the host only in selection mode; load and pop
+// need a name that the layer pushed.
+void ImmDraw_LoadName(unsigned int name);
+void ImmDraw_PushName(unsigned int name);
+void ImmDraw_PopName();
+
+// ---- Models and the context bracket -------------------------------------------------------------
+
+// Draws a loaded model of the entry object at the current model matrix;
+// an index outside the model list draws nothing.
+void ImmDraw_DrawModel(int modelIndex, int sequence, int cycle, bool wireframe);
+
+// Takes the host render context for one unit of drawing (a render pass, a
+// frame update, an input event): viewport size, light direction, and fresh
+// identity projection, model and view matrices, view mode current.
+void ImmDraw_BeginContext();
+// Unwinds every matrix pushed and gives the render context back.
+void ImmDraw_EndContext();

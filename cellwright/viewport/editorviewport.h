@@ -1,0 +1,42 @@
+// The editor's 3D view widget, reached through GetEditorViewport.
+#pragma once
+
+#include "cellwright/core/editorconstants.h"
+#include "cellwright/core/editorvector.h"
+#include "cellwright/core/linkseam.h"
+#include "math/matrix4x4.h"
+
+class CEditorCamera;
+
+class CQJqEditorViewport
+{
+public:
+    // Brings the light camera up to date from the main camera and returns
+    // its view; the answer is always 1.
+    int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,
+                     float& fovDegrees, float& zNear, float& zFar, ColorRGBA& colour) CW_LINK_SEAM;
+
+    // Projection with the main camera (true) or the current render camera
+    // (false): screen x, screen y counted from the top, and the depth along
+    // the camera's forward axis.
+    QVector3D WorldToScreen(const QVector3D& point, bool useMainCamera) const CW_LINK_SEAM;
+    // The world size of one screen pixel at the point.
+    float GetWorldUnitsPerPixel(const QVector3D& point, bool useMainCamera) const CW_LINK_SEAM;
+
+    // The number of names in the image-name-to-texture cache.
+    int GetTextureCacheCount() const CW_LINK_SEAM;
+
+    // The camera of the render pass being drawn; null outside a pass.
+    const CEditorCamera* GetCurrentCamera() const { return m_pCurrentCamera; }
+    // The running pass's bit and the phase bits of the step being drawn
+    // (1 opaque, 2 translucent, 4 ghost, 8 normal pass, 0x10 glow,
+    // 0x20 picking, 0x40 depth shadow).
+    int GetRenderPassBits() const { return m_nRenderPassBits; }
+
+protected:
+    CEditorCamera* m_pCurrentCamera = nullptr;
+    int m_nRenderPassBits = 0;
+};
+
+// The one viewport, held by the main window; null before it exists.
+CQJqEditorViewport* GetEditorViewport() CW_LINK_SEAM;

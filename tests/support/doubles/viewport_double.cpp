@@ -1,0 +1,149 @@
+// Double of the viewport: one camera that serves as both the main and the
+// current render camera, projecting as the viewport's cameras do.
+#include <math.h>
+
+#include "cellwright/viewport/editorcamera.h"
+#include "cellwright/viewport/editorviewport.h"
+#include "tests/support/editorworld.h"
+
+namespace {
+
+class TestViewport : public CQJqEditorViewport
+{
+public:
+    void SetCurrentCamera(CEditorCamera* camera) { m_pCurrentCamera = camera; }
+    void SetRenderPassBits(int bits) { m_nRenderPassBits = bits; }
+};
+
+TestViewport g_Viewport;
+CEditorCamera g_Camera;
+int g_TextureCacheCount = 0;
+QVector3D g_LightForward;
+
+QVector3D Cross(const QVector3D& a, const QVector3D& b)
+{
+    Vec3 out;
+    Vec3Cross(a, b, out);
+    return out;
+}
+
+QVector3D Normalized(QVector3D v)
+{
+    NormalizeVec3(v);
+    return v;
+}
+
+float Degrees(float radians) { return radians * 180.0f / float(M_PI); }
+
+const CEditorCamera& CameraFor(bool useMainCamera, const CEditorCamera* current)
+{
+    return useMainCamera || !current ? g_Camera : *current;
+}
+
+}  // namespace
+
+CQJqEditorViewport* GetEditorViewport()
+{
+    return &g_Viewport;
+}
+
+int CQJqEditorViewport::GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up,
+                                     QVector3D& forward, float& fovDegrees, float& zNear, float& zFar,
+                                     ColorRGBA& colour)
+{
+    Matrix4x4Identity(view);
+    eye = QVector3D();
+    right = QVector3D(1, 0, 0);
+    up = QVector3D(0, 0, 1);
+    forward = g_LightForward;
+    fovDegrees = 31.0f;
+    zNear = 1.0f;
+    zFar = 100.0f;
+    colour = ColorRGBA{255, 255, 255, 255};
+    return 1;
+}
+
+QVector3D CQJqEditorViewport::WorldToScreen(const QVector3D& point, bool useMainCamera) const
+{
+    const CEditorCamera& camera = CameraFor(useMainCamera, m_pCurrentCamera);
+    const QVector3D d = point - camera.m_Eye;
+    const float depth = Vec3Dot(d, camera.m_Forward);
+    const float x = float(camera.m_nWidth / 2) + Vec3Dot(d, camera.m_Right) / depth / camera.m_flPixelScale;
+    const float y = float(camera.m_nHeight / 2) - Vec3Dot(d, camera.m_Up) / depth / camera.m_flPixelScale;
+    return QVector3D(x, y, depth);
+}
+
+float CQJqEditorViewport::GetWorldUnitsPerPixel(const QVector3D& point, bool useMainCamera) const
+{
+    const CEditorCamera& camera = CameraFor(useMainCamera, m_pCurrentCamera);
+    return Vec3Dot(point - camera.m_Eye, camera.m_Forward) * camera.m_flPixelScale;
+}
+
+int CQJqEditorViewport::GetTextureCacheCount() const
+{
+    return g_TextureCacheCount;
+}
+
+namespace editorworld {
+
+void SetRenderCamera(const RenderCameraSpec& spec)
+{
+    CEditorCamera& c = g_Camera;
+    c = CEditorCamera();
+    c.m_Eye = spec.eye;
+    c.m_Forward = Normalized(spec.forward);
+    c.m_Right = Normalized(Cross(c.m_Forward, spec.up));
+    c.m_Up = Cross(c.m_Right, c.m_Forward);
+    c.m_nWidth = spec.width;
+    c.m_nHeight = spec.height;
+    c.m_flPixelScale = spec.pixelScale;
+    c.m_flNear = spec.zNear;
+    const float tanV = spec.pixelScale * float(spec.height) * 0.5f;
+    const float tanH = spec.pixelScale * float(spec.width) * 0.5f;
+    c.m_flVerticalFov = 2.0f * Degrees(atanf(tanV));
+    c.m_flHorizontalFov = 2.0f * Degrees(atanf(tanH));
+
+    // Frustum corners at unit distance, then the near plane and the sides.
+    const float rightSign[4] = {1, -1, -1, 1}, upSign[4] = {1, 1, -1, -1};
+    QVector3D corner[4];
+    for (int i = 0; i < 4; ++i)
+        corner[i] = c.m_Eye + c.m_Forward + c.m_Right * (rightSign[i] * tanH) + c.m_Up * (upSign[i] * tanV);
+    c.m_Planes[0] = CameraPlane{c.m_Forward, Vec3Dot(c.m_Forward, c.m_Eye) + c.m_flNear};
+    for (int i = 0; i < 4; ++i)
+    {
+        const QVector3D normal = Cross(corner[(i + 1) % 4] - c.m_Eye, corner[i] - c.m_Eye);
+        c.m_Planes[1 + i] = CameraPlane{normal, Vec3Dot(normal, c.m_Eye)};
+    }
+    g_Viewport.SetCurrentCamera(&g_Camera);
+}
+
+void ClearRenderCamera()
+{
+    g_Viewport.SetCurrentCamera(nullptr);
+}
+
+void SetRenderPassBits(int bits)
+{
+    g_Viewport.SetRenderPassBits(bits);
+}
+
+void SetTextureCacheCount(int count)
+{
+    g_TextureCacheCount = count;
+}
+
+void SetLightForward(const QVector3D& forward)
+{
+    g_LightForward = forward;
+}
+
+void ResetViewport()
+{
+    g_Camera = CEditorCamera();
+    g_Viewport.SetCurrentCamera(nullptr);
+    g_Viewport.SetRenderPassBits(0);
+    g_TextureCacheCount = 0;
+    g_LightForward = QVector3D();
+}
+
+}  // namespace editorworld
