@@ -1,0 +1,119 @@
+#include "cellwright/core/batchgeometry.h"
+
+#include "cellwright/core/immdraw.h"
+#include "cellwright/viewport/editorviewport.h"
+
+namespace {
+
+constexpr ColorRGBA kWhite = {255, 255, 255, 255};
+
+void EmitCorner(const BatchPrimitive& record, int corner)
+{
+    ImmDraw_Color4ubv(record.colors[corner]);
+    ImmDraw_Vertex(record.vertices[corner]);
+}
+
+void EmitTexturedCorner(const BatchPrimitive& record, int corner)
+{
+    ImmDraw_Color4ubv(record.colors[corner]);
+    ImmDraw_TexCoord2f(record.texcoords[corner][0], record.texcoords[corner][1]);
+    ImmDraw_Vertex(record.vertices[corner]);
+}
+
+}  // namespace
+
+BatchPrimitive::BatchPrimitive() : texcoords{}, colors{kWhite, kWhite, kWhite, kWhite}, centerColor(kWhite) {}
+
+CBatchGeometry::CBatchGeometry(int indicesPerPrimitive) : m_nIndicesPerPrimitive(indicesPerPrimitive)
+{
+    m_Rows.SetCount(1);
+}
+
+BatchPrimitive* CBatchGeometry::AddPrimitive(int row)
+{
+    if (row < 0)
+        return nullptr;
+    if (row >= m_Rows.Count())
+    {
+        m_Rows.SetCount(row + 1);
+        if (row >= m_Rows.Count())
+            return nullptr;
+    }
+    if (m_nIndicesPerPrimitive * (m_Rows[row].Count() + 1) > kMaxIndicesPerFlush)
+        Flush(row);
+    Row& records = m_Rows[row];
+    const int count = records.Count();
+    records.SetCount(count + 1);
+    return records.Count() == count + 1 ? &records.Tail() : nullptr;
+}
+
+void CBatchGeometry::FlushAll()
+{
+    for (int row = 0; row < m_Rows.Count(); ++row)
+    {
+        if (!m_Rows[row].IsEmpty())
+            Flush(row);
+    }
+}
+
+void CBatchGeometryQuadPrivate::Flush(int row)
+{
+    if (!IsValidRow(row))
+        return;
+    const Row& records = m_Rows[row];
+    ImmDraw_Begin(IMMDRAW_QUAD, records.Count());
+    for (int i = 0; i < records.Count(); ++i)
+    {
+        for (int corner = 0; corner < 4; ++corner)
+            EmitCorner(records[i], corner);
+    }
+    ImmDraw_End();
+    ReleaseRow(row);
+}
+
+void CBatchGeometryTrianglePrivate::Flush(int row)
+{
+    if (!IsValidRow(row))
+        return;
+    const Row& records = m_Rows[row];
+    ImmDraw_Begin(IMMDRAW_TRI, records.Count());
+    for (int i = 0; i < records.Count(); ++i)
+    {
+        for (int corner = 0; corner < 3; ++corner)
+            EmitCorner(records[i], corner);
+    }
+    ImmDraw_End();
+    ReleaseRow(row);
+}
+
+CBatchGeometrySurfaceTexturePrivate::CBatchGeometrySurfaceTexturePrivate() : CBatchGeometry(12)
+{
+    if (const CQJqEditorViewport* viewport = GetEditorViewport())
+        m_Rows.SetCount(viewport->GetTextureCacheCount());
+}
+
+void CBatchGeometrySurfaceTexturePrivate::Flush(int row)
+{
+    if (!IsValidRow(row))
+        return;
+    const Row& records = m_Rows[row];
+    ImmDraw_Enable(IMMDRAW_TEXTURE_2D);
+    ImmDraw_BindTexture(IMMDRAW_TEXTURE_2D, row);
+    ImmDraw_Begin(IMMDRAW_TRI, 4 * records.Count());
+    for (int i = 0; i < records.Count(); ++i)
+    {
+        const BatchPrimitive& record = records[i];
+        const QVector3D centre = (record.vertices[0] + record.vertices[2]) * 0.5f;
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            EmitTexturedCorner(record, corner);
+            EmitTexturedCorner(record, (corner + 1) % 4);
+            ImmDraw_Color4ubv(record.centerColor);
+            ImmDraw_TexCoord2f(0.5f, 0.5f);
+            ImmDraw_Vertex(centre);
+        }
+    }
+    ImmDraw_End();
+    ImmDraw_Disable(IMMDRAW_TEXTURE_2D);
+    ReleaseRow(row);
+}
