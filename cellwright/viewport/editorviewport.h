@@ -7,10 +7,28 @@
 #include "math/matrix4x4.h"
 
 class CEditorCamera;
+class QEvent;
+class QContextMenuEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 
 class CQJqEditorViewport
 {
 public:
+    // Input handlers. Each is handed one queued event inside a drawing
+    // context and does not keep it.
+    void mousePressEvent(QMouseEvent* event) CW_LINK_SEAM;
+    void mouseReleaseEvent(QMouseEvent* event) CW_LINK_SEAM;
+    void mouseDoubleClickEvent(QMouseEvent* event) CW_LINK_SEAM;
+    void mouseMoveEvent(QMouseEvent* event) CW_LINK_SEAM;
+    void keyPressEvent(QKeyEvent* event) CW_LINK_SEAM;
+    void keyReleaseEvent(QKeyEvent* event) CW_LINK_SEAM;
+    void enterEvent(QEvent* event) CW_LINK_SEAM;
+    void leaveEvent(QEvent* event) CW_LINK_SEAM;
+    void wheelEvent(QWheelEvent* event) CW_LINK_SEAM;
+    void contextMenuEvent(QContextMenuEvent* event) CW_LINK_SEAM;
+
     // Brings the light camera up to date from the main camera and returns
     // its view; the answer is always 1.
     int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/hostinterfaces.h"
+#include "host/hostpanel.h"
 #include "standin/game/filesystem_standin.h"
 #include "standin/game/render_standin.h"
 
@@ -87,6 +88,18 @@ public:
 private:
     int m_X = 0, m_Y = 0;
     std::set<int> m_Held;
+};
+
+// The GUI panel handed to the plug-in's Init; records the cursor codes set.
+class HostPanel final : public IHostPanel
+{
+public:
+    void SetCursor(int cursorCode) override { m_Cursors.push_back(cursorCode); }
+
+    const std::vector<int>& Cursors() const { return m_Cursors; }
+
+private:
+    std::vector<int> m_Cursors;
 };
 
 // Console-variable registry. The host's own variables are objects of the
@@ -177,6 +190,8 @@ public:
     FrameGlobals& Frame() { return m_Frame; }
     Input& InputState() { return m_Input; }
     ConsoleVars& Vars() { return m_Vars; }
+    // Not one of the bound interfaces: the host hands it to Init.
+    HostPanel& Panel() { return m_Panel; }
 
 private:
     FileSystem m_Files;
@@ -185,6 +200,7 @@ private:
     FrameGlobals m_Frame;
     Input m_Input;
     ConsoleVars m_Vars;
+    HostPanel m_Panel;
     bool m_Bound = false;
 };
 

@@ -1,10 +1,13 @@
-// Small editor worlds for tests: a chamber of open and solid voxels, and
-// items wired by connections. Tests reach the chamber and the items only
-// through these helpers, so the same tests run whether the helpers drive the
-// editor's own chamber and item manager or the doubles that stand in for
-// them until those are built.
+// Small editor worlds for tests: a chamber of open and solid voxels, items
+// wired by connections, the entry object and viewport that drawing uses, and
+// the window and viewport handlers that input events reach. Tests reach these
+// parts only through these helpers, so the same tests run whether the helpers
+// drive the editor's own parts or the doubles that stand in for them until
+// those are built.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "cellwright/core/editorconstants.h"
@@ -40,7 +43,7 @@ CEditorItemBase* AddItem(const ItemSpec& spec);
 // A live connection, added to the sender's outputs and the receiver's inputs.
 CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type);
 // Destroys every item and connection and resets the chamber, the entry
-// object and the viewport.
+// object, the viewport and the input handlers.
 void Clear();
 
 // ---- The entry object and the viewport, for drawing -------------------------------
@@ -84,6 +87,32 @@ void SetTextureCacheCount(int count);
 void SetLightForward(const QVector3D& forward);
 // No current camera, pass bits 0, an empty texture cache.
 void ResetViewport();
+
+// ---- Input handlers -----------------------------------------------------------------
+
+// One call of a viewport or main-window input handler, with the fields of
+// the event it was handed (0 where the event has no such field).
+struct HandledEvent
+{
+    std::string handler;  // e.g. "mousePressEvent", "closeEvent"
+    int type = 0;
+    int modifiers = 0;
+    int key = 0;
+    int x = 0, y = 0;
+    int button = 0, buttons = 0;
+    int delta = 0;
+};
+
+// The handler calls since the last ClearHandledEvents, in order.
+const std::vector<HandledEvent>& HandledEvents();
+// Runs inside every handler call after it is recorded.
+void SetEventHandlerHook(std::function<void(const HandledEvent&)> hook);
+// Forgets the recorded calls and the hook.
+void ClearHandledEvents();
+
+// Whether the editor has its main window (and with it the viewport); it has
+// until a test says otherwise.
+void SetMainWindowExists(bool exists);
 
 }  // namespace editorworld
 

@@ -101,6 +101,8 @@ void Clear()
     ResetChamber(IntVector3D(8, 6, 4));
     ResetEntryObject();
     ResetViewport();
+    ClearHandledEvents();
+    SetMainWindowExists(true);
 }
 
 }  // namespace editorworld

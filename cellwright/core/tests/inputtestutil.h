@@ -1,0 +1,83 @@
+// Shared fixture of the input event tests: a headless host, an entry object
+// made fresh for each test, and the handled events in a short text form.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cellwright/host/cellwright.h"
+#include "standin/game/headlessgame.h"
+#include "tests/support/editorworld.h"
+
+namespace inputtest {
+
+// "handler type [field=value ...]" with the fields the event's class has.
+inline std::string Text(const editorworld::HandledEvent& event)
+{
+    char text[160];
+    const std::string& h = event.handler;
+    if (h == "keyPressEvent" || h == "keyReleaseEvent")
+        snprintf(text, sizeof(text), "%s %d mods=%#x key=%#x", h.c_str(), event.type, unsigned(event.modifiers),
+                 unsigned(event.key));
+    else if (h == "wheelEvent")
+        snprintf(text, sizeof(text), "%s %d mods=%#x at=%d,%d delta=%d", h.c_str(), event.type,
+                 unsigned(event.modifiers), event.x, event.y, event.delta);
+    else if (h.compare(0, 5, "mouse") == 0)
+        snprintf(text, sizeof(text), "%s %d mods=%#x at=%d,%d button=%d buttons=%d", h.c_str(), event.type,
+                 unsigned(event.modifiers), event.x, event.y, event.button, event.buttons);
+    else if (h == "contextMenuEvent")
+        snprintf(text, sizeof(text), "%s %d mods=%#x", h.c_str(), event.type, unsigned(event.modifiers));
+    else
+        snprintf(text, sizeof(text), "%s %d", h.c_str(), event.type);
+    return text;
+}
+
+}  // namespace inputtest
+
+class InputEventTest : public EditorWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorWorldTest::SetUp();
+        m_Game.Bind();
+        // Made after the allocation count starts, so that its queue nodes
+        // are counted both ways.
+        m_Cellwright = std::make_unique<CCellwright>();
+        m_Cellwright->m_pHostPanel = &m_Game.Panel();
+    }
+
+    void TearDown() override
+    {
+        m_Cellwright.reset();
+        m_Game.Unbind();
+        EditorWorldTest::TearDown();
+    }
+
+    CCellwright& Editor() { return *m_Cellwright; }
+
+    // Input on, without the enter event it queues.
+    void EnableInput()
+    {
+        Editor().SetInputEnabled(true);
+        Drain();
+    }
+
+    // Dispatches the queue and answers what the handlers were handed.
+    std::vector<std::string> Drain()
+    {
+        editorworld::ClearHandledEvents();
+        Editor().DispatchQueuedEvents();
+        std::vector<std::string> texts;
+        for (const editorworld::HandledEvent& event : editorworld::HandledEvents())
+            texts.push_back(inputtest::Text(event));
+        return texts;
+    }
+
+    standin::HeadlessGame m_Game;
+    std::unique_ptr<CCellwright> m_Cellwright;
+};

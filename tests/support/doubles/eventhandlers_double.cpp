@@ -1,0 +1,95 @@
+// Doubles of the viewport's and the main window's input handlers: each call
+// is recorded with the event's fields, and a test may look at the world
+// while a handler runs.
+#include "cellwright/core/qevents.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/viewport/editorviewport.h"
+#include "tests/support/editorworld.h"
+
+namespace {
+
+std::vector<editorworld::HandledEvent> g_HandledEvents;
+std::function<void(const editorworld::HandledEvent&)> g_HandlerHook;
+
+editorworld::HandledEvent Describe(const char* handler, const QEvent* event)
+{
+    editorworld::HandledEvent handled;
+    handled.handler = handler;
+    handled.type = event->type();
+    return handled;
+}
+
+editorworld::HandledEvent Describe(const char* handler, const QInputEvent* event)
+{
+    editorworld::HandledEvent handled = Describe(handler, static_cast<const QEvent*>(event));
+    handled.modifiers = event->modifiers();
+    return handled;
+}
+
+editorworld::HandledEvent Describe(const char* handler, const QKeyEvent* event)
+{
+    editorworld::HandledEvent handled = Describe(handler, static_cast<const QInputEvent*>(event));
+    handled.key = event->key();
+    return handled;
+}
+
+editorworld::HandledEvent Describe(const char* handler, const QMouseEvent* event)
+{
+    editorworld::HandledEvent handled = Describe(handler, static_cast<const QInputEvent*>(event));
+    handled.x = event->x();
+    handled.y = event->y();
+    handled.button = event->button();
+    handled.buttons = event->buttons();
+    return handled;
+}
+
+editorworld::HandledEvent Describe(const char* handler, const QWheelEvent* event)
+{
+    editorworld::HandledEvent handled = Describe(handler, static_cast<const QInputEvent*>(event));
+    handled.x = event->x();
+    handled.y = event->y();
+    handled.delta = event->delta();
+    return handled;
+}
+
+void Record(const editorworld::HandledEvent& handled)
+{
+    g_HandledEvents.push_back(handled);
+    if (g_HandlerHook)
+        g_HandlerHook(handled);
+}
+
+}  // namespace
+
+void CQJqEditorViewport::mousePressEvent(QMouseEvent* event) { Record(Describe("mousePressEvent", event)); }
+void CQJqEditorViewport::mouseReleaseEvent(QMouseEvent* event) { Record(Describe("mouseReleaseEvent", event)); }
+void CQJqEditorViewport::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Record(Describe("mouseDoubleClickEvent", event));
+}
+void CQJqEditorViewport::mouseMoveEvent(QMouseEvent* event) { Record(Describe("mouseMoveEvent", event)); }
+void CQJqEditorViewport::keyPressEvent(QKeyEvent* event) { Record(Describe("keyPressEvent", event)); }
+void CQJqEditorViewport::keyReleaseEvent(QKeyEvent* event) { Record(Describe("keyReleaseEvent", event)); }
+void CQJqEditorViewport::enterEvent(QEvent* event) { Record(Describe("enterEvent", event)); }
+void CQJqEditorViewport::leaveEvent(QEvent* event) { Record(Describe("leaveEvent", event)); }
+void CQJqEditorViewport::wheelEvent(QWheelEvent* event) { Record(Describe("wheelEvent", event)); }
+void CQJqEditorViewport::contextMenuEvent(QContextMenuEvent* event)
+{
+    Record(Describe("contextMenuEvent", static_cast<QInputEvent*>(event)));
+}
+
+void CQJqEditorMainWindow::closeEvent(QEvent* event) { Record(Describe("closeEvent", event)); }
+
+namespace editorworld {
+
+const std::vector<HandledEvent>& HandledEvents() { return g_HandledEvents; }
+
+void SetEventHandlerHook(std::function<void(const HandledEvent&)> hook) { g_HandlerHook = std::move(hook); }
+
+void ClearHandledEvents()
+{
+    g_HandledEvents.clear();
+    g_HandlerHook = nullptr;
+}
+
+}  // namespace editorworld
