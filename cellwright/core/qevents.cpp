@@ -1,5 +1,6 @@
 #include "cellwright/core/qevents.h"
 
+#include "cellwright/core/immdraw.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "host/hostinterfaces.h"
@@ -94,18 +95,22 @@ int QueryMouseButtons()
 
 void QEvent::dispatch()
 {
-    // Before the entry object has made its window there is nobody to tell.
+    // Before the entry object has made its window there is nobody to tell,
+    // and no viewport to draw for.
     CQJqEditorMainWindow* window = GetEditorMainWindow();
     if (!window)
         return;
 
+    ImmDraw_BeginContext();
     if (m_nType == Close)
-    {
         window->closeEvent(this);
-        return;
-    }
+    else
+        CallViewportHandler(GetEditorViewport());
+    ImmDraw_EndContext();
+}
 
-    CQJqEditorViewport* viewport = GetEditorViewport();
+void QEvent::CallViewportHandler(CQJqEditorViewport* viewport)
+{
     switch (m_nType)
     {
     case MouseButtonPress: viewport->mousePressEvent(static_cast<QMouseEvent*>(this)); break;

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+class CQJqEditorViewport;
+
 namespace Qt {
 
 enum KeyboardModifier
@@ -92,6 +94,9 @@ public:
     int type() const { return m_nType; }
 
 private:
+    // The viewport handler of the event's type; other types have none.
+    void CallViewportHandler(CQJqEditorViewport* viewport);
+
     int32_t m_nType;
 };
 

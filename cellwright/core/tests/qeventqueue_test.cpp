@@ -1,8 +1,11 @@
-// The event queue's drain: order, handlers by type, events that are not
-// ready, events pushed during the drain, and who frees the events.
+// The event queue's drain: order, handlers by type inside a drawing context,
+// events that are not ready, events pushed during the drain, and who frees
+// the events.
 #include "cellwright/core/qeventqueue.h"
 
 #include <gmock/gmock.h>
+
+#include <utility>
 
 #include "cellwright/core/tests/inputtestutil.h"
 
@@ -104,14 +107,46 @@ TEST_F(InputEventTest, EventPushedByAHandlerIsDispatchedInTheSameDrain)
     EXPECT_THAT(handled, ElementsAre("enterEvent 10", "leaveEvent 11"));
 }
 
+TEST_F(InputEventTest, EachHandlerRunsInsideItsOwnDrawingContext)
+{
+    standin::RenderContext& render = m_Game.Render();
+    render.ClearRecording();
+    // Where in the host's call log each handler ran.
+    std::vector<std::pair<size_t, std::string>> handlerPlaces;
+    editorworld::ClearHandledEvents();
+    editorworld::SetEventHandlerHook([&](const editorworld::HandledEvent& handled) {
+        handlerPlaces.emplace_back(render.Calls().size(), handled.handler);
+    });
+    Editor().m_EventQueue.Push(new QEvent(QEvent::Enter));
+    Editor().m_EventQueue.Push(new QEvent(QEvent::Close));
+    Editor().DispatchQueuedEvents();
+
+    std::vector<std::string> sequence;
+    size_t next = 0;
+    for (size_t i = 0; i <= render.Calls().size(); ++i)
+    {
+        for (; next < handlerPlaces.size() && handlerPlaces[next].first == i; ++next)
+            sequence.push_back(handlerPlaces[next].second);
+        if (i < render.Calls().size() && (render.Calls()[i] == "BeginRender" || render.Calls()[i] == "EndRender"))
+            sequence.push_back(render.Calls()[i]);
+    }
+    EXPECT_THAT(sequence, ElementsAre("BeginRender", "enterEvent", "EndRender",  //
+                                      "BeginRender", "closeEvent", "EndRender"));
+    EXPECT_EQ(render.References(), 0);
+    for (const std::string& fault : render.Faults())
+        ADD_FAILURE() << "host fault: " << fault;
+}
+
 TEST_F(InputEventTest, WithoutAMainWindowEventsAreFreedUnhandled)
 {
     int destroyed = 0;
     editorworld::SetMainWindowExists(false);
+    m_Game.Render().ClearRecording();
     Editor().m_EventQueue.Push(new QEvent(QEvent::Enter));
     Editor().m_EventQueue.Push(new CountedEvent(&destroyed));
     EXPECT_THAT(Drain(), IsEmpty());
     EXPECT_EQ(destroyed, 1);
+    EXPECT_THAT(m_Game.Render().Calls(), IsEmpty());
 }
 
 TEST_F(InputEventTest, QueueFreesTheEventsItStillHoldsWhenDestroyed)
