@@ -5,16 +5,21 @@
 #include "cellwright/export/exportfilebuffer.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/ui/editoruipanel.h"
+#include "cellwright/viewport/editorviewport.h"
 #include "keel/dbg.h"
+
+CEditorLogLine::~CEditorLogLine()
+{
+    if (CharCount() > 0)
+        Msg("[QUINDLE2 CELLWRIGHT] %s\n", Text());
+}
 
 void LogIndented(int depth, const CUtlText& text)
 {
-    CUtlText line(" ");
+    CEditorLogLine line(" ");
     for (int i = 0; i < depth; ++i)
         line.AppendChar('\t');
     line.AppendText(text);
-    if (line.CharCount() > 0)
-        Msg("[QUINDLE2 CELLWRIGHT] %s\n", line.Text());
 }
 
 float ComputeSelectionPulse()
@@ -31,6 +36,11 @@ bool IsPointInRect(int x, int y, int width, int height, int px, int py)
 }
 
 bool UIMouseState::AnyButtonDown() const { return buttons[0] || buttons[1] || buttons[2]; }
+
+CQJqEditorViewport* FindEditorViewport()
+{
+    return GetEditorMainWindow() ? GetEditorViewport() : nullptr;
+}
 
 void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text)
 {

@@ -1,15 +1,283 @@
 // The voxel chamber: the one box of solid and open voxels the editor edits,
 // reached through the global g_VoxelTestChamber.
+//
+// Voxel (x, y, z) is the unit cube from (x, y, z) to (x + 1, y + 1, z + 1),
+// z up. The chamber is the box of voxels from (0, 0, 0) to its size minus 1;
+// every voxel outside it counts as solid.
+//
+// Two ways of naming a wall square, kept apart everywhere:
+// - Face f of an open voxel v (editing, drawing, wall flags): the wall whose
+//   normal g_OrientationNormals[f] points into v; the solid behind it is
+//   v - normal(f). Face 0 is v's low x side, face 3 its high x side.
+// - Side d of voxel v (the map export's face ids): the square of v's
+//   boundary in the direction normal(d). Face f of v is side (f + 3) mod 6.
+//
+// A wall is stored once, in the cell on its high side: cell (x, y, z) holds
+// the walls on its own low x, low y and low z sides. The far walls of a
+// chamber of size 25 therefore live in cells at index 25, which is why the
+// grid has 26 cells per axis.
 #pragma once
+
+#include <stdint.h>
 
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
+#include "cellwright/core/voxelselection.h"
+#include "foundation/utldynarray.h"
+#include "foundation/utltext.h"
+
+class CEditorItemBase;
+struct CVoxelFaceSurface;
+struct ItemVoxel_t;
+
+constexpr int kVoxelGridCells = 26;  // cells per axis of the voxel grid
+constexpr int kMaxChamberSize = 25;  // voxels per axis of the largest chamber
+constexpr int kSmallGridCells = 95;  // cells per axis of the fine item grid
+constexpr IntVector3D kDefaultChamberSize(8, 6, 4);
+
+// One cell of the voxel grid: the voxel's own state and the three walls on
+// its low x, y and z sides (index 0, 1, 2).
+struct VoxelCell_t
+{
+    bool solid;
+    int32_t gooState;  // 0 none, 1 filled, 2 goo whose top surface lies here
+    bool quindleable[3];
+    uint8_t wallVariationFlags[3];
+    int8_t wallVariationVariants[3];  // 0, 1 or 2
+    // Cached by UpdateVoxelCachedData: bit f set when the voxel is open and
+    // its face f has a solid voxel behind it, and per face four 2-bit corner
+    // shading codes (bits 0-1, 2-3, 4-5, 6-7).
+    uint8_t faceBits;
+    uint8_t edgeCodes[6];
+    CVoxelFaceSurface* surfaces[6];  // route-search grid per face, or null
+};
+
+// One item occupying one voxel of the fine item grid.
+struct SmallGridEntry_t
+{
+    CEditorItemBase* item;
+    ItemVoxel_t* itemVoxel;  // the item's record of this voxel
+};
+
+// An export id handed out for a voxel side beyond the fixed face ids.
+struct ExtraFaceID_t
+{
+    int32_t id;
+    IntVector3D voxel;
+    int32_t side;  // side convention
+};
 
 class CVoxelTestChamber
 {
 public:
-    // The voxel's solid flag inside the chamber; every voxel outside counts as solid.
-    bool IsSolid(const IntVector3D& voxel) const CW_LINK_SEAM;
+    CVoxelTestChamber();
+    ~CVoxelTestChamber();
+    CVoxelTestChamber(const CVoxelTestChamber&) = delete;
+    CVoxelTestChamber& operator=(const CVoxelTestChamber&) = delete;
+
+    // ---- Reset and the default chamber ------------------------------------------------
+
+    // Size 8 x 6 x 4 with every voxel open and without goo; releases the
+    // route-search surfaces and empties the fine item grid. Wall flags and
+    // cached faces stay.
+    void ResetGrid();
+    // The default room with its doors and observation room, and an empty
+    // undo history.
+    void NewChamber();
+    void CreateDefaultChamber();
+
+    // ---- State flags --------------------------------------------------------------------
+
+    void SetModified(bool modified) { m_bModified = modified; }
+    bool IsModified() const { return m_bModified; }
+    void SetPreviewDirty(bool dirty) { m_bPreviewDirty = dirty; }
+    bool IsPreviewDirty() const { return m_bPreviewDirty; }
+    void SetPublishPending(bool pending) { m_bPublishPending = pending; }
+    bool IsPublishPending() const { return m_bPublishPending; }
+    // An edit was committed, undone or redone: the chamber has unsaved
+    // changes and needs a new compile.
+    void MarkModified();
+    // After loading or building a chamber: nothing unsaved, and the cached
+    // faces are rebuilt before the next drawing.
+    void ClearModifiedFlags();
+
+    void SetCompileTime(float seconds) { m_flCompileTime = seconds; }
+    float GetCompileTime() const { return m_flCompileTime; }
+    int GetCompileTimeMs() const;
+
+    // ---- Fine item grid ------------------------------------------------------------------
+
+    // Records an item in a voxel -35..59 on each axis; voxels beyond are
+    // ignored with a warning.
+    void AddSmallGridEntry(const IntVector3D& voxel, const SmallGridEntry_t& entry);
+    void ClearSmallGrid();
+    // The item has an embedded voxel there.
+    bool IsVoxelOccupiedByItem(const IntVector3D& voxel, const CEditorItemBase* item) const;
+    // The entries of the voxel, or null when none was ever added or the voxel
+    // lies beyond the grid.
+    const CUtlDynArray<SmallGridEntry_t>* GetSmallGridCell(const IntVector3D& voxel) const;
+
+    // ---- Per-tick update and budget ------------------------------------------------------
+
+    // One slice of the surface graph, then the budget totals.
+    void Update();
+    // Counts a map export and sums its statistics into the budget totals.
+    void ComputeBudgetTotals();
+    int GetBudgetEntities() const { return m_nBudgetEntities; }
+    int GetBudgetBrushes() const { return m_nBudgetBrushes; }
+    int GetBudgetBrushSides() const { return m_nBudgetBrushSides; }
+    int GetBudgetOverlays() const { return m_nBudgetOverlays; }
+
+    // ---- Selection -----------------------------------------------------------------------
+
+    CVoxelSelection& GetSelection() { return m_Selection; }
+    const CVoxelSelection& GetSelection() const { return m_Selection; }
+    // Share 0..1 of quindleable walls in the box: of all six walls of every
+    // voxel, or of the selection end corner's face only.
+    float GetQuindleableFraction(const IntVector3D& mins, const IntVector3D& maxs, bool allFaces) const;
+    float GetSelectionQuindleableFraction(bool allFaces) const;
+    float GetSelectionSolidFraction() const;
+    int CountItemsInSelection() const;
+    // Selects the flat patch of walls around the end corner that lie in its
+    // wall's plane.
+    void SelectCoplanarSurface();
+    // Records a move of the selection corners.
+    void SetSelectionWithUndo(const IntVector3D& startVoxel, int startFace, const IntVector3D& endVoxel,
+                              int endFace);
+
+    // ---- Voxels and walls ----------------------------------------------------------------
+
+    const IntVector3D& ChamberSize() const { return m_ChamberSize; }
+    // Each component clamped to 1..25; voxels are not touched.
+    void SetChamberSize(const IntVector3D& size);
+
+    bool IsInBounds(const IntVector3D& voxel) const
+    {
+        return voxel.x >= 0 && voxel.y >= 0 && voxel.z >= 0 && voxel.x < m_ChamberSize.x &&
+               voxel.y < m_ChamberSize.y && voxel.z < m_ChamberSize.z;
+    }
+    bool IsRangeInBounds(const IntVector3D& mins, const IntVector3D& maxs) const;
+    bool IsSolid(const IntVector3D& voxel) const { return !IsInBounds(voxel) || CellAt(voxel).solid; }
+    bool IsGoo(const IntVector3D& voxel) const { return IsInBounds(voxel) && CellAt(voxel).gooState != 0; }
+    // Writes the solid flag of a voxel inside the chamber and has the cached
+    // faces rebuilt; nothing else.
+    void SetSolid(const IntVector3D& voxel, bool solid);
+
+    // Wall flags by face (0..5). Both names of a wall read the same flag,
+    // also from outside the chamber.
+    bool IsQuindleable(const IntVector3D& voxel, int face) const;
+    // Face 6 writes all six walls of the voxel. Voxels outside the chamber
+    // and other faces write nothing.
+    void SetQuindleable(const IntVector3D& voxel, int face, bool value);
+    // The same as an undoable action; nothing is recorded when the flag
+    // already has that value.
+    void RecordSetQuindleable(const IntVector3D& voxel, int face, bool value);
+    // The tile variant and shading flag of a wall; floors and ceilings
+    // always use variant 3. Outside the chamber: variant 0, flag true.
+    void GetWallTextureInfo(const IntVector3D& voxel, int face, int& variant, bool& flag) const;
+    // Every voxel of the border layer is solid: side 0..2 the layer at 0,
+    // side 3..5 the layer at size - 1 of axis side mod 3; other sides true.
+    bool IsBorderLayerSolid(int side) const;
+
+    // Cached faces; callers pass voxels inside the chamber.
+    bool IsSurfaceFace(const IntVector3D& voxel, int face) const
+    {
+        return (CellAt(voxel).faceBits >> face) & 1;
+    }
+    void GetFaceEdgeCodes(const IntVector3D& voxel, int face, int& c0, int& c1, int& c2, int& c3) const;
+    CVoxelFaceSurface* GetFaceSurface(const IntVector3D& voxel, int face) const
+    {
+        return CellAt(voxel).surfaces[face];
+    }
+
+    // The cell of grid index 0..25 on each axis, unchecked.
+    VoxelCell_t& CellAt(const IntVector3D& index) { return m_Grid[index.x][index.y][index.z]; }
+    const VoxelCell_t& CellAt(const IntVector3D& index) const { return m_Grid[index.x][index.y][index.z]; }
+    static bool IsGridIndex(const IntVector3D& index)
+    {
+        return index >= IntVector3D(0, 0, 0) && index < IntVector3D(kVoxelGridCells, kVoxelGridCells, kVoxelGridCells);
+    }
+
+    // ---- Voxel cache and export face ids ----------------------------------------------------
+
+    // Recomputes the face bits and corner codes of every voxel of the chamber.
+    void UpdateVoxelCachedData();
+    // The id of the square on side 0..5 of the voxel (side convention); the
+    // two names of a square give one id. 0 for other sides.
+    static int GetFaceID(int x, int y, int z, int side);
+    static int GetFaceID(const IntVector3D& voxel, int side) { return GetFaceID(voxel.x, voxel.y, voxel.z, side); }
+    // Ids handed out by an export start above every face id.
+    void ResetExportIDs();
+    int AllocateExportID();
+    // An export id for an extra face on that voxel side.
+    int AllocateFaceID(const IntVector3D& voxel, int side);
+    // The square's face id, then the extra ids on the same voxel side.
+    void GetFaceIDs(const IntVector3D& voxel, int side, CUtlDynArray<int>& ids) const;
+    // Forgets the extra ids and releases their storage; every export starts so.
+    void ClearExtraFaceIDs() { m_ExtraFaceIDs.Purge(); }
+
+    // ---- Surface graph and map export -------------------------------------------------------
+
+    // Restarts the surface graph's passes and asks the item manager to
+    // refresh every connection.
+    void MarkGeometryChanged();
+    bool IsSurfacePassDone(int pass) const { return pass == 1 ? m_bSurfacePass1Done : m_bSurfacePass2Done; }
+    // One time slice of the surface graph.
+    void UpdateSurfaceCache() CW_LINK_SEAM;
+    // The map source text of the chamber and its items; with no output only
+    // counts into the export statistics.
+    void GetKMXExportString(CUtlText* output) CW_LINK_SEAM;
+
+    // ---- Developer fixtures -------------------------------------------------------------------
+
+    void InitializeBox();
+    void FillAxisTestPattern();
+    void FillRandom();
+    // One line per x of the z = 0 layer: "*" for solid, " " for open.
+    CUtlText DumpSliceText() const;
+
+private:
+    // The byte of a wall flag, for a voxel inside the chamber and face 0..5.
+    bool& WallFlag(const IntVector3D& voxel, int face);
+    void FillChamber(bool solid);
+    void ReleaseFaceSurfaces(VoxelCell_t& cell);
+    static IntVector3D SmallGridIndex(const IntVector3D& voxel) { return voxel + IntVector3D(35, 35, 35); }
+    static bool IsSmallGridIndex(const IntVector3D& index)
+    {
+        return index >= IntVector3D(0, 0, 0) && index < IntVector3D(kSmallGridCells, kSmallGridCells, kSmallGridCells);
+    }
+
+    CVoxelSelection m_Selection;
+    float m_flCompileTime;
+    CUtlDynArray<CEditorItemBase*> m_ExportTileItems;
+    int32_t m_nExportIDCounter;
+    VoxelCell_t m_Grid[kVoxelGridCells][kVoxelGridCells][kVoxelGridCells];
+    CUtlDynArray<SmallGridEntry_t>* m_SmallGrid[kSmallGridCells][kSmallGridCells][kSmallGridCells];
+    CUtlDynArray<IntVector3D> m_OccupiedSmallGridCells;
+    CUtlDynArray<ExtraFaceID_t> m_ExtraFaceIDs;
+    IntVector3D m_ChamberSize;
+    bool m_bModified;
+    bool m_bPreviewDirty;
+    bool m_bPublishPending;
+    bool m_bSurfacePass1Done;
+    bool m_bSurfacePass2Done;
+    IntVector3D m_SurfacePassProgress;
+    int32_t m_nRouteDistanceMax;
+    int32_t m_nBudgetEntities;
+    int32_t m_nBudgetBrushes;
+    int32_t m_nBudgetBrushSides;
+    int32_t m_nBudgetOverlays;
 };
 
-extern CVoxelTestChamber g_VoxelTestChamber CW_LINK_SEAM;
+extern CVoxelTestChamber g_VoxelTestChamber;
+
+// Calls fn(voxel) for every voxel of the box from mins to maxs inclusive, x
+// outermost and z innermost.
+template <class Fn>
+void ForEachVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs, Fn fn)
+{
+    for (int x = mins.x; x <= maxs.x; ++x)
+        for (int y = mins.y; y <= maxs.y; ++y)
+            for (int z = mins.z; z <= maxs.z; ++z)
+                fn(IntVector3D(x, y, z));
+}

@@ -15,6 +15,8 @@ public:
     // The close request of the entry object: settles unsaved changes and
     // saves the settings.
     void closeEvent(QEvent* event) CW_LINK_SEAM;
+    // Flags the document as changed and refreshes the window title.
+    void MarkModified() CW_LINK_SEAM;
 };
 
 // The one main window, or null before the plug-in has created it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
+#include "cellwright/core/linkseam.h"
 #include "math/matrix4x4.h"
 
 // A point p lies inside (on the kept side) when dot(normal, p) - distance > 0.
@@ -16,6 +17,9 @@ class CEditorCamera
 {
 public:
     static constexpr int kPlaneCount = 5;
+
+    // Moves the point the camera orbits and recomputes the camera.
+    void SetTarget(const QVector3D& target) CW_LINK_SEAM;
 
     QVector3D m_Target;
     float m_flDistance = 1.0f;

@@ -4,9 +4,9 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
+#include "cellwright/viewport/editorcamera.h"
 #include "math/matrix4x4.h"
 
-class CEditorCamera;
 class QEvent;
 class QContextMenuEvent;
 class QKeyEvent;
@@ -51,10 +51,25 @@ public:
     // 0x20 picking, 0x40 depth shadow).
     int GetRenderPassBits() const { return m_nRenderPassBits; }
 
+    CEditorCamera& GetMainCamera() { return m_MainCamera; }
+
+    // Set while the chamber's cached faces are stale; the scene drawing
+    // rebuilds them before its next pass and clears it.
+    bool IsGeometryDirty() const { return m_bGeometryDirty; }
+    void SetGeometryDirty(bool dirty) { m_bGeometryDirty = dirty; }
+
+    // The four corner shading codes (0..3 each) of face 0..5 of an open
+    // voxel, from the solid voxels around it.
+    void ComputeFaceCornerOcclusion(const IntVector3D& voxel, int face, int* c0, int* c1, int* c2,
+                                    int* c3) CW_LINK_SEAM;
+
 protected:
+    CEditorCamera m_MainCamera;
     CEditorCamera* m_pCurrentCamera = nullptr;
     int m_nRenderPassBits = 0;
+    bool m_bGeometryDirty = true;
 };
 
-// The one viewport, held by the main window; null before it exists.
+// The one viewport, held by the main window; only valid while the main
+// window exists.
 CQJqEditorViewport* GetEditorViewport() CW_LINK_SEAM;

@@ -21,8 +21,9 @@ class IHostMaterial;
 
 namespace editorworld {
 
-// An empty chamber of that size: every voxel inside is open, and every voxel
-// outside counts as solid.
+// An empty chamber of that size: every voxel inside is open, every wall flag
+// and cached face cleared, the selection as constructed; every voxel outside
+// counts as solid.
 void ResetChamber(const IntVector3D& size);
 void SetSolid(const IntVector3D& voxel, bool solid);
 
@@ -42,8 +43,26 @@ struct ItemSpec
 CEditorItemBase* AddItem(const ItemSpec& spec);
 // A live connection, added to the sender's outputs and the receiver's inputs.
 CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type);
-// Destroys every item and connection and resets the chamber, the entry
-// object, the viewport and the input handlers.
+
+// An item the item manager was asked to create by its type name.
+struct CreatedItem
+{
+    std::string type;
+    IntVector3D voxel;
+    IntVector3D angles;
+    bool linkedItemsRecreated = false;
+};
+// Creations by type name since the last Clear, in order.
+std::vector<CreatedItem> CreatedItems();
+// How often the item was told that the wall under it changed.
+int SurfaceChangedCount(const CEditorItemBase* item);
+
+// How often the main window was told the document changed since Clear.
+int MainWindowModifiedCount();
+
+// Destroys every item and connection, discards the undo history, and resets
+// the chamber to an empty 8 x 6 x 4 box, the entry object, the viewport, the
+// input handlers and the main window (which exists).
 void Clear();
 
 // ---- The entry object and the viewport, for drawing -------------------------------

@@ -11,6 +11,8 @@ class CEditorItemConnection;
 class CEditorItemBase
 {
 public:
+    virtual ~CEditorItemBase() = default;
+
     // The empty voxel the item stands in.
     const IntVector3D& GetVoxelPosition() const { return m_VoxelPosition; }
     // The normal of the surface the item stands on.
@@ -28,6 +30,12 @@ public:
     // One of the two items can send to the other and they are not linked
     // that way yet.
     bool CanConnectWith(CEditorItemBase* other, bool ignoreLimits);
+
+    // Told after the wall under the item changed whether it accepts quindle
+    // shots; items that care override it.
+    virtual void OnSurfaceChanged() {}
+    // Deletes the item's partner items and creates its linked items anew.
+    void RecreateLinkedItems() CW_LINK_SEAM;
 
 protected:
     IntVector3D m_VoxelPosition;

@@ -2,7 +2,10 @@
 // connection.
 #pragma once
 
+#include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
+#include "foundation/utldynarray.h"
+#include "foundation/utltext.h"
 
 class CEditorItemBase;
 class CEditorItemConnection;
@@ -13,6 +16,53 @@ public:
     // The first live connection with exactly that sender and receiver, or null.
     CEditorItemConnection* FindConnection(const CEditorItemBase* sender,
                                           const CEditorItemBase* receiver) const CW_LINK_SEAM;
+
+    // Destroys every live and removed item and connection.
+    void Clear() CW_LINK_SEAM;
+    // A new live item of the named definition at that voxel, angles in
+    // degrees; null when no definition has that type.
+    CEditorItemBase* CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,
+                                      const IntVector3D& angles) CW_LINK_SEAM;
+    // The first live item occupying or standing at the voxel whose up vector
+    // is the normal; a zero normal takes any.
+    CEditorItemBase* FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const CW_LINK_SEAM;
+    // Appends, each once, the live items with an anchor voxel in the box
+    // (bounds inclusive).
+    void CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
+                           CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
+
+    // Deferred work that the next per-tick update serves. Edits anywhere in
+    // the editor raise these requests; the update takes them one by one.
+    // While an export runs, the item-grid rebuild request is held back.
+    void RequestItemGridRebuild()
+    {
+        if (!m_bExportRunning)
+            m_bItemGridRebuildRequested = true;
+    }
+    void RequestConnectionRefresh() { m_bConnectionPointsDirty = true; }
+    void RequestAnchorUpdate() { m_bAnchorUpdateRequested = true; }
+    bool IsItemGridRebuildRequested() const { return m_bItemGridRebuildRequested; }
+    bool IsConnectionRefreshRequested() const { return m_bConnectionPointsDirty; }
+    bool IsAnchorUpdateRequested() const { return m_bAnchorUpdateRequested; }
+    // Clear the request and answer whether it was set.
+    bool TakeItemGridRebuildRequest() { return Take(m_bItemGridRebuildRequested); }
+    bool TakeConnectionRefreshRequest() { return Take(m_bConnectionPointsDirty); }
+    bool TakeAnchorUpdateRequest() { return Take(m_bAnchorUpdateRequested); }
+    bool IsExportRunning() const { return m_bExportRunning; }
+    void SetExportRunning(bool running) { m_bExportRunning = running; }
+
+private:
+    static bool Take(bool& request)
+    {
+        const bool was = request;
+        request = false;
+        return was;
+    }
+
+    bool m_bItemGridRebuildRequested = true;
+    bool m_bExportRunning = false;
+    bool m_bConnectionPointsDirty = true;
+    bool m_bAnchorUpdateRequested = true;
 };
 
 extern CEditorItemFactory g_EditorItemFactory CW_LINK_SEAM;

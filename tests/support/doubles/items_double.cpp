@@ -1,11 +1,14 @@
-// Doubles of the item base's connection rules and the item manager's
-// connection list, with the editorworld helpers that make items and links.
+// Doubles of the item base's connection rules and of the item manager's
+// lists, creation and look-ups, with the editorworld helpers that make items
+// and links.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
 CEditorItemFactory g_EditorItemFactory;
@@ -14,7 +17,7 @@ namespace {
 
 // An item whose definition's standard commands and connection-point count
 // come from the test.
-class TestItem : public CEditorItemBase
+class TestItem final : public CEditorItemBase
 {
 public:
     explicit TestItem(const editorworld::ItemSpec& spec) : m_Spec(spec)
@@ -36,11 +39,17 @@ public:
         return sending ? m_Spec.canSend : m_Spec.canReceive;
     }
 
+    void OnSurfaceChanged() override { ++surfaceChangedCount; }
+
+    editorworld::CreatedItem created;
+    int surfaceChangedCount = 0;
+
 private:
     editorworld::ItemSpec m_Spec;
 };
 
 std::vector<std::unique_ptr<TestItem>> g_Items;
+std::vector<TestItem*> g_CreatedByType;
 std::vector<std::unique_ptr<CEditorItemConnection>> g_Connections;
 
 TestItem* FindTestItem(const CEditorItemBase* item)
@@ -65,6 +74,12 @@ bool CEditorItemBase::CanAcceptInput(bool ignoreLimit) const
     return item && item->CanAccept(false, ignoreLimit);
 }
 
+void CEditorItemBase::RecreateLinkedItems()
+{
+    if (TestItem* item = FindTestItem(this))
+        item->created.linkedItemsRecreated = true;
+}
+
 CEditorItemConnection* CEditorItemFactory::FindConnection(const CEditorItemBase* sender,
                                                           const CEditorItemBase* receiver) const
 {
@@ -72,6 +87,37 @@ CEditorItemConnection* CEditorItemFactory::FindConnection(const CEditorItemBase*
         if (connection->GetSender() == sender && connection->GetReceiver() == receiver)
             return connection.get();
     return nullptr;
+}
+
+void CEditorItemFactory::Clear() { editorworld_detail::ClearItems(); }
+
+CEditorItemBase* CEditorItemFactory::CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,
+                                                      const IntVector3D& angles)
+{
+    editorworld::ItemSpec spec;
+    spec.voxel = voxel;
+    TestItem* item = static_cast<TestItem*>(editorworld::AddItem(spec));
+    item->created.type = typeName.Text();
+    item->created.voxel = voxel;
+    item->created.angles = angles;
+    g_CreatedByType.push_back(item);
+    return item;
+}
+
+CEditorItemBase* CEditorItemFactory::FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const
+{
+    for (const auto& item : g_Items)
+        if (item->GetVoxelPosition() == voxel && (normal.IsZero() || item->GetUpVector() == normal))
+            return item.get();
+    return nullptr;
+}
+
+void CEditorItemFactory::CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
+                                           CUtlDynArray<CEditorItemBase*>& items) const
+{
+    for (const auto& item : g_Items)
+        if (IsInsideBox(item->GetVoxelPosition(), mins, maxs) && items.Find(item.get()) < 0)
+            items.AddToTail(item.get());
 }
 
 namespace editorworld {
@@ -94,15 +140,29 @@ CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receive
     return g_Connections.back().get();
 }
 
-void Clear()
+std::vector<CreatedItem> CreatedItems()
 {
-    g_Connections.clear();
-    g_Items.clear();
-    ResetChamber(IntVector3D(8, 6, 4));
-    ResetEntryObject();
-    ResetViewport();
-    ClearHandledEvents();
-    SetMainWindowExists(true);
+    std::vector<CreatedItem> created;
+    for (const TestItem* item : g_CreatedByType)
+        created.push_back(item->created);
+    return created;
+}
+
+int SurfaceChangedCount(const CEditorItemBase* item)
+{
+    const TestItem* testItem = FindTestItem(item);
+    return testItem ? testItem->surfaceChangedCount : 0;
 }
 
 }  // namespace editorworld
+
+namespace editorworld_detail {
+
+void ClearItems()
+{
+    g_Connections.clear();
+    g_CreatedByType.clear();
+    g_Items.clear();
+}
+
+}  // namespace editorworld_detail

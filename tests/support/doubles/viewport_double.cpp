@@ -16,7 +16,8 @@ public:
 };
 
 TestViewport g_Viewport;
-CEditorCamera g_Camera;
+// The viewport's main camera also serves as the current render camera.
+CEditorCamera& g_Camera = g_Viewport.GetMainCamera();
 int g_TextureCacheCount = 0;
 QVector3D g_LightForward;
 
@@ -84,6 +85,21 @@ int CQJqEditorViewport::GetTextureCacheCount() const
     return g_TextureCacheCount;
 }
 
+// Codes that differ by voxel, face and corner, so that tests see them land
+// in the right place.
+void CQJqEditorViewport::ComputeFaceCornerOcclusion(const IntVector3D& voxel, int face, int* c0, int* c1, int* c2,
+                                                    int* c3)
+{
+    int* codes[4] = {c0, c1, c2, c3};
+    for (int corner = 0; corner < 4; ++corner)
+        *codes[corner] = (voxel.x + 2 * voxel.y + 3 * voxel.z + face + corner) & 3;
+}
+
+void CEditorCamera::SetTarget(const QVector3D& target)
+{
+    m_Target = target;
+}
+
 namespace editorworld {
 
 void SetRenderCamera(const RenderCameraSpec& spec)
@@ -142,6 +158,7 @@ void ResetViewport()
     g_Camera = CEditorCamera();
     g_Viewport.SetCurrentCamera(nullptr);
     g_Viewport.SetRenderPassBits(0);
+    g_Viewport.SetGeometryDirty(true);
     g_TextureCacheCount = 0;
     g_LightForward = QVector3D();
 }

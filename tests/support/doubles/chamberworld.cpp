@@ -1,0 +1,47 @@
+// The editorworld helpers on the editor's own chamber and undo manager.
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/core/voxelfacesurface.h"
+#include "tests/support/doubles/doubles_internal.h"
+#include "tests/support/editorworld.h"
+
+namespace editorworld {
+
+void ResetChamber(const IntVector3D& size)
+{
+    CVoxelTestChamber& chamber = g_VoxelTestChamber;
+    chamber.ResetGrid();
+    // Every cell, the far ones too, loses its walls and cached faces.
+    for (int x = 0; x < kVoxelGridCells; ++x)
+        for (int y = 0; y < kVoxelGridCells; ++y)
+            for (int z = 0; z < kVoxelGridCells; ++z)
+            {
+                VoxelCell_t& cell = chamber.CellAt(IntVector3D(x, y, z));
+                for (CVoxelFaceSurface* surface : cell.surfaces)
+                    delete surface;
+                cell = VoxelCell_t{};
+            }
+    chamber.SetChamberSize(size);
+    chamber.GetSelection() = CVoxelSelection();
+    chamber.SetModified(false);
+    chamber.SetPreviewDirty(false);
+    chamber.SetPublishPending(false);
+    chamber.SetCompileTime(0.0f);
+    chamber.ClearExtraFaceIDs();
+    chamber.ResetExportIDs();
+}
+
+void SetSolid(const IntVector3D& voxel, bool solid) { g_VoxelTestChamber.SetSolid(voxel, solid); }
+
+void Clear()
+{
+    editorworld_detail::ClearItems();
+    CEditorActionManager::GetInstance()->Clear();
+    ResetChamber(kDefaultChamberSize);
+    ResetEntryObject();
+    ResetViewport();
+    ClearHandledEvents();
+    editorworld_detail::ResetMainWindow();
+}
+
+}  // namespace editorworld

@@ -1,0 +1,10 @@
+// What the doubles' files share among themselves: each resets its own
+// stand-in state when the editor world is cleared.
+#pragma once
+
+namespace editorworld_detail {
+
+void ClearItems();
+void ResetMainWindow();
+
+}  // namespace editorworld_detail
