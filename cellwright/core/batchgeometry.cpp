@@ -47,6 +47,21 @@ BatchPrimitive* CBatchGeometry::AddPrimitive(int row)
     return records.Count() == count + 1 ? &records.Tail() : nullptr;
 }
 
+void CBatchGeometry::FlushColouredRow(int row, uint32_t mode, int corners)
+{
+    if (!IsValidRow(row))
+        return;
+    const Row& records = m_Rows[row];
+    ImmDraw_Begin(mode, records.Count());
+    for (int i = 0; i < records.Count(); ++i)
+    {
+        for (int corner = 0; corner < corners; ++corner)
+            EmitCorner(records[i], corner);
+    }
+    ImmDraw_End();
+    ReleaseRow(row);
+}
+
 void CBatchGeometry::FlushAll()
 {
     for (int row = 0; row < m_Rows.Count(); ++row)
@@ -58,32 +73,12 @@ void CBatchGeometry::FlushAll()
 
 void CBatchGeometryQuadPrivate::Flush(int row)
 {
-    if (!IsValidRow(row))
-        return;
-    const Row& records = m_Rows[row];
-    ImmDraw_Begin(IMMDRAW_QUAD, records.Count());
-    for (int i = 0; i < records.Count(); ++i)
-    {
-        for (int corner = 0; corner < 4; ++corner)
-            EmitCorner(records[i], corner);
-    }
-    ImmDraw_End();
-    ReleaseRow(row);
+    FlushColouredRow(row, IMMDRAW_QUAD, 4);
 }
 
 void CBatchGeometryTrianglePrivate::Flush(int row)
 {
-    if (!IsValidRow(row))
-        return;
-    const Row& records = m_Rows[row];
-    ImmDraw_Begin(IMMDRAW_TRI, records.Count());
-    for (int i = 0; i < records.Count(); ++i)
-    {
-        for (int corner = 0; corner < 3; ++corner)
-            EmitCorner(records[i], corner);
-    }
-    ImmDraw_End();
-    ReleaseRow(row);
+    FlushColouredRow(row, IMMDRAW_TRI, 3);
 }
 
 CBatchGeometrySurfaceTexturePrivate::CBatchGeometrySurfaceTexturePrivate() : CBatchGeometry(12)

@@ -4,6 +4,8 @@
 // routine: filled through AddPrimitive, drawn with FlushAll, destroyed.
 #pragma once
 
+#include <stdint.h>
+
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
 #include "foundation/utldynarray.h"
@@ -58,6 +60,9 @@ protected:
     // Empties the row and releases its memory; a row over caller memory is
     // only emptied.
     void ReleaseRow(int row) { m_Rows[row].Purge(); }
+    // Draws the row as one batch of that mode ("QUAD" or "TRI_"), each
+    // record's first corners in their own colours, and releases it.
+    void FlushColouredRow(int row, uint32_t mode, int corners);
 
     CUtlDynArray<Row> m_Rows;
     int m_nIndicesPerPrimitive;
