@@ -150,12 +150,13 @@ void Mesh::Lock(int vertexCount, int indexCount, HostMeshDesc& desc)
     m_WrittenVertices = m_WrittenIndices = 0;
     m_State = State::Locked;
 
-    Vertex* first = m_Vertices.data() + m_FirstVertex;
-    desc.position = first->position;
+    // A lock of no vertices hands out no vertex memory.
+    Vertex* first = vertexCount > 0 ? m_Vertices.data() + m_FirstVertex : nullptr;
+    desc.position = first ? first->position : nullptr;
     desc.positionStride = sizeof(Vertex);
-    desc.color = &first->color;
+    desc.color = first ? &first->color : nullptr;
     desc.colorStride = sizeof(Vertex);
-    desc.texCoord = first->texCoord;
+    desc.texCoord = first ? first->texCoord : nullptr;
     desc.texCoordStride = sizeof(Vertex);
     desc.indices = m_Indices.data();
     desc.indexCount = indexCount;

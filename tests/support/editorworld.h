@@ -37,6 +37,8 @@ struct ItemSpec
     int connectionPoints = 8;
     IntVector3D voxel;
     IntVector3D up = IntVector3D(0, 0, 1);
+    QVector3D localOffset;
+    int selectionState = 0;  // 0 none, 2 selected, 3 marked
 };
 
 // A live item, owned by the world until Clear.

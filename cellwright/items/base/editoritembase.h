@@ -17,6 +17,12 @@ public:
     const IntVector3D& GetVoxelPosition() const { return m_VoxelPosition; }
     // The normal of the surface the item stands on.
     const IntVector3D& GetUpVector() const { return m_UpVector; }
+    // The item's place inside its voxel, in voxel units.
+    const QVector3D& GetLocalOffset() const { return m_LocalOffset; }
+    // The voxel position plus the local offset.
+    QVector3D GetPosition() const { return ToQVector3D(m_VoxelPosition) + m_LocalOffset; }
+    // 0 none, 2 selected, 3 marked by a box selection.
+    int GetSelectionState() const { return m_nSelectionState; }
 
     // Connections whose receiver, respectively sender, is this item, in the
     // order they were added. The item manager owns the connections.
@@ -40,6 +46,8 @@ public:
 protected:
     IntVector3D m_VoxelPosition;
     IntVector3D m_UpVector = IntVector3D(0, 0, 1);
+    QVector3D m_LocalOffset;
+    int m_nSelectionState = 0;
     CUtlDynArray<CEditorItemConnection*> m_InputConnections;
     CUtlDynArray<CEditorItemConnection*> m_OutputConnections;
 };

@@ -276,6 +276,19 @@ TEST_F(RenderContextTest, MeshesWrittenWronglyAreFaults)
     }
 }
 
+TEST_F(RenderContextTest, AnEmptyMeshDrawsNothingWithoutFault)
+{
+    IHostMesh* mesh = host.GetDynamicMesh(true);
+    HostMeshDesc desc{};
+    mesh->Lock(0, 0, desc);
+    EXPECT_EQ(desc.position, nullptr);
+    mesh->Unlock(0, 0);
+    mesh->Draw(-1, 0);
+    ASSERT_EQ(context.Draws().size(), 1u);
+    EXPECT_TRUE(context.Draws()[0].vertices.empty());
+    EXPECT_TRUE(context.Faults().empty());
+}
+
 TEST_F(RenderContextTest, PositionsWrittenWithoutTheStrideAreCaught)
 {
     IHostMesh* mesh = host.GetDynamicMesh(true);

@@ -24,6 +24,8 @@ public:
     {
         m_VoxelPosition = spec.voxel;
         m_UpVector = spec.up;
+        m_LocalOffset = spec.localOffset;
+        m_nSelectionState = spec.selectionState;
     }
 
     void AddInput(CEditorItemConnection* connection) { m_InputConnections.AddToTail(connection); }
