@@ -14,6 +14,7 @@ test: deps
 	ctest --preset dev -j $(JOBS)
 
 check: test
+	@echo "== x86: 32-bit deliverable build; its tests run under qemu-i386"
 	cmake --preset x86
 	cmake --build --preset x86 -j $(JOBS)
 	ctest --preset x86 -j $(JOBS)
