@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "foundation/convarref.h"
+#include "foundation/numericcast.h"
 #include "foundation/strtools.h"
 #include "foundation/utltext.h"
 #include "host/hostinterfaces.h"
@@ -33,13 +34,7 @@ float ParseFloatText(const char* text)
 
 int ConVarFloatToInt(float value)
 {
-    if (value != value)
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT_MAX;
-    if (value <= -2147483648.0f)
-        return INT_MIN;
-    return int(value);
+    return SaturatingFloatToInt(value);
 }
 
 // ---- ConCommandBase -----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "foundation/numericcast.h"
 #include "keel/memalloc.h"
 
 namespace {
@@ -34,19 +35,6 @@ void FreeBlock(void* block)
 {
     if (block)
         g_pMemAlloc->Free(block);
-}
-
-// Truncation toward zero that stays defined for every float: out-of-range
-// values saturate and NaN gives 0.
-int TruncateToInt(float value)
-{
-    if (isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT_MAX;
-    if (value <= -2147483648.0f)
-        return INT_MIN;
-    return int(value);
 }
 
 // strtol's result in the int range, as on the 32-bit deliverable.
@@ -488,7 +476,7 @@ int KeyValues::ReadInt(const char* path, int defaultValue)
     switch (key->m_iDataType)
     {
     case TYPE_STRING: return ClampLong(strtol(key->m_sValue, nullptr, 10));
-    case TYPE_FLOAT: return TruncateToInt(key->m_flValue);
+    case TYPE_FLOAT: return SaturatingFloatToInt(key->m_flValue);
     case TYPE_WIDESTRING: return ClampLong(wcstol(key->m_wsValue, nullptr, 10));
     case TYPE_UINT64: return 0;
     default: return key->m_iValue;  // int, pointer, colour and a value never set
@@ -519,7 +507,7 @@ uint64_t KeyValues::ReadUint64(const char* path, uint64_t defaultValue)
     switch (key->m_iDataType)
     {
     case TYPE_STRING: return uint64_t(strtoll(key->m_sValue, nullptr, 10));
-    case TYPE_FLOAT: return uint64_t(int64_t(TruncateToInt(key->m_flValue)));
+    case TYPE_FLOAT: return uint64_t(int64_t(SaturatingFloatToInt(key->m_flValue)));
     case TYPE_WIDESTRING: return uint64_t(wcstoll(key->m_wsValue, nullptr, 10));
     case TYPE_UINT64: return key->StoredUint64();
     default: return uint64_t(int64_t(key->m_iValue));  // sign-extended
@@ -587,14 +575,14 @@ Color32_t KeyValues::ReadColor(const char* path, Color32_t defaultValue)
         unsigned char* components[4] = {&color.r, &color.g, &color.b, &color.a};
         // Components the text does not supply keep the default's values.
         for (int i = 0; i < count; ++i)
-            *components[i] = static_cast<unsigned char>(TruncateToInt(numbers[i]) & 0xFF);
+            *components[i] = static_cast<unsigned char>(SaturatingFloatToInt(numbers[i]) & 0xFF);
         break;
     }
     case TYPE_INT:
         color.r = static_cast<unsigned char>(key->m_iValue & 0xFF);
         break;
     case TYPE_FLOAT:
-        color.r = static_cast<unsigned char>(TruncateToInt(key->m_flValue) & 0xFF);
+        color.r = static_cast<unsigned char>(SaturatingFloatToInt(key->m_flValue) & 0xFF);
         break;
     case TYPE_COLOR:
         color = Color32_t{key->m_Color[0], key->m_Color[1], key->m_Color[2], key->m_Color[3]};
