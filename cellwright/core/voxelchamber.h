@@ -28,6 +28,7 @@
 
 class CEditorItemBase;
 struct CVoxelFaceSurface;
+struct SurfacePathNode_t;
 struct ItemVoxel_t;
 
 constexpr int kVoxelGridCells = 26;  // cells per axis of the voxel grid
@@ -66,6 +67,17 @@ struct ExtraFaceID_t
     IntVector3D voxel;
     int32_t side;  // side convention
 };
+
+// Calls fn(voxel) for every voxel of the box from mins to maxs inclusive, x
+// outermost and z innermost.
+template <class Fn>
+void ForEachVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs, Fn fn)
+{
+    for (int x = mins.x; x <= maxs.x; ++x)
+        for (int y = mins.y; y <= maxs.y; ++y)
+            for (int z = mins.z; z <= maxs.z; ++z)
+                fn(IntVector3D(x, y, z));
+}
 
 class CVoxelTestChamber
 {
@@ -145,6 +157,59 @@ public:
     void SetSelectionWithUndo(const IntVector3D& startVoxel, int startFace, const IntVector3D& endVoxel,
                               int endFace);
 
+    // ---- Selection tests and recorded edits ------------------------------------------------
+    // Every edit below changes the chamber only by recording actions with the
+    // undo manager, in the order given; boxes are walked x outermost, z
+    // innermost, bounds inclusive.
+
+    bool IsVoxelInSelection(const IntVector3D& voxel) const;
+    // The voxel lies in the box on its side facing the face's normal: faces
+    // 0..2 the low side, 3..5 the high side; other faces never.
+    bool IsVoxelOnSelectionFace(const IntVector3D& voxel, int face) const;
+    bool IsSelectionAllSolid() const;
+    bool IsSelectionEnd(const IntVector3D& voxel) const { return voxel == m_Selection.GetEnd().voxel; }
+    // A block selection covering the whole chamber.
+    bool IsWholeChamberSelected() const;
+    void MoveSelectionWithUndo(const IntVector3D& delta);
+
+    // A solid voxel with at least one open neighbour.
+    bool IsExposedSolid(const IntVector3D& voxel) const;
+    bool IsNearSurface(const IntVector3D& voxel) const;
+    // Whether goo spreading from start may fill the voxel: open, inside, not
+    // above the start, and not already filled unless it holds a goo surface
+    // below the start's level.
+    bool CanGooFill(const IntVector3D& voxel, const IntVector3D& start) const;
+    // Drains every voxel; not recorded.
+    void ClearGoo();
+
+    // Records the solid change when the voxel's state differs.
+    void SetSolidWithUndo(const IntVector3D& voxel, bool solid, bool deleteItems);
+    // With keepSolidity each voxel keeps its state (only its items go).
+    void SetRegionSolid(const IntVector3D& mins, const IntVector3D& maxs, bool solid, bool deleteItems,
+                        bool keepSolidity);
+    // Grows or shrinks the chamber by delta; growth on a high side fills the
+    // new layer solid.
+    void ResizeWithUndo(const IntVector3D& delta);
+    // Copies the wall flags of face and of the four walls around it from one
+    // voxel to another.
+    void CopyWallFlagsWithUndo(const IntVector3D& from, const IntVector3D& to, int face);
+    // Opens the voxels of the box shifted by delta (solid ones only when
+    // forced), carrying the wall flags along.
+    void CarveRegionWithUndo(const IntVector3D& mins, const IntVector3D& maxs, const IntVector3D& delta, bool force);
+    // Fills the voxels of the box whose voxel behind (v - delta) is solid.
+    void FillRegionWithUndo(const IntVector3D& mins, const IntVector3D& maxs, const IntVector3D& delta);
+    // Gives the target the source's solid state and the wall flags with it.
+    void MoveVoxelWithUndo(const IntVector3D& from, const IntVector3D& to);
+    // Moves the box by a unit axis delta, farthest layer first so that no
+    // voxel is overwritten before it moved; other deltas do nothing.
+    void MoveRegionVoxelsWithUndo(const IntVector3D& mins, const IntVector3D& maxs, const IntVector3D& delta);
+    // Wall flags of the selection box: of the end corner's face, or of all
+    // six faces of every voxel.
+    void SetSelectionQuindleable(bool value);
+    void SetSelectionAllFacesQuindleable(bool value);
+    void ToggleSelectionQuindleable();
+    void ToggleSelectionAllFacesQuindleable();
+
     // ---- Voxels and walls ----------------------------------------------------------------
 
     const IntVector3D& ChamberSize() const { return m_ChamberSize; }
@@ -222,8 +287,22 @@ public:
     // refresh every connection.
     void MarkGeometryChanged();
     bool IsSurfacePassDone(int pass) const { return pass == 1 ? m_bSurfacePass1Done : m_bSurfacePass2Done; }
-    // One time slice of the surface graph.
-    void UpdateSurfaceCache() CW_LINK_SEAM;
+    // One time slice of the surface graph: of pass 1 (nodes) until it is
+    // done, then of pass 2 (links); nothing once both are done.
+    void UpdateSurfaceCache();
+    void BuildSurfacesStep();
+    void LinkSurfacesStep();
+    // Clears the route-search state of every node; blocking and links stay.
+    void ResetSurfaceNodes();
+    // The node of the wall nearest to the point, or null when the wall has no
+    // nodes.
+    SurfacePathNode_t* GetSurfaceNode(const IntVector3D& voxel, int face, const QVector3D& point) const;
+    // Whether an antline may pass that point of the wall: no goo and no item
+    // that blocks antlines on the wall's cell there.
+    bool IsSurfacePointFree(const IntVector3D& voxel, int face, const QVector3D& point) const;
+    bool IsSurfaceNodeFree(const SurfacePathNode_t* node) const;
+    int GetRouteDistanceMax() const { return m_nRouteDistanceMax; }
+    void SetRouteDistanceMax(int distance) { m_nRouteDistanceMax = distance; }
     // The map source text of the chamber and its items; with no output only
     // counts into the export statistics.
     void GetKMXExportString(CUtlText* output) CW_LINK_SEAM;
@@ -239,8 +318,30 @@ public:
 private:
     // The byte of a wall flag, for a voxel inside the chamber and face 0..5.
     bool& WallFlag(const IntVector3D& voxel, int face);
+    // Records the removal of the deletable items at the voxel (those facing
+    // the end corner's face under a surface selection) and of their
+    // connections.
+    void RecordItemRemovalsAt(const IntVector3D& voxel) CW_LINK_SEAM;
+    // Calls fn(voxel) for every voxel of the selection box.
+    template <class Fn>
+    void ForEachSelectedVoxel(Fn fn) const
+    {
+        ForEachVoxelInBox(m_Selection.GetMins(), m_Selection.GetMaxs(), fn);
+    }
     void FillChamber(bool solid);
     void ReleaseFaceSurfaces(VoxelCell_t& cell);
+    // The surface graph's passes: visit(voxel) for each voxel from the
+    // progress voxel on while the frame's budget lasts.
+    template <class Fn>
+    void RunSurfacePass(bool& done, Fn visit);
+    void BuildVoxelSurfaces(const IntVector3D& voxel);
+    void BuildSurfaceNodes(const IntVector3D& voxel, CVoxelFaceSurface& surface) const;
+    void LinkVoxelSurfaces(const IntVector3D& voxel);
+    // The surface across the edge of a wall, and the voxel that holds it.
+    CVoxelFaceSurface* FindSurfaceAcrossEdge(const IntVector3D& voxel, int face, const IntVector3D& edge,
+                                             IntVector3D& across) const;
+    void LinkSurfaceNodes(CVoxelFaceSurface& surface, const IntVector3D edges[4], const IntVector3D across[4]);
+    IntVector3D VoxelOfCell(const VoxelCell_t* cell) const;
     static IntVector3D SmallGridIndex(const IntVector3D& voxel) { return voxel + IntVector3D(35, 35, 35); }
     static bool IsSmallGridIndex(const IntVector3D& index)
     {
@@ -271,13 +372,7 @@ private:
 
 extern CVoxelTestChamber g_VoxelTestChamber;
 
-// Calls fn(voxel) for every voxel of the box from mins to maxs inclusive, x
-// outermost and z innermost.
-template <class Fn>
-void ForEachVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs, Fn fn)
-{
-    for (int x = mins.x; x <= maxs.x; ++x)
-        for (int y = mins.y; y <= maxs.y; ++y)
-            for (int z = mins.z; z <= maxs.z; ++z)
-                fn(IntVector3D(x, y, z));
-}
+// Whether the frame still has time for surface and route work: true while
+// the time since the frame's first call is below the larger of 10 ms and
+// 30% of the last frame. Every caller in one frame shares the budget.
+bool IsWithinFrameTimeBudget();

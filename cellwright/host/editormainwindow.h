@@ -8,6 +8,8 @@ class QEvent;
 // Seconds of editor time: the sum of the frame steps of the main window's
 // tick, each at most 0.1 s; 0 at load.
 extern double g_flEditorTime CW_LINK_SEAM;
+// Seconds the last tick stepped the editor clock by, at most 0.1.
+extern double g_flEditorFrameDelta CW_LINK_SEAM;
 
 class CQJqEditorMainWindow
 {

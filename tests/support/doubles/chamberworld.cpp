@@ -45,3 +45,6 @@ void Clear()
 }
 
 }  // namespace editorworld
+
+// No items are removed with the voxels until the item actions are built.
+void CVoxelTestChamber::RecordItemRemovalsAt(const IntVector3D&) {}

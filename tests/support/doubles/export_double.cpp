@@ -8,8 +8,6 @@ CExportStats g_ExportStats;
 
 void CVoxelTestChamber::GetKMXExportString(CUtlText*) {}
 
-void CVoxelTestChamber::UpdateSurfaceCache() {}
-
 CSignageTable& GetSignageTable()
 {
     static CSignageTable table;

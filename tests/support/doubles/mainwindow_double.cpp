@@ -5,6 +5,7 @@
 #include "tests/support/editorworld.h"
 
 double g_flEditorTime = 0.0;
+double g_flEditorFrameDelta = 0.0;
 
 namespace {
 
