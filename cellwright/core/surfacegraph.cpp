@@ -3,12 +3,15 @@
 // whole chamber takes longer than a frame, so it is built in two passes (make
 // the nodes, then link them) that walk the voxels in slices bounded by the
 // frame's time budget and pick up where they stopped on the next tick.
+#include "cellwright/core/batchgeometry.h"
 #include "cellwright/core/editorconstants.h"
+#include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/itemvoxel.h"
+#include "cellwright/viewport/editorviewport.h"
 #include "keel/platform.h"
 
 namespace {
@@ -351,4 +354,84 @@ IntVector3D CVoxelTestChamber::VoxelOfCell(const VoxelCell_t* cell) const
     const int index = int(cell - &m_Grid[0][0][0]);
     constexpr int kLayer = kVoxelGridCells * kVoxelGridCells;
     return IntVector3D(index / kLayer, (index % kLayer) / kVoxelGridCells, index % kVoxelGridCells);
+}
+
+// ---- Debug drawing ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kNormalPassBit = 8;
+constexpr float kDebugMarkerSize = 0.05625f;
+
+uint8_t ToColourByte(float value) { return uint8_t(value < 0.0f ? 0.0f : value > 1.0f ? 255.0f : value * 255.0f); }
+
+void SetCornerColours(BatchPrimitive& primitive, int corners, const ColorRGBA& colour)
+{
+    for (int i = 0; i < corners; ++i)
+        primitive.colors[i] = colour;
+}
+
+}  // namespace
+
+void CVoxelTestChamber::DrawSurfaceNodeDebug() const
+{
+    if (!(GetEditorViewport()->GetRenderPassBits() & kNormalPassBit) || !m_bSurfacePass1Done || !m_bSurfacePass2Done)
+        return;
+    ImmDraw_Enable(IMMDRAW_BLEND);
+    CBatchGeometryQuadPrivate quads;
+    CBatchGeometryTrianglePrivate triangles;
+    ForEachVoxelInBox(IntVector3D(), m_ChamberSize - IntVector3D(1, 1, 1), [&](const IntVector3D& voxel) {
+        for (const CVoxelFaceSurface* surface : CellAt(voxel).surfaces)
+            for (int r = 0; surface && r < surface->rows.Count(); ++r)
+                for (int c = 0; c < surface->rows[r].Count(); ++c)
+                    if (surface->rows[r][c].closed)
+                        AddNodeDebugMarker(surface->rows[r][c], surface->face, quads, triangles);
+    });
+    quads.FlushAll();
+    triangles.FlushAll();
+    ImmDraw_Disable(IMMDRAW_BLEND);
+}
+
+// A yellow square on a blocked node; otherwise a triangle pointing the way
+// the search came, from green (near) to red (far), blue where a route runs.
+void CVoxelTestChamber::AddNodeDebugMarker(const SurfacePathNode_t& node, int face, CBatchGeometry& quads,
+                                           CBatchGeometry& triangles) const
+{
+    const QVector3D normal = ToQVector3D(Normal(face));
+    const QVector3D p = node.position + normal * 0.01f;
+    if (node.blockedA && node.blockedB)
+    {
+        IntVector3D u, w;
+        GetOrientationAxes(face, u, w);
+        const QVector3D su = ToQVector3D(u) * kDebugMarkerSize;
+        const QVector3D sw = ToQVector3D(w) * kDebugMarkerSize;
+        BatchPrimitive* quad = quads.AddPrimitive(0);
+        if (!quad)
+            return;
+        quad->vertices[0] = p + sw - su;
+        quad->vertices[1] = p - sw - su;
+        quad->vertices[2] = p - sw + su;
+        quad->vertices[3] = p + sw + su;
+        SetCornerColours(*quad, 4, ColorRGBA{255, 255, 0, 255});
+        return;
+    }
+    if (node.arrival < 0 || node.arrival >= kOrientationCount)
+        return;
+    BatchPrimitive* triangle = triangles.AddPrimitive(0);
+    if (!triangle)
+        return;
+    const QVector3D along = ToQVector3D(Normal(node.arrival));
+    const QVector3D d = along * kDebugMarkerSize;
+    const QVector3D s = ToQVector3D(Normal(node.arrival).Cross(Normal(face))) * kDebugMarkerSize;
+    triangle->vertices[0] = p + d;
+    triangle->vertices[1] = p - d - s;
+    triangle->vertices[2] = p - d + s;
+    ColorRGBA colour{0, 0, 255, 64};
+    if (!node.blockedA && !node.blockedB)
+    {
+        const float t = m_nRouteDistanceMax > 0 ? float(node.distance) / float(m_nRouteDistanceMax) : 0.0f;
+        const float clamped = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+        colour = ColorRGBA{ToColourByte(clamped), ToColourByte(1.0f - clamped), 0, 64};
+    }
+    SetCornerColours(*triangle, 3, colour);
 }

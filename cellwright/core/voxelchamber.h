@@ -26,6 +26,7 @@
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
+class CBatchGeometry;
 class CEditorItemBase;
 struct CVoxelFaceSurface;
 struct SurfacePathNode_t;
@@ -301,6 +302,9 @@ public:
     // that blocks antlines on the wall's cell there.
     bool IsSurfacePointFree(const IntVector3D& voxel, int face, const QVector3D& point) const;
     bool IsSurfaceNodeFree(const SurfacePathNode_t* node) const;
+    // Marks the nodes the last route search expanded, during the normal
+    // drawing pass once the graph is built.
+    void DrawSurfaceNodeDebug() const;
     int GetRouteDistanceMax() const { return m_nRouteDistanceMax; }
     void SetRouteDistanceMax(int distance) { m_nRouteDistanceMax = distance; }
     // The map source text of the chamber and its items; with no output only
@@ -342,6 +346,8 @@ private:
                                              IntVector3D& across) const;
     void LinkSurfaceNodes(CVoxelFaceSurface& surface, const IntVector3D edges[4], const IntVector3D across[4]);
     IntVector3D VoxelOfCell(const VoxelCell_t* cell) const;
+    void AddNodeDebugMarker(const SurfacePathNode_t& node, int face, CBatchGeometry& quads,
+                            CBatchGeometry& triangles) const;
     static IntVector3D SmallGridIndex(const IntVector3D& voxel) { return voxel + IntVector3D(35, 35, 35); }
     static bool IsSmallGridIndex(const IntVector3D& index)
     {
