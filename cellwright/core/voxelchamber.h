@@ -28,6 +28,7 @@
 
 class CBatchGeometry;
 class CEditorItemBase;
+class KeyValues;
 struct CVoxelFaceSurface;
 struct SurfacePathNode_t;
 struct ItemVoxel_t;
@@ -311,6 +312,16 @@ public:
     // counts into the export statistics.
     void GetKMXExportString(CUtlText* output) CW_LINK_SEAM;
 
+    // ---- Chamber files ------------------------------------------------------------------------
+
+    // Saves the chamber, the puzzle record and the items; false when the
+    // file could not be written.
+    bool WriteFile(const CUtlText& path);
+    // Opens a chamber file, upgrading an older version first. False when the
+    // file cannot be read or is refused; then the chamber, the puzzle record
+    // and the unsaved-work flags stay as they were.
+    bool ReadFile(const CUtlText& path);
+
     // ---- Developer fixtures -------------------------------------------------------------------
 
     void InitializeBox();
@@ -320,6 +331,9 @@ public:
     CUtlText DumpSliceText() const;
 
 private:
+    // Sets the four flags of every cell from 0 to the chamber size from the
+    // "Voxels" block of a chamber file.
+    void ReadVoxelFlagBlocks(KeyValues* voxels);
     // The byte of a wall flag, for a voxel inside the chamber and face 0..5.
     bool& WallFlag(const IntVector3D& voxel, int face);
     // Records the removal of the deletable items at the voxel (those facing

@@ -46,9 +46,12 @@ public:
     }
 
     // The file's bytes, or "(missing)".
-    std::string ReadFile(const std::string& name) const
+    std::string ReadFile(const std::string& name) const { return ReadWholeFile(m_Root + "/" + name); }
+
+    // The bytes of any file, or "(missing)".
+    static std::string ReadWholeFile(const std::string& path)
     {
-        FILE* file = fopen((m_Root + "/" + name).c_str(), "rb");
+        FILE* file = fopen(path.c_str(), "rb");
         if (!file)
             return "(missing)";
         std::string bytes;
@@ -61,6 +64,7 @@ public:
     }
 
     standin::FileSystem& Files() { return m_Game.Files(); }
+    const std::string& Root() const { return m_Root; }
 
 private:
     std::string m_Root;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cellwright/core/editorconstants.h"
@@ -61,6 +62,22 @@ int SurfaceChangedCount(const CEditorItemBase* item);
 
 // How often the main window was told the document changed since Clear.
 int MainWindowModifiedCount();
+// How often the main window recomposed its title since Clear.
+int WindowTitleUpdateCount();
+// The override-cursor stack, bottom first; empty after Clear.
+const std::vector<int>& CursorStack();
+
+// What the item manager found in a chamber tree it was asked to read.
+struct ItemsPartRead
+{
+    bool hasItems = false;
+    bool hasConnections = false;
+    std::vector<std::string> itemTypes;                 // "Type" of each child of "Items"
+    std::vector<std::pair<int, int>> connections;       // sender, receiver
+};
+// Calls of the item manager's chamber-file writer and reader since Clear.
+int ItemsPartWrites();
+const std::vector<ItemsPartRead>& ItemsPartReads();
 
 // Destroys every item and connection, discards the undo history, and resets
 // the chamber to an empty 8 x 6 x 4 box, the entry object, the viewport, the

@@ -9,6 +9,7 @@
 
 class CEditorItemBase;
 class CEditorItemConnection;
+class KeyValues;
 
 class CEditorItemFactory
 {
@@ -19,6 +20,13 @@ public:
 
     // Destroys every live and removed item and connection.
     void Clear() CW_LINK_SEAM;
+
+    // The items part of a chamber file: appends the "Items" and
+    // "Connections" blocks to the root of the file's tree.
+    void WriteItems(KeyValues* root) CW_LINK_SEAM;
+    // Replaces every item and connection with those the root's blocks
+    // describe; blocks that are missing give none.
+    void ReadItems(KeyValues* root) CW_LINK_SEAM;
     // A new live item of the named definition at that voxel, angles in
     // degrees; null when no definition has that type.
     CEditorItemBase* CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,

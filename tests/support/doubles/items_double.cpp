@@ -8,6 +8,7 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "foundation/keyvalues.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
@@ -53,6 +54,18 @@ private:
 std::vector<std::unique_ptr<TestItem>> g_Items;
 std::vector<TestItem*> g_CreatedByType;
 std::vector<std::unique_ptr<CEditorItemConnection>> g_Connections;
+int g_nItemsPartWrites = 0;
+std::vector<editorworld::ItemsPartRead> g_ItemsPartReads;
+
+// The names of the children of the root's block, or nothing without one.
+std::vector<std::string> ChildNames(KeyValues* root, const char* block, const char* valueKey)
+{
+    std::vector<std::string> names;
+    KeyValues* parent = root ? root->LookupPath(block) : nullptr;
+    for (KeyValues* child = parent ? parent->FirstChild() : nullptr; child; child = child->NextSibling())
+        names.push_back(valueKey ? child->ReadString(valueKey, "") : child->KeyName());
+    return names;
+}
 
 TestItem* FindTestItem(const CEditorItemBase* item)
 {
@@ -92,6 +105,22 @@ CEditorItemConnection* CEditorItemFactory::FindConnection(const CEditorItemBase*
 }
 
 void CEditorItemFactory::Clear() { editorworld_detail::ClearItems(); }
+
+// The file's items part is left to the item manager's own tests: the double
+// writes nothing and records what it was handed to read.
+void CEditorItemFactory::WriteItems(KeyValues*) { ++g_nItemsPartWrites; }
+
+void CEditorItemFactory::ReadItems(KeyValues* root)
+{
+    editorworld::ItemsPartRead read;
+    read.hasItems = root && root->LookupPath("Items");
+    read.hasConnections = root && root->LookupPath("Connections");
+    read.itemTypes = ChildNames(root, "Items", "Type");
+    for (KeyValues* connection = root && read.hasConnections ? root->LookupPath("Connections")->FirstChild() : nullptr;
+         connection; connection = connection->NextSibling())
+        read.connections.push_back({connection->ReadInt("Sender", 0), connection->ReadInt("Receiver", 0)});
+    g_ItemsPartReads.push_back(read);
+}
 
 CEditorItemBase* CEditorItemFactory::CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,
                                                       const IntVector3D& angles)
@@ -156,6 +185,10 @@ int SurfaceChangedCount(const CEditorItemBase* item)
     return testItem ? testItem->surfaceChangedCount : 0;
 }
 
+int ItemsPartWrites() { return g_nItemsPartWrites; }
+
+const std::vector<ItemsPartRead>& ItemsPartReads() { return g_ItemsPartReads; }
+
 }  // namespace editorworld
 
 namespace editorworld_detail {
@@ -165,6 +198,8 @@ void ClearItems()
     g_Connections.clear();
     g_CreatedByType.clear();
     g_Items.clear();
+    g_nItemsPartWrites = 0;
+    g_ItemsPartReads.clear();
 }
 
 }  // namespace editorworld_detail

@@ -4,6 +4,8 @@
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
+#include <vector>
+
 double g_flEditorTime = 0.0;
 double g_flEditorFrameDelta = 0.0;
 
@@ -12,6 +14,9 @@ namespace {
 CQJqEditorMainWindow g_MainWindow;
 bool g_MainWindowExists = true;
 int g_nModifiedCount = 0;
+PuzzleInfo g_PuzzleInfo;
+int g_nTitleUpdates = 0;
+std::vector<int> g_CursorStack;
 
 }  // namespace
 
@@ -19,11 +24,32 @@ CQJqEditorMainWindow* GetEditorMainWindow() { return g_MainWindowExists ? &g_Mai
 
 void CQJqEditorMainWindow::MarkModified() { ++g_nModifiedCount; }
 
+PuzzleInfo& CQJqEditorMainWindow::GetPuzzleInfo() { return g_PuzzleInfo; }
+
+void CQJqEditorMainWindow::UpdateWindowTitle() { ++g_nTitleUpdates; }
+
+void PushOverrideCursor(int kind)
+{
+    if (g_CursorStack.empty())
+        g_CursorStack.push_back(0);
+    g_CursorStack.push_back(kind);
+}
+
+void PopBusyCursor()
+{
+    if (g_CursorStack.size() > 1)
+        g_CursorStack.pop_back();
+}
+
 namespace editorworld {
 
 void SetMainWindowExists(bool exists) { g_MainWindowExists = exists; }
 
 int MainWindowModifiedCount() { return g_nModifiedCount; }
+
+int WindowTitleUpdateCount() { return g_nTitleUpdates; }
+
+const std::vector<int>& CursorStack() { return g_CursorStack; }
 
 }  // namespace editorworld
 
@@ -33,6 +59,13 @@ void ResetMainWindow()
 {
     g_MainWindowExists = true;
     g_nModifiedCount = 0;
+    // The texts release their memory, so tests see balanced allocations.
+    g_PuzzleInfo.title.Purge();
+    g_PuzzleInfo.description.Purge();
+    g_PuzzleInfo.createdTime = g_PuzzleInfo.modifiedTime = g_PuzzleInfo.fileID = 0;
+    g_PuzzleInfo.coop = 0;
+    g_nTitleUpdates = 0;
+    g_CursorStack.clear();
 }
 
 }  // namespace editorworld_detail

@@ -1,0 +1,94 @@
+// Writing and reading the chamber file of the largest chamber, every cell
+// holding a pattern of set and clear flags.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "standin/game/headlessgame.h"
+
+// Bodies of the parts of the editor not built yet that a chamber file
+// reaches: no main window, no items, no cursor. Delete each once its part is
+// built.
+CEditorItemFactory g_EditorItemFactory;
+CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
+void CEditorItemFactory::WriteItems(KeyValues*) {}
+void CEditorItemFactory::ReadItems(KeyValues*) {}
+void PushOverrideCursor(int) {}
+void PopBusyCursor() {}
+
+namespace {
+
+// A headless game whose file system writes into a fresh temporary folder.
+class BenchGameFolder
+{
+public:
+    BenchGameFolder()
+    {
+        char pattern[] = "/tmp/cw_chamberbench_XXXXXX";
+        if (mkdtemp(pattern))
+            m_Root = pattern;
+        m_Game.Files().AddSearchPath(m_Root, "GAME");
+        m_Game.Bind();
+    }
+    ~BenchGameFolder()
+    {
+        m_Game.Unbind();
+        unlink(Path().c_str());
+        rmdir(m_Root.c_str());
+    }
+    std::string Path() const { return m_Root + "/largest.jqc"; }
+
+private:
+    std::string m_Root;
+    standin::HeadlessGame m_Game;
+};
+
+void FillLargestChamber(CVoxelTestChamber& chamber)
+{
+    chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
+    for (int x = 0; x <= kMaxChamberSize; ++x)
+        for (int y = 0; y <= kMaxChamberSize; ++y)
+            for (int z = 0; z <= kMaxChamberSize; ++z)
+            {
+                VoxelCell_t& cell = chamber.CellAt(IntVector3D(x, y, z));
+                cell.solid = (x + y + z) % 3 == 0;
+                for (int wall = 0; wall < 3; ++wall)
+                    cell.quindleable[wall] = (x * 7 + y * 3 + z + wall) % 5 < 2;
+            }
+}
+
+}  // namespace
+
+static void BM_WriteLargestChamberFile(benchmark::State& state)
+{
+    BenchGameFolder folder;
+    FillLargestChamber(g_VoxelTestChamber);
+    const CUtlText path(folder.Path().c_str());
+    for (auto _ : state)
+    {
+        if (!g_VoxelTestChamber.WriteFile(path))
+            state.SkipWithError("the chamber file could not be written");
+    }
+}
+BENCHMARK(BM_WriteLargestChamberFile)->Unit(benchmark::kMillisecond);
+
+static void BM_ReadLargestChamberFile(benchmark::State& state)
+{
+    BenchGameFolder folder;
+    FillLargestChamber(g_VoxelTestChamber);
+    const CUtlText path(folder.Path().c_str());
+    if (!g_VoxelTestChamber.WriteFile(path))
+        state.SkipWithError("the chamber file could not be written");
+    for (auto _ : state)
+    {
+        if (!g_VoxelTestChamber.ReadFile(path))
+            state.SkipWithError("the chamber file could not be read");
+    }
+}
+BENCHMARK(BM_ReadLargestChamberFile)->Unit(benchmark::kMillisecond);

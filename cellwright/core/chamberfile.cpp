@@ -1,0 +1,247 @@
+// Writing and opening chamber files.
+#include "cellwright/core/chamberfile.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include "cellwright/core/chamberupgrade.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "foundation/utlbuffer.h"
+#include "host/hostinterfaces.h"
+
+const char g_VoxelRowPrefix[] = "f";
+const char* const g_VoxelFlagBlockNames[kVoxelFlagBlockCount] = {"Solid", "Quindle0", "Quindle1", "Quindle2"};
+
+namespace {
+
+// Shows the busy cursor for the length of a file operation.
+class CBusyCursorScope
+{
+public:
+    CBusyCursorScope() { PushOverrideCursor(kBusyCursorKind); }
+    ~CBusyCursorScope() { PopBusyCursor(); }
+    CBusyCursorScope(const CBusyCursorScope&) = delete;
+    CBusyCursorScope& operator=(const CBusyCursorScope&) = delete;
+};
+
+// Owns a chamber tree for the length of one call.
+class CChamberTree
+{
+public:
+    CChamberTree() : m_pRoot(new KeyValues(kChamberFileRootKey)) { m_pRoot->EnableEscapes(true); }
+    ~CChamberTree() { KeyValues::Destroy(m_pRoot); }
+    CChamberTree(const CChamberTree&) = delete;
+    CChamberTree& operator=(const CChamberTree&) = delete;
+    KeyValues* Root() const { return m_pRoot; }
+
+private:
+    KeyValues* m_pRoot;
+};
+
+bool VoxelFlag(const VoxelCell_t& cell, int flag) { return flag == 0 ? cell.solid : cell.quindleable[flag - 1]; }
+
+void SetVoxelFlag(VoxelCell_t& cell, int flag, bool value)
+{
+    if (flag == 0)
+        cell.solid = value;
+    else
+        cell.quindleable[flag - 1] = value;
+}
+
+// The whole file into a growable buffer; false when it cannot be opened or
+// read to its end.
+bool ReadWholeFile(const char* path, CUtlBuffer& buffer)
+{
+    IHostFileSystem* files = g_pHostFiles;
+    FileHandle_t file = files ? files->Open(path, "rb", nullptr) : FILESYSTEM_INVALID_HANDLE;
+    if (!file)
+        return false;
+    const unsigned size = files->Size(file);
+    bool complete = size <= unsigned(INT32_MAX - 1);
+    if (complete)
+    {
+        buffer.ReserveBytes(int(size));
+        char chunk[4096];
+        for (unsigned remaining = size; remaining > 0 && complete;)
+        {
+            const int want = remaining < sizeof(chunk) ? int(remaining) : int(sizeof(chunk));
+            const int got = files->Read(chunk, want, file);
+            complete = got == want;
+            if (got > 0)
+            {
+                buffer.WriteBytes(chunk, got);
+                remaining -= unsigned(got);
+            }
+        }
+    }
+    files->Close(file);
+    return complete && buffer.IsValid();
+}
+
+// The header of a chamber file, read before anything of it is applied.
+struct ChamberFileHeader
+{
+    int appID = 0;
+    int version = 0;
+    CUtlText title;
+    CUtlText description;
+    uint64_t fileID = 0;
+    uint64_t createdTime = 0;
+    uint64_t modifiedTime = 0;
+    bool coop = false;
+    float compileTime = kDefaultChamberCompileTime;
+    bool previewDirty = true;
+};
+
+void ReadHeader(KeyValues* root, const char* path, ChamberFileHeader& header)
+{
+    header.appID = root->ReadInt("AppID", 0);
+    header.version = root->ReadInt("Version", 0);
+    header.title = root->ReadString("Title", "");
+    header.description = root->ReadString("Description", "");
+    header.fileID = root->ReadUint64("FileID", 0);
+    header.createdTime = root->ReadUint64("Timestamp_Created", 0);
+    header.modifiedTime = root->ReadUint64("Timestamp_Modified", 0);
+    // A file that never recorded its times takes the time it was last changed.
+    if (header.createdTime == 0 || header.modifiedTime == 0)
+    {
+        const long fileTime = g_pHostFiles ? g_pHostFiles->GetFileTime(path, "MOD") : 0;
+        const uint64_t stamp = fileTime > 0 ? uint64_t(fileTime) : 0;
+        if (header.createdTime == 0)
+            header.createdTime = stamp;
+        if (header.modifiedTime == 0)
+            header.modifiedTime = stamp;
+    }
+    header.coop = root->ReadInt("Coop", 0) != 0;
+    header.compileTime = root->ReadFloat("CompileTime", kDefaultChamberCompileTime);
+    header.previewDirty = root->ReadInt("PreviewDirty", 1) != 0;
+}
+
+// The chamber size the file gives, or false when it gives none the grid can
+// hold. A size typed as a number by the reader has no text and gives none.
+bool ReadChamberSize(KeyValues* root, IntVector3D& size)
+{
+    KeyValues* key = root->LookupPath("ChamberSize");
+    size = key && key->GetValueType() == KeyValues::TYPE_STRING ? ParseIntVector3D(key->ReadString()) : IntVector3D();
+    return size.x >= 1 && size.y >= 1 && size.z >= 1 && size.x <= kMaxChamberSize && size.y <= kMaxChamberSize &&
+           size.z <= kMaxChamberSize;
+}
+
+void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
+{
+    if (CQJqEditorMainWindow* window = GetEditorMainWindow())
+    {
+        PuzzleInfo& info = window->GetPuzzleInfo();
+        info.title = header.title;
+        window->UpdateWindowTitle();
+        info.description = header.description;
+        info.fileID = header.fileID;
+        info.createdTime = header.createdTime;
+        info.modifiedTime = header.modifiedTime;
+        info.coop = header.coop ? 1 : 0;
+    }
+    chamber.SetCompileTime(header.compileTime);
+    chamber.SetPreviewDirty(header.previewDirty);
+}
+
+}  // namespace
+
+bool CVoxelTestChamber::WriteFile(const CUtlText& path)
+{
+    CBusyCursorScope busy;
+    CChamberTree tree;
+    KeyValues* root = tree.Root();
+
+    root->WriteInt("AppID", kChamberFileAppID);
+    root->WriteInt("Version", kChamberFileVersion);
+    CQJqEditorMainWindow* window = GetEditorMainWindow();
+    const PuzzleInfo noRecord;
+    const PuzzleInfo& info = window ? window->GetPuzzleInfo() : noRecord;
+    root->WriteUint64("FileID", info.fileID);
+    root->WriteUint64("Timestamp_Created", info.createdTime);
+    root->WriteUint64("Timestamp_Modified", info.modifiedTime);
+    root->WriteFloat("CompileTime", m_flCompileTime);
+    root->WriteInt("Coop", info.coop ? 1 : 0);
+    root->WriteString("Title", info.title);
+    root->WriteString("Description", info.description);
+    root->WriteInt("PreviewDirty", m_bPreviewDirty ? 1 : 0);
+    CUtlText size;
+    size.AssignFormatted("%d %d %d", m_ChamberSize.x, m_ChamberSize.y, m_ChamberSize.z);
+    root->WriteString("ChamberSize", size);
+
+    KeyValues* voxels = new KeyValues("Voxels");
+    root->AppendChild(voxels);
+    AppendVoxelFlagBlocks(voxels, m_ChamberSize,
+                          [this](const IntVector3D& voxel, int flag) { return VoxelFlag(CellAt(voxel), flag); });
+
+    g_EditorItemFactory.WriteItems(root);
+    return root->SaveToFile(g_pHostFiles, path, nullptr);
+}
+
+bool CVoxelTestChamber::ReadFile(const CUtlText& path)
+{
+    CBusyCursorScope busy;
+    CChamberTree tree;
+    KeyValues* root = tree.Root();
+    {
+        CUtlBuffer text;
+        if (!ReadWholeFile(path, text))
+            return false;
+        text.SetTextMode(true, true);
+        root->LoadFromBuffer(path, text);
+    }
+    UpgradeChamberKeyValues(root, path);
+
+    // Nothing is applied until the whole file is known to be loadable, so a
+    // refused file leaves the open chamber, its record and its unsaved-work
+    // flags as they were.
+    ChamberFileHeader header;
+    ReadHeader(root, path, header);
+    IntVector3D size;
+    if (header.version != kChamberFileVersion || header.appID != kChamberFileAppID || !ReadChamberSize(root, size))
+        return false;
+
+    ClearModifiedFlags();
+    ApplyHeader(header, *this);
+    ResetGrid();
+    SetChamberSize(size);
+    ReadVoxelFlagBlocks(root->LookupPath("Voxels"));
+    g_EditorItemFactory.ReadItems(root);
+    return true;
+}
+
+void CVoxelTestChamber::ReadVoxelFlagBlocks(KeyValues* voxels)
+{
+    if (!voxels)
+        return;
+    KeyValues* zBlocks[kVoxelFlagBlockCount];
+    for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+    {
+        KeyValues* flagBlock = voxels->LookupPath(g_VoxelFlagBlockNames[flag]);
+        zBlocks[flag] = flagBlock ? flagBlock->FirstChild() : nullptr;
+    }
+    const int prefixLength = int(sizeof(g_VoxelRowPrefix)) - 1;
+    char name[16];
+    for (int z = 0; z <= m_ChamberSize.z; ++z)
+    {
+        for (int y = m_ChamberSize.y; y >= 0; --y)
+        {
+            snprintf(name, sizeof(name), "Y%d", y);
+            for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+            {
+                // A missing block or row, and the cells past a short row, read as clear.
+                const char* row = zBlocks[flag] ? zBlocks[flag]->ReadString(name, "") : "";
+                const int rowLength = int(strlen(row));
+                for (int x = 0; x <= m_ChamberSize.x; ++x)
+                {
+                    const int at = x + prefixLength;
+                    SetVoxelFlag(CellAt(IntVector3D(x, y, z)), flag, at < rowLength && row[at] == '1');
+                }
+            }
+        }
+        for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+            zBlocks[flag] = zBlocks[flag] ? zBlocks[flag]->NextSibling() : nullptr;
+    }
+}

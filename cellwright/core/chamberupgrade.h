@@ -1,0 +1,20 @@
+// Bringing chamber files of older versions up to the current one.
+#pragma once
+
+#include "foundation/utltext.h"
+
+class KeyValues;
+
+// Upgrades a parsed chamber tree of version 9 to 13 in place, one version at
+// a time. Before each step the tree is saved beside the file as
+// "<path>_<version>"; after the last one it is saved over the file. A tree of
+// the current version, and one of a version without an upgrade, is left
+// alone and nothing is written.
+void UpgradeChamberKeyValues(KeyValues* root, const CUtlText& path);
+
+// The steps, each from the version in its name to the next.
+void UpgradeChamberV9ToV10(KeyValues* root);
+void UpgradeChamberV10ToV11(KeyValues* root);
+void UpgradeChamberV11ToV12(KeyValues* root);
+void UpgradeChamberV12ToV13(KeyValues* root);
+void UpgradeChamberV13ToV14(KeyValues* root);
