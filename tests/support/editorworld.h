@@ -59,6 +59,8 @@ struct CreatedItem
 std::vector<CreatedItem> CreatedItems();
 // How often the item was told that the wall under it changed.
 int SurfaceChangedCount(const CEditorItemBase* item);
+// The new voxels the item was told it moved to, in order.
+std::vector<IntVector3D> MovedTo(const CEditorItemBase* item);
 
 // How often the main window was told the document changed since Clear.
 int MainWindowModifiedCount();

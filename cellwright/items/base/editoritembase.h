@@ -5,6 +5,7 @@
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
 #include "foundation/utldynarray.h"
+#include "foundation/utltext.h"
 
 class CEditorItemConnection;
 
@@ -19,10 +20,26 @@ public:
     const IntVector3D& GetUpVector() const { return m_UpVector; }
     // The item's place inside its voxel, in voxel units.
     const QVector3D& GetLocalOffset() const { return m_LocalOffset; }
+    // Integer Euler angles in degrees.
+    const IntVector3D& GetAngles() const { return m_Angles; }
+    // The "Type" name of the item's definition.
+    CUtlText GetTypeName() const CW_LINK_SEAM;
+    // Stores the placement and marks the occupied voxels out of date.
+    void SetPosition(const IntVector3D& voxel, const QVector3D& offset) CW_LINK_SEAM;
+    // Stores the angles and recomputes the forward and up vectors.
+    void SetAngles(const IntVector3D& angles) CW_LINK_SEAM;
+    // Told after a recorded move of the item was done or undone; item
+    // classes that drag linked items along override it.
+    virtual void OnMoved(const IntVector3D& /*oldVoxel*/, const QVector3D& /*oldOffset*/,
+                         const IntVector3D& /*oldAngles*/, const IntVector3D& /*newVoxel*/,
+                         const QVector3D& /*newOffset*/, const IntVector3D& /*newAngles*/)
+    {
+    }
     // The voxel position plus the local offset.
     QVector3D GetPosition() const { return ToQVector3D(m_VoxelPosition) + m_LocalOffset; }
     // 0 none, 2 selected, 3 marked by a box selection.
     int GetSelectionState() const { return m_nSelectionState; }
+    void SetSelectionState(int state) { m_nSelectionState = state; }
 
     // Connections whose receiver, respectively sender, is this item, in the
     // order they were added. The item manager owns the connections.
@@ -47,6 +64,7 @@ protected:
     IntVector3D m_VoxelPosition;
     IntVector3D m_UpVector = IntVector3D(0, 0, 1);
     QVector3D m_LocalOffset;
+    IntVector3D m_Angles;
     int m_nSelectionState = 0;
     CUtlDynArray<CEditorItemConnection*> m_InputConnections;
     CUtlDynArray<CEditorItemConnection*> m_OutputConnections;

@@ -39,6 +39,10 @@ public:
     void CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
                            CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
 
+    // The item in selection state 2, or null.
+    CEditorItemBase* GetCurrentItem() const { return m_pCurrentItem; }
+    void SetCurrentItem(CEditorItemBase* item) { m_pCurrentItem = item; }
+
     // Deferred work that the next per-tick update serves. Edits anywhere in
     // the editor raise these requests; the update takes them one by one.
     // While an export runs, the item-grid rebuild request is held back.
@@ -67,6 +71,7 @@ private:
         return was;
     }
 
+    CEditorItemBase* m_pCurrentItem = nullptr;
     bool m_bItemGridRebuildRequested = true;
     bool m_bExportRunning = false;
     bool m_bConnectionPointsDirty = true;

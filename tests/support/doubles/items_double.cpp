@@ -43,9 +43,21 @@ public:
     }
 
     void OnSurfaceChanged() override { ++surfaceChangedCount; }
+    void OnMoved(const IntVector3D&, const QVector3D&, const IntVector3D&, const IntVector3D& newVoxel,
+                 const QVector3D&, const IntVector3D&) override
+    {
+        movedTo.push_back(newVoxel);
+    }
+    void StoreAngles(const IntVector3D& angles) { m_Angles = angles; }
+    void StorePosition(const IntVector3D& voxel, const QVector3D& offset)
+    {
+        m_VoxelPosition = voxel;
+        m_LocalOffset = offset;
+    }
 
     editorworld::CreatedItem created;
     int surfaceChangedCount = 0;
+    std::vector<IntVector3D> movedTo;
 
 private:
     editorworld::ItemSpec m_Spec;
@@ -87,6 +99,24 @@ bool CEditorItemBase::CanAcceptInput(bool ignoreLimit) const
 {
     const TestItem* item = FindTestItem(this);
     return item && item->CanAccept(false, ignoreLimit);
+}
+
+CUtlText CEditorItemBase::GetTypeName() const
+{
+    const TestItem* item = FindTestItem(this);
+    return item && !item->created.type.empty() ? CUtlText(item->created.type.c_str()) : CUtlText("ITEM_TEST");
+}
+
+void CEditorItemBase::SetPosition(const IntVector3D& voxel, const QVector3D& offset)
+{
+    if (TestItem* item = FindTestItem(this))
+        item->StorePosition(voxel, offset);
+}
+
+void CEditorItemBase::SetAngles(const IntVector3D& angles)
+{
+    if (TestItem* item = FindTestItem(this))
+        item->StoreAngles(angles);
 }
 
 void CEditorItemBase::RecreateLinkedItems()
@@ -179,6 +209,12 @@ std::vector<CreatedItem> CreatedItems()
     return created;
 }
 
+std::vector<IntVector3D> MovedTo(const CEditorItemBase* item)
+{
+    const TestItem* testItem = FindTestItem(item);
+    return testItem ? testItem->movedTo : std::vector<IntVector3D>();
+}
+
 int SurfaceChangedCount(const CEditorItemBase* item)
 {
     const TestItem* testItem = FindTestItem(item);
@@ -200,6 +236,7 @@ void ClearItems()
     g_Items.clear();
     g_nItemsPartWrites = 0;
     g_ItemsPartReads.clear();
+    g_EditorItemFactory.SetCurrentItem(nullptr);
 }
 
 }  // namespace editorworld_detail

@@ -1,0 +1,108 @@
+#include "cellwright/core/itemactions.h"
+
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
+
+namespace {
+
+constexpr float kOffsetTolerance = 0.01f;
+constexpr int kSelectedState = 2;
+
+bool OffsetsDiffer(const QVector3D& a, const QVector3D& b)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float difference = a[axis] - b[axis];
+        if (difference > kOffsetTolerance || difference < -kOffsetTolerance)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- CMoveObject ----------------------------------------------------------------------------
+
+CMoveObject::CMoveObject(CEditorItemBase* item, bool notify) : m_pItem(item), m_bNotify(notify) { CaptureStart(); }
+
+void CMoveObject::CaptureStart()
+{
+    if (!m_pItem)
+        return;
+    m_StartVoxel = m_pItem->GetVoxelPosition();
+    m_StartOffset = m_pItem->GetLocalOffset();
+    m_StartAngles = m_pItem->GetAngles();
+}
+
+bool CMoveObject::SetEndState(const IntVector3D& voxel, const QVector3D& offset, const IntVector3D& angles)
+{
+    if (!m_pItem)
+        return false;
+    m_EndVoxel = voxel;
+    m_EndOffset = offset;
+    m_EndAngles = angles;
+    return HasEffect();
+}
+
+bool CMoveObject::CaptureEnd()
+{
+    if (!m_pItem)
+        return false;
+    return SetEndState(m_pItem->GetVoxelPosition(), m_pItem->GetLocalOffset(), m_pItem->GetAngles());
+}
+
+bool CMoveObject::HasEffect() const
+{
+    return m_StartAngles != m_EndAngles || m_StartVoxel != m_EndVoxel || OffsetsDiffer(m_StartOffset, m_EndOffset);
+}
+
+CUtlText CMoveObject::GetName() const
+{
+    CUtlText name("CMoveObject: ");
+    if (m_pItem)
+        name.AppendText(m_pItem->GetTypeName());
+    return name;
+}
+
+void CMoveObject::Do() { Place(m_EndVoxel, m_EndOffset, m_EndAngles, m_StartVoxel, m_StartOffset, m_StartAngles); }
+
+void CMoveObject::Undo() { Place(m_StartVoxel, m_StartOffset, m_StartAngles, m_EndVoxel, m_EndOffset, m_EndAngles); }
+
+void CMoveObject::Place(const IntVector3D& voxel, const QVector3D& offset, const IntVector3D& angles,
+                        const IntVector3D& fromVoxel, const QVector3D& fromOffset,
+                        const IntVector3D& fromAngles) const
+{
+    if (!m_pItem)
+        return;
+    m_pItem->SetPosition(voxel, offset);
+    m_pItem->SetAngles(angles);
+    if (m_bNotify)
+        m_pItem->OnMoved(fromVoxel, fromOffset, fromAngles, voxel, offset, angles);
+    g_VoxelTestChamber.MarkGeometryChanged();
+}
+
+// ---- CSelectItem ----------------------------------------------------------------------------
+
+CSelectItem::CSelectItem(CEditorItemBase* item, int newState) : m_pItem(item)
+{
+    if (!item)
+        return;
+    m_nOldState = item->GetSelectionState();
+    m_nNewState = newState;
+}
+
+void CSelectItem::Do() { Apply(m_nNewState, m_nOldState); }
+
+void CSelectItem::Undo() { Apply(m_nOldState, m_nNewState); }
+
+void CSelectItem::Apply(int state, int leftState) const
+{
+    if (!m_pItem)
+        return;
+    m_pItem->SetSelectionState(state);
+    if (state == kSelectedState)
+        g_EditorItemFactory.SetCurrentItem(m_pItem);
+    else if (leftState == kSelectedState)
+        g_EditorItemFactory.SetCurrentItem(nullptr);
+}
