@@ -5,8 +5,11 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/editorconstants.h"
+#include "cellwright/core/itemactions.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
 
 namespace {
 
@@ -107,6 +110,26 @@ void CVoxelTestChamber::ClearGoo()
 }
 
 // ---- Solid edits ----------------------------------------------------------------------------
+
+void CVoxelTestChamber::RecordItemRemovalsAt(const IntVector3D& voxel)
+{
+    constexpr int kEveryConnectionType = 10;
+    CUtlDynArray<CEditorItemBase*> items;
+    g_EditorItemFactory.CollectItemsAtVoxel(voxel, items);
+    for (int i = 0; i < items.Count(); ++i)
+    {
+        CEditorItemBase* item = items[i];
+        if (!item)
+            continue;
+        // Under a surface selection only the items on the selected walls go.
+        if (m_Selection.IsSurface() && item->GetUpVector() != Normal(m_Selection.GetEnd().face))
+            continue;
+        if (!item->IsDeletable())
+            continue;
+        Record(new CAddObject(false, item));
+        item->DisconnectAllOfType(kEveryConnectionType);
+    }
+}
 
 void CVoxelTestChamber::SetSolidWithUndo(const IntVector3D& voxel, bool solid, bool deleteItems)
 {

@@ -2,6 +2,7 @@
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 
 namespace {
@@ -105,4 +106,78 @@ void CSelectItem::Apply(int state, int leftState) const
         g_EditorItemFactory.SetCurrentItem(m_pItem);
     else if (leftState == kSelectedState)
         g_EditorItemFactory.SetCurrentItem(nullptr);
+}
+
+// ---- CAddObject -----------------------------------------------------------------------------
+
+CAddObject::CAddObject(bool add, CEditorItemBase* item) : m_pItem(item), m_bAdd(add)
+{
+    if (!item)
+        return;
+    m_TypeName = item->GetTypeName();
+    m_Voxel = item->GetVoxelPosition();
+    m_Angles = item->GetAngles();
+}
+
+bool CAddObject::HasEffect() const { return m_bAdd || (m_pItem && !m_pItem->IsDeleted()); }
+
+void CAddObject::Do()
+{
+    Apply(m_bAdd);
+    g_VoxelTestChamber.MarkGeometryChanged();
+}
+
+void CAddObject::Undo()
+{
+    Apply(!m_bAdd);
+    g_VoxelTestChamber.MarkGeometryChanged();
+}
+
+void CAddObject::Apply(bool add) const
+{
+    if (!m_pItem)
+        return;
+    if (add)
+        g_EditorItemFactory.RestoreItem(m_pItem);
+    else
+        g_EditorItemFactory.RemoveItem(m_pItem);
+}
+
+void CAddObject::OnDiscard()
+{
+    if (m_pItem && m_pItem->IsDeleted())
+    {
+        g_EditorItemFactory.DeleteItem(m_pItem, true);
+        m_pItem = nullptr;
+    }
+}
+
+// ---- CPlaceConnection -----------------------------------------------------------------------
+
+CPlaceConnection::CPlaceConnection(CEditorItemConnection* connection, bool add)
+    : m_pSender(connection ? connection->GetSender() : nullptr),
+      m_pReceiver(connection ? connection->GetReceiver() : nullptr),
+      m_pConnection(connection),
+      m_bAdd(add)
+{
+}
+
+void CPlaceConnection::Apply(bool add) const
+{
+    if (add)
+    {
+        if (m_pSender && m_pReceiver && m_pConnection)
+            g_EditorItemFactory.RestoreConnection(m_pConnection);
+    }
+    else if (m_pConnection)
+        g_EditorItemFactory.RemoveConnection(m_pConnection);
+}
+
+void CPlaceConnection::OnDiscard()
+{
+    if (m_pConnection && m_pConnection->IsRemoved())
+    {
+        g_EditorItemFactory.DeleteConnection(m_pConnection);
+        m_pConnection = nullptr;
+    }
 }

@@ -7,6 +7,56 @@
 #include "cellwright/core/editorvector.h"
 
 class CEditorItemBase;
+class CEditorItemConnection;
+
+// Adds an item to the chamber or removes it. A removed item is kept in the
+// item manager's removed list, so that undo restores the same object.
+class CAddObject : public IEditorAction
+{
+public:
+    // Keeps the item and copies its type name, voxel and angles.
+    CAddObject(bool add, CEditorItemBase* item);
+
+    void Do() override;
+    void Undo() override;
+    CUtlText GetName() const override { return "CAddObject"; }
+    // Removing an item that is already removed changes nothing.
+    bool HasEffect() const override;
+    // Destroys the item for good when it is removed.
+    void OnDiscard() override;
+
+private:
+    void Apply(bool add) const;
+
+    CUtlText m_TypeName;
+    IntVector3D m_Voxel;
+    IntVector3D m_Angles;
+    CEditorItemBase* m_pItem;
+    bool m_bAdd;
+};
+
+// Adds a connection between two items or removes it; a removed connection
+// waits in the item manager's removed list.
+class CPlaceConnection : public IEditorAction
+{
+public:
+    CPlaceConnection(CEditorItemConnection* connection, bool add);
+
+    void Do() override { Apply(m_bAdd); }
+    void Undo() override { Apply(!m_bAdd); }
+    CUtlText GetName() const override { return "CPlaceConnection"; }
+    bool HasEffect() const override { return true; }
+    // Destroys the connection for good when it is removed.
+    void OnDiscard() override;
+
+private:
+    void Apply(bool add) const;
+
+    CEditorItemBase* m_pSender;
+    CEditorItemBase* m_pReceiver;
+    CEditorItemConnection* m_pConnection;
+    bool m_bAdd;
+};
 
 // Moves and turns an item. Build it before moving the item (it captures the
 // start), then set the end and record it; an action without effect is

@@ -339,7 +339,7 @@ private:
     // Records the removal of the deletable items at the voxel (those facing
     // the end corner's face under a surface selection) and of their
     // connections.
-    void RecordItemRemovalsAt(const IntVector3D& voxel) CW_LINK_SEAM;
+    void RecordItemRemovalsAt(const IntVector3D& voxel);
     // Calls fn(voxel) for every voxel of the selection box.
     template <class Fn>
     void ForEachSelectedVoxel(Fn fn) const

@@ -40,6 +40,7 @@ struct ItemSpec
     IntVector3D up = IntVector3D(0, 0, 1);
     QVector3D localOffset;
     int selectionState = 0;  // 0 none, 2 selected, 3 marked
+    bool deletable = true;
 };
 
 // A live item, owned by the world until Clear.

@@ -9,6 +9,7 @@
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "tests/support/editorworld.h"
 
@@ -134,6 +135,90 @@ TEST_F(ItemActions, SelectionFollowsTheCurrentItem)
     CSelectItem none(nullptr, 2);
     EXPECT_FALSE(none.HasEffect());
     EXPECT_TRUE(CSelectItem(item, 3).IsViewOnly());
+}
+
+TEST_F(ItemActions, RemovedItemComesBackAsTheSameObject)
+{
+    CEditorItemBase* item = MakeItem(IntVector3D(2, 2, 0));
+    Manager().RecordAction(new CAddObject(false, item));
+    Manager().EndBatch(true);
+    EXPECT_TRUE(item->IsDeleted());
+    EXPECT_EQ(g_EditorItemFactory.FindItemAt(IntVector3D(2, 2, 0), IntVector3D()), nullptr);
+
+    // Removing it again changes nothing and is not recorded.
+    Manager().RecordAction(new CAddObject(false, item));
+    EXPECT_EQ(Manager().GetOpenBatchCount(), 0);
+
+    Manager().Undo();
+    EXPECT_FALSE(item->IsDeleted());
+    EXPECT_EQ(g_EditorItemFactory.FindItemAt(IntVector3D(2, 2, 0), IntVector3D()), item);
+    Manager().Redo();
+    EXPECT_TRUE(item->IsDeleted());
+
+    // Discarded outside a batch, a removal destroys the removed item for good.
+    CAddObject removal(false, item);
+    removal.OnDiscard();
+    EXPECT_EQ(g_EditorItemFactory.FindItemAt(IntVector3D(2, 2, 0), IntVector3D()), nullptr);
+    Manager().Clear();
+}
+
+TEST_F(ItemActions, RemovedConnectionIsRestoredOnBothItems)
+{
+    CEditorItemBase* sender = MakeItem(IntVector3D(1, 1, 0));
+    CEditorItemBase* receiver = MakeItem(IntVector3D(3, 1, 0));
+    CEditorItemConnection* connection = editorworld::Connect(sender, receiver, 0);
+    Manager().RecordAction(new CPlaceConnection(connection, false));
+    Manager().EndBatch(true);
+    EXPECT_TRUE(connection->IsRemoved());
+    EXPECT_EQ(sender->GetOutputConnections().Count(), 0);
+    EXPECT_EQ(receiver->GetInputConnections().Count(), 0);
+    Manager().Undo();
+    EXPECT_FALSE(connection->IsRemoved());
+    EXPECT_EQ(sender->GetOutputConnections().Count(), 1);
+    EXPECT_EQ(receiver->GetInputConnections()[0], connection);
+    EXPECT_EQ(g_EditorItemFactory.FindConnection(sender, receiver), connection);
+}
+
+TEST_F(ItemActions, ClearingAVoxelRemovesItsDeletableItemsAndTheirConnections)
+{
+    CEditorItemBase* floorItem = MakeItem(IntVector3D(2, 2, 0));
+    editorworld::ItemSpec wallSpec;
+    wallSpec.voxel = IntVector3D(2, 2, 0);
+    wallSpec.up = IntVector3D(1, 0, 0);
+    CEditorItemBase* wallItem = editorworld::AddItem(wallSpec);
+    editorworld::ItemSpec fixedSpec;
+    fixedSpec.voxel = IntVector3D(2, 2, 0);
+    fixedSpec.deletable = false;
+    CEditorItemBase* fixedItem = editorworld::AddItem(fixedSpec);
+    CEditorItemBase* elsewhere = MakeItem(IntVector3D(5, 2, 0));
+    CEditorItemConnection* link = editorworld::Connect(elsewhere, floorItem, 0);
+
+    // A surface selection of the floor: only the items on the floor go.
+    g_VoxelTestChamber.GetSelection().SetStart(SelectionCorner_t{IntVector3D(2, 2, 0), 2});
+    g_VoxelTestChamber.GetSelection().SetEnd(SelectionCorner_t{IntVector3D(2, 2, 0), 2});
+    g_VoxelTestChamber.SetSolidWithUndo(IntVector3D(2, 2, 0), true, true);
+    Manager().EndBatch(true);
+    EXPECT_TRUE(floorItem->IsDeleted());
+    EXPECT_FALSE(wallItem->IsDeleted());
+    EXPECT_FALSE(fixedItem->IsDeleted());
+    EXPECT_TRUE(link->IsRemoved());
+    EXPECT_EQ(elsewhere->GetOutputConnections().Count(), 0);
+    EXPECT_TRUE(g_VoxelTestChamber.IsSolid(IntVector3D(2, 2, 0)));
+
+    Manager().Undo();
+    EXPECT_FALSE(floorItem->IsDeleted());
+    EXPECT_FALSE(link->IsRemoved());
+    EXPECT_EQ(elsewhere->GetOutputConnections()[0], link);
+    EXPECT_FALSE(g_VoxelTestChamber.IsSolid(IntVector3D(2, 2, 0)));
+
+    // A block selection takes every deletable item, whatever it faces.
+    g_VoxelTestChamber.GetSelection().SetEnd(SelectionCorner_t{IntVector3D(3, 2, 1), 3});
+    g_VoxelTestChamber.SetRegionSolid(IntVector3D(2, 2, 0), IntVector3D(2, 2, 0), false, true, true);
+    Manager().EndBatch(true);
+    EXPECT_TRUE(floorItem->IsDeleted());
+    EXPECT_TRUE(wallItem->IsDeleted());
+    EXPECT_FALSE(fixedItem->IsDeleted());
+    EXPECT_FALSE(g_VoxelTestChamber.IsSolid(IntVector3D(2, 2, 0)));  // kept as it was
 }
 
 }  // namespace

@@ -20,6 +20,14 @@ public:
     const IntVector3D& GetUpVector() const { return m_UpVector; }
     // The item's place inside its voxel, in voxel units.
     const QVector3D& GetLocalOffset() const { return m_LocalOffset; }
+    // Deletable by the player: the definition allows it and the item is not
+    // a handle of another one.
+    bool IsDeletable() const CW_LINK_SEAM;
+    // The item is in the item manager's removed list.
+    bool IsDeleted() const CW_LINK_SEAM;
+    // Records the removal of every connection of the item of that type
+    // (10: every type), outputs first.
+    void DisconnectAllOfType(int type) CW_LINK_SEAM;
     // Integer Euler angles in degrees.
     const IntVector3D& GetAngles() const { return m_Angles; }
     // The "Type" name of the item's definition.

@@ -12,10 +12,14 @@ public:
     CEditorItemBase* GetReceiver() const { return m_pReceiver; }
     void SetReceiver(CEditorItemBase* item) { m_pReceiver = item; }
     int GetType() const { return m_nType; }
+    // Set while the connection sits in the item manager's removed list.
+    bool IsRemoved() const { return m_bRemoved; }
+    void SetRemoved(bool removed) { m_bRemoved = removed; }
     void SetType(int type) { m_nType = type; }
 
 private:
     CEditorItemBase* m_pSender = nullptr;
     CEditorItemBase* m_pReceiver = nullptr;
     int m_nType = 0;
+    bool m_bRemoved = false;
 };

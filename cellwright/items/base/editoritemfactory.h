@@ -34,6 +34,20 @@ public:
     // The first live item occupying or standing at the voxel whose up vector
     // is the normal; a zero normal takes any.
     CEditorItemBase* FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const CW_LINK_SEAM;
+    // Appends the live items that occupy or stand at the voxel.
+    void CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
+    // Moves the item between the live and the removed list without
+    // destroying it.
+    void RemoveItem(CEditorItemBase* item) CW_LINK_SEAM;
+    void RestoreItem(CEditorItemBase* item) CW_LINK_SEAM;
+    // Destroys the item; an item that is not deletable only when forced.
+    bool DeleteItem(CEditorItemBase* item, bool force) CW_LINK_SEAM;
+    // Moves the connection between the live and the removed list, taking it
+    // off its items or adding it back.
+    void RemoveConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
+    void RestoreConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
+    // Detaches the connection unless it is removed, and destroys it.
+    void DeleteConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
     // Appends, each once, the live items with an anchor voxel in the box
     // (bounds inclusive).
     void CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,

@@ -45,6 +45,3 @@ void Clear()
 }
 
 }  // namespace editorworld
-
-// No items are removed with the voxels until the item actions are built.
-void CVoxelTestChamber::RecordItemRemovalsAt(const IntVector3D&) {}

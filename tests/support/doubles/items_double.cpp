@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/itemactions.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -31,6 +33,16 @@ public:
 
     void AddInput(CEditorItemConnection* connection) { m_InputConnections.AddToTail(connection); }
     void AddOutput(CEditorItemConnection* connection) { m_OutputConnections.AddToTail(connection); }
+    void RemoveInput(CEditorItemConnection* connection) { Drop(m_InputConnections, connection); }
+    void RemoveOutput(CEditorItemConnection* connection) { Drop(m_OutputConnections, connection); }
+    static void Drop(CUtlDynArray<CEditorItemConnection*>& list, CEditorItemConnection* connection)
+    {
+        const int index = list.Find(connection);
+        if (index >= 0)
+            list.Remove(index);
+    }
+    bool IsDeletableSpec() const { return m_Spec.deletable; }
+    bool deleted = false;
 
     // A full list refuses unless the limit is ignored; then only the
     // definition decides.
@@ -168,7 +180,7 @@ CEditorItemBase* CEditorItemFactory::CreateItemByType(const CUtlText& typeName, 
 CEditorItemBase* CEditorItemFactory::FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const
 {
     for (const auto& item : g_Items)
-        if (item->GetVoxelPosition() == voxel && (normal.IsZero() || item->GetUpVector() == normal))
+        if (!item->deleted && item->GetVoxelPosition() == voxel && (normal.IsZero() || item->GetUpVector() == normal))
             return item.get();
     return nullptr;
 }
@@ -177,8 +189,101 @@ void CEditorItemFactory::CollectItemsInBox(const IntVector3D& mins, const IntVec
                                            CUtlDynArray<CEditorItemBase*>& items) const
 {
     for (const auto& item : g_Items)
-        if (IsInsideBox(item->GetVoxelPosition(), mins, maxs) && items.Find(item.get()) < 0)
+        if (!item->deleted && IsInsideBox(item->GetVoxelPosition(), mins, maxs) && items.Find(item.get()) < 0)
             items.AddToTail(item.get());
+}
+
+void CEditorItemFactory::CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const
+{
+    for (const auto& item : g_Items)
+        if (!item->deleted && item->GetVoxelPosition() == voxel)
+            items.AddToTail(item.get());
+}
+
+void CEditorItemFactory::RemoveItem(CEditorItemBase* item)
+{
+    if (TestItem* testItem = FindTestItem(item))
+        testItem->deleted = true;
+}
+
+void CEditorItemFactory::RestoreItem(CEditorItemBase* item)
+{
+    if (TestItem* testItem = FindTestItem(item))
+        testItem->deleted = false;
+}
+
+bool CEditorItemFactory::DeleteItem(CEditorItemBase* item, bool force)
+{
+    TestItem* testItem = FindTestItem(item);
+    if (!testItem || (!force && !testItem->IsDeletableSpec()))
+        return false;
+    for (auto it = g_Items.begin(); it != g_Items.end(); ++it)
+        if (it->get() == testItem)
+        {
+            g_Items.erase(it);
+            break;
+        }
+    return true;
+}
+
+void CEditorItemFactory::RemoveConnection(CEditorItemConnection* connection)
+{
+    connection->SetRemoved(true);
+    if (TestItem* sender = FindTestItem(connection->GetSender()))
+        sender->RemoveOutput(connection);
+    if (TestItem* receiver = FindTestItem(connection->GetReceiver()))
+        receiver->RemoveInput(connection);
+}
+
+void CEditorItemFactory::RestoreConnection(CEditorItemConnection* connection)
+{
+    connection->SetRemoved(false);
+    if (TestItem* sender = FindTestItem(connection->GetSender()))
+        sender->AddOutput(connection);
+    if (TestItem* receiver = FindTestItem(connection->GetReceiver()))
+        receiver->AddInput(connection);
+}
+
+void CEditorItemFactory::DeleteConnection(CEditorItemConnection* connection)
+{
+    if (!connection->IsRemoved())
+        RemoveConnection(connection);
+    for (auto it = g_Connections.begin(); it != g_Connections.end(); ++it)
+        if (it->get() == connection)
+        {
+            g_Connections.erase(it);
+            break;
+        }
+}
+
+bool CEditorItemBase::IsDeletable() const
+{
+    const TestItem* item = FindTestItem(this);
+    return item && item->IsDeletableSpec();
+}
+
+bool CEditorItemBase::IsDeleted() const
+{
+    const TestItem* item = FindTestItem(this);
+    return item && item->deleted;
+}
+
+void CEditorItemBase::DisconnectAllOfType(int type)
+{
+    auto removeFrom = [type](const CUtlDynArray<CEditorItemConnection*>& connections) {
+        for (int i = 0; i < connections.Count();)
+        {
+            CEditorItemConnection* connection = connections[i];
+            if (type != 10 && connection->GetType() != type)
+            {
+                ++i;
+                continue;
+            }
+            CEditorActionManager::GetInstance()->RecordAction(new CPlaceConnection(connection, false));
+        }
+    };
+    removeFrom(m_OutputConnections);
+    removeFrom(m_InputConnections);
 }
 
 namespace editorworld {
