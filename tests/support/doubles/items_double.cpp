@@ -91,6 +91,17 @@ std::vector<std::string> ChildNames(KeyValues* root, const char* block, const ch
     return names;
 }
 
+template <class T>
+void EraseOwned(std::vector<std::unique_ptr<T>>& owned, const T* object)
+{
+    for (auto it = owned.begin(); it != owned.end(); ++it)
+        if (it->get() == object)
+        {
+            owned.erase(it);
+            return;
+        }
+}
+
 TestItem* FindTestItem(const CEditorItemBase* item)
 {
     for (const auto& owned : g_Items)
@@ -217,12 +228,7 @@ bool CEditorItemFactory::DeleteItem(CEditorItemBase* item, bool force)
     TestItem* testItem = FindTestItem(item);
     if (!testItem || (!force && !testItem->IsDeletableSpec()))
         return false;
-    for (auto it = g_Items.begin(); it != g_Items.end(); ++it)
-        if (it->get() == testItem)
-        {
-            g_Items.erase(it);
-            break;
-        }
+    EraseOwned(g_Items, testItem);
     return true;
 }
 
@@ -248,12 +254,7 @@ void CEditorItemFactory::DeleteConnection(CEditorItemConnection* connection)
 {
     if (!connection->IsRemoved())
         RemoveConnection(connection);
-    for (auto it = g_Connections.begin(); it != g_Connections.end(); ++it)
-        if (it->get() == connection)
-        {
-            g_Connections.erase(it);
-            break;
-        }
+    EraseOwned(g_Connections, connection);
 }
 
 bool CEditorItemBase::IsDeletable() const
