@@ -181,3 +181,61 @@ void CPlaceConnection::OnDiscard()
         m_pConnection = nullptr;
     }
 }
+
+// ---- Item settings --------------------------------------------------------------------------
+
+CSetItemProperty::CSetItemProperty(CEditorItemBase* item, int property, const CUtlText& newValue)
+    : m_pItem(item), m_nProperty(property), m_NewValue(newValue)
+{
+    if (item)
+        m_OldValue = item->GetPropertyValue(property);
+}
+
+void CSetItemProperty::Apply(const CUtlText& value) const
+{
+    if (m_pItem)
+        m_pItem->SetPropertyValue(m_nProperty, value, true);
+}
+
+CTransmuteItem::CTransmuteItem(CEditorItemBase* item, const CUtlText& newTypeName)
+    : m_pItem(item), m_NewTypeName(newTypeName)
+{
+    if (item)
+        m_OldTypeName = item->GetTypeName();
+}
+
+void CTransmuteItem::Apply(const CUtlText& typeName) const
+{
+    if (m_pItem)
+        g_EditorItemFactory.ChangeItemType(m_pItem, typeName);
+}
+
+CSetConfig::CSetConfig(CEditorItemBase* item, int newValue)
+    : CItemIntSetting(item, item ? item->GetHandlePosition() : newValue, newValue)
+{
+}
+
+void CSetConfig::Apply(int value) const
+{
+    if (m_pItem)
+        m_pItem->ApplyHandlePosition(value);
+}
+
+void CMoveAntLine::Apply(const IntVector3D& offset) const
+{
+    if (m_pConnection)
+        m_pConnection->TranslateRoute(offset);
+}
+
+CSetConnectionVisibility::CSetConnectionVisibility(CEditorItemBase* item, int newValue)
+    : CItemIntSetting(item, item ? item->GetConnectionVisibility() : newValue, newValue)
+{
+}
+
+void CSetConnectionVisibility::Apply(int value) const
+{
+    if (!m_pItem)
+        return;
+    m_pItem->SetConnectionVisibility(value);
+    g_VoxelTestChamber.MarkGeometryChanged();
+}

@@ -8,6 +8,7 @@
 
 class CEditorItemBase;
 class CEditorItemConnection;
+class CEditorItemConnectionAntLine;
 
 // Adds an item to the chamber or removes it. A removed item is kept in the
 // item manager's removed list, so that undo restores the same object.
@@ -119,4 +120,113 @@ private:
     CEditorItemBase* m_pItem;
     int m_nOldState = 0;
     int m_nNewState = 0;
+};
+
+// Sets the value text of one item property.
+class CSetItemProperty : public IEditorAction
+{
+public:
+    CSetItemProperty(CEditorItemBase* item, int property, const CUtlText& newValue);
+
+    void Do() override { Apply(m_NewValue); }
+    void Undo() override { Apply(m_OldValue); }
+    CUtlText GetName() const override { return "CSetItemProperty"; }
+    bool HasEffect() const override { return !m_OldValue.IsEqual(m_NewValue); }
+    void OnDiscard() override {}
+
+private:
+    void Apply(const CUtlText& value) const;
+
+    CEditorItemBase* m_pItem;
+    int m_nProperty;
+    CUtlText m_OldValue;
+    CUtlText m_NewValue;
+};
+
+// Switches an item to another definition.
+class CTransmuteItem : public IEditorAction
+{
+public:
+    CTransmuteItem(CEditorItemBase* item, const CUtlText& newTypeName);
+
+    void Do() override { Apply(m_NewTypeName); }
+    void Undo() override { Apply(m_OldTypeName); }
+    CUtlText GetName() const override { return "CTransmuteItem"; }
+    bool HasEffect() const override { return !m_OldTypeName.IsEqual(m_NewTypeName); }
+    void OnDiscard() override {}
+
+private:
+    void Apply(const CUtlText& typeName) const;
+
+    CEditorItemBase* m_pItem;
+    CUtlText m_OldTypeName;
+    CUtlText m_NewTypeName;
+};
+
+// An integer setting of an item, from an old to a new value; without effect
+// when the two are equal.
+class CItemIntSetting : public IEditorAction
+{
+public:
+    void Do() override { Apply(m_nNewValue); }
+    void Undo() override { Apply(m_nOldValue); }
+    bool HasEffect() const override { return m_nOldValue != m_nNewValue; }
+    void OnDiscard() override {}
+
+protected:
+    CItemIntSetting(CEditorItemBase* item, int oldValue, int newValue)
+        : m_pItem(item), m_nOldValue(oldValue), m_nNewValue(newValue)
+    {
+    }
+    virtual void Apply(int value) const = 0;
+
+    CEditorItemBase* m_pItem;
+
+private:
+    int m_nOldValue;
+    int m_nNewValue;
+};
+
+// Picks an item's handle position.
+class CSetConfig : public CItemIntSetting
+{
+public:
+    CSetConfig(CEditorItemBase* item, int newValue);
+    CUtlText GetName() const override { return "CSetConfig"; }
+
+private:
+    void Apply(int value) const override;
+};
+
+// Shows or hides an item's connections; the antline routes follow.
+class CSetConnectionVisibility : public CItemIntSetting
+{
+public:
+    CSetConnectionVisibility(CEditorItemBase* item, int newValue);
+    CUtlText GetName() const override { return "CSetConnectionVisibility"; }
+
+private:
+    void Apply(int value) const override;
+};
+
+// Moves an antline's route along with the items it joins.
+class CMoveAntLine : public IEditorAction
+{
+public:
+    CMoveAntLine(CEditorItemConnectionAntLine* connection, const IntVector3D& offset)
+        : m_pConnection(connection), m_Offset(offset)
+    {
+    }
+
+    void Do() override { Apply(m_Offset); }
+    void Undo() override { Apply(-m_Offset); }
+    CUtlText GetName() const override { return "CMoveConnection"; }
+    bool HasEffect() const override { return true; }
+    void OnDiscard() override {}
+
+private:
+    void Apply(const IntVector3D& offset) const;
+
+    CEditorItemConnectionAntLine* m_pConnection;
+    IntVector3D m_Offset;
 };

@@ -60,6 +60,8 @@ struct CreatedItem
 std::vector<CreatedItem> CreatedItems();
 // How often the item was told that the wall under it changed.
 int SurfaceChangedCount(const CEditorItemBase* item);
+// The sum of the moves of the antline's route.
+IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection);
 // The new voxels the item was told it moved to, in order.
 std::vector<IntVector3D> MovedTo(const CEditorItemBase* item);
 

@@ -28,6 +28,17 @@ public:
     // Records the removal of every connection of the item of that type
     // (10: every type), outputs first.
     void DisconnectAllOfType(int type) CW_LINK_SEAM;
+    // A copy of the value text of that property row; empty when the item
+    // lacks the property.
+    CUtlText GetPropertyValue(int property) const CW_LINK_SEAM;
+    // Stores the value of a property the item has and applies its side effects.
+    void SetPropertyValue(int property, const CUtlText& value, bool notify) CW_LINK_SEAM;
+    // The index of the item's handle position.
+    int GetHandlePosition() const { return m_nHandlePosition; }
+    // Sets the handle position and marks the occupied voxels out of date.
+    void ApplyHandlePosition(int index) CW_LINK_SEAM;
+    int GetConnectionVisibility() const CW_LINK_SEAM;
+    void SetConnectionVisibility(int visibility) CW_LINK_SEAM;
     // Integer Euler angles in degrees.
     const IntVector3D& GetAngles() const { return m_Angles; }
     // The "Type" name of the item's definition.
@@ -73,6 +84,7 @@ protected:
     IntVector3D m_UpVector = IntVector3D(0, 0, 1);
     QVector3D m_LocalOffset;
     IntVector3D m_Angles;
+    int m_nHandlePosition = 0;
     int m_nSelectionState = 0;
     CUtlDynArray<CEditorItemConnection*> m_InputConnections;
     CUtlDynArray<CEditorItemConnection*> m_OutputConnections;

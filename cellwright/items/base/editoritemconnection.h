@@ -2,6 +2,9 @@
 // (0 standard .. 8 tractor-beam polarity). Owned by the item manager.
 #pragma once
 
+#include "cellwright/core/editorvector.h"
+#include "cellwright/core/linkseam.h"
+
 class CEditorItemBase;
 
 class CEditorItemConnection
@@ -22,4 +25,12 @@ private:
     CEditorItemBase* m_pReceiver = nullptr;
     int m_nType = 0;
     bool m_bRemoved = false;
+};
+
+// A connection drawn as an antline routed along the chamber's walls.
+class CEditorItemConnectionAntLine : public CEditorItemConnection
+{
+public:
+    // Moves the route, its corners and signs and both end voxels by delta.
+    void TranslateRoute(const IntVector3D& delta) CW_LINK_SEAM;
 };

@@ -34,6 +34,8 @@ public:
     // The first live item occupying or standing at the voxel whose up vector
     // is the normal; a zero normal takes any.
     CEditorItemBase* FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const CW_LINK_SEAM;
+    // Switches the item to the definition of that type name.
+    void ChangeItemType(CEditorItemBase* item, const CUtlText& typeName) CW_LINK_SEAM;
     // Appends the live items that occupy or stand at the voxel.
     void CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
     // Moves the item between the live and the removed list without

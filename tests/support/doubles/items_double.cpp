@@ -1,6 +1,7 @@
 // Doubles of the item base's connection rules and of the item manager's
 // lists, creation and look-ups, with the editorworld helpers that make items
 // and links.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ public:
     }
     bool IsDeletableSpec() const { return m_Spec.deletable; }
     bool deleted = false;
+    std::map<int, std::string> properties;
+    int connectionVisibility = 0;
+    void StoreHandlePosition(int index) { m_nHandlePosition = index; }
 
     // A full list refuses unless the limit is ignored; then only the
     // definition decides.
@@ -257,6 +261,50 @@ void CEditorItemFactory::DeleteConnection(CEditorItemConnection* connection)
     EraseOwned(g_Connections, connection);
 }
 
+CUtlText CEditorItemBase::GetPropertyValue(int property) const
+{
+    const TestItem* item = FindTestItem(this);
+    if (!item || !item->properties.count(property))
+        return CUtlText("");
+    return CUtlText(item->properties.at(property).c_str());
+}
+
+void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool)
+{
+    if (TestItem* item = FindTestItem(this))
+        item->properties[property] = value.Text();
+}
+
+void CEditorItemBase::ApplyHandlePosition(int index)
+{
+    if (TestItem* item = FindTestItem(this))
+        item->StoreHandlePosition(index);
+}
+
+int CEditorItemBase::GetConnectionVisibility() const
+{
+    const TestItem* item = FindTestItem(this);
+    return item ? item->connectionVisibility : 0;
+}
+
+void CEditorItemBase::SetConnectionVisibility(int visibility)
+{
+    if (TestItem* item = FindTestItem(this))
+        item->connectionVisibility = visibility;
+}
+
+void CEditorItemFactory::ChangeItemType(CEditorItemBase* item, const CUtlText& typeName)
+{
+    if (TestItem* testItem = FindTestItem(item))
+        testItem->created.type = typeName.Text();
+}
+
+namespace {
+std::map<const CEditorItemConnection*, IntVector3D> g_AntLineOffsets;
+}
+
+void CEditorItemConnectionAntLine::TranslateRoute(const IntVector3D& delta) { g_AntLineOffsets[this] += delta; }
+
 bool CEditorItemBase::IsDeletable() const
 {
     const TestItem* item = FindTestItem(this);
@@ -321,6 +369,12 @@ std::vector<IntVector3D> MovedTo(const CEditorItemBase* item)
     return testItem ? testItem->movedTo : std::vector<IntVector3D>();
 }
 
+IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection)
+{
+    const auto found = g_AntLineOffsets.find(connection);
+    return found == g_AntLineOffsets.end() ? IntVector3D() : found->second;
+}
+
 int SurfaceChangedCount(const CEditorItemBase* item)
 {
     const TestItem* testItem = FindTestItem(item);
@@ -343,6 +397,7 @@ void ClearItems()
     g_nItemsPartWrites = 0;
     g_ItemsPartReads.clear();
     g_EditorItemFactory.SetCurrentItem(nullptr);
+    g_AntLineOffsets.clear();
 }
 
 }  // namespace editorworld_detail
