@@ -72,6 +72,12 @@ void CVoxelTestChamber::MoveSelectionWithUndo(const IntVector3D& delta)
     SetSelectionWithUndo(start.voxel + delta, start.face, end.voxel + delta, end.face);
 }
 
+void CVoxelTestChamber::SelectWholeChamber()
+{
+    SetSelectionWithUndo(IntVector3D(0, 0, 0), 0, m_ChamberSize - IntVector3D(1, 1, 1), 3);
+    g_EditorItemFactory.SelectItemsInSelection();
+}
+
 // ---- Voxel queries ----------------------------------------------------------------------
 
 bool CVoxelTestChamber::IsExposedSolid(const IntVector3D& voxel) const
@@ -82,6 +88,11 @@ bool CVoxelTestChamber::IsExposedSolid(const IntVector3D& voxel) const
         if (!IsSolid(voxel - Normal(i)))
             return true;
     return false;
+}
+
+bool CVoxelTestChamber::ShouldExportVoxelBrush(int x, int y, int z) const
+{
+    return IsExposedSolid(IntVector3D(x, y, z)) && !g_EditorItemFactory.CheckIfItemEmbeds(x, y, z);
 }
 
 bool CVoxelTestChamber::IsNearSurface(const IntVector3D& voxel) const

@@ -173,10 +173,15 @@ public:
     // A block selection covering the whole chamber.
     bool IsWholeChamberSelected() const;
     void MoveSelectionWithUndo(const IntVector3D& delta);
+    // Selects every voxel of the chamber and the items on the selection's face.
+    void SelectWholeChamber();
 
     // A solid voxel with at least one open neighbour.
     bool IsExposedSolid(const IntVector3D& voxel) const;
     bool IsNearSurface(const IntVector3D& voxel) const;
+    // An exposed solid that no item is embedded in: the map export writes a
+    // brush for it.
+    bool ShouldExportVoxelBrush(int x, int y, int z) const;
     // Whether goo spreading from start may fill the voxel: open, inside, not
     // above the start, and not already filled unless it holds a goo surface
     // below the start's level.

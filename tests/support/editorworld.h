@@ -41,6 +41,7 @@ struct ItemSpec
     QVector3D localOffset;
     int selectionState = 0;  // 0 none, 2 selected, 3 marked
     bool deletable = true;
+    bool embedded = false;  // sunk into the solid voxel at its voxel position
 };
 
 // A live item, owned by the world until Clear.
@@ -60,6 +61,8 @@ struct CreatedItem
 std::vector<CreatedItem> CreatedItems();
 // How often the item was told that the wall under it changed.
 int SurfaceChangedCount(const CEditorItemBase* item);
+// How often the item manager was asked to select the items in the selection.
+int SelectItemsInSelectionCount();
 // The sum of the moves of the antline's route.
 IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection);
 // The new voxels the item was told it moved to, in order.

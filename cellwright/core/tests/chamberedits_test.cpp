@@ -93,6 +93,30 @@ TEST_F(ChamberEdits, WholeChamberSelectedOnlyAsBlock)
     EXPECT_FALSE(Chamber().IsWholeChamberSelected());
 }
 
+TEST_F(ChamberEdits, SelectWholeChamberSelectsItsItemsToo)
+{
+    Chamber().SetChamberSize(IntVector3D(5, 4, 3));
+    Chamber().SelectWholeChamber();
+    Manager().EndBatch(true);
+    EXPECT_TRUE(Chamber().IsWholeChamberSelected());
+    EXPECT_EQ(Chamber().GetSelection().GetEnd(), (SelectionCorner_t{IntVector3D(4, 3, 2), 3}));
+    EXPECT_EQ(editorworld::SelectItemsInSelectionCount(), 1);
+}
+
+TEST_F(ChamberEdits, ExportedBrushesSkipBuriedAndEmbeddedVoxels)
+{
+    Chamber().SetSolid(IntVector3D(2, 2, 0), true);
+    Chamber().SetSolid(IntVector3D(3, 2, 0), true);
+    editorworld::ItemSpec embedded;
+    embedded.voxel = IntVector3D(3, 2, 0);
+    embedded.embedded = true;
+    editorworld::AddItem(embedded);
+    EXPECT_TRUE(Chamber().ShouldExportVoxelBrush(2, 2, 0));
+    EXPECT_FALSE(Chamber().ShouldExportVoxelBrush(3, 2, 0));   // an item is sunk into it
+    EXPECT_FALSE(Chamber().ShouldExportVoxelBrush(1, 2, 0));   // open
+    EXPECT_FALSE(Chamber().ShouldExportVoxelBrush(-3, 2, 0));  // buried outside
+}
+
 TEST_F(ChamberEdits, MoveSelectionRecordsOneUndoableStep)
 {
     Select(IntVector3D(1, 1, 1), 0, IntVector3D(2, 2, 2), 3);

@@ -34,6 +34,11 @@ public:
     // The first live item occupying or standing at the voxel whose up vector
     // is the normal; a zero normal takes any.
     CEditorItemBase* FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const CW_LINK_SEAM;
+    // Some item has an embedded voxel there.
+    bool CheckIfItemEmbeds(int x, int y, int z) const CW_LINK_SEAM;
+    // Marks, with undoable selection actions, the items standing on the
+    // selection box's face inside the box, or selects the one such item.
+    void SelectItemsInSelection() CW_LINK_SEAM;
     // Switches the item to the definition of that type name.
     void ChangeItemType(CEditorItemBase* item, const CUtlText& typeName) CW_LINK_SEAM;
     // Appends the live items that occupy or stand at the voxel.

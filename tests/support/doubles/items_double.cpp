@@ -43,6 +43,7 @@ public:
             list.Remove(index);
     }
     bool IsDeletableSpec() const { return m_Spec.deletable; }
+    bool IsEmbeddedSpec() const { return m_Spec.embedded; }
     bool deleted = false;
     std::map<int, std::string> properties;
     int connectionVisibility = 0;
@@ -105,6 +106,8 @@ void EraseOwned(std::vector<std::unique_ptr<T>>& owned, const T* object)
             return;
         }
 }
+
+int g_nSelectItemsInSelectionCalls = 0;
 
 TestItem* FindTestItem(const CEditorItemBase* item)
 {
@@ -293,6 +296,16 @@ void CEditorItemBase::SetConnectionVisibility(int visibility)
         item->connectionVisibility = visibility;
 }
 
+bool CEditorItemFactory::CheckIfItemEmbeds(int x, int y, int z) const
+{
+    for (const auto& item : g_Items)
+        if (!item->deleted && item->IsEmbeddedSpec() && item->GetVoxelPosition() == IntVector3D(x, y, z))
+            return true;
+    return false;
+}
+
+void CEditorItemFactory::SelectItemsInSelection() { ++g_nSelectItemsInSelectionCalls; }
+
 void CEditorItemFactory::ChangeItemType(CEditorItemBase* item, const CUtlText& typeName)
 {
     if (TestItem* testItem = FindTestItem(item))
@@ -369,6 +382,8 @@ std::vector<IntVector3D> MovedTo(const CEditorItemBase* item)
     return testItem ? testItem->movedTo : std::vector<IntVector3D>();
 }
 
+int SelectItemsInSelectionCount() { return g_nSelectItemsInSelectionCalls; }
+
 IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection)
 {
     const auto found = g_AntLineOffsets.find(connection);
@@ -398,6 +413,7 @@ void ClearItems()
     g_ItemsPartReads.clear();
     g_EditorItemFactory.SetCurrentItem(nullptr);
     g_AntLineOffsets.clear();
+    g_nSelectItemsInSelectionCalls = 0;
 }
 
 }  // namespace editorworld_detail
