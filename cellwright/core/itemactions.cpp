@@ -4,10 +4,12 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itemcatapult.h"
 
 namespace {
 
-constexpr float kOffsetTolerance = 0.01f;
+// Placements and heights closer than this count as unchanged.
+constexpr float kChangeTolerance = 0.01f;
 constexpr int kSelectedState = 2;
 
 bool OffsetsDiffer(const QVector3D& a, const QVector3D& b)
@@ -15,7 +17,7 @@ bool OffsetsDiffer(const QVector3D& a, const QVector3D& b)
     for (int axis = 0; axis < 3; ++axis)
     {
         const float difference = a[axis] - b[axis];
-        if (difference > kOffsetTolerance || difference < -kOffsetTolerance)
+        if (difference > kChangeTolerance || difference < -kChangeTolerance)
             return true;
     }
     return false;
@@ -119,6 +121,11 @@ CAddObject::CAddObject(bool add, CEditorItemBase* item) : m_pItem(item), m_bAdd(
     m_Angles = item->GetAngles();
 }
 
+CAddObject::CAddObject(bool add, const CUtlText& typeName, const IntVector3D& voxel, const IntVector3D& angles)
+    : m_TypeName(typeName), m_Voxel(voxel), m_Angles(angles), m_pItem(nullptr), m_bAdd(add)
+{
+}
+
 bool CAddObject::HasEffect() const { return m_bAdd || (m_pItem && !m_pItem->IsDeleted()); }
 
 void CAddObject::Do()
@@ -133,14 +140,31 @@ void CAddObject::Undo()
     g_VoxelTestChamber.MarkGeometryChanged();
 }
 
-void CAddObject::Apply(bool add) const
+void CAddObject::Apply(bool add)
 {
     if (!m_pItem)
+    {
+        if (add)
+            m_pItem = CreateItem();
         return;
+    }
     if (add)
         g_EditorItemFactory.RestoreItem(m_pItem);
     else
         g_EditorItemFactory.RemoveItem(m_pItem);
+}
+
+CEditorItemBase* CAddObject::CreateItem() const
+{
+    if (m_Voxel == IntVector3D(-1, -1, -1))
+    {
+        const IntVector3D& size = g_VoxelTestChamber.ChamberSize();
+        return g_EditorItemFactory.CreateItemByType(m_TypeName, IntVector3D(size.x / 2, size.y / 2, size.z / 2),
+                                                    m_Angles);
+    }
+    if (!g_VoxelTestChamber.IsInBounds(m_Voxel))
+        return nullptr;
+    return g_EditorItemFactory.CreateItemByType(m_TypeName, m_Voxel, m_Angles);
 }
 
 void CAddObject::OnDiscard()
@@ -238,4 +262,18 @@ void CSetConnectionVisibility::Apply(int value) const
         return;
     m_pItem->SetConnectionVisibility(value);
     g_VoxelTestChamber.MarkGeometryChanged();
+}
+
+// ---- CAdjustCatapultHeight ------------------------------------------------------------------
+
+bool CAdjustCatapultHeight::HasEffect() const
+{
+    const float difference = m_flNewHeight - m_flOldHeight;
+    return difference > kChangeTolerance || difference < -kChangeTolerance;
+}
+
+void CAdjustCatapultHeight::Apply(float height) const
+{
+    if (m_pCatapult)
+        m_pCatapult->UpdateLaunchSpeed(&height);
 }

@@ -9,6 +9,7 @@
 class CEditorItemBase;
 class CEditorItemConnection;
 class CEditorItemConnectionAntLine;
+class CItemCatapult;
 
 // Adds an item to the chamber or removes it. A removed item is kept in the
 // item manager's removed list, so that undo restores the same object.
@@ -17,6 +18,9 @@ class CAddObject : public IEditorAction
 public:
     // Keeps the item and copies its type name, voxel and angles.
     CAddObject(bool add, CEditorItemBase* item);
+    // Keeps no item: adding creates one of the type at the voxel, or at the
+    // chamber's centre for the voxel (-1, -1, -1).
+    CAddObject(bool add, const CUtlText& typeName, const IntVector3D& voxel, const IntVector3D& angles);
 
     void Do() override;
     void Undo() override;
@@ -27,7 +31,9 @@ public:
     void OnDiscard() override;
 
 private:
-    void Apply(bool add) const;
+    void Apply(bool add);
+    // The item an add without one creates, or null.
+    CEditorItemBase* CreateItem() const;
 
     CUtlText m_TypeName;
     IntVector3D m_Voxel;
@@ -229,4 +235,28 @@ private:
 
     CEditorItemConnectionAntLine* m_pConnection;
     IntVector3D m_Offset;
+};
+
+// Changes a catapult's arc height.
+class CAdjustCatapultHeight : public IEditorAction
+{
+public:
+    CAdjustCatapultHeight(CItemCatapult* catapult, float oldHeight, float newHeight)
+        : m_pCatapult(catapult), m_flOldHeight(oldHeight), m_flNewHeight(newHeight)
+    {
+    }
+
+    void Do() override { Apply(m_flNewHeight); }
+    void Undo() override { Apply(m_flOldHeight); }
+    CUtlText GetName() const override { return "CAdjustCatapultHeight"; }
+    // Heights 0.01 or less apart count as the same.
+    bool HasEffect() const override;
+    void OnDiscard() override {}
+
+private:
+    void Apply(float height) const;
+
+    CItemCatapult* m_pCatapult;
+    float m_flOldHeight;
+    float m_flNewHeight;
 };

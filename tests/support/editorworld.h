@@ -17,6 +17,7 @@
 
 class CEditorItemBase;
 class CEditorItemConnection;
+class CItemCatapult;
 class CPuzzleModel;
 class IHostMaterial;
 
@@ -61,6 +62,8 @@ struct CreatedItem
 std::vector<CreatedItem> CreatedItems();
 // How often the item was told that the wall under it changed.
 int SurfaceChangedCount(const CEditorItemBase* item);
+// The last arc height the catapult was given, 0 when none.
+float CatapultHeight(const CItemCatapult* catapult);
 // How often the item manager was asked to select the items in the selection.
 int SelectItemsInSelectionCount();
 // The sum of the moves of the antline's route.

@@ -11,6 +11,7 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itemcatapult.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -261,6 +262,35 @@ TEST_F(ItemActions, AntLineMovesAlwaysCount)
     EXPECT_EQ(editorworld::AntLineRouteOffset(&antline), IntVector3D(0, 2, 0));
     Manager().Undo();
     EXPECT_EQ(editorworld::AntLineRouteOffset(&antline), IntVector3D());
+    Manager().Clear();
+}
+
+TEST_F(ItemActions, AddByTypeNameCreatesAtTheVoxelOrTheCentre)
+{
+    g_VoxelTestChamber.SetChamberSize(IntVector3D(7, 5, 3));
+    CAddObject atCentre(true, "ITEM_CUBE", IntVector3D(-1, -1, -1), IntVector3D(0, 90, 0));
+    atCentre.Do();
+    CAddObject atVoxel(true, "ITEM_BUTTON", IntVector3D(1, 2, 0), IntVector3D());
+    atVoxel.Do();
+    CAddObject outside(true, "ITEM_BUTTON", IntVector3D(9, 2, 0), IntVector3D());
+    outside.Do();
+    const auto created = editorworld::CreatedItems();
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].type, "ITEM_CUBE");
+    EXPECT_EQ(created[0].voxel, IntVector3D(3, 2, 1));
+    EXPECT_EQ(created[0].angles, IntVector3D(0, 90, 0));
+    EXPECT_EQ(created[1].voxel, IntVector3D(1, 2, 0));
+}
+
+TEST_F(ItemActions, CatapultHeightChangesBeyondTolerance)
+{
+    CItemCatapult catapult;
+    EXPECT_FALSE(CAdjustCatapultHeight(&catapult, 2.0f, 2.01f).HasEffect());
+    Manager().RecordAction(new CAdjustCatapultHeight(&catapult, 2.0f, 3.5f));
+    Manager().EndBatch(true);
+    EXPECT_FLOAT_EQ(editorworld::CatapultHeight(&catapult), 3.5f);
+    Manager().Undo();
+    EXPECT_FLOAT_EQ(editorworld::CatapultHeight(&catapult), 2.0f);
     Manager().Clear();
 }
 

@@ -11,6 +11,7 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itemcatapult.h"
 #include "foundation/keyvalues.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
@@ -304,6 +305,16 @@ bool CEditorItemFactory::CheckIfItemEmbeds(int x, int y, int z) const
     return false;
 }
 
+namespace {
+std::map<const CItemCatapult*, float> g_CatapultHeights;
+}
+
+void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
+{
+    if (newHeight)
+        g_CatapultHeights[this] = *newHeight;
+}
+
 void CEditorItemFactory::SelectItemsInSelection() { ++g_nSelectItemsInSelectionCalls; }
 
 void CEditorItemFactory::ChangeItemType(CEditorItemBase* item, const CUtlText& typeName)
@@ -382,6 +393,12 @@ std::vector<IntVector3D> MovedTo(const CEditorItemBase* item)
     return testItem ? testItem->movedTo : std::vector<IntVector3D>();
 }
 
+float CatapultHeight(const CItemCatapult* catapult)
+{
+    const auto found = g_CatapultHeights.find(catapult);
+    return found == g_CatapultHeights.end() ? 0.0f : found->second;
+}
+
 int SelectItemsInSelectionCount() { return g_nSelectItemsInSelectionCalls; }
 
 IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection)
@@ -414,6 +431,7 @@ void ClearItems()
     g_EditorItemFactory.SetCurrentItem(nullptr);
     g_AntLineOffsets.clear();
     g_nSelectItemsInSelectionCalls = 0;
+    g_CatapultHeights.clear();
 }
 
 }  // namespace editorworld_detail
