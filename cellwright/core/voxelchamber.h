@@ -188,6 +188,13 @@ public:
     bool CanGooFill(const IntVector3D& voxel, const IntVector3D& start) const;
     // Drains every voxel; not recorded.
     void ClearGoo();
+    // Fills the basin reachable from start at or below start's level: voxels
+    // at start's level get the goo's top surface, lower ones are filled.
+    // Not recorded.
+    void FloodFillGoo(const IntVector3D& start);
+    // The goo's walls in the normal pass; in the picking pass, while an item
+    // that may stand on goo is dragged, its top squares as chamber surfaces.
+    void RenderGooSurfaces() const;
 
     // Records the solid change when the voxel's state differs.
     void SetSolidWithUndo(const IntVector3D& voxel, bool solid, bool deleteItems);
@@ -365,6 +372,8 @@ private:
                                              IntVector3D& across) const;
     void LinkSurfaceNodes(CVoxelFaceSurface& surface, const IntVector3D edges[4], const IntVector3D across[4]);
     IntVector3D VoxelOfCell(const VoxelCell_t* cell) const;
+    void DrawGooWalls() const;
+    void DrawGooPickingSquares() const;
     void AddNodeDebugMarker(const SurfacePathNode_t& node, int face, CBatchGeometry& quads,
                             CBatchGeometry& triangles) const;
     static IntVector3D SmallGridIndex(const IntVector3D& voxel) { return voxel + IntVector3D(35, 35, 35); }

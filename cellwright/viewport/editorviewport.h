@@ -63,12 +63,22 @@ public:
     void ComputeFaceCornerOcclusion(const IntVector3D& voxel, int face, int* c0, int* c1, int* c2,
                                     int* c3) CW_LINK_SEAM;
 
+    // Whether face 0..5 of the voxel is a chamber wall that faces the current
+    // camera; when it is and out is given, out receives the wall's centre.
+    bool GetFaceCameraFacing(const IntVector3D& voxel, int face, QVector3D* out) const CW_LINK_SEAM;
+
 protected:
     CEditorCamera m_MainCamera;
     CEditorCamera* m_pCurrentCamera = nullptr;
     int m_nRenderPassBits = 0;
     bool m_bGeometryDirty = true;
 };
+
+// What the player's pointer is doing in the viewport (9 dragging an item,
+// 10 dragging a copy of one).
+constexpr int kInteractionDraggingItem = 9;
+constexpr int kInteractionDraggingCopy = 10;
+extern int g_InteractionState CW_LINK_SEAM;
 
 // The one viewport, held by the main window; only valid while the main
 // window exists.

@@ -43,6 +43,7 @@ struct ItemSpec
     int selectionState = 0;  // 0 none, 2 selected, 3 marked
     bool deletable = true;
     bool embedded = false;  // sunk into the solid voxel at its voxel position
+    bool canAnchorOnGoo = false;
 };
 
 // A live item, owned by the world until Clear.
@@ -134,6 +135,11 @@ void SetRenderPassBits(int bits);
 void SetTextureCacheCount(int count);
 // The forward axis the viewport's light view reports.
 void SetLightForward(const QVector3D& forward);
+// Faces (bit f for face f) the viewport reports as facing the camera when
+// they are chamber walls; all six after ResetViewport.
+void SetCameraFacingFaces(int faceMask);
+// The viewport's interaction state; 0 after ResetViewport.
+void SetInteractionState(int state);
 // No current camera, pass bits 0, an empty texture cache.
 void ResetViewport();
 

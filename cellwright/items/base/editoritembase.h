@@ -23,6 +23,8 @@ public:
     // Deletable by the player: the definition allows it and the item is not
     // a handle of another one.
     bool IsDeletable() const CW_LINK_SEAM;
+    // The item's definition lets it stand on the top surface of goo.
+    bool CanAnchorOnGoo() const CW_LINK_SEAM;
     // The item is in the item manager's removed list.
     bool IsDeleted() const CW_LINK_SEAM;
     // Records the removal of every connection of the item of that type

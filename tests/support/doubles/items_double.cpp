@@ -44,6 +44,7 @@ public:
             list.Remove(index);
     }
     bool IsDeletableSpec() const { return m_Spec.deletable; }
+    bool CanAnchorOnGooSpec() const { return m_Spec.canAnchorOnGoo; }
     bool IsEmbeddedSpec() const { return m_Spec.embedded; }
     bool deleted = false;
     std::map<int, std::string> properties;
@@ -130,6 +131,12 @@ bool CEditorItemBase::CanAcceptInput(bool ignoreLimit) const
 {
     const TestItem* item = FindTestItem(this);
     return item && item->CanAccept(false, ignoreLimit);
+}
+
+bool CEditorItemBase::CanAnchorOnGoo() const
+{
+    const TestItem* item = FindTestItem(this);
+    return item && item->CanAnchorOnGooSpec();
 }
 
 CUtlText CEditorItemBase::GetTypeName() const

@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "cellwright/viewport/editorcamera.h"
+#include "cellwright/core/voxelchamber.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
 
@@ -20,6 +21,7 @@ TestViewport g_Viewport;
 CEditorCamera& g_Camera = g_Viewport.GetMainCamera();
 int g_TextureCacheCount = 0;
 QVector3D g_LightForward;
+int g_CameraFacingFaces = 0x3F;
 
 QVector3D Cross(const QVector3D& a, const QVector3D& b)
 {
@@ -42,6 +44,8 @@ const CEditorCamera& CameraFor(bool useMainCamera, const CEditorCamera* current)
 }
 
 }  // namespace
+
+int g_InteractionState = 0;
 
 CQJqEditorViewport* GetEditorViewport()
 {
@@ -93,6 +97,16 @@ void CQJqEditorViewport::ComputeFaceCornerOcclusion(const IntVector3D& voxel, in
     int* codes[4] = {c0, c1, c2, c3};
     for (int corner = 0; corner < 4; ++corner)
         *codes[corner] = (voxel.x + 2 * voxel.y + 3 * voxel.z + face + corner) & 3;
+}
+
+bool CQJqEditorViewport::GetFaceCameraFacing(const IntVector3D& voxel, int face, QVector3D* out) const
+{
+    if (!g_VoxelTestChamber.IsInBounds(voxel) || !g_VoxelTestChamber.IsSurfaceFace(voxel, face) ||
+        !((g_CameraFacingFaces >> face) & 1))
+        return false;
+    if (out)
+        *out = ToQVector3D(voxel) + QVector3D(0.5f, 0.5f, 0.5f) - ToQVector3D(g_OrientationNormals[face]) * 0.5f;
+    return true;
 }
 
 void CEditorCamera::SetTarget(const QVector3D& target)
@@ -153,8 +167,20 @@ void SetLightForward(const QVector3D& forward)
     g_LightForward = forward;
 }
 
+void SetCameraFacingFaces(int faceMask)
+{
+    g_CameraFacingFaces = faceMask;
+}
+
+void SetInteractionState(int state)
+{
+    g_InteractionState = state;
+}
+
 void ResetViewport()
 {
+    g_CameraFacingFaces = 0x3F;
+    g_InteractionState = 0;
     g_Camera = CEditorCamera();
     g_Viewport.SetCurrentCamera(nullptr);
     g_Viewport.SetRenderPassBits(0);

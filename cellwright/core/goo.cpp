@@ -1,0 +1,127 @@
+// Goo: the liquid that fills the lower part of the room, its flood fill and
+// its drawing.
+#include "cellwright/core/batchgeometry.h"
+#include "cellwright/core/editorconstants.h"
+#include "cellwright/core/immdraw.h"
+#include "cellwright/core/linedraw.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/viewport/editorviewport.h"
+#include "foundation/profilescope.h"
+#include "foundation/utldynarray.h"
+
+namespace {
+
+constexpr int32_t kGooFilled = 1;
+constexpr int32_t kGooTop = 2;
+constexpr int kCeilingFace = 5;
+constexpr int kNormalPassBit = 8;
+constexpr int kPickingPassBit = 0x20;
+constexpr unsigned int kChamberSurfaceRenderName = 2;
+constexpr ColorRGBA kGooColour{129, 158, 167, 150};
+// The goo's top lies a quarter voxel below the top of its voxel.
+constexpr float kTopSideWallHeight = 0.75f;
+// Drawn just in front of the wall so that it wins the depth test.
+constexpr float kGooWallOffset = 0.001f;
+
+bool IsDraggingItemThatAnchorsOnGoo()
+{
+    if (g_InteractionState != kInteractionDraggingItem && g_InteractionState != kInteractionDraggingCopy)
+        return false;
+    const CEditorItemBase* item = g_EditorItemFactory.GetCurrentItem();
+    return item && item->CanAnchorOnGoo();
+}
+
+}  // namespace
+
+void CVoxelTestChamber::FloodFillGoo(const IntVector3D& start)
+{
+    // A voxel may be pushed more than once; the test on popping keeps it
+    // from being filled twice.
+    CUtlDynArray<IntVector3D> pending;
+    pending.AddToTail(start);
+    while (pending.Count() > 0)
+    {
+        const IntVector3D voxel = pending[pending.Count() - 1];
+        pending.Remove(pending.Count() - 1);
+        if (!CanGooFill(voxel, start))
+            continue;
+        CellAt(voxel).gooState = voxel.z == start.z ? kGooTop : kGooFilled;
+        for (const IntVector3D& normal : g_OrientationNormals)
+            if (CanGooFill(voxel + normal, start))
+                pending.AddToTail(voxel + normal);
+    }
+    g_EditorItemFactory.RequestItemGridRebuild();
+    pending.Purge();
+}
+
+void CVoxelTestChamber::RenderGooSurfaces() const
+{
+    PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::RenderGooSurfaces");
+    const int passBits = GetEditorViewport()->GetRenderPassBits();
+    if (passBits & kNormalPassBit)
+        DrawGooWalls();
+    else if ((passBits & kPickingPassBit) && IsDraggingItemThatAnchorsOnGoo())
+        DrawGooPickingSquares();
+}
+
+void CVoxelTestChamber::DrawGooWalls() const
+{
+    const CQJqEditorViewport* viewport = GetEditorViewport();
+    ImmDraw_Enable(IMMDRAW_BLEND);
+    CBatchGeometryQuadPrivate quads;
+    ForEachVoxelInBox(IntVector3D(), m_ChamberSize - IntVector3D(1, 1, 1), [&](const IntVector3D& voxel) {
+        const VoxelCell_t& cell = CellAt(voxel);
+        if (cell.faceBits == 0 || cell.gooState == 0)
+            return;
+        const bool top = cell.gooState == kGooTop;
+        for (int face = 0; face < kOrientationCount; ++face)
+        {
+            if ((top && face == kCeilingFace) || !viewport->GetFaceCameraFacing(voxel, face, nullptr))
+                continue;
+            const float height = top && g_OrientationNormals[face].z == 0 ? kTopSideWallHeight : 1.0f;
+            IntVector3D u, w;
+            GetOrientationAxes(face, u, w);
+            const IntVector3D s = VoxelToSurfaceCoords(u, w, voxel, face);
+            BatchPrimitive* quad = quads.AddPrimitive(0);
+            if (!quad)
+                continue;
+            ComputePlaneRectCorners(u, w, float(s.x), float(s.y) + height, float(s.x + 1), float(s.y),
+                                    float(s.z) + kGooWallOffset, quad->vertices);
+            for (ColorRGBA& colour : quad->colors)
+                colour = kGooColour;
+        }
+    });
+    // The last rows are drawn while blending is still on: the goo is
+    // translucent however few walls it has.
+    quads.FlushAll();
+    ImmDraw_Disable(IMMDRAW_BLEND);
+}
+
+// A pick on one of these squares reports a chamber surface at the voxel
+// above the goo.
+void CVoxelTestChamber::DrawGooPickingSquares() const
+{
+    constexpr int kFloorFace = 2;
+    ImmDraw_LoadName(kChamberSurfaceRenderName);
+    IntVector3D u, w;
+    GetOrientationAxes(kFloorFace, u, w);
+    const ColorRGBA white{255, 255, 255, 255};
+    ForEachVoxelInBox(IntVector3D(), m_ChamberSize - IntVector3D(1, 1, 1), [&](const IntVector3D& voxel) {
+        if (CellAt(voxel).gooState != kGooTop)
+            return;
+        ImmDraw_PushName(kFloorFace);
+        ImmDraw_PushName(unsigned(voxel.x));
+        ImmDraw_PushName(unsigned(voxel.y));
+        ImmDraw_PushName(unsigned(voxel.z + 1));
+        const IntVector3D s = VoxelToSurfaceCoords(u, w, voxel, kFloorFace);
+        QVector3D corners[4];
+        ComputePlaneRectCorners(u, w, float(s.x), float(s.y + 1), float(s.x + 1), float(s.y), float(s.z + 1),
+                                corners);
+        DrawQuad(corners, white);
+        for (int i = 0; i < 4; ++i)
+            ImmDraw_PopName();
+    });
+}
