@@ -224,6 +224,21 @@ public:
     void ToggleSelectionQuindleable();
     void ToggleSelectionAllFacesQuindleable();
 
+    // ---- Item operations ---------------------------------------------------------------
+
+    // Walks from start in steps of step and answers (and writes to out, when
+    // given) the last voxel before a solid one, or before goo with
+    // stopAtGoo. The start is never tested; a zero step answers the start.
+    IntVector3D TraceToObstruction(CEditorItemBase* item, const IntVector3D& start, const IntVector3D& step,
+                                   IntVector3D* out, int blockFlags, bool stopAtGoo) const;
+    // The trace from the item's voxel along its up vector.
+    IntVector3D TraceItemToObstruction(CEditorItemBase* item, IntVector3D* out, int blockFlags,
+                                       bool stopAtGoo) const;
+    // Empties the selected block (with keepVoxels only its items go) and,
+    // for a block selection, first removes the items standing on the
+    // block's outer faces, with their connections.
+    void ClearSelectedRegion(bool keepVoxels);
+
     // ---- Voxels and walls ----------------------------------------------------------------
 
     const IntVector3D& ChamberSize() const { return m_ChamberSize; }
@@ -352,6 +367,9 @@ private:
     // the end corner's face under a surface selection) and of their
     // connections.
     void RecordItemRemovalsAt(const IntVector3D& voxel);
+    // The deletable items standing on an outer face of the selection box,
+    // facing away from it, each once.
+    void CollectItemsOnOuterFaces(CUtlDynArray<CEditorItemBase*>& items) const;
     // Calls fn(voxel) for every voxel of the selection box.
     template <class Fn>
     void ForEachSelectedVoxel(Fn fn) const
