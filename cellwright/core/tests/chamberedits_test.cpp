@@ -11,17 +11,9 @@
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/voxelchamber.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
-CEditorActionManager& Manager() { return *CEditorActionManager::GetInstance(); }
-
-void Select(const IntVector3D& start, int startFace, const IntVector3D& end, int endFace)
-{
-    Chamber().GetSelection().SetStart(SelectionCorner_t{start, startFace});
-    Chamber().GetSelection().SetEnd(SelectionCorner_t{end, endFace});
-}
 
 // Everything an edit may change, over the whole grid (also beyond the
 // current size, where a shrink leaves voxels to come back on regrowth).

@@ -17,10 +17,10 @@
 #include "foundation/utlbuffer.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
 
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 PuzzleInfo& Record() { return GetEditorMainWindow()->GetPuzzleInfo(); }
 
 std::string FixturePath(const std::string& name)

@@ -7,17 +7,9 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
-CEditorActionManager& Manager() { return *CEditorActionManager::GetInstance(); }
-
-void Select(const IntVector3D& start, int startFace, const IntVector3D& end, int endFace)
-{
-    Chamber().GetSelection().SetStart(SelectionCorner_t{start, startFace});
-    Chamber().GetSelection().SetEnd(SelectionCorner_t{end, endFace});
-}
 
 CEditorItemBase* AddItemAt(const IntVector3D& voxel, const IntVector3D& up = IntVector3D(0, 0, 1))
 {

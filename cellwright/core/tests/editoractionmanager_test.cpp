@@ -14,10 +14,9 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 
 class ActionManager : public EditorWorldTest
 {

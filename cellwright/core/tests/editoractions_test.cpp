@@ -11,10 +11,9 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 
 class EditorActions : public EditorWorldTest
 {

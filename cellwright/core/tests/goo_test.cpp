@@ -8,10 +8,9 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 
 int GooAt(const IntVector3D& voxel) { return Chamber().CellAt(voxel).gooState; }
 

@@ -13,10 +13,9 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itemcatapult.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CEditorActionManager& Manager() { return *CEditorActionManager::GetInstance(); }
 
 class ItemActions : public EditorWorldTest
 {

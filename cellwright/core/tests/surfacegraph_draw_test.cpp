@@ -7,10 +7,9 @@
 #include "cellwright/core/voxelfacesurface.h"
 #include "cellwright/host/editormainwindow.h"
 #include "standin/keel/testcontrol.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 
 class SurfaceGraphDebugDraw : public DrawTest
 {

@@ -13,10 +13,9 @@
 #include "cellwright/items/base/itemvoxel.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 
 class SurfaceGraph : public EditorWorldTest
 {

@@ -8,10 +8,9 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 
 class VoxelCache : public EditorWorldTest
 {

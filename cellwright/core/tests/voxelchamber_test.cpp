@@ -17,10 +17,9 @@
 #include "cellwright/items/base/signagetable.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 
 class VoxelChamber : public EditorWorldTest
 {

@@ -6,10 +6,9 @@
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/voxelchamber.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
-
-CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 
 CVoxelSelection MakeSelection(const IntVector3D& start, int startFace, const IntVector3D& end, int endFace)
 {
