@@ -1,7 +1,5 @@
 #include "cellwright/core/editoractions.h"
 
-#include <math.h>
-
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
@@ -94,10 +92,7 @@ void CMoveCarat::Apply(const SelectionCorner_t& start, const SelectionCorner_t& 
 
 bool CMoveCamera::HasEffect() const
 {
-    for (int axis = 0; axis < 3; ++axis)
-        if (fabsf(m_NewTarget[axis] - m_OldTarget[axis]) > 0.01f)
-            return true;
-    return false;
+    return DiffersOnSomeAxis(m_NewTarget, m_OldTarget, 0.01f);
 }
 
 void CMoveCamera::Apply(const QVector3D& target)

@@ -139,6 +139,17 @@ QVector3D QVector3DMax(const QVector3D& a, const QVector3D& b)
     return QVector3D(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
 }
 
+bool DiffersOnSomeAxis(const QVector3D& a, const QVector3D& b, float tolerance)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float difference = a[axis] - b[axis];
+        if (difference > tolerance || difference < -tolerance)
+            return true;
+    }
+    return false;
+}
+
 bool IsInsideBox(const IntVector3D& point, const IntVector3D& mins, const IntVector3D& maxs)
 {
     if (point.x < mins.x || point.x > maxs.x)

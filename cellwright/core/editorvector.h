@@ -103,6 +103,8 @@ IntVector3D& ClampToBox(const IntVector3D& mins, IntVector3D& value, const IntVe
 // Degrees between two unit vectors. The dot product is not clamped, so one a
 // rounding step above 1 gives not-a-number.
 float AngleBetweenDegrees(const QVector3D& a, const QVector3D& b);
+// Some axis of a and b differs by more than the tolerance.
+bool DiffersOnSomeAxis(const QVector3D& a, const QVector3D& b, float tolerance);
 
 // ---- Text forms ---------------------------------------------------------------------
 

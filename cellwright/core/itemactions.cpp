@@ -12,17 +12,6 @@ namespace {
 constexpr float kChangeTolerance = 0.01f;
 constexpr int kSelectedState = 2;
 
-bool OffsetsDiffer(const QVector3D& a, const QVector3D& b)
-{
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        const float difference = a[axis] - b[axis];
-        if (difference > kChangeTolerance || difference < -kChangeTolerance)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 // ---- CMoveObject ----------------------------------------------------------------------------
@@ -57,7 +46,8 @@ bool CMoveObject::CaptureEnd()
 
 bool CMoveObject::HasEffect() const
 {
-    return m_StartAngles != m_EndAngles || m_StartVoxel != m_EndVoxel || OffsetsDiffer(m_StartOffset, m_EndOffset);
+    return m_StartAngles != m_EndAngles || m_StartVoxel != m_EndVoxel ||
+           DiffersOnSomeAxis(m_StartOffset, m_EndOffset, kChangeTolerance);
 }
 
 CUtlText CMoveObject::GetName() const

@@ -44,6 +44,12 @@ struct ItemSpec
     bool deletable = true;
     bool embedded = false;  // sunk into the solid voxel at its voxel position
     bool canAnchorOnGoo = false;
+    // The definition's type name; empty gives "ITEM_TEST".
+    std::string type;
+    // The item stops a trace stepping into one of these voxels when the
+    // trace's flags share a bit with traceBlockFlags.
+    std::vector<IntVector3D> blocksTraceInto;
+    int traceBlockFlags = 0;
 };
 
 // A live item, owned by the world until Clear.
@@ -71,6 +77,21 @@ int SelectItemsInSelectionCount();
 IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection);
 // The new voxels the item was told it moved to, in order.
 std::vector<IntVector3D> MovedTo(const CEditorItemBase* item);
+
+// ---- Definitions, sounds and placing ------------------------------------------------
+
+// Gives the item manager these definitions, in order; from then on it
+// creates items only of these types. After Clear it has none and creates
+// items of any type.
+void SetItemDefinitions(const std::vector<std::string>& types);
+// The editor sounds played since Clear, in order.
+const std::vector<int>& PlayedSounds();
+// How often the item was told it had been placed.
+int PlacedCount(const CEditorItemBase* item);
+// The voxel and up vector of each time the item was put on a surface.
+std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditorItemBase* item);
+// The sender and receiver of each tractor-beam connection menu opened since Clear.
+const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMenus();
 
 // How often the main window was told the document changed since Clear.
 int MainWindowModifiedCount();

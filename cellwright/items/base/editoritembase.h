@@ -81,6 +81,30 @@ public:
     // Deletes the item's partner items and creates its linked items anew.
     void RecreateLinkedItems() CW_LINK_SEAM;
 
+    // ---- Placing and tracing -------------------------------------------------------------
+
+    // Stores the item's place inside its voxel.
+    void SetLocalOffset(const QVector3D& offset) { m_LocalOffset = offset; }
+    // Puts the item at that voxel, standing on the surface whose normal is
+    // up, and refreshes what depends on its position.
+    virtual void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& up)
+    {
+        SetPosition(voxel, m_LocalOffset);
+        m_UpVector = up;
+    }
+    // Told once a newly added item has been placed.
+    virtual void OnPlaced() {}
+    // Whether the item stops a trace stepping from current to next under
+    // those trace flags; out receives a detail code. Items that fill space
+    // with fields or bridges answer for themselves; the base stops nothing.
+    virtual bool TestChamberEdit(const IntVector3D& /*current*/, const IntVector3D& /*next*/, int* out,
+                                 int /*flags*/)
+    {
+        if (out)
+            *out = 0;
+        return false;
+    }
+
 protected:
     IntVector3D m_VoxelPosition;
     IntVector3D m_UpVector = IntVector3D(0, 0, 1);

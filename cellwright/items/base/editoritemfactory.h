@@ -10,6 +10,7 @@
 class CEditorItemBase;
 class CEditorItemConnection;
 class KeyValues;
+struct EditorItemDef_t;
 
 class CEditorItemFactory
 {
@@ -59,6 +60,28 @@ public:
     // (bounds inclusive).
     void CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
                            CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
+
+    // ---- Definitions, connecting and placing ----------------------------------------------
+
+    // The definitions read from the item definition file, in file order.
+    int GetItemDefinitionCount() const CW_LINK_SEAM;
+    // The definition at that index; the first one when the index is out of range.
+    EditorItemDef_t* GetItemDefinition(int index) const CW_LINK_SEAM;
+    // The index of the definition with that type name; -1 (and a console
+    // message) when none has it.
+    int FindItemDefinitionIndex(const CUtlText& typeName) const CW_LINK_SEAM;
+    // Appends every live item of that type.
+    void CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
+    // A new live connection from sender to receiver, wired to both items.
+    CEditorItemConnection* CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver, int type,
+                                            bool notify, bool refresh) CW_LINK_SEAM;
+    // Plays the editor sound of that index (0..21) when it has a name.
+    void PlayEditorSound(int index) CW_LINK_SEAM;
+    // Records the selection changes that leave only that item (or none) selected.
+    void SelectItem(CEditorItemBase* item) CW_LINK_SEAM;
+    // Destroys the item FindItemAt finds at the voxel with any normal,
+    // unless it would need forcing.
+    void DeleteItemAt(const IntVector3D& voxel) CW_LINK_SEAM;
 
     // The item in selection state 2, or null.
     CEditorItemBase* GetCurrentItem() const { return m_pCurrentItem; }

@@ -42,6 +42,7 @@ void Clear()
     ResetViewport();
     ClearHandledEvents();
     editorworld_detail::ResetMainWindow();
+    editorworld_detail::ResetUIManager();
 }
 
 }  // namespace editorworld

@@ -6,5 +6,6 @@ namespace editorworld_detail {
 
 void ClearItems();
 void ResetMainWindow();
+void ResetUIManager();
 
 }  // namespace editorworld_detail

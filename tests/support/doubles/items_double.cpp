@@ -4,15 +4,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemactions.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itemcatapult.h"
 #include "foundation/keyvalues.h"
+#include "keel/dbg.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
@@ -31,6 +34,7 @@ public:
         m_UpVector = spec.up;
         m_LocalOffset = spec.localOffset;
         m_nSelectionState = spec.selectionState;
+        created.type = spec.type;
     }
 
     void AddInput(CEditorItemConnection* connection) { m_InputConnections.AddToTail(connection); }
@@ -74,15 +78,40 @@ public:
         m_LocalOffset = offset;
     }
 
+    // A barrier or bridge of the test's making: it stops steps into its
+    // voxels for traces that heed one of its flags.
+    bool TestChamberEdit(const IntVector3D&, const IntVector3D& next, int* out, int flags) override
+    {
+        if (out)
+            *out = 0;
+        if ((flags & m_Spec.traceBlockFlags) == 0)
+            return false;
+        for (const IntVector3D& voxel : m_Spec.blocksTraceInto)
+            if (voxel == next)
+                return true;
+        return false;
+    }
+    void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& up) override
+    {
+        surfacePlacements.push_back({voxel, up});
+        m_VoxelPosition = voxel;
+        m_UpVector = up;
+    }
+    void OnPlaced() override { ++placedCount; }
+
     editorworld::CreatedItem created;
     int surfaceChangedCount = 0;
     std::vector<IntVector3D> movedTo;
+    int placedCount = 0;
+    std::vector<std::pair<IntVector3D, IntVector3D>> surfacePlacements;
 
 private:
     editorworld::ItemSpec m_Spec;
 };
 
 std::vector<std::unique_ptr<TestItem>> g_Items;
+std::vector<std::unique_ptr<EditorItemDef_t>> g_Definitions;
+std::vector<int> g_PlayedSounds;
 std::vector<TestItem*> g_CreatedByType;
 std::vector<std::unique_ptr<CEditorItemConnection>> g_Connections;
 int g_nItemsPartWrites = 0;
@@ -190,9 +219,58 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     g_ItemsPartReads.push_back(read);
 }
 
+int CEditorItemFactory::GetItemDefinitionCount() const { return int(g_Definitions.size()); }
+
+EditorItemDef_t* CEditorItemFactory::GetItemDefinition(int index) const
+{
+    if (g_Definitions.empty())
+        return nullptr;
+    if (index < 0 || index >= int(g_Definitions.size()))
+        index = 0;
+    return g_Definitions[index].get();
+}
+
+int CEditorItemFactory::FindItemDefinitionIndex(const CUtlText& typeName) const
+{
+    for (size_t i = 0; i < g_Definitions.size(); ++i)
+        if (g_Definitions[i]->type.IsEqual(typeName))
+            return int(i);
+    Warning("Unrecognised item type: %s\n", typeName.Text());
+    return -1;
+}
+
+void CEditorItemFactory::CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const
+{
+    for (const auto& item : g_Items)
+        if (!item->deleted && item->GetTypeName().IsEqual(typeName))
+            items.AddToTail(item.get());
+}
+
+CEditorItemConnection* CEditorItemFactory::CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver,
+                                                            int type, bool, bool)
+{
+    return editorworld::Connect(sender, receiver, type);
+}
+
+void CEditorItemFactory::PlayEditorSound(int index) { g_PlayedSounds.push_back(index); }
+
+void CEditorItemFactory::SelectItem(CEditorItemBase* item)
+{
+    CEditorItemBase* current = GetCurrentItem();
+    if (current && current != item)
+        CEditorActionManager::GetInstance()->RecordAction(new CSelectItem(current, 0));
+    if (item)
+        CEditorActionManager::GetInstance()->RecordAction(new CSelectItem(item, 2));
+}
+
+void CEditorItemFactory::DeleteItemAt(const IntVector3D& voxel) { DeleteItem(FindItemAt(voxel, IntVector3D()), false); }
+
 CEditorItemBase* CEditorItemFactory::CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,
                                                       const IntVector3D& angles)
 {
+    // Once the test has named the definitions, other types are unknown.
+    if (!g_Definitions.empty() && FindItemDefinitionIndex(typeName) < 0)
+        return nullptr;
     editorworld::ItemSpec spec;
     spec.voxel = voxel;
     TestItem* item = static_cast<TestItem*>(editorworld::AddItem(spec));
@@ -258,6 +336,9 @@ void CEditorItemFactory::RemoveConnection(CEditorItemConnection* connection)
 
 void CEditorItemFactory::RestoreConnection(CEditorItemConnection* connection)
 {
+    // A live connection is already on its items.
+    if (!connection->IsRemoved())
+        return;
     connection->SetRemoved(false);
     if (TestItem* sender = FindTestItem(connection->GetSender()))
         sender->AddOutput(connection);
@@ -422,6 +503,30 @@ int SurfaceChangedCount(const CEditorItemBase* item)
 
 int ItemsPartWrites() { return g_nItemsPartWrites; }
 
+void SetItemDefinitions(const std::vector<std::string>& types)
+{
+    g_Definitions.clear();
+    for (const std::string& type : types)
+    {
+        g_Definitions.push_back(std::make_unique<EditorItemDef_t>());
+        g_Definitions.back()->type = type.c_str();
+    }
+}
+
+const std::vector<int>& PlayedSounds() { return g_PlayedSounds; }
+
+int PlacedCount(const CEditorItemBase* item)
+{
+    const TestItem* testItem = FindTestItem(item);
+    return testItem ? testItem->placedCount : 0;
+}
+
+std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditorItemBase* item)
+{
+    const TestItem* testItem = FindTestItem(item);
+    return testItem ? testItem->surfacePlacements : std::vector<std::pair<IntVector3D, IntVector3D>>();
+}
+
 const std::vector<ItemsPartRead>& ItemsPartReads() { return g_ItemsPartReads; }
 
 }  // namespace editorworld
@@ -439,6 +544,8 @@ void ClearItems()
     g_AntLineOffsets.clear();
     g_nSelectItemsInSelectionCalls = 0;
     g_CatapultHeights.clear();
+    g_Definitions.clear();
+    g_PlayedSounds.clear();
 }
 
 }  // namespace editorworld_detail

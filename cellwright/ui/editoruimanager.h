@@ -1,0 +1,18 @@
+// The editor widgets' manager: builds the menus and context menus and
+// dispatches the mouse to the widget tree.
+#pragma once
+
+#include "cellwright/core/linkseam.h"
+
+class CEditorItemBase;
+
+class CEditorUIManager
+{
+public:
+    // Opens the context menu that asks which kind of connection into the
+    // tractor beam to make; choosing an entry creates it between the two.
+    void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) CW_LINK_SEAM;
+};
+
+// The viewport's UI manager, set once the viewport has its drawing context.
+extern CEditorUIManager* g_pEditorUIManager CW_LINK_SEAM;
