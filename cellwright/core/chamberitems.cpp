@@ -2,8 +2,6 @@
 // tracing a line from an item until something stops it, linking, adding,
 // moving and configuring items, and clearing a block together with the
 // items left hanging on its outer faces.
-#include <stdlib.h>
-
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/itemactions.h"
@@ -38,25 +36,6 @@ const char* const kStockItemTypes[] = {
 constexpr int kStockItemTypeCount = sizeof(kStockItemTypes) / sizeof(kStockItemTypes[0]);
 
 void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
-
-// The layer of voxels just outside the box on the side the orientation's
-// normal points to.
-void GetOuterSideLayer(const IntVector3D& mins, const IntVector3D& maxs, int orientation, IntVector3D& layerMins,
-                       IntVector3D& layerMaxs)
-{
-    const IntVector3D& normal = g_OrientationNormals[orientation];
-    const int depth = abs((maxs - mins).Dot(normal)) + 1;
-    if (orientation < 3)
-    {
-        layerMins = mins + normal * depth;
-        layerMaxs = maxs + normal;
-    }
-    else
-    {
-        layerMins = mins + normal;
-        layerMaxs = maxs + normal * depth;
-    }
-}
 
 // The live barriers, then the live light bridges.
 void CollectTraceBlockers(CUtlDynArray<CEditorItemBase*>& blockers)
@@ -142,7 +121,7 @@ void CVoxelTestChamber::CollectItemsOnOuterFaces(CUtlDynArray<CEditorItemBase*>&
     for (int orientation = 0; orientation < kOrientationCount; ++orientation)
     {
         IntVector3D layerMins, layerMaxs;
-        GetOuterSideLayer(mins, maxs, orientation, layerMins, layerMaxs);
+        GetOutsideLayer(mins, maxs, orientation, layerMins, layerMaxs);
         CUtlDynArray<CEditorItemBase*> inLayer;
         g_EditorItemFactory.CollectItemsInBox(layerMins, layerMaxs, inLayer);
         for (int i = 0; i < inLayer.Count(); ++i)

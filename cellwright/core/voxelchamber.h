@@ -360,6 +360,61 @@ public:
     // counts into the export statistics.
     void GetKMXExportString(CUtlText* output) CW_LINK_SEAM;
 
+    // ---- Extrusion steps and block moves ----------------------------------------------------
+    // Each step first checks whether it can be made; a refused step records
+    // nothing. An accepted one records all its changes in one extrusion batch,
+    // so that a drag can take its steps back one at a time. A step that needs
+    // room beyond the border grows the chamber by one layer, up to
+    // kMaxChamberSize voxels on the axis. Directions are unit axis vectors.
+
+    // How many voxels lie between the voxel and the border behind it, seen
+    // along the direction: x for +x, size.x - x - 1 for -x.
+    int DistanceToWall(const IntVector3D& voxel, const IntVector3D& direction) const;
+    // The chamber's size along the direction's axis.
+    int GetExtent(const IntVector3D& direction) const;
+    // False when room behind the voxel would need a growth past the largest
+    // chamber.
+    bool CanGrowFrom(const IntVector3D& voxel, const IntVector3D& direction) const;
+    bool CanGrowSelection(const IntVector3D& mins, const IntVector3D& direction) const;
+    // The selection lies inside the chamber, does not span it, and no anchor
+    // of an item in it would land in a solid voxel when pulled.
+    bool CanPullSelection() const;
+    // The box's own layer on the side the direction points to (leading) and
+    // on the opposite side (trailing); each output is written when given.
+    static void ComputeMoveSlabs(const IntVector3D& mins, const IntVector3D& maxs, const IntVector3D& direction,
+                                 IntVector3D* leadingMins, IntVector3D* leadingMaxs, IntVector3D* trailingMins,
+                                 IntVector3D* trailingMaxs);
+    // The layer of voxels just outside the box on side 0..5, as wide as the box.
+    static void GetOutsideLayer(const IntVector3D& mins, const IntVector3D& maxs, int side, IntVector3D& layerMins,
+                                IntVector3D& layerMaxs);
+    // Whether the items anchored in the outside layer on the side facing can
+    // go along with a block moving by delta.
+    bool CanMoveItemsInSlab(const IntVector3D& slabMins, const IntVector3D& slabMaxs, const IntVector3D& facing,
+                            const IntVector3D& delta) const;
+    bool CanMoveSelectedVoxels(const IntVector3D& mins, const IntVector3D& maxs, const IntVector3D& delta) const;
+    // Records moves by delta: with all, of every live item (not notified);
+    // otherwise of the items anchored in the box and, for a block selection,
+    // of those standing on its outer faces, leaving handle items alone. A
+    // facing filter keeps only the items with that up vector.
+    void MoveItemsInRegionWithUndo(const IntVector3D& mins, const IntVector3D& maxs, const IntVector3D& delta,
+                                   bool all, const IntVector3D* facing);
+    // Moves the box's voxels and items by delta, opening the way ahead and
+    // closing the wall behind.
+    void MoveRegionWithUndo(const IntVector3D& mins, const IntVector3D& maxs, const IntVector3D& delta, bool all);
+    // Grows the chamber when voxel - direction lies beyond the border: on the
+    // low side everything (voxels, items, antlines, selection, camera)
+    // shifts along so that the new solid layer is at index 0. True when it
+    // grew.
+    bool MakeRoomForMove(const IntVector3D& voxel, const IntVector3D& direction);
+    // Pushes the selected wall back into the solid, pulls it into the room,
+    // or moves the selected block by one voxel; false when refused.
+    bool PushSelectedSurface();
+    bool PullSelectedSurface();
+    bool MoveSelectedVoxels(const IntVector3D& delta);
+    // Removes border layers that are solid throughout, shifting the contents
+    // on a low side; never below one voxel on an axis.
+    void TrimSolidBorders();
+
     // ---- Chamber files ------------------------------------------------------------------------
 
     // Saves the chamber, the puzzle record and the items; false when the

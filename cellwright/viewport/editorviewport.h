@@ -52,6 +52,8 @@ public:
     int GetRenderPassBits() const { return m_nRenderPassBits; }
 
     CEditorCamera& GetMainCamera() { return m_MainCamera; }
+    // Records a move of the main camera's target by the offset.
+    void MoveCameraTargetBy(const QVector3D& offset) CW_LINK_SEAM;
 
     // Set while the chamber's cached faces are stale; the scene drawing
     // rebuilds them before its next pass and clears it.

@@ -50,6 +50,16 @@ struct ItemSpec
     // trace's flags share a bit with traceBlockFlags.
     std::vector<IntVector3D> blocksTraceInto;
     int traceBlockFlags = 0;
+    // The definition makes the item a handle of another item.
+    bool pseudoHandle = false;
+    // Voxels the item occupies besides its own (which is an anchor voxel),
+    // relative to its voxel, so that they move with it.
+    struct OccupiedVoxel
+    {
+        IntVector3D offset;
+        bool anchor = true;
+    };
+    std::vector<OccupiedVoxel> extraVoxels;
 };
 
 // A live item, owned by the world until Clear.
@@ -73,7 +83,8 @@ int SurfaceChangedCount(const CEditorItemBase* item);
 float CatapultHeight(const CItemCatapult* catapult);
 // How often the item manager was asked to select the items in the selection.
 int SelectItemsInSelectionCount();
-// The sum of the moves of the antline's route.
+// Connections of type 0 (standard) and 8 (polarity) are antlines; the sum of
+// the moves of the antline's route.
 IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection);
 // The new voxels the item was told it moved to, in order.
 std::vector<IntVector3D> MovedTo(const CEditorItemBase* item);
@@ -161,6 +172,9 @@ void SetLightForward(const QVector3D& forward);
 void SetCameraFacingFaces(int faceMask);
 // The viewport's interaction state; 0 after ResetViewport.
 void SetInteractionState(int state);
+// The point the main camera orbits; the origin after ResetViewport.
+QVector3D CameraTarget();
+void SetCameraTarget(const QVector3D& target);
 // No current camera, pass bits 0, an empty texture cache.
 void ResetViewport();
 

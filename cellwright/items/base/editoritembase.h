@@ -8,6 +8,7 @@
 #include "foundation/utltext.h"
 
 class CEditorItemConnection;
+struct ItemVoxel_t;
 
 class CEditorItemBase
 {
@@ -104,6 +105,15 @@ public:
             *out = 0;
         return false;
     }
+
+    // ---- Occupied voxels, for the chamber's block moves ----
+    // The voxels the item takes up, recomputed first when out of date.
+    const CUtlDynArray<ItemVoxel_t>& GetOccupiedVoxels() CW_LINK_SEAM;
+    // One of the item's anchor voxels lies in the box (bounds inclusive).
+    bool OccupiesVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs) CW_LINK_SEAM;
+    // The item's definition makes it a handle of another item, which moves
+    // it itself.
+    bool IsPseudoHandle() const CW_LINK_SEAM;
 
 protected:
     IntVector3D m_VoxelPosition;

@@ -83,6 +83,14 @@ public:
     // unless it would need forcing.
     void DeleteItemAt(const IntVector3D& voxel) CW_LINK_SEAM;
 
+    // ---- The live items in index order, for the chamber's block moves ----
+    int GetItemCount() const CW_LINK_SEAM;
+    // Null beyond the count.
+    CEditorItemBase* GetItem(int index) const CW_LINK_SEAM;
+    // Records a move by delta of the route of every standard and polarity
+    // antline.
+    void TranslateAntLines(const IntVector3D& delta) CW_LINK_SEAM;
+
     // The item in selection state 2, or null.
     CEditorItemBase* GetCurrentItem() const { return m_pCurrentItem; }
     void SetCurrentItem(CEditorItemBase* item) { m_pCurrentItem = item; }

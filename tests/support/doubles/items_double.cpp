@@ -13,6 +13,7 @@
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/classes/itemcatapult.h"
 #include "foundation/keyvalues.h"
 #include "keel/dbg.h"
@@ -50,6 +51,29 @@ public:
     bool IsDeletableSpec() const { return m_Spec.deletable; }
     bool CanAnchorOnGooSpec() const { return m_Spec.canAnchorOnGoo; }
     bool IsEmbeddedSpec() const { return m_Spec.embedded; }
+    bool IsPseudoHandleSpec() const { return m_Spec.pseudoHandle; }
+    // Its own voxel, then the extra ones, where the item stands now.
+    const CUtlDynArray<ItemVoxel_t>& ComputeOccupiedVoxels()
+    {
+        m_Occupied.RemoveAll();
+        m_Occupied.SetCount(1 + int(m_Spec.extraVoxels.size()));
+        m_Occupied[0].position = m_VoxelPosition;
+        m_Occupied[0].embedded = m_Spec.embedded;
+        for (size_t i = 0; i < m_Spec.extraVoxels.size(); ++i)
+        {
+            m_Occupied[int(i) + 1].position = m_VoxelPosition + m_Spec.extraVoxels[i].offset;
+            m_Occupied[int(i) + 1].anchor = m_Spec.extraVoxels[i].anchor;
+        }
+        return m_Occupied;
+    }
+    bool HasAnchorInBox(const IntVector3D& mins, const IntVector3D& maxs)
+    {
+        const CUtlDynArray<ItemVoxel_t>& voxels = ComputeOccupiedVoxels();
+        for (int i = 0; i < voxels.Count(); ++i)
+            if (voxels[i].anchor && IsInsideBox(voxels[i].position, mins, maxs))
+                return true;
+        return false;
+    }
     bool deleted = false;
     std::map<int, std::string> properties;
     int connectionVisibility = 0;
@@ -107,13 +131,16 @@ public:
 
 private:
     editorworld::ItemSpec m_Spec;
+    CUtlDynArray<ItemVoxel_t> m_Occupied;
 };
 
 std::vector<std::unique_ptr<TestItem>> g_Items;
 std::vector<std::unique_ptr<EditorItemDef_t>> g_Definitions;
 std::vector<int> g_PlayedSounds;
 std::vector<TestItem*> g_CreatedByType;
-std::vector<std::unique_ptr<CEditorItemConnection>> g_Connections;
+// Every connection is built as an antline, so that those of the antline
+// types can be handed on as one.
+std::vector<std::unique_ptr<CEditorItemConnectionAntLine>> g_Connections;
 int g_nItemsPartWrites = 0;
 std::vector<editorworld::ItemsPartRead> g_ItemsPartReads;
 
@@ -127,8 +154,8 @@ std::vector<std::string> ChildNames(KeyValues* root, const char* block, const ch
     return names;
 }
 
-template <class T>
-void EraseOwned(std::vector<std::unique_ptr<T>>& owned, const T* object)
+template <class T, class U>
+void EraseOwned(std::vector<std::unique_ptr<T>>& owned, const U* object)
 {
     for (auto it = owned.begin(); it != owned.end(); ++it)
         if (it->get() == object)
@@ -293,7 +320,7 @@ void CEditorItemFactory::CollectItemsInBox(const IntVector3D& mins, const IntVec
                                            CUtlDynArray<CEditorItemBase*>& items) const
 {
     for (const auto& item : g_Items)
-        if (!item->deleted && IsInsideBox(item->GetVoxelPosition(), mins, maxs) && items.Find(item.get()) < 0)
+        if (!item->deleted && item->HasAnchorInBox(mins, maxs) && items.Find(item.get()) < 0)
             items.AddToTail(item.get());
 }
 
@@ -447,6 +474,48 @@ void CEditorItemBase::DisconnectAllOfType(int type)
     removeFrom(m_InputConnections);
 }
 
+const CUtlDynArray<ItemVoxel_t>& CEditorItemBase::GetOccupiedVoxels()
+{
+    static CUtlDynArray<ItemVoxel_t> none;
+    TestItem* item = FindTestItem(this);
+    return item ? item->ComputeOccupiedVoxels() : none;
+}
+
+bool CEditorItemBase::OccupiesVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs)
+{
+    TestItem* item = FindTestItem(this);
+    return item && item->HasAnchorInBox(mins, maxs);
+}
+
+bool CEditorItemBase::IsPseudoHandle() const
+{
+    const TestItem* item = FindTestItem(this);
+    return item && item->IsPseudoHandleSpec();
+}
+
+int CEditorItemFactory::GetItemCount() const
+{
+    int count = 0;
+    for (const auto& item : g_Items)
+        count += item->deleted ? 0 : 1;
+    return count;
+}
+
+CEditorItemBase* CEditorItemFactory::GetItem(int index) const
+{
+    for (const auto& item : g_Items)
+        if (!item->deleted && index-- == 0)
+            return item.get();
+    return nullptr;
+}
+
+void CEditorItemFactory::TranslateAntLines(const IntVector3D& delta)
+{
+    for (const auto& connection : g_Connections)
+        if (!connection->IsRemoved() && (connection->GetType() == 0 || connection->GetType() == 8))
+            CEditorActionManager::GetInstance()->RecordAction(new CMoveAntLine(connection.get(), delta));
+}
+
 namespace editorworld {
 
 CEditorItemBase* AddItem(const ItemSpec& spec)
@@ -457,7 +526,7 @@ CEditorItemBase* AddItem(const ItemSpec& spec)
 
 CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type)
 {
-    auto connection = std::make_unique<CEditorItemConnection>();
+    auto connection = std::make_unique<CEditorItemConnectionAntLine>();
     connection->SetSender(sender);
     connection->SetReceiver(receiver);
     connection->SetType(type);

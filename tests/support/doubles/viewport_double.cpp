@@ -3,6 +3,8 @@
 #include <math.h>
 
 #include "cellwright/viewport/editorcamera.h"
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/editoractions.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
@@ -114,6 +116,12 @@ void CEditorCamera::SetTarget(const QVector3D& target)
     m_Target = target;
 }
 
+void CQJqEditorViewport::MoveCameraTargetBy(const QVector3D& offset)
+{
+    const QVector3D target = m_MainCamera.m_Target;
+    CEditorActionManager::GetInstance()->RecordAction(new CMoveCamera(target, target + offset));
+}
+
 namespace editorworld {
 
 void SetRenderCamera(const RenderCameraSpec& spec)
@@ -176,6 +184,10 @@ void SetInteractionState(int state)
 {
     g_InteractionState = state;
 }
+
+QVector3D CameraTarget() { return g_Camera.m_Target; }
+
+void SetCameraTarget(const QVector3D& target) { g_Camera.SetTarget(target); }
 
 void ResetViewport()
 {
