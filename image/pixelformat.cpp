@@ -117,8 +117,6 @@ int64_t AddWithinInt(int64_t a, int64_t b)
 
 int ToIntSize(int64_t size) { return size == SIZE_OVERFLOW ? 0 : static_cast<int>(size); }
 
-int BlocksAlong(int pixels) { return pixels >= 1 && pixels <= 3 ? 1 : pixels / 4; }
-
 // Size of one level of a positive width and height; rows receives the pixel
 // rows or the block rows.
 int64_t LevelSize(int width, int height, int depth, PixelFormat format, int* rows)
@@ -134,8 +132,8 @@ int64_t LevelSize(int width, int height, int depth, PixelFormat format, int* row
         size = MultiplyWithinInt(size, depth);
         return MultiplyWithinInt(size, info.bytesPerPixel);
     }
-    const int blocksAcross = BlocksAlong(width);
-    const int blocksDown = BlocksAlong(height);
+    const int blocksAcross = BlockCountAlong(width);
+    const int blocksDown = BlockCountAlong(height);
     // Volume blocks are four slices deep.
     const int blockSlices = (depth == 2 || depth == 3) ? 4 : depth;
     if (rows)
@@ -191,6 +189,13 @@ const PixelFormatInfo& GetPixelFormatInfo(PixelFormat format)
 bool IsBlockCompressed(PixelFormat format)
 {
     return (GetPixelFormatInfo(format).flags & PIXEL_FORMAT_FLAG_COMPRESSED) != 0;
+}
+
+int BlockCountAlong(int pixels)
+{
+    if (pixels < 1)
+        return 0;
+    return pixels <= 3 ? 1 : pixels / 4;
 }
 
 int GetImageMemorySize(int width, int height, int depth, PixelFormat format, bool withMipmaps)

@@ -115,6 +115,10 @@ const PixelFormatInfo& GetPixelFormatInfo(PixelFormat format);
 
 bool IsBlockCompressed(PixelFormat format);
 
+// Blocks of a block-compressed image along one dimension: one for 1 to 3
+// pixels, else whole blocks only (pixels / 4); 0 for no pixels.
+int BlockCountAlong(int pixels);
+
 // Every size below is in bytes. A size that does not fit in an int answers 0,
 // as does an image whose width or height is below 1, so that callers which
 // allocate "when the size is above 0" never get a short buffer.
