@@ -5,6 +5,10 @@ if(CW_X86)
   # as the 64-bit build and lets the vector forms match the plain forms bit for bit.
   add_compile_options(-m32 -msse2 -mfpmath=sse)
   add_link_options(-m32)
+  # The compiler was probed without -m32 and reported the 64-bit multiarch
+  # folder; system libraries (libjpeg, libpng, zlib) come from the i386 one.
+  set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+  set_property(GLOBAL PROPERTY FIND_LIBRARY_USE_LIB64_PATHS FALSE)
 else()
   # The lock-free containers need the 16-byte compare-and-swap.
   add_compile_options(-mcx16)

@@ -1,0 +1,296 @@
+// JPEG decoding through libjpeg: files through its standard-I/O source,
+// memory blocks through our own source manager. libjpeg reports errors by
+// calling the error exit, which jumps back to the caller's set-up point;
+// nothing between the set-up and the jump may need a destructor.
+#include <setjmp.h>
+#include <stdio.h>
+
+#include <jpeglib.h>
+
+#include "foundation/pathmatch.h"
+#include "foundation/utlbuffer.h"
+#include "image/imageloader.h"
+#include "image/pixelformat.h"
+#include "keel/dbg.h"
+#include "keel/memalloc.h"
+
+namespace {
+
+constexpr int kRgbaBytes = 4;
+constexpr int kRgbBytes = 3;
+
+// libjpeg's error manager with the jump point of the decode in progress.
+struct JpegErrorManager_t
+{
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+// libjpeg's messages (warnings about damaged data included) go to the console.
+void JpegOutputMessage(j_common_ptr cinfo)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    Warning("%s\n", text);
+}
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    JpegOutputMessage(cinfo);
+    longjmp(reinterpret_cast<JpegErrorManager_t*>(cinfo->err)->jump, 1);
+}
+
+jpeg_error_mgr* InstallErrorManager(JpegErrorManager_t& errors)
+{
+    jpeg_error_mgr* manager = jpeg_std_error(&errors.manager);
+    manager->error_exit = JpegErrorExit;
+    manager->output_message = JpegOutputMessage;
+    return manager;
+}
+
+// ---- Memory source: the whole JPEG is in the block, so a request for more
+// data, or for a resynchronisation, answers that there is none. ----
+
+void JpegMemInitSource(j_decompress_ptr)
+{
+}
+
+boolean JpegMemFillInputBuffer(j_decompress_ptr)
+{
+    return FALSE;
+}
+
+void JpegMemSkipInputData(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr* source = cinfo->src;
+    if (count <= 0)
+        return;
+    size_t skip = size_t(count) < source->bytes_in_buffer ? size_t(count) : source->bytes_in_buffer;
+    source->next_input_byte += skip;
+    source->bytes_in_buffer -= skip;
+}
+
+boolean JpegMemResyncToRestart(j_decompress_ptr, int)
+{
+    return FALSE;
+}
+
+void JpegMemTermSource(j_decompress_ptr)
+{
+}
+
+void InstallMemorySource(jpeg_decompress_struct& cinfo, jpeg_source_mgr& source, const ImageMemoryBlock_t& block)
+{
+    source.next_input_byte = block.data;
+    source.bytes_in_buffer = block.size > 0 ? size_t(block.size) : 0;
+    source.init_source = JpegMemInitSource;
+    source.fill_input_buffer = JpegMemFillInputBuffer;
+    source.skip_input_data = JpegMemSkipInputData;
+    source.resync_to_restart = JpegMemResyncToRestart;
+    source.term_source = JpegMemTermSource;
+    cinfo.src = &source;
+}
+
+// Reads the header and starts decompression; IMAGE_RESULT_OK when decoding can begin.
+int StartDecompress(jpeg_decompress_struct& cinfo)
+{
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
+        return IMAGE_RESULT_DECODE_FAILED;
+    if (!jpeg_start_decompress(&cinfo))
+        return IMAGE_RESULT_DECODE_FAILED;
+    return IMAGE_RESULT_OK;
+}
+
+bool IsRgbOutput(const jpeg_decompress_struct& cinfo)
+{
+    return cinfo.out_color_space == JCS_RGB && cinfo.output_components == kRgbBytes;
+}
+
+// Pixel memory of the output at bytesPerPixel; 0 (warned) when an int cannot count it.
+int OutputBytes(const jpeg_decompress_struct& cinfo, PixelFormat format)
+{
+    int bytes = GetImageMemorySize(int(cinfo.output_width), int(cinfo.output_height), 1, format, false);
+    if (bytes <= 0)
+        Warning("JPEG: %u x %u pixels are too many to decode\n", cinfo.output_width, cinfo.output_height);
+    return bytes;
+}
+
+// Spreads width RGB pixels at the start of row over width RGBA pixels,
+// last pixel first so that nothing is overwritten before it is read.
+void WidenRgbToRgba(unsigned char* row, int width)
+{
+    for (int x = width - 1; x >= 0; --x)
+    {
+        const unsigned char* rgb = row + x * kRgbBytes;
+        unsigned char* rgba = row + x * kRgbaBytes;
+        unsigned char red = rgb[0], green = rgb[1], blue = rgb[2];
+        rgba[0] = red;
+        rgba[1] = green;
+        rgba[2] = blue;
+        rgba[3] = 255;
+    }
+}
+
+// Decodes every scanline into rows rowBytes apart, widened to RGBA when
+// widen is set; false when the data ran out before the last line.
+bool ReadScanlines(jpeg_decompress_struct& cinfo, unsigned char* pixels, int rowBytes, bool widen)
+{
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        unsigned char* row = pixels + size_t(cinfo.output_scanline) * size_t(rowBytes);
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1)
+            return false;
+        if (widen)
+            WidenRgbToRgba(row, int(cinfo.output_width));
+    }
+    return true;
+}
+
+// Room for count bytes at the put position; null when the buffer cannot
+// give it (fixed memory, or no memory).
+unsigned char* ReserveAtPut(CUtlBuffer& out, int count)
+{
+    int64_t end = int64_t(out.TellPut()) + count;
+    if (out.IsReadOnly() || end >= INT32_MAX)
+        return nullptr;
+    out.ReserveBytes(int(end));
+    if (out.Size() < end || !out.Base())
+        return nullptr;
+    return static_cast<unsigned char*>(out.Base()) + out.TellPut();
+}
+
+}  // namespace
+
+unsigned char* LoadJpegFileRGBA(const char* path, int& width, int& height, int& result)
+{
+    FILE* file = path ? OpenFileResolvingCase(path, "rb") : nullptr;
+    if (!file)
+    {
+        result = IMAGE_RESULT_READ_FAILED;
+        return nullptr;
+    }
+
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager_t errors;
+    cinfo.err = InstallErrorManager(errors);
+    unsigned char* volatile pixels = nullptr;
+    if (setjmp(errors.jump))
+    {
+        jpeg_destroy_decompress(&cinfo);
+        fclose(file);
+        if (pixels)
+            g_pMemAlloc->Free(pixels);
+        result = IMAGE_RESULT_DECODE_FAILED;
+        return nullptr;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+
+    int status = StartDecompress(cinfo);
+    int bytes = 0;
+    if (status == IMAGE_RESULT_OK && !IsRgbOutput(cinfo))
+        status = IMAGE_RESULT_JPEG_NOT_RGB;
+    if (status == IMAGE_RESULT_OK && (bytes = OutputBytes(cinfo, PixelFormat::RGBA8888)) <= 0)
+        status = IMAGE_RESULT_UNSUPPORTED;
+    if (status == IMAGE_RESULT_OK)
+    {
+        pixels = static_cast<unsigned char*>(g_pMemAlloc->Alloc(size_t(bytes)));
+        if (!pixels)
+            status = IMAGE_RESULT_OUT_OF_MEMORY;
+    }
+    if (status == IMAGE_RESULT_OK)
+    {
+        if (ReadScanlines(cinfo, pixels, int(cinfo.output_width) * kRgbaBytes, true))
+        {
+            jpeg_finish_decompress(&cinfo);
+            width = int(cinfo.output_width);
+            height = int(cinfo.output_height);
+        }
+        else
+        {
+            g_pMemAlloc->Free(pixels);
+            pixels = nullptr;
+            status = IMAGE_RESULT_DECODE_FAILED;
+        }
+    }
+    jpeg_destroy_decompress(&cinfo);
+    fclose(file);
+    result = status;
+    return pixels;
+}
+
+namespace {
+
+// The memory decoders differ in the pixel size they produce and in a few
+// details of their contracts: the RGBA form insists on RGB
+// output (IMAGE_RESULT_JPEG_NOT_RGB) and empties the buffer when the data
+// runs out; the RGB form takes any three-component output and reports the
+// size before decoding.
+int DecodeJpegMemory(const ImageMemoryBlock_t& block, CUtlBuffer& out, int& width, int& height, bool rgba)
+{
+    if (!block.data)
+        return IMAGE_RESULT_READ_FAILED;
+
+    jpeg_decompress_struct cinfo;
+    jpeg_source_mgr source;
+    JpegErrorManager_t errors;
+    cinfo.err = InstallErrorManager(errors);
+    if (setjmp(errors.jump))
+    {
+        jpeg_destroy_decompress(&cinfo);
+        return IMAGE_RESULT_DECODE_FAILED;
+    }
+    jpeg_create_decompress(&cinfo);
+    InstallMemorySource(cinfo, source, block);
+
+    int status = StartDecompress(cinfo);
+    if (status == IMAGE_RESULT_OK && rgba && !IsRgbOutput(cinfo))
+        status = IMAGE_RESULT_JPEG_NOT_RGB;
+    if (status == IMAGE_RESULT_OK && !rgba && cinfo.output_components != kRgbBytes)
+        status = IMAGE_RESULT_DECODE_FAILED;
+    if (status == IMAGE_RESULT_OK && !rgba)
+    {
+        width = int(cinfo.output_width);
+        height = int(cinfo.output_height);
+    }
+    const PixelFormat format = rgba ? PixelFormat::RGBA8888 : PixelFormat::RGB888;
+    const int bytesPerPixel = rgba ? kRgbaBytes : kRgbBytes;
+    int bytes = 0;
+    unsigned char* pixels = nullptr;
+    if (status == IMAGE_RESULT_OK && (bytes = OutputBytes(cinfo, format)) <= 0)
+        status = IMAGE_RESULT_UNSUPPORTED;
+    if (status == IMAGE_RESULT_OK && !(pixels = ReserveAtPut(out, bytes)))
+        status = IMAGE_RESULT_OUT_OF_MEMORY;
+    if (status == IMAGE_RESULT_OK)
+    {
+        if (ReadScanlines(cinfo, pixels, int(cinfo.output_width) * bytesPerPixel, rgba))
+        {
+            if (!rgba)
+                jpeg_finish_decompress(&cinfo);
+            out.MoveWritePosition(CUtlBuffer::SEEK_CURRENT, bytes);
+            width = int(cinfo.output_width);
+            height = int(cinfo.output_height);
+        }
+        else
+        {
+            if (rgba)
+                out.Purge();
+            status = IMAGE_RESULT_DECODE_FAILED;
+        }
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return status;
+}
+
+}  // namespace
+
+int DecodeJpegMemoryRGBA(const ImageMemoryBlock_t& block, CUtlBuffer& out, int& width, int& height)
+{
+    return DecodeJpegMemory(block, out, width, height, true);
+}
+
+int DecodeJpegMemoryRGB(const ImageMemoryBlock_t& block, CUtlBuffer& out, int& width, int& height)
+{
+    return DecodeJpegMemory(block, out, width, height, false);
+}

@@ -1,0 +1,245 @@
+// PNG decoding and encoding through libpng, reading from and writing to a
+// CUtlBuffer through our own I/O callbacks. libpng reports errors by jumping
+// back to the set-up point of the call in progress; nothing between the
+// set-up and the jump may need a destructor.
+#include <limits.h>
+#include <setjmp.h>
+
+#include <png.h>
+
+#include "foundation/utlbuffer.h"
+#include "host/hostinterfaces.h"
+#include "image/imageloader.h"
+#include "image/pixelformat.h"
+#include "keel/dbg.h"
+#include "keel/memalloc.h"
+
+namespace {
+
+constexpr int kSignatureBytes = 8;
+constexpr int kRgbaChannels = 4;
+
+void PngError(png_structp png, png_const_charp message)
+{
+    Warning("PNG: %s\n", message);
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp message)
+{
+    DevWarning("PNG: %s\n", message);
+}
+
+CUtlBuffer& IoBuffer(png_structp png)
+{
+    return *static_cast<CUtlBuffer*>(png_get_io_ptr(png));
+}
+
+void PngReadFromUtlBuffer(png_structp png, png_bytep destination, size_t length)
+{
+    CUtlBuffer& buffer = IoBuffer(png);
+    if (length > size_t(INT_MAX) || int64_t(length) > buffer.GetBytesRemaining())
+        png_error(png, "the data ends early");
+    buffer.ReadBytes(destination, int(length));
+    if (buffer.GetErrorBits() & CUtlBuffer::GET_OVERFLOW_ERROR)
+        png_error(png, "the data could not be read");
+}
+
+void PngWriteToUtlBuffer(png_structp png, png_bytep source, size_t length)
+{
+    CUtlBuffer& buffer = IoBuffer(png);
+    if (length > size_t(INT_MAX))
+        png_error(png, "a write is too large");
+    buffer.WriteBytes(source, int(length));
+    if (buffer.GetErrorBits() & CUtlBuffer::PUT_OVERFLOW_ERROR)
+        png_error(png, "the output buffer is full");
+}
+
+void PngFlushNothing(png_structp)
+{
+}
+
+// Row pointers, one per row, stepping by rowBytes from pixels; null when
+// they cannot be allocated.
+png_bytep* AllocRowPointers(unsigned char* pixels, int height, size_t rowBytes)
+{
+    if (int64_t(height) * int64_t(sizeof(png_bytep)) > INT_MAX)
+        return nullptr;
+    png_bytep* rows = static_cast<png_bytep*>(g_pMemAlloc->Alloc(size_t(height) * sizeof(png_bytep)));
+    if (!rows)
+        return nullptr;
+    for (int row = 0; row < height; ++row)
+        rows[row] = pixels + size_t(row) * rowBytes;
+    return rows;
+}
+
+void FreeIfSet(void* block)
+{
+    if (block)
+        g_pMemAlloc->Free(block);
+}
+
+// Every layout becomes 8-bit RGBA.
+void RequestRgba(png_structp png, png_infop info)
+{
+    const int colorType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16)
+        png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA))
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+}
+
+// Reads the whole host file (no path id) into out; false when it cannot be
+// opened or read in full.
+bool ReadHostFile(const char* path, CUtlBuffer& out)
+{
+    if (!g_pHostFiles || !path)
+        return false;
+    FileHandle_t file = g_pHostFiles->Open(path, "rb", nullptr);
+    if (!file)
+        return false;
+    const unsigned size = g_pHostFiles->Size(file);
+    bool complete = size < unsigned(INT_MAX);
+    if (complete && size > 0)
+    {
+        out.ReserveBytes(int(size));
+        complete = out.Size() >= int(size) &&
+                   g_pHostFiles->Read(out.Base(), int(size), file) == int(size);
+        if (complete)
+            out.MoveWritePosition(CUtlBuffer::SEEK_HEAD, int(size));
+    }
+    g_pHostFiles->Close(file);
+    return complete;
+}
+
+}  // namespace
+
+unsigned char* LoadPngFileRGBA(const char* path, int& width, int& height, int& result)
+{
+    CUtlBuffer file;
+    if (!ReadHostFile(path, file))
+    {
+        result = IMAGE_RESULT_READ_FAILED;
+        return nullptr;
+    }
+    unsigned char* pixels = DecodePngBufferRGBA(file, width, height, result);
+    file.Purge();
+    return pixels;
+}
+
+unsigned char* DecodePngBufferRGBA(CUtlBuffer& buffer, int& width, int& height, int& result)
+{
+    const void* signature = buffer.PeekPointer(kSignatureBytes);
+    if (!signature || png_sig_cmp(static_cast<png_const_bytep>(signature), 0, kSignatureBytes) != 0)
+    {
+        result = IMAGE_RESULT_DECODE_FAILED;
+        return nullptr;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        result = IMAGE_RESULT_OUT_OF_MEMORY;
+        return nullptr;
+    }
+
+    unsigned char* volatile pixels = nullptr;
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png)))
+    {
+        FreeIfSet(rows);
+        FreeIfSet(pixels);
+        png_destroy_read_struct(&png, &info, nullptr);
+        result = IMAGE_RESULT_DECODE_FAILED;
+        return nullptr;
+    }
+    png_set_read_fn(png, &buffer, PngReadFromUtlBuffer);
+    png_read_info(png, info);
+    RequestRgba(png, info);
+
+    const int imageWidth = int(png_get_image_width(png, info));
+    const int imageHeight = int(png_get_image_height(png, info));
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    int status = IMAGE_RESULT_OK;
+    if (png_get_channels(png, info) != kRgbaChannels || rowBytes != size_t(imageWidth) * kRgbaChannels)
+        status = IMAGE_RESULT_UNSUPPORTED;
+    const int bytes = GetImageMemorySize(imageWidth, imageHeight, 1, PixelFormat::RGBA8888, false);
+    if (status == IMAGE_RESULT_OK && bytes <= 0)
+    {
+        Warning("PNG: %d x %d pixels are too many to decode\n", imageWidth, imageHeight);
+        status = IMAGE_RESULT_UNSUPPORTED;
+    }
+    if (status == IMAGE_RESULT_OK)
+    {
+        pixels = static_cast<unsigned char*>(g_pMemAlloc->Alloc(size_t(bytes)));
+        rows = pixels ? AllocRowPointers(pixels, imageHeight, rowBytes) : nullptr;
+        if (!rows)
+        {
+            FreeIfSet(pixels);
+            pixels = nullptr;
+            status = IMAGE_RESULT_OUT_OF_MEMORY;
+        }
+    }
+    if (status == IMAGE_RESULT_OK)
+    {
+        png_read_image(png, rows);
+        png_read_end(png, nullptr);
+        g_pMemAlloc->Free(rows);
+        width = imageWidth;
+        height = imageHeight;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    result = status;
+    return pixels;
+}
+
+int EncodePngToBuffer(const unsigned char* pixels, int width, int height, CUtlBuffer& out, int rowStride)
+{
+    if (!pixels)
+        return IMAGE_RESULT_READ_FAILED;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info)
+    {
+        png_destroy_write_struct(&png, nullptr);
+        return IMAGE_RESULT_OUT_OF_MEMORY;
+    }
+
+    png_bytep* volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png)))
+    {
+        FreeIfSet(rows);
+        png_destroy_write_struct(&png, &info);
+        return IMAGE_RESULT_OUT_OF_MEMORY;
+    }
+    png_set_write_fn(png, &out, PngWriteToUtlBuffer, PngFlushNothing);
+    // Refuses (through PngError) sizes below 1 before any row is touched.
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+
+    const size_t rowBytes = rowStride > 0 ? size_t(rowStride) : size_t(width) * kRgbaChannels;
+    rows = AllocRowPointers(const_cast<unsigned char*>(pixels), height, rowBytes);
+    int status = IMAGE_RESULT_OUT_OF_MEMORY;
+    if (rows)
+    {
+        png_write_info(png, info);
+        png_write_image(png, rows);
+        png_write_end(png, nullptr);
+        g_pMemAlloc->Free(rows);
+        status = IMAGE_RESULT_OK;
+    }
+    png_destroy_write_struct(&png, &info);
+    return status;
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "foundation/tests/gamefolder.h"
+#include "foundation/utlbuffer.h"
+#include "image/imageloader.h"
+#include "image/tests/imagetestfiles.h"
+#include "tests/support/runtimefixture.h"
+
+namespace {
+
+constexpr int kTolerance = 6;
+
+// 16 x 16: the top half red, the bottom half blue, so that row order and
+// byte order both show.
+Bytes TwoBandSamples()
+{
+    Bytes samples = FlatSamples(16, 8, {255, 0, 0});
+    Bytes bottom = FlatSamples(16, 8, {0, 0, 255});
+    samples.insert(samples.end(), bottom.begin(), bottom.end());
+    return samples;
+}
+
+Bytes TwoBandJpeg(bool progressive = false)
+{
+    return EncodeTestJpeg(16, 16, 3, JCS_RGB, TwoBandSamples(), progressive);
+}
+
+Bytes PixelAt(const Bytes& rgba, int width, int x, int y, int bytesPerPixel = 4)
+{
+    auto start = rgba.begin() + (size_t(y) * width + x) * bytesPerPixel;
+    return Bytes(start, start + bytesPerPixel);
+}
+
+class JpegLoaderTest : public RuntimeTest
+{
+protected:
+    std::string Write(const std::string& name, const Bytes& bytes)
+    {
+        m_Folder.WriteFile(name, AsString(bytes));
+        return m_Folder.Root() + "/" + name;
+    }
+
+    LoadedImage LoadFile(const std::string& path)
+    {
+        return LoadWith([&](int& w, int& h, int& r) { return LoadJpegFileRGBA(path.c_str(), w, h, r); });
+    }
+
+    GameFolder m_Folder;
+};
+
+TEST_F(JpegLoaderTest, AFileLoadsAsOpaqueRgbaTopRowFirst)
+{
+    LoadedImage image = LoadFile(Write("bands.jpg", TwoBandJpeg()));
+    ASSERT_EQ(image.result, IMAGE_RESULT_OK);
+    EXPECT_EQ(image.width, 16);
+    EXPECT_EQ(image.height, 16);
+    EXPECT_TRUE(BytesNear(PixelAt(image.pixels, 16, 0, 0), {255, 0, 0, 255}, kTolerance));
+    EXPECT_TRUE(BytesNear(PixelAt(image.pixels, 16, 15, 15), {0, 0, 255, 255}, kTolerance));
+    EXPECT_EQ(PixelAt(image.pixels, 16, 7, 9)[3], 255);
+}
+
+TEST_F(JpegLoaderTest, FilesThatAreNotRgbOrNotThereAreRefused)
+{
+    const Bytes grey = EncodeTestJpeg(4, 4, 1, JCS_GRAYSCALE, Bytes(16, 90));
+    const Bytes cmyk = EncodeTestJpeg(2, 2, 4, JCS_CMYK, Bytes(16, 30));
+    EXPECT_EQ(LoadFile(Write("grey.jpg", grey)).result, IMAGE_RESULT_JPEG_NOT_RGB);
+    EXPECT_EQ(LoadFile(Write("cmyk.jpg", cmyk)).result, IMAGE_RESULT_JPEG_NOT_RGB);
+    EXPECT_EQ(LoadFile(m_Folder.Root() + "/missing.jpg").result, IMAGE_RESULT_READ_FAILED);
+    EXPECT_EQ(LoadWith([](int& w, int& h, int& r) { return LoadJpegFileRGBA(nullptr, w, h, r); }).result,
+              IMAGE_RESULT_READ_FAILED);
+}
+
+TEST_F(JpegLoaderTest, DamagedFilesFailWithLibjpegsMessage)
+{
+    const Bytes notJpeg = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+    LoadedImage image = LoadFile(Write("fake.jpg", notJpeg));
+    EXPECT_EQ(image.result, IMAGE_RESULT_DECODE_FAILED);
+    EXPECT_FALSE(image.hasPixels);
+    EXPECT_EQ(LogCountContaining("Not a JPEG file"), 1u);
+
+    EXPECT_EQ(LoadFile(Write("empty.jpg", {})).result, IMAGE_RESULT_DECODE_FAILED);
+    EXPECT_EQ(LoadFile(Write("header.jpg", Truncated(TwoBandJpeg(), 20))).result, IMAGE_RESULT_DECODE_FAILED);
+}
+
+TEST_F(JpegLoaderTest, AFileThatEndsInsideThePixelsLoadsWithAWarning)
+{
+    // Noise, so that the pixel data outweighs the tables in front of it.
+    Bytes samples(64 * 64 * 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t((i * 2654435761u) >> 13);
+    const Bytes whole = EncodeTestJpeg(64, 64, 3, JCS_RGB, samples);
+    LoadedImage image = LoadFile(Write("cut.jpg", Truncated(whole, whole.size() * 3 / 4)));
+    EXPECT_EQ(image.result, IMAGE_RESULT_OK);
+    EXPECT_EQ(image.height, 64);
+    EXPECT_EQ(LogCountContaining("Premature end of JPEG file"), 1u);
+}
+
+TEST_F(JpegLoaderTest, MemoryDecodingAppendsRgbaAtThePutPosition)
+{
+    const Bytes jpeg = TwoBandJpeg();
+    CUtlBuffer out;
+    out.WriteBytes("abc", 3);
+    int width = 0, height = 0;
+    ASSERT_EQ(DecodeJpegMemoryRGBA({jpeg.data(), int(jpeg.size())}, out, width, height), IMAGE_RESULT_OK);
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(height, 16);
+    ASSERT_EQ(out.TellPut(), 3 + 16 * 16 * 4);
+    const unsigned char* base = static_cast<const unsigned char*>(out.Base());
+    EXPECT_EQ(memcmp(base, "abc", 3), 0);
+    Bytes pixels(base + 3, base + out.TellPut());
+    EXPECT_TRUE(BytesNear(PixelAt(pixels, 16, 0, 0), {255, 0, 0, 255}, kTolerance));
+    EXPECT_TRUE(BytesNear(PixelAt(pixels, 16, 0, 15), {0, 0, 255, 255}, kTolerance));
+}
+
+TEST_F(JpegLoaderTest, MemoryDecodingToRgbKeepsThreeBytesPerPixel)
+{
+    const Bytes jpeg = TwoBandJpeg();
+    CUtlBuffer out;
+    int width = 0, height = 0;
+    ASSERT_EQ(DecodeJpegMemoryRGB({jpeg.data(), int(jpeg.size())}, out, width, height), IMAGE_RESULT_OK);
+    ASSERT_EQ(out.TellPut(), 16 * 16 * 3);
+    const unsigned char* base = static_cast<const unsigned char*>(out.Base());
+    Bytes pixels(base, base + out.TellPut());
+    EXPECT_TRUE(BytesNear(PixelAt(pixels, 16, 15, 0, 3), {255, 0, 0}, kTolerance));
+    EXPECT_TRUE(BytesNear(PixelAt(pixels, 16, 15, 15, 3), {0, 0, 255}, kTolerance));
+}
+
+TEST_F(JpegLoaderTest, MemoryDecodingRefusesOtherLayoutsWithItsOwnCodes)
+{
+    const Bytes grey = EncodeTestJpeg(4, 4, 1, JCS_GRAYSCALE, Bytes(16, 90));
+    CUtlBuffer out;
+    int width = 0, height = 0;
+    EXPECT_EQ(DecodeJpegMemoryRGBA({grey.data(), int(grey.size())}, out, width, height), IMAGE_RESULT_JPEG_NOT_RGB);
+    EXPECT_EQ(DecodeJpegMemoryRGB({grey.data(), int(grey.size())}, out, width, height), IMAGE_RESULT_DECODE_FAILED);
+    EXPECT_EQ(DecodeJpegMemoryRGBA({nullptr, 10}, out, width, height), IMAGE_RESULT_READ_FAILED);
+    EXPECT_EQ(out.TellPut(), 0);
+}
+
+TEST_F(JpegLoaderTest, MemoryThatEndsEarlyFailsAndNeverReadsPastTheBlock)
+{
+    for (bool progressive : {false, true})
+    {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const Bytes whole = TwoBandJpeg(progressive);
+        // A copy of exactly the kept bytes, so that a read past them is caught.
+        // Cut in the header, the put position stays; cut in the pixels, the
+        // buffer is emptied.
+        for (size_t keep : {size_t(0), size_t(30), whole.size() / 2, whole.size() * 3 / 4})
+        {
+            Bytes cut = Truncated(whole, keep);
+            CUtlBuffer rgba, rgb;
+            rgba.WriteBytes("xy", 2);
+            int width = 0, height = 0;
+            EXPECT_EQ(DecodeJpegMemoryRGBA({cut.data(), int(cut.size())}, rgba, width, height),
+                      IMAGE_RESULT_DECODE_FAILED)
+                << keep;
+            EXPECT_TRUE(rgba.TellPut() == 0 || rgba.TellPut() == 2) << keep;
+            EXPECT_EQ(DecodeJpegMemoryRGB({cut.data(), int(cut.size())}, rgb, width, height),
+                      IMAGE_RESULT_DECODE_FAILED)
+                << keep;
+            EXPECT_EQ(rgb.TellPut(), 0) << keep;
+        }
+    }
+}
+
+TEST_F(JpegLoaderTest, AFixedOutputBufferTooSmallForThePixelsIsRefused)
+{
+    const Bytes jpeg = TwoBandJpeg();
+    Bytes memory(100, 0xEE);
+    CUtlBuffer out(memory.data(), int(memory.size()), 0);
+    int width = 0, height = 0;
+    EXPECT_EQ(DecodeJpegMemoryRGBA({jpeg.data(), int(jpeg.size())}, out, width, height),
+              IMAGE_RESULT_OUT_OF_MEMORY);
+    EXPECT_EQ(DecodeJpegMemoryRGB({jpeg.data(), int(jpeg.size())}, out, width, height), IMAGE_RESULT_OUT_OF_MEMORY);
+    // The buffer itself terminates its empty data at byte 0; nothing else is written.
+    EXPECT_EQ(Bytes(memory.begin() + 1, memory.end()), Bytes(99, 0xEE));
+}
+
+}  // namespace
