@@ -30,7 +30,12 @@ bool IsTightRgba(const Bitmap_t& bitmap)
 
 unsigned char* LoadImageFile(const char* path, int& width, int& height, int& result)
 {
-    const char* extension = path ? V_ExtensionOf(path) : nullptr;
+    if (!path)
+    {
+        result = IMAGE_RESULT_READ_FAILED;
+        return nullptr;
+    }
+    const char* extension = V_ExtensionOf(path);
     if (ExtensionIs(extension, "bmp"))
         return LoadBmpFileRGBA(path, width, height, result);
     if (ExtensionIs(extension, "jpg") || ExtensionIs(extension, "jpeg"))

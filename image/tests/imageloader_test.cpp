@@ -61,6 +61,8 @@ TEST_F(ImageLoaderTest, TheExtensionPicksTheLoaderInAnyLetterCase)
             EXPECT_FALSE(image.hasPixels);
     }
     EXPECT_EQ(BmpLoaderResult(), IMAGE_RESULT_UNSUPPORTED);
+    EXPECT_EQ(LoadWith([](int& w, int& h, int& r) { return LoadImageFile(nullptr, w, h, r); }).result,
+              IMAGE_RESULT_READ_FAILED);
 }
 
 TEST_F(ImageLoaderTest, LoadingIntoABitmapHandsItThePixels)
