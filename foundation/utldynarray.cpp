@@ -11,7 +11,11 @@ bool ReallocateElements(void*& block, int64_t count, size_t elementSize)
         return false;
     }
     size_t bytes = size_t(count) * elementSize;
-    block = block ? g_pMemAlloc->Realloc(block, bytes) : g_pMemAlloc->Alloc(bytes);
+    void* moved = block ? g_pMemAlloc->Realloc(block, bytes) : g_pMemAlloc->Alloc(bytes);
+    // An exhausted allocator leaves the old block (and its elements) in place.
+    if (!moved && bytes > 0)
+        return false;
+    block = moved;
     return true;
 }
 

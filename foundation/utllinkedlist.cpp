@@ -8,22 +8,23 @@ int g_MemoryWarnings = 0;
 int g_IndexWarnings = 0;
 }  // namespace
 
+void WarnAtMostTenTimes(int& printed, const char* message)
+{
+    if (printed < kMaxWarnings)
+    {
+        ++printed;
+        Warning("%s", message);
+    }
+}
+
 void WarnLinkedListMemoryExhausted()
 {
-    if (g_MemoryWarnings < kMaxWarnings)
-    {
-        ++g_MemoryWarnings;
-        Warning("CUtlLinkedList overflow! (exhausted memory allocator)\n");
-    }
+    WarnAtMostTenTimes(g_MemoryWarnings, "CUtlLinkedList overflow! (exhausted memory allocator)\n");
 }
 
 void WarnLinkedListIndexExhausted()
 {
-    if (g_IndexWarnings < kMaxWarnings)
-    {
-        ++g_IndexWarnings;
-        Warning("CUtlLinkedList overflow! (exhausted index range)\n");
-    }
+    WarnAtMostTenTimes(g_IndexWarnings, "CUtlLinkedList overflow! (exhausted index range)\n");
 }
 
 int GrowCountWithin16Bits(int allocated, int extra, int growSize, int startCount)

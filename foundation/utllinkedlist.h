@@ -8,6 +8,8 @@
 #include "foundation/utldynarray.h"
 
 namespace utl_detail {
+// Prints the message as a warning while printed is below 10, counting it.
+void WarnAtMostTenTimes(int& printed, const char* message);
 // Each prints its overflow warning at most 10 times in the life of the process.
 void WarnLinkedListMemoryExhausted();
 void WarnLinkedListIndexExhausted();
