@@ -67,4 +67,12 @@ KEEL_API void ResetExpressionSymbols();
 // Switches profiling on for the calling thread (or off) and resets the tree.
 KEEL_API void EnableProfiler(bool enable);
 
+// ---- Thread pool -----------------------------------------------------------------
+// g_pThreadPool starts with three worker threads. Resizing drops the jobs no
+// worker has taken (their holders run them). A paused pool queues jobs but
+// starts none. Tests may also set g_pThreadPool to null; Restore undoes all.
+KEEL_API void SetThreadPoolSize(int threads);
+KEEL_API void PauseThreadPool(bool paused);
+KEEL_API void RestoreThreadPool();
+
 }  // namespace keeltest
