@@ -67,142 +67,153 @@ void RunWorkers(PROCESSOR* processor, IThreadPool* pool, int workers)
 
 // ---- Item processors -------------------------------------------------------------
 
-// Calls members of an object: item(ITEM&) per item, begin() and end() once
-// per participating thread when set.
-template <typename ITEM_TYPE, class OBJECT_TYPE, class FUNCTION_CLASS = OBJECT_TYPE>
-class CMemberFuncJobItemProcessor
+namespace parallel_detail {
+
+// The optional begin() and end() calls of the member-function processors:
+// once per participating thread.
+template <class OBJECT_TYPE, class FUNCTION_CLASS>
+class CMemberHooks
 {
 public:
-    typedef void (FUNCTION_CLASS::*ItemMember_t)(ITEM_TYPE&);
     typedef void (FUNCTION_CLASS::*BeginEndMember_t)();
-
-    void Init(OBJECT_TYPE* object, ItemMember_t item, BeginEndMember_t begin = nullptr, BeginEndMember_t end = nullptr)
-    {
-        m_pObject = object;
-        m_pfnProcess = item;
-        m_pfnBegin = begin;
-        m_pfnEnd = end;
-    }
 
     void Begin()
     {
         if (m_pfnBegin)
             (m_pObject->*m_pfnBegin)();
     }
-    void Process(ITEM_TYPE& item) { (m_pObject->*m_pfnProcess)(item); }
     void End()
     {
         if (m_pfnEnd)
             (m_pObject->*m_pfnEnd)();
     }
 
-private:
+protected:
+    void SetHooks(OBJECT_TYPE* object, BeginEndMember_t begin, BeginEndMember_t end)
+    {
+        m_pObject = object;
+        m_pfnBegin = begin;
+        m_pfnEnd = end;
+    }
+
     OBJECT_TYPE* m_pObject = nullptr;
-    ItemMember_t m_pfnProcess = nullptr;
+
+private:
     BeginEndMember_t m_pfnBegin = nullptr;
     BeginEndMember_t m_pfnEnd = nullptr;
 };
 
-// The same with plain functions.
+// The same for the plain-function processors.
+class CFunctionHooks
+{
+public:
+    typedef void (*BeginEndFunction_t)();
+
+    void Begin()
+    {
+        if (m_pfnBegin)
+            m_pfnBegin();
+    }
+    void End()
+    {
+        if (m_pfnEnd)
+            m_pfnEnd();
+    }
+
+protected:
+    void SetHooks(BeginEndFunction_t begin, BeginEndFunction_t end)
+    {
+        m_pfnBegin = begin;
+        m_pfnEnd = end;
+    }
+
+private:
+    BeginEndFunction_t m_pfnBegin = nullptr;
+    BeginEndFunction_t m_pfnEnd = nullptr;
+};
+
+}  // namespace parallel_detail
+
+// Calls members of an object: item(ITEM&) per item.
+template <typename ITEM_TYPE, class OBJECT_TYPE, class FUNCTION_CLASS = OBJECT_TYPE>
+class CMemberFuncJobItemProcessor : public parallel_detail::CMemberHooks<OBJECT_TYPE, FUNCTION_CLASS>
+{
+    typedef parallel_detail::CMemberHooks<OBJECT_TYPE, FUNCTION_CLASS> Hooks_t;
+
+public:
+    typedef void (FUNCTION_CLASS::*ItemMember_t)(ITEM_TYPE&);
+    typedef typename Hooks_t::BeginEndMember_t BeginEndMember_t;
+
+    void Init(OBJECT_TYPE* object, ItemMember_t item, BeginEndMember_t begin = nullptr, BeginEndMember_t end = nullptr)
+    {
+        this->SetHooks(object, begin, end);
+        m_pfnProcess = item;
+    }
+
+    void Process(ITEM_TYPE& item) { (this->m_pObject->*m_pfnProcess)(item); }
+
+private:
+    ItemMember_t m_pfnProcess = nullptr;
+};
+
+// Calls item(ITEM&) per item.
 template <typename ITEM_TYPE>
-class CFuncJobItemProcessor
+class CFuncJobItemProcessor : public parallel_detail::CFunctionHooks
 {
 public:
     typedef void (*ItemFunction_t)(ITEM_TYPE&);
-    typedef void (*BeginEndFunction_t)();
 
     void Init(ItemFunction_t item, BeginEndFunction_t begin = nullptr, BeginEndFunction_t end = nullptr)
     {
+        SetHooks(begin, end);
         m_pfnProcess = item;
-        m_pfnBegin = begin;
-        m_pfnEnd = end;
     }
 
-    void Begin()
-    {
-        if (m_pfnBegin)
-            m_pfnBegin();
-    }
     void Process(ITEM_TYPE& item) { m_pfnProcess(item); }
-    void End()
-    {
-        if (m_pfnEnd)
-            m_pfnEnd();
-    }
 
 private:
     ItemFunction_t m_pfnProcess = nullptr;
-    BeginEndFunction_t m_pfnBegin = nullptr;
-    BeginEndFunction_t m_pfnEnd = nullptr;
 };
 
-// Calls members of an object: item(PARAM*, first, count) per block of
-// indices, begin() and end() once per participating thread when set.
+// Calls members of an object: item(PARAM*, first, count) per block of indices.
 template <class OBJECT_TYPE, typename PARAM_TYPE, class FUNCTION_CLASS = OBJECT_TYPE>
-class CLoopMemberFuncJobItemProcessor
+class CLoopMemberFuncJobItemProcessor : public parallel_detail::CMemberHooks<OBJECT_TYPE, FUNCTION_CLASS>
 {
+    typedef parallel_detail::CMemberHooks<OBJECT_TYPE, FUNCTION_CLASS> Hooks_t;
+
 public:
     typedef void (FUNCTION_CLASS::*ItemMember_t)(PARAM_TYPE*, int, int);
-    typedef void (FUNCTION_CLASS::*BeginEndMember_t)();
+    typedef typename Hooks_t::BeginEndMember_t BeginEndMember_t;
 
     void Init(OBJECT_TYPE* object, ItemMember_t item, BeginEndMember_t begin = nullptr, BeginEndMember_t end = nullptr)
     {
-        m_pObject = object;
+        this->SetHooks(object, begin, end);
         m_pfnProcess = item;
-        m_pfnBegin = begin;
-        m_pfnEnd = end;
     }
 
-    void Begin()
-    {
-        if (m_pfnBegin)
-            (m_pObject->*m_pfnBegin)();
-    }
-    void Process(PARAM_TYPE* param, int first, int count) { (m_pObject->*m_pfnProcess)(param, first, count); }
-    void End()
-    {
-        if (m_pfnEnd)
-            (m_pObject->*m_pfnEnd)();
-    }
+    void Process(PARAM_TYPE* param, int first, int count) { (this->m_pObject->*m_pfnProcess)(param, first, count); }
 
 private:
-    OBJECT_TYPE* m_pObject = nullptr;
     ItemMember_t m_pfnProcess = nullptr;
-    BeginEndMember_t m_pfnBegin = nullptr;
-    BeginEndMember_t m_pfnEnd = nullptr;
 };
 
-// The same with plain functions: item(DATA*, first, count).
+// Calls item(DATA*, first, count) per block of indices.
 template <typename DATA_TYPE>
-class CLoopFuncJobItemProcessor
+class CLoopFuncJobItemProcessor : public parallel_detail::CFunctionHooks
 {
 public:
     typedef void (*ItemFunction_t)(DATA_TYPE*, int, int);
-    typedef void (*BeginEndFunction_t)();
 
     void Init(ItemFunction_t item, BeginEndFunction_t begin = nullptr, BeginEndFunction_t end = nullptr)
     {
+        SetHooks(begin, end);
         m_pfnProcess = item;
-        m_pfnBegin = begin;
-        m_pfnEnd = end;
     }
 
-    void Begin()
-    {
-        if (m_pfnBegin)
-            m_pfnBegin();
-    }
     void Process(DATA_TYPE* data, int first, int count) { m_pfnProcess(data, first, count); }
-    void End()
-    {
-        if (m_pfnEnd)
-            m_pfnEnd();
-    }
 
 private:
     ItemFunction_t m_pfnProcess = nullptr;
-    BeginEndFunction_t m_pfnBegin = nullptr;
-    BeginEndFunction_t m_pfnEnd = nullptr;
 };
 
 // ---- Processors ------------------------------------------------------------------
