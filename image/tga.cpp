@@ -1,0 +1,803 @@
+// TGA reading, writing and in-place rectangle updates.
+#include "image/tga.h"
+
+#include <limits.h>
+#include <string.h>
+
+#include "foundation/utlbuffer.h"
+#include "host/filesystem.h"
+#include "host/hostinterfaces.h"
+#include "image/resample.h"
+#include "keel/dbg.h"
+#include "keel/memalloc.h"
+
+namespace {
+
+constexpr int kHeaderSize = TGA_FILE_HEADER_SIZE;
+constexpr int kPaletteBytes = 1024;
+constexpr float kTgaGamma = 2.2f;
+
+enum TgaImageType : uint8_t
+{
+    TGA_COLOR_MAPPED = 1,
+    TGA_TRUE_COLOR = 2,
+    TGA_GREY = 3,
+    TGA_RLE_COLOR_MAPPED = 9,
+    TGA_RLE_TRUE_COLOR = 10,
+};
+
+// ---- Process-wide decoder state -----------------------------------------------------------
+
+uint8_t s_Palette[kPaletteBytes];
+int s_PaletteEntryBits = 0;
+
+struct RleState
+{
+    int remaining;  // pixels left in the current packet
+    bool isRun;
+    uint8_t runPixel[4];
+};
+RleState s_Rle;
+
+uint16_t LittleEndianShort(const uint8_t* bytes) { return uint16_t(bytes[0] | (bytes[1] << 8)); }
+
+bool IsRunLength(const TgaFileHeader_t& header)
+{
+    return header.imageType == TGA_RLE_COLOR_MAPPED || header.imageType == TGA_RLE_TRUE_COLOR;
+}
+
+bool IsIndexedOrGrey(const TgaFileHeader_t& header)
+{
+    return header.imageType == TGA_COLOR_MAPPED || header.imageType == TGA_GREY ||
+           header.imageType == TGA_RLE_COLOR_MAPPED;
+}
+
+bool IsTrueColor(const TgaFileHeader_t& header)
+{
+    return header.imageType == TGA_TRUE_COLOR || header.imageType == TGA_RLE_TRUE_COLOR;
+}
+
+int ColorMapBytes(const TgaFileHeader_t& header) { return header.colorMapLength * header.colorMapEntryBits / 8; }
+
+// Memory of at least count bytes: owned memory grows, caller memory must fit.
+bool EnsureBytes(CUtlDynStorage<uint8_t>& memory, int count)
+{
+    if (memory.IsReadOnly())
+        return false;
+    if (memory.NumAllocated() < count)
+        memory.Grow(count - memory.NumAllocated());
+    return memory.NumAllocated() >= count;
+}
+
+// ---- Row readers: file pixels of one row to RGBA8888 -----------------------------------------
+
+using TgaPixelExpander = void (*)(const uint8_t* filePixels, uint8_t* rgba, int width);
+
+// Four-byte pixels with the first and third bytes of each pixel exchanged:
+// blue-green-red(-alpha) to red-green-blue-alpha and back. The fourth byte
+// is the source's (four-byte sources) or the given value.
+template <int SourceBytes>
+void SwapRedAndBlue(const uint8_t* in, uint8_t* out, int pixels, int fourthByte)
+{
+    for (int i = 0; i < pixels; ++i, in += SourceBytes, out += 4)
+    {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = fourthByte >= 0 ? uint8_t(fourthByte) : in[3];
+    }
+}
+
+void ExpandBGR24(const uint8_t* in, uint8_t* out, int width) { SwapRedAndBlue<3>(in, out, width, 255); }
+
+void ExpandBGRA32(const uint8_t* in, uint8_t* out, int width) { SwapRedAndBlue<4>(in, out, width, -1); }
+
+void ExpandGrey8(const uint8_t* in, uint8_t* out, int width)
+{
+    for (int i = 0; i < width; ++i, out += 4)
+    {
+        out[0] = out[1] = out[2] = in[i];
+        out[3] = 255;
+    }
+}
+
+void ExpandColorMapped(const uint8_t* in, uint8_t* out, int width)
+{
+    const int entryBytes = s_PaletteEntryBits / 8;
+    for (int i = 0; i < width; ++i, out += 4)
+    {
+        const uint8_t* entry = s_Palette + in[i] * entryBytes;
+        if (entryBytes == 1)
+            ExpandGrey8(entry, out, 1);
+        else if (entryBytes == 3)
+            ExpandBGR24(entry, out, 1);
+        else
+            ExpandBGRA32(entry, out, 1);
+    }
+}
+
+struct TgaRowReader
+{
+    TgaPixelExpander expand;
+    int fileBytesPerPixel;
+    bool runLength;
+};
+
+// The reader of the image's layout, or expand null for a refused layout.
+TgaRowReader ChooseRowReader(const TgaFileHeader_t& header)
+{
+    const bool rle = IsRunLength(header);
+    if (IsTrueColor(header))
+    {
+        if (header.imageType == TGA_RLE_TRUE_COLOR && header.colorMapLength != 0)
+            return {nullptr, 0, false};
+        if (header.bitsPerPixel == 24)
+            return {ExpandBGR24, 3, rle};
+        if (header.bitsPerPixel == 32)
+            return {ExpandBGRA32, 4, rle};
+        return {nullptr, 0, false};
+    }
+    if (!IsIndexedOrGrey(header) || header.bitsPerPixel != 8)
+        return {nullptr, 0, false};
+    if (header.colorMapLength == 0)
+        return {ExpandGrey8, 1, rle};
+    const int entryBits = header.colorMapEntryBits;
+    if (entryBits != 8 && entryBits != 24 && entryBits != 32)
+        return {nullptr, 0, false};
+    return {ExpandColorMapped, 1, rle};
+}
+
+// Skips the image ID and keeps the colour map in the palette; entries the
+// map does not hold read as zero.
+bool ReadIdAndColorMap(CUtlBuffer& buffer, const TgaFileHeader_t& header)
+{
+    if (!buffer.CanRead(header.idLength))
+        return false;
+    buffer.MoveReadPosition(CUtlBuffer::SEEK_CURRENT, header.idLength);
+    if (header.colorMapLength == 0)
+        return true;
+    const int mapBytes = ColorMapBytes(header);
+    if (mapBytes > kPaletteBytes)
+        return false;
+    if (mapBytes > 0 && !buffer.CanRead(mapBytes))
+        return false;
+    memset(s_Palette, 0, sizeof(s_Palette));
+    buffer.ReadBytes(s_Palette, mapBytes);
+    s_PaletteEntryBits = header.colorMapEntryBits;
+    return true;
+}
+
+// Bytes of the RGBA8888 image, or 0 when it has no pixels or an int cannot count them.
+int RgbaImageBytes(const TgaFileHeader_t& header)
+{
+    const int64_t bytes = int64_t(header.width) * header.height * 4;
+    return bytes > INT_MAX ? 0 : int(bytes);
+}
+
+// Header, image ID and colour map, then the pixels into memory.
+bool ReadImageIntoMemory(CUtlBuffer& buffer, CUtlDynStorage<uint8_t>& memory, TgaFileHeader_t& header)
+{
+    if (!ReadTgaHeader(buffer, header))
+        return false;
+    if (!ReadIdAndColorMap(buffer, header))
+    {
+        Warning("TGA: colour map of %d entries of %d bits is too large or cut short\n", header.colorMapLength,
+                header.colorMapEntryBits);
+        return false;
+    }
+    return DecodeTgaPixels(buffer, header, memory);
+}
+
+// ---- Files --------------------------------------------------------------------------------
+
+class HostFile
+{
+public:
+    HostFile(const char* path, const char* mode)
+        : m_File(g_pHostFiles && path ? g_pHostFiles->Open(path, mode, nullptr) : FILESYSTEM_INVALID_HANDLE)
+    {
+    }
+    ~HostFile()
+    {
+        if (m_File)
+            g_pHostFiles->Close(m_File);
+    }
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+
+    bool IsOpen() const { return m_File != FILESYSTEM_INVALID_HANDLE; }
+    bool Read(void* data, int bytes) { return g_pHostFiles->Read(data, bytes, m_File) == bytes; }
+    bool Write(const void* data, int bytes) { return g_pHostFiles->Write(data, bytes, m_File) == bytes; }
+    bool Seek(int64_t position) { return g_pHostFiles->Seek(m_File, position); }
+    unsigned Size() { return g_pHostFiles->Size(m_File); }
+
+private:
+    FileHandle_t m_File;
+};
+
+struct TgaWriteLayout
+{
+    PixelFormat fileFormat;
+    uint8_t imageType;
+    uint8_t bits;
+};
+
+// The file layout a writer gives a destination format; fileFormat UNKNOWN
+// for a format the writers do not take.
+TgaWriteLayout WriteLayoutOf(PixelFormat format)
+{
+    switch (format)
+    {
+    case PixelFormat::RGBA8888:
+    case PixelFormat::BGRA8888:
+        return {PixelFormat::BGRA8888, TGA_TRUE_COLOR, 32};
+    case PixelFormat::RGB888:
+    case PixelFormat::BGR888:
+        return {PixelFormat::BGR888, TGA_TRUE_COLOR, 24};
+    case PixelFormat::I8:
+        return {PixelFormat::I8, TGA_COLOR_MAPPED, 8};
+    default:
+        return {PixelFormat::UNKNOWN, 0, 0};
+    }
+}
+
+bool FitsTgaSize(int width, int height) { return width >= 0 && height >= 0 && width <= 0xFFFF && height <= 0xFFFF; }
+
+void EncodeHeader(const TgaWriteLayout& layout, int width, int height, uint8_t out[kHeaderSize])
+{
+    memset(out, 0, kHeaderSize);
+    out[2] = layout.imageType;
+    out[12] = uint8_t(width & 0xFF);
+    out[13] = uint8_t(width >> 8);
+    out[14] = uint8_t(height & 0xFF);
+    out[15] = uint8_t(height >> 8);
+    out[16] = layout.bits;
+    out[17] = TGA_DESCRIPTOR_TOP_TO_BOTTOM;
+}
+
+// A layout and size the file writers can put in a header.
+bool CanWriteTgaFile(const TgaWriteLayout& layout, int width, int height)
+{
+    return layout.fileFormat != PixelFormat::UNKNOWN && FitsTgaSize(width, height);
+}
+
+// Writes the header of a file opened for a writer.
+bool BeginTgaFile(HostFile& file, const TgaWriteLayout& layout, int width, int height)
+{
+    if (!file.IsOpen())
+        return false;
+    uint8_t header[kHeaderSize];
+    EncodeHeader(layout, width, height, header);
+    return file.Write(header, kHeaderSize);
+}
+
+// Rectangle writers: the file's header, checked against the source format.
+bool OpenTgaForRect(HostFile& file, PixelFormat format, TgaFileHeader_t& header, int& bytesPerPixel)
+{
+    if (!file.IsOpen())
+        return false;
+    uint8_t bytes[kHeaderSize];
+    if (!file.Read(bytes, kHeaderSize))
+        return false;
+    CUtlBuffer buffer(bytes, kHeaderSize, CUtlBuffer::READ_ONLY_BUFFER);
+    ReadTgaHeader(buffer, header);
+    const TgaWriteLayout layout = WriteLayoutOf(format);
+    if (format == PixelFormat::RGBA8888 || format == PixelFormat::RGB888 || layout.fileFormat == PixelFormat::UNKNOWN)
+        return false;
+    if (header.bitsPerPixel != layout.bits)
+    {
+        Warning("TGA doesn't match source data.\n");
+        return false;
+    }
+    if (IsRunLength(header))
+    {
+        Warning("TGA: rectangles cannot be written into a run-length file\n");
+        return false;
+    }
+    bytesPerPixel = layout.bits / 8;
+    return true;
+}
+
+int64_t PixelDataOffset(const TgaFileHeader_t& header) { return kHeaderSize + header.idLength + ColorMapBytes(header); }
+
+// ---- Row packers --------------------------------------------------------------------------
+
+uint8_t TgaLuminance(const uint8_t* rgba)
+{
+    if (rgba[0] == rgba[1] && rgba[1] == rgba[2])
+        return rgba[0];
+    return uint8_t(int(0.299 * rgba[0] + 0.587 * rgba[1] + 0.114 * rgba[2]));
+}
+
+// Runs a per-pixel rule over a row of RGBA8888 pixels.
+template <int OutBytes, typename Rule>
+void PackRow(const void* source, void* destination, int pixels, Rule rule)
+{
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    for (int i = 0; i < pixels; ++i, in += 4, out += OutBytes)
+        rule(in, out);
+}
+
+void PackI8(const void* source, void* destination, int pixels)
+{
+    PackRow<1>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) { out[0] = TgaLuminance(in); });
+}
+
+void PackIA88(const void* source, void* destination, int pixels)
+{
+    PackRow<2>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) {
+        out[0] = TgaLuminance(in);
+        out[1] = in[3];
+    });
+}
+
+// Colour scaled by alpha, with the missing coverage filled by blue.
+void BlueScreenPixel(const uint8_t* in, uint8_t& r, uint8_t& g, uint8_t& b)
+{
+    const int a = in[3];
+    r = uint8_t((in[0] * a) >> 8);
+    g = uint8_t((in[1] * a) >> 8);
+    b = uint8_t(in[2] * a / 256 + 255 - a);
+}
+
+void PackRGB888BlueScreen(const void* source, void* destination, int pixels)
+{
+    PackRow<3>(source, destination, pixels,
+               [](const uint8_t* in, uint8_t* out) { BlueScreenPixel(in, out[0], out[1], out[2]); });
+}
+
+void PackBGR888BlueScreen(const void* source, void* destination, int pixels)
+{
+    PackRow<3>(source, destination, pixels,
+               [](const uint8_t* in, uint8_t* out) { BlueScreenPixel(in, out[2], out[1], out[0]); });
+}
+
+void PackBGRX8888(const void* source, void* destination, int pixels)
+{
+    SwapRedAndBlue<4>(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination), pixels, 255);
+}
+
+void PackBGRX5551(const void* source, void* destination, int pixels)
+{
+    PackRow<2>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) {
+        const int packed = 0x8000 | ((in[0] >> 3) << 10) | ((in[1] >> 3) << 5) | (in[2] >> 3);
+        out[0] = uint8_t(packed & 0xFF);
+        out[1] = uint8_t(packed >> 8);
+    });
+}
+
+void PackNothing(const void*, void*, int) {}
+
+}  // namespace
+
+// ---- Header and info ------------------------------------------------------------------------
+
+int TgaHeaderSize() { return kHeaderSize; }
+
+bool ReadTgaHeader(CUtlBuffer& buffer, TgaFileHeader_t& header)
+{
+    uint8_t bytes[kHeaderSize] = {};
+    const bool complete = buffer.CanRead(kHeaderSize);
+    if (complete)
+        buffer.ReadBytes(bytes, kHeaderSize);
+    header.idLength = bytes[0];
+    header.colorMapType = bytes[1];
+    header.imageType = bytes[2];
+    header.colorMapFirstIndex = LittleEndianShort(bytes + 3);
+    header.colorMapLength = LittleEndianShort(bytes + 5);
+    header.colorMapEntryBits = bytes[7];
+    header.xOrigin = LittleEndianShort(bytes + 8);
+    header.yOrigin = LittleEndianShort(bytes + 10);
+    header.width = LittleEndianShort(bytes + 12);
+    header.height = LittleEndianShort(bytes + 14);
+    header.bitsPerPixel = bytes[16];
+    header.descriptor = bytes[17];
+    return complete;
+}
+
+bool ReadTgaInfo(CUtlBuffer& buffer, int& width, int& height, PixelFormat& format, float& gamma)
+{
+    TgaFileHeader_t header;
+    if (!ReadTgaHeader(buffer, header))
+        return false;
+    if (IsIndexedOrGrey(header) && header.bitsPerPixel == 8)
+        format = PixelFormat::I8;
+    else if (IsTrueColor(header) && header.bitsPerPixel == 32)
+        format = PixelFormat::ABGR8888;
+    else if (IsTrueColor(header) && header.bitsPerPixel == 24)
+        format = PixelFormat::BGR888;
+    else
+        return false;
+    width = header.width;
+    height = header.height;
+    gamma = kTgaGamma;
+    return true;
+}
+
+bool ReadTgaFileInfo(const char* path, int& width, int& height, PixelFormat& format, float& gamma)
+{
+    CUtlDynStorage<uint8_t> memory;
+    if (!ReadFileToMemory(path, memory, kHeaderSize))
+        return false;
+    CUtlBuffer buffer(memory.Base(), kHeaderSize, CUtlBuffer::READ_ONLY_BUFFER);
+    return ReadTgaInfo(buffer, width, height, format, gamma);
+}
+
+bool ReadFileToMemory(const char* path, CUtlDynStorage<uint8_t>& memory, int size, int* fileBytes)
+{
+    HostFile file(path, "rb");
+    if (!file.IsOpen())
+        return false;
+    if (size < 0)
+    {
+        const unsigned fileSize = file.Size();
+        if (fileSize > unsigned(INT_MAX))
+            return false;
+        size = int(fileSize);
+    }
+    if (!EnsureBytes(memory, size) || !file.Seek(0))
+        return false;
+    const bool complete = size == 0 || file.Read(memory.Base(), size);
+    if (fileBytes)
+        *fileBytes = size;
+    return complete;
+}
+
+// ---- Reading ------------------------------------------------------------------------------
+
+bool DecodeTgaRleRow(CUtlBuffer& buffer, int width, int bitsPerPixel, uint8_t* out)
+{
+    const int bytesPerPixel = bitsPerPixel / 8;
+    if (bytesPerPixel < 1 || bytesPerPixel > 4)
+        return false;
+    int filled = 0;
+    while (filled < width)
+    {
+        if (s_Rle.remaining == 0)
+        {
+            if (!buffer.CanRead(1))
+                return false;
+            const uint8_t head = buffer.GetUnsignedChar();
+            s_Rle.remaining = (head & 0x7F) + 1;
+            s_Rle.isRun = (head & 0x80) != 0;
+            if (s_Rle.isRun)
+            {
+                if (!buffer.CanRead(bytesPerPixel))
+                    return false;
+                buffer.ReadBytes(s_Rle.runPixel, bytesPerPixel);
+            }
+        }
+        const int count = s_Rle.remaining < width - filled ? s_Rle.remaining : width - filled;
+        uint8_t* target = out + filled * bytesPerPixel;
+        if (s_Rle.isRun)
+        {
+            for (int i = 0; i < count; ++i)
+                memcpy(target + i * bytesPerPixel, s_Rle.runPixel, size_t(bytesPerPixel));
+        }
+        else
+        {
+            if (!buffer.CanRead(count * bytesPerPixel))
+                return false;
+            buffer.ReadBytes(target, count * bytesPerPixel);
+        }
+        filled += count;
+        s_Rle.remaining -= count;
+    }
+    return true;
+}
+
+bool DecodeTgaPixels(CUtlBuffer& buffer, const TgaFileHeader_t& header, CUtlDynStorage<uint8_t>& memory)
+{
+    const TgaRowReader reader = ChooseRowReader(header);
+    if (!reader.expand)
+        return false;
+    const int imageBytes = RgbaImageBytes(header);
+    if (imageBytes <= 0)
+    {
+        Warning("TGA: image of %d x %d pixels has nothing to read\n", header.width, header.height);
+        return false;
+    }
+    if (!EnsureBytes(memory, imageBytes))
+        return false;
+
+    const int width = header.width;
+    const int height = header.height;
+    uint8_t* fileRow = static_cast<uint8_t*>(g_pMemAlloc->Alloc(size_t(width) * 4));
+    if (!fileRow)
+        return false;
+    s_Rle = RleState{};
+    const bool topDown = (header.descriptor & TGA_DESCRIPTOR_TOP_TO_BOTTOM) != 0;
+    const int rowBytes = width * reader.fileBytesPerPixel;
+    bool complete = true;
+    for (int row = 0; row < height && complete; ++row)
+    {
+        if (reader.runLength)
+            complete = DecodeTgaRleRow(buffer, width, reader.fileBytesPerPixel * 8, fileRow);
+        else if ((complete = buffer.CanRead(rowBytes)))
+            buffer.ReadBytes(fileRow, rowBytes);
+        if (complete)
+        {
+            const int outputRow = topDown ? row : height - 1 - row;
+            reader.expand(fileRow, memory.Base() + int64_t(outputRow) * width * 4, width);
+        }
+    }
+    g_pMemAlloc->Free(fileRow);
+    if (!complete)
+        Warning("TGA: pixel data ends before the %d x %d image does\n", width, height);
+    return complete;
+}
+
+bool ReadTga(uint8_t* destination, CUtlBuffer& buffer, int destinationWidth, int destinationHeight,
+             PixelFormat format, float destinationGamma, bool mipmaps)
+{
+    if (!destination)
+        return false;
+    TgaFileHeader_t header;
+    CUtlDynStorage<uint8_t> pixels;
+    if (!ReadImageIntoMemory(buffer, pixels, header))
+        return false;
+    if (int64_t(destinationWidth) * destinationHeight < int64_t(header.width) * header.height)
+        return false;
+    return GenerateMipmaps(pixels.Base(), destination, header.width, header.height, 1, format, kTgaGamma,
+                           destinationGamma, mipmaps ? 0 : 1);
+}
+
+bool ReadTgaFile(uint8_t* destination, const char* path, int destinationWidth, int destinationHeight,
+                 PixelFormat format, float destinationGamma, bool mipmaps)
+{
+    CUtlDynStorage<uint8_t> file;
+    int fileBytes = 0;
+    if (!ReadFileToMemory(path, file, -1, &fileBytes))
+        return false;
+    CUtlBuffer buffer(file.Base(), fileBytes, CUtlBuffer::READ_ONLY_BUFFER);
+    return ReadTga(destination, buffer, destinationWidth, destinationHeight, format, destinationGamma, mipmaps);
+}
+
+bool ReadTgaToMemory(CUtlBuffer& buffer, CUtlDynStorage<uint8_t>& memory, int& width, int& height)
+{
+    TgaFileHeader_t header;
+    if (!ReadImageIntoMemory(buffer, memory, header))
+        return false;
+    width = header.width;
+    height = header.height;
+    return true;
+}
+
+bool ReadTgaFileToMemory(const char* path, CUtlDynStorage<uint8_t>& memory, int& width, int& height)
+{
+    CUtlDynStorage<uint8_t> file;
+    int fileBytes = 0;
+    if (!ReadFileToMemory(path, file, -1, &fileBytes))
+        return false;
+    CUtlBuffer buffer(file.Base(), fileBytes, CUtlBuffer::READ_ONLY_BUFFER);
+    return ReadTgaToMemory(buffer, memory, width, height);
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+void PutTgaShort(uint16_t value, CUtlBuffer& buffer)
+{
+    buffer.PutUnsignedChar(uint8_t(value & 0xFF));
+    buffer.PutUnsignedChar(uint8_t(value >> 8));
+}
+
+bool WriteTgaToBuffer(const uint8_t* pixels, CUtlBuffer& buffer, int width, int height, PixelFormat sourceFormat,
+                      PixelFormat destinationFormat)
+{
+    const TgaWriteLayout layout = WriteLayoutOf(destinationFormat);
+    if (!pixels || layout.fileFormat == PixelFormat::UNKNOWN || !FitsTgaSize(width, height))
+        return false;
+    const int imageBytes = GetImageMemorySize(width, height, 1, layout.fileFormat, false);
+    if (imageBytes <= 0 && width > 0 && height > 0)
+        return false;  // more bytes than an int counts
+
+    uint8_t header[kHeaderSize];
+    EncodeHeader(layout, width, height, header);
+    buffer.PutUnsignedChar(header[0]);
+    buffer.PutUnsignedChar(header[1]);
+    buffer.PutUnsignedChar(header[2]);
+    PutTgaShort(0, buffer);
+    PutTgaShort(0, buffer);
+    buffer.PutUnsignedChar(0);
+    PutTgaShort(0, buffer);
+    PutTgaShort(0, buffer);
+    PutTgaShort(uint16_t(width), buffer);
+    PutTgaShort(uint16_t(height), buffer);
+    buffer.PutUnsignedChar(header[16]);
+    buffer.PutUnsignedChar(header[17]);
+    if (!buffer.IsValid())
+        return false;
+    if (imageBytes <= 0)
+        return true;
+
+    if (int64_t(buffer.TellPut()) + imageBytes >= INT_MAX)
+        return false;
+    buffer.ReserveBytes(buffer.TellPut() + imageBytes);
+    if (buffer.Size() < buffer.TellPut() + imageBytes)
+        return false;
+    uint8_t* target = static_cast<uint8_t*>(buffer.Base()) + buffer.TellPut();
+    if (!ConvertPixelFormat(pixels, sourceFormat, target, layout.fileFormat, width, height, 0, 0))
+        return false;
+    buffer.MoveWritePosition(CUtlBuffer::SEEK_CURRENT, imageBytes);
+    return true;
+}
+
+bool WriteTgaFile(const char* path, int width, int height, PixelFormat format, const uint8_t* pixels, int rowStride)
+{
+    const TgaWriteLayout layout = WriteLayoutOf(format);
+    if (format == PixelFormat::RGB888 || !pixels || !CanWriteTgaFile(layout, width, height))
+        return false;  // checked before opening, so that a refusal leaves an existing file alone
+    HostFile file(path, "wb");
+    if (!BeginTgaFile(file, layout, width, height))
+        return false;
+
+    const int sourcePixelBytes = GetPixelFormatInfo(format).bytesPerPixel;
+    const int rowBytes = width * sourcePixelBytes;
+    const int stride = rowStride > 0 ? rowStride : rowBytes;
+    const bool convert = format == PixelFormat::RGBA8888;
+    uint8_t* converted = convert && rowBytes > 0 ? static_cast<uint8_t*>(g_pMemAlloc->Alloc(size_t(rowBytes))) : nullptr;
+    if (convert && rowBytes > 0 && !converted)
+        return false;
+
+    bool written = true;
+    for (int row = 0; row < height && written && rowBytes > 0; ++row)
+    {
+        const uint8_t* source = pixels + int64_t(row) * stride;
+        if (convert)
+        {
+            GetRowConverterFromRGBA8888(PixelFormat::BGRA8888)(source, converted, width);
+            source = converted;
+        }
+        written = file.Write(source, rowBytes);
+    }
+    g_pMemAlloc->Free(converted);
+    return written;
+}
+
+bool WriteBlankTgaFile(const char* path, int width, int height, PixelFormat format)
+{
+    if (format != PixelFormat::I8 && format != PixelFormat::BGRA8888 && format != PixelFormat::BGR888)
+        return false;
+    const TgaWriteLayout layout = WriteLayoutOf(format);
+    if (!CanWriteTgaFile(layout, width, height))
+        return false;
+    HostFile file(path, "wb");
+    if (!BeginTgaFile(file, layout, width, height))
+        return false;
+    const int rowBytes = width * (layout.bits / 8);
+    if (rowBytes == 0)
+        return true;
+    uint8_t* zeros = static_cast<uint8_t*>(g_pMemAlloc->Alloc(size_t(rowBytes)));
+    if (!zeros)
+        return false;
+    memset(zeros, 0, size_t(rowBytes));
+    bool written = true;
+    for (int row = 0; row < height && written; ++row)
+        written = file.Write(zeros, rowBytes);
+    g_pMemAlloc->Free(zeros);
+    return written;
+}
+
+bool UpdateTgaFileRect(const uint8_t* pixels, const char* path, int x, int y, int width, int height,
+                       int sourceStride, PixelFormat format)
+{
+    if (!pixels)
+        return false;
+    HostFile file(path, "r+b");
+    TgaFileHeader_t header;
+    int bytesPerPixel = 0;
+    if (!OpenTgaForRect(file, format, header, bytesPerPixel))
+        return false;
+    if (x < 0 || y < 0 || width < 0 || height < 0 || x + int64_t(width) > header.width ||
+        y + int64_t(height) > header.height)
+    {
+        Warning("TGA: rectangle %d x %d at (%d, %d) lies outside the %d x %d image\n", width, height, x, y,
+                header.width, header.height);
+        return false;
+    }
+    const int64_t rowStart = PixelDataOffset(header) + (int64_t(x) + int64_t(y) * header.width) * bytesPerPixel;
+    for (int row = 0; row < height; ++row)
+    {
+        const uint8_t* source = pixels + int64_t(row) * sourceStride * bytesPerPixel;
+        if (!file.Seek(rowStart + int64_t(row) * header.width * bytesPerPixel) ||
+            !file.Write(source, width * bytesPerPixel))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Weight of a grown-rectangle offset along one axis: a ramp up over the first
+// 2 x feather offsets and down past the rectangle's own size, except near the
+// image edges, where the source is taken whole.
+float FeatherWeight(int offset, int position, int size, int feather, int imageSize)
+{
+    if (feather <= 0 || position < feather || position >= imageSize - feather)
+        return 1.0f;
+    if (offset < 2 * feather)
+        return float(offset) / float(2 * feather);
+    if (offset >= size)
+        return 1.0f - float(offset - size) / float(2 * feather);
+    return 1.0f;
+}
+
+}  // namespace
+
+bool BlendTgaFileRect(const uint8_t* pixels, const char* path, int x, int y, int width, int height, int featherX,
+                      int featherY, int sourceStride, PixelFormat format)
+{
+    if (!pixels || width < 0 || height < 0 || featherX < 0 || featherY < 0)
+        return false;
+    HostFile file(path, "r+b");
+    TgaFileHeader_t header;
+    int bytesPerPixel = 0;
+    if (!OpenTgaForRect(file, format, header, bytesPerPixel))
+        return false;
+    const int colorBytes = bytesPerPixel < 3 ? bytesPerPixel : 3;
+    const int64_t dataOffset = PixelDataOffset(header);
+    const int grownWidth = width + 2 * featherX;
+    const int grownHeight = height + 2 * featherY;
+    for (int rowOffset = 0; rowOffset < grownHeight; ++rowOffset)
+    {
+        const int row = y - featherY + rowOffset;
+        if (row < 0 || row >= header.height)
+            continue;
+        const float v = FeatherWeight(rowOffset, row, height, featherY, header.height);
+        for (int columnOffset = 0; columnOffset < grownWidth; ++columnOffset)
+        {
+            const int column = x - featherX + columnOffset;
+            if (column < 0 || column >= header.width)
+                continue;
+            const float w = FeatherWeight(columnOffset, column, width, featherX, header.width) * v;
+            const int64_t position = dataOffset + (int64_t(row) * header.width + column) * bytesPerPixel;
+            uint8_t filePixel[4] = {};
+            if (!file.Seek(position) || !file.Read(filePixel, bytesPerPixel))
+                return false;
+            const uint8_t* source = pixels + (int64_t(rowOffset) * sourceStride + columnOffset) * bytesPerPixel;
+            for (int c = 0; c < colorBytes; ++c)
+            {
+                const int blended = int(source[c] * w + filePixel[c]);
+                filePixel[c] = uint8_t(blended > 255 ? 255 : blended);
+            }
+            if (!file.Seek(position) || !file.Write(filePixel, bytesPerPixel))
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- Row packers --------------------------------------------------------------------------
+
+PixelRowConverter GetTgaRowPacker(PixelFormat destinationFormat)
+{
+    switch (destinationFormat)
+    {
+    case PixelFormat::I8:
+        return PackI8;
+    case PixelFormat::IA88:
+        return PackIA88;
+    case PixelFormat::RGB888_BLUESCREEN:
+        return PackRGB888BlueScreen;
+    case PixelFormat::BGR888_BLUESCREEN:
+        return PackBGR888BlueScreen;
+    case PixelFormat::BGRX8888:
+        return PackBGRX8888;
+    case PixelFormat::BGRX5551:
+        return PackBGRX5551;
+    case PixelFormat::RGB565:
+        return PackNothing;
+    case PixelFormat::RGBA8888:
+    case PixelFormat::ABGR8888:
+    case PixelFormat::RGB888:
+    case PixelFormat::BGR888:
+    case PixelFormat::A8:
+    case PixelFormat::ARGB8888:
+    case PixelFormat::BGRA8888:
+    case PixelFormat::BGR565:
+        return GetRowConverterFromRGBA8888(destinationFormat);
+    default:
+        return nullptr;
+    }
+}
