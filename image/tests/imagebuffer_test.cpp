@@ -12,17 +12,6 @@
 
 namespace {
 
-// A read-only buffer over the test's bytes, which must outlive it.
-struct ImageData
-{
-    explicit ImageData(const Bytes& file)
-        : bytes(file), buffer(bytes.empty() ? nullptr : bytes.data(), int(bytes.size()), CUtlBuffer::READ_ONLY_BUFFER)
-    {
-    }
-    Bytes bytes;
-    CUtlBuffer buffer;
-};
-
 Bytes TextBytes(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
@@ -37,7 +26,7 @@ TEST_F(ImageBufferTest, EachFormatIsRecognisedAndReadInItsOwnLayout)
     TestPsd psd;
     psd.width = 2;
     psd.planes = {{1, 2}, {3, 4}, {5, 6}};
-    ImageData psdData(RawPsd(psd));
+    ReadOnlyBytes psdData(RawPsd(psd));
     Bitmap_t bitmap;
     ASSERT_EQ(ReadImageBuffer(psdData.buffer, bitmap), IMAGE_BUFFER_PSD);
     EXPECT_EQ(bitmap.format, PixelFormat::RGBA8888);
@@ -46,7 +35,7 @@ TEST_F(ImageBufferTest, EachFormatIsRecognisedAndReadInItsOwnLayout)
     float value = 0.25f;
     std::string pfm = "Pf\n1 1\n-1.0\n";
     pfm.append(reinterpret_cast<const char*>(&value), 4);
-    ImageData pfmData(TextBytes(pfm));
+    ReadOnlyBytes pfmData(TextBytes(pfm));
     ASSERT_EQ(ReadImageBuffer(pfmData.buffer, bitmap), IMAGE_BUFFER_PFM);
     EXPECT_EQ(bitmap.format, PixelFormat::R32F);
     float read = 0;
@@ -54,13 +43,13 @@ TEST_F(ImageBufferTest, EachFormatIsRecognisedAndReadInItsOwnLayout)
     EXPECT_EQ(read, 0.25f);
 
     // 32-bit true colour, stored blue, green, red, alpha.
-    ImageData tga32(TestTga(2, 1, 1, 32, 0x20, {10, 20, 30, 40}));
+    ReadOnlyBytes tga32(TestTga(2, 1, 1, 32, 0x20, {10, 20, 30, 40}));
     ASSERT_EQ(ReadImageBuffer(tga32.buffer, bitmap), IMAGE_BUFFER_TGA);
     EXPECT_EQ(bitmap.format, PixelFormat::ABGR8888);
     EXPECT_EQ(bitmap.GetColor(0, 0), MakeColorRGBA(30, 20, 10, 40));
 
     // 24-bit bottom-up rows come back top-down in BGR888.
-    ImageData tga24(TestTga(2, 1, 2, 24, 0, {1, 2, 3, 4, 5, 6}));
+    ReadOnlyBytes tga24(TestTga(2, 1, 2, 24, 0, {1, 2, 3, 4, 5, 6}));
     ASSERT_EQ(ReadImageBuffer(tga24.buffer, bitmap), IMAGE_BUFFER_TGA);
     EXPECT_EQ(bitmap.format, PixelFormat::BGR888);
     ASSERT_EQ(bitmap.height, 2);
@@ -85,7 +74,7 @@ TEST_F(ImageBufferTest, FailuresLeaveAnEmptyBitmap)
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
     {
         SCOPED_TRACE(i);
-        ImageData data(cases[i]);
+        ReadOnlyBytes data(cases[i]);
         Bitmap_t bitmap;
         bitmap.Init(3, 3, PixelFormat::RGBA8888);
         EXPECT_EQ(ReadImageBuffer(data.buffer, bitmap), IMAGE_BUFFER_FAILED);

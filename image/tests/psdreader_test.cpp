@@ -12,17 +12,6 @@
 
 namespace {
 
-// A read-only buffer over the test's bytes, which must outlive it.
-struct PsdData
-{
-    explicit PsdData(const PsdBytes& file)
-        : bytes(file), buffer(bytes.empty() ? nullptr : bytes.data(), int(bytes.size()), CUtlBuffer::READ_ONLY_BUFFER)
-    {
-    }
-    PsdBytes bytes;
-    CUtlBuffer buffer;
-};
-
 PsdBytes BitmapBytes(const Bitmap_t& bitmap)
 {
     PsdBytes out;
@@ -68,7 +57,7 @@ protected:
     int64_t ExpectRefused(const PsdBytes& file, const char* message)
     {
         keeltest::ClearLog();
-        PsdData data(file);
+        ReadOnlyBytes data(file);
         Bitmap_t bitmap;
         bitmap.Init(1, 1, PixelFormat::RGBA8888);
         const int64_t allocationsBefore = keeltest::GetAllocStats().totalAllocs;
@@ -110,7 +99,7 @@ TEST_F(PsdReaderTest, RecognisesEightBitVersionOneHeadersWithoutMoving)
         SCOPED_TRACE(c.name);
         PsdBytes file = {0xAA, 0xBB};  // the header starts at the get position
         Append(file, c.header);
-        PsdData data(file);
+        ReadOnlyBytes data(file);
         data.buffer.MoveReadPosition(CUtlBuffer::SEEK_HEAD, 2);
         EXPECT_EQ(IsPSDBuffer(data.buffer), c.recognised);
         EXPECT_EQ(data.buffer.TellGet(), 2);
@@ -127,7 +116,7 @@ TEST_F(PsdReaderTest, InfoGivesSizeFormatAndGamma)
         psd.width = 640;
         psd.height = 480;
         psd.channels = channels;
-        PsdData data(PsdHeaderBytes(psd));
+        ReadOnlyBytes data(PsdHeaderBytes(psd));
         int width = 0, height = 0;
         PixelFormat format = PixelFormat::UNKNOWN;
         float gamma = 0;
@@ -146,7 +135,7 @@ TEST_F(PsdReaderTest, InfoGivesSizeFormatAndGamma)
         TestPsd psd;
         psd.width = width;
         psd.height = 46341;
-        PsdData data(PsdHeaderBytes(psd));
+        ReadOnlyBytes data(PsdHeaderBytes(psd));
         int w, h;
         PixelFormat format;
         float gamma;
@@ -183,7 +172,7 @@ TEST_F(PsdReaderTest, EveryColourModeBecomesRgba)
         for (bool runLength : {false, true})
         {
             SCOPED_TRACE(std::string(c.name) + (runLength ? ", run-length" : ", raw"));
-            PsdData data(runLength ? RunLengthPsd(c.psd) : RawPsd(c.psd));
+            ReadOnlyBytes data(runLength ? RunLengthPsd(c.psd) : RawPsd(c.psd));
             Bitmap_t bitmap;
             ASSERT_TRUE(ReadPSD(data.buffer, bitmap));
             EXPECT_EQ(bitmap.format, PixelFormat::RGBA8888);
@@ -204,7 +193,7 @@ TEST_F(PsdReaderTest, SectionsBeforeTheImageAreSkippedByTheirLengths)
     psd.layers = PsdBytes(37, 0xEE);
     psd.height = 2;
     psd.planes = {{1, 2, 11, 12}, {3, 4, 13, 14}, {5, 6, 15, 16}};
-    PsdData data(RawPsd(psd));
+    ReadOnlyBytes data(RawPsd(psd));
     Bitmap_t bitmap;
     ASSERT_TRUE(ReadPSD(data.buffer, bitmap));
     EXPECT_EQ(BitmapBytes(bitmap), (PsdBytes{1, 3, 5, 255, 2, 4, 6, 255, 11, 13, 15, 255, 12, 14, 16, 255}));
@@ -213,7 +202,7 @@ TEST_F(PsdReaderTest, SectionsBeforeTheImageAreSkippedByTheirLengths)
 TEST_F(PsdReaderTest, ShortPalettesLeaveTheMissingColoursBlack)
 {
     // Two palette entries given (thirds of 2 bytes); index 1 is the second, 9 is missing.
-    PsdData data(RawPsd(TwoPixelPsd(PSD_MODE_INDEXED, {{1, 9}}, {10, 11, 20, 21, 30, 31})));
+    ReadOnlyBytes data(RawPsd(TwoPixelPsd(PSD_MODE_INDEXED, {{1, 9}}, {10, 11, 20, 21, 30, 31})));
     Bitmap_t bitmap;
     ASSERT_TRUE(ReadPSD(data.buffer, bitmap));
     EXPECT_EQ(BitmapBytes(bitmap), (PsdBytes{11, 21, 31, 255, 0, 0, 0, 255}));
@@ -221,7 +210,7 @@ TEST_F(PsdReaderTest, ShortPalettesLeaveTheMissingColoursBlack)
     // A longer block keeps the first 256 entries of each third.
     PsdBytes longPalette(3 * 300, 0);
     longPalette[5] = 50, longPalette[300 + 5] = 60, longPalette[600 + 5] = 70;
-    PsdData longData(RawPsd(TwoPixelPsd(PSD_MODE_INDEXED, {{5, 0}}, longPalette)));
+    ReadOnlyBytes longData(RawPsd(TwoPixelPsd(PSD_MODE_INDEXED, {{5, 0}}, longPalette)));
     ASSERT_TRUE(ReadPSD(longData.buffer, bitmap));
     EXPECT_EQ(BitmapBytes(bitmap), (PsdBytes{50, 60, 70, 255, 0, 0, 0, 255}));
 }
@@ -234,7 +223,7 @@ TEST_F(PsdReaderTest, RunLengthPacketsCopyAndRepeat)
     psd.width = 134;
     // 0 copies one byte, -1 (255) repeats the next byte twice, -128 repeats it 129 times.
     std::vector<PsdBytes> rows = {{0, 7, 255, 8, 128, 9, 1, 4, 5}};
-    PsdData data(RunLengthPsdFromRows(psd, rows));
+    ReadOnlyBytes data(RunLengthPsdFromRows(psd, rows));
     Bitmap_t bitmap;
     ASSERT_TRUE(ReadPSD(data.buffer, bitmap));
     PsdBytes expected = {7, 8, 8};
@@ -427,7 +416,7 @@ TEST_F(PsdReaderTest, ImageResourcesAndIptcDatasetsAreFound)
     TestPsd psd = TwoPixelPsd(PSD_MODE_RGB, {{1, 2}, {3, 4}, {5, 6}});
     psd.colorModeData = {9, 9};
     psd.resources = ResourcesSection();
-    PsdData data(RawPsd(psd));
+    ReadOnlyBytes data(RawPsd(psd));
 
     const PSDImageResources_t resources = GetPSDImageResources(data.buffer);
     EXPECT_EQ(data.buffer.TellGet(), 0);
@@ -500,12 +489,12 @@ TEST_F(PsdReaderTest, ResourceWalksStopAtTheEndOfTheirData)
     // A resources section longer than the file, or no PSD at all, gives nothing.
     PsdBytes file = RawPsd(psd);
     file[30] = 0x7F;
-    PsdData longSection(file);
+    ReadOnlyBytes longSection(file);
     const PSDImageResources_t none = GetPSDImageResources(longSection.buffer);
     EXPECT_EQ(none.size, 0);
     EXPECT_EQ(none.data, nullptr);
     EXPECT_TRUE(longSection.buffer.IsValid());
-    PsdData notPsd(PsdBytes(64, 0));
+    ReadOnlyBytes notPsd(PsdBytes(64, 0));
     EXPECT_EQ(GetPSDImageResources(notPsd.buffer).data, nullptr);
 }
 

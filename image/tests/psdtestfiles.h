@@ -5,7 +5,20 @@
 
 #include <vector>
 
+#include "foundation/utlbuffer.h"
+
 using PsdBytes = std::vector<uint8_t>;
+
+// A read-only buffer over a copy of the test's bytes.
+struct ReadOnlyBytes
+{
+    explicit ReadOnlyBytes(const PsdBytes& file)
+        : bytes(file), buffer(bytes.empty() ? nullptr : bytes.data(), int(bytes.size()), CUtlBuffer::READ_ONLY_BUFFER)
+    {
+    }
+    PsdBytes bytes;
+    CUtlBuffer buffer;
+};
 
 inline void PutBigEndian16(PsdBytes& out, uint32_t value)
 {
