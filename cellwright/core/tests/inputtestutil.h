@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cellwright/host/cellwright.h"
+#include "cellwright/host/keybindings.h"
 #include "standin/game/headlessgame.h"
 #include "tests/support/editorworld.h"
 
@@ -49,10 +50,13 @@ protected:
         // are counted both ways.
         m_Cellwright = std::make_unique<CCellwright>();
         m_Cellwright->m_pHostPanel = &m_Game.Panel();
+        // The key table as the main window's constructor fills it.
+        BuildKeyBindingTable();
     }
 
     void TearDown() override
     {
+        FreeKeyBindingTable();
         m_Cellwright.reset();
         m_Game.Unbind();
         EditorWorldTest::TearDown();

@@ -161,6 +161,16 @@ TEST_F(InputEventTest, GameViewKeySendsTheShowCommandInsteadOfAnEvent)
     EXPECT_THAT(Drain(), ElementsAre("keyReleaseEvent 7 mods=0 key=0x1000001"));
 }
 
+TEST_F(InputEventTest, BeforeTheKeyTableIsFilledTheGameViewKeyIsAnOrdinaryKey)
+{
+    FreeKeyBindingTable();
+    EnableInput();
+    Editor().KeyPress(kHostTab);
+
+    EXPECT_THAT(m_Game.Engine().Commands(), IsEmpty());
+    EXPECT_THAT(Drain(), ElementsAre("keyPressEvent 6 mods=0 key=0x1000001"));
+}
+
 TEST_F(InputEventTest, ButtonEventAtANewCursorPositionFollowsAMove)
 {
     EnableInput();
