@@ -7,9 +7,9 @@
 #include "host/filesystem.h"
 #include "host/input.h"
 #include "host/materials.h"
+#include "host/modelcache.h"
 
 // Interfaces the plug-in stores but does not call yet.
-class IHostModelCache;
 class IHostModelInfo;
 class IHostModelRender;
 class IHostStudioRender;

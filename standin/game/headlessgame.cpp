@@ -171,6 +171,7 @@ void HeadlessGame::Bind()
     g_pHostMaterials = &m_Materials;
     g_pHostFrameGlobals = &m_Frame;
     g_pHostInput = &m_Input;
+    g_pHostModelCache = &m_ModelCache;
     g_pHostConsoleVars = &m_Vars;
     m_Bound = true;
 }
@@ -182,6 +183,7 @@ void HeadlessGame::Unbind()
     g_pHostMaterials = nullptr;
     g_pHostFrameGlobals = nullptr;
     g_pHostInput = nullptr;
+    g_pHostModelCache = nullptr;
     g_pHostConsoleVars = nullptr;
     m_Bound = false;
 }

@@ -11,6 +11,7 @@
 #include "host/hostinterfaces.h"
 #include "host/hostpanel.h"
 #include "standin/game/filesystem_standin.h"
+#include "standin/game/modelcache_standin.h"
 #include "standin/game/render_standin.h"
 
 namespace standin {
@@ -189,6 +190,7 @@ public:
     RenderContext& Render() { return m_Materials.Context(); }
     FrameGlobals& Frame() { return m_Frame; }
     Input& InputState() { return m_Input; }
+    ModelCache& Models() { return m_ModelCache; }
     ConsoleVars& Vars() { return m_Vars; }
     // Not one of the bound interfaces: the host hands it to Init.
     HostPanel& Panel() { return m_Panel; }
@@ -199,6 +201,7 @@ private:
     MaterialSystem m_Materials;
     FrameGlobals m_Frame;
     Input m_Input;
+    ModelCache m_ModelCache;
     ConsoleVars m_Vars;
     HostPanel m_Panel;
     bool m_Bound = false;

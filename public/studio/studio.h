@@ -1,0 +1,171 @@
+// The host's model data as the model library reads it in place.
+//
+// A model is one block owned by the host's model cache. All integers are
+// 32-bit little-endian and every offset counts in bytes from the start of the
+// record that holds it. A model may include other models; the host then hands
+// out an IncludeModelIndex that says, for every model-wide item, which include
+// group holds it and under which local index.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "foundation/utldynarray.h"
+
+struct StudioModelHeader;
+
+// ---- Records of the model data -------------------------------------------------
+
+struct StudioBone
+{
+    int32_t m_Unread0;
+    int32_t m_Parent;  // -1 for a root
+    uint8_t m_Unread1[152];
+    int32_t m_Flags;
+    uint8_t m_Unread2[52];
+};
+
+struct StudioSequenceDesc
+{
+    uint8_t m_Unread0[12];
+    int32_t m_Flags;           // FLAGGED marks the sequences the host lists
+    int32_t m_Activity;        // negative for none
+    int32_t m_ActivityWeight;  // sign ignored
+    uint8_t m_Unread1[88];
+    int32_t m_EntryNode;  // 0 none, else node number from 1
+    int32_t m_ExitNode;
+    uint8_t m_Unread2[64];
+    int32_t m_ModifierNameOffset;  // from the record; table of offsets, each from its own entry
+    int32_t m_ModifierCount;
+    uint8_t m_Unread3[20];
+
+    enum { FLAGGED = 8 };
+};
+
+// Fields of the animation descriptor belong to the animation code.
+struct StudioAnimDesc
+{
+    int32_t m_Words[25];
+};
+
+struct StudioAttachment
+{
+    int32_t m_Unread0[2];
+    int32_t m_Bone;
+    int32_t m_Unread1[20];
+};
+
+struct StudioPoseParameter
+{
+    int32_t m_NameOffset;
+    int32_t m_Flags;
+    float m_Start;
+    float m_End;
+    float m_LoopRange;  // 0 when the parameter does not loop
+};
+
+// Fields of the lock record belong to the inverse-kinematics code.
+struct StudioIKLock
+{
+    int32_t m_Words[8];
+};
+
+// ---- Include-model index (host-owned, read only) ---------------------------------
+
+// Where a model-wide item lives: its include group and its index there.
+struct IncludeModelEntry
+{
+    int32_t m_Group;
+    int32_t m_Index;
+};
+
+struct IncludeSequenceEntry
+{
+    int32_t m_Unread[2];
+    int32_t m_Group;
+    int32_t m_Index;
+};
+
+// One included model and the index maps between it and the whole model.
+// Group 0 is the model itself. A map answers -1 where the item has no
+// counterpart; node maps hold node numbers less one.
+struct IncludeGroup
+{
+    int32_t m_CacheHandle;  // low 16 bits used
+    CUtlDynArray<int> m_ModelBoneToGroup;
+    CUtlDynArray<int> m_GroupBoneToModel;
+    CUtlDynArray<int> m_GroupSequenceToModel;
+    CUtlDynArray<int> m_GroupAnimationToModel;
+    CUtlDynArray<int> m_Unread;
+    CUtlDynArray<int> m_GroupPoseParameterToModel;
+    CUtlDynArray<int> m_GroupNodeToModel;
+};
+
+struct IncludeModelIndex
+{
+    int32_t m_Unread[2];
+    CUtlDynArray<IncludeSequenceEntry> m_Sequences;
+    CUtlDynArray<IncludeModelEntry> m_Animations;
+    CUtlDynArray<IncludeModelEntry> m_Attachments;
+    CUtlDynArray<IncludeModelEntry> m_PoseParameters;
+    CUtlDynArray<IncludeGroup> m_Groups;
+    CUtlDynArray<IncludeModelEntry> m_Nodes;
+    CUtlDynArray<IncludeModelEntry> m_Locks;
+};
+
+// ---- Model header --------------------------------------------------------------
+
+struct StudioModelHeader
+{
+    int32_t m_Unread0[2];
+    int32_t m_Checksum;
+    char m_Name[64];
+    int32_t m_Unread1[20];
+    int32_t m_BoneCount;
+    int32_t m_BoneOffset;
+    int32_t m_Unread2[4];
+    int32_t m_LocalAnimationCount;
+    int32_t m_LocalAnimationOffset;
+    int32_t m_LocalSequenceCount;
+    int32_t m_LocalSequenceOffset;
+    int32_t m_StampA;
+    int32_t m_StampB;
+    int32_t m_Unread3[9];
+    int32_t m_LocalAttachmentCount;
+    int32_t m_LocalAttachmentOffset;
+    int32_t m_LocalNodeCount;
+    int32_t m_NodeTransitionOffset;  // bytes, node count x node count
+    int32_t m_NodeNameOffset;        // offsets of zero-terminated names
+    int32_t m_RuleOutputCount;
+    int32_t m_Unread4[2];
+    int32_t m_ControllerOffset;
+    int32_t m_RuleProgramCount;
+    int32_t m_RuleProgramOffset;
+    int32_t m_Unread5[4];
+    int32_t m_LocalPoseParameterCount;
+    int32_t m_LocalPoseParameterOffset;
+    int32_t m_Unread6[3];
+    int32_t m_LocalLockCount;
+    int32_t m_LocalLockOffset;
+    int32_t m_Unread7[2];
+    int32_t m_IncludeModelCount;  // non-zero: the host has an include index
+    int32_t m_Unread8;
+    int32_t m_CacheHandle;  // low 16 bits passed to the host
+    int32_t m_Unread9[13];
+    int32_t m_ExtensionOffset;  // 0 when there is no extension block
+
+    uint16_t CacheHandle() const { return uint16_t(m_CacheHandle & 0xFFFF); }
+};
+
+// ---- The host's model cache, as the library asks it ----------------------------
+
+// The include index of a model with include models; null for one without.
+const IncludeModelIndex* StudioHeaderGetMergedModel(const StudioModelHeader* header);
+// Data of an animation block of the model, or null while it is not available;
+// with preload the host may start loading it.
+const uint8_t* StudioHeaderGetDataBlock(const StudioModelHeader* header, int block, bool preload);
+bool StudioHeaderQueryBlock(const StudioModelHeader* header, int block);
+// The model's flagged sequences as host-owned model-wide numbers.
+int StudioHeaderListAutoPlaySequences(const StudioModelHeader* header, const uint16_t** sequences);
+// The model data of an include group's model.
+StudioModelHeader* StudioHeaderFromCacheHandle(const IncludeGroup* group);

@@ -1,0 +1,61 @@
+// Headless model cache: serves the model data that tests register in memory,
+// keyed by cache handle, and records what it was asked.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/modelcache.h"
+
+namespace standin {
+
+class ModelCache final : public IHostModelCache
+{
+public:
+    StudioModelHeader* StudioHeader(ModelCacheHandle_t handle) override;
+    const IncludeModelIndex* IncludeIndex(const StudioModelHeader* header, ModelCacheHandle_t handle) override;
+    const uint8_t* AnimationBlock(ModelCacheHandle_t handle, int block, bool preload) override;
+    bool IsAnimationBlockAvailable(ModelCacheHandle_t handle, int block) override;
+    int AutoPlaySequences(ModelCacheHandle_t handle, const uint16_t** sequences) override;
+    const int* CacheCounter(int which) override;
+
+    // Test hooks. The data stays the caller's; it must outlive its registration.
+    void AddModel(ModelCacheHandle_t handle, StudioModelHeader* header, const IncludeModelIndex* includes = nullptr);
+    // Forgets the model and moves the unload counter, as the cache does when it
+    // unloads one.
+    void RemoveModel(ModelCacheHandle_t handle);
+    void BumpUnloadCounter() { ++m_UnloadCounter; }
+    int UnloadCounter() const { return m_UnloadCounter; }
+    // A block's data; it is answered only while available.
+    void SetAnimationBlock(ModelCacheHandle_t handle, int block, const uint8_t* data, bool available = true);
+    void SetAutoPlaySequences(ModelCacheHandle_t handle, std::vector<uint16_t> sequences);
+
+    // Every call, as "<operation> <handle>[ <block>[ preload]]".
+    const std::vector<std::string>& Calls() const { return m_Calls; }
+    size_t CallCount(const std::string& call) const;
+    void ClearCalls() { m_Calls.clear(); }
+
+private:
+    struct Model
+    {
+        StudioModelHeader* header = nullptr;
+        const IncludeModelIndex* includes = nullptr;
+        std::vector<uint16_t> autoPlay;
+    };
+    struct Block
+    {
+        const uint8_t* data = nullptr;
+        bool available = false;
+    };
+
+    void Record(const char* operation, ModelCacheHandle_t handle, const char* detail = "");
+
+    std::map<ModelCacheHandle_t, Model> m_Models;
+    std::map<std::pair<ModelCacheHandle_t, int>, Block> m_Blocks;
+    int m_UnloadCounter = 0;
+    std::vector<std::string> m_Calls;
+};
+
+}  // namespace standin
