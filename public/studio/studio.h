@@ -1,4 +1,5 @@
-// The host's model data as the model library reads it in place.
+// The host's model data as the model library reads it in place, and
+// CStudioHdr, the handle through which the library reaches one loaded model.
 //
 // A model is one block owned by the host's model cache. All integers are
 // 32-bit little-endian and every offset counts in bytes from the start of the
@@ -11,7 +12,9 @@
 #include <stdint.h>
 
 #include "foundation/utldynarray.h"
+#include "keel/threadtools.h"
 
+class IHostModelCache;
 struct StudioModelHeader;
 
 // ---- Records of the model data -------------------------------------------------
@@ -154,7 +157,51 @@ struct StudioModelHeader
     int32_t m_Unread9[13];
     int32_t m_ExtensionOffset;  // 0 when there is no extension block
 
+    // The model's full name when the extension block has one, else m_Name.
+    const char* DisplayName() const;
     uint16_t CacheHandle() const { return uint16_t(m_CacheHandle & 0xFFFF); }
+
+    // Own records, or null outside their table.
+    StudioBone* Bone(int index);
+    StudioSequenceDesc* LocalSequence(int index);
+    StudioAnimDesc* LocalAnimation(int index);
+    StudioAttachment* LocalAttachment(int index);
+    StudioPoseParameter* LocalPoseParameter(int index);
+    StudioIKLock* LocalLock(int index);
+    // Name of own node index (counted from 0), or null outside the table.
+    const char* LocalNodeName(int index);
+
+    // The model-wide queries straight on the model data: each call asks the
+    // host for the include index and the group headers. Results equal those
+    // of the CStudioHdr operations of the same names.
+    bool HasIncludeModelIndex();
+    StudioAnimDesc* AnimationRecord(int animation);
+    StudioSequenceDesc* SequenceRecord(int sequence);
+    int SequenceCount();
+    int SequenceAnimationToModel(int sequence, int groupAnimation);
+    int SequenceToModel(int sequence, int groupSequence);
+    int SequencePoseParameterToModel(int sequence, int groupPoseParameter);
+    int SequenceBoneToModel(int sequence, int groupBone);
+    int AnimationBoneToModel(int animation, int groupBone);
+    int SequenceEntryNode(int sequence);
+    int SequenceExitNode(int sequence);
+    int PoseParameterCount();
+    StudioPoseParameter* PoseParameterRecord(int index);
+    int AttachmentCount();
+    StudioAttachment* AttachmentRecord(int index);
+    int AttachmentBoneIndex(int index);
+    void ChangeAttachmentBone(int index, int modelBone);
+    const char* NodeNameText(int node);
+    int NodeTransitionValue(int fromNode, int toNode);
+    int LockRecordCount();
+    StudioIKLock* LockRecord(int index);
+    int LowestStampA();
+    // Also assigns to every included model and, in turn, to its own includes.
+    void AssignStampA(int value);
+    int CountFlaggedSequences();
+    // Writes the model-wide indices of the flagged sequences, in order, until
+    // capacity is reached; answers how many it wrote.
+    int ListFlaggedSequences(uint16_t* sequences, int capacity);
 };
 
 // ---- The host's model cache, as the library asks it ----------------------------
@@ -169,3 +216,87 @@ bool StudioHeaderQueryBlock(const StudioModelHeader* header, int block);
 int StudioHeaderListAutoPlaySequences(const StudioModelHeader* header, const uint16_t** sequences);
 // The model data of an include group's model.
 StudioModelHeader* StudioHeaderFromCacheHandle(const IncludeGroup* group);
+
+// ---- CStudioHdr ------------------------------------------------------------------
+
+// One loaded model as the rest of the library sees it. Without include models
+// every item is the header's own record; with them the item is looked up in
+// the include index and read from the header of its group, which is cached
+// until the host's cache counter moves. The object holds no reference on the
+// model data: the host keeps it alive while the object is in use.
+class CStudioHdr
+{
+public:
+    class CActivityToSequenceMapping;
+
+    CStudioHdr();
+    CStudioHdr(StudioModelHeader* header, IHostModelCache* modelCache);
+    ~CStudioHdr();
+    CStudioHdr(const CStudioHdr&) = delete;
+    CStudioHdr& operator=(const CStudioHdr&) = delete;
+
+    // Binds the object to a model; (null, null) empties it. With a model cache
+    // the group cache follows the host's cache counter, else it never flushes.
+    void Init(StudioModelHeader* header, IHostModelCache* modelCache);
+    void ReleaseActivityMapping();
+    void BindIncludeModelIndex(const IncludeModelIndex* index);
+    // True without include models or once the host's index is bound.
+    bool HasIncludeModelIndex();
+
+    bool IsValid() const { return m_pStudioHdr != nullptr; }
+    StudioModelHeader* Header() const { return m_pStudioHdr; }
+    const IncludeModelIndex* IncludeIndex() const { return m_pIncludeIndex; }
+    int BoneCount() const { return m_pStudioHdr ? m_pStudioHdr->m_BoneCount : 0; }
+    // Copied from the bone records by Init; 0 and -1 outside the model.
+    int BoneFlags(int bone) const;
+    int BoneParent(int bone) const;
+
+    // Header of an include group. A bad index warns and answers the model's
+    // own header; null when the host has no header for the group.
+    StudioModelHeader* GroupStudioHdr(int group) const;
+
+    int VirtualModelSequenceCount() const;
+    // Sequence and animation indices outside their tables read record 0.
+    StudioSequenceDesc* VirtualModelSequenceDesc(int sequence) const;
+    StudioModelHeader* SequenceGroupHeader(int sequence) const;
+    StudioModelHeader* AnimationGroupHeader(int animation) const;
+    StudioAnimDesc* AnimationRecord(int animation) const;
+    // Group-local to model-wide indices; -1 where there is none.
+    int SequenceAnimationToModel(int sequence, int groupAnimation) const;
+    int SequenceToModel(int sequence, int groupSequence) const;
+    int SequencePoseParameterToModel(int sequence, int groupPoseParameter) const;
+    int SequenceBoneToModel(int sequence, int groupBone) const;
+    int AnimationBoneToModel(int animation, int groupBone) const;
+    // Node numbers count from 1; 0 is none.
+    int SequenceEntryNode(int sequence) const;
+    int SequenceExitNode(int sequence) const;
+    int PoseParameterCount() const;
+    StudioPoseParameter* PoseParameterRecord(int index) const;
+    int AttachmentCount() const;
+    StudioAttachment* AttachmentRecord(int index) const;
+    int AttachmentBoneIndex(int index) const;
+    void ChangeAttachmentBone(int index, int modelBone) const;
+    const char* NodeNameText(int node) const;
+    int NodeTransitionValue(int fromNode, int toNode) const;
+    int LockRecordCount() const;
+    StudioIKLock* LockRecord(int index) const;
+    int LowestStampA() const;
+    // Reaches the includes of included models too.
+    void AssignStampA(int value) const;
+    int LowestStampB() const;
+    // Reaches the directly included models only.
+    void AssignStampB(int value) const;
+
+private:
+    void FlushGroupCacheIfStale() const;
+
+    StudioModelHeader* m_pStudioHdr;
+    const IncludeModelIndex* m_pIncludeIndex;
+    mutable CUtlDynArray<StudioModelHeader*> m_GroupHeaders;
+    mutable int m_CacheCounterSnapshot;
+    const int* m_pCacheCounter;
+    mutable CThreadFastMutex m_GroupCacheLock;
+    CUtlDynArray<int> m_BoneFlags;
+    CUtlDynArray<int> m_BoneParents;
+    CActivityToSequenceMapping* m_pActivityToSequence;
+};
