@@ -2,6 +2,7 @@
 #include "host/modelcache.h"
 #include "keel/dbg.h"
 #include "keel/platform.h"
+#include "studio/activitymapping.h"
 #include "studio/studio.h"
 #include "studio/studiolookup.h"
 
@@ -55,8 +56,9 @@ CStudioHdr::~CStudioHdr()
 
 void CStudioHdr::Init(StudioModelHeader* header, IHostModelCache* modelCache)
 {
+    // A mapping held for the previous model would otherwise keep its reference.
+    ReleaseActivityMapping();
     m_pStudioHdr = header;
-    m_pActivityToSequence = nullptr;
     m_pIncludeIndex = nullptr;
     m_GroupHeaders.RemoveAll();
     // Without a model cache the counter is the snapshot itself: never stale.
@@ -91,8 +93,7 @@ void CStudioHdr::Init(StudioModelHeader* header, IHostModelCache* modelCache)
 
 void CStudioHdr::ReleaseActivityMapping()
 {
-    // The shared mapping is never fetched for an object yet, so there is no
-    // reference to give back.
+    CActivityToSequenceMapping::ReleaseMapping(m_pActivityToSequence);
     m_pActivityToSequence = nullptr;
 }
 
