@@ -6,6 +6,7 @@
 
 #include "cellwright/core/chamberupgrade.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/core/wholefile.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/utlbuffer.h"
@@ -48,36 +49,6 @@ void SetVoxelFlag(VoxelCell_t& cell, int flag, bool value)
         cell.solid = value;
     else
         cell.quindleable[flag - 1] = value;
-}
-
-// The whole file into a growable buffer; false when it cannot be opened or
-// read to its end.
-bool ReadWholeFile(const char* path, CUtlBuffer& buffer)
-{
-    IHostFileSystem* files = g_pHostFiles;
-    FileHandle_t file = files ? files->Open(path, "rb", nullptr) : FILESYSTEM_INVALID_HANDLE;
-    if (!file)
-        return false;
-    const unsigned size = files->Size(file);
-    bool complete = size <= unsigned(INT32_MAX - 1);
-    if (complete)
-    {
-        buffer.ReserveBytes(int(size));
-        char chunk[4096];
-        for (unsigned remaining = size; remaining > 0 && complete;)
-        {
-            const int want = remaining < sizeof(chunk) ? int(remaining) : int(sizeof(chunk));
-            const int got = files->Read(chunk, want, file);
-            complete = got == want;
-            if (got > 0)
-            {
-                buffer.WriteBytes(chunk, got);
-                remaining -= unsigned(got);
-            }
-        }
-    }
-    files->Close(file);
-    return complete && buffer.IsValid();
 }
 
 // The header of a chamber file, read before anything of it is applied.

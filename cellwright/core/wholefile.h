@@ -1,0 +1,8 @@
+// Reading a whole file through the host file system, which has no call for it.
+#pragma once
+
+class CUtlBuffer;
+
+// Appends the whole file to the buffer; false when it cannot be opened or
+// read to its end.
+bool ReadWholeFile(const char* path, CUtlBuffer& buffer);
