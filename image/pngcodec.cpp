@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include "foundation/utlbuffer.h"
+#include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
 #include "image/imageloader.h"
 #include "image/pixelformat.h"
@@ -100,35 +101,12 @@ void RequestRgba(png_structp png, png_infop info)
     png_read_update_info(png, info);
 }
 
-// Reads the whole host file (no path id) into out; false when it cannot be
-// opened or read in full.
-bool ReadHostFile(const char* path, CUtlBuffer& out)
-{
-    if (!g_pHostFiles || !path)
-        return false;
-    FileHandle_t file = g_pHostFiles->Open(path, "rb", nullptr);
-    if (!file)
-        return false;
-    const unsigned size = g_pHostFiles->Size(file);
-    bool complete = size < unsigned(INT_MAX);
-    if (complete && size > 0)
-    {
-        out.ReserveBytes(int(size));
-        complete = out.Size() >= int(size) &&
-                   g_pHostFiles->Read(out.Base(), int(size), file) == int(size);
-        if (complete)
-            out.MoveWritePosition(CUtlBuffer::SEEK_HEAD, int(size));
-    }
-    g_pHostFiles->Close(file);
-    return complete;
-}
-
 }  // namespace
 
 unsigned char* LoadPngFileRGBA(const char* path, int& width, int& height, int& result)
 {
     CUtlBuffer file;
-    if (!ReadHostFile(path, file))
+    if (!ReadWholeFile(path, file))
     {
         result = IMAGE_RESULT_READ_FAILED;
         return nullptr;

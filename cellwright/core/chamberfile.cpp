@@ -6,7 +6,7 @@
 
 #include "cellwright/core/chamberupgrade.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/core/wholefile.h"
+#include "foundation/wholefile.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/utlbuffer.h"

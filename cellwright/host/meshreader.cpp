@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "cellwright/core/editorutils.h"
-#include "cellwright/core/wholefile.h"
+#include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
 
 namespace {

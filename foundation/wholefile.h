@@ -3,6 +3,6 @@
 
 class CUtlBuffer;
 
-// Appends the whole file to the buffer; false when it cannot be opened or
-// read to its end.
+// Appends the whole file (no path id) to the buffer; false for a null path
+// or a file that cannot be opened or read to its end.
 bool ReadWholeFile(const char* path, CUtlBuffer& buffer);

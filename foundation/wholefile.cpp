@@ -1,4 +1,4 @@
-#include "cellwright/core/wholefile.h"
+#include "foundation/wholefile.h"
 
 #include <stdint.h>
 
@@ -8,7 +8,7 @@
 bool ReadWholeFile(const char* path, CUtlBuffer& buffer)
 {
     IHostFileSystem* files = g_pHostFiles;
-    FileHandle_t file = files ? files->Open(path, "rb", nullptr) : FILESYSTEM_INVALID_HANDLE;
+    FileHandle_t file = files && path ? files->Open(path, "rb", nullptr) : FILESYSTEM_INVALID_HANDLE;
     if (!file)
         return false;
     const unsigned size = files->Size(file);
