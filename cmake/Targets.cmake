@@ -52,6 +52,9 @@ function(cw_add_tests)
     add_executable(${target} ${source})
     cw_apply_common(${target})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} cw_test_support)
+    # Fixtures are found from the source root; __FILE__ may be relative when
+    # the compiler cache rewrites paths.
+    target_compile_definitions(${target} PRIVATE CW_SOURCE_ROOT="${CW_ROOT}")
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 600)
   endforeach()

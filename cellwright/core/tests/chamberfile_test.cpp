@@ -25,8 +25,7 @@ PuzzleInfo& Record() { return GetEditorMainWindow()->GetPuzzleInfo(); }
 
 std::string FixturePath(const std::string& name)
 {
-    const std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../../../tests/fixtures/chambers/" + name;
+    return std::string(CW_SOURCE_ROOT) + "/tests/fixtures/chambers/" + name;
 }
 
 std::string ReadFixture(const std::string& name)

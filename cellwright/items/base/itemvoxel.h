@@ -1,12 +1,24 @@
 // The space an item takes up in the voxel grid: whole voxels, or single cells
-// of a voxel's faces on a 4 x 4 grid.
+// of a voxel's faces on a 4 x 4 grid. A definition holds these records in
+// item-local form, a placed item in world form.
 #pragma once
 
 #include "cellwright/core/editorvector.h"
 #include "foundation/utldynarray.h"
 
-// The COLLIDE_* bits of CollideAgainst and CollideType.
+// The collide kinds of CollideAgainst and CollideType, as bits.
+constexpr int COLLIDE_EVERYTHING = -1;
+constexpr int COLLIDE_NOTHING = 0;
+constexpr int COLLIDE_SOLID = 1;
+constexpr int COLLIDE_PHYSICS = 2;
 constexpr int COLLIDE_ANTLINES = 4;
+constexpr int COLLIDE_FIZZLER = 8;
+constexpr int COLLIDE_BRIDGE = 16;
+constexpr int COLLIDE_GLASS = 32;
+constexpr int COLLIDE_GRATING = 64;
+
+// Cells per voxel edge of the sub-voxel grid.
+constexpr int kVoxelSubCells = 4;
 
 // One occupied cell of a voxel face.
 struct ItemVoxelSurface_t
@@ -18,6 +30,24 @@ struct ItemVoxelSurface_t
 // One voxel an item occupies.
 struct ItemVoxel_t
 {
+    ItemVoxel_t() = default;
+    // Copies own their surface list.
+    ItemVoxel_t(const ItemVoxel_t& other);
+    ItemVoxel_t& operator=(const ItemVoxel_t& other);
+
+    // Six surfaces at the cell, one per direction in orientation order.
+    void AddSurfaceAllNormals(const IntVector3D& cell);
+    // The 16 cells of the face with that normal; a face towards a negative
+    // axis lies in the far layer of cells.
+    void AddFaceGrid(const IntVector3D& normal);
+    // AddSurfaceAllNormals over a block of the face plane with that normal:
+    // along each face axis the whole 4 cells when side points against or
+    // across it, else extent cells, counted from the end side points to.
+    static void AddSurfaceBlock(ItemVoxel_t& record, const IntVector3D& base, const IntVector3D& normal,
+                                const IntVector3D& side, int extent);
+    // AddSurfaceBlock over the whole 4 x 4 face.
+    static void AddFaceSurfaces(ItemVoxel_t& record, const IntVector3D& base, const IntVector3D& normal);
+
     IntVector3D position;
     bool whole = true;      // the item fills the voxel; false once a surface is added
     bool anchor = true;     // takes part in the anchoring tests of chamber edits
@@ -25,4 +55,8 @@ struct ItemVoxel_t
     int collideAgainst = 0;
     int collideType = 0;
     CUtlDynArray<ItemVoxelSurface_t> surfaces;
+
+private:
+    void CopySurfacesFrom(const ItemVoxel_t& other);
+    void AddSurface(const IntVector3D& normal, const IntVector3D& cell);
 };

@@ -1,0 +1,40 @@
+#include "cellwright/items/base/editoritemdef.h"
+
+const CUtlText g_DefaultSubTypeSounds[kSoundCount] = {
+    "JqEditor.PlaceOther", "JqEditor.ExpandOther", "JqEditor.CollapseOther", "JqEditor.RemoveOther", "", "",
+};
+
+bool ComparePropertyIndex(const ItemPropertyValue_t& a, const ItemPropertyValue_t& b)
+{
+    return a.property < b.property;
+}
+
+void CItemPropertyMap::Set(int property, const CUtlText& value)
+{
+    const ItemPropertyValue_t entry{property, value};
+    const Tree_t::IndexType_t found = m_Tree.FindElement(entry);
+    if (found == Tree_t::InvalidIndex())
+        m_Tree.Insert(entry);
+    else
+        m_Tree.Element(found).value = value;
+}
+
+const CUtlText* CItemPropertyMap::Find(int property) const
+{
+    const Tree_t::IndexType_t found = m_Tree.FindElement(ItemPropertyValue_t{property, CUtlText()});
+    return found == Tree_t::InvalidIndex() ? nullptr : &m_Tree.Element(found).value;
+}
+
+EditorItemSubType_t::EditorItemSubType_t()
+{
+    for (int i = 0; i < kAnimationCount; ++i)
+        animations[i] = i;
+    for (int i = 0; i < kSoundCount; ++i)
+        sounds[i] = g_DefaultSubTypeSounds[i];
+}
+
+EditorRenderableDef_t::EditorRenderableDef_t()
+{
+    for (int& sequence : animations)
+        sequence = 0;
+}

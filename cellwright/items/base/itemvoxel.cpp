@@ -1,0 +1,99 @@
+#include "cellwright/items/base/itemvoxel.h"
+
+#include "cellwright/core/editorconstants.h"
+#include "cellwright/core/orientation.h"
+
+namespace {
+
+// The face axes of the normal's orientation, both turned to point towards
+// positive coordinates, so that cell indices grow along them.
+void PositiveFaceAxes(const IntVector3D& normal, IntVector3D& u, IntVector3D& v)
+{
+    GetOrientationAxes(OrientationFromNormal(normal), u, v);
+    u = AbsAxis(u);
+    v = AbsAxis(v);
+}
+
+// The cell range along one face axis for AddSurfaceBlock.
+void BlockRange(int sideAlongAxis, int extent, int& first, int& end)
+{
+    first = sideAlongAxis < 0 ? kVoxelSubCells - extent : 0;
+    end = sideAlongAxis <= 0 ? kVoxelSubCells : extent;
+}
+
+}  // namespace
+
+ItemVoxel_t::ItemVoxel_t(const ItemVoxel_t& other)
+    : position(other.position),
+      whole(other.whole),
+      anchor(other.anchor),
+      embedded(other.embedded),
+      collideAgainst(other.collideAgainst),
+      collideType(other.collideType)
+{
+    CopySurfacesFrom(other);
+}
+
+ItemVoxel_t& ItemVoxel_t::operator=(const ItemVoxel_t& other)
+{
+    if (this == &other)
+        return *this;
+    position = other.position;
+    whole = other.whole;
+    anchor = other.anchor;
+    embedded = other.embedded;
+    collideAgainst = other.collideAgainst;
+    collideType = other.collideType;
+    CopySurfacesFrom(other);
+    return *this;
+}
+
+void ItemVoxel_t::CopySurfacesFrom(const ItemVoxel_t& other)
+{
+    surfaces.RemoveAll();
+    for (int i = 0; i < other.surfaces.Count(); ++i)
+        surfaces.AddToTail(other.surfaces[i]);
+}
+
+void ItemVoxel_t::AddSurface(const IntVector3D& normal, const IntVector3D& cell)
+{
+    whole = false;
+    surfaces.AddToTail(ItemVoxelSurface_t{normal, cell});
+}
+
+void ItemVoxel_t::AddSurfaceAllNormals(const IntVector3D& cell)
+{
+    for (const IntVector3D& normal : g_OrientationNormals)
+        AddSurface(normal, cell);
+}
+
+void ItemVoxel_t::AddFaceGrid(const IntVector3D& normal)
+{
+    whole = false;
+    IntVector3D u, v;
+    PositiveFaceAxes(normal, u, v);
+    const IntVector3D base = IsPositiveAxis(normal) ? IntVector3D() : normal * -(kVoxelSubCells - 1);
+    for (int i = 0; i < kVoxelSubCells; ++i)
+        for (int j = 0; j < kVoxelSubCells; ++j)
+            AddSurface(normal, base + u * i + v * j);
+}
+
+void ItemVoxel_t::AddSurfaceBlock(ItemVoxel_t& record, const IntVector3D& base, const IntVector3D& normal,
+                                  const IntVector3D& side, int extent)
+{
+    IntVector3D u, v;
+    PositiveFaceAxes(normal, u, v);
+    int firstI, endI, firstJ, endJ;
+    BlockRange(side.Dot(u), extent, firstI, endI);
+    BlockRange(side.Dot(v), extent, firstJ, endJ);
+    for (int i = firstI; i < endI; ++i)
+        for (int j = firstJ; j < endJ; ++j)
+            record.AddSurfaceAllNormals(base + u * i + v * j);
+}
+
+void ItemVoxel_t::AddFaceSurfaces(ItemVoxel_t& record, const IntVector3D& base, const IntVector3D& normal)
+{
+    IntVector3D u, v;
+    PositiveFaceAxes(normal, u, v);
+    AddSurfaceBlock(record, base, normal, u, kVoxelSubCells);
+}
