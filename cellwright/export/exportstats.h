@@ -4,8 +4,10 @@
 
 #include <stdint.h>
 
-#include "cellwright/core/linkseam.h"
 #include "foundation/utldynarray.h"
+#include "foundation/utltext.h"
+
+struct EditorItemDef_t;
 
 // Totals of one export; writers only add to them.
 struct CExportCounts
@@ -21,6 +23,24 @@ struct CExportStats
     CUtlDynArray<CExportCounts> itemTypes;  // indexed by the definition's type index
     CExportCounts world;                    // the voxel solids of the world block
     CExportCounts connections;
+
+    // The record of the definition at that index; the index must be valid.
+    CExportCounts* CountsAt(int definitionIndex);
+    // The record of the definition with that type name. A name no
+    // definition has gets a scratch record that no total reads, and its
+    // console message only the first time it is asked for.
+    CExportCounts* CountsForItemType(const CUtlText& typeName);
+
+    // Type names already reported as unknown, and the definitions they were
+    // looked up in: a new set of definitions reports them afresh.
+    CUtlDynArray<CUtlText> unknownTypes;
+    int unknownTypesDefinitionCount = 0;
+    const EditorItemDef_t* unknownTypesFirstDefinition = nullptr;
+    CExportCounts discarded;
 };
 
-extern CExportStats g_ExportStats CW_LINK_SEAM;
+extern CExportStats g_ExportStats;
+
+// Starts a pass: one zeroed record per item definition (the old array is
+// released first), and zeroed world and connection records.
+void ResetMapExportState(CExportStats& stats);

@@ -1,10 +1,8 @@
-// Doubles of the map export and the surface graph's time slice: the export
-// counts nothing of its own, so tests fill the statistics themselves.
+// Doubles of the map export's document writer and of the signage table:
+// the export counts nothing of its own, so tests fill the statistics
+// themselves.
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/export/exportstats.h"
 #include "cellwright/items/base/signagetable.h"
-
-CExportStats g_ExportStats;
 
 void CVoxelTestChamber::GetKMXExportString(CUtlText*) {}
 

@@ -1,0 +1,381 @@
+#include "cellwright/export/brushwinding.h"
+
+#include <math.h>
+
+#include <initializer_list>
+#include <utility>
+
+#include "cellwright/export/exportsolid.h"
+
+namespace {
+
+// ---- Polygon pool ----------------------------------------------------------------------
+// The counting pass cuts polygons for every inset solid on every editor
+// tick; the pool keeps them from going back and forth to the allocator. The
+// capacities asked for stay small (4, then the point count plus 4 per cut);
+// larger ones are not pooled.
+
+constexpr int kPooledCapacities = 64;
+// Plain pointers, never destroyed: the pooled polygons stay reachable for
+// the life of the process.
+SidePolygon_t* g_FreePolygons[kPooledCapacities];
+
+bool IsPooledCapacity(int capacity) { return capacity >= 0 && capacity < kPooledCapacities; }
+
+// ---- Clipping --------------------------------------------------------------------------
+
+enum PointSideKind
+{
+    SIDE_FRONT = 0,
+    SIDE_BACK = 1,
+    SIDE_ON = 2,
+};
+
+struct PointSide
+{
+    float dist;
+    int kind;
+};
+
+// Enough for the polygons of a brush of a few dozen planes without touching
+// the heap; larger polygons take their table from it.
+constexpr int kLocalPointSides = 68;
+
+bool IsCrossing(const PointSide& a, const PointSide& b)
+{
+    return (a.kind == SIDE_FRONT && b.kind == SIDE_BACK) || (a.kind == SIDE_BACK && b.kind == SIDE_FRONT);
+}
+
+QVector3D CrossingPoint(const QVector3D& p, const QVector3D& next, float d, float dNext, const QVector3D& normal,
+                        float dist)
+{
+    const float t = d / (d - dNext);
+    QVector3D crossing;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        // On an axial plane the coordinate is exact.
+        if (normal[axis] == 1.0f)
+            crossing[axis] = dist;
+        else if (normal[axis] == -1.0f)
+            crossing[axis] = -dist;
+        else
+            crossing[axis] = p[axis] + t * (next[axis] - p[axis]);
+    }
+    return crossing;
+}
+
+// ---- Bevels ----------------------------------------------------------------------------
+
+QVector3D UnitAxis(int axis, float direction)
+{
+    QVector3D v;
+    v[axis] = direction;
+    return v;
+}
+
+// The first plane whose normal lies within 0.01 of the axis on every component.
+int FindAxialPlane(const BrushEstimate_t& brush, const QVector3D& axis)
+{
+    for (int i = 0; i < brush.planes.Count(); ++i)
+    {
+        const QVector3D& normal = brush.planes[i].normal;
+        if (fabsf(normal.x - axis.x) <= 0.01f && fabsf(normal.y - axis.y) <= 0.01f &&
+            fabsf(normal.z - axis.z) <= 0.01f)
+            return i;
+    }
+    return -1;
+}
+
+void PlaceAxialPlanes(BrushEstimate_t& brush)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        for (int step = 0; step < 2; ++step)
+        {
+            const float direction = step == 0 ? -1.0f : 1.0f;
+            const int slot = 2 * axis + step;
+            const QVector3D normal = UnitAxis(axis, direction);
+            int found = FindAxialPlane(brush, normal);
+            if (found < 0)
+            {
+                const float dist = direction > 0.0f ? brush.maxs[axis] : -brush.mins[axis];
+                brush.AddPlane(normal, dist, true);
+                found = brush.planes.Count() - 1;
+            }
+            if (slot < brush.planes.Count())
+                std::swap(brush.planes[found], brush.planes[slot]);
+        }
+    }
+}
+
+bool HasPointInFront(const SidePolygon_t* polygon, const QVector3D& normal, float dist)
+{
+    if (!polygon)
+        return false;
+    for (int i = 0; i < polygon->count; ++i)
+        if (Vec3Dot(polygon->points[i], normal) - dist > 0.1f)
+            return true;
+    return false;
+}
+
+// A candidate is kept unless a plane already has it or it would cut off a
+// corner of the brush.
+bool IsNewBevel(const BrushEstimate_t& brush, const QVector3D& normal, float dist)
+{
+    for (int i = 0; i < brush.planes.Count(); ++i)
+    {
+        const BrushPlaneSide_t& plane = brush.planes[i];
+        if (PlanesMatch(plane, normal, dist, 0.01f, 0.01f) || HasPointInFront(plane.polygon, normal, dist))
+            return false;
+    }
+    return true;
+}
+
+void AddEdgeBevels(BrushEstimate_t& brush, const QVector3D& start, const QVector3D& end)
+{
+    QVector3D edge = start - end;
+    if (NormalizeVec3(edge) < 0.5f || SnapAxialNormal(edge))
+        return;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        for (const float direction : {-1.0f, 1.0f})
+        {
+            QVector3D normal;
+            Vec3Cross(edge, UnitAxis(axis, direction), normal);
+            if (NormalizeVec3(normal) < 0.5f)
+                continue;
+            const float dist = Vec3Dot(start, normal);
+            if (IsNewBevel(brush, normal, dist))
+                brush.AddPlane(normal, dist, true);
+        }
+    }
+}
+
+}  // namespace
+
+// ---- Pool ------------------------------------------------------------------------------
+
+SidePolygon_t* AllocSidePolygon(int capacity)
+{
+    if (IsPooledCapacity(capacity) && g_FreePolygons[capacity])
+    {
+        SidePolygon_t* polygon = g_FreePolygons[capacity];
+        g_FreePolygons[capacity] = polygon->nextFree;
+        polygon->nextFree = nullptr;
+        polygon->count = 0;
+        return polygon;
+    }
+    SidePolygon_t* polygon = new SidePolygon_t;
+    polygon->points = new QVector3D[capacity > 0 ? capacity : 0];
+    polygon->count = 0;
+    polygon->capacity = capacity;
+    polygon->nextFree = nullptr;
+    return polygon;
+}
+
+void FreeSidePolygon(SidePolygon_t* polygon)
+{
+    if (!polygon)
+        return;
+    if (!IsPooledCapacity(polygon->capacity))
+    {
+        delete[] polygon->points;
+        delete polygon;
+        return;
+    }
+    polygon->nextFree = g_FreePolygons[polygon->capacity];
+    g_FreePolygons[polygon->capacity] = polygon;
+}
+
+// ---- Polygons --------------------------------------------------------------------------
+
+SidePolygon_t* MakeHugePolygonOnPlane(const QVector3D& normal, float dist)
+{
+    int majorAxis = 0;
+    for (int axis = 1; axis < 3; ++axis)
+        if (fabsf(normal[axis]) > fabsf(normal[majorAxis]))
+            majorAxis = axis;
+    QVector3D up = majorAxis == 2 ? QVector3D(1, 0, 0) : QVector3D(0, 0, 1);
+    up = up - normal * Vec3Dot(up, normal);
+    NormalizeVec3(up);
+    QVector3D right;
+    Vec3Cross(up, normal, right);
+    up *= 65536.0f;
+    right *= 65536.0f;
+
+    const QVector3D origin = normal * dist;
+    SidePolygon_t* polygon = AllocSidePolygon(4);
+    polygon->points[0] = origin - right + up;
+    polygon->points[1] = origin + right + up;
+    polygon->points[2] = origin + right - up;
+    polygon->points[3] = origin - right - up;
+    polygon->count = 4;
+    return polygon;
+}
+
+void ClipSidePolygon(SidePolygon_t*& polygon, const QVector3D& normal, float dist, float epsilon)
+{
+    const int count = polygon->count;
+    PointSide localSides[kLocalPointSides];
+    CUtlDynArray<PointSide> heapSides;
+    PointSide* sides = localSides;
+    if (count + 1 > kLocalPointSides)
+    {
+        heapSides.SetCount(count + 1);
+        sides = heapSides.Base();
+    }
+
+    int kindCounts[3] = {0, 0, 0};
+    for (int i = 0; i < count; ++i)
+    {
+        const float d = Vec3Dot(polygon->points[i], normal) - dist;
+        const int kind = d > epsilon ? SIDE_FRONT : (d < -epsilon ? SIDE_BACK : SIDE_ON);
+        sides[i] = {d, kind};
+        ++kindCounts[kind];
+    }
+    if (kindCounts[SIDE_FRONT] == 0)
+    {
+        FreeSidePolygon(polygon);
+        polygon = nullptr;
+        return;
+    }
+    if (kindCounts[SIDE_BACK] == 0)
+        return;
+    sides[count] = sides[0];
+
+    // A convex polygon gains at most one point; a nearly degenerate one can
+    // cross the plane more often, so room is made for every crossing.
+    int crossings = 0;
+    for (int i = 0; i < count; ++i)
+        crossings += IsCrossing(sides[i], sides[i + 1]) ? 1 : 0;
+    const int needed = kindCounts[SIDE_FRONT] + kindCounts[SIDE_ON] + crossings;
+    SidePolygon_t* clipped = AllocSidePolygon(needed > count + 4 ? needed : count + 4);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const QVector3D& point = polygon->points[i];
+        if (sides[i].kind != SIDE_BACK)
+            clipped->points[clipped->count++] = point;
+        if (!IsCrossing(sides[i], sides[i + 1]))
+            continue;
+        const QVector3D& next = polygon->points[(i + 1) % count];
+        clipped->points[clipped->count++] =
+            CrossingPoint(point, next, sides[i].dist, sides[i + 1].dist, normal, dist);
+    }
+    FreeSidePolygon(polygon);
+    polygon = clipped;
+}
+
+// ---- Brushes ---------------------------------------------------------------------------
+
+BrushEstimate_t::~BrushEstimate_t()
+{
+    for (int i = 0; i < planes.Count(); ++i)
+        FreeSidePolygon(planes[i].polygon);
+}
+
+void BrushEstimate_t::AddPlane(const QVector3D& normal, float dist, bool bevel)
+{
+    planes.AddToTail(BrushPlaneSide_t{normal, dist, nullptr, bevel});
+}
+
+bool BuildBrushPolygons(BrushEstimate_t& brush)
+{
+    ResetBounds(brush.mins, brush.maxs);
+    for (int i = 0; i < brush.planes.Count(); ++i)
+    {
+        SidePolygon_t* polygon = MakeHugePolygonOnPlane(brush.planes[i].normal, brush.planes[i].dist);
+        for (int j = 0; j < brush.planes.Count() && polygon; ++j)
+        {
+            if (j == i || brush.planes[j].bevel)
+                continue;
+            ClipSidePolygon(polygon, -brush.planes[j].normal, -brush.planes[j].dist, 0.01f);
+        }
+        FreeSidePolygon(brush.planes[i].polygon);
+        brush.planes[i].polygon = polygon;
+        if (!polygon)
+            continue;
+        for (int k = 0; k < polygon->count; ++k)
+            ExtendBoundsByPoint(polygon->points[k], brush.mins, brush.maxs);
+    }
+    return true;
+}
+
+void AddBrushBevelPlanes(BrushEstimate_t& brush)
+{
+    PlaceAxialPlanes(brush);
+    if (brush.planes.Count() <= CExportSolid::SIDE_COUNT)
+        return;
+    // Bevels added here have no polygon, so the walk passes over them.
+    for (int i = CExportSolid::SIDE_COUNT; i < brush.planes.Count(); ++i)
+    {
+        const SidePolygon_t* polygon = brush.planes[i].polygon;
+        if (!polygon)
+            continue;
+        for (int k = 0; k < polygon->count; ++k)
+            AddEdgeBevels(brush, polygon->points[k], polygon->points[(k + 1) % polygon->count]);
+    }
+}
+
+bool SnapAxialNormal(QVector3D& normal)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const double component = normal[axis];
+        if (fabs(component - 1.0) < 0.00001)
+        {
+            normal = UnitAxis(axis, 1.0f);
+            return true;
+        }
+        if (fabs(component + 1.0) < 0.00001)
+        {
+            normal = UnitAxis(axis, -1.0f);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SnapPlaneToAxis(QVector3D& normal, float& dist, const QVector3D& a, const QVector3D& b, const QVector3D& c)
+{
+    if (SnapAxialNormal(normal))
+        dist = Vec3Dot((a + b + c) * 0.33333334f, normal);
+    const int whole = RoundHalfAwayFromZero(dist);
+    if (fabsf(dist - float(whole)) < 0.01f)
+        dist = float(whole);
+}
+
+bool PlanesMatch(const BrushPlaneSide_t& plane, const QVector3D& normal, float dist, float normalEpsilon,
+                 float distEpsilon)
+{
+    return fabsf(plane.normal.x - normal.x) < normalEpsilon && fabsf(plane.normal.y - normal.y) < normalEpsilon &&
+           fabsf(plane.normal.z - normal.z) < normalEpsilon && fabsf(plane.dist - dist) < distEpsilon;
+}
+
+void PlaneFromThreePoints(const QVector3D& a, const QVector3D& b, const QVector3D& c, QVector3D& normal,
+                          float& dist)
+{
+    Vec3Cross(a - b, c - b, normal);
+    NormalizeVec3(normal);
+    dist = Vec3Dot(a, normal);
+    SnapPlaneToAxis(normal, dist, a, b, c);
+}
+
+// ---- Solids ----------------------------------------------------------------------------
+
+int CExportSolid::CountCompiledSides() const
+{
+    if (!m_bInset)
+        return SIDE_COUNT;
+    BrushEstimate_t brush;
+    for (const CExportSolidSide& side : m_Sides)
+    {
+        QVector3D normal;
+        float dist;
+        PlaneFromThreePoints(side.m_PointA, side.m_PointB, side.m_PointC, normal, dist);
+        brush.AddPlane(normal, dist, false);
+    }
+    BuildBrushPolygons(brush);
+    AddBrushBevelPlanes(brush);
+    return brush.planes.Count();
+}

@@ -1,0 +1,56 @@
+#include "cellwright/export/exportstats.h"
+
+#include "cellwright/items/base/editoritemfactory.h"
+
+CExportStats g_ExportStats;
+
+namespace {
+
+bool WasReportedUnknown(const CExportStats& stats, const CUtlText& typeName)
+{
+    for (int i = 0; i < stats.unknownTypes.Count(); ++i)
+        if (stats.unknownTypes[i].IsEqual(typeName))
+            return true;
+    return false;
+}
+
+// The reported names stand for one set of definitions; once the item
+// manager holds another, each name is looked up (and reported) again.
+void ForgetUnknownTypesOfOtherDefinitions(CExportStats& stats)
+{
+    const int count = g_EditorItemFactory.GetItemDefinitionCount();
+    const EditorItemDef_t* first = count > 0 ? g_EditorItemFactory.GetItemDefinition(0) : nullptr;
+    if (count == stats.unknownTypesDefinitionCount && first == stats.unknownTypesFirstDefinition)
+        return;
+    stats.unknownTypes.Purge();
+    stats.unknownTypesDefinitionCount = count;
+    stats.unknownTypesFirstDefinition = first;
+}
+
+}  // namespace
+
+CExportCounts* CExportStats::CountsAt(int definitionIndex) { return &itemTypes[definitionIndex]; }
+
+CExportCounts* CExportStats::CountsForItemType(const CUtlText& typeName)
+{
+    ForgetUnknownTypesOfOtherDefinitions(*this);
+    if (!WasReportedUnknown(*this, typeName))
+    {
+        const int index = g_EditorItemFactory.FindItemDefinitionIndex(typeName);
+        if (index >= 0 && index < itemTypes.Count())
+            return CountsAt(index);
+        if (index < 0)
+            unknownTypes.AddToTail(typeName);
+    }
+    // Writers still add to it; no total reads it.
+    discarded = CExportCounts{};
+    return &discarded;
+}
+
+void ResetMapExportState(CExportStats& stats)
+{
+    stats.itemTypes.Purge();
+    stats.itemTypes.SetCount(g_EditorItemFactory.GetItemDefinitionCount());
+    stats.world = CExportCounts{};
+    stats.connections = CExportCounts{};
+}
