@@ -32,3 +32,16 @@ bool ReadWholeFile(const char* path, CUtlBuffer& buffer)
     files->Close(file);
     return complete && buffer.IsValid();
 }
+
+bool WriteWholeFile(const char* path, const void* data, int size)
+{
+    IHostFileSystem* files = g_pHostFiles;
+    if (!files || !path || (!data && size > 0) || size < 0)
+        return false;
+    FileHandle_t file = files->Open(path, "wb", nullptr);
+    if (!file)
+        return false;
+    const bool complete = size == 0 || files->Write(data, size, file) == size;
+    files->Close(file);
+    return complete;
+}

@@ -1,5 +1,7 @@
 #include "image/parallel.h"
 
+#include "image/floatbitmap.h"
+
 namespace {
 
 IThreadPool* g_pFloatBitMapJobPool = nullptr;
@@ -64,3 +66,13 @@ bool ClaimBlock(volatile int32_t* next, int end, int blockSize, int* first, int*
 }
 
 }  // namespace parallel_detail
+
+void RunBitmapLoopJobs(IThreadPool* pool, FloatBitMap_t* param, int first, int count, int jobCountWanted,
+                       FloatBitMap_t* object, BitmapLoopMember_t item, BitmapHookMember_t begin,
+                       BitmapHookMember_t end, int maxThreads)
+{
+    CParallelLoopProcessor<FloatBitMap_t, CLoopMemberFuncJobItemProcessor<FloatBitMap_t, FloatBitMap_t, FloatBitMap_t> >
+        processor;
+    processor.m_ItemProcessor.Init(object, item, begin, end);
+    processor.Run(param, first, count, jobCountWanted, maxThreads, pool);
+}

@@ -419,3 +419,16 @@ private:
 };
 
 typedef CCallQueueT<CTSQueue<CFunctor*> > CCallQueue;
+
+// ---- Float-bitmap loops ------------------------------------------------------------
+
+class FloatBitMap_t;
+typedef void (FloatBitMap_t::*BitmapLoopMember_t)(FloatBitMap_t* param, int first, int count);
+typedef void (FloatBitMap_t::*BitmapHookMember_t)();
+
+// Runs object->item(param, first, count) over the indices first ..
+// first + count - 1 in about jobCountWanted blocks (pool null: g_pThreadPool);
+// begin and end, when given, run once per participating thread.
+void RunBitmapLoopJobs(IThreadPool* pool, FloatBitMap_t* param, int first, int count, int jobCountWanted,
+                       FloatBitMap_t* object, BitmapLoopMember_t item, BitmapHookMember_t begin,
+                       BitmapHookMember_t end, int maxThreads);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "image/blockdecoders.h"
+#include "image/soacontainer.h"
 
 namespace {
 
@@ -602,50 +603,51 @@ void ConvertRGB323232FToRGBA16161616(const void* source, void* destination, int 
     });
 }
 
-// RGBM: colour divided by a per-pixel multiplier M (1..255, in steps of
-// range / 255) that goes into alpha, so that colours up to range fit in bytes.
+// RGBM through a grid: the row's floats go into attributes 0-2 of a
+// one-row grid, which is encoded in place and read back as bytes.
 constexpr float RGBM_RANGE = 8.0f;
 
-void EncodeRGBMPixel(const uint8_t* rgbFloats, uint8_t rgbm[4])
+uint8_t UnitFloatToByte(float value)
 {
-    float colour[3];
-    float largest = 0.0f;
-    for (int channel = 0; channel < 3; ++channel)
-    {
-        colour[channel] = LoadFloat(rgbFloats + 4 * channel);
-        if (colour[channel] > RGBM_RANGE)
-            colour[channel] = RGBM_RANGE;
-        if (channel == 0 || colour[channel] > largest)
-            largest = colour[channel];
-    }
-    // Black, negative and NaN colours carry no light.
-    if (!(largest > 0.0f))
-    {
-        SetRGBA(rgbm, 0, 0, 0, 0);
+    return static_cast<uint8_t>(TruncateIntoRange(static_cast<double>(value) * 255.0, 255));
+}
+
+// order: which attribute goes into each output byte.
+void ConvertRGB323232FToRGBM(const void* source, void* destination, int pixels, const int order[4])
+{
+    if (pixels <= 0)
         return;
+    CSOAContainer grid(pixels, 1, 1, 0, SOA_FLOAT, 1, SOA_FLOAT, 2, SOA_FLOAT, 3, SOA_FLOAT);
+    const bool stored = grid.NumCols() == pixels;
+    if (stored)
+    {
+        const uint8_t* in = Bytes(source);
+        for (int x = 0; x < pixels; ++x, in += 12)
+        {
+            for (int channel = 0; channel < 3; ++channel)
+                *grid.ElementPointer<float>(channel, x) = LoadFloat(in + 4 * channel);
+            *grid.ElementPointer<float>(3, x) = 0.0f;
+        }
+        EncodeRGBM(grid, RGBM_RANGE);
     }
-    int multiplier = static_cast<int>(ceilf(largest * (1.0f / RGBM_RANGE) * 255.0f));
-    if (multiplier > 255)
-        multiplier = 255;
-    const float step = (RGBM_RANGE / 255.0f) * static_cast<float>(multiplier);
-    for (int channel = 0; channel < 3; ++channel)
-        rgbm[channel] = static_cast<uint8_t>(TruncateIntoRange(static_cast<double>(colour[channel] / step) * 255.0, 255));
-    const float alpha = static_cast<float>(multiplier * (1.0 / 255.0));
-    rgbm[3] = static_cast<uint8_t>(TruncateIntoRange(static_cast<double>(alpha) * 255.0, 255));
+    uint8_t* out = Bytes(destination);
+    for (int x = 0; x < pixels; ++x, out += 4)
+    {
+        for (int byte = 0; byte < 4; ++byte)
+            out[byte] = stored ? UnitFloatToByte(*grid.ElementPointer<float>(order[byte], x)) : 0;
+    }
 }
 
 void ConvertRGB323232FToRGBA8888(const void* source, void* destination, int pixels)
 {
-    DirectRow<12, 4>(source, destination, pixels, [](const uint8_t* s, uint8_t* d) { EncodeRGBMPixel(s, d); });
+    static const int order[4] = {0, 1, 2, 3};
+    ConvertRGB323232FToRGBM(source, destination, pixels, order);
 }
 
 void ConvertRGB323232FToBGRA8888(const void* source, void* destination, int pixels)
 {
-    DirectRow<12, 4>(source, destination, pixels, [](const uint8_t* s, uint8_t* d) {
-        uint8_t rgbm[4];
-        EncodeRGBMPixel(s, rgbm);
-        SetRGBA(d, rgbm[2], rgbm[1], rgbm[0], rgbm[3]);
-    });
+    static const int order[4] = {2, 1, 0, 3};
+    ConvertRGB323232FToRGBM(source, destination, pixels, order);
 }
 
 struct DirectPair
@@ -873,4 +875,115 @@ bool ConvertPixelFormat(const void* source, PixelFormat sourceFormat, void* dest
         return false;
     ConvertRowsThroughRGBA8888(image, toRGBA8888, fromRGBA8888, sourceBytesPerPixel, destinationBytesPerPixel);
     return true;
+}
+
+// ---- RGBM on grids ------------------------------------------------------------------------
+
+namespace {
+
+// Attributes 0-3 stored per element as floats.
+bool HasRGBMAttributes(const CSOAContainer& grid)
+{
+    for (int attribute = 0; attribute < 4; ++attribute)
+    {
+        if (grid.AttributeType(attribute) != SOA_FLOAT || !grid.IsPerElement(attribute))
+            return false;
+    }
+    return true;
+}
+
+// Truncation toward zero of a value known to be finite and within int range;
+// anything else gives 0.
+int TruncateToInt(float value)
+{
+    return value > -2147483520.0f && value < 2147483520.0f ? static_cast<int>(value) : 0;
+}
+
+float LargestColour(const float colour[3])
+{
+    // A NaN in red makes the whole largest value NaN, which reads as no light.
+    float largest = colour[0];
+    for (int channel = 1; channel < 3; ++channel)
+    {
+        if (colour[channel] > largest)
+            largest = colour[channel];
+    }
+    return largest;
+}
+
+template <class VISIT>
+void ForEachElement(const CSOAContainer& grid, VISIT visit)
+{
+    for (int z = 0; z < grid.NumSlices(); ++z)
+        for (int y = 0; y < grid.NumRows(); ++y)
+            for (int x = 0; x < grid.NumCols(); ++x)
+                visit(x, y, z);
+}
+
+}  // namespace
+
+void EncodeRGBM(CSOAContainer& grid, float range)
+{
+    if (!HasRGBMAttributes(grid))
+        return;
+    ForEachElement(grid, [&](int x, int y, int z) {
+        float* element[4];
+        float colour[3];
+        for (int attribute = 0; attribute < 4; ++attribute)
+            element[attribute] = grid.ElementPointer<float>(attribute, x, y, z);
+        for (int channel = 0; channel < 3; ++channel)
+            colour[channel] = *element[channel] > range ? range : *element[channel];
+        const float largest = LargestColour(colour);
+        // Black, negative and NaN colours carry no light.
+        if (!(largest > 0.0f))
+        {
+            for (float* value : element)
+                *value = 0.0f;
+            return;
+        }
+        int multiplier = static_cast<int>(ceilf(largest * (1.0f / range) * 255.0f));
+        if (multiplier > 255)
+            multiplier = 255;
+        const float step = (range / 255.0f) * static_cast<float>(multiplier);
+        for (int channel = 0; channel < 3; ++channel)
+            *element[channel] = colour[channel] / step;
+        *element[3] = static_cast<float>(static_cast<double>(multiplier) * (1.0 / 255.0));
+    });
+}
+
+void EncodeRGBMTexel(const CSOAContainer& source, CSOAContainer& destination, int column, int row, float multiplier,
+                     float range)
+{
+    const bool inside = column >= 0 && row >= 0 && column < source.NumCols() && row < source.NumRows() &&
+                        column < destination.NumCols() && row < destination.NumRows();
+    if (!inside || !HasRGBMAttributes(source) || !HasRGBMAttributes(destination))
+        return;
+    float colour[3];
+    for (int channel = 0; channel < 3; ++channel)
+        colour[channel] = *source.ElementPointer<float>(channel, column, row);
+    const float largest = LargestColour(colour);
+    const int whole = TruncateToInt(multiplier);
+    *destination.ElementPointer<float>(3, column, row) = multiplier;
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        // A multiplier below 1 holds no light either.
+        const bool dark = largest == 0.0f || whole == 0;
+        *destination.ElementPointer<float>(channel, column, row) =
+            dark ? 0.0f : colour[channel] / (static_cast<float>(whole) * (range / 255.0f));
+    }
+}
+
+void DecodeRGBM(CSOAContainer& grid, float scale)
+{
+    if (!HasRGBMAttributes(grid))
+        return;
+    auto quantise = [](float value) { return static_cast<float>(TruncateToInt(value * 255.0f)) * (1.0f / 255.0f); };
+    ForEachElement(grid, [&](int x, int y, int z) {
+        const float alpha = quantise(*grid.ElementPointer<float>(3, x, y, z));
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            float& value = *grid.ElementPointer<float>(channel, x, y, z);
+            value = quantise(value) * alpha * scale;
+        }
+    });
 }

@@ -6,6 +6,8 @@
 
 #include "image/pixelformat.h"
 
+class CSOAContainer;
+
 // Converts a width x height image. Each image is given by its top row and a
 // row stride in bytes (0: width x bytes per pixel of its format; negative
 // strides walk upwards). Block-compressed images are tightly packed blocks and
@@ -31,3 +33,15 @@ PixelRowConverter GetRowConverterFromRGBA8888(PixelFormat destinationFormat);
 // a NaN into 0.
 float HalfToFloat(uint16_t half);
 uint16_t FloatToHalf(float value);
+
+// RGBM on grids whose attributes 0-2 are red, green and blue and attribute 3
+// alpha, all per-element floats (other grids are left alone). Encoding
+// clamps colour to range and divides it by a multiplier M of range / 255
+// steps (1..255), stored as M / 255 in alpha; black, negative and NaN colours
+// become all zero.
+void EncodeRGBM(CSOAContainer& grid, float range);
+// Encodes one element with the given multiplier, stored as it is in alpha.
+void EncodeRGBMTexel(const CSOAContainer& source, CSOAContainer& destination, int column, int row, float multiplier,
+                     float range);
+// Colour = colour x alpha x scale, both quantised to 8 bits first.
+void DecodeRGBM(CSOAContainer& grid, float scale);

@@ -4,6 +4,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <utility>
+
 #include <emmintrin.h>
 
 #include "image/parallel.h"
@@ -258,6 +260,25 @@ void CSOAContainer::SetAttributeType(int attribute, int type, bool perElement)
         memset(block, 0, size_t(size));
     m_pData[attribute] = block;
     m_pSeparateBlock[attribute] = block;
+}
+
+void CSOAContainer::Swap(CSOAContainer& other)
+{
+    std::swap(m_nColumns, other.m_nColumns);
+    std::swap(m_nRows, other.m_nRows);
+    std::swap(m_nSlices, other.m_nSlices);
+    std::swap(m_nPaddedColumns, other.m_nPaddedColumns);
+    std::swap(m_nGroupsPerRow, other.m_nGroupsPerRow);
+    std::swap(m_pPerElementBlock, other.m_pPerElementBlock);
+    std::swap(m_pData, other.m_pData);
+    std::swap(m_nType, other.m_nType);
+    std::swap(m_nColumnStride, other.m_nColumnStride);
+    std::swap(m_nRowStride, other.m_nRowStride);
+    std::swap(m_nSliceStride, other.m_nSliceStride);
+    std::swap(m_nPerElementMask, other.m_nPerElementMask);
+    std::swap(m_pConstantBlock, other.m_pConstantBlock);
+    std::swap(m_pSeparateBlock, other.m_pSeparateBlock);
+    std::swap(m_nThreaded, other.m_nThreaded);
 }
 
 int CSOAContainer::GetAttributeDataSize(int attribute) const

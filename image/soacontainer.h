@@ -63,6 +63,8 @@ public:
     void FreeBlocks();
     // Back to the empty container.
     void Purge();
+    // Exchanges layouts and storage with other.
+    void Swap(CSOAContainer& other);
     // Bytes of the attribute's storage: its plane, its one constant group, or 0.
     int GetAttributeDataSize(int attribute) const;
     // -1: threaded when a slice has more than 256 elements; else the value given.

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "image/soacontainer.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -453,6 +455,76 @@ TEST(DirectConversions, MultiplierComesBackFromAlpha)
         const Bytes rgbm = ConvertDirect(BytesOf<float>({red, 0.0f, 0.0f}), PixelFormat::RGB323232F, PixelFormat::RGBA8888, 1, 1);
         ASSERT_EQ(rgbm[3], multiplier) << red;
         ASSERT_GE(rgbm[0], 254) << red;
+    }
+}
+
+// ---- RGBM on grids ----------------------------------------------------------------------
+
+// A grid of per-element float attributes 0-3 holding the given elements.
+void FillRGBAGrid(CSOAContainer& grid, const std::vector<std::vector<float>>& elements)
+{
+    for (int x = 0; x < int(elements.size()); ++x)
+        for (int attribute = 0; attribute < 4; ++attribute)
+            *grid.ElementPointer<float>(attribute, x) = elements[size_t(x)][size_t(attribute)];
+}
+
+std::vector<float> ElementOf(const CSOAContainer& grid, int x)
+{
+    std::vector<float> values;
+    for (int attribute = 0; attribute < 4; ++attribute)
+        values.push_back(*grid.ElementPointer<float>(attribute, x));
+    return values;
+}
+
+TEST(RGBMGrid, EncodeStoresTheMultiplierInAlphaAndDecodeBringsTheColourBack)
+{
+    CSOAContainer grid(4, 1, 1, 0, SOA_FLOAT, 1, SOA_FLOAT, 2, SOA_FLOAT, 3, SOA_FLOAT);
+    FillRGBAGrid(grid, {{0.5f, 0.25f, 0.0f, 0.7f}, {16.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f},
+                        {-1.0f, 0.5f, 0.5f, 1.0f}});
+    EncodeRGBM(grid, 8.0f);
+    // Multiplier 16: 255 x 0.5 / 8 rounded up.
+    const float step = 8.0f / 255.0f * 16.0f;
+    EXPECT_EQ(ElementOf(grid, 0), (std::vector<float>{0.5f / step, 0.25f / step, 0.0f, float(16.0 / 255.0)}));
+    EXPECT_EQ(ElementOf(grid, 1), (std::vector<float>{1.0f, 0.0f, 0.0f, 1.0f}));  // clamped to the range
+    EXPECT_EQ(ElementOf(grid, 2), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+    // A negative largest value would be no light; here blue leads and red goes below zero.
+    EXPECT_LT(ElementOf(grid, 3)[0], 0.0f);
+
+    DecodeRGBM(grid, 8.0f);
+    EXPECT_NEAR(ElementOf(grid, 0)[0], 0.5f, 0.02f);
+    EXPECT_NEAR(ElementOf(grid, 0)[1], 0.25f, 0.02f);
+    EXPECT_EQ(ElementOf(grid, 0)[3], float(16.0 / 255.0));  // alpha stays
+    EXPECT_NEAR(ElementOf(grid, 1)[0], 8.0f, 1e-5f);
+}
+
+TEST(RGBMGrid, TexelTakesTheGivenMultiplier)
+{
+    CSOAContainer source(2, 1, 1, 0, SOA_FLOAT, 1, SOA_FLOAT, 2, SOA_FLOAT, 3, SOA_FLOAT);
+    CSOAContainer destination(2, 1, 1, 0, SOA_FLOAT, 1, SOA_FLOAT, 2, SOA_FLOAT, 3, SOA_FLOAT);
+    FillRGBAGrid(source, {{1.0f, 0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}});
+    EncodeRGBMTexel(source, destination, 0, 0, 64.9f, 8.0f);
+    const float step = 64.0f * (8.0f / 255.0f);  // the multiplier truncated
+    EXPECT_EQ(ElementOf(destination, 0), (std::vector<float>{1.0f / step, 0.5f / step, 0.0f, 64.9f}));
+    EncodeRGBMTexel(source, destination, 1, 0, 10.0f, 8.0f);
+    EXPECT_EQ(ElementOf(destination, 1), (std::vector<float>{0.0f, 0.0f, 0.0f, 10.0f}));
+    // Outside the grid nothing is touched.
+    EncodeRGBMTexel(source, destination, 2, 0, 10.0f, 8.0f);
+    EncodeRGBMTexel(source, destination, 0, -1, 10.0f, 8.0f);
+}
+
+TEST(RGBMGrid, ConversionOfWideRowsMatchesPixelByPixel)
+{
+    // A row converted at once gives each pixel what it gets alone.
+    std::vector<float> floats;
+    for (int i = 0; i < 300; ++i)
+        floats.insert(floats.end(), {i * 0.03f, 8.5f - i * 0.02f, (i % 7) * 0.5f});
+    Bytes row(300 * 4);
+    ASSERT_TRUE(ConvertPixelFormat(floats.data(), PixelFormat::RGB323232F, row.data(), PixelFormat::RGBA8888, 300, 1, 0, 0));
+    for (int i = 0; i < 300; i += 37)
+    {
+        Bytes alone(4);
+        ASSERT_TRUE(ConvertPixelFormat(&floats[size_t(i) * 3], PixelFormat::RGB323232F, alone.data(), PixelFormat::RGBA8888, 1, 1, 0, 0));
+        EXPECT_EQ(Bytes(row.begin() + i * 4, row.begin() + i * 4 + 4), alone) << i;
     }
 }
 
