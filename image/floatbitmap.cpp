@@ -136,6 +136,23 @@ const BufferLayout_t* FindBufferLayout(PixelFormat format)
     return nullptr;
 }
 
+// The layout of a buffer that holds exactly the bitmap's pixels in format;
+// null, with a warning naming the operation, otherwise.
+const BufferLayout_t* CheckedBufferLayout(const CSOAContainer& bitmap, unsigned size, PixelFormat format,
+                                          const char* operation)
+{
+    const int expected = GetImageMemorySize(bitmap.NumCols(), bitmap.NumRows(), bitmap.NumSlices(), format, false);
+    if (expected <= 0 || size != unsigned(expected))
+    {
+        Warning("FloatBitMap_t::%s: Received improper buffer size, skipping!\n", operation);
+        return nullptr;
+    }
+    const BufferLayout_t* layout = FindBufferLayout(format);
+    if (!layout)
+        Warning("FloatBitMap_t::%s: Unsupported color format, skipping!\n", operation);
+    return layout;
+}
+
 float LoadChannel(ChannelCoding coding, uint8_t byte, const float* gammaTable, int channel)
 {
     const int signedValue = static_cast<int8_t>(byte);
@@ -255,18 +272,9 @@ void FloatBitMap_t::LoadFromBuffer(const unsigned char* pixels, unsigned size, P
 {
     if (size == 0 || !pixels)
         return;
-    const int expected = GetImageMemorySize(NumCols(), NumRows(), NumSlices(), format, false);
-    if (expected <= 0 || size != unsigned(expected))
-    {
-        Warning("FloatBitMap_t::LoadFromBuffer: Received improper buffer size, skipping!\n");
-        return;
-    }
-    const BufferLayout_t* layout = FindBufferLayout(format);
+    const BufferLayout_t* layout = CheckedBufferLayout(*this, size, format, "LoadFromBuffer");
     if (!layout)
-    {
-        Warning("FloatBitMap_t::LoadFromBuffer: Unsupported color format, skipping!\n");
         return;
-    }
     const float* gammaTable = LoadGammaTableFor(gamma);
     // Constant channels are never written, so a load leaves them as they are.
     const unsigned char* pixel = pixels;
@@ -293,18 +301,9 @@ void FloatBitMap_t::WriteToBuffer(unsigned char* pixels, unsigned size, PixelFor
 {
     if (size == 0 || !pixels)
         return;
-    const int expected = GetImageMemorySize(NumCols(), NumRows(), NumSlices(), format, false);
-    if (expected <= 0 || size != unsigned(expected))
-    {
-        Warning("FloatBitMap_t::WriteToBuffer: Received improper buffer size, skipping!\n");
-        return;
-    }
-    const BufferLayout_t* layout = FindBufferLayout(format);
+    const BufferLayout_t* layout = CheckedBufferLayout(*this, size, format, "WriteToBuffer");
     if (!layout)
-    {
-        Warning("FloatBitMap_t::WriteToBuffer: Unsupported color format, skipping!\n");
         return;
-    }
     const uint16_t* gammaTable = WriteGammaTableFor(gamma);
     unsigned char* pixel = pixels;
     for (int z = 0; z < NumSlices(); ++z)

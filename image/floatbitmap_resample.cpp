@@ -72,18 +72,15 @@ TapAxes_t TapOrigins(const FloatBitmapResampleInfo_t& info, int x, int y, int z)
             TapOrigin(info.m_nRatioZ, base) + info.m_nRatioZ * z};
 }
 
-template <bool ALPHA_TEST, bool POW2>
-void ResamplePixel(const FloatBitmapResampleInfo_t& info, int x, int y, int z)
+// Calls visit(column, row, slice, weight) for every tap whose weight in the
+// table is not 0, positions wrapped or clamped into the source.
+template <bool POW2, class VISIT>
+void ForEachTap(const FloatBitmapResampleInfo_t& info, const TapAxes_t& origin, const float* table, VISIT visit)
 {
-    const FloatBitMap_t& source = *info.m_pSrcBitmap;
     const ResampleKernel_t& kernel = *info.m_pKernel;
-    const TapAxes_t origin = TapOrigins(info, x, y, z);
     const bool clampX = (info.m_nFlags & FBM_RESAMPLE_CLAMP_S) != 0;
     const bool clampY = (info.m_nFlags & FBM_RESAMPLE_CLAMP_T) != 0;
     const bool clampZ = (info.m_nFlags & FBM_RESAMPLE_CLAMP_U) != 0;
-
-    float sums[FBM_CHANNEL_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float coverage = 0.0f;
     int tap = 0;
     for (int tz = 0; tz < kernel.tapsZ; ++tz)
     {
@@ -93,20 +90,29 @@ void ResamplePixel(const FloatBitmapResampleInfo_t& info, int x, int y, int z)
             const int sy = FitPosition<POW2>(origin.originY + ty, info.m_nSrcHeight, clampY);
             for (int tx = 0; tx < kernel.tapsX; ++tx, ++tap)
             {
-                const float weight = kernel.weights[tap];
-                if (weight == 0.0f)
-                    continue;
-                const int sx = FitPosition<POW2>(origin.originX + tx, info.m_nSrcWidth, clampX);
-                for (int channel = 0; channel < 3; ++channel)
-                    sums[channel] += weight * source.Pixel(sx, sy, sz, channel);
-                const float alpha = source.Pixel(sx, sy, sz, FBM_ATTR_ALPHA);
-                if (ALPHA_TEST)
-                    coverage += alpha > kOpaqueTapAlpha ? weight : 0.0f;
-                else
-                    sums[FBM_ATTR_ALPHA] += weight * alpha;
+                if (table[tap] != 0.0f)
+                    visit(FitPosition<POW2>(origin.originX + tx, info.m_nSrcWidth, clampX), sy, sz, table[tap]);
             }
         }
     }
+}
+
+template <bool ALPHA_TEST, bool POW2>
+void ResamplePixel(const FloatBitmapResampleInfo_t& info, int x, int y, int z)
+{
+    const FloatBitMap_t& source = *info.m_pSrcBitmap;
+    const TapAxes_t origin = TapOrigins(info, x, y, z);
+    float sums[FBM_CHANNEL_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float coverage = 0.0f;
+    ForEachTap<POW2>(info, origin, info.m_pKernel->weights, [&](int sx, int sy, int sz, float weight) {
+        for (int channel = 0; channel < 3; ++channel)
+            sums[channel] += weight * source.Pixel(sx, sy, sz, channel);
+        const float alpha = source.Pixel(sx, sy, sz, FBM_ATTR_ALPHA);
+        if (ALPHA_TEST)
+            coverage += alpha > kOpaqueTapAlpha ? weight : 0.0f;
+        else
+            sums[FBM_ATTR_ALPHA] += weight * alpha;
+    });
 
     FloatBitMap_t& destination = *info.m_pDestBitmap;
     for (int channel = 0; channel < 3; ++channel)
@@ -120,24 +126,11 @@ void ResamplePixel(const FloatBitmapResampleInfo_t& info, int x, int y, int z)
     destination.Pixel(x, y, z, FBM_ATTR_ALPHA) = opaque ? 1.0f : 0.0f;
     if (!opaque)
         return;
-    tap = 0;
-    for (int tz = 0; tz < kernel.tapsZ; ++tz)
-    {
-        const int sz = FitPosition<POW2>(origin.originZ + tz, info.m_nSrcDepth, clampZ);
-        for (int ty = 0; ty < kernel.tapsY; ++ty)
-        {
-            const int sy = FitPosition<POW2>(origin.originY + ty, info.m_nSrcHeight, clampY);
-            for (int tx = 0; tx < kernel.tapsX; ++tx, ++tap)
-            {
-                const float splat = kernel.splatWeights[tap];
-                if (splat == 0.0f)
-                    continue;
-                const int sx = FitPosition<POW2>(origin.originX + tx, info.m_nSrcWidth, clampX);
-                const int64_t index = (int64_t(sz) * info.m_nSrcHeight + sy) * info.m_nSrcWidth + sx;
-                AtomicAddFloat(info.m_pCoverageError + index, splat);
-            }
-        }
-    }
+    // Coverage this pixel claims is spread back over its footprint.
+    ForEachTap<POW2>(info, origin, info.m_pKernel->splatWeights, [&](int sx, int sy, int sz, float splat) {
+        const int64_t index = (int64_t(sz) * info.m_nSrcHeight + sy) * info.m_nSrcWidth + sx;
+        AtomicAddFloat(info.m_pCoverageError + index, splat);
+    });
 }
 
 // Items are destination rows of slice 0 when the destination has one slice,

@@ -264,6 +264,7 @@ TEST_F(FloatBitMapTest, TGAImageIsTopDownBGRAClampedToBytes)
 {
     FloatBitMap_t image;
     image.Setup(2, 1, 1);
+    image.FillRGBA(0.0f, 0.0f, 0.0f, 0.0f);
     image.Pixel(0, 0, FBM_ATTR_RED) = 1.5f;
     image.Pixel(0, 0, FBM_ATTR_GREEN) = 0.5f;
     image.Pixel(0, 0, FBM_ATTR_BLUE) = -1.0f;
