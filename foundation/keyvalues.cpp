@@ -273,15 +273,21 @@ KeyValues* KeyValues::CreateChild(const char* name)
 
 KeyValues* KeyValues::CreateNumberedChild()
 {
+    // The largest of every child's number (a name that is no number counts as
+    // 0), so negative names count too; 0 for no children gives "1".
     long largest = 0;
+    bool first = true;
     for (KeyValues* child = m_pSub; child; child = child->m_pPeer)
     {
         long number = strtol(child->KeyName(), nullptr, 10);
-        if (number > largest)
+        if (first || number > largest)
             largest = number;
+        first = false;
     }
     if (largest >= INT_MAX)
         largest = INT_MAX - 1;
+    if (largest < INT_MIN)
+        largest = INT_MIN;
     char name[16];
     snprintf(name, sizeof(name), "%d", int(largest) + 1);
     return CreateChild(name);

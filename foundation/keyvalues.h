@@ -158,7 +158,9 @@ public:
     void AssignFrom(const KeyValues* source);
 
     // Blocks nest at most this deep in what the text, binary and brace-text
-    // readers build; deeper input is an error, not a deep recursion.
+    // readers build (keys at most this many levels below the node read into),
+    // so a tree one reader accepts every other reader accepts too; deeper
+    // input is an error, not a deep recursion.
     static constexpr int MAX_BLOCK_DEPTH = 64;
 
     // ---- Tree text: reading (keyvalues_reader.cpp) ----

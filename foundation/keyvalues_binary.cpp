@@ -17,8 +17,9 @@ namespace {
 
 // Ends a sibling list in the binary form.
 constexpr unsigned char kEndOfList = 11;
-// Names and texts read from the binary form keep at most this many characters.
-constexpr int kBinaryTextSize = 1023;
+// Names and texts read from the binary form keep at most 1,023 characters,
+// as many as the text reader keeps.
+constexpr int kBinaryTextSize = 1024;
 // A wide-string count is a signed 16-bit number.
 constexpr int kMaxWideCharacters = 32767;
 constexpr int kWordSize = 256;
@@ -137,7 +138,7 @@ const char* FillFromString(KeyValues* node, const char* text, int depth);
 // Reads a nested block into a new child of node; the text after it.
 const char* ReadChildFromString(KeyValues* node, const char* name, const char* text, int depth)
 {
-    if (depth + 1 >= KeyValues::MAX_BLOCK_DEPTH)
+    if (depth + 1 > KeyValues::MAX_BLOCK_DEPTH)
     {
         Warning("KeyValues::FromString: blocks nested deeper than %d\n", KeyValues::MAX_BLOCK_DEPTH);
         return text + strlen(text);
@@ -297,7 +298,7 @@ bool KeyValues::ReadBinaryList(CUtlBuffer& in, int depth)
                 in.GetUnsignedChar();
                 break;
             }
-            if (depth + 1 >= MAX_BLOCK_DEPTH)
+            if (depth + 1 > MAX_BLOCK_DEPTH)
                 return false;
             node->m_pSub = new KeyValues("");
             if (!node->m_pSub->ReadBinaryList(in, depth + 1))
@@ -330,7 +331,7 @@ bool KeyValues::ReadBinaryList(CUtlBuffer& in, int depth)
             memcpy(node->m_sValue, &value, sizeof(value));
             break;
         }
-        default: break;  // an unknown type has no value
+        default: return false;  // an unknown type code: the data is damaged
         }
         if (!in.IsValid())
             return false;

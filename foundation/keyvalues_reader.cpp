@@ -283,7 +283,9 @@ void SkipBlock(CUtlBuffer& buf, bool useEscapes)
     while (open > 0)
     {
         const char* token = ReadToken(buf, useEscapes, &quoted, &conditional);
-        if (!token)
+        // An empty unquoted token is a NUL byte, which the tokenizer never
+        // consumes: the data ends there just as it does for the block reader.
+        if (!token || (!quoted && !*token))
             return;
         if (IsUnquoted(token, quoted, '{'))
             ++open;

@@ -12,6 +12,7 @@
 #include <wchar.h>
 
 #include "foundation/keyvalues.h"
+#include "foundation/replacingfile.h"
 #include "foundation/utlbuffer.h"
 #include "host/filesystem.h"
 #include "keel/dbg.h"
@@ -186,22 +187,24 @@ void SaveBlock(TextTarget& target, KeyValues* block, int depth, bool escapes)
 
 bool KeyValues::SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId)
 {
-    FileHandle_t file = fileSystem ? fileSystem->Open(path, "wb", pathId) : FILESYSTEM_INVALID_HANDLE;
-    if (!file)
+    // The tree goes to a file beside the old one, which is replaced only
+    // once the whole tree was stored: a full disk never leaves a cut file.
+    CReplacingFileWriter writer(fileSystem, path, pathId);
+    if (!writer.IsOpen())
     {
         DevMsg("KeyValues::SaveToFile: couldn't open file \"%s\" in path \"%s\".\n", path ? path : "NULL",
                pathId ? pathId : "NULL");
         return false;
     }
-    TextTarget target{fileSystem, file, nullptr, true};
+    TextTarget target{fileSystem, writer.Handle(), nullptr, true};
     SaveBlock(target, this, 0, EscapesEnabled());
-    fileSystem->Close(file);
-    if (!target.ok)
+    if (!writer.Commit(target.ok))
     {
         Warning("KeyValues::SaveToFile: couldn't write all of file \"%s\" in path \"%s\".\n", path ? path : "NULL",
                 pathId ? pathId : "NULL");
+        return false;
     }
-    return target.ok;
+    return true;
 }
 
 bool KeyValues::RecursiveSaveToBuffer(CUtlBuffer& out, int depth)

@@ -1,6 +1,7 @@
 // The binary form of trees, patches, brace text, suffix keys, structure
 // unpacking and the dump contexts.
 #include <stddef.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -124,6 +125,80 @@ TEST_F(TreeBinaryTest, DeepNestingIsAReadError)
     CUtlBuffer in(const_cast<char*>(bytes.data()), int(bytes.size()), CUtlBuffer::READ_ONLY_BUFFER);
     Tree tree;
     EXPECT_FALSE(tree->ReadAsBinary(in));
+}
+
+TEST_F(TreeBinaryTest, EveryReaderTakesTreesUpToTheSameDepth)
+{
+    // Keys nested exactly to the limit come through text, binary and brace
+    // text alike; one level more is refused by each of them.
+    for (int levels : {KeyValues::MAX_BLOCK_DEPTH, KeyValues::MAX_BLOCK_DEPTH + 1})
+    {
+        const bool fits = levels <= KeyValues::MAX_BLOCK_DEPTH;
+        std::string text = "root";
+        std::string braces;
+        for (int i = 0; i < levels; ++i)
+        {
+            text += " { k";
+            braces += "k { ";
+        }
+        text += " 1" + std::string(size_t(levels), '}');
+
+        Tree tree;
+        Parse(tree, text);
+        EXPECT_EQ(LogCountContaining("nested too deep"), fits ? 0u : 1u) << levels;
+
+        // Built by hand, one level deeper than the text reader would keep.
+        Tree built("root");
+        KeyValues* node = built.root;
+        for (int i = 1; i < levels; ++i)
+            node = node->CreateChild("k");
+        node->WriteInt("k", 1);
+        CUtlBuffer buf;
+        ASSERT_TRUE(built->WriteAsBinary(buf));
+        Tree back;
+        EXPECT_EQ(back->ReadAsBinary(buf), fits) << levels;
+        if (fits)
+        {
+            EXPECT_EQ(Describe(back.root), Describe(built.root));
+            EXPECT_EQ(Describe(tree.root), Describe(built.root));
+        }
+
+        keeltest::ClearLog();
+        Tree fromBraces(KeyValues::FromString("root", braces.c_str()));
+        EXPECT_EQ(LogCountContaining("blocks nested deeper than"), fits ? 0u : 1u) << levels;
+        keeltest::ClearLog();
+    }
+}
+
+TEST_F(TreeBinaryTest, UnknownTypeCodesAreAReadError)
+{
+    for (int type : {int(KeyValues::TYPE_NUMTYPES), 10, 12, 255})
+    {
+        const std::string bytes = std::string(1, char(type)) + std::string("k\x00\x0b", 3);
+        CUtlBuffer in(const_cast<char*>(bytes.data()), int(bytes.size()), CUtlBuffer::READ_ONLY_BUFFER);
+        Tree tree;
+        EXPECT_FALSE(tree->ReadAsBinary(in)) << int(type);
+    }
+}
+
+TEST_F(TreeBinaryTest, LongNamesAndTextsKeepAsMuchAsTheTextReader)
+{
+    const std::string word(1500, 'n');
+    Tree tree;
+    Parse(tree, "root { " + word + " " + word + " }");
+    KeyValues* key = tree->FirstChild();
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(strlen(key->KeyName()), 1023u);
+    EXPECT_EQ(strlen(key->ReadString(nullptr)), 1023u);
+
+    tree->WriteString("long", word.c_str());
+    CUtlBuffer buf;
+    ASSERT_TRUE(tree->WriteAsBinary(buf));
+    Tree back;
+    ASSERT_TRUE(back->ReadAsBinary(buf));
+    EXPECT_EQ(std::string(back->FirstChild()->KeyName()), word.substr(0, 1023));
+    EXPECT_EQ(std::string(back->FirstChild()->ReadString(nullptr)), word.substr(0, 1023));
+    EXPECT_EQ(std::string(back->ReadString("long")), word.substr(0, 1023));
 }
 
 // ---- Patches ------------------------------------------------------------------------------

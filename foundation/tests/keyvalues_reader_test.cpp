@@ -245,6 +245,23 @@ TEST_F(TreeTextReaderTest, DeepNestingIsASyntaxErrorNotACrash)
     EXPECT_EQ(Describe(tree->NextSibling()), "after {}\n  ok i:1\n");
 }
 
+TEST_F(TreeTextReaderTest, NulByteInsideASkippedTooDeepBlockEndsTheRead)
+{
+    // Each of these once made the skip of the too-deep block spin forever.
+    for (const char* tail : {"", "\"quoted\" x", " { inner "})
+    {
+        std::string text;
+        for (int i = 0; i <= KeyValues::MAX_BLOCK_DEPTH; ++i)
+            text += "k{";
+        text += tail;
+        text += std::string(1, '\0') + "after { ok 1 }";
+        Tree tree;
+        Parse(tree, text);
+        EXPECT_EQ(LogCountContaining("blocks nested too deep"), 1u) << tail;
+        keeltest::ClearLog();
+    }
+}
+
 TEST_F(TreeTextReaderTest, LoadFromTextReadsPlainAndWideText)
 {
     Tree plain;

@@ -199,6 +199,31 @@ TEST_F(KeyValuesTest, PathLookupWithAndWithoutCreation)
     EXPECT_EQ(numbered->NextSibling()->NextSibling(), nullptr);
 }
 
+TEST_F(KeyValuesTest, NumberedChildFollowsTheLargestNumberEvenANegativeOne)
+{
+    struct Case
+    {
+        std::vector<const char*> children;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, "1"},
+        {{"-5"}, "-4"},
+        {{"-5", "-9"}, "-4"},
+        {{"-5", "name"}, "1"},  // a name that is no number counts as 0
+        {{"3", "12", "7"}, "13"},
+        {{"-99999999999"}, "-2147483647"},
+        {{"99999999999"}, "2147483647"},
+    };
+    for (const Case& c : cases)
+    {
+        Tree tree("root");
+        for (const char* name : c.children)
+            tree->CreateChild(name);
+        EXPECT_STREQ(tree->CreateNumberedChild()->KeyName(), c.expected) << c.children.size();
+    }
+}
+
 TEST_F(KeyValuesTest, NamesAndSymbols)
 {
     Tree tree("Root");

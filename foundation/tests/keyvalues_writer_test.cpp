@@ -2,6 +2,7 @@
 // reads back to the same tree, and that a failed write is reported.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/tests/keyvalues_io_support.h"
 
@@ -176,20 +177,78 @@ TEST_F(TreeTextSaveTest, SaveToFileThatCannotOpenSaysSo)
     EXPECT_EQ(LogCountContaining("KeyValues::SaveToFile: couldn't open file \"nowhere.txt\" in path \"NULL\"."), 1u);
 }
 
-TEST_F(TreeTextSaveTest, ShortWritesFailTheSave)
+// Each way a write can fail on a full or broken disk, injected in turn.
+struct WriteFailure
+{
+    const char* name;
+    std::function<void(standin::FileSystem&, int total)> inject;
+};
+
+std::vector<WriteFailure> EveryWriteFailure()
+{
+    return {
+        {"first byte", [](standin::FileSystem& f, int) { f.FailWritesAfter(0); }},
+        {"second byte", [](standin::FileSystem& f, int) { f.FailWritesAfter(1); }},
+        {"middle", [](standin::FileSystem& f, int total) { f.FailWritesAfter(total / 2); }},
+        {"last byte", [](standin::FileSystem& f, int total) { f.FailWritesAfter(total - 1); }},
+        {"close", [](standin::FileSystem& f, int) { f.FailFlushes(true); }},
+        {"rename", [](standin::FileSystem& f, int) { f.FailRenames(true); }},
+    };
+}
+
+void ClearWriteFailures(standin::FileSystem& files)
+{
+    files.FailWritesAfter(-1);
+    files.FailFlushes(false);
+    files.FailRenames(false);
+}
+
+TEST_F(TreeTextSaveTest, FailedSavesLeaveThePreviousFileAsItWas)
 {
     Tree tree;
     Parse(tree, "root { a 1 sub { b \"a longer value\" c 3 } d 4 }");
     const int total = int(WriteToText(tree.root).size());
-    for (int budget : {0, 1, 10, total / 2, total - 1})
+    const std::string previous = "\"old\"\n{\n\t\"kept\"\t\t\"byte for byte\"\n}\n";
+    for (const WriteFailure& failure : EveryWriteFailure())
     {
-        keeltest::ClearLog();
-        m_Folder.Files().FailWritesAfter(budget);
-        EXPECT_FALSE(tree->SaveToFile(Files(), "full.jqc", "GAME")) << budget;
-        EXPECT_EQ(LogCountContaining("KeyValues::SaveToFile: couldn't write all of file \"full.jqc\""), 1u);
+        for (bool existed : {true, false})
+        {
+            keeltest::ClearLog();
+            if (existed)
+                WriteFile("full.jqc", previous);
+            failure.inject(m_Folder.Files(), total);
+            EXPECT_FALSE(tree->SaveToFile(Files(), "full.jqc", "GAME")) << failure.name;
+            ClearWriteFailures(m_Folder.Files());
+            EXPECT_EQ(LogCountContaining("KeyValues::SaveToFile: couldn't write all of file \"full.jqc\""), 1u)
+                << failure.name;
+            EXPECT_EQ(ReadFileText("full.jqc"), existed ? previous : "(missing)") << failure.name;
+            EXPECT_EQ(ReadFileText("full.jqc.tmp"), "(missing)") << failure.name;
+            EXPECT_EQ(m_Folder.Files().OpenFileCount(), 0);
+            remove((m_Folder.Root() + "/full.jqc").c_str());
+        }
     }
+
+    WriteFile("full.jqc", previous);
     m_Folder.Files().FailWritesAfter(total);
     EXPECT_TRUE(tree->SaveToFile(Files(), "full.jqc", "GAME"));
+    ClearWriteFailures(m_Folder.Files());
+    EXPECT_EQ(ReadFileText("full.jqc"), WriteToText(tree.root));
+    EXPECT_EQ(ReadFileText("full.jqc.tmp"), "(missing)");
 }
 
+TEST_F(TreeTextSaveTest, SaveReplacesTheFileWhereItIsFound)
+{
+    // The file lives on the second search path; the first would take a new one.
+    WriteFile("second/found.jqc", "old");
+    m_Folder.Files().ClearSearchPaths();
+    m_Folder.Files().AddSearchPath(m_Folder.Root() + "/first", "GAME");
+    m_Folder.Files().AddSearchPath(m_Folder.Root() + "/second", "GAME");
+    WriteFile("first/other.txt", "");
+    Tree tree;
+    Parse(tree, "root { a 1 }");
+    ASSERT_TRUE(tree->SaveToFile(Files(), "found.jqc", "GAME"));
+    EXPECT_EQ(ReadFileText("second/found.jqc"), WriteToText(tree.root));
+    EXPECT_EQ(ReadFileText("first/found.jqc"), "(missing)");
+    EXPECT_EQ(ReadFileText("second/found.jqc.tmp"), "(missing)");
+}
 }  // namespace

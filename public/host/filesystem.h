@@ -38,4 +38,14 @@ public:
     virtual long GetFileTime(const char* fileName, const char* pathId = nullptr) = 0;
     // The full path a relative name resolves to on the search path; false when absent.
     virtual bool RelativePathToFullPath(const char* fileName, const char* pathId, char* fullPath, int size) = 0;
+
+    // Pushes what was written to an open file out to the disk; false when
+    // some of it could not be stored (a full disk often shows only here).
+    virtual bool Flush(FileHandle_t file) = 0;
+    // Gives an existing file a new name on the same search path, replacing a
+    // file of that name in one step: readers see the old file or the new one,
+    // never a mix. False when it could not.
+    virtual bool RenameFile(const char* oldName, const char* newName, const char* pathId = nullptr) = 0;
+    // Deletes a file; false when there was none or it could not be deleted.
+    virtual bool RemoveFile(const char* fileName, const char* pathId = nullptr) = 0;
 };

@@ -175,4 +175,27 @@ bool FileSystem::RelativePathToFullPath(const char* fileName, const char* pathId
     return !path.empty();
 }
 
+bool FileSystem::Flush(FileHandle_t file)
+{
+    if (!file)
+        return false;
+    FILE* stream = static_cast<FILE*>(file);
+    return fflush(stream) == 0 && !ferror(stream) && !m_FailFlushes;
+}
+
+bool FileSystem::RenameFile(const char* oldName, const char* newName, const char* pathId)
+{
+    std::string from = Resolve(oldName, pathId, false);
+    std::string to = Resolve(newName, pathId, true);
+    if (from.empty() || to.empty() || m_FailRenames)
+        return false;
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool FileSystem::RemoveFile(const char* fileName, const char* pathId)
+{
+    std::string path = Resolve(fileName, pathId, false);
+    return !path.empty() && remove(path.c_str()) == 0;
+}
+
 }  // namespace standin

@@ -35,11 +35,19 @@ public:
     bool FileExists(const char* fileName, const char* pathId) override;
     long GetFileTime(const char* fileName, const char* pathId) override;
     bool RelativePathToFullPath(const char* fileName, const char* pathId, char* fullPath, int size) override;
+    bool Flush(FileHandle_t file) override;
+    bool RenameFile(const char* oldName, const char* newName, const char* pathId) override;
+    bool RemoveFile(const char* fileName, const char* pathId) override;
 
     // Test hooks.
     int OpenFileCount() const { return m_OpenFiles; }
+    // Failures of a full or broken disk, injected at each step of a write.
     // Writes fail once this many more bytes were written (negative: never).
     void FailWritesAfter(long bytes) { m_WriteBudget = bytes; }
+    // While set, every Flush reports that the data could not be stored.
+    void FailFlushes(bool fail) { m_FailFlushes = fail; }
+    // While set, every RenameFile fails and leaves both names as they were.
+    void FailRenames(bool fail) { m_FailRenames = fail; }
 
 private:
     struct SearchPath
@@ -54,6 +62,8 @@ private:
     std::vector<SearchPath> m_SearchPaths;
     int m_OpenFiles = 0;
     long m_WriteBudget = -1;
+    bool m_FailFlushes = false;
+    bool m_FailRenames = false;
 };
 
 }  // namespace standin

@@ -104,6 +104,31 @@ TEST_F(HeadlessFileSystemTest, SeekTellAndAShortWriteOnAFullDisk)
     EXPECT_EQ(ReadAll("out.bin", "MOD"), "aZcd");
 }
 
+TEST_F(HeadlessFileSystemTest, RenameReplacesAndRemoveDeletes)
+{
+    FileHandle_t file = g_pHostFiles->Open("new.txt", "wb", "MOD");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(g_pHostFiles->Write("fresh", 5, file), 5);
+    EXPECT_TRUE(g_pHostFiles->Flush(file));
+    m_Game.Files().FailFlushes(true);
+    EXPECT_FALSE(g_pHostFiles->Flush(file));
+    m_Game.Files().FailFlushes(false);
+    g_pHostFiles->Close(file);
+
+    m_Game.Files().FailRenames(true);
+    EXPECT_FALSE(g_pHostFiles->RenameFile("new.txt", "shared.txt", "MOD"));
+    m_Game.Files().FailRenames(false);
+    EXPECT_EQ(ReadAll("shared.txt", "MOD"), "mod");
+    EXPECT_TRUE(g_pHostFiles->RenameFile("new.txt", "shared.txt", "MOD"));
+    EXPECT_EQ(ReadAll("shared.txt", "MOD"), "fresh");
+    EXPECT_FALSE(g_pHostFiles->FileExists("new.txt", "MOD"));
+    EXPECT_FALSE(g_pHostFiles->RenameFile("new.txt", "other.txt", "MOD")) << "nothing to rename";
+
+    EXPECT_TRUE(g_pHostFiles->RemoveFile("shared.txt", "MOD"));
+    EXPECT_FALSE(g_pHostFiles->RemoveFile("shared.txt", "MOD"));
+    EXPECT_EQ(ReadAll("shared.txt", "GAME"), "game") << "the later path's file shows again";
+}
+
 TEST(HeadlessGameTest, BindAndUnbindTheHostPointers)
 {
     {

@@ -1,0 +1,62 @@
+#include "foundation/replacingfile.h"
+
+#include <stdio.h>
+
+namespace {
+
+const char kTemporarySuffix[] = ".tmp";
+
+}  // namespace
+
+CReplacingFileWriter::CReplacingFileWriter(IHostFileSystem* fileSystem, const char* path, const char* pathId)
+    : m_pFileSystem(fileSystem), m_pPathId(pathId)
+{
+    m_Target[0] = '\0';
+    m_Temporary[0] = '\0';
+    if (!fileSystem || !path)
+        return;
+    // An existing file may sit on a later search path than the one a new
+    // file would go to; the replacement must land beside it, where it is read.
+    if (fileSystem->FileExists(path, pathId) &&
+        fileSystem->RelativePathToFullPath(path, pathId, m_Target, kPathSize))
+    {
+        m_pPathId = nullptr;
+    }
+    else if (snprintf(m_Target, kPathSize, "%s", path) >= kPathSize)
+    {
+        return;
+    }
+    if (snprintf(m_Temporary, kPathSize, "%s%s", m_Target, kTemporarySuffix) >= kPathSize)
+        return;
+    m_File = fileSystem->Open(m_Temporary, "wb", m_pPathId);
+}
+
+CReplacingFileWriter::~CReplacingFileWriter()
+{
+    if (IsOpen())
+        Abandon();
+}
+
+void CReplacingFileWriter::Abandon()
+{
+    m_pFileSystem->Close(m_File);
+    m_File = FILESYSTEM_INVALID_HANDLE;
+    m_pFileSystem->RemoveFile(m_Temporary, m_pPathId);
+}
+
+bool CReplacingFileWriter::Commit(bool everythingWritten)
+{
+    if (!IsOpen())
+        return false;
+    if (!everythingWritten || !m_pFileSystem->Flush(m_File))
+    {
+        Abandon();
+        return false;
+    }
+    m_pFileSystem->Close(m_File);
+    m_File = FILESYSTEM_INVALID_HANDLE;
+    if (m_pFileSystem->RenameFile(m_Temporary, m_Target, m_pPathId))
+        return true;
+    m_pFileSystem->RemoveFile(m_Temporary, m_pPathId);
+    return false;
+}
