@@ -8,9 +8,9 @@
 
 #include <emmintrin.h>
 
+#include "foundation/alignedalloc.h"
 #include "image/parallel.h"
 #include "keel/dbg.h"
-#include "keel/memalloc.h"
 #include "math/random.h"
 
 namespace {
@@ -34,28 +34,16 @@ int ElementSize(int type)
     return type >= SOA_FLOAT && type <= SOA_FOURBYTE_3 ? sizes[type] : 0;
 }
 
-// 16-byte aligned block from the host allocator; the allocator's own pointer
-// is kept just below the aligned start.
 uint8_t* AllocAligned(int64_t size)
 {
     if (size <= 0 || size > INT_MAX)
         return nullptr;
-    const size_t header = sizeof(void*);
-    void* raw = g_pMemAlloc->Alloc(size_t(size) + header + 15);
-    if (!raw)
-        return nullptr;
-    const uintptr_t aligned = (uintptr_t(raw) + header + 15) & ~uintptr_t(15);
-    memcpy(reinterpret_cast<void*>(aligned - header), &raw, header);
-    return reinterpret_cast<uint8_t*>(aligned);
+    return static_cast<uint8_t*>(MemAlloc_AllocAligned16(size_t(size)));
 }
 
 void FreeAligned(uint8_t* block)
 {
-    if (!block)
-        return;
-    void* raw;
-    memcpy(&raw, block - sizeof(void*), sizeof(void*));
-    g_pMemAlloc->Free(raw);
+    MemAlloc_FreeAligned16(block);
 }
 
 int MaxInt(int a, int b)

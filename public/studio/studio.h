@@ -45,10 +45,110 @@ struct StudioSequenceDesc
     enum { FLAGGED = 8 };
 };
 
-// Fields of the animation descriptor belong to the animation code.
+// One animation of the model. Its frame data lies in the model data (block 0)
+// or in a data block the host's model cache loads on demand; a long animation
+// is cut into sections of a fixed number of frames, each with its own block.
 struct StudioAnimDesc
 {
-    int32_t m_Words[25];
+    int32_t m_HeaderOffset;  // from the record to its model's header (negative)
+    int32_t m_NameOffset;
+    float m_FramesPerSecond;
+    int32_t m_Flags;
+    int32_t m_FrameCount;
+    int32_t m_MovementCount;
+    int32_t m_MovementOffset;
+    int32_t m_SpanRuleOffset;
+    int32_t m_Unread0[5];
+    int32_t m_Block;       // 0: inside the model data; -1: none
+    int32_t m_DataOffset;  // from the record for block 0, else from the block's start
+    int32_t m_RuleCount;
+    int32_t m_RuleOffset;       // from the record when the rules lie in the model data, else 0
+    int32_t m_RuleBlockOffset;  // within the animation's block
+    int32_t m_BoneLinkCount;
+    int32_t m_BoneLinkOffset;  // from the record or within the block; 0 when there are none
+    int32_t m_SectionOffset;   // from the record: StudioAnimSection entries
+    int32_t m_FramesPerSection;  // 0 when the animation is not cut into sections
+    int16_t m_SpanFrameCount;
+    int16_t m_SpanCount;
+    int32_t m_SpanOffset;
+    float m_StallTime;  // host time of the last stall, 0 when none
+
+    const char* Name() const;
+};
+
+struct StudioAnimSection
+{
+    int32_t m_Block;
+    int32_t m_Offset;
+};
+
+// Records of an animation that the decoding and inverse-kinematics code read.
+struct StudioIKRule
+{
+    int32_t m_Words[38];
+};
+
+struct StudioLocalHierarchy
+{
+    int32_t m_Bone;
+    int32_t m_NewParent;
+    float m_Start;
+    float m_Peak;
+    float m_Tail;
+    float m_End;
+    int32_t m_FirstFrame;
+    int32_t m_LocalAnimOffset;
+    int32_t m_Reserved[4];
+};
+
+// ---- Controller rule programs ----------------------------------------------------
+
+struct StudioController
+{
+    int32_t m_Unread[2];
+    int32_t m_InputIndex;  // where the controller's value sits in the input array
+    float m_Min;
+    float m_Max;
+};
+
+// One program: its result goes to output m_Output.
+struct StudioRuleProgram
+{
+    int32_t m_Output;
+    int32_t m_OperationCount;
+    int32_t m_OperationOffset;  // from the program record
+};
+
+struct StudioRuleOperation
+{
+    int32_t m_Opcode;
+    union
+    {
+        int32_t m_Index;  // controller, output or value count
+        float m_Value;    // RULE_OP_CONST
+    };
+};
+
+// Opcodes of the rule programs; others do nothing.
+enum StudioRuleOpcode : int32_t
+{
+    RULE_OP_CONST = 1,
+    RULE_OP_CONTROLLER = 2,
+    RULE_OP_OUTPUT = 3,
+    RULE_OP_ADD = 4,
+    RULE_OP_SUB = 5,
+    RULE_OP_MUL = 6,
+    RULE_OP_DIV = 7,
+    RULE_OP_NEGATE = 8,
+    RULE_OP_MAX = 13,
+    RULE_OP_MIN = 14,
+    RULE_OP_INVERTED_OFFSET = 15,
+    RULE_OP_CLAMPED = 16,
+    RULE_OP_WINDOW = 17,
+    RULE_OP_PRODUCT = 18,
+    RULE_OP_SUPPRESS = 19,
+    RULE_OP_FALLING_PAIR = 20,
+    RULE_OP_RISING_PAIR = 21,
 };
 
 struct StudioAttachment
@@ -140,7 +240,8 @@ struct StudioModelHeader
     int32_t m_NodeTransitionOffset;  // bytes, node count x node count
     int32_t m_NodeNameOffset;        // offsets of zero-terminated names
     int32_t m_RuleOutputCount;
-    int32_t m_Unread4[2];
+    int32_t m_Unread4;
+    int32_t m_ControllerCount;
     int32_t m_ControllerOffset;
     int32_t m_RuleProgramCount;
     int32_t m_RuleProgramOffset;
@@ -168,6 +269,8 @@ struct StudioModelHeader
     StudioAttachment* LocalAttachment(int index);
     StudioPoseParameter* LocalPoseParameter(int index);
     StudioIKLock* LocalLock(int index);
+    StudioController* Controller(int index);
+    StudioRuleProgram* RuleProgram(int index);
     // Name of own node index (counted from 0), or null outside the table.
     const char* LocalNodeName(int index);
 
@@ -286,6 +389,15 @@ public:
     int LowestStampB() const;
     // Reaches the directly included models only.
     void AssignStampB(int value) const;
+
+    // Runs the model's controller rule programs over the controller values in
+    // inputs and writes every output (those no rule writes become 0). A rule
+    // that would overflow or underflow its stack, or names an output or a
+    // controller outside its table, gives 0. The two evaluators differ in
+    // RULE_OP_SUPPRESS and in which stack value is the result (the bottom
+    // here, the top in the other); for programs that leave one value they agree.
+    void EvaluateRulePrograms(const float* inputs, float* outputs) const;
+    void EvaluateRuleProgramsAlt(const float* inputs, float* outputs) const;
 
 private:
     void FlushGroupCacheIfStale() const;

@@ -12,7 +12,13 @@ static_assert(sizeof(StudioSequenceDesc) == 212 && offsetof(StudioSequenceDesc, 
               offsetof(StudioSequenceDesc, m_EntryNode) == 112 && offsetof(StudioSequenceDesc, m_ExitNode) == 116 &&
               offsetof(StudioSequenceDesc, m_ModifierNameOffset) == 184 &&
               offsetof(StudioSequenceDesc, m_ModifierCount) == 188);
-static_assert(sizeof(StudioAnimDesc) == 100);
+static_assert(sizeof(StudioAnimDesc) == 100 && offsetof(StudioAnimDesc, m_Block) == 52 &&
+              offsetof(StudioAnimDesc, m_RuleCount) == 60 && offsetof(StudioAnimDesc, m_BoneLinkOffset) == 76 &&
+              offsetof(StudioAnimDesc, m_FramesPerSection) == 84 && offsetof(StudioAnimDesc, m_SpanFrameCount) == 88 &&
+              offsetof(StudioAnimDesc, m_StallTime) == 96);
+static_assert(sizeof(StudioAnimSection) == 8 && sizeof(StudioIKRule) == 152 && sizeof(StudioLocalHierarchy) == 48);
+static_assert(sizeof(StudioController) == 20 && offsetof(StudioController, m_InputIndex) == 8);
+static_assert(sizeof(StudioRuleProgram) == 12 && sizeof(StudioRuleOperation) == 8);
 static_assert(sizeof(StudioAttachment) == 92 && offsetof(StudioAttachment, m_Bone) == 8);
 static_assert(sizeof(StudioPoseParameter) == 20 && offsetof(StudioPoseParameter, m_Start) == 8);
 static_assert(sizeof(StudioIKLock) == 32);
@@ -33,6 +39,7 @@ static_assert(offsetof(StudioModelHeader, m_LocalAttachmentCount) == 240 &&
               offsetof(StudioModelHeader, m_NodeTransitionOffset) == 252 &&
               offsetof(StudioModelHeader, m_NodeNameOffset) == 256 &&
               offsetof(StudioModelHeader, m_RuleOutputCount) == 260 &&
+              offsetof(StudioModelHeader, m_ControllerCount) == 268 &&
               offsetof(StudioModelHeader, m_ControllerOffset) == 272 &&
               offsetof(StudioModelHeader, m_RuleProgramCount) == 276 &&
               offsetof(StudioModelHeader, m_RuleProgramOffset) == 280);
@@ -106,6 +113,16 @@ StudioPoseParameter* StudioModelHeader::LocalPoseParameter(int index)
 StudioIKLock* StudioModelHeader::LocalLock(int index)
 {
     return RecordAt<StudioIKLock>(this, m_LocalLockOffset, m_LocalLockCount, index);
+}
+
+StudioController* StudioModelHeader::Controller(int index)
+{
+    return RecordAt<StudioController>(this, m_ControllerOffset, m_ControllerCount, index);
+}
+
+StudioRuleProgram* StudioModelHeader::RuleProgram(int index)
+{
+    return RecordAt<StudioRuleProgram>(this, m_RuleProgramOffset, m_RuleProgramCount, index);
 }
 
 const char* StudioModelHeader::LocalNodeName(int index)

@@ -15,6 +15,15 @@ constexpr size_t kAttachmentCount = 240, kAttachmentOffset = 244;
 constexpr size_t kNodeCount = 248, kTransitionOffset = 252, kNodeNameOffset = 256;
 constexpr size_t kPoseCount = 300, kPoseOffset = 304, kLockCount = 320, kLockOffset = 324;
 constexpr size_t kIncludeCount = 336, kCacheHandle = 344, kExtensionOffset = 400;
+constexpr size_t kRuleOutputCount = 260, kControllerCount = 268, kControllerOffset = 272;
+constexpr size_t kRuleCount = 276, kRuleOffset = 280;
+
+// Fields of an animation record.
+constexpr size_t kAnimHeader = 0, kAnimName = 4, kAnimFps = 8, kAnimFrames = 16, kAnimBlock = 52, kAnimData = 56;
+constexpr size_t kAnimRuleCount = 60, kAnimRuleOffset = 64, kAnimRuleBlockOffset = 68;
+constexpr size_t kAnimLinkCount = 72, kAnimLinkOffset = 76, kAnimSections = 80, kAnimFramesPerSection = 84;
+constexpr size_t kRuleRecordSize = 152, kBoneLinkSize = 48, kSectionEntrySize = 8;
+constexpr size_t kControllerSize = 20, kRuleSize = 12, kRuleOpSize = 8;
 
 constexpr size_t kBoneSize = 216, kSequenceSize = 212, kAnimationSize = 100, kAttachmentSize = 92;
 constexpr size_t kPoseSize = 20, kLockSize = 32, kExtensionSize = 24;
@@ -43,6 +52,134 @@ void StudioModelData::PutInt(size_t offset, int32_t value)
     memcpy(m_Bytes.data() + offset, &value, sizeof(value));
 }
 
+void StudioModelData::PutFloat(size_t offset, float value)
+{
+    memcpy(m_Bytes.data() + offset, &value, sizeof(value));
+}
+
+size_t StudioModelData::Append(const void* data, size_t size)
+{
+    const size_t at = (m_Bytes.size() + 15) & ~size_t(15);
+    m_Bytes.resize(at + size, 0);
+    if (data && size)
+        memcpy(m_Bytes.data() + at, data, size);
+    return at;
+}
+
+RuleOp RuleOp::Float(int opcode, float value)
+{
+    RuleOp op{opcode, 0};
+    memcpy(&op.operand, &value, sizeof(value));
+    return op;
+}
+
+namespace {
+
+// Offset of target from a record, as the model data stores it.
+int32_t Relative(size_t target, size_t record)
+{
+    return int32_t(int64_t(target) - int64_t(record));
+}
+
+// count records of size bytes, each starting with its own index.
+std::vector<uint8_t> IndexedRecords(int count, size_t size)
+{
+    std::vector<uint8_t> bytes(size_t(count) * size, 0);
+    for (int i = 0; i < count; ++i)
+        memcpy(bytes.data() + size_t(i) * size, &i, sizeof(i));
+    return bytes;
+}
+
+}  // namespace
+
+void StudioModelBuilder::PlaceAnimationParts(StudioModelData& data) const
+{
+    for (size_t i = 0; i < m_Animations.size(); ++i)
+    {
+        const AnimationDef& anim = m_Animations[i];
+        const size_t record = data.m_TableOffsets[StudioModelData::ANIMATION] + i * kAnimationSize;
+        data.PutInt(record + kAnimHeader, Relative(0, record));
+        data.PutInt(record + kAnimName, Relative(data.Append(anim.name.c_str(), anim.name.size() + 1), record));
+        data.PutFloat(record + kAnimFps, anim.framesPerSecond);
+        data.PutInt(record + kAnimFrames, anim.frameCount);
+        data.PutInt(record + kAnimBlock, anim.block);
+        const bool inModel = anim.block == 0 && !anim.data.empty();
+        data.PutInt(record + kAnimData,
+                    inModel ? Relative(data.Append(anim.data.data(), anim.data.size()), record) : anim.dataOffset);
+
+        data.PutInt(record + kAnimFramesPerSection, anim.framesPerSection);
+        if (!anim.sections.empty())
+        {
+            std::vector<int32_t> table;
+            for (const AnimSectionDef& section : anim.sections)
+            {
+                const bool placed = section.block == 0 && !section.bytes.empty();
+                table.push_back(section.block);
+                table.push_back(placed ? Relative(data.Append(section.bytes.data(), section.bytes.size()), record)
+                                       : section.offset);
+            }
+            const size_t at = data.Append(table.data(), anim.sections.size() * kSectionEntrySize);
+            data.PutInt(record + kAnimSections, Relative(at, record));
+        }
+
+        data.PutInt(record + kAnimRuleCount, anim.ruleCount);
+        if (anim.ruleCount > 0 && anim.rulesInModel)
+        {
+            const std::vector<uint8_t> rules = IndexedRecords(anim.ruleCount, kRuleRecordSize);
+            data.PutInt(record + kAnimRuleOffset, Relative(data.Append(rules.data(), rules.size()), record));
+        }
+        else
+        {
+            data.PutInt(record + kAnimRuleBlockOffset, anim.ruleBlockOffset);
+        }
+
+        data.PutInt(record + kAnimLinkCount, anim.boneLinkCount);
+        if (anim.boneLinkCount > 0 && anim.boneLinkBlockOffset == 0)
+        {
+            const std::vector<uint8_t> links = IndexedRecords(anim.boneLinkCount, kBoneLinkSize);
+            data.PutInt(record + kAnimLinkOffset, Relative(data.Append(links.data(), links.size()), record));
+        }
+        else
+        {
+            data.PutInt(record + kAnimLinkOffset, anim.boneLinkBlockOffset);
+        }
+    }
+}
+
+void StudioModelBuilder::PlaceRulePrograms(StudioModelData& data) const
+{
+    data.PutInt(kRuleOutputCount, m_RuleOutputCount);
+    const size_t controllers = data.Append(nullptr, m_Controllers.size() * kControllerSize);
+    for (size_t i = 0; i < m_Controllers.size(); ++i)
+    {
+        const size_t at = controllers + i * kControllerSize;
+        data.PutInt(at + 8, m_Controllers[i].inputIndex);
+        data.PutFloat(at + 12, m_Controllers[i].min);
+        data.PutFloat(at + 16, m_Controllers[i].max);
+    }
+    data.PutInt(kControllerCount, int32_t(m_Controllers.size()));
+    data.PutInt(kControllerOffset, int32_t(controllers));
+
+    const size_t rules = data.Append(nullptr, m_Rules.size() * kRuleSize);
+    for (size_t i = 0; i < m_Rules.size(); ++i)
+    {
+        const RuleDef& rule = m_Rules[i];
+        const size_t at = rules + i * kRuleSize;
+        std::vector<int32_t> ops;
+        for (const RuleOp& op : rule.ops)
+        {
+            ops.push_back(op.opcode);
+            ops.push_back(op.operand);
+        }
+        const size_t opsAt = data.Append(ops.data(), rule.ops.size() * kRuleOpSize);
+        data.PutInt(at, rule.output);
+        data.PutInt(at + 4, int32_t(rule.ops.size()));
+        data.PutInt(at + 8, Relative(opsAt, at));
+    }
+    data.PutInt(kRuleCount, int32_t(m_Rules.size()));
+    data.PutInt(kRuleOffset, int32_t(rules));
+}
+
 std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
 {
     auto model = std::make_unique<StudioModelData>();
@@ -52,7 +189,7 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
     const std::pair<StudioModelData::Kind, std::pair<size_t, size_t>> tables[] = {
         {StudioModelData::BONE, {m_Bones.size(), kBoneSize}},
         {StudioModelData::SEQUENCE, {m_Sequences.size(), kSequenceSize}},
-        {StudioModelData::ANIMATION, {size_t(m_AnimationCount), kAnimationSize}},
+        {StudioModelData::ANIMATION, {m_Animations.size(), kAnimationSize}},
         {StudioModelData::ATTACHMENT, {m_AttachmentBones.size(), kAttachmentSize}},
         {StudioModelData::POSE_PARAMETER, {m_PoseParameters.size(), kPoseSize}},
         {StudioModelData::LOCK, {size_t(m_LockCount), kLockSize}},
@@ -141,7 +278,19 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
         data.PutInt(extension + 20, int32_t(next - extension));
         memcpy(data.Bytes() + next, m_FullName.c_str(), m_FullName.size() + 1);
     }
+    PlaceAnimationParts(data);
+    PlaceRulePrograms(data);
     return model;
+}
+
+std::vector<uint8_t> MakeBlock(size_t size)
+{
+    return std::vector<uint8_t>(size, 0);
+}
+
+void PutBlockInt(std::vector<uint8_t>& block, size_t offset, int32_t value)
+{
+    memcpy(block.data() + offset, &value, sizeof(value));
 }
 
 void SetMap(CUtlDynArray<int>& map, std::initializer_list<int> values)

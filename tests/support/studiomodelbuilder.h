@@ -23,6 +23,46 @@ struct SequenceSpec
     int exitNode = 0;
 };
 
+// One section of a sectioned animation. A section in the model data (block 0)
+// gets its bytes placed there; another block's offset counts within that block.
+struct AnimSectionDef
+{
+    int block = 0;
+    int offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// An animation record. Frame data in the model data (block 0) is placed by the
+// builder; for another block, dataOffset says where it starts in the block.
+// Rule records and bone links in the model data are placed by the builder,
+// each starting with its own index; in a block they lie at the given offsets.
+struct AnimationDef
+{
+    std::string name = "anim";
+    float framesPerSecond = 30.0f;
+    int frameCount = 1;
+    int block = 0;
+    int dataOffset = 0;
+    std::vector<uint8_t> data;
+    int framesPerSection = 0;
+    std::vector<AnimSectionDef> sections;
+    int ruleCount = 0;
+    bool rulesInModel = true;
+    int ruleBlockOffset = 0;
+    int boneLinkCount = 0;
+    int boneLinkBlockOffset = 0;  // 0: the links lie in the model data
+};
+
+// One operation of a rule program: an opcode and an int or float operand.
+struct RuleOp
+{
+    int opcode = 0;
+    int32_t operand = 0;
+
+    static RuleOp Int(int opcode, int value) { return RuleOp{opcode, value}; }
+    static RuleOp Float(int opcode, float value);
+};
+
 // A built model; tests find its records with Record().
 class StudioModelData
 {
@@ -35,6 +75,10 @@ public:
     void* Record(Kind kind, int index);
     int32_t IntAt(size_t offset) const;
     void PutInt(size_t offset, int32_t value);
+    void PutFloat(size_t offset, float value);
+    // Appends bytes (zeros when data is null) on a 16-byte boundary and
+    // answers where they start.
+    size_t Append(const void* data, size_t size);
 
 private:
     friend class StudioModelBuilder;
@@ -55,7 +99,24 @@ public:
     StudioModelBuilder& IncludeModels(int count) { m_IncludeModelCount = count; return *this; }
     StudioModelBuilder& Bone(int parent, int flags) { m_Bones.push_back({parent, flags}); return *this; }
     StudioModelBuilder& Sequence(const SequenceSpec& spec = SequenceSpec()) { m_Sequences.push_back(spec); return *this; }
-    StudioModelBuilder& Animations(int count) { m_AnimationCount = count; return *this; }
+    // Count plain animations (no data, no sections).
+    StudioModelBuilder& Animations(int count)
+    {
+        m_Animations.assign(size_t(count), AnimationDef());
+        return *this;
+    }
+    StudioModelBuilder& Animation(AnimationDef animation) { m_Animations.push_back(std::move(animation)); return *this; }
+    StudioModelBuilder& Controller(int inputIndex, float min, float max)
+    {
+        m_Controllers.push_back({inputIndex, min, max});
+        return *this;
+    }
+    StudioModelBuilder& RuleOutputs(int count) { m_RuleOutputCount = count; return *this; }
+    StudioModelBuilder& Rule(int output, std::vector<RuleOp> ops)
+    {
+        m_Rules.push_back({output, std::move(ops)});
+        return *this;
+    }
     StudioModelBuilder& Attachment(int bone) { m_AttachmentBones.push_back(bone); return *this; }
     StudioModelBuilder& PoseParameter(float start, float end) { m_PoseParameters.push_back({start, end}); return *this; }
     StudioModelBuilder& Locks(int count) { m_LockCount = count; return *this; }
@@ -73,6 +134,11 @@ private:
     struct BoneSpec { int parent, flags; };
     struct PoseSpec { float start, end; };
     struct TransitionSpec { int from, to; uint8_t value; };
+    struct ControllerDef { int inputIndex; float min, max; };
+    struct RuleDef { int output; std::vector<RuleOp> ops; };
+
+    void PlaceAnimationParts(StudioModelData& data) const;
+    void PlaceRulePrograms(StudioModelData& data) const;
 
     std::string m_Name;
     std::string m_FullName;
@@ -82,13 +148,22 @@ private:
     int m_IncludeModelCount = 0;
     std::vector<BoneSpec> m_Bones;
     std::vector<SequenceSpec> m_Sequences;
-    int m_AnimationCount = 0;
+    std::vector<AnimationDef> m_Animations;
+    std::vector<ControllerDef> m_Controllers;
+    int m_RuleOutputCount = 0;
+    std::vector<RuleDef> m_Rules;
     std::vector<int> m_AttachmentBones;
     std::vector<PoseSpec> m_PoseParameters;
     int m_LockCount = 0;
     std::vector<std::string> m_NodeNames;
     std::vector<TransitionSpec> m_Transitions;
 };
+
+// ---- Animation data blocks ------------------------------------------------------------
+
+// A zeroed block of the given size for the model cache stand-in to serve.
+std::vector<uint8_t> MakeBlock(size_t size);
+void PutBlockInt(std::vector<uint8_t>& block, size_t offset, int32_t value);
 
 // ---- Include-model indices ---------------------------------------------------------
 
