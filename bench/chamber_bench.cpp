@@ -10,7 +10,6 @@
 
 // Bodies of the parts of the editor not built yet that an undo reaches: no
 // main window and no items. Delete each once its part is built.
-CEditorItemFactory g_EditorItemFactory;
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
 CEditorItemBase* CEditorItemFactory::FindItemAt(const IntVector3D&, const IntVector3D&) const { return nullptr; }
 

@@ -15,7 +15,6 @@
 // Bodies of the parts of the editor not built yet that a chamber file
 // reaches: no main window, no items, no cursor. Delete each once its part is
 // built.
-CEditorItemFactory g_EditorItemFactory;
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
 void CEditorItemFactory::WriteItems(KeyValues*) {}
 void CEditorItemFactory::ReadItems(KeyValues*) {}

@@ -11,7 +11,6 @@
 // Bodies of the parts of the editor not built yet that a push reaches: no
 // main window (so no viewport) and no items. Delete each once its part is
 // built.
-CEditorItemFactory g_EditorItemFactory;
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
 CEditorItemBase* CEditorItemFactory::FindItemAt(const IntVector3D&, const IntVector3D&) const { return nullptr; }
 int CEditorItemFactory::GetItemCount() const { return 0; }

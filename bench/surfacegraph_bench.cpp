@@ -8,11 +8,10 @@
 #include "cellwright/items/base/signagetable.h"
 
 // Bodies of the parts of the editor not built yet that a rebuild reaches:
-// the editor clock of the main window, the item manager and the signage
-// table. Delete each once its part is built.
+// the editor clock of the main window and the signage table. Delete each
+// once its part is built.
 double g_flEditorTime = 0.0;
 double g_flEditorFrameDelta = 0.1;
-CEditorItemFactory g_EditorItemFactory;
 CSignageTable& GetSignageTable()
 {
     static CSignageTable table;

@@ -85,3 +85,8 @@ extern int g_InteractionState CW_LINK_SEAM;
 // The one viewport, held by the main window; only valid while the main
 // window exists.
 CQJqEditorViewport* GetEditorViewport() CW_LINK_SEAM;
+
+// Where game content is read from: the content root "../", and the scripts
+// folder under it, "../quindle2_dlc2/scripts/" (item definitions live there).
+extern const CUtlText g_ContentRoot CW_LINK_SEAM;
+extern const CUtlText g_ScriptsFolder CW_LINK_SEAM;

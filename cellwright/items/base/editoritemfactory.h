@@ -4,17 +4,65 @@
 
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
+#include "cellwright/items/base/editoritemdef.h"
+#include "cellwright/items/base/itemtables.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
 class CEditorItemBase;
 class CEditorItemConnection;
+class CUtlBuffer;
 class KeyValues;
-struct EditorItemDef_t;
+
+// The item definition file, under the scripts folder.
+constexpr const char* kItemDefinitionFileName = "editoritems.txt";
 
 class CEditorItemFactory
 {
 public:
+    // Every property row reads "NOT_INITIALIZED" until the table is built.
+    CEditorItemFactory();
+    ~CEditorItemFactory();
+    CEditorItemFactory(const CEditorItemFactory&) = delete;
+    CEditorItemFactory& operator=(const CEditorItemFactory&) = delete;
+
+    // Builds the tables, then reads the item definition file. Called once,
+    // by the main window's constructor.
+    void Init();
+
+    // ---- Property and connection-type tables ------------------------------------------
+
+    void BuildPropertyTable();
+    // The number of the row whose item-file key is exactly the key; -1 and
+    // a console message when none is.
+    int FindPropertyIndex(const CUtlText& itemFileKey) const;
+    // The property table's row of that property (0..ITEM_PROPERTY_COUNT - 1).
+    const ItemPropertyInfo_t& GetPropertyInfo(int property) const;
+    void BuildConnectionTypeTable();
+    // The connection type whose name is exactly the name; -1 and a console
+    // message when none is.
+    int FindConnectionTypeIndex(const CUtlText& name) const;
+    // The name of a connection type (0..CONNECTION_TYPE_COUNT - 1).
+    const CUtlText& GetConnectionTypeName(int type) const;
+
+    // ---- Reading the item definition file ---------------------------------------------
+
+    // Appends the definitions and renderables of the item definition file;
+    // a file that cannot be read adds none and says so.
+    void LoadItemDefinitions();
+    // The same for definition text already in memory.
+    void ReadItemDefinitions(CUtlBuffer& text);
+    // Appends a connection point to the group of that priority, adding empty
+    // groups below it as needed; false, adding nothing, for a negative
+    // priority or one the group list cannot grow to.
+    static bool AddConnectionPointDef(const QVector3D& pos, const IntVector3D& dir, const QVector3D& signageOffset,
+                                      int priority, int groupID, EditorItemDef_t& definition);
+    // Forgets every definition and renderable; the next read starts from none.
+    void ClearItemDefinitions();
+    // The create function registered under the class name in any letter
+    // case; null when none is.
+    ItemCreateFn FindItemClass(const char* name) const CW_LINK_SEAM;
+
     // The first live connection with exactly that sender and receiver, or null.
     CEditorItemConnection* FindConnection(const CEditorItemBase* sender,
                                           const CEditorItemBase* receiver) const CW_LINK_SEAM;
@@ -64,12 +112,29 @@ public:
     // ---- Definitions, connecting and placing ----------------------------------------------
 
     // The definitions read from the item definition file, in file order.
-    int GetItemDefinitionCount() const CW_LINK_SEAM;
-    // The definition at that index; the first one when the index is out of range.
-    EditorItemDef_t* GetItemDefinition(int index) const CW_LINK_SEAM;
-    // The index of the definition with that type name; -1 (and a console
-    // message) when none has it.
-    int FindItemDefinitionIndex(const CUtlText& typeName) const CW_LINK_SEAM;
+    int GetItemDefinitionCount() const { return m_ItemDefinitions.Count(); }
+    // The definition at that index; the first one when the index is out of
+    // range; null when there are none.
+    EditorItemDef_t* GetItemDefinition(int index) const;
+    // The index of the definition with that type name (exact); -1 (and a
+    // console message) when none has it.
+    int FindItemDefinitionIndex(const CUtlText& typeName) const;
+    // The definition with that type name, or the first one when none has
+    // it (with the same message); null when there are none.
+    EditorItemDef_t* FindItemDefinition(const CUtlText& typeName) const;
+    // Some definition has that type name; a message when none has.
+    bool IsKnownItemType(const CUtlText& typeName) const;
+    int GetRenderableDefinitionCount() const { return m_RenderableDefinitions.Count(); }
+    // The renderable at that index, or null outside the list.
+    EditorRenderableDef_t* GetRenderableDefinition(int index) const;
+    // The first renderable whose Type is exactly the name, or null.
+    EditorRenderableDef_t* FindRenderableDefinition(const CUtlText& name) const;
+    // The model information of the subtype's first model: mesh, pick mesh
+    // and texture; zeros when it has no model or an index names nothing.
+    void GetSubTypeModelInfo(int definition, int subType, int& mesh, int& pickMesh, int& texture) const;
+    // Stores the model information of one model entry once its model is
+    // loaded; nothing when an index names nothing.
+    void SetSubTypeModelInfo(int definition, int subType, int model, int mesh, int pickMesh, int texture);
     // Appends every live item of that type.
     void CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
     // A new live connection from sender to receiver, wired to both items.
@@ -123,11 +188,23 @@ private:
         return was;
     }
 
+    // Reading one "Item" block of the definition file into a new definition.
+    void ReadItemDefinition(KeyValues* item, const char* type);
+    void ReadEditorBlock(KeyValues* editor, EditorItemDef_t& definition) const;
+    void ReadPropertiesBlock(KeyValues* properties, EditorItemDef_t& definition) const;
+    void ReadExportingBlock(KeyValues* exporting, EditorItemDef_t& definition) const;
+    void ReadRenderables(KeyValues* block);
+
     CEditorItemBase* m_pCurrentItem = nullptr;
+    // Owned; a definition stays where it is while the list grows.
+    CUtlDynArray<EditorItemDef_t*> m_ItemDefinitions;
+    CUtlDynArray<EditorRenderableDef_t*> m_RenderableDefinitions;
+    ItemPropertyInfo_t m_PropertyTable[ITEM_PROPERTY_COUNT];
+    CUtlText m_ConnectionTypeNames[CONNECTION_TYPE_COUNT];
     bool m_bItemGridRebuildRequested = true;
     bool m_bExportRunning = false;
     bool m_bConnectionPointsDirty = true;
     bool m_bAnchorUpdateRequested = true;
 };
 
-extern CEditorItemFactory g_EditorItemFactory CW_LINK_SEAM;
+extern CEditorItemFactory g_EditorItemFactory;

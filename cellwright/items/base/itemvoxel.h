@@ -35,6 +35,8 @@ struct ItemVoxel_t
     ItemVoxel_t(const ItemVoxel_t& other);
     ItemVoxel_t& operator=(const ItemVoxel_t& other);
 
+    // One surface: the face with that normal at the cell.
+    void AddSurface(const IntVector3D& normal, const IntVector3D& cell);
     // Six surfaces at the cell, one per direction in orientation order.
     void AddSurfaceAllNormals(const IntVector3D& cell);
     // The 16 cells of the face with that normal; a face towards a negative
@@ -58,5 +60,4 @@ struct ItemVoxel_t
 
 private:
     void CopySurfacesFrom(const ItemVoxel_t& other);
-    void AddSurface(const IntVector3D& normal, const IntVector3D& cell);
 };

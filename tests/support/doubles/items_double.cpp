@@ -16,11 +16,10 @@
 #include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/classes/itemcatapult.h"
 #include "foundation/keyvalues.h"
+#include "foundation/utlbuffer.h"
 #include "keel/dbg.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
-
-CEditorItemFactory g_EditorItemFactory;
 
 namespace {
 
@@ -135,7 +134,6 @@ private:
 };
 
 std::vector<std::unique_ptr<TestItem>> g_Items;
-std::vector<std::unique_ptr<EditorItemDef_t>> g_Definitions;
 std::vector<int> g_PlayedSounds;
 std::vector<TestItem*> g_CreatedByType;
 // Every connection is built as an antline, so that those of the antline
@@ -246,25 +244,8 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     g_ItemsPartReads.push_back(read);
 }
 
-int CEditorItemFactory::GetItemDefinitionCount() const { return int(g_Definitions.size()); }
-
-EditorItemDef_t* CEditorItemFactory::GetItemDefinition(int index) const
-{
-    if (g_Definitions.empty())
-        return nullptr;
-    if (index < 0 || index >= int(g_Definitions.size()))
-        index = 0;
-    return g_Definitions[index].get();
-}
-
-int CEditorItemFactory::FindItemDefinitionIndex(const CUtlText& typeName) const
-{
-    for (size_t i = 0; i < g_Definitions.size(); ++i)
-        if (g_Definitions[i]->type.IsEqual(typeName))
-            return int(i);
-    Warning("Unrecognised item type: %s\n", typeName.Text());
-    return -1;
-}
+// No item class is registered: definitions create no objects of their own.
+ItemCreateFn CEditorItemFactory::FindItemClass(const char*) const { return nullptr; }
 
 void CEditorItemFactory::CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const
 {
@@ -296,7 +277,7 @@ CEditorItemBase* CEditorItemFactory::CreateItemByType(const CUtlText& typeName, 
                                                       const IntVector3D& angles)
 {
     // Once the test has named the definitions, other types are unknown.
-    if (!g_Definitions.empty() && FindItemDefinitionIndex(typeName) < 0)
+    if (GetItemDefinitionCount() > 0 && FindItemDefinitionIndex(typeName) < 0)
         return nullptr;
     editorworld::ItemSpec spec;
     spec.voxel = voxel;
@@ -574,12 +555,14 @@ int ItemsPartWrites() { return g_nItemsPartWrites; }
 
 void SetItemDefinitions(const std::vector<std::string>& types)
 {
-    g_Definitions.clear();
+    std::string text = "ItemData\n{\n";
     for (const std::string& type : types)
-    {
-        g_Definitions.push_back(std::make_unique<EditorItemDef_t>());
-        g_Definitions.back()->type = type.c_str();
-    }
+        text += "\tItem\n\t{\n\t\tType \"" + type + "\"\n\t}\n";
+    text += "}\n";
+    CUtlBuffer buffer;
+    buffer.WriteBytes(text.data(), int(text.size()));
+    g_EditorItemFactory.ClearItemDefinitions();
+    g_EditorItemFactory.ReadItemDefinitions(buffer);
 }
 
 const std::vector<int>& PlayedSounds() { return g_PlayedSounds; }
@@ -613,7 +596,9 @@ void ClearItems()
     g_AntLineOffsets.clear();
     g_nSelectItemsInSelectionCalls = 0;
     g_CatapultHeights.clear();
-    g_Definitions.clear();
+    g_EditorItemFactory.ClearItemDefinitions();
+    g_EditorItemFactory.BuildPropertyTable();
+    g_EditorItemFactory.BuildConnectionTypeTable();
     g_PlayedSounds.clear();
 }
 

@@ -48,6 +48,8 @@ const CEditorCamera& CameraFor(bool useMainCamera, const CEditorCamera* current)
 }  // namespace
 
 int g_InteractionState = 0;
+const CUtlText g_ContentRoot("../");
+const CUtlText g_ScriptsFolder("../quindle2_dlc2/scripts/");
 
 CQJqEditorViewport* GetEditorViewport()
 {

@@ -1,0 +1,115 @@
+#include "cellwright/items/base/editoritemfactory.h"
+
+#include "cellwright/items/base/itemlog.h"
+
+CEditorItemFactory g_EditorItemFactory;
+
+CEditorItemFactory::CEditorItemFactory()
+{
+    for (ItemPropertyInfo_t& row : m_PropertyTable)
+    {
+        row.key = "NOT_INITIALIZED";
+        row.instanceVariable = "NOT_INITIALIZED";
+        row.itemFileKey = "NOT_INITIALIZED";
+        row.defaultValue = "NOT_INITIALIZED";
+        row.flags = 0;
+    }
+}
+
+CEditorItemFactory::~CEditorItemFactory() { ClearItemDefinitions(); }
+
+void CEditorItemFactory::Init()
+{
+    BuildPropertyTable();
+    BuildConnectionTypeTable();
+    LoadItemDefinitions();
+}
+
+void CEditorItemFactory::ClearItemDefinitions()
+{
+    for (int i = 0; i < m_ItemDefinitions.Count(); ++i)
+        delete m_ItemDefinitions[i];
+    m_ItemDefinitions.Purge();
+    for (int i = 0; i < m_RenderableDefinitions.Count(); ++i)
+        delete m_RenderableDefinitions[i];
+    m_RenderableDefinitions.Purge();
+}
+
+// ---- Definition look-ups ------------------------------------------------------------
+
+EditorItemDef_t* CEditorItemFactory::GetItemDefinition(int index) const
+{
+    if (m_ItemDefinitions.IsEmpty())
+        return nullptr;
+    return m_ItemDefinitions[m_ItemDefinitions.IsValidIndex(index) ? index : 0];
+}
+
+int CEditorItemFactory::FindItemDefinitionIndex(const CUtlText& typeName) const
+{
+    for (int i = 0; i < m_ItemDefinitions.Count(); ++i)
+        if (m_ItemDefinitions[i]->type.IsEqual(typeName))
+            return i;
+    LogItemMessage({"Unrecognised item type:", typeName.Text()});
+    return -1;
+}
+
+EditorItemDef_t* CEditorItemFactory::FindItemDefinition(const CUtlText& typeName) const
+{
+    return GetItemDefinition(FindItemDefinitionIndex(typeName));
+}
+
+bool CEditorItemFactory::IsKnownItemType(const CUtlText& typeName) const
+{
+    return FindItemDefinitionIndex(typeName) != -1;
+}
+
+EditorRenderableDef_t* CEditorItemFactory::GetRenderableDefinition(int index) const
+{
+    return m_RenderableDefinitions.IsValidIndex(index) ? m_RenderableDefinitions[index] : nullptr;
+}
+
+EditorRenderableDef_t* CEditorItemFactory::FindRenderableDefinition(const CUtlText& name) const
+{
+    for (int i = 0; i < m_RenderableDefinitions.Count(); ++i)
+        if (m_RenderableDefinitions[i]->type.IsEqual(name))
+            return m_RenderableDefinitions[i];
+    return nullptr;
+}
+
+// ---- Subtype models -----------------------------------------------------------------
+
+namespace {
+
+EditorItemSubType_t* FindSubType(const CUtlDynArray<EditorItemDef_t*>& definitions, int definition, int subType)
+{
+    if (!definitions.IsValidIndex(definition) || !definitions[definition]->subTypes.IsValidIndex(subType))
+        return nullptr;
+    return &definitions[definition]->subTypes[subType];
+}
+
+}  // namespace
+
+void CEditorItemFactory::GetSubTypeModelInfo(int definition, int subType, int& mesh, int& pickMesh,
+                                             int& texture) const
+{
+    mesh = pickMesh = texture = 0;
+    const EditorItemSubType_t* found = FindSubType(m_ItemDefinitions, definition, subType);
+    if (!found || found->models.IsEmpty())
+        return;
+    const int* info = found->models[0].modelInfo;
+    mesh = info[0];
+    pickMesh = info[1];
+    texture = info[2];
+}
+
+void CEditorItemFactory::SetSubTypeModelInfo(int definition, int subType, int model, int mesh, int pickMesh,
+                                             int texture)
+{
+    EditorItemSubType_t* found = FindSubType(m_ItemDefinitions, definition, subType);
+    if (!found || !found->models.IsValidIndex(model))
+        return;
+    int* info = found->models[model].modelInfo;
+    info[0] = mesh;
+    info[1] = pickMesh;
+    info[2] = texture;
+}

@@ -1,0 +1,13 @@
+#include "cellwright/items/base/itemlog.h"
+
+#include "cellwright/core/editorutils.h"
+
+void LogItemMessage(std::initializer_list<const char*> pieces)
+{
+    CEditorLogLine line;
+    for (const char* piece : pieces)
+    {
+        line.AppendChar(' ');
+        line.AppendCString(piece);
+    }
+}
