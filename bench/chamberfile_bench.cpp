@@ -1,12 +1,16 @@
 // Writing and reading the chamber file of the largest chamber, every cell
-// holding a pattern of set and clear flags.
+// holding a pattern of set and clear flags, against plain fwrite and fread of
+// the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "bench/ratioreport.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -39,9 +43,11 @@ public:
     {
         m_Game.Unbind();
         unlink(Path().c_str());
+        unlink(PlainPath().c_str());
         rmdir(m_Root.c_str());
     }
     std::string Path() const { return m_Root + "/largest.jqc"; }
+    std::string PlainPath() const { return m_Root + "/plain.bin"; }
 
 private:
     std::string m_Root;
@@ -62,7 +68,59 @@ void FillLargestChamber(CVoxelTestChamber& chamber)
             }
 }
 
+// The bytes of the largest chamber's file, written once.
+std::vector<char> LargestChamberFileBytes(const BenchGameFolder& folder)
+{
+    FillLargestChamber(g_VoxelTestChamber);
+    std::vector<char> bytes;
+    if (!g_VoxelTestChamber.WriteFile(CUtlText(folder.Path().c_str())))
+        return bytes;
+    if (FILE* file = fopen(folder.Path().c_str(), "rb"))
+    {
+        char block[65536];
+        size_t read;
+        while ((read = fread(block, 1, sizeof(block), file)) > 0)
+            bytes.insert(bytes.end(), block, block + read);
+        fclose(file);
+    }
+    return bytes;
+}
+
 }  // namespace
+
+static void BM_FwriteChamberBytes(benchmark::State& state)
+{
+    BenchGameFolder folder;
+    const std::vector<char> bytes = LargestChamberFileBytes(folder);
+    for (auto _ : state)
+    {
+        FILE* file = fopen(folder.PlainPath().c_str(), "wb");
+        if (!file || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+            state.SkipWithError("the bytes could not be written");
+        if (file)
+            fclose(file);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_FwriteChamberBytes)->Unit(benchmark::kMillisecond);
+
+static void BM_FreadChamberBytes(benchmark::State& state)
+{
+    BenchGameFolder folder;
+    const std::vector<char> bytes = LargestChamberFileBytes(folder);
+    std::vector<char> readBack(bytes.size());
+    for (auto _ : state)
+    {
+        FILE* file = fopen(folder.Path().c_str(), "rb");
+        if (!file || fread(readBack.data(), 1, readBack.size(), file) != readBack.size())
+            state.SkipWithError("the bytes could not be read");
+        if (file)
+            fclose(file);
+        benchmark::DoNotOptimize(readBack.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_FreadChamberBytes)->Unit(benchmark::kMillisecond);
 
 static void BM_WriteLargestChamberFile(benchmark::State& state)
 {
@@ -91,3 +149,10 @@ static void BM_ReadLargestChamberFile(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadLargestChamberFile)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_ReadLargestChamberFile", "BM_FreadChamberBytes", 20.0},
+                                    {"BM_WriteLargestChamberFile", "BM_FwriteChamberBytes", 0.0}});
+}

@@ -1,12 +1,18 @@
 // Parsing and writing a chamber-sized tree-text file: a puzzle root with
 // voxel rows, items with properties and connections, tens of thousands of
-// keys in all.
+// keys in all. The same content as JSON through a leading DOM parser and its
+// writer is the yardstick.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
 
 #include <string>
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "bench/ratioreport.h"
 #include "foundation/keyvalues.h"
 #include "foundation/utlbuffer.h"
 
@@ -93,4 +99,86 @@ void BM_TreeTextWrite(benchmark::State& state)
 }
 BENCHMARK(BM_TreeTextWrite)->Unit(benchmark::kMillisecond);
 
+// The tree as JSON: a block is an object, a value a string; repeated keys
+// stay repeated, which a DOM parser keeps in order as well.
+void AppendJson(KeyValues* node, std::string& json)
+{
+    json += '"';
+    json += node->KeyName();
+    json += "\":";
+    if (node->FirstChild())
+    {
+        json += '{';
+        for (KeyValues* child = node->FirstChild(); child; child = child->NextSibling())
+        {
+            AppendJson(child, json);
+            if (child->NextSibling())
+                json += ',';
+        }
+        json += '}';
+        return;
+    }
+    json += '"';
+    for (const char* c = node->ReadString(); *c; ++c)
+    {
+        if (*c == '"' || *c == '\\')
+            json += '\\';
+        json += *c;
+    }
+    json += '"';
+}
+
+const std::string& ChamberJson()
+{
+    static const std::string json = [] {
+        KeyValues* root = ParseChamber(ChamberFile());
+        std::string text = "{";
+        AppendJson(root, text);
+        text += "}";
+        KeyValues::Destroy(root);
+        return text;
+    }();
+    return json;
+}
+
+void BM_RapidJsonParse(benchmark::State& state)
+{
+    const std::string& json = ChamberJson();
+    for (auto _ : state)
+    {
+        rapidjson::Document document;
+        document.Parse(json.c_str(), json.size());
+        if (document.HasParseError())
+            state.SkipWithError("the JSON text does not parse");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json.size()));
+}
+BENCHMARK(BM_RapidJsonParse)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonWrite(benchmark::State& state)
+{
+    const std::string& json = ChamberJson();
+    rapidjson::Document document;
+    document.Parse(json.c_str(), json.size());
+    int64_t written = 0;
+    for (auto _ : state)
+    {
+        rapidjson::StringBuffer out;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+        document.Accept(writer);
+        written += int64_t(out.GetSize());
+        benchmark::DoNotOptimize(out.GetString());
+    }
+    state.SetBytesProcessed(written);
+}
+BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_TreeTextParse", "BM_RapidJsonParse", 3.0},
+                                    {"BM_TreeTextWrite", "BM_RapidJsonWrite", 2.0}});
+}

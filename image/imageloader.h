@@ -35,6 +35,9 @@ enum ImageResult
     IMAGE_RESULT_CONVERTER_MISSING = 9,
 };
 
+// The largest picture side the editor can use; readers refuse larger pictures.
+constexpr int kMaxImageSide = 16384;
+
 // ---- Loading by extension ------------------------------------------------------
 
 // "jpg"/"jpeg", "png" and "tga" (any letter case); "bmp", other extensions

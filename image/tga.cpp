@@ -26,19 +26,6 @@ enum TgaImageType : uint8_t
     TGA_RLE_TRUE_COLOR = 10,
 };
 
-// ---- Process-wide decoder state -----------------------------------------------------------
-
-uint8_t s_Palette[kPaletteBytes];
-int s_PaletteEntryBits = 0;
-
-struct RleState
-{
-    int remaining;  // pixels left in the current packet
-    bool isRun;
-    uint8_t runPixel[4];
-};
-RleState s_Rle;
-
 uint16_t LittleEndianShort(const uint8_t* bytes) { return uint16_t(bytes[0] | (bytes[1] << 8)); }
 
 bool IsRunLength(const TgaFileHeader_t& header)
@@ -71,85 +58,199 @@ bool EnsureBytes(CUtlDynStorage<uint8_t>& memory, int count)
 
 // ---- Row readers: file pixels of one row to RGBA8888 -----------------------------------------
 
-using TgaPixelExpander = void (*)(const uint8_t* filePixels, uint8_t* rgba, int width);
-
-// Four-byte pixels with the first and third bytes of each pixel exchanged:
-// blue-green-red(-alpha) to red-green-blue-alpha and back. The fourth byte
-// is the source's (four-byte sources) or the given value.
-template <int SourceBytes>
-void SwapRedAndBlue(const uint8_t* in, uint8_t* out, int pixels, int fourthByte)
+// The bytes of one read that are still to come, taken front to back.
+struct TgaByteSource
 {
-    for (int i = 0; i < pixels; ++i, in += SourceBytes, out += 4)
+    const uint8_t* next;
+    const uint8_t* end;
+
+    bool Has(size_t count) const { return size_t(end - next) >= count; }
+};
+
+// Pixel layouts of the files: how many bytes a file pixel has and what it
+// is as RGBA8888.
+struct PixelBGR24
+{
+    static constexpr int kBytes = 3;
+    static void Expand(const uint8_t* in, const TgaReadState&, uint8_t* out)
     {
         out[0] = in[2];
         out[1] = in[1];
         out[2] = in[0];
-        out[3] = fourthByte >= 0 ? uint8_t(fourthByte) : in[3];
-    }
-}
-
-void ExpandBGR24(const uint8_t* in, uint8_t* out, int width) { SwapRedAndBlue<3>(in, out, width, 255); }
-
-void ExpandBGRA32(const uint8_t* in, uint8_t* out, int width) { SwapRedAndBlue<4>(in, out, width, -1); }
-
-void ExpandGrey8(const uint8_t* in, uint8_t* out, int width)
-{
-    for (int i = 0; i < width; ++i, out += 4)
-    {
-        out[0] = out[1] = out[2] = in[i];
         out[3] = 255;
     }
-}
-
-void ExpandColorMapped(const uint8_t* in, uint8_t* out, int width)
-{
-    const int entryBytes = s_PaletteEntryBits / 8;
-    for (int i = 0; i < width; ++i, out += 4)
-    {
-        const uint8_t* entry = s_Palette + in[i] * entryBytes;
-        if (entryBytes == 1)
-            ExpandGrey8(entry, out, 1);
-        else if (entryBytes == 3)
-            ExpandBGR24(entry, out, 1);
-        else
-            ExpandBGRA32(entry, out, 1);
-    }
-}
-
-struct TgaRowReader
-{
-    TgaPixelExpander expand;
-    int fileBytesPerPixel;
-    bool runLength;
 };
 
-// The reader of the image's layout, or expand null for a refused layout.
-TgaRowReader ChooseRowReader(const TgaFileHeader_t& header)
+struct PixelBGRA32
+{
+    static constexpr int kBytes = 4;
+    static void Expand(const uint8_t* in, const TgaReadState&, uint8_t* out)
+    {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = in[3];
+    }
+};
+
+struct PixelGrey8
+{
+    static constexpr int kBytes = 1;
+    static void Expand(const uint8_t* in, const TgaReadState&, uint8_t* out)
+    {
+        out[0] = out[1] = out[2] = in[0];
+        out[3] = 255;
+    }
+};
+
+struct PixelColorMapped
+{
+    static constexpr int kBytes = 1;
+    static void Expand(const uint8_t* in, const TgaReadState& state, uint8_t* out)
+    {
+        memcpy(out, state.palette[in[0]], 4);
+    }
+};
+
+template <class Pixel>
+bool ReadTgaRow(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
+{
+    if (!source.Has(size_t(width) * Pixel::kBytes))
+        return false;
+    const uint8_t* in = source.next;
+    for (int i = 0; i < width; ++i, in += Pixel::kBytes, out += 4)
+        Pixel::Expand(in, state, out);
+    source.next = in;
+    return true;
+}
+
+// Run-length rows: a packet may run on into the next row, so what is left
+// of it stays in the read's state.
+template <class Pixel>
+bool ReadTgaRowRLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
+{
+    int filled = 0;
+    while (filled < width)
+    {
+        if (state.packetRemaining == 0)
+        {
+            if (!source.Has(1))
+                return false;
+            const uint8_t head = *source.next++;
+            state.packetRemaining = (head & 0x7F) + 1;
+            state.packetIsRun = (head & 0x80) != 0;
+            if (state.packetIsRun)
+            {
+                if (!source.Has(Pixel::kBytes))
+                    return false;
+                Pixel::Expand(source.next, state, state.runPixel);
+                source.next += Pixel::kBytes;
+            }
+        }
+        const int count = state.packetRemaining < width - filled ? state.packetRemaining : width - filled;
+        uint8_t* target = out + size_t(filled) * 4;
+        if (state.packetIsRun)
+        {
+            for (int i = 0; i < count; ++i)
+                memcpy(target + size_t(i) * 4, state.runPixel, 4);
+        }
+        else if (!ReadTgaRow<Pixel>(source, state, target, count))
+        {
+            return false;
+        }
+        filled += count;
+        state.packetRemaining -= count;
+    }
+    return true;
+}
+
+// The row readers of the layouts a TGA file may have.
+bool ReadTgaRowBGR24(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
+{
+    return ReadTgaRow<PixelBGR24>(source, state, out, width);
+}
+bool ReadTgaRowBGRA32(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
+{
+    return ReadTgaRow<PixelBGRA32>(source, state, out, width);
+}
+bool ReadTgaRowGrey8(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
+{
+    return ReadTgaRow<PixelGrey8>(source, state, out, width);
+}
+bool ReadTgaRowColorMapped(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
+{
+    return ReadTgaRow<PixelColorMapped>(source, state, out, width);
+}
+bool ReadTgaRowBGR24RLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
+{
+    return ReadTgaRowRLE<PixelBGR24>(source, state, out, width);
+}
+bool ReadTgaRowBGRA32RLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
+{
+    return ReadTgaRowRLE<PixelBGRA32>(source, state, out, width);
+}
+bool ReadTgaRowGrey8RLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
+{
+    return ReadTgaRowRLE<PixelGrey8>(source, state, out, width);
+}
+bool ReadTgaRowColorMappedRLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
+{
+    return ReadTgaRowRLE<PixelColorMapped>(source, state, out, width);
+}
+
+using TgaRowReader = bool (*)(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width);
+
+struct TgaRowLayout
+{
+    TgaRowReader read;
+    int fileBytesPerPixel;
+};
+
+// The reader of the image's layout, or read null for a refused layout.
+TgaRowLayout ChooseRowReader(const TgaFileHeader_t& header)
 {
     const bool rle = IsRunLength(header);
     if (IsTrueColor(header))
     {
         if (header.imageType == TGA_RLE_TRUE_COLOR && header.colorMapLength != 0)
-            return {nullptr, 0, false};
+            return {nullptr, 0};
         if (header.bitsPerPixel == 24)
-            return {ExpandBGR24, 3, rle};
+            return {rle ? ReadTgaRowBGR24RLE : ReadTgaRowBGR24, 3};
         if (header.bitsPerPixel == 32)
-            return {ExpandBGRA32, 4, rle};
-        return {nullptr, 0, false};
+            return {rle ? ReadTgaRowBGRA32RLE : ReadTgaRowBGRA32, 4};
+        return {nullptr, 0};
     }
     if (!IsIndexedOrGrey(header) || header.bitsPerPixel != 8)
-        return {nullptr, 0, false};
+        return {nullptr, 0};
     if (header.colorMapLength == 0)
-        return {ExpandGrey8, 1, rle};
+        return {rle ? ReadTgaRowGrey8RLE : ReadTgaRowGrey8, 1};
     const int entryBits = header.colorMapEntryBits;
     if (entryBits != 8 && entryBits != 24 && entryBits != 32)
-        return {nullptr, 0, false};
-    return {ExpandColorMapped, 1, rle};
+        return {nullptr, 0};
+    return {rle ? ReadTgaRowColorMappedRLE : ReadTgaRowColorMapped, 1};
 }
 
-// Skips the image ID and keeps the colour map in the palette; entries the
-// map does not hold read as zero.
-bool ReadIdAndColorMap(CUtlBuffer& buffer, const TgaFileHeader_t& header)
+// The palette of a colour map as it is stored; indices past the map read as
+// an entry of zero bytes.
+void BuildPalette(const uint8_t* map, int mapBytes, int entryBits, TgaReadState& state)
+{
+    uint8_t entries[kPaletteBytes + 4] = {};
+    memcpy(entries, map, size_t(mapBytes));
+    const int entryBytes = entryBits / 8;
+    for (int i = 0; i < 256; ++i)
+    {
+        const uint8_t* entry = entries + i * entryBytes;
+        if (entryBytes == 1)
+            PixelGrey8::Expand(entry, state, state.palette[i]);
+        else if (entryBytes == 3)
+            PixelBGR24::Expand(entry, state, state.palette[i]);
+        else
+            PixelBGRA32::Expand(entry, state, state.palette[i]);
+    }
+}
+
+// Skips the image ID and keeps the colour map in the read's palette.
+bool ReadIdAndColorMap(CUtlBuffer& buffer, const TgaFileHeader_t& header, TgaReadState& state)
 {
     if (!buffer.CanRead(header.idLength))
         return false;
@@ -159,11 +260,13 @@ bool ReadIdAndColorMap(CUtlBuffer& buffer, const TgaFileHeader_t& header)
     const int mapBytes = ColorMapBytes(header);
     if (mapBytes > kPaletteBytes)
         return false;
+    uint8_t map[kPaletteBytes];
     if (mapBytes > 0 && !buffer.CanRead(mapBytes))
         return false;
-    memset(s_Palette, 0, sizeof(s_Palette));
-    buffer.ReadBytes(s_Palette, mapBytes);
-    s_PaletteEntryBits = header.colorMapEntryBits;
+    buffer.ReadBytes(map, mapBytes);
+    const int entryBits = header.colorMapEntryBits;
+    if (entryBits == 8 || entryBits == 24 || entryBits == 32)
+        BuildPalette(map, mapBytes, entryBits, state);
     return true;
 }
 
@@ -174,18 +277,41 @@ int RgbaImageBytes(const TgaFileHeader_t& header)
     return bytes > INT_MAX ? 0 : int(bytes);
 }
 
+// Whether the data can hold the image's pixels at all: uncompressed pixels
+// take their exact size, run-length packets at least one head and one pixel
+// for 128 pixels. Checked before the picture's memory is taken, so that a
+// short file cannot ask for a large picture.
+bool DataCanHoldPixels(const TgaFileHeader_t& header, int fileBytesPerPixel, int64_t available)
+{
+    const int64_t pixels = int64_t(header.width) * header.height;
+    if (!IsRunLength(header))
+        return available >= pixels * fileBytesPerPixel;
+    const int64_t packets = available / (1 + fileBytesPerPixel) + 1;
+    return packets * 128 >= pixels;
+}
+
+// The bytes from the get position to the end of the data, in memory.
+TgaByteSource RemainingBytes(CUtlBuffer& buffer)
+{
+    const int remaining = buffer.GetBytesRemaining();
+    const void* data = remaining > 0 ? buffer.PeekPointer(remaining) : nullptr;
+    const uint8_t* begin = static_cast<const uint8_t*>(data);
+    return data ? TgaByteSource{begin, begin + remaining} : TgaByteSource{nullptr, nullptr};
+}
+
 // Header, image ID and colour map, then the pixels into memory.
 bool ReadImageIntoMemory(CUtlBuffer& buffer, CUtlDynStorage<uint8_t>& memory, TgaFileHeader_t& header)
 {
     if (!ReadTgaHeader(buffer, header))
         return false;
-    if (!ReadIdAndColorMap(buffer, header))
+    TgaReadState state;
+    if (!ReadIdAndColorMap(buffer, header, state))
     {
         Warning("TGA: colour map of %d entries of %d bits is too large or cut short\n", header.colorMapLength,
                 header.colorMapEntryBits);
         return false;
     }
-    return DecodeTgaPixels(buffer, header, memory);
+    return DecodeTgaPixels(buffer, header, state, memory);
 }
 
 // ---- Files --------------------------------------------------------------------------------
@@ -355,7 +481,12 @@ void PackBGR888BlueScreen(const void* source, void* destination, int pixels)
 
 void PackBGRX8888(const void* source, void* destination, int pixels)
 {
-    SwapRedAndBlue<4>(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination), pixels, 255);
+    PackRow<4>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = 255;
+    });
 }
 
 void PackBGRX5551(const void* source, void* destination, int pixels)
@@ -446,51 +577,34 @@ bool ReadFileToMemory(const char* path, CUtlDynStorage<uint8_t>& memory, int siz
 
 // ---- Reading ------------------------------------------------------------------------------
 
-bool DecodeTgaRleRow(CUtlBuffer& buffer, int width, int bitsPerPixel, uint8_t* out)
+bool DecodeTgaRleRow(CUtlBuffer& buffer, TgaReadState& state, int width, int bitsPerPixel, uint8_t* out)
 {
-    const int bytesPerPixel = bitsPerPixel / 8;
-    if (bytesPerPixel < 1 || bytesPerPixel > 4)
-        return false;
-    int filled = 0;
-    while (filled < width)
+    TgaByteSource source = RemainingBytes(buffer);
+    const uint8_t* start = source.next;
+    bool complete;
+    switch (bitsPerPixel)
     {
-        if (s_Rle.remaining == 0)
-        {
-            if (!buffer.CanRead(1))
-                return false;
-            const uint8_t head = buffer.GetUnsignedChar();
-            s_Rle.remaining = (head & 0x7F) + 1;
-            s_Rle.isRun = (head & 0x80) != 0;
-            if (s_Rle.isRun)
-            {
-                if (!buffer.CanRead(bytesPerPixel))
-                    return false;
-                buffer.ReadBytes(s_Rle.runPixel, bytesPerPixel);
-            }
-        }
-        const int count = s_Rle.remaining < width - filled ? s_Rle.remaining : width - filled;
-        uint8_t* target = out + filled * bytesPerPixel;
-        if (s_Rle.isRun)
-        {
-            for (int i = 0; i < count; ++i)
-                memcpy(target + i * bytesPerPixel, s_Rle.runPixel, size_t(bytesPerPixel));
-        }
-        else
-        {
-            if (!buffer.CanRead(count * bytesPerPixel))
-                return false;
-            buffer.ReadBytes(target, count * bytesPerPixel);
-        }
-        filled += count;
-        s_Rle.remaining -= count;
+    case 8:
+        complete = ReadTgaRowGrey8RLE(source, state, out, width);
+        break;
+    case 24:
+        complete = ReadTgaRowBGR24RLE(source, state, out, width);
+        break;
+    case 32:
+        complete = ReadTgaRowBGRA32RLE(source, state, out, width);
+        break;
+    default:
+        return false;
     }
-    return true;
+    buffer.MoveReadPosition(CUtlBuffer::SEEK_CURRENT, int(source.next - start));
+    return complete;
 }
 
-bool DecodeTgaPixels(CUtlBuffer& buffer, const TgaFileHeader_t& header, CUtlDynStorage<uint8_t>& memory)
+bool DecodeTgaPixels(CUtlBuffer& buffer, const TgaFileHeader_t& header, TgaReadState& state,
+                     CUtlDynStorage<uint8_t>& memory)
 {
-    const TgaRowReader reader = ChooseRowReader(header);
-    if (!reader.expand)
+    const TgaRowLayout layout = ChooseRowReader(header);
+    if (!layout.read)
         return false;
     const int imageBytes = RgbaImageBytes(header);
     if (imageBytes <= 0)
@@ -498,31 +612,34 @@ bool DecodeTgaPixels(CUtlBuffer& buffer, const TgaFileHeader_t& header, CUtlDynS
         Warning("TGA: image of %d x %d pixels has nothing to read\n", header.width, header.height);
         return false;
     }
+    if (header.width > kMaxImageSide || header.height > kMaxImageSide)
+    {
+        Warning("TGA: image of %d x %d pixels is larger than %d pixels a side\n", header.width, header.height,
+                kMaxImageSide);
+        return false;
+    }
+    TgaByteSource source = RemainingBytes(buffer);
+    const int width = header.width;
+    const int height = header.height;
+    if (!DataCanHoldPixels(header, layout.fileBytesPerPixel, source.end - source.next))
+    {
+        Warning("TGA: pixel data ends before the %d x %d image does\n", width, height);
+        return false;
+    }
     if (!EnsureBytes(memory, imageBytes))
         return false;
 
-    const int width = header.width;
-    const int height = header.height;
-    uint8_t* fileRow = static_cast<uint8_t*>(g_pMemAlloc->Alloc(size_t(width) * 4));
-    if (!fileRow)
-        return false;
-    s_Rle = RleState{};
+    state.packetRemaining = 0;
+    state.packetIsRun = false;
+    const uint8_t* start = source.next;
     const bool topDown = (header.descriptor & TGA_DESCRIPTOR_TOP_TO_BOTTOM) != 0;
-    const int rowBytes = width * reader.fileBytesPerPixel;
     bool complete = true;
     for (int row = 0; row < height && complete; ++row)
     {
-        if (reader.runLength)
-            complete = DecodeTgaRleRow(buffer, width, reader.fileBytesPerPixel * 8, fileRow);
-        else if ((complete = buffer.CanRead(rowBytes)))
-            buffer.ReadBytes(fileRow, rowBytes);
-        if (complete)
-        {
-            const int outputRow = topDown ? row : height - 1 - row;
-            reader.expand(fileRow, memory.Base() + int64_t(outputRow) * width * 4, width);
-        }
+        const int outputRow = topDown ? row : height - 1 - row;
+        complete = layout.read(source, state, memory.Base() + int64_t(outputRow) * width * 4, width);
     }
-    g_pMemAlloc->Free(fileRow);
+    buffer.MoveReadPosition(CUtlBuffer::SEEK_CURRENT, int(source.next - start));
     if (!complete)
         Warning("TGA: pixel data ends before the %d x %d image does\n", width, height);
     return complete;

@@ -4,13 +4,15 @@
 // and files, and updating or blending a rectangle of an existing TGA file in
 // place.
 //
-// The colour-map palette and the run-length state are process-wide: only one
-// TGA may be decoded at a time. Files go through the host file system.
+// Each read keeps its palette and run-length state to itself, so reads may
+// run on several threads at once. Files go through the host file system.
 //
 // Malformed data is refused, never read or written out of bounds: headers
 // whose pixels an int cannot count, images with no pixels, pixel data or
 // run-length packets that end before the image does, colour maps of entry
-// sizes other than 8, 24 or 32 bits, and rectangles outside the file's image.
+// sizes other than 8, 24 or 32 bits, pictures larger than kMaxImageSide on a
+// side, and rectangles outside the file's image. The picture's memory is only
+// taken once the data is known to be long enough to fill it.
 #pragma once
 
 #include <stdint.h>
@@ -21,6 +23,16 @@
 #include "image/pixelformat.h"
 
 class CUtlBuffer;
+
+// What one read carries from row to row: the colour map as RGBA8888 entries
+// and the run-length packet that a row ended inside.
+struct TgaReadState
+{
+    uint8_t palette[256][4] = {};
+    int packetRemaining = 0;  // pixels of the packet still to come
+    bool packetIsRun = false;
+    uint8_t runPixel[4] = {};  // the run's pixel as RGBA8888
+};
 
 int TgaHeaderSize();
 // Reads the 18 header bytes (TgaFileHeader_t) at the get position; false when
@@ -52,12 +64,14 @@ bool ReadTgaFile(uint8_t* destination, const char* path, int destinationWidth, i
 bool ReadTgaToMemory(CUtlBuffer& buffer, CUtlDynStorage<uint8_t>& memory, int& width, int& height);
 bool ReadTgaFileToMemory(const char* path, CUtlDynStorage<uint8_t>& memory, int& width, int& height);
 
-// The pixel rows that follow the header, image ID and colour map, as RGBA8888
-// rows top to bottom.
-bool DecodeTgaPixels(CUtlBuffer& buffer, const TgaFileHeader_t& header, CUtlDynStorage<uint8_t>& memory);
-// One row of run-length pixels as stored (bits / 8 bytes each); a packet may
-// carry over into the next row. False when the data ends first.
-bool DecodeTgaRleRow(CUtlBuffer& buffer, int width, int bitsPerPixel, uint8_t* out);
+// The pixel rows that follow the header, image ID and colour map (whose
+// palette the state holds), as RGBA8888 rows top to bottom.
+bool DecodeTgaPixels(CUtlBuffer& buffer, const TgaFileHeader_t& header, TgaReadState& state,
+                     CUtlDynStorage<uint8_t>& memory);
+// One row of run-length true-colour (24, 32 bits) or grey (8 bits) pixels as
+// RGBA8888; a packet may carry over into the next row through the state.
+// False when the data ends first.
+bool DecodeTgaRleRow(CUtlBuffer& buffer, TgaReadState& state, int width, int bitsPerPixel, uint8_t* out);
 
 // Appends a TGA of the pixels (converted from sourceFormat) to the buffer.
 // Destination formats: RGBA8888 (written as BGRA8888), RGB888 and BGR888

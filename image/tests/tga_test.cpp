@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "foundation/tests/gamefolder.h"
 #include "foundation/utlbuffer.h"
@@ -199,6 +200,93 @@ TEST_F(TgaTest, MalformedOrRefusedImagesAreRejectedWithoutReadingPastTheData)
         EXPECT_FALSE(decoded.ok) << c.name;
     }
     EXPECT_GE(LogCountContaining("pixel data ends before"), 4u);
+}
+
+TEST_F(TgaTest, PicturesTooLargeOrLongerThanTheirDataAreRefusedBeforeTheirMemoryIsTaken)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"18 bytes claiming 16000 x 16000", Tga({2, 16000, 16000, 32, kTopDown}, {}), "pixel data ends before"},
+        {"run-length packets too few for the picture", Tga({10, 16000, 16000, 24, kTopDown}, Bytes(4000, 0xFF)),
+         "pixel data ends before"},
+        {"one pixel short", Tga({3, 300, 2, 8, kTopDown}, Bytes(599, 1)), "pixel data ends before"},
+        {"wider than the editor uses", Tga({3, kMaxImageSide + 1, 1, 8, kTopDown}, Bytes(kMaxImageSide + 1, 1)),
+         "larger than 16384 pixels a side"},
+        {"taller than the editor uses", Tga({9, 1, kMaxImageSide + 1, 8, kTopDown}, {0xFF, 1}),
+         "larger than 16384 pixels a side"},
+    };
+    for (const Case& c : cases)
+    {
+        keeltest::ClearLog();
+        const int64_t allocationsBefore = keeltest::GetAllocStats().totalAllocs;
+        CUtlBuffer buffer(const_cast<uint8_t*>(c.file.data()), int(c.file.size()), CUtlBuffer::READ_ONLY_BUFFER);
+        CUtlDynStorage<uint8_t> memory;
+        int width = 0, height = 0;
+        EXPECT_FALSE(ReadTgaToMemory(buffer, memory, width, height)) << c.name;
+        EXPECT_EQ(keeltest::GetAllocStats().totalAllocs, allocationsBefore) << c.name;
+        EXPECT_EQ(LogCountContaining(c.message), 1u) << c.name;
+    }
+
+    // The largest side the editor uses still loads.
+    const Decoded widest = DecodeToRgba(Tga({3, kMaxImageSide, 1, 8, kTopDown}, Bytes(kMaxImageSide, 7)));
+    ASSERT_TRUE(widest.ok);
+    EXPECT_EQ(widest.width, kMaxImageSide);
+}
+
+TEST_F(TgaTest, ConcurrentReadsKeepTheirOwnPaletteAndRunState)
+{
+    // Two pictures whose decoding depends on state carried between rows: a
+    // run-length true-colour picture whose packets span rows, and a
+    // run-length colour-mapped one with its own palette.
+    const int side = 64;
+    Bytes runs;
+    for (int i = 0; i < side * side / 96; ++i)
+    {
+        runs.insert(runs.end(), {0x80 | 95, uint8_t(i), uint8_t(i * 3), uint8_t(i * 7), uint8_t(255 - i)});
+    }
+    runs.insert(runs.end(), {0x80 | 63, 1, 2, 3, 4});
+    const Bytes trueColour = Tga({10, side, side, 32, 0}, runs);
+
+    Bytes mapped;
+    for (int entry = 0; entry < 256; ++entry)
+        mapped.insert(mapped.end(), {uint8_t(entry), uint8_t(255 - entry), uint8_t(entry / 2)});
+    for (int i = 0; i < side * side / 50; ++i)
+    {
+        mapped.insert(mapped.end(), {0x80 | 44, uint8_t(i * 5)});
+        mapped.insert(mapped.end(), {0x04, uint8_t(i), uint8_t(i + 1), uint8_t(i + 2), uint8_t(i + 3), uint8_t(i + 4)});
+    }
+    mapped.insert(mapped.end(), {0x80 | 127, 9});
+    const Bytes colourMapped = Tga({9, side, side, 8, kTopDown, 256, 24}, mapped);
+
+    const Decoded expectedTrueColour = DecodeToRgba(trueColour);
+    const Decoded expectedColourMapped = DecodeToRgba(colourMapped);
+    ASSERT_TRUE(expectedTrueColour.ok);
+    ASSERT_TRUE(expectedColourMapped.ok);
+    ASSERT_NE(expectedTrueColour.pixels, expectedColourMapped.pixels);
+
+    const int rounds = 200;
+    int trueColourMismatches = 0, colourMappedMismatches = 0;
+    auto readRepeatedly = [rounds](const Bytes& file, const Decoded& expected, int& mismatches) {
+        for (int round = 0; round < rounds; ++round)
+        {
+            const Decoded decoded = DecodeToRgba(file);
+            if (!decoded.ok || decoded.pixels != expected.pixels)
+                ++mismatches;
+        }
+    };
+    std::thread first(readRepeatedly, std::cref(trueColour), std::cref(expectedTrueColour),
+                      std::ref(trueColourMismatches));
+    std::thread second(readRepeatedly, std::cref(colourMapped), std::cref(expectedColourMapped),
+                       std::ref(colourMappedMismatches));
+    first.join();
+    second.join();
+    EXPECT_EQ(trueColourMismatches, 0);
+    EXPECT_EQ(colourMappedMismatches, 0);
 }
 
 TEST_F(TgaTest, InfoGivesSizeAndNativeFormat)
