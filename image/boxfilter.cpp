@@ -1,8 +1,10 @@
 // Pixel operations on 4-byte pixels: the area-weighted box-filter resample
 // and centring a picture in a larger canvas.
+#include <emmintrin.h>
 #include <string.h>
 
 #include "image/imageloader.h"
+#include "keel/memalloc.h"
 
 namespace {
 
@@ -51,6 +53,91 @@ unsigned char RoundToByte(float value)
     return rounded > 255 ? 255 : static_cast<unsigned char>(rounded);
 }
 
+// The source cells and weights of every destination index along one axis,
+// walked once per resample rather than once per destination pixel. The
+// weights are the ones WalkSpan gives, so the sums come out bit for bit as
+// a walk per pixel makes them.
+class AxisTaps
+{
+public:
+    AxisTaps() = default;
+    ~AxisTaps() { g_pMemAlloc->Free(m_pMemory); }
+    AxisTaps(const AxisTaps&) = delete;
+    AxisTaps& operator=(const AxisTaps&) = delete;
+
+    bool Build(int destinationSize, float scale, int sourceSize)
+    {
+        int total = 0;
+        for (int index = 0; index < destinationSize; ++index)
+            WalkSpan(CoveredSpan(index, scale, sourceSize), scale, [&total](int, float) { ++total; });
+        const size_t bytes = size_t(destinationSize + 1) * sizeof(int) + size_t(total) * (sizeof(int) + sizeof(float));
+        m_pMemory = g_pMemAlloc->Alloc(bytes);
+        if (!m_pMemory)
+            return false;
+        m_pFirst = static_cast<int*>(m_pMemory);
+        m_pCells = m_pFirst + destinationSize + 1;
+        m_pWeights = reinterpret_cast<float*>(m_pCells + total);
+        int tap = 0;
+        for (int index = 0; index < destinationSize; ++index)
+        {
+            m_pFirst[index] = tap;
+            WalkSpan(CoveredSpan(index, scale, sourceSize), scale, [this, &tap](int cell, float weight) {
+                m_pCells[tap] = cell;
+                m_pWeights[tap] = weight;
+                ++tap;
+            });
+        }
+        m_pFirst[destinationSize] = tap;
+        return true;
+    }
+
+    int First(int index) const { return m_pFirst[index]; }
+    int End(int index) const { return m_pFirst[index + 1]; }
+    int Cell(int tap) const { return m_pCells[tap]; }
+    float Weight(int tap) const { return m_pWeights[tap]; }
+
+private:
+    void* m_pMemory = nullptr;
+    int* m_pFirst = nullptr;
+    int* m_pCells = nullptr;
+    float* m_pWeights = nullptr;
+};
+
+// The four bytes of a pixel as four floats.
+__m128 PixelAsFloats(const unsigned char* pixel)
+{
+    int bytes;
+    memcpy(&bytes, pixel, sizeof(bytes));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+}
+
+// One destination pixel: the source cells of its rows and columns, each
+// byte weighted by the product of its column and row weights, summed rows
+// first, then columns, as the walk per pixel sums them. The four bytes are
+// summed side by side; each lane rounds as a single float would.
+void ResamplePixel(const unsigned char* source, size_t sourceRowBytes, const AxisTaps& rows, int row,
+                   const AxisTaps& columns, int column, unsigned char* out)
+{
+    __m128 sums = _mm_setzero_ps();
+    for (int rowTap = rows.First(row); rowTap < rows.End(row); ++rowTap)
+    {
+        const unsigned char* sourceLine = source + size_t(rows.Cell(rowTap)) * sourceRowBytes;
+        const float rowWeight = rows.Weight(rowTap);
+        for (int columnTap = columns.First(column); columnTap < columns.End(column); ++columnTap)
+        {
+            const unsigned char* pixel = sourceLine + size_t(columns.Cell(columnTap)) * kPixelBytes;
+            const __m128 weight = _mm_set1_ps(columns.Weight(columnTap) * rowWeight);
+            sums = _mm_add_ps(sums, _mm_mul_ps(PixelAsFloats(pixel), weight));
+        }
+    }
+    float sum[kPixelBytes];
+    _mm_storeu_ps(sum, sums);
+    for (int i = 0; i < kPixelBytes; ++i)
+        out[i] = RoundToByte(sum[i]);
+}
+
 }  // namespace
 
 int BoxFilterResampleRGBA(const unsigned char* source, int sourceWidth, int sourceHeight, unsigned char* destination,
@@ -66,29 +153,17 @@ int BoxFilterResampleRGBA(const unsigned char* source, int sourceWidth, int sour
 
     const float scaleX = float(sourceWidth) / float(destinationWidth);
     const float scaleY = float(sourceHeight) / float(destinationHeight);
+    AxisTaps columns, rows;
+    if (!columns.Build(destinationWidth, scaleX, sourceWidth) || !rows.Build(destinationHeight, scaleY, sourceHeight))
+        return IMAGE_RESULT_OUT_OF_MEMORY;
+
     const size_t sourceRowBytes = size_t(sourceWidth) * kPixelBytes;
     const size_t destinationRowBytes = size_t(destinationWidth) * kPixelBytes;
-
     for (int row = 0; row < destinationHeight; ++row)
     {
-        const SourceSpan rows = CoveredSpan(row, scaleY, sourceHeight);
-        for (int column = 0; column < destinationWidth; ++column)
-        {
-            const SourceSpan columns = CoveredSpan(column, scaleX, sourceWidth);
-            float sums[kPixelBytes] = {};
-            WalkSpan(rows, scaleY, [&](int sourceRow, float rowWeight) {
-                const unsigned char* sourceLine = source + size_t(sourceRow) * sourceRowBytes;
-                WalkSpan(columns, scaleX, [&](int sourceColumn, float columnWeight) {
-                    const unsigned char* pixel = sourceLine + size_t(sourceColumn) * kPixelBytes;
-                    const float weight = columnWeight * rowWeight;
-                    for (int i = 0; i < kPixelBytes; ++i)
-                        sums[i] += float(pixel[i]) * weight;
-                });
-            });
-            unsigned char* out = destination + size_t(row) * destinationRowBytes + size_t(column) * kPixelBytes;
-            for (int i = 0; i < kPixelBytes; ++i)
-                out[i] = RoundToByte(sums[i]);
-        }
+        unsigned char* out = destination + size_t(row) * destinationRowBytes;
+        for (int column = 0; column < destinationWidth; ++column, out += kPixelBytes)
+            ResamplePixel(source, sourceRowBytes, rows, row, columns, column, out);
     }
     return IMAGE_RESULT_OK;
 }

@@ -91,19 +91,26 @@ void InstallMemorySource(jpeg_decompress_struct& cinfo, jpeg_source_mgr& source,
     cinfo.src = &source;
 }
 
-// Reads the header and starts decompression; IMAGE_RESULT_OK when decoding can begin.
-int StartDecompress(jpeg_decompress_struct& cinfo)
+// Reads the header and starts decompression; IMAGE_RESULT_OK when decoding
+// can begin. With rgba, a picture that decodes to RGB is decoded by libjpeg
+// straight to RGBA with opaque alpha; any other colour space stays as it is.
+int StartDecompress(jpeg_decompress_struct& cinfo, bool rgba)
 {
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
         return IMAGE_RESULT_DECODE_FAILED;
+    if (rgba && cinfo.out_color_space == JCS_RGB)
+        cinfo.out_color_space = JCS_EXT_RGBA;
     if (!jpeg_start_decompress(&cinfo))
         return IMAGE_RESULT_DECODE_FAILED;
     return IMAGE_RESULT_OK;
 }
 
+// Whether the picture decodes as colour: three-component RGB, or the RGBA
+// that StartDecompress asked for in its place.
 bool IsRgbOutput(const jpeg_decompress_struct& cinfo)
 {
-    return cinfo.out_color_space == JCS_RGB && cinfo.output_components == kRgbBytes;
+    return (cinfo.out_color_space == JCS_RGB && cinfo.output_components == kRgbBytes) ||
+           (cinfo.out_color_space == JCS_EXT_RGBA && cinfo.output_components == kRgbaBytes);
 }
 
 // Pixel memory of the output at bytesPerPixel; 0 (warned) when an int cannot count it.
@@ -115,34 +122,15 @@ int OutputBytes(const jpeg_decompress_struct& cinfo, PixelFormat format)
     return bytes;
 }
 
-// Spreads width RGB pixels at the start of row over width RGBA pixels,
-// last pixel first so that nothing is overwritten before it is read.
-void WidenRgbToRgba(unsigned char* row, int width)
-{
-    for (int x = width - 1; x >= 0; --x)
-    {
-        const unsigned char* rgb = row + x * kRgbBytes;
-        unsigned char* rgba = row + x * kRgbaBytes;
-        unsigned char red = rgb[0], green = rgb[1], blue = rgb[2];
-        rgba[0] = red;
-        rgba[1] = green;
-        rgba[2] = blue;
-        rgba[3] = 255;
-    }
-}
-
-// Decodes every scanline into rows rowBytes apart, widened to RGBA when
-// widen is set; false when the data ran out before the last line.
-bool ReadScanlines(jpeg_decompress_struct& cinfo, unsigned char* pixels, int rowBytes, bool widen)
+// Decodes every scanline into rows rowBytes apart; false when the data ran
+// out before the last line.
+bool ReadScanlines(jpeg_decompress_struct& cinfo, unsigned char* pixels, int rowBytes)
 {
     while (cinfo.output_scanline < cinfo.output_height)
     {
-        unsigned char* row = pixels + size_t(cinfo.output_scanline) * size_t(rowBytes);
-        JSAMPROW rows[1] = {row};
+        JSAMPROW rows[1] = {pixels + size_t(cinfo.output_scanline) * size_t(rowBytes)};
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1)
             return false;
-        if (widen)
-            WidenRgbToRgba(row, int(cinfo.output_width));
     }
     return true;
 }
@@ -187,7 +175,7 @@ unsigned char* LoadJpegFileRGBA(const char* path, int& width, int& height, int& 
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, file);
 
-    int status = StartDecompress(cinfo);
+    int status = StartDecompress(cinfo, true);
     int bytes = 0;
     if (status == IMAGE_RESULT_OK && !IsRgbOutput(cinfo))
         status = IMAGE_RESULT_JPEG_NOT_RGB;
@@ -201,7 +189,7 @@ unsigned char* LoadJpegFileRGBA(const char* path, int& width, int& height, int& 
     }
     if (status == IMAGE_RESULT_OK)
     {
-        if (ReadScanlines(cinfo, pixels, int(cinfo.output_width) * kRgbaBytes, true))
+        if (ReadScanlines(cinfo, pixels, int(cinfo.output_width) * kRgbaBytes))
         {
             jpeg_finish_decompress(&cinfo);
             width = int(cinfo.output_width);
@@ -244,7 +232,7 @@ int DecodeJpegMemory(const ImageMemoryBlock_t& block, CUtlBuffer& out, int& widt
     jpeg_create_decompress(&cinfo);
     InstallMemorySource(cinfo, source, block);
 
-    int status = StartDecompress(cinfo);
+    int status = StartDecompress(cinfo, rgba);
     if (status == IMAGE_RESULT_OK && rgba && !IsRgbOutput(cinfo))
         status = IMAGE_RESULT_JPEG_NOT_RGB;
     if (status == IMAGE_RESULT_OK && !rgba && cinfo.output_components != kRgbBytes)
@@ -264,7 +252,7 @@ int DecodeJpegMemory(const ImageMemoryBlock_t& block, CUtlBuffer& out, int& widt
         status = IMAGE_RESULT_OUT_OF_MEMORY;
     if (status == IMAGE_RESULT_OK)
     {
-        if (ReadScanlines(cinfo, pixels, int(cinfo.output_width) * bytesPerPixel, rgba))
+        if (ReadScanlines(cinfo, pixels, int(cinfo.output_width) * bytesPerPixel))
         {
             if (!rgba)
                 jpeg_finish_decompress(&cinfo);

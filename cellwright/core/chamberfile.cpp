@@ -15,6 +15,15 @@
 const char g_VoxelRowPrefix[] = "f";
 const char* const g_VoxelFlagBlockNames[kVoxelFlagBlockCount] = {"Solid", "Quindle0", "Quindle1", "Quindle2"};
 
+void AppendVoxelBlockKey(KeyValues* block, KeyValues*& last, KeyValues* key)
+{
+    if (last)
+        last->SetNextSibling(key);
+    else
+        block->AppendChild(key);
+    last = key;
+}
+
 namespace {
 
 // Shows the busy cursor for the length of a file operation.

@@ -28,6 +28,10 @@ extern const char* const g_VoxelFlagBlockNames[kVoxelFlagBlockCount];
 // The largest row: the prefix, one digit per x from 0 to 25, the terminator.
 constexpr int kVoxelRowTextSize = 1 + 26 + 1;
 
+// Links key as the last child of block, after last (null while the block is
+// empty), and makes it the new last.
+void AppendVoxelBlockKey(KeyValues* block, KeyValues*& last, KeyValues* key);
+
 // Appends the four flag blocks to the "Voxels" block: per z from 0 to size.z
 // a block "Z<z>", in it per y from size.y down to 0 a row "Y<y>" of the
 // prefix and one "1" or "0" per x from 0 to size.x. flagOf(voxel, flag)
@@ -41,16 +45,20 @@ void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const Fla
         flagBlocks[flag] = new KeyValues(g_VoxelFlagBlockNames[flag]);
         voxels->AppendChild(flagBlocks[flag]);
     }
+    // Every block and row is new and named once, so each is linked after
+    // the last one made rather than looked up by name in its block.
+    KeyValues* lastZBlocks[kVoxelFlagBlockCount] = {};
     char name[16];
     char rows[kVoxelFlagBlockCount][kVoxelRowTextSize];
     for (int z = 0; z <= size.z; ++z)
     {
         KeyValues* zBlocks[kVoxelFlagBlockCount];
+        KeyValues* lastRows[kVoxelFlagBlockCount] = {};
         snprintf(name, sizeof(name), "Z%d", z);
         for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
         {
             zBlocks[flag] = new KeyValues(name);
-            flagBlocks[flag]->AppendChild(zBlocks[flag]);
+            AppendVoxelBlockKey(flagBlocks[flag], lastZBlocks[flag], zBlocks[flag]);
         }
         for (int y = size.y; y >= 0; --y)
         {
@@ -64,7 +72,11 @@ void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const Fla
             }
             snprintf(name, sizeof(name), "Y%d", y);
             for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-                zBlocks[flag]->WriteString(name, rows[flag]);
+            {
+                KeyValues* rowKey = new KeyValues(name);
+                rowKey->SetStringValue(rows[flag]);
+                AppendVoxelBlockKey(zBlocks[flag], lastRows[flag], rowKey);
+            }
         }
     }
 }

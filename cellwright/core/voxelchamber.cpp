@@ -46,22 +46,19 @@ CVoxelTestChamber::CVoxelTestChamber()
       m_nBudgetBrushSides(0),
       m_nBudgetOverlays(0)
 {
-    // The voxel grid is left as it is: the one chamber is a static object
-    // and starts zeroed.
-    memset(m_SmallGrid, 0, sizeof(m_SmallGrid));
+    // The voxel grid and the item grid are left as they are: the one chamber
+    // is a static object and starts zeroed, and writing its megabytes of
+    // zeroes again would only make the system give the library every page
+    // of them at load.
     ResetExportIDs();
 }
 
 CVoxelTestChamber::~CVoxelTestChamber()
 {
     m_ExtraFaceIDs.Purge();
-    m_OccupiedSmallGridCells.Purge();
-    CUtlDynArray<SmallGridEntry_t>** cells = &m_SmallGrid[0][0][0];
-    for (int i = kSmallGridCells * kSmallGridCells * kSmallGridCells - 1; i >= 0; --i)
-    {
-        delete cells[i];
-        cells[i] = nullptr;
-    }
+    // Every item-grid cell in use is listed, so the untouched pages of the
+    // grid stay untouched at unload too.
+    ClearSmallGrid();
     m_ExportTileItems.Purge();
 }
 

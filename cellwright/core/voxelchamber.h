@@ -84,6 +84,8 @@ void ForEachVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs, Fn fn)
 class CVoxelTestChamber
 {
 public:
+    // Only for objects of static storage, which start zeroed: the grids are
+    // not cleared again.
     CVoxelTestChamber();
     ~CVoxelTestChamber();
     CVoxelTestChamber(const CVoxelTestChamber&) = delete;

@@ -29,6 +29,74 @@ class BoxFilterTest : public RuntimeTest
 {
 };
 
+// The area filter walked afresh for every destination pixel, the plain form
+// the resample must match bit for bit.
+Pixels ResampleWalkingEachPixel(const Pixels& source, int sourceWidth, int sourceHeight, int width, int height)
+{
+    Pixels out(size_t(width) * height * 4);
+    const float scaleX = float(sourceWidth) / float(width);
+    const float scaleY = float(sourceHeight) / float(height);
+    for (int i = 0; i < height; ++i)
+        for (int j = 0; j < width; ++j)
+        {
+            float y0 = (float(i) + 0.5f) * scaleY - 0.5f * scaleY, y1 = (float(i) + 0.5f) * scaleY + 0.5f * scaleY;
+            float x0 = (float(j) + 0.5f) * scaleX - 0.5f * scaleX, x1 = (float(j) + 0.5f) * scaleX + 0.5f * scaleX;
+            y0 = y0 < 0.0f ? 0.0f : y0;
+            x0 = x0 < 0.0f ? 0.0f : x0;
+            y1 = y1 > float(sourceHeight) ? float(sourceHeight) : y1;
+            x1 = x1 > float(sourceWidth) ? float(sourceWidth) : x1;
+            float sums[4] = {};
+            for (float y = y0; y < y1;)
+            {
+                const int r = int(y);
+                const float ye = float(r + 1) < y1 ? float(r + 1) : y1;
+                const float rowWeight = (ye - y) / scaleY;
+                for (float x = x0; x < x1;)
+                {
+                    const int c = int(x);
+                    const float xe = float(c + 1) < x1 ? float(c + 1) : x1;
+                    const float weight = (xe - x) / scaleX * rowWeight;
+                    for (int b = 0; b < 4; ++b)
+                        sums[b] += float(source[(size_t(r) * sourceWidth + c) * 4 + b]) * weight;
+                    x = xe;
+                }
+                y = ye;
+            }
+            for (int b = 0; b < 4; ++b)
+            {
+                const int value = int(sums[b] + 0.5f);
+                out[(size_t(i) * width + j) * 4 + b] = uint8_t(value > 255 ? 255 : value);
+            }
+        }
+    return out;
+}
+
+TEST_F(BoxFilterTest, MatchesTheAreaWalkOfEveryPixelBitForBit)
+{
+    struct Case
+    {
+        int sourceWidth, sourceHeight, width, height;
+    };
+    const Case cases[] = {
+        {1920, 1080, 555, 312},  // the screenshot path
+        {1280, 1024, 555, 444}, {2560, 1080, 739, 312}, {97, 61, 13, 7}, {13, 7, 97, 61},
+        {5, 3, 5, 3},           {640, 1, 3, 1},         {1, 480, 1, 7}, {33, 33, 32, 34},
+    };
+    unsigned noise = 99;
+    for (const Case& c : cases)
+    {
+        Pixels source(size_t(c.sourceWidth) * c.sourceHeight * 4);
+        for (uint8_t& byte : source)
+        {
+            noise = noise * 1103515245u + 12345u;
+            byte = uint8_t(noise >> 23);
+        }
+        EXPECT_EQ(Resample(source, c.sourceWidth, c.sourceHeight, c.width, c.height),
+                  ResampleWalkingEachPixel(source, c.sourceWidth, c.sourceHeight, c.width, c.height))
+            << c.sourceWidth << " x " << c.sourceHeight << " to " << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(BoxFilterTest, HalvingGivesTheRoundedMeanOfEachBlockInEveryByte)
 {
     // 4 x 4 pixels; each 2 x 2 block gets its own values per byte.

@@ -127,6 +127,33 @@ TEST_F(JpegLoaderTest, MemoryDecodingToRgbKeepsThreeBytesPerPixel)
     EXPECT_TRUE(BytesNear(PixelAt(pixels, 16, 15, 15, 3), {0, 0, 255}, kTolerance));
 }
 
+TEST_F(JpegLoaderTest, RgbaDecodingIsTheRgbDecodingWithOpaqueAlpha)
+{
+    // Noise in a size that is no multiple of the blocks, subsampled and
+    // progressive, so that every byte depends on the colour conversion.
+    const int width = 37, height = 23;
+    Bytes samples(size_t(width) * height * 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t((i * 2654435761u) >> 11);
+    for (bool progressive : {false, true})
+    {
+        const Bytes jpeg = EncodeTestJpeg(width, height, 3, JCS_RGB, samples, progressive);
+        CUtlBuffer rgb;
+        int w = 0, h = 0;
+        ASSERT_EQ(DecodeJpegMemoryRGB({jpeg.data(), int(jpeg.size())}, rgb, w, h), IMAGE_RESULT_OK);
+        Bytes expected;
+        const unsigned char* rgbBytes = static_cast<const unsigned char*>(rgb.Base());
+        for (int i = 0; i < width * height; ++i)
+            expected.insert(expected.end(), {rgbBytes[i * 3], rgbBytes[i * 3 + 1], rgbBytes[i * 3 + 2], 255});
+
+        CUtlBuffer rgba;
+        ASSERT_EQ(DecodeJpegMemoryRGBA({jpeg.data(), int(jpeg.size())}, rgba, w, h), IMAGE_RESULT_OK);
+        const unsigned char* rgbaBytes = static_cast<const unsigned char*>(rgba.Base());
+        EXPECT_EQ(Bytes(rgbaBytes, rgbaBytes + rgba.TellPut()), expected) << "progressive " << progressive;
+        EXPECT_EQ(LoadFile(Write("noise.jpg", jpeg)).pixels, expected) << "progressive " << progressive;
+    }
+}
+
 TEST_F(JpegLoaderTest, MemoryDecodingRefusesOtherLayoutsWithItsOwnCodes)
 {
     const Bytes grey = EncodeTestJpeg(4, 4, 1, JCS_GRAYSCALE, Bytes(16, 90));
