@@ -61,23 +61,22 @@ void EncoderErrorExit(j_common_ptr cinfo)
     longjmp(reinterpret_cast<EncoderErrors*>(cinfo->err)->jump, 1);
 }
 
-// RGB rows to a JPEG in memory; the encoded size, 0 on failure.
-unsigned long EncodeJpeg(const unsigned char* rgb, int width, int height, int quality)
+// RGB rows to a JPEG in memory; empty on failure.
+std::vector<unsigned char> EncodeJpeg(const unsigned char* rgb, int width, int height, int quality)
 {
     jpeg_compress_struct cinfo;
     EncoderErrors errors;
     cinfo.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = EncoderErrorExit;
-    unsigned char* volatile output = nullptr;
+    unsigned char* memory = nullptr;
     unsigned long size = 0;
     if (setjmp(errors.jump))
     {
         jpeg_destroy_compress(&cinfo);
-        free(output);
-        return 0;
+        free(memory);
+        return {};
     }
     jpeg_create_compress(&cinfo);
-    unsigned char* memory = nullptr;
     jpeg_mem_dest(&cinfo, &memory, &size);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
@@ -92,10 +91,10 @@ unsigned long EncodeJpeg(const unsigned char* rgb, int width, int height, int qu
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
-    output = memory;
     jpeg_destroy_compress(&cinfo);
-    free(output);
-    return size;
+    std::vector<unsigned char> bytes(memory, memory + size);
+    free(memory);
+    return bytes;
 }
 
 void BM_ScreenshotPath(benchmark::State& state)
@@ -110,7 +109,7 @@ void BM_ScreenshotPath(benchmark::State& state)
         BoxFilterResampleRGBA(capture.data(), kFrameWidth, kFrameHeight, shot.data(), kShotWidth, kShotHeight);
         ConvertPixelFormat(shot.data(), PixelFormat::RGBA8888, rgb.data(), PixelFormat::RGB888, kShotWidth,
                            kShotHeight, 0, 0);
-        if (EncodeJpeg(rgb.data(), kShotWidth, kShotHeight, 100) == 0)
+        if (EncodeJpeg(rgb.data(), kShotWidth, kShotHeight, 100).empty())
             state.SkipWithError("the JPEG could not be encoded");
     }
 }
@@ -315,30 +314,7 @@ const std::vector<unsigned char>& FrameJpeg()
         std::vector<unsigned char> rgb(size_t(kFrameWidth) * kFrameHeight * 3);
         ConvertPixelFormat(frame.data(), PixelFormat::RGBA8888, rgb.data(), PixelFormat::RGB888, kFrameWidth,
                            kFrameHeight, 0, 0);
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr errors;
-        cinfo.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&cinfo);
-        unsigned char* memory = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &memory, &size);
-        cinfo.image_width = kFrameWidth;
-        cinfo.image_height = kFrameHeight;
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 90, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height)
-        {
-            JSAMPROW row = rgb.data() + size_t(cinfo.next_scanline) * kFrameWidth * 3;
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        std::vector<unsigned char> bytes(memory, memory + size);
-        free(memory);
-        return bytes;
+        return EncodeJpeg(rgb.data(), kFrameWidth, kFrameHeight, 90);
     }();
     return jpeg;
 }

@@ -164,41 +164,17 @@ bool ReadTgaRowRLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int
     return true;
 }
 
-// The row readers of the layouts a TGA file may have.
-bool ReadTgaRowBGR24(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
-{
-    return ReadTgaRow<PixelBGR24>(source, state, out, width);
-}
-bool ReadTgaRowBGRA32(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
-{
-    return ReadTgaRow<PixelBGRA32>(source, state, out, width);
-}
-bool ReadTgaRowGrey8(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
-{
-    return ReadTgaRow<PixelGrey8>(source, state, out, width);
-}
-bool ReadTgaRowColorMapped(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
-{
-    return ReadTgaRow<PixelColorMapped>(source, state, out, width);
-}
-bool ReadTgaRowBGR24RLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
-{
-    return ReadTgaRowRLE<PixelBGR24>(source, state, out, width);
-}
-bool ReadTgaRowBGRA32RLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
-{
-    return ReadTgaRowRLE<PixelBGRA32>(source, state, out, width);
-}
-bool ReadTgaRowGrey8RLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
-{
-    return ReadTgaRowRLE<PixelGrey8>(source, state, out, width);
-}
-bool ReadTgaRowColorMappedRLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
-{
-    return ReadTgaRowRLE<PixelColorMapped>(source, state, out, width);
-}
-
 using TgaRowReader = bool (*)(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width);
+
+// The row readers of the layouts a TGA file may have.
+constexpr TgaRowReader ReadTgaRowBGR24 = ReadTgaRow<PixelBGR24>;
+constexpr TgaRowReader ReadTgaRowBGRA32 = ReadTgaRow<PixelBGRA32>;
+constexpr TgaRowReader ReadTgaRowGrey8 = ReadTgaRow<PixelGrey8>;
+constexpr TgaRowReader ReadTgaRowColorMapped = ReadTgaRow<PixelColorMapped>;
+constexpr TgaRowReader ReadTgaRowBGR24RLE = ReadTgaRowRLE<PixelBGR24>;
+constexpr TgaRowReader ReadTgaRowBGRA32RLE = ReadTgaRowRLE<PixelBGRA32>;
+constexpr TgaRowReader ReadTgaRowGrey8RLE = ReadTgaRowRLE<PixelGrey8>;
+constexpr TgaRowReader ReadTgaRowColorMappedRLE = ReadTgaRowRLE<PixelColorMapped>;
 
 struct TgaRowLayout
 {
