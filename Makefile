@@ -18,6 +18,9 @@ check: test
 	cmake --preset x86
 	cmake --build --preset x86 -j $(JOBS)
 	ctest --preset x86 -j $(JOBS)
+	@echo "== plain Release: compiled only, so that warnings the optimiser alone finds fail the check"
+	cmake -S . -B build/plain-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/plain-release -j $(JOBS)
 
 bench: deps
 	cmake --preset release
@@ -25,9 +28,7 @@ bench: deps
 	@bash scripts/run-benchmarks build/release/bench
 
 run: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
-	@bash scripts/run-editor build/release
+	@bash scripts/run-editor release $(JOBS)
 
 clean:
 	rm -rf build

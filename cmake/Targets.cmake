@@ -1,7 +1,8 @@
 # Helpers that give every project target the same shape.
 #
 # A subsystem library is the sources of its folder (globbed, so adding a file
-# needs no edit here) and a test executable per file of its tests/ folder.
+# needs no edit here) and a test executable per *_test.cpp file of its tests/
+# folder.
 
 set(CW_ROOT ${CMAKE_SOURCE_DIR})
 
@@ -37,15 +38,43 @@ function(cw_subsystem_library)
   set_property(GLOBAL APPEND PROPERTY CW_DLL_LIBRARIES ${ARG_NAME})
 endfunction()
 
+# cw_add_subsystem_folders(<folder>...)
+# Adds each folder, relative to the current one, that has a CMakeLists.txt. A
+# folder with headers only is skipped; one with sources but no list stops the
+# configure, so that its code cannot drop out of the build unnoticed.
+function(cw_add_subsystem_folders)
+  foreach(folder ${ARGN})
+    set(path ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+    if(EXISTS ${path}/CMakeLists.txt)
+      add_subdirectory(${folder})
+      continue()
+    endif()
+    file(GLOB_RECURSE stray_sources ${path}/*.cpp ${path}/*.c)
+    if(stray_sources)
+      file(RELATIVE_PATH shown ${CW_ROOT} ${path})
+      message(FATAL_ERROR "${shown}/ has source files but no CMakeLists.txt; "
+                          "give it one (cw_subsystem_library) so that it is built")
+    endif()
+  endforeach()
+endfunction()
+
 # cw_add_tests(LABEL <label> DEPS <targets>... [SOURCES_DIR <dir>])
-# One GoogleTest executable per tests/*.cpp file, registered with CTest under
-# the given label. Files named *_death.cpp or any other name are treated alike.
+# One GoogleTest executable per tests/*_test.cpp file, registered with CTest
+# under the given label. Other files there are headers the tests share; a .cpp
+# file of another name stops the configure instead of being left out silently.
 function(cw_add_tests)
   cmake_parse_arguments(ARG "" "LABEL;SOURCES_DIR" "DEPS" ${ARGN})
   if(NOT ARG_SOURCES_DIR)
     set(ARG_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*_test.cpp)
+  file(GLOB all_sources CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*.cpp)
+  list(REMOVE_ITEM all_sources ${test_sources})
+  if(all_sources)
+    list(GET all_sources 0 stray)
+    file(RELATIVE_PATH shown ${CW_ROOT} ${stray})
+    message(FATAL_ERROR "${shown} is not built: test programs are the *_test.cpp files")
+  endif()
   foreach(source ${test_sources})
     get_filename_component(stem ${source} NAME_WE)
     set(target ${ARG_LABEL}_${stem})

@@ -124,7 +124,6 @@ void CVoxelTestChamber::ClearGoo()
 
 void CVoxelTestChamber::RecordItemRemovalsAt(const IntVector3D& voxel)
 {
-    constexpr int kEveryConnectionType = 10;
     CUtlDynArray<CEditorItemBase*> items;
     g_EditorItemFactory.CollectItemsAtVoxel(voxel, items);
     for (int i = 0; i < items.Count(); ++i)
@@ -138,7 +137,7 @@ void CVoxelTestChamber::RecordItemRemovalsAt(const IntVector3D& voxel)
         if (!item->IsDeletable())
             continue;
         Record(new CAddObject(false, item));
-        item->DisconnectAllOfType(kEveryConnectionType);
+        item->DisconnectAllOfType(CONNECTION_ANY);
     }
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kEveryConnectionType = 10;
 constexpr int kConnectItemsSound = 1;
 // Offsets closer than this on every axis count as the same place.
 constexpr float kMoveTolerance = 0.01f;
@@ -145,7 +144,7 @@ void CVoxelTestChamber::ClearSelectedRegion(bool keepVoxels)
         for (int i = 0; i < hanging.Count(); ++i)
         {
             Record(new CAddObject(false, hanging[i]));
-            hanging[i]->DisconnectAllOfType(kEveryConnectionType);
+            hanging[i]->DisconnectAllOfType(CONNECTION_ANY);
         }
     }
     SetRegionSolid(m_Selection.GetMins(), m_Selection.GetMaxs(), false, true, keepVoxels);

@@ -17,8 +17,6 @@ namespace {
 constexpr int32_t kGooFilled = 1;
 constexpr int32_t kGooTop = 2;
 constexpr int kCeilingFace = 5;
-constexpr int kNormalPassBit = 8;
-constexpr int kPickingPassBit = 0x20;
 constexpr unsigned int kChamberSurfaceRenderName = 2;
 constexpr ColorRGBA kGooColour{129, 158, 167, 150};
 // The goo's top lies a quarter voxel below the top of its voxel.
@@ -28,7 +26,7 @@ constexpr float kGooWallOffset = 0.001f;
 
 bool IsDraggingItemThatAnchorsOnGoo()
 {
-    if (g_InteractionState != kInteractionDraggingItem && g_InteractionState != kInteractionDraggingCopy)
+    if (g_InteractionState != INTERACTION_ITEM_DRAG && g_InteractionState != INTERACTION_COPY_DRAG)
         return false;
     const CEditorItemBase* item = g_EditorItemFactory.GetCurrentItem();
     return item && item->CanAnchorOnGoo();
@@ -61,9 +59,9 @@ void CVoxelTestChamber::RenderGooSurfaces() const
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::RenderGooSurfaces");
     const int passBits = GetEditorViewport()->GetRenderPassBits();
-    if (passBits & kNormalPassBit)
+    if (passBits & PASS_BIT_NORMAL)
         DrawGooWalls();
-    else if ((passBits & kPickingPassBit) && IsDraggingItemThatAnchorsOnGoo())
+    else if ((passBits & PASS_BIT_PICKING) && IsDraggingItemThatAnchorsOnGoo())
         DrawGooPickingSquares();
 }
 

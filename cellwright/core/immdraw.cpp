@@ -32,6 +32,14 @@ int MatrixModeSlot(int mode)
     }
 }
 
+// The push count of a matrix mode; null for an unknown mode, so that no
+// caller can index the counts with the -1 slot.
+int* PushCountOf(CImmDrawState& state, int mode)
+{
+    const int slot = MatrixModeSlot(mode);
+    return slot < 0 ? nullptr : &state.m_PushesByMode[slot];
+}
+
 uint32_t PackColor(const ColorRGBA& c)
 {
     return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
@@ -104,10 +112,11 @@ void UnwindMatrixStacks()
     CImmDrawState& state = ImmDraw_State();
     for (int mode : kContextMatrixOrder)
     {
-        if (state.m_PushesByMode[MatrixModeSlot(mode)] == 0)
+        const int* pushes = PushCountOf(state, mode);
+        if (!pushes || *pushes == 0)
             continue;
         ImmDraw_MatrixMode(mode);
-        while (state.m_PushesByMode[MatrixModeSlot(mode)] > 0)
+        while (*pushes > 0)
             ImmDraw_PopMatrix();
     }
 }
@@ -367,22 +376,23 @@ void ImmDraw_MatrixMode(int mode)
 void ImmDraw_PushMatrix()
 {
     CImmDrawState& state = ImmDraw_State();
-    if (!state.m_pRenderContext)
+    int* pushes = PushCountOf(state, state.m_nMatrixMode);
+    if (!state.m_pRenderContext || !pushes)
         return;
     state.m_pRenderContext->PushMatrix();
     ++state.m_nPushDepth;
-    ++state.m_PushesByMode[MatrixModeSlot(state.m_nMatrixMode)];
+    ++*pushes;
 }
 
 void ImmDraw_PopMatrix()
 {
     CImmDrawState& state = ImmDraw_State();
-    int& pushes = state.m_PushesByMode[MatrixModeSlot(state.m_nMatrixMode)];
-    if (!state.m_pRenderContext || state.m_nPushDepth <= 0 || pushes <= 0)
+    int* pushes = PushCountOf(state, state.m_nMatrixMode);
+    if (!state.m_pRenderContext || !pushes || state.m_nPushDepth <= 0 || *pushes <= 0)
         return;
     state.m_pRenderContext->PopMatrix();
     --state.m_nPushDepth;
-    --pushes;
+    --*pushes;
 }
 
 void ImmDraw_LoadMatrix(const float matrix[16])

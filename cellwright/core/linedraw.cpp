@@ -389,7 +389,7 @@ void DrawAnglesTripod(const QVector3D& origin, const IntVector3D& angles)
 int GetExtentHandleAlpha(const CEditorItemBase* item)
 {
     const CQJqEditorViewport* viewport = GetEditorViewport();
-    const bool ghostPhase = viewport && (viewport->GetRenderPassBits() & 4) != 0;
+    const bool ghostPhase = viewport && (viewport->GetRenderPassBits() & PASS_BIT_GHOST) != 0;
     const bool selected = item && item->GetSelectionState() == 2;
     if (ghostPhase)
         return selected ? 155 : 100;

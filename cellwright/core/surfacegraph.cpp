@@ -360,7 +360,6 @@ IntVector3D CVoxelTestChamber::VoxelOfCell(const VoxelCell_t* cell) const
 
 namespace {
 
-constexpr int kNormalPassBit = 8;
 constexpr float kDebugMarkerSize = 0.05625f;
 
 uint8_t ToColourByte(float value) { return uint8_t(value < 0.0f ? 0.0f : value > 1.0f ? 255.0f : value * 255.0f); }
@@ -375,7 +374,7 @@ void SetCornerColours(BatchPrimitive& primitive, int corners, const ColorRGBA& c
 
 void CVoxelTestChamber::DrawSurfaceNodeDebug() const
 {
-    if (!(GetEditorViewport()->GetRenderPassBits() & kNormalPassBit) || !m_bSurfacePass1Done || !m_bSurfacePass2Done)
+    if (!(GetEditorViewport()->GetRenderPassBits() & PASS_BIT_NORMAL) || !m_bSurfacePass1Done || !m_bSurfacePass2Done)
         return;
     ImmDraw_Enable(IMMDRAW_BLEND);
     CBatchGeometryQuadPrivate quads;

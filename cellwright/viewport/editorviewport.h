@@ -13,6 +13,32 @@ class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
 
+// Bits of the viewport's render pass bits. The phase bits say which step of
+// the scene is drawn; the pass bits which render pass is running.
+constexpr int PASS_BIT_OPAQUE = 0x01;
+constexpr int PASS_BIT_TRANSLUCENT = 0x02;
+constexpr int PASS_BIT_GHOST = 0x04;
+constexpr int PASS_BIT_NORMAL = 0x08;
+constexpr int PASS_BIT_GLOW = 0x10;
+constexpr int PASS_BIT_PICKING = 0x20;
+constexpr int PASS_BIT_DEPTH_SHADOW = 0x40;
+
+// Values of g_InteractionState. The numbers are fixed: code outside the
+// viewport compares against them.
+constexpr int INTERACTION_IDLE = 0;
+constexpr int INTERACTION_CONNECTING = 2;
+constexpr int INTERACTION_HANDLE_DRAG = 3;
+constexpr int INTERACTION_CARAT_DRAG = 4;
+constexpr int INTERACTION_CARAT_RESIZE = 5;
+constexpr int INTERACTION_PALETTE_DRAG = 6;
+constexpr int INTERACTION_SURFACE_SELECTION = 8;
+constexpr int INTERACTION_ITEM_DRAG = 9;
+constexpr int INTERACTION_COPY_DRAG = 10;
+constexpr int INTERACTION_ORBIT = 13;
+constexpr int INTERACTION_PAN = 14;
+constexpr int INTERACTION_ZOOM = 15;
+constexpr int INTERACTION_PLACING = 18;
+
 class CQJqEditorViewport
 {
 public:
@@ -47,8 +73,7 @@ public:
     // The camera of the render pass being drawn; null outside a pass.
     const CEditorCamera* GetCurrentCamera() const { return m_pCurrentCamera; }
     // The running pass's bit and the phase bits of the step being drawn
-    // (1 opaque, 2 translucent, 4 ghost, 8 normal pass, 0x10 glow,
-    // 0x20 picking, 0x40 depth shadow).
+    // (PASS_BIT_ values).
     int GetRenderPassBits() const { return m_nRenderPassBits; }
 
     CEditorCamera& GetMainCamera() { return m_MainCamera; }
@@ -76,10 +101,8 @@ protected:
     bool m_bGeometryDirty = true;
 };
 
-// What the player's pointer is doing in the viewport (9 dragging an item,
-// 10 dragging a copy of one).
-constexpr int kInteractionDraggingItem = 9;
-constexpr int kInteractionDraggingCopy = 10;
+// What the player's pointer is doing in the viewport: one of the
+// INTERACTION_ values. Items, widgets and the chamber compare against them.
 extern int g_InteractionState CW_LINK_SEAM;
 
 // The one viewport, held by the main window; only valid while the main

@@ -134,7 +134,10 @@ inline Bytes TestTga(uint8_t imageType, int width, int height, uint8_t bits, uin
                   uint8_t(height >> 8),
                   bits,
                   descriptor};
-    file.insert(file.end(), data.begin(), data.end());
+    // Appended byte by byte: GCC 12 at -O3 misreads a range insert into the
+    // fixed-size header as an out-of-bounds copy.
+    for (const uint8_t byte : data)
+        file.push_back(byte);
     return file;
 }
 

@@ -24,7 +24,8 @@ Bytes Image(int width, int height, Rgba (*pixelAt)(int x, int y))
         for (int x = 0; x < width; ++x)
         {
             const Rgba p = pixelAt(x, y);
-            pixels.insert(pixels.end(), {p.r, p.g, p.b, p.a});
+            for (const uint8_t channel : {p.r, p.g, p.b, p.a})
+                pixels.push_back(channel);
         }
     return pixels;
 }

@@ -93,8 +93,6 @@ TEST_F(GooFill, AsksForAnItemGridRebuildUnlessAnExportHoldsItBack)
 
 // ---- Drawing ------------------------------------------------------------------------------
 
-constexpr int kNormalPass = 8;
-constexpr int kPickingPass = 0x20;
 
 struct QuadSpan
 {
@@ -144,7 +142,7 @@ protected:
 TEST_F(GooDraw, NormalPassDrawsTheWallsUnderTheGoo)
 {
     FillColumn();
-    editorworld::SetRenderPassBits(kNormalPass);
+    editorworld::SetRenderPassBits(PASS_BIT_NORMAL);
     Chamber().RenderGooSurfaces();
     const std::vector<QuadSpan> quads = DrawnQuads();
     // Lower voxel: its floor and four full-height side walls; upper voxel:
@@ -169,7 +167,7 @@ TEST_F(GooDraw, NormalPassDrawsTheWallsUnderTheGoo)
 TEST_F(GooDraw, DrawsOnlyWallsThatFaceTheCamera)
 {
     FillColumn();
-    editorworld::SetRenderPassBits(kNormalPass);
+    editorworld::SetRenderPassBits(PASS_BIT_NORMAL);
     editorworld::SetCameraFacingFaces(1 << 2);  // floors only
     Chamber().RenderGooSurfaces();
     ASSERT_EQ(DrawnQuads().size(), 1u);
@@ -179,7 +177,7 @@ TEST_F(GooDraw, GooAwayFromEveryWallDrawsNothing)
 {
     Chamber().CellAt(IntVector3D(3, 3, 1)).gooState = 2;
     Chamber().UpdateVoxelCachedData();
-    editorworld::SetRenderPassBits(kNormalPass);
+    editorworld::SetRenderPassBits(PASS_BIT_NORMAL);
     Chamber().RenderGooSurfaces();
     EXPECT_TRUE(Draws().empty());
 }
@@ -187,7 +185,7 @@ TEST_F(GooDraw, GooAwayFromEveryWallDrawsNothing)
 TEST_F(GooDraw, PickingPassNamesTheTopSquaresOnlyWhileAGooItemIsDragged)
 {
     FillColumn();
-    editorworld::SetRenderPassBits(kPickingPass);
+    editorworld::SetRenderPassBits(PASS_BIT_PICKING);
     ImmDraw_RenderMode(IMMDRAW_SELECT);
     editorworld::ItemSpec spec;
     spec.canAnchorOnGoo = true;
@@ -201,8 +199,11 @@ TEST_F(GooDraw, PickingPassNamesTheTopSquaresOnlyWhileAGooItemIsDragged)
         bool drawn;
     };
     const Case cases[] = {
-        {0, gooItem, false},   {9, gooItem, true},     {10, gooItem, true},
-        {9, otherItem, false}, {9, nullptr, false},
+        {INTERACTION_IDLE, gooItem, false},
+        {INTERACTION_ITEM_DRAG, gooItem, true},
+        {INTERACTION_COPY_DRAG, gooItem, true},
+        {INTERACTION_ITEM_DRAG, otherItem, false},
+        {INTERACTION_ITEM_DRAG, nullptr, false},
     };
     for (const Case& c : cases)
     {

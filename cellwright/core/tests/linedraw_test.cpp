@@ -7,6 +7,7 @@
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/drawtestutil.h"
 #include "cellwright/viewport/editorcamera.h"
+#include "cellwright/viewport/editorviewport.h"
 
 namespace {
 
@@ -373,7 +374,9 @@ TEST_F(LineDrawTest, ExtentHandlesDimInTheGhostPhase)
     {
         int passBits, selectionState, alpha;
     };
-    const Case cases[] = {{4 | 8, 2, 155}, {4 | 8, 0, 100}, {8, 2, 255}, {8, 3, 155}, {0, 0, 155}};
+    constexpr int kGhostPhase = PASS_BIT_GHOST | PASS_BIT_NORMAL;
+    const Case cases[] = {{kGhostPhase, 2, 155}, {kGhostPhase, 0, 100}, {PASS_BIT_NORMAL, 2, 255},
+                          {PASS_BIT_NORMAL, 3, 155}, {0, 0, 155}};
     for (const Case& c : cases)
     {
         editorworld::ItemSpec spec;

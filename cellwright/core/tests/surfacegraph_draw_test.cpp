@@ -6,6 +6,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
 #include "cellwright/host/editormainwindow.h"
+#include "cellwright/viewport/editorviewport.h"
 #include "standin/keel/testcontrol.h"
 #include "cellwright/core/tests/chambertestutil.h"
 
@@ -22,7 +23,7 @@ protected:
         Chamber().MarkGeometryChanged();
         Chamber().UpdateSurfaceCache();
         Chamber().UpdateSurfaceCache();
-        editorworld::SetRenderPassBits(8);
+        editorworld::SetRenderPassBits(PASS_BIT_NORMAL);
         Chamber().SetRouteDistanceMax(10);
     }
     void TearDown() override
@@ -77,11 +78,11 @@ TEST_F(SurfaceGraphDebugDraw, OnlyInTheNormalPassOfABuiltGraph)
 {
     FloorNode(0, 0).closed = true;
     FloorNode(0, 0).arrival = 0;
-    editorworld::SetRenderPassBits(0x20);
+    editorworld::SetRenderPassBits(PASS_BIT_PICKING);
     Chamber().DrawSurfaceNodeDebug();
     EXPECT_TRUE(Draws().empty());
 
-    editorworld::SetRenderPassBits(8);
+    editorworld::SetRenderPassBits(PASS_BIT_NORMAL);
     Chamber().MarkGeometryChanged();
     Chamber().DrawSurfaceNodeDebug();
     EXPECT_TRUE(Draws().empty());

@@ -10,6 +10,9 @@
 class CEditorItemConnection;
 struct ItemVoxel_t;
 
+// The connection type that matches connections of every type.
+constexpr int CONNECTION_ANY = 10;
+
 class CEditorItemBase
 {
 public:
@@ -29,7 +32,7 @@ public:
     // The item is in the item manager's removed list.
     bool IsDeleted() const CW_LINK_SEAM;
     // Records the removal of every connection of the item of that type
-    // (10: every type), outputs first.
+    // (CONNECTION_ANY: every type), outputs first.
     void DisconnectAllOfType(int type) CW_LINK_SEAM;
     // A copy of the value text of that property row; empty when the item
     // lacks the property.
