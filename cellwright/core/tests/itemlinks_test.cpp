@@ -14,9 +14,6 @@ using editorworld::AddItem;
 using editorworld::Connect;
 using editorworld::ItemSpec;
 
-constexpr int kStandard = 0;
-constexpr int kPartnerLink = 3;
-
 ItemSpec Spec(bool canSend, bool canReceive, int connectionPoints = 8)
 {
     ItemSpec spec;
@@ -42,7 +39,7 @@ protected:
     static CEditorItemBase* FullSender()
     {
         CEditorItemBase* button = AddItem(Spec(true, false, 1));
-        Connect(button, AddItem(Spec(false, true)), kStandard);
+        Connect(button, AddItem(Spec(false, true)), CONNECTION_STANDARD);
         return button;
     }
 };
@@ -52,34 +49,34 @@ TEST_F(ItemLinks, ConnectionOfTypePrefersInputsOverOutputs)
     CEditorItemBase* item = AddItem(Spec(true, true));
     CEditorItemBase* upstream = AddItem(Spec(true, true));
     CEditorItemBase* downstream = AddItem(Spec(true, true));
-    CEditorItemConnection* output = Connect(item, downstream, kStandard);
-    CEditorItemConnection* input = Connect(upstream, item, kStandard);
+    CEditorItemConnection* output = Connect(item, downstream, CONNECTION_STANDARD);
+    CEditorItemConnection* input = Connect(upstream, item, CONNECTION_STANDARD);
 
     CEditorItemBase* sender = nullptr;
     CEditorItemBase* receiver = nullptr;
-    EXPECT_EQ(FindItemConnectionOfType(item, &sender, &receiver, kStandard), input);
+    EXPECT_EQ(FindItemConnectionOfType(item, &sender, &receiver, CONNECTION_STANDARD), input);
     EXPECT_EQ(sender, upstream);
     EXPECT_EQ(receiver, item);
 
     // Outputs answer only when no input has the type.
-    CEditorItemConnection* partner = Connect(item, downstream, kPartnerLink);
-    EXPECT_EQ(FindItemConnectionOfType(item, &sender, nullptr, kPartnerLink), partner);
+    CEditorItemConnection* partner = Connect(item, downstream, CONNECTION_PAINT_DROPPER);
+    EXPECT_EQ(FindItemConnectionOfType(item, &sender, nullptr, CONNECTION_PAINT_DROPPER), partner);
     EXPECT_EQ(sender, item);
-    EXPECT_EQ(FindItemConnectionOfType(downstream, nullptr, &receiver, kStandard), output);
+    EXPECT_EQ(FindItemConnectionOfType(downstream, nullptr, &receiver, CONNECTION_STANDARD), output);
     EXPECT_EQ(receiver, downstream);
 }
 
 TEST_F(ItemLinks, ConnectionOfTypeNotFoundClearsTheGivenOutputs)
 {
     CEditorItemBase* item = AddItem(Spec(true, true));
-    Connect(item, AddItem(Spec(true, true)), kStandard);
+    Connect(item, AddItem(Spec(true, true)), CONNECTION_STANDARD);
 
     CEditorItemBase* sender = item;
     CEditorItemBase* receiver = item;
-    EXPECT_EQ(FindItemConnectionOfType(item, &sender, &receiver, 8), nullptr);
+    EXPECT_EQ(FindItemConnectionOfType(item, &sender, &receiver, CONNECTION_TBEAM_POLARITY), nullptr);
     EXPECT_EQ(sender, nullptr);
     EXPECT_EQ(receiver, nullptr);
-    EXPECT_EQ(FindItemConnectionOfType(item, nullptr, nullptr, 8), nullptr);
+    EXPECT_EQ(FindItemConnectionOfType(item, nullptr, nullptr, CONNECTION_TBEAM_POLARITY), nullptr);
 }
 
 TEST_F(ItemLinks, OrderingPicksTheFirstItemAsSenderWhenBothWork)
@@ -111,14 +108,14 @@ TEST_F(ItemLinks, CanConnectWithNeedsASenderAndNoLinkThatWayYet)
     EXPECT_TRUE(door->CanConnectWith(button, false)) << "either item may ask";
     EXPECT_FALSE(button->CanConnectWith(otherButton, false)) << "neither can receive";
 
-    Connect(button, door, kStandard);
+    Connect(button, door, CONNECTION_STANDARD);
     EXPECT_FALSE(button->CanConnectWith(door, false));
     EXPECT_FALSE(door->CanConnectWith(button, false));
 
     // A link the other way round does not count against this one.
     CEditorItemBase* relayA = AddItem(Spec(true, true));
     CEditorItemBase* relayB = AddItem(Spec(true, true));
-    Connect(relayB, relayA, kStandard);
+    Connect(relayB, relayA, CONNECTION_STANDARD);
     EXPECT_TRUE(relayA->CanConnectWith(relayB, false));
 }
 

@@ -4,14 +4,12 @@
 
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
+#include "cellwright/items/base/itemtables.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
 class CEditorItemConnection;
 struct ItemVoxel_t;
-
-// The connection type that matches connections of every type.
-constexpr int CONNECTION_ANY = 10;
 
 class CEditorItemBase
 {

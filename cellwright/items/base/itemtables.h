@@ -72,6 +72,9 @@ enum ConnectionType
     CONNECTION_TYPE_COUNT
 };
 
+// Given where a connection type is looked for, matches every type.
+constexpr int CONNECTION_ANY = 10;
+
 // What a change of a property's value on an item sets off.
 constexpr int PROPERTY_FLAG_REBUILD_ITEM_GRID = 1;
 constexpr int PROPERTY_FLAG_INVALIDATE_VOXELS = 2;

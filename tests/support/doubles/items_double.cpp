@@ -443,7 +443,7 @@ void CEditorItemBase::DisconnectAllOfType(int type)
         for (int i = 0; i < connections.Count();)
         {
             CEditorItemConnection* connection = connections[i];
-            if (type != 10 && connection->GetType() != type)
+            if (type != CONNECTION_ANY && connection->GetType() != type)
             {
                 ++i;
                 continue;
