@@ -172,7 +172,7 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
         text.SetTextMode(true, true);
         root->LoadFromBuffer(path, text);
     }
-    UpgradeChamberKeyValues(root, path);
+    const bool upgradeStored = UpgradeChamberKeyValues(root, path);
 
     // Nothing is applied until the whole file is known to be loadable, so a
     // refused file leaves the open chamber, its record and its unsaved-work
@@ -189,6 +189,14 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     SetChamberSize(size);
     ReadVoxelFlagBlocks(root->LookupPath("Voxels"));
     g_EditorItemFactory.ReadItems(root);
+    // An upgrade that only the loaded chamber holds is unsaved work: the
+    // next save writes it.
+    if (!upgradeStored)
+    {
+        SetModified(true);
+        if (CQJqEditorMainWindow* window = GetEditorMainWindow())
+            window->MarkModified();
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // and know nothing of the chamber or the items in memory.
 #include "cellwright/core/chamberupgrade.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int kOldestUpgradableVersion = 9;
+// The version 14 step numbers its two doors after the highest item index.
+constexpr int kCoopDoorCount = 2;
 
 // Calls fn(block) for every child of the root's "Items" block named exactly
 // "Item"; blocks named otherwise are not items of the file.
@@ -124,22 +127,41 @@ const UpgradeStep_t s_UpgradeSteps[] = {UpgradeChamberV9ToV10, UpgradeChamberV10
 
 }  // namespace
 
-void UpgradeChamberKeyValues(KeyValues* root, const CUtlText& path)
+bool UpgradeChamberKeyValues(KeyValues* root, const CUtlText& path)
 {
     int version = root->ReadInt("Version", 0);
     // The current version needs nothing; a version without a step is left
     // as it is, in memory and on disk, and the reader refuses it.
     if (version < kOldestUpgradableVersion || version >= kChamberFileVersion)
-        return;
+        return true;
+    // The file is only replaced while every backup before it was stored, so
+    // a full disk never costs the one copy of the chamber.
+    bool stored = true;
     while (version >= kOldestUpgradableVersion && version < kChamberFileVersion)
     {
-        CUtlText backupPath;
-        backupPath.AssignFormatted("%s_%d", path.Text(), version);
-        root->SaveToFile(g_pHostFiles, backupPath, nullptr);
+        if (stored)
+        {
+            CUtlText backupPath;
+            backupPath.AssignFormatted("%s_%d", path.Text(), version);
+            stored = root->SaveToFile(g_pHostFiles, backupPath, nullptr);
+        }
         s_UpgradeSteps[version - kOldestUpgradableVersion](root);
-        version = root->ReadInt("Version", 0);
+        const int reached = root->ReadInt("Version", 0);
+        // A step that refused the tree leaves its version; the reader then
+        // refuses the file, which stays as it is.
+        if (reached == version)
+            return true;
+        version = reached;
     }
-    root->SaveToFile(g_pHostFiles, path, nullptr);
+    if (stored)
+        stored = root->SaveToFile(g_pHostFiles, path, nullptr);
+    if (!stored)
+    {
+        Warning("Chamber file \"%s\" was upgraded to version %d but could not be written; the file is left as it "
+                "was until the chamber is saved\n",
+                path.Text(), version);
+    }
+    return stored;
 }
 
 void UpgradeChamberV9ToV10(KeyValues* root)
@@ -230,6 +252,12 @@ void UpgradeChamberV13ToV14(KeyValues* root)
             if (index >= highestIndex)
                 highestIndex = index;
         });
+        if (int64_t(highestIndex) + kCoopDoorCount > int64_t(INT32_MAX))
+        {
+            Warning("Item index %d leaves no room for the cooperative doors; the chamber cannot be upgraded\n",
+                    highestIndex);
+            return;
+        }
         coopEntryDoor = highestIndex + 1;
         coopExitDoor = highestIndex + 2;
         AppendCoopDoor(items, coopEntryDoor, "ITEM_COOP_ENTRY_DOOR");

@@ -7,10 +7,12 @@ class KeyValues;
 
 // Upgrades a parsed chamber tree of version 9 to 13 in place, one version at
 // a time. Before each step the tree is saved beside the file as
-// "<path>_<version>"; after the last one it is saved over the file. A tree of
-// the current version, and one of a version without an upgrade, is left
-// alone and nothing is written.
-void UpgradeChamberKeyValues(KeyValues* root, const CUtlText& path);
+// "<path>_<version>"; after the last one it is saved over the file, but only
+// when every backup was stored. A tree of the current version, and one of a
+// version without an upgrade, is left alone and nothing is written. False
+// when the tree was upgraded but the file could not be replaced: it is left
+// byte for byte as it was, and only the tree holds the upgrade.
+bool UpgradeChamberKeyValues(KeyValues* root, const CUtlText& path);
 
 // The steps, each from the version in its name to the next.
 void UpgradeChamberV9ToV10(KeyValues* root);

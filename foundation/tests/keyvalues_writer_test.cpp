@@ -2,7 +2,6 @@
 // reads back to the same tree, and that a failed write is reported.
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "foundation/tests/keyvalues_io_support.h"
 
@@ -177,52 +176,27 @@ TEST_F(TreeTextSaveTest, SaveToFileThatCannotOpenSaysSo)
     EXPECT_EQ(LogCountContaining("KeyValues::SaveToFile: couldn't open file \"nowhere.txt\" in path \"NULL\"."), 1u);
 }
 
-// Each way a write can fail on a full or broken disk, injected in turn.
-struct WriteFailure
-{
-    const char* name;
-    std::function<void(standin::FileSystem&, int total)> inject;
-};
-
-std::vector<WriteFailure> EveryWriteFailure()
-{
-    return {
-        {"first byte", [](standin::FileSystem& f, int) { f.FailWritesAfter(0); }},
-        {"second byte", [](standin::FileSystem& f, int) { f.FailWritesAfter(1); }},
-        {"middle", [](standin::FileSystem& f, int total) { f.FailWritesAfter(total / 2); }},
-        {"last byte", [](standin::FileSystem& f, int total) { f.FailWritesAfter(total - 1); }},
-        {"close", [](standin::FileSystem& f, int) { f.FailFlushes(true); }},
-        {"rename", [](standin::FileSystem& f, int) { f.FailRenames(true); }},
-    };
-}
-
-void ClearWriteFailures(standin::FileSystem& files)
-{
-    files.FailWritesAfter(-1);
-    files.FailFlushes(false);
-    files.FailRenames(false);
-}
-
 TEST_F(TreeTextSaveTest, FailedSavesLeaveThePreviousFileAsItWas)
 {
     Tree tree;
     Parse(tree, "root { a 1 sub { b \"a longer value\" c 3 } d 4 }");
     const int total = int(WriteToText(tree.root).size());
     const std::string previous = "\"old\"\n{\n\t\"kept\"\t\t\"byte for byte\"\n}\n";
-    for (const WriteFailure& failure : EveryWriteFailure())
+    for (const standin::FileSystem::WriteFailure failure : standin::FileSystem::EveryWriteFailure())
     {
+        const char* name = standin::FileSystem::Describe(failure);
         for (bool existed : {true, false})
         {
             keeltest::ClearLog();
             if (existed)
                 WriteFile("full.jqc", previous);
-            failure.inject(m_Folder.Files(), total);
-            EXPECT_FALSE(tree->SaveToFile(Files(), "full.jqc", "GAME")) << failure.name;
-            ClearWriteFailures(m_Folder.Files());
+            m_Folder.Files().InjectWriteFailure(failure, total);
+            EXPECT_FALSE(tree->SaveToFile(Files(), "full.jqc", "GAME")) << name;
+            m_Folder.Files().ClearWriteFailures();
             EXPECT_EQ(LogCountContaining("KeyValues::SaveToFile: couldn't write all of file \"full.jqc\""), 1u)
-                << failure.name;
-            EXPECT_EQ(ReadFileText("full.jqc"), existed ? previous : "(missing)") << failure.name;
-            EXPECT_EQ(ReadFileText("full.jqc.tmp"), "(missing)") << failure.name;
+                << name;
+            EXPECT_EQ(ReadFileText("full.jqc"), existed ? previous : "(missing)") << name;
+            EXPECT_EQ(ReadFileText("full.jqc.tmp"), "(missing)") << name;
             EXPECT_EQ(m_Folder.Files().OpenFileCount(), 0);
             remove((m_Folder.Root() + "/full.jqc").c_str());
         }
@@ -231,7 +205,7 @@ TEST_F(TreeTextSaveTest, FailedSavesLeaveThePreviousFileAsItWas)
     WriteFile("full.jqc", previous);
     m_Folder.Files().FailWritesAfter(total);
     EXPECT_TRUE(tree->SaveToFile(Files(), "full.jqc", "GAME"));
-    ClearWriteFailures(m_Folder.Files());
+    m_Folder.Files().ClearWriteFailures();
     EXPECT_EQ(ReadFileText("full.jqc"), WriteToText(tree.root));
     EXPECT_EQ(ReadFileText("full.jqc.tmp"), "(missing)");
 }

@@ -198,4 +198,47 @@ bool FileSystem::RemoveFile(const char* fileName, const char* pathId)
     return !path.empty() && remove(path.c_str()) == 0;
 }
 
+const std::vector<FileSystem::WriteFailure>& FileSystem::EveryWriteFailure()
+{
+    static const std::vector<WriteFailure> all = {WriteFailure::FirstByte, WriteFailure::SecondByte,
+                                                  WriteFailure::Middle,    WriteFailure::LastByte,
+                                                  WriteFailure::Close,     WriteFailure::Rename};
+    return all;
+}
+
+const char* FileSystem::Describe(WriteFailure failure)
+{
+    switch (failure)
+    {
+    case WriteFailure::FirstByte: return "first byte";
+    case WriteFailure::SecondByte: return "second byte";
+    case WriteFailure::Middle: return "middle";
+    case WriteFailure::LastByte: return "last byte";
+    case WriteFailure::Close: return "close";
+    case WriteFailure::Rename: return "rename";
+    }
+    return "?";
+}
+
+void FileSystem::InjectWriteFailure(WriteFailure failure, long totalBytes)
+{
+    ClearWriteFailures();
+    switch (failure)
+    {
+    case WriteFailure::FirstByte: FailWritesAfter(0); break;
+    case WriteFailure::SecondByte: FailWritesAfter(1); break;
+    case WriteFailure::Middle: FailWritesAfter(totalBytes / 2); break;
+    case WriteFailure::LastByte: FailWritesAfter(totalBytes > 0 ? totalBytes - 1 : 0); break;
+    case WriteFailure::Close: FailFlushes(true); break;
+    case WriteFailure::Rename: FailRenames(true); break;
+    }
+}
+
+void FileSystem::ClearWriteFailures()
+{
+    FailWritesAfter(-1);
+    FailFlushes(false);
+    FailRenames(false);
+}
+
 }  // namespace standin

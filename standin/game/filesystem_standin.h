@@ -49,6 +49,16 @@ public:
     // While set, every RenameFile fails and leaves both names as they were.
     void FailRenames(bool fail) { m_FailRenames = fail; }
 
+    // The points where a write of a whole file can fail, for tests that try
+    // each in turn: its first, second, middle or last byte, its close or the
+    // rename that puts it in place.
+    enum class WriteFailure { FirstByte, SecondByte, Middle, LastByte, Close, Rename };
+    static const std::vector<WriteFailure>& EveryWriteFailure();
+    static const char* Describe(WriteFailure failure);
+    // Arms one failure for writes of totalBytes bytes in all.
+    void InjectWriteFailure(WriteFailure failure, long totalBytes);
+    void ClearWriteFailures();
+
 private:
     struct SearchPath
     {

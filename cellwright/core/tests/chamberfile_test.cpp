@@ -212,11 +212,23 @@ TEST_F(ChamberFile, WritesTheHeaderKeysInOrderAndOneRowPerYFromTheTopDown)
     EXPECT_EQ(editorworld::CursorStack(), std::vector<int>({0}));
 }
 
-TEST_F(ChamberFile, AFullDiskFailsTheWrite)
+TEST_F(ChamberFile, AFailedSaveLeavesThePreviousFileByteForByte)
 {
-    m_Folder.Files().FailWritesAfter(100);
-    EXPECT_FALSE(Write("full.jqc"));
-    m_Folder.Files().FailWritesAfter(-1);
+    Chamber().SetChamberSize(IntVector3D(3, 2, 2));
+    ASSERT_TRUE(Write("full.jqc"));
+    const std::string previous = m_Folder.ReadFile("full.jqc");
+    Chamber().SetChamberSize(IntVector3D(8, 6, 4));
+    ASSERT_TRUE(Write("measure.jqc"));
+    const long total = long(m_Folder.ReadFile("measure.jqc").size());
+    for (const standin::FileSystem::WriteFailure failure : standin::FileSystem::EveryWriteFailure())
+    {
+        SCOPED_TRACE(standin::FileSystem::Describe(failure));
+        m_Folder.Files().InjectWriteFailure(failure, total);
+        EXPECT_FALSE(Write("full.jqc"));
+        m_Folder.Files().ClearWriteFailures();
+        EXPECT_EQ(m_Folder.ReadFile("full.jqc"), previous);
+        EXPECT_EQ(m_Folder.ReadFile("full.jqc.tmp"), "(missing)");
+    }
     EXPECT_FALSE(Chamber().WriteFile(CUtlText("/no/such/folder/x.jqc")));
     EXPECT_EQ(editorworld::CursorStack(), std::vector<int>({0}));
 }
@@ -483,6 +495,78 @@ TEST_F(ChamberFile, OlderVersionsLoadAsTheCurrentOneAndLeaveABackupPerStep)
         ASSERT_TRUE(Read(c.file));
         EXPECT_EQ(m_Folder.ReadFile(std::string(c.file) + "_13"), "stale");
         EXPECT_EQ(m_Folder.ReadFile(c.file), rewritten);
+    }
+}
+
+TEST_F(ChamberFile, AnUpgradeThatCannotBeWrittenLoadsAndLeavesTheFileAsItWas)
+{
+    const std::string original = ReadFixture("v9.jqc");
+    // Everything a clean upgrade writes: the five backups and the file.
+    m_Folder.WriteFile("measure.jqc", original);
+    ASSERT_TRUE(Read("measure.jqc"));
+    long total = 0;
+    for (const char* suffix : {"", "_9", "_10", "_11", "_12", "_13"})
+        total += long(m_Folder.ReadFile(std::string("measure.jqc") + suffix).size());
+
+    for (const standin::FileSystem::WriteFailure failure : standin::FileSystem::EveryWriteFailure())
+    {
+        SCOPED_TRACE(standin::FileSystem::Describe(failure));
+        m_Folder.WriteFile("v9.jqc", original);
+        keeltest::ClearLog();
+        editorworld::Clear();
+        MakeUnsavedWork();
+        m_Folder.Files().InjectWriteFailure(failure, total);
+        EXPECT_TRUE(Read("v9.jqc"));
+        m_Folder.Files().ClearWriteFailures();
+
+        EXPECT_EQ(m_Folder.ReadFile("v9.jqc"), original);
+        EXPECT_EQ(m_Folder.ReadFile("v9.jqc.tmp"), "(missing)");
+        EXPECT_EQ(keeltest::LogCountContaining("was upgraded to version 14 but could not be written"), 1u);
+        EXPECT_TRUE(Chamber().IsModified()) << "the next save must write the upgrade";
+        EXPECT_EQ(Chamber().ChamberSize(), IntVector3D(2, 1, 1));
+        EXPECT_EQ(editorworld::ItemsPartReads().size(), 1u);
+
+        // The next save stores the upgraded chamber.
+        ASSERT_TRUE(Write("v9.jqc"));
+        EXPECT_NE(m_Folder.ReadFile("v9.jqc").find("\"Version\"\t\t\"14\""), std::string::npos);
+    }
+}
+
+TEST_F(ChamberFile, ItemIndicesThatLeaveNoRoomForTheCoopDoorsRefuseTheFile)
+{
+    const std::string app = std::to_string(kChamberFileAppID);
+    struct Case
+    {
+        const char* index;
+        bool loads;
+    } cases[] = {
+        {"2147483645", true},
+        {"2147483646", false},
+        {"2147483647", false},
+        {"-2147483648", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.index);
+        const std::string text = "\"quindle2_puzzle\" { \"AppID\" \"" + app +
+                                 "\" \"Version\" \"13\" \"ChamberSize\" \"1 1 1\" \"Items\" { \"Item\" { \"Index\" \"" +
+                                 c.index + "\" \"Type\" \"ITEM_EXIT_DOOR\" } } }";
+        m_Folder.WriteFile("big.jqc", text);
+        keeltest::ClearLog();
+        editorworld::Clear();
+        EXPECT_EQ(Read("big.jqc"), c.loads);
+        EXPECT_EQ(keeltest::LogCountContaining("leaves no room for the cooperative doors"), c.loads ? 0u : 1u);
+        if (c.loads)
+        {
+            ASSERT_EQ(editorworld::ItemsPartReads().size(), 1u);
+            EXPECT_EQ(editorworld::ItemsPartReads()[0].connections[1].first, atoi(c.index));
+            EXPECT_EQ(editorworld::ItemsPartReads()[0].connections[1].second,
+                      c.index[0] == '-' ? 2 : 2147483647);
+        }
+        else
+        {
+            EXPECT_EQ(m_Folder.ReadFile("big.jqc"), text) << "a refused file is not rewritten";
+        }
     }
 }
 
