@@ -13,6 +13,10 @@
 
 #include "foundation/utldynarray.h"
 #include "keel/threadtools.h"
+#include "math/angles.h"
+#include "math/matrix3x4.h"
+#include "math/quaternion.h"
+#include "math/vector.h"
 
 class IHostModelCache;
 struct StudioModelHeader;
@@ -23,9 +27,47 @@ struct StudioBone
 {
     int32_t m_Unread0;
     int32_t m_Parent;  // -1 for a root
-    uint8_t m_Unread1[152];
+    uint8_t m_Unread1[24];
+    Vec3 m_Position;  // default pose
+    Quat m_Rotation;
+    RadianAngles m_Angles;
+    Vec3 m_PositionScale;
+    Vec3 m_RotationScale;
+    Matrix3x4 m_PoseToBone;  // bind pose to bone space
+    Quat m_Alignment;
     int32_t m_Flags;
-    uint8_t m_Unread2[52];
+    uint8_t m_Unread3[52];
+};
+
+// Bone flag bits of the bone records.
+enum : int32_t
+{
+    BONE_FLAG_DRIVEN_IN_WORLD = 0x40000,   // bone-driven controllers read its matrix, not its position
+    BONE_FLAG_NO_ALIGN_BLEND = 0x00100000,  // rotations interpolate without sign alignment
+};
+
+// An older-style controller that moves or turns one bone by an input value.
+struct StudioBoneController
+{
+    int32_t m_Bone;
+    int32_t m_Type;   // low 18 bits: BONE_CONTROLLER_* bits
+    float m_Start;    // value at input 0 (units or degrees)
+    float m_End;      // value at input 1
+    int32_t m_Unread0;
+    int32_t m_Input;  // index into the caller's controller values
+    int32_t m_Unread1[8];
+
+    enum : int32_t
+    {
+        MOVE_X = 0x1,
+        MOVE_Y = 0x2,
+        MOVE_Z = 0x4,
+        TURN_X = 0x8,
+        TURN_Y = 0x10,
+        TURN_Z = 0x20,
+        TURNS = TURN_X | TURN_Y | TURN_Z,
+        TYPE_MASK = 0x3FFFF,
+    };
 };
 
 struct StudioSequenceDesc
@@ -226,7 +268,9 @@ struct StudioModelHeader
     int32_t m_Unread1[20];
     int32_t m_BoneCount;
     int32_t m_BoneOffset;
-    int32_t m_Unread2[4];
+    int32_t m_BoneControllerCount;
+    int32_t m_BoneControllerOffset;
+    int32_t m_Unread2[2];
     int32_t m_LocalAnimationCount;
     int32_t m_LocalAnimationOffset;
     int32_t m_LocalSequenceCount;
@@ -270,6 +314,7 @@ struct StudioModelHeader
     StudioPoseParameter* LocalPoseParameter(int index);
     StudioIKLock* LocalLock(int index);
     StudioController* Controller(int index);
+    StudioBoneController* BoneController(int index);
     StudioRuleProgram* RuleProgram(int index);
     // Name of own node index (counted from 0), or null outside the table.
     const char* LocalNodeName(int index);

@@ -6,7 +6,11 @@
 using namespace studio_detail;
 
 // The layout is the host's: fixed offsets, no pointers.
-static_assert(sizeof(StudioBone) == 216 && offsetof(StudioBone, m_Parent) == 4 && offsetof(StudioBone, m_Flags) == 160);
+static_assert(sizeof(StudioBone) == 216 && offsetof(StudioBone, m_Parent) == 4 && offsetof(StudioBone, m_Position) == 32 &&
+              offsetof(StudioBone, m_Rotation) == 44 && offsetof(StudioBone, m_Angles) == 60 &&
+              offsetof(StudioBone, m_PositionScale) == 72 && offsetof(StudioBone, m_RotationScale) == 84 &&
+              offsetof(StudioBone, m_PoseToBone) == 96 && offsetof(StudioBone, m_Alignment) == 144 &&
+              offsetof(StudioBone, m_Flags) == 160);
 static_assert(sizeof(StudioSequenceDesc) == 212 && offsetof(StudioSequenceDesc, m_Flags) == 12 &&
               offsetof(StudioSequenceDesc, m_Activity) == 16 && offsetof(StudioSequenceDesc, m_ActivityWeight) == 20 &&
               offsetof(StudioSequenceDesc, m_EntryNode) == 112 && offsetof(StudioSequenceDesc, m_ExitNode) == 116 &&
@@ -17,6 +21,7 @@ static_assert(sizeof(StudioAnimDesc) == 100 && offsetof(StudioAnimDesc, m_Block)
               offsetof(StudioAnimDesc, m_FramesPerSection) == 84 && offsetof(StudioAnimDesc, m_SpanFrameCount) == 88 &&
               offsetof(StudioAnimDesc, m_StallTime) == 96);
 static_assert(sizeof(StudioAnimSection) == 8 && sizeof(StudioIKRule) == 152 && sizeof(StudioLocalHierarchy) == 48);
+static_assert(sizeof(StudioBoneController) == 56 && offsetof(StudioBoneController, m_Input) == 20);
 static_assert(sizeof(StudioController) == 20 && offsetof(StudioController, m_InputIndex) == 8);
 static_assert(sizeof(StudioRuleProgram) == 12 && sizeof(StudioRuleOperation) == 8);
 static_assert(sizeof(StudioAttachment) == 92 && offsetof(StudioAttachment, m_Bone) == 8);
@@ -28,6 +33,8 @@ static_assert(sizeof(IncludeModelEntry) == 8);
 
 static_assert(offsetof(StudioModelHeader, m_Checksum) == 8 && offsetof(StudioModelHeader, m_Name) == 12 &&
               offsetof(StudioModelHeader, m_BoneCount) == 156 && offsetof(StudioModelHeader, m_BoneOffset) == 160 &&
+              offsetof(StudioModelHeader, m_BoneControllerCount) == 164 &&
+              offsetof(StudioModelHeader, m_BoneControllerOffset) == 168 &&
               offsetof(StudioModelHeader, m_LocalAnimationCount) == 180 &&
               offsetof(StudioModelHeader, m_LocalAnimationOffset) == 184 &&
               offsetof(StudioModelHeader, m_LocalSequenceCount) == 188 &&
@@ -118,6 +125,11 @@ StudioIKLock* StudioModelHeader::LocalLock(int index)
 StudioController* StudioModelHeader::Controller(int index)
 {
     return RecordAt<StudioController>(this, m_ControllerOffset, m_ControllerCount, index);
+}
+
+StudioBoneController* StudioModelHeader::BoneController(int index)
+{
+    return RecordAt<StudioBoneController>(this, m_BoneControllerOffset, m_BoneControllerCount, index);
 }
 
 StudioRuleProgram* StudioModelHeader::RuleProgram(int index)

@@ -17,6 +17,7 @@ constexpr size_t kPoseCount = 300, kPoseOffset = 304, kLockCount = 320, kLockOff
 constexpr size_t kIncludeCount = 336, kCacheHandle = 344, kExtensionOffset = 400;
 constexpr size_t kRuleOutputCount = 260, kControllerCount = 268, kControllerOffset = 272;
 constexpr size_t kRuleCount = 276, kRuleOffset = 280;
+constexpr size_t kBoneControllerCount = 164, kBoneControllerOffset = 168, kBoneControllerSize = 56;
 
 // Fields of an animation record.
 constexpr size_t kAnimHeader = 0, kAnimName = 4, kAnimFps = 8, kAnimFrames = 16, kAnimBlock = 52, kAnimData = 56;
@@ -146,8 +147,22 @@ void StudioModelBuilder::PlaceAnimationParts(StudioModelData& data) const
     }
 }
 
-void StudioModelBuilder::PlaceRulePrograms(StudioModelData& data) const
+void StudioModelBuilder::PlaceControllersAndRules(StudioModelData& data) const
 {
+    const size_t boneControllers = data.Append(nullptr, m_BoneControllers.size() * kBoneControllerSize);
+    for (size_t i = 0; i < m_BoneControllers.size(); ++i)
+    {
+        const BoneControllerDef& controller = m_BoneControllers[i];
+        const size_t at = boneControllers + i * kBoneControllerSize;
+        data.PutInt(at, controller.bone);
+        data.PutInt(at + 4, controller.type);
+        data.PutFloat(at + 8, controller.start);
+        data.PutFloat(at + 12, controller.end);
+        data.PutInt(at + 20, controller.input);
+    }
+    data.PutInt(kBoneControllerCount, int32_t(m_BoneControllers.size()));
+    data.PutInt(kBoneControllerOffset, int32_t(boneControllers));
+
     data.PutInt(kRuleOutputCount, m_RuleOutputCount);
     const size_t controllers = data.Append(nullptr, m_Controllers.size() * kControllerSize);
     for (size_t i = 0; i < m_Controllers.size(); ++i)
@@ -279,7 +294,7 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
         memcpy(data.Bytes() + next, m_FullName.c_str(), m_FullName.size() + 1);
     }
     PlaceAnimationParts(data);
-    PlaceRulePrograms(data);
+    PlaceControllersAndRules(data);
     return model;
 }
 

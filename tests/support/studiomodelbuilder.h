@@ -111,6 +111,11 @@ public:
         m_Controllers.push_back({inputIndex, min, max});
         return *this;
     }
+    StudioModelBuilder& BoneController(int bone, int type, float start, float end, int input)
+    {
+        m_BoneControllers.push_back({bone, type, start, end, input});
+        return *this;
+    }
     StudioModelBuilder& RuleOutputs(int count) { m_RuleOutputCount = count; return *this; }
     StudioModelBuilder& Rule(int output, std::vector<RuleOp> ops)
     {
@@ -135,10 +140,11 @@ private:
     struct PoseSpec { float start, end; };
     struct TransitionSpec { int from, to; uint8_t value; };
     struct ControllerDef { int inputIndex; float min, max; };
+    struct BoneControllerDef { int bone, type; float start, end; int input; };
     struct RuleDef { int output; std::vector<RuleOp> ops; };
 
     void PlaceAnimationParts(StudioModelData& data) const;
-    void PlaceRulePrograms(StudioModelData& data) const;
+    void PlaceControllersAndRules(StudioModelData& data) const;
 
     std::string m_Name;
     std::string m_FullName;
@@ -150,6 +156,7 @@ private:
     std::vector<SequenceSpec> m_Sequences;
     std::vector<AnimationDef> m_Animations;
     std::vector<ControllerDef> m_Controllers;
+    std::vector<BoneControllerDef> m_BoneControllers;
     int m_RuleOutputCount = 0;
     std::vector<RuleDef> m_Rules;
     std::vector<int> m_AttachmentBones;
