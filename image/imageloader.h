@@ -77,6 +77,10 @@ unsigned char* LoadTgaFileRGBA(const char* path, int& width, int& height, int& r
 // ---- JPEG -------------------------------------------------------------------------------
 
 unsigned char* LoadJpegFileRGBA(const char* path, int& width, int& height, int& result);
+// Any three-component output as RGB888 (else IMAGE_RESULT_UNSUPPORTED); with
+// requirePowerOfTwo, a width or height that is not a power of two is
+// IMAGE_RESULT_UNSUPPORTED as well.
+unsigned char* LoadJpegFileRGB(const char* path, int& width, int& height, int& result, bool requirePowerOfTwo);
 
 // A JPEG held in memory, decoded at the buffer's put position, which then
 // moves past the pixels.

@@ -150,7 +150,31 @@ unsigned char* ReserveAtPut(CUtlBuffer& out, int count)
 
 }  // namespace
 
-unsigned char* LoadJpegFileRGBA(const char* path, int& width, int& height, int& result)
+namespace {
+
+bool IsPowerOfTwo(unsigned value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
+// What a file decode produces: RGBA from RGB output only, or any
+// three-component output as RGB (optionally only at power-of-two sizes).
+struct JpegFileOutput_t
+{
+    bool rgba;
+    bool requirePowerOfTwo;
+};
+
+int CheckFileOutput(const jpeg_decompress_struct& cinfo, const JpegFileOutput_t& output)
+{
+    if (output.rgba)
+        return IsRgbOutput(cinfo) ? IMAGE_RESULT_OK : IMAGE_RESULT_JPEG_NOT_RGB;
+    if (output.requirePowerOfTwo && (!IsPowerOfTwo(cinfo.image_width) || !IsPowerOfTwo(cinfo.image_height)))
+        return IMAGE_RESULT_UNSUPPORTED;
+    return cinfo.output_components == kRgbBytes ? IMAGE_RESULT_OK : IMAGE_RESULT_UNSUPPORTED;
+}
+
+unsigned char* LoadJpegFile(const char* path, int& width, int& height, int& result, const JpegFileOutput_t& output)
 {
     FILE* file = path ? OpenFileResolvingCase(path, "rb") : nullptr;
     if (!file)
@@ -175,11 +199,13 @@ unsigned char* LoadJpegFileRGBA(const char* path, int& width, int& height, int& 
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, file);
 
-    int status = StartDecompress(cinfo, true);
+    const PixelFormat format = output.rgba ? PixelFormat::RGBA8888 : PixelFormat::RGB888;
+    const int bytesPerPixel = output.rgba ? kRgbaBytes : kRgbBytes;
+    int status = StartDecompress(cinfo, output.rgba);
     int bytes = 0;
-    if (status == IMAGE_RESULT_OK && !IsRgbOutput(cinfo))
-        status = IMAGE_RESULT_JPEG_NOT_RGB;
-    if (status == IMAGE_RESULT_OK && (bytes = OutputBytes(cinfo, PixelFormat::RGBA8888)) <= 0)
+    if (status == IMAGE_RESULT_OK)
+        status = CheckFileOutput(cinfo, output);
+    if (status == IMAGE_RESULT_OK && (bytes = OutputBytes(cinfo, format)) <= 0)
         status = IMAGE_RESULT_UNSUPPORTED;
     if (status == IMAGE_RESULT_OK)
     {
@@ -189,7 +215,7 @@ unsigned char* LoadJpegFileRGBA(const char* path, int& width, int& height, int& 
     }
     if (status == IMAGE_RESULT_OK)
     {
-        if (ReadScanlines(cinfo, pixels, int(cinfo.output_width) * kRgbaBytes))
+        if (ReadScanlines(cinfo, pixels, int(cinfo.output_width) * bytesPerPixel))
         {
             jpeg_finish_decompress(&cinfo);
             width = int(cinfo.output_width);
@@ -206,6 +232,18 @@ unsigned char* LoadJpegFileRGBA(const char* path, int& width, int& height, int& 
     fclose(file);
     result = status;
     return pixels;
+}
+
+}  // namespace
+
+unsigned char* LoadJpegFileRGBA(const char* path, int& width, int& height, int& result)
+{
+    return LoadJpegFile(path, width, height, result, JpegFileOutput_t{true, false});
+}
+
+unsigned char* LoadJpegFileRGB(const char* path, int& width, int& height, int& result, bool requirePowerOfTwo)
+{
+    return LoadJpegFile(path, width, height, result, JpegFileOutput_t{false, requirePowerOfTwo});
 }
 
 namespace {
