@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include "foundation/replacingfile.h"
 #include "foundation/utlbuffer.h"
 #include "host/hostinterfaces.h"
 
@@ -35,13 +36,11 @@ bool ReadWholeFile(const char* path, CUtlBuffer& buffer)
 
 bool WriteWholeFile(const char* path, const void* data, int size)
 {
-    IHostFileSystem* files = g_pHostFiles;
-    if (!files || !path || (!data && size > 0) || size < 0)
+    if (!g_pHostFiles || !path || (!data && size > 0) || size < 0)
         return false;
-    FileHandle_t file = files->Open(path, "wb", nullptr);
-    if (!file)
+    CReplacingFileWriter file(g_pHostFiles, path, nullptr);
+    if (!file.IsOpen())
         return false;
-    const bool complete = size == 0 || files->Write(data, size, file) == size;
-    files->Close(file);
-    return complete;
+    const bool written = size == 0 || g_pHostFiles->Write(data, size, file.Handle()) == size;
+    return file.Commit(written);
 }

@@ -7,6 +7,7 @@ class CUtlBuffer;
 // or a file that cannot be opened or read to its end.
 bool ReadWholeFile(const char* path, CUtlBuffer& buffer);
 
-// Writes size bytes as the whole file (no path id, mode "wb"); false for a
-// null path or data, or a file that cannot be opened or takes fewer bytes.
+// Writes size bytes as the whole file (no path id). The old file is replaced
+// only once every byte is stored; false, with any old file left as it was,
+// for a null path or data or a file that cannot be written to its end.
 bool WriteWholeFile(const char* path, const void* data, int size);

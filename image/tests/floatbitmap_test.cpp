@@ -252,8 +252,13 @@ TEST_F(FloatBitMapTest, WritersReportShortWrites)
 {
     FloatBitMap_t image;
     FillBitmap(image, 4, 4, 1, PatternValue);
+    ASSERT_TRUE(image.WritePFMFile(PathOf("short.pfm").c_str()));
+    const std::string before = GameFolder::ReadWholeFile(PathOf("short.pfm"));
+    FloatBitMap_t other;
+    FillBitmap(other, 4, 4, 1, [](int, int, int, int) { return 0.5f; });
     m_Folder.Files().FailWritesAfter(20);
-    EXPECT_FALSE(image.WritePFMFile(PathOf("short.pfm").c_str()));
+    EXPECT_FALSE(other.WritePFMFile(PathOf("short.pfm").c_str()));
+    EXPECT_EQ(GameFolder::ReadWholeFile(PathOf("short.pfm")), before);
     m_Folder.Files().FailWritesAfter(20);
     EXPECT_FALSE(image.WriteTGAImage(PathOf("short.tga").c_str()));
     m_Folder.Files().FailWritesAfter(-1);
