@@ -59,7 +59,7 @@ CVoxelTestChamber::~CVoxelTestChamber()
     // Every item-grid cell in use is listed, so the untouched pages of the
     // grid stay untouched at unload too.
     ClearSmallGrid();
-    m_ExportTileItems.Purge();
+    m_SmallGridItems.Purge();
 }
 
 // ---- Reset and the default chamber ----------------------------------------------------

@@ -28,6 +28,7 @@
 
 class CBatchGeometry;
 class CEditorItemBase;
+struct CExportCounts;
 class KeyValues;
 struct CVoxelFaceSurface;
 struct SurfacePathNode_t;
@@ -37,6 +38,18 @@ constexpr int kVoxelGridCells = 26;  // cells per axis of the voxel grid
 constexpr int kMaxChamberSize = 25;  // voxels per axis of the largest chamber
 constexpr int kSmallGridCells = 95;  // cells per axis of the fine item grid
 constexpr IntVector3D kDefaultChamberSize(8, 6, 4);
+
+// Tile grids of a wall: the map export picks a wall's material by its grid
+// (the item definition file's Grid styles).
+enum WallTileGrid
+{
+    WALL_TILE_GRID_1X1 = 0,
+    WALL_TILE_GRID_2X1 = 1,
+    WALL_TILE_GRID_2X2 = 2,
+    WALL_TILE_GRID_4X4 = 3,  // the small tiles beside light panels and hazard fields
+    WALL_TILE_GRID_4X4_CHECKERED = 4,
+    WALL_TILE_GRID_DEFAULT = 5,
+};
 
 // One cell of the voxel grid: the voxel's own state and the three walls on
 // its low x, y and z sides (index 0, 1, 2).
@@ -362,6 +375,27 @@ public:
     // counts into the export statistics.
     void GetKMXExportString(CUtlText* output) CW_LINK_SEAM;
 
+    // ---- Voxel brushes of the map export -------------------------------------------------------
+    // Bodies in the export library. Sides use the side convention, so the
+    // wall on side s of a voxel is its face (s + 3) mod 6.
+
+    // Refills the list of items whose walls get small tiles: the live light
+    // panels, then the live hazard fields. The world block starts with it.
+    void CollectSmallGridItems();
+    const CUtlDynArray<CEditorItemBase*>& GetSmallGridItems() const { return m_SmallGridItems; }
+    // Whether an item of that list stands on, or a hazard field spans, the
+    // wall on that side of the voxel. False for sides outside 0..5.
+    bool HasSmallGridItem(const IntVector3D& voxel, int side) const;
+    // The wall material of a side by its wall flag and tile grid
+    // (WallTileGrid).
+    static CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid);
+    // One "side" block of the voxel's brush; allocates an export id for a
+    // hidden side. Empty for sides outside 0..5.
+    CUtlText FormatKMXVoxelSide(int x, int y, int z, int side, bool quindleable);
+    // The voxel's brush: with output its "solid" block; always one brush and
+    // six sides into counts.
+    void WriteKMXVoxelSolid(int x, int y, int z, CExportCounts& counts, CUtlText* output);
+
     // ---- Extrusion steps and block moves ----------------------------------------------------
     // Each step first checks whether it can be made; a refused step records
     // nothing. An accepted one records all its changes in one extrusion batch,
@@ -480,7 +514,7 @@ private:
 
     CVoxelSelection m_Selection;
     float m_flCompileTime;
-    CUtlDynArray<CEditorItemBase*> m_ExportTileItems;
+    CUtlDynArray<CEditorItemBase*> m_SmallGridItems;
     int32_t m_nExportIDCounter;
     VoxelCell_t m_Grid[kVoxelGridCells][kVoxelGridCells][kVoxelGridCells];
     CUtlDynArray<SmallGridEntry_t>* m_SmallGrid[kSmallGridCells][kSmallGridCells][kSmallGridCells];

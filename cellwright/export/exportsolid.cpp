@@ -42,16 +42,6 @@ CUtlText FormatFloat(float value)
     return text;
 }
 
-void AppendSolidEditorBlock(CUtlText& out)
-{
-    AppendKMXLine(out, 2, "editor");
-    AppendKMXLine(out, 2, "{");
-    AppendKMXKeyValue(out, 3, "color", "255 255 255");
-    AppendKMXKeyValue(out, 3, "visgroupshown", "1");
-    AppendKMXKeyValue(out, 3, "visgroupautoshown", "1");
-    AppendKMXLine(out, 2, "}");
-}
-
 }  // namespace
 
 // ---- Sides ------------------------------------------------------------------------------
@@ -185,7 +175,7 @@ void CExportSolid::Export(CExportCounts& counts, CUtlText* output) const
         AppendKMXKeyValue(*output, 2, "id", id);
         for (const CExportSolidSide& side : m_Sides)
             output->AppendText(side.FormatKMX());
-        AppendSolidEditorBlock(*output);
+        AppendKMXSolidEditorBlock(*output, "255 255 255");
         AppendKMXLine(*output, 1, "}");
     }
     counts.brushes += 1;

@@ -27,6 +27,16 @@ void AppendKMXKeyValue(CUtlText& out, int tabs, const char* key, const char* val
     out.AppendCString("\"\n");
 }
 
+void AppendKMXSolidEditorBlock(CUtlText& out, const char* colour)
+{
+    AppendKMXLine(out, 2, "editor");
+    AppendKMXLine(out, 2, "{");
+    AppendKMXKeyValue(out, 3, "color", colour);
+    AppendKMXKeyValue(out, 3, "visgroupshown", "1");
+    AppendKMXKeyValue(out, 3, "visgroupautoshown", "1");
+    AppendKMXLine(out, 2, "}");
+}
+
 void AppendKMXFloat(CUtlText& out, float value)
 {
     // A negative zero would print as "-0".

@@ -104,6 +104,10 @@ std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditor
 // The sender and receiver of each tractor-beam connection menu opened since Clear.
 const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMenus();
 
+// A hazard field's span test holds for exactly these (open voxel, direction)
+// pairs; none after Clear.
+void SetHazardSpans(const CEditorItemBase* hazard, const std::vector<std::pair<IntVector3D, IntVector3D>>& spans);
+
 // How often the main window was told the document changed since Clear.
 int MainWindowModifiedCount();
 // How often the main window recomposed its title since Clear.

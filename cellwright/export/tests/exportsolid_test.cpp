@@ -2,25 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
+#include "tests/support/fixturefile.h"
 #include "tests/support/runtimefixture.h"
 
 namespace {
-
-std::string ReadFixture(const std::string& name)
-{
-    std::ifstream file(std::string(CW_SOURCE_ROOT) + "/tests/fixtures/export/" + name, std::ios::binary);
-    EXPECT_TRUE(file.is_open()) << name;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 
 class ExportSolid : public RuntimeTest
 {
@@ -147,7 +137,7 @@ TEST_F(ExportSolid, TextOfABoxMatchesItsPinnedForm)
     CExportCounts counts{};
     CUtlText output("// before\n");
     solid.Export(counts, &output);
-    EXPECT_EQ(std::string(output.Text()), ReadFixture("box_solid.kmx"));
+    EXPECT_EQ(std::string(output.Text()), ReadFixtureFile("export/box_solid.kmx"));
 }
 
 TEST_F(ExportSolid, NegativeZeroIsWrittenAsZero)

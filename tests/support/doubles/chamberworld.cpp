@@ -43,6 +43,7 @@ void Clear()
     ClearHandledEvents();
     editorworld_detail::ResetMainWindow();
     editorworld_detail::ResetUIManager();
+    editorworld_detail::ResetHazardSpans();
 }
 
 }  // namespace editorworld

@@ -7,5 +7,6 @@ namespace editorworld_detail {
 void ClearItems();
 void ResetMainWindow();
 void ResetUIManager();
+void ResetHazardSpans();
 
 }  // namespace editorworld_detail

@@ -1,0 +1,189 @@
+// The chamber's own brushes in the map source text: one cube per exported
+// voxel, its six sides with their ids and wall materials, and the items
+// beside which walls get small tiles.
+#include "cellwright/core/editorconstants.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/exportstats.h"
+#include "cellwright/export/kmxtext.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itembarrierhazard.h"
+
+namespace {
+
+constexpr int kVoxelUnits = 128;
+
+// The three plane points of each side as corner selectors: 0 the voxel's
+// low coordinate on that axis, 1 its high one. Each winding makes the plane
+// face out of the cube.
+struct PlaneCorner
+{
+    int x, y, z;
+};
+constexpr PlaneCorner kSidePlanes[kOrientationCount][3] = {
+    {{1, 1, 0}, {1, 0, 0}, {1, 0, 1}},  // +x
+    {{1, 1, 1}, {0, 1, 1}, {0, 1, 0}},  // +y
+    {{0, 1, 1}, {1, 1, 1}, {1, 0, 1}},  // +z
+    {{0, 1, 1}, {0, 0, 1}, {0, 0, 0}},  // -x
+    {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}},  // -y
+    {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},  // -z
+};
+
+// Texture axes by the side's axis (x, y, z). The doubled blanks are part of
+// the text the compiler has always been given.
+constexpr const char* kSideUAxes[3] = {"[0 1  0 0] 0.25", "[1 0  0 0] 0.25", "[1  0 0 0] 0.25"};
+constexpr const char* kSideVAxes[3] = {"[0 0 -1 0] 0.25", "[0 0 -1 0] 0.25", "[0 -1 0 0] 0.25"};
+
+// The material of every wall that borders goo, whatever its flag and side.
+constexpr const char* kGooWallMaterial = "metal/black_wall_metal_002b";
+
+bool IsSide(int side) { return side >= 0 && side < kOrientationCount; }
+
+bool IsFloorOrCeiling(int side) { return side == 2 || side == 5; }
+
+CUtlText FormatSidePlane(int x, int y, int z, int side)
+{
+    CUtlText plane;
+    for (int i = 0; i < 3; ++i)
+    {
+        const PlaneCorner& corner = kSidePlanes[side][i];
+        CUtlText point;
+        point.AssignFormatted("(%d %d %d)", (x + corner.x) * kVoxelUnits, (y + corner.y) * kVoxelUnits,
+                              (z + corner.z) * kVoxelUnits);
+        if (i > 0)
+            plane.AppendChar(' ');
+        plane.AppendText(point);
+    }
+    return plane;
+}
+
+CUtlText FormatUnsigned(int value)
+{
+    CUtlText text;
+    text.AssignFormatted("%u", static_cast<unsigned int>(value));
+    return text;
+}
+
+const char* QuindleableMaterial(int side, int tileGrid)
+{
+    if (IsFloorOrCeiling(side))
+    {
+        if (tileGrid == WALL_TILE_GRID_4X4_CHECKERED)
+            return "tile/white_floor_tile002b";
+        return side == 2 ? "tile/white_floor_tile002a" : "tile/white_wall_tile003f";
+    }
+    switch (tileGrid)
+    {
+    case WALL_TILE_GRID_1X1:
+        return "tile/white_wall_tile003h";
+    case WALL_TILE_GRID_2X2:
+        return "tile/white_wall_tile003c";
+    case WALL_TILE_GRID_4X4:
+        return "tile/white_wall_tile003f";
+    case WALL_TILE_GRID_4X4_CHECKERED:
+        return "tile/white_floor_tile002b";
+    default:
+        return "tile/white_wall_tile003a";
+    }
+}
+
+const char* PlainMaterial(int side, int tileGrid)
+{
+    if (IsFloorOrCeiling(side))
+        return "metal/black_floor_metal_001c";
+    switch (tileGrid)
+    {
+    case WALL_TILE_GRID_2X1:
+        return "metal/black_wall_metal_002e";
+    case WALL_TILE_GRID_2X2:
+        return "metal/black_wall_metal_002a";
+    case WALL_TILE_GRID_4X4:
+        return "metal/black_wall_metal_002b";
+    default:
+        return "metal/black_wall_metal_002c";
+    }
+}
+
+// A light panel (or any item not of the hazard class) covers the wall it
+// stands on; a hazard field answers for the walls its span touches.
+bool CoversWall(const CEditorItemBase& item, const IntVector3D& openVoxel, const IntVector3D& dir)
+{
+    if (const auto* hazard = dynamic_cast<const CItemBarrierHazard*>(&item))
+        return hazard->SpansVoxelFace(openVoxel, dir);
+    return item.GetVoxelPosition() == openVoxel && item.GetUpVector() == dir;
+}
+
+}  // namespace
+
+void CVoxelTestChamber::CollectSmallGridItems()
+{
+    m_SmallGridItems.Purge();
+    g_EditorItemFactory.CollectItemsOfType("ITEM_LIGHT_PANEL", m_SmallGridItems);
+    g_EditorItemFactory.CollectItemsOfType("ITEM_BARRIER_HAZARD", m_SmallGridItems);
+}
+
+bool CVoxelTestChamber::HasSmallGridItem(const IntVector3D& voxel, int side) const
+{
+    if (!IsSide(side))
+        return false;
+    const IntVector3D& dir = g_OrientationNormals[side];
+    const IntVector3D openVoxel = voxel + dir;
+    for (int i = 0; i < m_SmallGridItems.Count(); ++i)
+        if (CoversWall(*m_SmallGridItems[i], openVoxel, dir))
+            return true;
+    return false;
+}
+
+CUtlText CVoxelTestChamber::GetFaceMaterial(int side, bool quindleable, int tileGrid)
+{
+    return quindleable ? QuindleableMaterial(side, tileGrid) : PlainMaterial(side, tileGrid);
+}
+
+CUtlText CVoxelTestChamber::FormatKMXVoxelSide(int x, int y, int z, int side, bool quindleable)
+{
+    if (!IsSide(side))
+        return CUtlText();
+    const IntVector3D voxel(x, y, z);
+    const IntVector3D neighbour = voxel + g_OrientationNormals[side];
+    // A wall the room can see keeps its face's id, which overlays name; a
+    // hidden side gets a fresh one.
+    const int id = IsSolid(neighbour) ? AllocateExportID() : GetFaceID(x, y, z, side);
+    CUtlText material = kGooWallMaterial;
+    if (!IsGoo(neighbour))
+        material = GetFaceMaterial(side, quindleable,
+                                   HasSmallGridItem(voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT);
+
+    CUtlText out;
+    AppendKMXLine(out, 2, "side");
+    AppendKMXLine(out, 2, "{");
+    AppendKMXKeyValue(out, 3, "id", FormatUnsigned(id));
+    AppendKMXKeyValue(out, 3, "plane", FormatSidePlane(x, y, z, side));
+    AppendKMXKeyValue(out, 3, "material", material);
+    AppendKMXKeyValue(out, 3, "uaxis", kSideUAxes[side % 3]);
+    AppendKMXKeyValue(out, 3, "vaxis", kSideVAxes[side % 3]);
+    AppendKMXKeyValue(out, 3, "rotation", "0");
+    AppendKMXKeyValue(out, 3, "lightmapscale", "16");
+    AppendKMXKeyValue(out, 3, "smoothing_groups", "0");
+    AppendKMXLine(out, 2, "}");
+    return out;
+}
+
+void CVoxelTestChamber::WriteKMXVoxelSolid(int x, int y, int z, CExportCounts& counts, CUtlText* output)
+{
+    if (output)
+    {
+        // The solid's id comes before its sides' ids.
+        const int id = AllocateExportID();
+        AppendKMXLine(*output, 1, "solid");
+        AppendKMXLine(*output, 1, "{");
+        AppendKMXKeyValue(*output, 2, "id", FormatUnsigned(id));
+        const IntVector3D voxel(x, y, z);
+        for (int side = 0; side < kOrientationCount; ++side)
+            output->AppendText(FormatKMXVoxelSide(x, y, z, side, IsQuindleable(voxel, OppositeOrientation(side))));
+        AppendKMXSolidEditorBlock(*output, "0 183 193");
+        AppendKMXLine(*output, 1, "}");
+    }
+    counts.brushes += 1;
+    counts.brushSides += kOrientationCount;
+}
