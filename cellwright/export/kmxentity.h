@@ -1,0 +1,42 @@
+// The entity blocks of the map source text: vector key-value lines, the
+// opening and closing of an entity, the func_instance entity of an item with
+// its origin, angles, instance variables and connections, and the output
+// lines that wire one entity's events to another's inputs.
+//
+// Every writer that takes counts and an output adds its counts whether or
+// not it writes: with a null output it only counts. Text is LF-only and
+// written as given, unescaped.
+#pragma once
+
+#include "cellwright/core/editorvector.h"
+#include "foundation/utltext.h"
+
+class CEditorItemBase;
+struct CExportCounts;
+
+// ---- Key-value lines of three numbers --------------------------------------------------
+
+// indent tabs, "key" "x y z" and a line feed, built into out (emptied first);
+// integers "%d", floats "%g" with zero of either sign printed as 0.
+void FormatKMXIntVectorKeyValue(CUtlText& out, const CUtlText& key, const IntVector3D& value, int indent);
+void FormatKMXFloatVectorKeyValue(CUtlText& out, const CUtlText& key, const QVector3D& value, int indent);
+CUtlText KMXIntVectorKeyValue(const CUtlText& key, const IntVector3D& value, int indent);
+CUtlText KMXFloatVectorKeyValue(const CUtlText& key, float x, float y, float z, int indent);
+
+// ---- Entities --------------------------------------------------------------------------
+
+// Opens an entity: "entity", "{", its id, class name and, unless empty, its
+// target name; the caller closes it. Counts one entity.
+void WriteKMXEntityHeader(const CUtlText& className, const CUtlText& targetName, CExportCounts* counts,
+                          CUtlText* output);
+// The editor sub-block and closing brace every entity ends with.
+const CUtlText& KMXEntityEditorFooter();
+// The name an item's entities go by: the base name followed by the item's id.
+CUtlText KMXEntityName(const CUtlText& baseName, int itemID);
+
+// ---- Connections -------------------------------------------------------------------------
+
+// The one escape character between the fields of an output line.
+const CUtlText& GetConnectionFieldSeparator();
+// "output" "target<sep>input<sep><sep>0<sep>-1", without indent or line feed.
+CUtlText FormatConnectionKeyValue(const CUtlText& outputName, const CUtlText& targetName, const CUtlText& inputName);
