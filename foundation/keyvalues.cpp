@@ -57,6 +57,16 @@ void* KeyValues::operator new(size_t size, int, const char*, int)
     return KeyValuesSystem()->AllocKeyValuesMemory(size);
 }
 
+void* KeyValues::operator new(size_t size, InlineTextBytes text)
+{
+    return KeyValuesSystem()->AllocKeyValuesMemory(size + text.count);
+}
+
+void KeyValues::operator delete(void* memory, InlineTextBytes)
+{
+    KeyValuesSystem()->FreeKeyValuesMemory(memory);
+}
+
 void KeyValues::operator delete(void* memory)
 {
     KeyValuesSystem()->FreeKeyValuesMemory(memory);
@@ -166,7 +176,8 @@ void KeyValues::ClearFields()
 
 void KeyValues::FreeValueStrings()
 {
-    FreeBlock(m_sValue);
+    if (!HasInlineText())
+        FreeBlock(m_sValue);
     FreeBlock(m_wsValue);
     m_sValue = nullptr;
     m_wsValue = nullptr;
@@ -791,7 +802,8 @@ void KeyValues::CopyTree(const KeyValues* source)
 void KeyValues::TakeFieldsFrom(KeyValues* source)
 {
     SetSymbols(source->GetNameSymbol(), source->GetCaseSymbol());
-    m_sValue = source->m_sValue;
+    // Text kept in the source node's own memory goes when that node does.
+    m_sValue = source->HasInlineText() ? CopyText(source->m_sValue) : source->m_sValue;
     m_wsValue = source->m_wsValue;
     memcpy(&m_pValue, &source->m_pValue, sizeof(m_pValue));  // the whole value storage
     m_iDataType = source->m_iDataType;

@@ -17,11 +17,14 @@
 
 #include "foundation/color32.h"
 #include "foundation/expressionevaluator.h"
+#include "foundation/utldynarray.h"
 #include "keel/keyvaluessystem.h"
 
 class CUtlBuffer;
 class IHostFileSystem;
 class IKeyValuesDumpContext;
+class KeyValuesTextSource;
+class KeyValuesTextWriter;
 struct UnpackField;
 
 class KeyValues
@@ -56,6 +59,14 @@ public:
     static void* operator new(size_t size, int blockType, const char* file, int line);
     static void operator delete(void* memory);
     static void operator delete(void* memory, int blockType, const char* file, int line);
+    // A node with room for count bytes of value text right after it, in the
+    // same block of node memory.
+    struct InlineTextBytes
+    {
+        size_t count;
+    };
+    static void* operator new(size_t size, InlineTextBytes text);
+    static void operator delete(void* memory, InlineTextBytes text);
 
     // Frees node (null-safe) with its children and every sibling after it: a
     // caller removing one child detaches it first.
@@ -164,6 +175,9 @@ public:
     static constexpr int MAX_BLOCK_DEPTH = 64;
 
     // ---- Tree text: reading (keyvalues_reader.cpp) ----
+    // Trees loaded from "#include" or "#base" files, in the order named.
+    typedef CUtlDynArray<KeyValues*> KeyNodeList;
+
     // Parses the whole text into this node (the first top-level key) and the
     // siblings after it. Never fails: syntax errors are console warnings with
     // the key path, the block ends and parsing goes on. "#include" and
@@ -215,6 +229,10 @@ private:
     bool FindPreviousChild(const KeyValues* child, KeyValues** previous) const;
     static void DestroyChain(KeyValues* first, const KeyValues* stop);
     void FreeValueStrings();
+    // The room after a node made with InlineTextBytes; the value text of a
+    // node read from tree text is kept there and never freed on its own.
+    char* InlineText() { return reinterpret_cast<char*>(this + 1); }
+    bool HasInlineText() const { return m_sValue == reinterpret_cast<const char*>(this + 1); }
     // The value of a TYPE_UINT64 node, kept in the string storage.
     uint64_t StoredUint64() const;
     // Frees both strings, then sets the type.
@@ -226,6 +244,40 @@ private:
     void TakeFieldsFrom(KeyValues* source);
     // One binary list at a nesting depth (keyvalues_binary.cpp).
     bool ReadBinaryList(CUtlBuffer& in, int depth);
+
+    // Steps of the tree-text reader (keyvalues_reader.cpp). Quoted tokens
+    // use escapes when the node reading them has its escape flag.
+    const char* ReadToken(KeyValuesTextSource& source, bool* quoted, bool* conditional);
+    // The pairs of one block, up to and including its closing brace.
+    void RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextSource& source, GetSymbolProc_t symbolProc);
+    // A key's block, or a syntax error and the block skipped when it would
+    // nest deeper than MAX_BLOCK_DEPTH.
+    void ReadNestedBlock(const char* resourceName, KeyValuesTextSource& source, GetSymbolProc_t symbolProc);
+    void SkipBlock(KeyValuesTextSource& source);
+    // A new last child after last, this block's last child so far, with the
+    // given symbols and, for a value token, its typed value.
+    KeyValues* NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySymbol caseSymbol,
+                           const char* value = nullptr);
+    // Rename, with the host's symbols of names read before remembered.
+    void RenameFromToken(const char* token);
+    void ParseIncludedKeys(const char* resourceName, const char* includeName, IHostFileSystem* fileSystem,
+                           const char* pathId, KeyNodeList& list, GetSymbolProc_t symbolProc);
+    // Links the included trees, in order, after the last sibling of this node.
+    void AppendIncludedKeys(const KeyNodeList& includes);
+    static bool TestCondition(const char* condition, GetSymbolProc_t symbolProc);
+
+    // Steps of the tree-text writer (keyvalues_writer.cpp).
+    void RecursiveSaveToFile(KeyValuesTextWriter& out, int depth, bool escapes);
+    void WriteValueLine(KeyValuesTextWriter& out, int depth, bool escapes);
+    void WriteKeyLine(KeyValuesTextWriter& out, int depth, const char* value, size_t valueLength,
+                      bool escapes) const;
+    static void WriteIndent(KeyValuesTextWriter& out, int depth);
+    // The text with a backslash before each double quote and, with escapes,
+    // before each backslash.
+    static void WriteEscapedText(KeyValuesTextWriter& out, const char* text, size_t length, bool escapes);
+    // Text into the file (fileSystem and file) and the buffer (out), each
+    // when given; false when a write fell short.
+    static bool WriteTextTo(IHostFileSystem* fileSystem, void* file, CUtlBuffer* out, const char* data, int length);
 
     uint32_t m_iKeyName : 24;               // symbol ignoring letter case
     uint32_t m_iKeyNameCaseSensitive1 : 8;  // low bits of the symbol as written

@@ -5,9 +5,16 @@
 // goes on reading; a load as a whole always succeeds. Files pull in other
 // files with "#include" (appended after the root) and "#base" (merged into the
 // root as defaults), and keys may carry bracketed conditions.
+//
+// Text whose bytes are all in memory is tokenized through a plain pointer;
+// a buffer that slides a window over a file is read through its own
+// operations. Both give the same tokens.
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <charconv>
+#include <system_error>
 
 #include "foundation/keyvalues.h"
 #include "foundation/strtools.h"
@@ -27,12 +34,11 @@ constexpr int kIncludePathSize = 512;
 // including itself ends.
 constexpr int kMaxIncludeDepth = 8;
 
-typedef CUtlDynArray<KeyValues*> KeyNodeList;
-
 // Process-wide reader state, touched only under the reader lock.
 struct ReaderState
 {
     char token[kTokenSize];
+    int tokenLength = 0;
     HKeySymbol errorStack[kErrorStackSize];
     int errorDepth = 0;
     int errorMaxIndex = 0;
@@ -51,6 +57,84 @@ CThreadFastMutex& ReaderLock()
 {
     static CThreadFastMutex lock;
     return lock;
+}
+
+// ---- Key names ----------------------------------------------------------------------------
+
+// The host's symbols of recently read key names. A chamber file repeats a
+// few dozen names tens of thousands of times, and the host keeps a name's
+// symbols for the life of the process, so each is asked for once. Used
+// under the reader lock; the table is static so that it takes no memory
+// from the allocator.
+class KeyNameSymbols
+{
+public:
+    void Lookup(const char* name, int length, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
+    {
+        if (length >= kMaxCachedName)
+        {
+            AskHost(name, nameSymbol, caseSymbol);
+            return;
+        }
+        const uint32_t hash = Hash(name, length);
+        for (int probe = 0; probe < kMaxProbes; ++probe)
+        {
+            Entry& entry = m_Entries[(hash + uint32_t(probe)) & (kEntries - 1)];
+            if (entry.length == 0)
+            {
+                AskHost(name, nameSymbol, caseSymbol);
+                entry.hash = hash;
+                entry.length = uint8_t(length + 1);
+                memcpy(entry.text, name, size_t(length));
+                entry.nameSymbol = *nameSymbol;
+                entry.caseSymbol = *caseSymbol;
+                return;
+            }
+            if (entry.hash == hash && entry.length == length + 1 && memcmp(entry.text, name, size_t(length)) == 0)
+            {
+                *nameSymbol = entry.nameSymbol;
+                *caseSymbol = entry.caseSymbol;
+                return;
+            }
+        }
+        AskHost(name, nameSymbol, caseSymbol);  // a crowded neighbourhood: not kept
+    }
+
+private:
+    static constexpr int kEntries = 2048;
+    static constexpr int kMaxProbes = 8;
+    static constexpr int kMaxCachedName = 40;
+
+    struct Entry
+    {
+        uint32_t hash;
+        uint8_t length;  // the name's length + 1; 0 for a free entry
+        char text[kMaxCachedName];
+        HKeySymbol nameSymbol;
+        HKeySymbol caseSymbol;
+    };
+
+    static uint32_t Hash(const char* name, int length)
+    {
+        uint32_t hash = 2166136261u;
+        for (int i = 0; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
+        return hash;
+    }
+
+    static void AskHost(const char* name, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
+    {
+        *nameSymbol = INVALID_KEY_SYMBOL;
+        *caseSymbol = KeyValuesSystem()->GetSymbolForStringCaseSensitive(*nameSymbol, name, true);
+    }
+
+    Entry m_Entries[kEntries];
+};
+
+KeyNameSymbols& NameSymbols()
+{
+    static KeyNameSymbols symbols;
+    return symbols;
 }
 
 // ---- Error path ---------------------------------------------------------------------
@@ -117,90 +201,304 @@ bool IsWhitespace(int c)
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-// The next byte without consuming it; -1 at the end of the data.
-int PeekByte(CUtlBuffer& buf)
+// The character an escape sequence's letter stands for; 0 for a letter
+// that is no escape.
+char EscapedCharacter(unsigned char letter)
 {
-    const char* next = static_cast<const char*>(buf.PeekPointer(1, 0));
-    return next ? static_cast<unsigned char>(*next) : -1;
+    switch (letter)
+    {
+    case 'n':
+        return '\n';
+    case 't':
+        return '\t';
+    case 'v':
+        return '\v';
+    case 'b':
+        return '\b';
+    case 'r':
+        return '\r';
+    case 'f':
+        return '\f';
+    case 'a':
+        return '\a';
+    case '\\':
+    case '?':
+    case '\'':
+    case '"':
+        return char(letter);
+    default:
+        return '\0';
+    }
 }
 
-void SkipWhitespaceAndComments(CUtlBuffer& buf)
+// Appends the characters of an unquoted word to the token: past its room
+// they are dropped, with one error for the token.
+class WordCollector
 {
-    do
+public:
+    explicit WordCollector(char* token) : m_pToken(token) {}
+    void Add(char c)
     {
-        buf.SkipWhitespace();
-    } while (PeekByte(buf) == '/' && buf.SkipLineComment());
-}
-
-// An unquoted word: up to NUL, a double quote, a brace or whitespace outside
-// brackets, none of them consumed. Characters past the token's room are
-// dropped with one error.
-void ReadWord(CUtlBuffer& buf, char* token, bool* conditional)
-{
-    bool inBracket = false;
-    bool reportedOverflow = false;
-    int length = 0;
-    for (;;)
-    {
-        int c = PeekByte(buf);
-        if (c <= 0 || c == '"' || c == '{' || c == '}' || (!inBracket && IsWhitespace(c)))
-            break;
-        buf.GetChar();
-        if (c == '[')
-            inBracket = true;
-        else if (c == ']' && inBracket)
+        if (m_nLength < kTokenSize - 1)
         {
-            inBracket = false;
-            *conditional = true;
+            m_pToken[m_nLength++] = c;
         }
-        if (length < kTokenSize - 1)
+        else if (!m_bReportedOverflow)
         {
-            token[length++] = char(c);
-        }
-        else if (!reportedOverflow)
-        {
-            reportedOverflow = true;
+            m_bReportedOverflow = true;
             ReportError(" ReadToken overflow");
         }
     }
-    token[length] = '\0';
-}
+    void Finish() { m_pToken[m_nLength] = '\0'; }
 
-// The next token in the shared token buffer, or null at the end of the data
-// or once the buffer has an error. useEscapes picks the conversion of
-// quoted tokens.
-const char* ReadToken(CUtlBuffer& buf, bool useEscapes, bool* quoted, bool* conditional)
+private:
+    char* m_pToken;
+    int m_nLength = 0;
+    bool m_bReportedOverflow = false;
+};
+
+// Where a bracket section opens and closes inside a word; a closing bracket
+// of an open section makes the word a condition.
+void TrackBrackets(int c, bool* inBracket, bool* conditional)
 {
-    *quoted = false;
-    *conditional = false;
-    if (!buf.IsValid())
-        return nullptr;
-    SkipWhitespaceAndComments(buf);
-    if (!buf.IsValid())
-        return nullptr;
-    int first = PeekByte(buf);
-    if (first < 0)
-        return nullptr;
-
-    char* token = State().token;
-    if (first == '"')
+    if (c == '[')
     {
-        *quoted = true;
-        token[0] = '\0';
-        buf.ReadDelimitedText(useEscapes ? CStringEscapeConversion() : QuotedNoEscapeConversion(), token,
-                              kTokenSize);
-        return token;
+        *inBracket = true;
     }
-    if (first == '{' || first == '}')
+    else if (c == ']' && *inBracket)
     {
-        buf.GetChar();
-        token[0] = char(first);
-        token[1] = '\0';
-        return token;
+        *inBracket = false;
+        *conditional = true;
     }
-    ReadWord(buf, token, conditional);
-    return token;
 }
+
+bool EndsWord(int c, bool inBracket)
+{
+    return c <= 0 || c == '"' || c == '{' || c == '}' || (!inBracket && IsWhitespace(c));
+}
+
+}  // namespace
+
+// The text a read takes its tokens from. Text mode buffers whose data is all
+// in memory are read through a pointer, which goes back into the buffer's
+// get position when the read ends; any other buffer through its own reads.
+// A token read ahead and pushed back comes again from the next read, so
+// that no token is read twice.
+class KeyValuesTextSource
+{
+public:
+    explicit KeyValuesTextSource(CUtlBuffer& buf) : m_Buffer(buf)
+    {
+        int length = 0;
+        const char* data = buf.IsText() && buf.IsValid() ? buf.ResidentReadData(&length) : nullptr;
+        if (data)
+        {
+            m_pStart = m_pNext = reinterpret_cast<const unsigned char*>(data);
+            m_pEnd = m_pStart + length;
+            m_nStartPosition = buf.TellGet();
+        }
+    }
+
+    ~KeyValuesTextSource()
+    {
+        if (!m_pStart)
+            return;
+        m_Buffer.MoveReadPosition(CUtlBuffer::SEEK_HEAD, m_nStartPosition + int(m_pNext - m_pStart));
+        if (m_bFailed)
+            m_Buffer.CanRead(1);  // past the end, as a buffer read leaves it
+    }
+
+    KeyValuesTextSource(const KeyValuesTextSource&) = delete;
+    KeyValuesTextSource& operator=(const KeyValuesTextSource&) = delete;
+
+    bool IsValid() const { return m_pStart ? !m_bFailed : m_Buffer.IsValid(); }
+
+    const char* ReadToken(bool useEscapes, bool* quoted, bool* conditional)
+    {
+        if (m_bPending)
+        {
+            m_bPending = false;
+            *quoted = m_bLastQuoted;
+            *conditional = m_bLastConditional;
+            return m_pLastToken;
+        }
+        m_pLastToken = m_pStart ? ReadResidentToken(useEscapes, quoted, conditional)
+                                : ReadWindowToken(useEscapes, quoted, conditional);
+        m_bLastQuoted = *quoted;
+        m_bLastConditional = *conditional;
+        return m_pLastToken;
+    }
+
+    // The token just read is read again by the next ReadToken.
+    void PushBack() { m_bPending = true; }
+
+private:
+    // ---- Text in memory ----
+
+    void SkipResidentWhitespaceAndComments()
+    {
+        const unsigned char* p = m_pNext;
+        for (;;)
+        {
+            while (p < m_pEnd && IsWhitespace(*p))
+                ++p;
+            if (m_pEnd - p < 2 || p[0] != '/' || p[1] != '/')
+                break;
+            p += 2;
+            while (p < m_pEnd && *p != '\n')
+                ++p;
+            if (p < m_pEnd)
+                ++p;
+        }
+        m_pNext = p;
+    }
+
+    // A quoted text up to its closing quote, escapes decoded with escapes on.
+    // Without escapes the byte 0x7F stands for no character, as the quoted
+    // text conversion has it. A missing closing quote fails the read at the end.
+    void ReadResidentQuoted(bool useEscapes, char* token)
+    {
+        const unsigned char* p = m_pNext + 1;
+        const unsigned char escape = useEscapes ? '\\' : 0x7F;
+        int length = 0;
+        for (;;)
+        {
+            if (p == m_pEnd)
+            {
+                m_bFailed = true;
+                break;
+            }
+            unsigned char c = *p++;
+            if (c == '"')
+                break;
+            if (c == escape)
+            {
+                c = 0;
+                if (useEscapes && p < m_pEnd && (c = static_cast<unsigned char>(EscapedCharacter(*p))) != 0)
+                    ++p;
+            }
+            if (length < kTokenSize - 1)
+                token[length++] = char(c);
+        }
+        token[length] = '\0';
+        m_pNext = p;
+    }
+
+    void ReadResidentWord(char* token, bool* conditional)
+    {
+        WordCollector word(token);
+        bool inBracket = false;
+        const unsigned char* p = m_pNext;
+        for (; p < m_pEnd && !EndsWord(*p, inBracket); ++p)
+        {
+            TrackBrackets(*p, &inBracket, conditional);
+            word.Add(char(*p));
+        }
+        word.Finish();
+        m_pNext = p;
+    }
+
+    const char* ReadResidentToken(bool useEscapes, bool* quoted, bool* conditional)
+    {
+        *quoted = false;
+        *conditional = false;
+        if (m_bFailed)
+            return nullptr;
+        SkipResidentWhitespaceAndComments();
+        if (m_pNext == m_pEnd)
+            return nullptr;
+        char* token = State().token;
+        const unsigned char first = *m_pNext;
+        if (first == '"')
+        {
+            *quoted = true;
+            ReadResidentQuoted(useEscapes, token);
+        }
+        else if (first == '{' || first == '}')
+        {
+            ++m_pNext;
+            token[0] = char(first);
+            token[1] = '\0';
+        }
+        else
+        {
+            ReadResidentWord(token, conditional);
+        }
+        return token;
+    }
+
+    // ---- A buffer's window ----
+
+    // The next byte without consuming it; -1 at the end of the data.
+    int PeekByte()
+    {
+        const char* next = static_cast<const char*>(m_Buffer.PeekPointer(1, 0));
+        return next ? static_cast<unsigned char>(*next) : -1;
+    }
+
+    void ReadWindowWord(char* token, bool* conditional)
+    {
+        WordCollector word(token);
+        bool inBracket = false;
+        for (int c = PeekByte(); !EndsWord(c, inBracket); c = PeekByte())
+        {
+            m_Buffer.GetChar();
+            TrackBrackets(c, &inBracket, conditional);
+            word.Add(char(c));
+        }
+        word.Finish();
+    }
+
+    const char* ReadWindowToken(bool useEscapes, bool* quoted, bool* conditional)
+    {
+        *quoted = false;
+        *conditional = false;
+        if (!m_Buffer.IsValid())
+            return nullptr;
+        do
+        {
+            m_Buffer.SkipWhitespace();
+        } while (PeekByte() == '/' && m_Buffer.SkipLineComment());
+        if (!m_Buffer.IsValid())
+            return nullptr;
+        const int first = PeekByte();
+        if (first < 0)
+            return nullptr;
+
+        char* token = State().token;
+        if (first == '"')
+        {
+            *quoted = true;
+            token[0] = '\0';
+            m_Buffer.ReadDelimitedText(useEscapes ? CStringEscapeConversion() : QuotedNoEscapeConversion(), token,
+                                       kTokenSize);
+        }
+        else if (first == '{' || first == '}')
+        {
+            m_Buffer.GetChar();
+            token[0] = char(first);
+            token[1] = '\0';
+        }
+        else
+        {
+            ReadWindowWord(token, conditional);
+        }
+        return token;
+    }
+
+    CUtlBuffer& m_Buffer;
+    const unsigned char* m_pStart = nullptr;  // null: read through the buffer
+    const unsigned char* m_pNext = nullptr;
+    const unsigned char* m_pEnd = nullptr;
+    int m_nStartPosition = 0;
+    bool m_bFailed = false;  // a quoted text ran past the end
+    bool m_bPending = false;
+    const char* m_pLastToken = nullptr;
+    bool m_bLastQuoted = false;
+    bool m_bLastConditional = false;
+};
+
+namespace {
 
 bool IsUnquoted(const char* token, bool quoted, char brace)
 {
@@ -221,47 +519,129 @@ uint64_t ParseHex64(const char* digits)
     return value;
 }
 
-// Types a value by what its text reads as: an 18-character "0x" hex number
-// is 64-bit, a whole-text float is a float, a whole-text 32-bit integer an
-// int, anything else text.
-void AssignTypedValue(KeyValues* key, const char* text)
+// How far the integer and floating-point reads of a text get, and what they
+// read, as strtol (base 10) and strtod read it.
+struct NumberReads
 {
-    size_t length = strlen(text);
-    if (length == 0)
-    {
-        key->WriteString(nullptr, "");
-        return;
-    }
-    if (length == 18 && text[0] == '0' && text[1] == 'x')
-    {
-        key->WriteUint64(nullptr, ParseHex64(text + 2));
-        return;
-    }
+    const char* intEnd;
+    bool intRangeError;
+    long long intValue;
+    const char* floatEnd;
+    float floatValue;
+};
 
-    errno = 0;
-    char* intEnd;
-    long intValue = strtol(text, &intEnd, 10);
-    bool intRangeError = errno == ERANGE || intValue > INT32_MAX || intValue < INT32_MIN;
-
-    const char* floatEnd = text;
-    float floatValue = 0.0f;
-    if (!(length > 1 && (text[1] == 'x' || text[1] == 'X')))
+// Text of digits, signs, points and exponent letters only, starting the way
+// a plain number starts: both reads can be done without the C library's
+// locale-aware scanners and end exactly where they would.
+bool IsPlainNumberText(const char* text, size_t length)
+{
+    if (!((text[0] >= '0' && text[0] <= '9') || text[0] == '-' || text[0] == '.'))
+        return false;
+    for (size_t i = 0; i < length; ++i)
     {
-        char* end;
-        floatValue = float(strtod(text, &end));
-        floatEnd = end;
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
     }
-
-    const char* textEnd = text + length;
-    if (floatEnd > intEnd && floatEnd == textEnd)
-        key->WriteFloat(nullptr, floatValue);
-    else if (intEnd == textEnd && !intRangeError)
-        key->WriteInt(nullptr, int(intValue));
-    else
-        key->WriteString(nullptr, text);
+    return true;
 }
 
-bool TestCondition(const char* condition, GetSymbolProc_t symbolProc)
+bool ReadPlainNumber(const char* text, size_t length, NumberReads& reads)
+{
+    const char* end = text + length;
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const char* digits = p;
+    unsigned long long magnitude = 0;
+    bool overflow = false;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+    {
+        if (magnitude > 0xFFFFFFFFull)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + unsigned(*p - '0');
+    }
+    reads.intEnd = p == digits ? text : p;
+    const long long value = negative ? -(long long)magnitude : (long long)magnitude;
+    reads.intValue = p == digits ? 0 : value;
+    reads.intRangeError = overflow || value > INT32_MAX || value < INT32_MIN;
+
+    double floatValue = 0.0;
+    const std::from_chars_result result = std::from_chars(text, end, floatValue);
+    if (result.ec == std::errc::result_out_of_range)
+        return false;  // the C library's reading of overflow and underflow
+    reads.floatEnd = result.ec == std::errc() ? result.ptr : text;
+    reads.floatValue = float(floatValue);
+    return true;
+}
+
+void ReadNumberWithCLibrary(const char* text, size_t length, NumberReads& reads)
+{
+    errno = 0;
+    char* intEnd;
+    const long intValue = strtol(text, &intEnd, 10);
+    reads.intEnd = intEnd;
+    reads.intValue = intValue;
+    reads.intRangeError = errno == ERANGE || intValue > INT32_MAX || intValue < INT32_MIN;
+    reads.floatEnd = text;
+    reads.floatValue = 0.0f;
+    if (!(length > 1 && (text[1] == 'x' || text[1] == 'X')))
+    {
+        char* floatEnd;
+        reads.floatValue = float(strtod(text, &floatEnd));
+        reads.floatEnd = floatEnd;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A value token as the reader types it.
+struct TypedValue
+{
+    KeyValues::types_t type;
+    int intValue;
+    float floatValue;
+    uint64_t uint64Value;
+};
+
+// Types a value by what its text reads as: an 18-character "0x" hex number
+// is 64-bit, a whole-text float is a float, a whole-text 32-bit integer an
+// int, anything else (the empty text too) text.
+TypedValue TypeValue(const char* text, size_t length)
+{
+    TypedValue value{KeyValues::TYPE_STRING, 0, 0.0f, 0};
+    if (length == 0)
+        return value;
+    if (length == 18 && text[0] == '0' && text[1] == 'x')
+    {
+        value.type = KeyValues::TYPE_UINT64;
+        value.uint64Value = ParseHex64(text + 2);
+        return value;
+    }
+    NumberReads reads;
+    if (!IsPlainNumberText(text, length) || !ReadPlainNumber(text, length, reads))
+        ReadNumberWithCLibrary(text, length, reads);
+    const char* textEnd = text + length;
+    if (reads.floatEnd > reads.intEnd && reads.floatEnd == textEnd)
+    {
+        value.type = KeyValues::TYPE_FLOAT;
+        value.floatValue = reads.floatValue;
+    }
+    else if (reads.intEnd == textEnd && !reads.intRangeError)
+    {
+        value.type = KeyValues::TYPE_INT;
+        value.intValue = int(reads.intValue);
+    }
+    return value;
+}
+
+}  // namespace
+
+bool KeyValues::TestCondition(const char* condition, GetSymbolProc_t symbolProc)
 {
     bool result = false;
     if (!State().evaluator.Evaluate(&result, condition, symbolProc, nullptr))
@@ -272,17 +652,70 @@ bool TestCondition(const char* condition, GetSymbolProc_t symbolProc)
     return result;
 }
 
+const char* KeyValues::ReadToken(KeyValuesTextSource& source, bool* quoted, bool* conditional)
+{
+    return source.ReadToken(EscapesEnabled(), quoted, conditional);
+}
+
 // ---- Blocks ------------------------------------------------------------------------------
 
-// Skips a block whose '{' was read, to its matching '}' or the end of the data,
-// without building anything.
-void SkipBlock(CUtlBuffer& buf, bool useEscapes)
+void KeyValues::RenameFromToken(const char* token)
+{
+    HKeySymbol nameSymbol, caseSymbol;
+    NameSymbols().Lookup(token, int(strlen(token)), &nameSymbol, &caseSymbol);
+    SetSymbols(nameSymbol, caseSymbol);
+}
+
+KeyValues* KeyValues::NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySymbol caseSymbol, const char* value)
+{
+    KeyValues* key;
+    if (!value)
+    {
+        key = new KeyValues();
+    }
+    else
+    {
+        // Text and 64-bit values live in the node's own memory.
+        const size_t length = strlen(value);
+        const TypedValue typed = TypeValue(value, length);
+        if (typed.type == TYPE_STRING)
+        {
+            key = new (InlineTextBytes{length + 1}) KeyValues();
+            key->m_sValue = key->InlineText();
+            memcpy(key->m_sValue, value, length + 1);
+        }
+        else if (typed.type == TYPE_UINT64)
+        {
+            key = new (InlineTextBytes{sizeof(uint64_t)}) KeyValues();
+            key->m_sValue = key->InlineText();
+            memcpy(key->m_sValue, &typed.uint64Value, sizeof(uint64_t));
+        }
+        else
+        {
+            key = new KeyValues();
+            if (typed.type == TYPE_INT)
+                key->m_iValue = typed.intValue;
+            else
+                key->m_flValue = typed.floatValue;
+        }
+        key->m_iDataType = static_cast<unsigned char>(typed.type);
+    }
+    key->SetSymbols(nameSymbol, caseSymbol);
+    key->m_bHasEscapeSequences = m_bHasEscapeSequences;
+    if (last)
+        last->m_pPeer = key;
+    else
+        AppendChild(key);
+    return key;
+}
+
+void KeyValues::SkipBlock(KeyValuesTextSource& source)
 {
     int open = 1;
     bool quoted, conditional;
     while (open > 0)
     {
-        const char* token = ReadToken(buf, useEscapes, &quoted, &conditional);
+        const char* token = ReadToken(source, &quoted, &conditional);
         // An empty unquoted token is a NUL byte, which the tokenizer never
         // consumes: the data ends there just as it does for the block reader.
         if (!token || (!quoted && !*token))
@@ -294,47 +727,30 @@ void SkipBlock(CUtlBuffer& buf, bool useEscapes)
     }
 }
 
-void ReadBlock(KeyValues* block, CUtlBuffer& buf, GetSymbolProc_t symbolProc);
-
-// A new last child of block, as CreateChild makes it (it takes the block's
-// escape flag), linked after last, the block's current last child.
-KeyValues* NewKeyAfter(KeyValues* block, KeyValues* last, const char* name)
+void KeyValues::ReadNestedBlock(const char* resourceName, KeyValuesTextSource& source, GetSymbolProc_t symbolProc)
 {
-    KeyValues* key = new KeyValues(name);
-    key->EnableEscapes(block->EscapesEnabled());
-    if (last)
-        last->SetNextSibling(key);
-    else
-        block->AppendChild(key);
-    return key;
-}
-
-// A key's block, or a syntax error when it would nest too deep.
-void ReadNestedBlock(KeyValues* key, CUtlBuffer& buf, GetSymbolProc_t symbolProc)
-{
-    if (ErrorStackLevel::Depth() >= KeyValues::MAX_BLOCK_DEPTH)
+    if (ErrorStackLevel::Depth() >= MAX_BLOCK_DEPTH)
     {
         ReportError("RecursiveLoadFromBuffer:  blocks nested too deep");
-        SkipBlock(buf, key->EscapesEnabled());
+        SkipBlock(source);
         return;
     }
-    ReadBlock(key, buf, symbolProc);
+    RecursiveLoadFromBuffer(resourceName, source, symbolProc);
 }
 
-// Reads the pairs of one block into block, up to and including its '}'.
-void ReadBlock(KeyValues* block, CUtlBuffer& buf, GetSymbolProc_t symbolProc)
+void KeyValues::RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextSource& source,
+                                        GetSymbolProc_t symbolProc)
 {
-    ErrorStackLevel level(block->GetCaseSymbol());
-    const bool useEscapes = block->EscapesEnabled();
+    ErrorStackLevel level(GetCaseSymbol());
     bool quoted, conditional;
     // Keys are linked after the last one read, without walking the list again
     // for each key of a long block.
-    KeyValues* last = block->FirstChild();
-    while (last && last->NextSibling())
-        last = last->NextSibling();
+    KeyValues* last = m_pSub;
+    while (last && last->m_pPeer)
+        last = last->m_pPeer;
     for (;;)
     {
-        const char* token = ReadToken(buf, useEscapes, &quoted, &conditional);
+        const char* token = ReadToken(source, &quoted, &conditional);
         if (!token)
         {
             ReportError("RecursiveLoadFromBuffer:  got EOF instead of keyname");
@@ -348,18 +764,23 @@ void ReadBlock(KeyValues* block, CUtlBuffer& buf, GetSymbolProc_t symbolProc)
         if (IsUnquoted(token, quoted, '}'))
             return;
 
-        KeyValues* key = NewKeyAfter(block, last, token);
+        // The key's node is made once its value is known, so that a text
+        // value can share the node's memory.
+        HKeySymbol nameSymbol, caseSymbol;
+        NameSymbols().Lookup(token, int(strlen(token)), &nameSymbol, &caseSymbol);
+        level.SetKey(caseSymbol);
         KeyValues* previous = last;
-        last = key;
-        level.SetKey(key->GetCaseSymbol());
         bool accepted = true;
 
-        token = ReadToken(buf, useEscapes, &quoted, &conditional);
+        token = ReadToken(source, &quoted, &conditional);
         if (token && conditional)
         {
             accepted = TestCondition(token, symbolProc);
-            token = ReadToken(buf, useEscapes, &quoted, &conditional);
+            token = ReadToken(source, &quoted, &conditional);
         }
+        const bool isValue = token && !IsUnquoted(token, quoted, '}') && !IsUnquoted(token, quoted, '{') && !conditional;
+        KeyValues* key = NewKeyAfter(last, nameSymbol, caseSymbol, isValue ? token : nullptr);
+        last = key;
         if (!token)
         {
             ReportError("RecursiveLoadFromBuffer:  got NULL key");
@@ -373,7 +794,7 @@ void ReadBlock(KeyValues* block, CUtlBuffer& buf, GetSymbolProc_t symbolProc)
         if (IsUnquoted(token, quoted, '{'))
         {
             level.SetKey(INVALID_KEY_SYMBOL);
-            ReadNestedBlock(key, buf, symbolProc);
+            key->ReadNestedBlock(resourceName, source, symbolProc);
         }
         else
         {
@@ -382,30 +803,29 @@ void ReadBlock(KeyValues* block, CUtlBuffer& buf, GetSymbolProc_t symbolProc)
                 ReportError("RecursiveLoadFromBuffer:  got conditional between key and value");
                 return;
             }
-            AssignTypedValue(key, token);
-
             // A condition may follow the value; anything else is the next key.
-            int lookAhead = buf.TellGet();
-            token = ReadToken(buf, useEscapes, &quoted, &conditional);
+            token = ReadToken(source, &quoted, &conditional);
             if (token && conditional)
                 accepted = TestCondition(token, symbolProc);
             else
-                buf.MoveReadPosition(CUtlBuffer::SEEK_HEAD, lookAhead);
+                source.PushBack();
         }
 
         if (!accepted)
         {
             if (previous)
-                previous->SetNextSibling(nullptr);
+                previous->m_pPeer = nullptr;
             else
-                block->DetachChild(key);
-            KeyValues::Destroy(key);
+                DetachChild(key);
+            Destroy(key);
             last = previous;
         }
     }
 }
 
 // ---- Includes -------------------------------------------------------------------------
+
+namespace {
 
 bool IsComponentSeparator(char c)
 {
@@ -450,9 +870,19 @@ bool BuildIncludePath(const char* resourceName, const char* includeName, char* p
     return true;
 }
 
-void ParseIncludedKeys(const KeyValues* includer, const char* resourceName, const char* includeName,
-                       IHostFileSystem* fileSystem, const char* pathId, KeyNodeList& list,
-                       GetSymbolProc_t symbolProc)
+void MergeBaseKeys(KeyValues* root, const KeyValues::KeyNodeList& bases)
+{
+    for (int i = 0; i < bases.Count(); ++i)
+    {
+        root->MergeFrom(bases[i]);
+        KeyValues::Destroy(bases[i]);
+    }
+}
+
+}  // namespace
+
+void KeyValues::ParseIncludedKeys(const char* resourceName, const char* includeName, IHostFileSystem* fileSystem,
+                                  const char* pathId, KeyNodeList& list, GetSymbolProc_t symbolProc)
 {
     if (!fileSystem)
         return;
@@ -474,13 +904,13 @@ void ParseIncludedKeys(const KeyValues* includer, const char* resourceName, cons
     if (pathFits)
     {
         included = new KeyValues(path);
-        included->EnableEscapes(includer->EscapesEnabled());
+        included->EnableEscapes(EscapesEnabled());
         ++state.includeDepth;
         bool loaded = included->ReadFile(fileSystem, path, pathId, symbolProc);
         --state.includeDepth;
         if (!loaded)
         {
-            KeyValues::Destroy(included);
+            Destroy(included);
             included = nullptr;
         }
     }
@@ -493,28 +923,16 @@ void ParseIncludedKeys(const KeyValues* includer, const char* resourceName, cons
     list.AddToTail(included);
 }
 
-// Links every included tree, in include order, after the last sibling of root.
-void AppendIncludedKeys(KeyValues* root, const KeyNodeList& includes)
+void KeyValues::AppendIncludedKeys(const KeyNodeList& includes)
 {
-    KeyValues* last = root;
+    KeyValues* last = this;
     for (int i = 0; i < includes.Count(); ++i)
     {
-        while (last->NextSibling())
-            last = last->NextSibling();
-        last->SetNextSibling(includes[i]);
+        while (last->m_pPeer)
+            last = last->m_pPeer;
+        last->m_pPeer = includes[i];
     }
 }
-
-void MergeBaseKeys(KeyValues* root, const KeyNodeList& bases)
-{
-    for (int i = 0; i < bases.Count(); ++i)
-    {
-        root->MergeFrom(bases[i]);
-        KeyValues::Destroy(bases[i]);
-    }
-}
-
-}  // namespace
 
 // ---- Loading -------------------------------------------------------------------------------
 
@@ -534,78 +952,75 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostF
     KeyValues* lastAccepted = nullptr;
     KeyValues* spare = nullptr;  // a rejected key's node, reused for the next key
     bool quoted, conditional;
-    const bool useEscapes = EscapesEnabled();
-
-    while (buf.IsValid())
     {
-        const char* token = ReadToken(buf, useEscapes, &quoted, &conditional);
-        if (!buf.IsValid() || !token || (!quoted && !*token))
-            break;
+        KeyValuesTextSource source(buf);
+        while (source.IsValid())
+        {
+            const char* token = ReadToken(source, &quoted, &conditional);
+            if (!source.IsValid() || !token || (!quoted && !*token))
+                break;
 
-        bool isInclude = V_CompareNoCase(token, "#include") == 0;
-        if (isInclude || V_CompareNoCase(token, "#base") == 0)
-        {
-            const char* fileToken = ReadToken(buf, useEscapes, &quoted, &conditional);
-            if (!fileToken || !*fileToken)
-                ReportError(isInclude ? "#include is NULL " : "#base is NULL ");
-            else
-                ParseIncludedKeys(this, resourceName ? resourceName : "", fileToken, fileSystem, pathId,
-                                  isInclude ? includes : bases, symbolProc);
-            continue;
-        }
+            bool isInclude = V_CompareNoCase(token, "#include") == 0;
+            if (isInclude || V_CompareNoCase(token, "#base") == 0)
+            {
+                const char* fileToken = ReadToken(source, &quoted, &conditional);
+                if (!fileToken || !*fileToken)
+                    ReportError(isInclude ? "#include is NULL " : "#base is NULL ");
+                else
+                    ParseIncludedKeys(resourceName ? resourceName : "", fileToken, fileSystem, pathId,
+                                      isInclude ? includes : bases, symbolProc);
+                continue;
+            }
 
-        KeyValues* key = spare;
-        spare = nullptr;
-        if (!key && !lastAccepted)
-            key = this;
-        if (key)
-        {
-            key->Rename(token);
-        }
-        else
-        {
-            key = new KeyValues(token);
-            key->EnableEscapes(useEscapes);
-        }
-        if (lastAccepted)
-            lastAccepted->SetNextSibling(key);
-
-        bool accepted = true;
-        int beforeBrace = buf.TellGet();
-        token = ReadToken(buf, useEscapes, &quoted, &conditional);
-        if (token && conditional)
-        {
-            accepted = TestCondition(token, symbolProc);
-            beforeBrace = buf.TellGet();
-            token = ReadToken(buf, useEscapes, &quoted, &conditional);
-        }
-        if (token && IsUnquoted(token, quoted, '{'))
-        {
-            ReadBlock(key, buf, symbolProc);
-        }
-        else
-        {
-            ReportError("LoadFromBuffer: missing {");
-            // What stood there starts the next key.
-            buf.MoveReadPosition(CUtlBuffer::SEEK_HEAD, beforeBrace);
-        }
-
-        if (accepted)
-        {
-            lastAccepted = key;
-        }
-        else
-        {
-            key->ClearChildren();
+            KeyValues* key = spare;
+            spare = nullptr;
+            if (!key && !lastAccepted)
+                key = this;
+            if (!key)
+            {
+                key = new KeyValues();
+                key->m_bHasEscapeSequences = m_bHasEscapeSequences;
+            }
+            key->RenameFromToken(token);
             if (lastAccepted)
-                lastAccepted->SetNextSibling(nullptr);
-            spare = key;
+                lastAccepted->m_pPeer = key;
+
+            bool accepted = true;
+            token = ReadToken(source, &quoted, &conditional);
+            if (token && conditional)
+            {
+                accepted = TestCondition(token, symbolProc);
+                token = ReadToken(source, &quoted, &conditional);
+            }
+            if (token && IsUnquoted(token, quoted, '{'))
+            {
+                key->RecursiveLoadFromBuffer(resourceName, source, symbolProc);
+            }
+            else
+            {
+                ReportError("LoadFromBuffer: missing {");
+                // What stood there starts the next key.
+                if (token)
+                    source.PushBack();
+            }
+
+            if (accepted)
+            {
+                lastAccepted = key;
+            }
+            else
+            {
+                key->ClearChildren();
+                if (lastAccepted)
+                    lastAccepted->m_pPeer = nullptr;
+                spare = key;
+            }
         }
     }
     if (spare && spare != this)
         Destroy(spare);
 
-    AppendIncludedKeys(this, includes);
+    AppendIncludedKeys(includes);
     MergeBaseKeys(this, bases);
 
     state.fileName = outerFileName;

@@ -5,11 +5,17 @@
 // are always escaped; backslashes too when the tree is written with escapes,
 // which the node the write starts at decides for the whole tree, just as the
 // root's flag decides it for a whole read.
+//
+// The text is collected in memory and handed to the file or buffer in one
+// write.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
+
+#include <charconv>
+#include <system_error>
 
 #include "foundation/keyvalues.h"
 #include "foundation/replacingfile.h"
@@ -19,94 +25,134 @@
 #include "keel/keyvaluessystem.h"
 #include "keel/memalloc.h"
 
-namespace {
-
-// Where the text goes: a host file, a buffer, or both. ok turns false at the
-// first write that falls short, and nothing more is written.
-struct TextTarget
+// A tree's text as it is written, straight into a buffer's memory that
+// grows by doubling, and the names of the symbols met so far, so that the
+// host is asked for each name once per write.
+class KeyValuesTextWriter
 {
-    IHostFileSystem* fileSystem;
-    FileHandle_t file;
-    CUtlBuffer* buffer;
-    bool ok;
-};
+public:
+    // buffer grows in memory (CUtlBuffer::GrowsInMemory); the text goes at
+    // its put position.
+    explicit KeyValuesTextWriter(CUtlBuffer& buffer) : m_Buffer(buffer), m_nPut(size_t(buffer.TellPut())) {}
+    KeyValuesTextWriter(const KeyValuesTextWriter&) = delete;
+    KeyValuesTextWriter& operator=(const KeyValuesTextWriter&) = delete;
 
-void WriteTextTo(TextTarget& target, const char* data, int length)
-{
-    if (!target.ok || length <= 0)
-        return;
-    if (target.fileSystem && target.fileSystem->Write(data, length, target.file) != length)
-        target.ok = false;
-    if (target.buffer)
+    // Room for count more bytes at the end; null once memory ran out.
+    char* Room(size_t count)
     {
-        target.buffer->WriteBytes(data, length);
-        if (!target.buffer->IsValid())
-            target.ok = false;
+        if (m_nPut + count + 1 > size_t(m_Buffer.Size()) && !Grow(count))
+            return nullptr;
+        return static_cast<char*>(m_Buffer.Base()) + m_nPut;
     }
-}
+    void Advance(size_t count) { m_nPut += count; }
 
-void WriteLiteral(TextTarget& target, const char* text)
-{
-    WriteTextTo(target, text, int(strlen(text)));
-}
-
-void WriteIndent(TextTarget& target, int depth)
-{
-    static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    const int perWrite = int(sizeof(tabs) - 1);
-    for (; depth > 0; depth -= perWrite)
-        WriteTextTo(target, tabs, depth < perWrite ? depth : perWrite);
-}
-
-// The text with a backslash before each double quote and, with escapes,
-// before each backslash; nothing else changes.
-void WriteEscapedText(TextTarget& target, const char* text, bool escapes)
-{
-    const char* run = text;
-    for (const char* p = text; *p; ++p)
+    void Append(const char* text, size_t length)
     {
-        if (*p == '"' || (escapes && *p == '\\'))
+        if (char* room = Room(length))
         {
-            WriteTextTo(target, run, int(p - run));
-            WriteLiteral(target, "\\");
-            run = p;
+            memcpy(room, text, length);
+            m_nPut += length;
         }
     }
-    WriteTextTo(target, run, int(strlen(run)));
-}
+    void Append(char c) { Append(&c, 1); }
 
-void WriteQuoted(TextTarget& target, const char* text, bool escapes)
-{
-    WriteLiteral(target, "\"");
-    WriteEscapedText(target, text, escapes);
-    WriteLiteral(target, "\"");
-}
+    // Moves the buffer's put position past the text; false when it did not fit.
+    bool Finish()
+    {
+        if (m_bOutOfMemory)
+            return false;
+        m_Buffer.MoveWritePosition(CUtlBuffer::SEEK_HEAD, int(m_nPut));
+        return m_Buffer.IsValid();
+    }
 
-// One key line: indent, quoted name, two tabs, quoted value.
-void WriteKeyLine(TextTarget& target, const KeyValues* key, int depth, const char* value, bool escapes)
-{
-    WriteIndent(target, depth);
-    WriteQuoted(target, key->KeyName(), escapes);
-    WriteLiteral(target, "\t\t");
-    WriteQuoted(target, value, escapes);
-    WriteLiteral(target, "\n");
-}
+    // The name of a node as written, through a small cache keyed by symbol.
+    const char* NameOf(const KeyValues* node, size_t* length)
+    {
+        const HKeySymbol symbol = node->GetCaseSymbol();
+        NameEntry& entry = m_Names[uint32_t(symbol) % kNameEntries];
+        if (!entry.text || entry.symbol != symbol)
+        {
+            entry.symbol = symbol;
+            entry.text = node->KeyName();
+            entry.length = strlen(entry.text);
+        }
+        *length = entry.length;
+        return entry.text;
+    }
+
+private:
+    bool Grow(size_t count)
+    {
+        const size_t needed = m_nPut + count + 1;
+        size_t capacity = size_t(m_Buffer.Size()) * 2;
+        if (capacity < 65536)
+            capacity = 65536;
+        if (capacity < needed)
+            capacity = needed;
+        if (m_bOutOfMemory || capacity > size_t(INT32_MAX))
+        {
+            m_bOutOfMemory = true;
+            return false;
+        }
+        m_Buffer.ReserveBytes(int(capacity) - 1);
+        m_bOutOfMemory = size_t(m_Buffer.Size()) < needed;
+        return !m_bOutOfMemory;
+    }
+
+    static constexpr uint32_t kNameEntries = 256;
+
+    struct NameEntry
+    {
+        HKeySymbol symbol = INVALID_KEY_SYMBOL;
+        const char* text = nullptr;
+        size_t length = 0;
+    };
+
+    CUtlBuffer& m_Buffer;
+    size_t m_nPut;
+    bool m_bOutOfMemory = false;
+    NameEntry m_Names[kNameEntries];
+};
+
+namespace {
 
 // "%f", which is how floats are written; when that text would read back as
 // another float (tiny values), the shortest text that reads back exactly.
-void FormatFloat(float value, char* text, size_t size)
+// The formatting is printf's, done without the C library's locale machinery;
+// the read-back is strtod's (to double, then to float).
+int FormatFloat(float value, char* text, size_t size)
 {
-    snprintf(text, size, "%f", double(value));
-    float readBack = float(strtod(text, nullptr));
-    if (memcmp(&readBack, &value, sizeof(value)) == 0 || (isnan(readBack) && isnan(value)))
-        return;
+    const double wide = double(value);
+    std::to_chars_result written = std::to_chars(text, text + size, wide, std::chars_format::fixed, 6);
+    if (written.ec != std::errc())
+        return snprintf(text, size, "%f", wide);
+    if (isnan(value) || isinf(value))
+        return int(written.ptr - text);
+    double readBack = 0.0;
+    std::from_chars(text, written.ptr, readBack);
+    const float narrowed = float(readBack);
+    if (memcmp(&narrowed, &value, sizeof(value)) == 0)
+        return int(written.ptr - text);
     for (int digits = 1; digits <= 9; ++digits)
     {
-        snprintf(text, size, "%.*g", digits, double(value));
-        readBack = float(strtod(text, nullptr));
-        if (memcmp(&readBack, &value, sizeof(value)) == 0)
-            return;
+        written = std::to_chars(text, text + size, wide, std::chars_format::general, digits);
+        std::from_chars(text, written.ptr, readBack);
+        const float shorter = float(readBack);
+        if (memcmp(&shorter, &value, sizeof(value)) == 0)
+            break;
     }
+    return int(written.ptr - text);
+}
+
+// "0x" and sixteen upper-case hex digits: the form the reader types back as 64-bit.
+int FormatUint64(uint64_t value, char* text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    text[0] = '0';
+    text[1] = 'x';
+    for (int i = 17; i >= 2; --i, value >>= 4)
+        text[i] = digits[value & 0xF];
+    return 18;
 }
 
 // A wide value as UTF-8 in memory of its own; null when it converts to nothing.
@@ -122,41 +168,102 @@ char* WideToUTF8Copy(const wchar_t* wide)
     return utf8;
 }
 
-void WriteValueLine(TextTarget& target, KeyValues* key, int depth, bool escapes)
+}  // namespace
+
+// The pieces of a line are copied into room reserved for the whole line
+// at once, so that no small piece costs a call of its own.
+namespace {
+
+char* PutIndent(char* at, int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        *at++ = '\t';
+    return at;
+}
+
+char* PutEscaped(char* at, const char* text, size_t length, bool escapes)
+{
+    for (size_t i = 0; i < length; ++i)
+    {
+        const char c = text[i];
+        if (c == '"' || (escapes && c == '\\'))
+            *at++ = '\\';
+        *at++ = c;
+    }
+    return at;
+}
+
+// The most bytes an indent and a quoted, escaped text of length take.
+size_t QuotedRoom(int depth, size_t length)
+{
+    return size_t(depth > 0 ? depth : 0) + 2 * length + 2;
+}
+
+}  // namespace
+
+void KeyValues::WriteIndent(KeyValuesTextWriter& out, int depth)
+{
+    if (char* room = out.Room(size_t(depth > 0 ? depth : 0)))
+        out.Advance(size_t(PutIndent(room, depth) - room));
+}
+
+void KeyValues::WriteEscapedText(KeyValuesTextWriter& out, const char* text, size_t length, bool escapes)
+{
+    if (char* room = out.Room(2 * length))
+        out.Advance(size_t(PutEscaped(room, text, length, escapes) - room));
+}
+
+// One key line: indent, quoted name, two tabs, quoted value.
+void KeyValues::WriteKeyLine(KeyValuesTextWriter& out, int depth, const char* value, size_t valueLength,
+                             bool escapes) const
+{
+    size_t nameLength;
+    const char* name = out.NameOf(this, &nameLength);
+    char* room = out.Room(QuotedRoom(depth, nameLength) + QuotedRoom(0, valueLength) + 3);
+    if (!room)
+        return;
+    char* at = PutIndent(room, depth);
+    *at++ = '"';
+    at = PutEscaped(at, name, nameLength, escapes);
+    *at++ = '"';
+    *at++ = '\t';
+    *at++ = '\t';
+    *at++ = '"';
+    at = PutEscaped(at, value, valueLength, escapes);
+    *at++ = '"';
+    *at++ = '\n';
+    out.Advance(size_t(at - room));
+}
+
+void KeyValues::WriteValueLine(KeyValuesTextWriter& out, int depth, bool escapes)
 {
     char number[64];
-    switch (key->GetValueType())
+    switch (m_iDataType)
     {
-    case KeyValues::TYPE_STRING:
+    case TYPE_STRING:
+        if (m_sValue && *m_sValue)
+            WriteKeyLine(out, depth, m_sValue, strlen(m_sValue), escapes);
+        break;
+    case TYPE_INT:
     {
-        const char* value = key->ReadString(nullptr, "");
-        if (*value)
-            WriteKeyLine(target, key, depth, value, escapes);
+        const std::to_chars_result written = std::to_chars(number, number + sizeof(number), m_iValue);
+        WriteKeyLine(out, depth, number, size_t(written.ptr - number), escapes);
         break;
     }
-    case KeyValues::TYPE_INT:
-        snprintf(number, sizeof(number), "%d", key->ReadInt());
-        WriteKeyLine(target, key, depth, number, escapes);
+    case TYPE_FLOAT:
+        WriteKeyLine(out, depth, number, size_t(FormatFloat(m_flValue, number, sizeof(number))), escapes);
         break;
-    case KeyValues::TYPE_FLOAT:
-        FormatFloat(key->ReadFloat(), number, sizeof(number));
-        WriteKeyLine(target, key, depth, number, escapes);
+    case TYPE_UINT64:
+        WriteKeyLine(out, depth, number, size_t(FormatUint64(StoredUint64(), number)), escapes);
         break;
-    case KeyValues::TYPE_UINT64:
-        snprintf(number, sizeof(number), "0x%016llX", static_cast<unsigned long long>(key->ReadUint64()));
-        WriteKeyLine(target, key, depth, number, escapes);
-        break;
-    case KeyValues::TYPE_WIDESTRING:
-    {
-        char* utf8 = WideToUTF8Copy(key->ReadWideString(nullptr, L""));
-        if (utf8)
+    case TYPE_WIDESTRING:
+        if (char* utf8 = WideToUTF8Copy(m_wsValue ? m_wsValue : L""))
         {
-            WriteKeyLine(target, key, depth, utf8, escapes);
+            WriteKeyLine(out, depth, utf8, strlen(utf8), escapes);
             g_pMemAlloc->Free(utf8);
         }
         break;
-    }
-    case KeyValues::TYPE_COLOR:
+    case TYPE_COLOR:
         DevMsg("KeyValues::RecursiveSaveToFile: TODO, missing code for TYPE_COLOR.\n");
         break;
     default:
@@ -165,25 +272,38 @@ void WriteValueLine(TextTarget& target, KeyValues* key, int depth, bool escapes)
     }
 }
 
-void SaveBlock(TextTarget& target, KeyValues* block, int depth, bool escapes)
+void KeyValues::RecursiveSaveToFile(KeyValuesTextWriter& out, int depth, bool escapes)
 {
-    WriteIndent(target, depth);
-    WriteQuoted(target, block->KeyName(), escapes);
-    WriteLiteral(target, "\n");
-    WriteIndent(target, depth);
-    WriteLiteral(target, "{\n");
-    for (KeyValues* child = block->FirstChild(); child && target.ok; child = child->NextSibling())
+    size_t nameLength;
+    const char* name = out.NameOf(this, &nameLength);
+    WriteIndent(out, depth);
+    out.Append('"');
+    WriteEscapedText(out, name, nameLength, escapes);
+    out.Append("\"\n", 2);
+    WriteIndent(out, depth);
+    out.Append("{\n", 2);
+    for (KeyValues* child = m_pSub; child; child = child->m_pPeer)
     {
-        if (child->FirstChild())
-            SaveBlock(target, child, depth + 1, escapes);
+        if (child->m_pSub)
+            child->RecursiveSaveToFile(out, depth + 1, escapes);
         else
-            WriteValueLine(target, child, depth + 1, escapes);
+            child->WriteValueLine(out, depth + 1, escapes);
     }
-    WriteIndent(target, depth);
-    WriteLiteral(target, "}\n");
+    WriteIndent(out, depth);
+    out.Append("}\n", 2);
 }
 
-}  // namespace
+bool KeyValues::WriteTextTo(IHostFileSystem* fileSystem, void* file, CUtlBuffer* out, const char* data, int length)
+{
+    if (fileSystem && length > 0 && fileSystem->Write(data, length, file) != length)
+        return false;
+    if (out)
+    {
+        out->WriteBytes(data, length);
+        return out->IsValid();
+    }
+    return true;
+}
 
 bool KeyValues::SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId)
 {
@@ -196,9 +316,13 @@ bool KeyValues::SaveToFile(IHostFileSystem* fileSystem, const char* path, const 
                pathId ? pathId : "NULL");
         return false;
     }
-    TextTarget target{fileSystem, writer.Handle(), nullptr, true};
-    SaveBlock(target, this, 0, EscapesEnabled());
-    if (!writer.Commit(target.ok))
+    CUtlBuffer text;
+    KeyValuesTextWriter out(text);
+    RecursiveSaveToFile(out, 0, EscapesEnabled());
+    const bool complete =
+        out.Finish() && WriteTextTo(fileSystem, writer.Handle(), nullptr, static_cast<const char*>(text.Base()),
+                                    text.TellPut());
+    if (!writer.Commit(complete))
     {
         Warning("KeyValues::SaveToFile: couldn't write all of file \"%s\" in path \"%s\".\n", path ? path : "NULL",
                 pathId ? pathId : "NULL");
@@ -209,7 +333,16 @@ bool KeyValues::SaveToFile(IHostFileSystem* fileSystem, const char* path, const 
 
 bool KeyValues::RecursiveSaveToBuffer(CUtlBuffer& out, int depth)
 {
-    TextTarget target{nullptr, FILESYSTEM_INVALID_HANDLE, &out, true};
-    SaveBlock(target, this, depth, EscapesEnabled());
-    return target.ok;
+    if (out.GrowsInMemory())
+    {
+        KeyValuesTextWriter writer(out);
+        RecursiveSaveToFile(writer, depth, EscapesEnabled());
+        return writer.Finish();
+    }
+    // A buffer of fixed memory, or one that passes its bytes on to a file,
+    // takes the text through its own write.
+    CUtlBuffer text;
+    KeyValuesTextWriter writer(text);
+    RecursiveSaveToFile(writer, depth, EscapesEnabled());
+    return writer.Finish() && WriteTextTo(nullptr, nullptr, &out, static_cast<const char*>(text.Base()), text.TellPut());
 }

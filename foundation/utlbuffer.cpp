@@ -413,6 +413,21 @@ const void* CUtlBuffer::PeekPointer(int maxSize, int offset)
     return MemoryAt(m_Get + offset);
 }
 
+bool CUtlBuffer::GrowsInMemory() const
+{
+    return IsValid() && !IsReadOnly() && IsGrowable() && m_nWindowOffset == 0 &&
+           m_PutOverflowHandler == &CUtlBuffer::GrowOnPutOverflow;
+}
+
+const char* CUtlBuffer::ResidentReadData(int* length)
+{
+    const int count = m_nEndOfData - m_Get;
+    if (count < 0 || !m_Memory.Base() || !InWindow(m_Get, count))
+        return nullptr;
+    *length = count;
+    return reinterpret_cast<const char*>(MemoryAt(m_Get));
+}
+
 bool CUtlBuffer::CanWrite(int count)
 {
     if (m_Error & PUT_OVERFLOW_ERROR)

@@ -181,6 +181,12 @@ public:
     bool PeekAvailable(int offset, int* count);
     // Address of the byte at get + offset when maxSize bytes from there can be peeked.
     const void* PeekPointer(int maxSize, int offset = 0);
+    // Whether writes go to memory that grows as they need (not to fixed
+    // memory, and not on to a file through another put-overflow handler).
+    bool GrowsInMemory() const;
+    // The data from the get position to the end of the data, and its length,
+    // when all of it is in memory already (no window has to move); else null.
+    const char* ResidentReadData(int* length);
     bool CanWrite(int count);
     bool NotifyGetOverflow(int count) { return (this->*m_GetOverflowHandler)(count); }
     bool NotifyPutOverflow(int count) { return (this->*m_PutOverflowHandler)(count); }

@@ -1,0 +1,480 @@
+// Seeded random trees through the reader and the writer: every value type,
+// escapes, conditions and includes, read from memory and through a file
+// window, compared with the text the tree must write as. Damaged texts must
+// read alike from memory and through the window, warnings included.
+#include <gtest/gtest.h>
+
+#include <inttypes.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/keyvalues.h"
+#include "foundation/tests/keyvalues_io_support.h"
+#include "foundation/utlbuffer.h"
+#include "foundation/utlstreambuffer.h"
+#include "standin/keel/testcontrol.h"
+
+namespace {
+
+using kvtest::Tree;
+
+class Random
+{
+public:
+    explicit Random(uint32_t seed) : m_State(seed * 2654435761u + 1) {}
+    uint32_t Next()
+    {
+        m_State ^= m_State << 13;
+        m_State ^= m_State >> 17;
+        m_State ^= m_State << 5;
+        return m_State;
+    }
+    int Below(int n) { return int(Next() % uint32_t(n)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+
+private:
+    uint32_t m_State;
+};
+
+// One key of a generated tree: the text it is read from, and the text it
+// must be written as (empty when the writer leaves it out).
+struct Key
+{
+    std::string name;
+    bool block = false;
+    std::vector<std::unique_ptr<Key>> children;
+    std::string value;     // as read: the token's text
+    std::string written;   // as written, without quotes; "" when not written
+    bool quoteValue = true;
+    std::string condition;  // "" or a bracketed condition after the value
+    bool kept = true;       // what the condition decides
+};
+
+std::string FloatAsWritten(float value)
+{
+    char text[64];
+    snprintf(text, sizeof(text), "%f", double(value));
+    float back = float(strtod(text, nullptr));
+    if (memcmp(&back, &value, sizeof(value)) == 0)
+        return text;
+    for (int digits = 1; digits <= 9; ++digits)
+    {
+        snprintf(text, sizeof(text), "%.*g", digits, double(value));
+        back = float(strtod(text, nullptr));
+        if (memcmp(&back, &value, sizeof(value)) == 0)
+            break;
+    }
+    return text;
+}
+
+class TreeGenerator
+{
+public:
+    TreeGenerator(uint32_t seed, bool escapes) : m_Random(seed), m_Escapes(escapes) {}
+
+    std::unique_ptr<Key> Block(int depth)
+    {
+        auto block = std::make_unique<Key>();
+        block->name = Name();
+        block->block = true;
+        const int count = m_Random.Below(depth == 0 ? 12 : 6);
+        for (int i = 0; i < count; ++i)
+            block->children.push_back(depth < 4 && m_Random.Chance(25) ? Block(depth + 1) : Value());
+        return block;
+    }
+
+private:
+    std::string Name()
+    {
+        static const char* const names[] = {"Version", "version", "Item", "Position", "a b", "x{y}", "Q\"uote",
+                                            "slash\\ed", "ID", "Solid", "\xC3\xA9t\xC3\xA9", "k"};
+        std::string name = names[m_Random.Below(12)];
+        if (!m_Escapes && (name.find('"') != std::string::npos))
+            name = "plain";
+        return name;
+    }
+
+    std::string TextValue()
+    {
+        static const char* const pieces[] = {"word", " ", "\t", "{", "}", "[x]", "//no comment", "\\n", "\\",
+                                             "\"", "12abc", "0x1F", "1,5", "#include", "\xE2\x82\xAC", "?"};
+        std::string text = "t";
+        for (int i = m_Random.Below(6); i > 0; --i)
+        {
+            std::string piece = pieces[m_Random.Below(16)];
+            if (!m_Escapes && piece == "\"")
+                piece = "'";
+            if (m_Escapes && piece == "\\")
+                piece = "\\\\";  // a lone backslash would begin an escape
+            text += piece;
+        }
+        return text;
+    }
+
+    std::unique_ptr<Key> Value()
+    {
+        auto key = std::make_unique<Key>();
+        key->name = Name();
+        char text[64];
+        switch (m_Random.Below(7))
+        {
+        case 0:
+        {
+            const int value = int(m_Random.Next());
+            snprintf(text, sizeof(text), "%d", value);
+            key->value = key->written = text;
+            key->quoteValue = m_Random.Chance(50);
+            break;
+        }
+        case 1:
+        {
+            static const char* const floats[] = {"1.5", ".5", "-2.25e1", "1e3", "0.000001", "3.4028235e38",
+                                                 "1e-7", "-0.0", "12.", "7.0000001", "1e-40", "1e400"};
+            key->value = floats[m_Random.Below(12)];
+            key->written = FloatAsWritten(float(strtod(key->value.c_str(), nullptr)));
+            key->quoteValue = m_Random.Chance(50);
+            break;
+        }
+        case 2:
+        {
+            const uint64_t value = (uint64_t(m_Random.Next()) << 32) | m_Random.Next();
+            snprintf(text, sizeof(text), m_Random.Chance(50) ? "0x%016" PRIx64 : "0x%016" PRIX64, value);
+            key->value = text;
+            snprintf(text, sizeof(text), "0x%016" PRIX64, value);
+            key->written = text;
+            key->quoteValue = m_Random.Chance(50);
+            break;
+        }
+        case 3:
+            key->value = "";
+            key->written = "";  // an empty text is left out
+            break;
+        case 4:
+        {
+            static const char* const words[] = {"inf", "-Infinity", "99999999999", "-", "1e", "+5", " 7"};
+            key->value = words[m_Random.Below(7)];
+            const double parsed = strtod(key->value.c_str(), nullptr);
+            char* intEnd;
+            const long integer = strtol(key->value.c_str(), &intEnd, 10);
+            (void)integer;
+            char* floatEnd;
+            strtod(key->value.c_str(), &floatEnd);
+            const char* end = key->value.c_str() + key->value.size();
+            if (floatEnd > intEnd && floatEnd == end)
+                key->written = FloatAsWritten(float(parsed));
+            else if (intEnd == end && key->value != "99999999999")
+                key->written = std::to_string(strtol(key->value.c_str(), nullptr, 10));
+            else
+                key->written = key->value;
+            break;
+        }
+        default:
+            key->value = key->written = TextValue();
+            break;
+        }
+        if (m_Random.Chance(15))
+        {
+            static const char* const conditions[] = {"[$DIFFON]", "[!$DIFFON]", "[$DIFFOFF]", "[$DIFFON || $DIFFOFF]"};
+            const int which = m_Random.Below(4);
+            key->condition = conditions[which];
+            key->kept = which == 0 || which == 3;
+        }
+        return key;
+    }
+
+    Random m_Random;
+    bool m_Escapes;
+};
+
+// ---- The text a tree is read from ----
+
+class InputWriter
+{
+public:
+    InputWriter(uint32_t seed, bool escapes) : m_Random(seed ^ 0x5A5A5A5A), m_Escapes(escapes) {}
+
+    void Block(const Key& block, std::string& out)
+    {
+        Token(Raw(block.name), true, out);
+        Space(out);
+        out += "{";
+        for (const auto& child : block.children)
+        {
+            Space(out);
+            if (child->block)
+            {
+                Block(*child, out);
+                continue;
+            }
+            Token(Raw(child->name), false, out);
+            Space(out);
+            Token(child->value, !child->quoteValue, out);
+            if (!child->condition.empty())
+            {
+                Space(out);
+                out += child->condition;
+            }
+        }
+        Space(out);
+        out += "}";
+    }
+
+private:
+    // A name as a token's text: with escapes on, its backslashes escaped.
+    std::string Raw(const std::string& name) const
+    {
+        std::string text;
+        for (char c : name)
+        {
+            if (m_Escapes && c == '\\')
+                text += '\\';
+            text += c;
+        }
+        return text;
+    }
+
+    // Unquoted where the reader takes the text as one word and allowUnquoted.
+    void Token(const std::string& text, bool allowUnquoted, std::string& out)
+    {
+        bool plain = !text.empty() && allowUnquoted && m_Random.Chance(60);
+        for (char c : text)
+        {
+            if (c == '"' || c == '{' || c == '}' || c == '[' || c == '/' || c == '\\' || c == ' ' || c == '\t' ||
+                c == '#')
+                plain = false;
+        }
+        if (plain)
+        {
+            out += text;
+            return;
+        }
+        out += '"';
+        for (char c : text)
+        {
+            if (m_Escapes && c == '"')
+                out += "\\\"";
+            else
+                out += c;
+        }
+        out += '"';
+    }
+
+    void Space(std::string& out)
+    {
+        static const char* const spaces[] = {" ", "\t", "\n", "  \r\n\t", " // a comment { \"\n", "\n\n"};
+        out += spaces[m_Random.Below(6)];
+    }
+
+    Random m_Random;
+    bool m_Escapes;
+};
+
+// ---- The text the tree must write as ----
+
+std::string Escaped(const std::string& text, bool escapes)
+{
+    std::string out;
+    for (char c : text)
+    {
+        if (c == '"' || (escapes && c == '\\'))
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The text as read: escape sequences decoded when escapes are on.
+std::string AsRead(const std::string& text, bool escapes)
+{
+    if (!escapes)
+        return text;
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\\' && i + 1 < text.size())
+        {
+            const char next = text[++i];
+            out += next == 'n' ? '\n' : next;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Whether the block read from the text has children: nested blocks always
+// make a node, values only when their condition keeps them.
+bool HasChildrenInTree(const Key& block)
+{
+    for (const auto& child : block.children)
+    {
+        if (child->block || child->kept)
+            return true;
+    }
+    return false;
+}
+
+// The block as written; false when it has nothing to write.
+bool ExpectedBlock(const Key& block, int depth, bool escapes, std::string& out)
+{
+    std::string body;
+    const std::string indent(size_t(depth) + 1, '\t');
+    for (const auto& child : block.children)
+    {
+        if (child->block)
+        {
+            ExpectedBlock(*child, depth + 1, escapes, body);
+            continue;
+        }
+        if (!child->kept || child->written.empty())
+            continue;
+        body += indent + "\"" + Escaped(child->name, escapes) + "\"\t\t\"" +
+                Escaped(AsRead(child->written, escapes), escapes) + "\"\n";
+    }
+    if (depth > 0 && !HasChildrenInTree(block))
+        return false;
+    const std::string own(size_t(depth), '\t');
+    out += own + "\"" + Escaped(block.name, escapes) + "\"\n" + own + "{\n" + body + own + "}\n";
+    return true;
+}
+
+std::string Written(KeyValues* node)
+{
+    CUtlBuffer out(0, 0, CUtlBuffer::TEXT_BUFFER);
+    EXPECT_TRUE(node->RecursiveSaveToBuffer(out));
+    return std::string(static_cast<const char*>(out.Base()), size_t(out.TellPut()));
+}
+
+// Every written sibling from node on, one after another.
+std::string WrittenWithSiblings(KeyValues* node)
+{
+    std::string text;
+    for (; node; node = node->NextSibling())
+        text += Written(node);
+    return text;
+}
+
+// The log from index first on, one line.
+std::string LogSince(size_t first)
+{
+    std::string text;
+    for (size_t i = first; i < keeltest::LogCount(); ++i)
+        text += keeltest::LogAt(i).text;
+    return text;
+}
+
+class TreeTextDifferentialTest : public kvtest::KeyValuesFileTest
+{
+protected:
+    void SetUp() override
+    {
+        KeyValuesFileTest::SetUp();
+        keeltest::SetExpressionSymbol("DIFFON", true);
+        keeltest::SetExpressionSymbol("DIFFOFF", false);
+    }
+
+    // Reads text from memory; the written result and the warnings.
+    std::pair<std::string, std::string> ReadFromMemory(const std::string& text, bool escapes)
+    {
+        const size_t logStart = keeltest::LogCount();
+        Tree tree("root");
+        tree->EnableEscapes(escapes);
+        CUtlBuffer buf(const_cast<char*>(text.data()), int(text.size()),
+                       CUtlBuffer::READ_ONLY_BUFFER | CUtlBuffer::TEXT_BUFFER);
+        tree->LoadFromBuffer("main.txt", buf, Files(), "GAME");
+        return {WrittenWithSiblings(tree.root), LogSince(logStart)};
+    }
+
+    // Reads text through a file window smaller than the text.
+    std::pair<std::string, std::string> ReadThroughWindow(const std::string& text, bool escapes)
+    {
+        WriteFile("main.txt", text);
+        const size_t logStart = keeltest::LogCount();
+        Tree tree("root");
+        tree->EnableEscapes(escapes);
+        CUtlStreamBuffer stream("main.txt", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
+        stream.SetTextMode(true, false);
+        int resident = 0;
+        EXPECT_EQ(stream.ResidentReadData(&resident), nullptr) << "the whole text is in the window";
+        tree->LoadFromBuffer("main.txt", stream, Files(), "GAME");
+        return {WrittenWithSiblings(tree.root), LogSince(logStart)};
+    }
+
+    // A comment long enough that the text does not fit one file window.
+    static std::string Padding() { return "//" + std::string(20000, 'p') + "\n"; }
+};
+
+TEST_F(TreeTextDifferentialTest, RandomTreesReadAndWriteAsExpected)
+{
+    for (uint32_t seed = 1; seed <= 60; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const bool escapes = seed % 2 == 0;
+        TreeGenerator generator(seed, escapes);
+        const std::unique_ptr<Key> root = generator.Block(0);
+        const std::unique_ptr<Key> included = generator.Block(0);
+        InputWriter input(seed, escapes);
+
+        std::string includedText;
+        input.Block(*included, includedText);
+        WriteFile("part.txt", includedText);
+
+        std::string text = Padding() + "#include \"part.txt\"\n";
+        input.Block(*root, text);
+        text += "\n";
+
+        std::string expected;
+        ExpectedBlock(*root, 0, escapes, expected);
+        ExpectedBlock(*included, 0, escapes, expected);
+
+        const auto fromMemory = ReadFromMemory(text, escapes);
+        EXPECT_EQ(fromMemory.first, expected);
+        EXPECT_EQ(fromMemory.second, "");
+        const auto throughWindow = ReadThroughWindow(text, escapes);
+        EXPECT_EQ(throughWindow.first, expected);
+        EXPECT_EQ(throughWindow.second, "");
+    }
+}
+
+TEST_F(TreeTextDifferentialTest, DamagedTextsReadAlikeFromMemoryAndThroughAWindow)
+{
+    static const char* const damage[] = {"{", "}", "\"", "[$DIFFON]", "[", "]", "//", "\\", "\n", " ", "x", "#base"};
+    const std::string longWord(1500, 'w');
+    for (uint32_t seed = 1; seed <= 80; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const bool escapes = seed % 3 == 0;
+        TreeGenerator generator(seed, escapes);
+        InputWriter input(seed, escapes);
+        std::string body;
+        input.Block(*generator.Block(0), body);
+        input.Block(*generator.Block(0), body);
+
+        Random random(seed);
+        for (int cuts = 1 + random.Below(4); cuts > 0; --cuts)
+        {
+            const size_t at = size_t(random.Below(int(body.size()) + 1));
+            const int kind = random.Below(14);
+            if (kind == 12)
+                body.insert(at, longWord);
+            else if (kind == 13)
+                body.insert(at, 1, '\0');
+            else
+                body.insert(at, damage[kind]);
+        }
+        if (random.Chance(40))
+            body.resize(size_t(random.Below(int(body.size()) + 1)));
+        const std::string text = Padding() + body;
+
+        const auto fromMemory = ReadFromMemory(text, escapes);
+        const auto throughWindow = ReadThroughWindow(text, escapes);
+        EXPECT_EQ(fromMemory.first, throughWindow.first);
+        EXPECT_EQ(fromMemory.second, throughWindow.second);
+    }
+}
+
+}  // namespace
