@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kRgbaBytes = 4;
 constexpr int kRgbBytes = 3;
+// Working memory the decoder may take besides the picture itself; enough
+// for progressive pictures well beyond what the editor shows.
+constexpr long kMaxJpegDecoderMemory = 256L * 1024 * 1024;
 
 // libjpeg's error manager with the jump point of the decode in progress.
 struct JpegErrorManager_t
@@ -96,8 +99,18 @@ void InstallMemorySource(jpeg_decompress_struct& cinfo, jpeg_source_mgr& source,
 // straight to RGBA with opaque alpha; any other colour space stays as it is.
 int StartDecompress(jpeg_decompress_struct& cinfo, bool rgba)
 {
+    // The decoder's own working memory (whole-image buffers of progressive
+    // pictures) is capped too: past it decoding fails instead of allocating.
+    cinfo.mem->max_memory_to_use = kMaxJpegDecoderMemory;
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
         return IMAGE_RESULT_DECODE_FAILED;
+    // Checked before the decoder sets up anything for the picture's size.
+    if (cinfo.image_width > unsigned(kMaxImageSide) || cinfo.image_height > unsigned(kMaxImageSide))
+    {
+        Warning("JPEG: image of %u x %u pixels is larger than %d pixels a side\n", cinfo.image_width,
+                cinfo.image_height, kMaxImageSide);
+        return IMAGE_RESULT_UNSUPPORTED;
+    }
     if (rgba && cinfo.out_color_space == JCS_RGB)
         cinfo.out_color_space = JCS_EXT_RGBA;
     if (!jpeg_start_decompress(&cinfo))

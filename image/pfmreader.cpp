@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kFloatBytes = 4;
-constexpr int kThreeChannelPixelBytes = 3 * kFloatBytes;
 
 bool IsHeaderSeparator(char c)
 {
@@ -198,7 +197,9 @@ bool ReadPFMHeader(CUtlBuffer& buffer, int& width, int& height, PixelFormat& for
     buffer.SetByteSwap(scale > 0);
 
     int bytesPerPixel = GetPixelFormatInfo(format).bytesPerPixel;
-    return width > 0 && height > 0 && int64_t(width) * height * bytesPerPixel <= INT_MAX;
+    // Divided rather than multiplied: two sides near the int limit and the
+    // pixel size together overflow even a 64-bit product.
+    return width > 0 && height > 0 && bytesPerPixel > 0 && int64_t(width) * height <= INT_MAX / bytesPerPixel;
 }
 
 bool ReadPFM(CUtlBuffer& buffer, Bitmap_t& bitmap)

@@ -4,8 +4,11 @@
 // set-up and the jump may need a destructor.
 #include <limits.h>
 #include <setjmp.h>
+#include <stdint.h>
+#include <string.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "foundation/utlbuffer.h"
 #include "foundation/wholefile.h"
@@ -19,6 +22,36 @@ namespace {
 
 constexpr int kSignatureBytes = 8;
 constexpr int kRgbaChannels = 4;
+// The header chunk follows the signature: length, "IHDR", 13 bytes of data
+// starting with width and height, then the checksum of type and data.
+constexpr int kHeaderChunkTypeAt = kSignatureBytes + 4;
+constexpr int kHeaderChunkChecksumAt = kHeaderChunkTypeAt + 4 + 13;
+constexpr int kHeaderChunkEnd = kHeaderChunkChecksumAt + 4;
+constexpr png_alloc_size_t kMaxPngChunkBytes = 8 * 1024 * 1024;
+
+uint32_t BigEndian32(const unsigned char* bytes)
+{
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+}
+
+// Refuses (with a message) a picture whose header asks for more than the
+// editor can use, before anything is allocated for it. A header that is cut
+// short or damaged is left to the decoder, which reports it as such.
+bool HeaderSidesWithinCeiling(CUtlBuffer& buffer)
+{
+    const unsigned char* header = static_cast<const unsigned char*>(buffer.PeekPointer(kHeaderChunkEnd));
+    if (!header || memcmp(header + kHeaderChunkTypeAt, "IHDR", 4) != 0)
+        return true;
+    const uLong checksum = crc32(0, header + kHeaderChunkTypeAt, uInt(kHeaderChunkChecksumAt - kHeaderChunkTypeAt));
+    if (uint32_t(checksum) != BigEndian32(header + kHeaderChunkChecksumAt))
+        return true;
+    const uint32_t width = BigEndian32(header + kHeaderChunkTypeAt + 4);
+    const uint32_t height = BigEndian32(header + kHeaderChunkTypeAt + 8);
+    if (width <= uint32_t(kMaxImageSide) && height <= uint32_t(kMaxImageSide))
+        return true;
+    Warning("PNG: image of %u x %u pixels is larger than %d pixels a side\n", width, height, kMaxImageSide);
+    return false;
+}
 
 void PngError(png_structp png, png_const_charp message)
 {
@@ -124,6 +157,11 @@ unsigned char* DecodePngBufferRGBA(CUtlBuffer& buffer, int& width, int& height, 
         result = IMAGE_RESULT_DECODE_FAILED;
         return nullptr;
     }
+    if (!HeaderSidesWithinCeiling(buffer))
+    {
+        result = IMAGE_RESULT_UNSUPPORTED;
+        return nullptr;
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info)
@@ -143,6 +181,10 @@ unsigned char* DecodePngBufferRGBA(CUtlBuffer& buffer, int& width, int& height, 
         result = IMAGE_RESULT_DECODE_FAILED;
         return nullptr;
     }
+    // Backstops for what the header check below cannot see: no side past the
+    // ceiling, and no ancillary chunk (or its decompressed text) past a few MB.
+    png_set_user_limits(png, png_uint_32(kMaxImageSide), png_uint_32(kMaxImageSide));
+    png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
     png_set_read_fn(png, &buffer, PngReadFromUtlBuffer);
     png_read_info(png, info);
     RequestRgba(png, info);

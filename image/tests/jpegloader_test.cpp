@@ -192,6 +192,54 @@ TEST_F(JpegLoaderTest, MemoryThatEndsEarlyFailsAndNeverReadsPastTheBlock)
     }
 }
 
+// The picture with the sides in its frame header replaced.
+Bytes WithFrameSize(Bytes jpeg, int width, int height)
+{
+    for (size_t at = 2; at + 9 < jpeg.size(); ++at)
+    {
+        if (jpeg[at] == 0xFF && (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2))
+        {
+            jpeg[at + 5] = uint8_t(height >> 8);
+            jpeg[at + 6] = uint8_t(height);
+            jpeg[at + 7] = uint8_t(width >> 8);
+            jpeg[at + 8] = uint8_t(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+TEST_F(JpegLoaderTest, PicturesLargerThanTheEditorUsesAreRefusedBeforeDecoding)
+{
+    for (bool progressive : {false, true})
+    {
+        for (const auto& size : {std::pair<int, int>(kMaxImageSide + 1, 16), std::pair<int, int>(16, 20000)})
+        {
+            SCOPED_TRACE(size.first);
+            const Bytes large = WithFrameSize(TwoBandJpeg(progressive), size.first, size.second);
+            keeltest::ClearLog();
+            const int64_t allocs = keeltest::GetAllocStats().totalAllocs;
+            CUtlBuffer out;
+            int width = 0, height = 0;
+            EXPECT_EQ(DecodeJpegMemoryRGBA({large.data(), int(large.size())}, out, width, height),
+                      IMAGE_RESULT_UNSUPPORTED);
+            EXPECT_EQ(DecodeJpegMemoryRGB({large.data(), int(large.size())}, out, width, height),
+                      IMAGE_RESULT_UNSUPPORTED);
+            EXPECT_EQ(keeltest::GetAllocStats().totalAllocs, allocs);
+            EXPECT_EQ(out.TellPut(), 0);
+            EXPECT_EQ(LogCountContaining("pixels is larger than 16384 pixels a side"), 2u);
+            LoadedImage file = LoadFile(Write("large.jpg", large));
+            EXPECT_EQ(file.result, IMAGE_RESULT_UNSUPPORTED);
+        }
+    }
+    // The ceiling itself still decodes.
+    const Bytes widest = WithFrameSize(TwoBandJpeg(), kMaxImageSide, 1);
+    CUtlBuffer out;
+    int width = 0, height = 0;
+    DecodeJpegMemoryRGB({widest.data(), int(widest.size())}, out, width, height);
+    EXPECT_EQ(width, kMaxImageSide);
+}
+
 TEST_F(JpegLoaderTest, AFixedOutputBufferTooSmallForThePixelsIsRefused)
 {
     const Bytes jpeg = TwoBandJpeg();

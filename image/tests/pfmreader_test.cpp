@@ -184,6 +184,8 @@ TEST_F(PfmReaderTest, MalformedOrShortFilesAreRefusedWithAnEmptyBitmap)
         {"no scale line or data", "PF\n2 2"},
         {"width beyond the int range", "PF\n99999999999 1\n-1\n" + Floats({1, 2, 3})},
         {"pixel memory beyond the int range", "PF\n65536 65536\n-1\n" + Floats({1, 2, 3})},
+        {"sides whose 64-bit product overflows", "PF\n999999999 999999999\n-1\n" + Floats({1, 2, 3})},
+        {"both sides at the int limit", "Pf\n99999999999 99999999999\n-1\n" + Floats({1, 2, 3})},
         {"data one float short", "PF\n2 1\n-1\n" + Floats({1, 2, 3, 4, 5})},
     };
     for (const Case& c : cases)

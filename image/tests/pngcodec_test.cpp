@@ -176,14 +176,24 @@ TEST_F(PngCodecTest, DamagedDataFailsToDecodeWithoutReadingPastIt)
     }
 }
 
-TEST_F(PngCodecTest, SizesWhosePixelsAnIntCannotCountAreRefusedBeforeAllocating)
+TEST_F(PngCodecTest, PicturesLargerThanTheEditorUsesAreRefusedBeforeAllocating)
 {
     const Bytes small = Encode(Bytes(4, 1), 1, 1, 0);
-    const int64_t allocs = keeltest::GetAllocStats().totalAllocs;
-    LoadedImage image = Decode(WithHeaderSize(small, 50000, 20000));
-    EXPECT_EQ(image.result, IMAGE_RESULT_UNSUPPORTED);
-    EXPECT_EQ(keeltest::GetAllocStats().totalAllocs, allocs);
-    EXPECT_EQ(LogCountContaining("too many"), 1u);
+    const uint32_t over = uint32_t(kMaxImageSide) + 1;
+    for (const auto& size : {std::pair<uint32_t, uint32_t>(50000, 20000), std::pair<uint32_t, uint32_t>(over, 1),
+                             std::pair<uint32_t, uint32_t>(1, over), std::pair<uint32_t, uint32_t>(0x7FFFFFFF, 1)})
+    {
+        SCOPED_TRACE(size.first);
+        keeltest::ClearLog();
+        const int64_t allocs = keeltest::GetAllocStats().totalAllocs;
+        LoadedImage image = Decode(WithHeaderSize(small, size.first, size.second));
+        EXPECT_EQ(image.result, IMAGE_RESULT_UNSUPPORTED);
+        EXPECT_EQ(keeltest::GetAllocStats().totalAllocs, allocs);
+        EXPECT_EQ(LogCountContaining("pixels is larger than 16384 pixels a side"), 1u);
+    }
+    // At the ceiling the header passes; the missing rows then fail the decode.
+    LoadedImage atCeiling = Decode(WithHeaderSize(small, uint32_t(kMaxImageSide), 1));
+    EXPECT_EQ(atCeiling.result, IMAGE_RESULT_DECODE_FAILED);
 }
 
 TEST_F(PngCodecTest, TheEncoderReportsItsFailures)
