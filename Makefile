@@ -1,7 +1,9 @@
 # Top-level commands. Each installs the build dependencies when missing.
 JOBS ?= $(shell nproc)
+# Seconds each fuzz program runs under `make fuzz`.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps test check bench run clean
+.PHONY: all deps test check fuzz fuzz-build bench run clean
 
 all: test
 
@@ -21,6 +23,16 @@ check: test
 	@echo "== plain Release: compiled only, so that warnings the optimiser alone finds fail the check"
 	cmake -S . -B build/plain-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/plain-release -j $(JOBS)
+	@echo "== fuzz: every reader of outside input replays its seed inputs, then 20 s of fuzzing each"
+	$(MAKE) --no-print-directory fuzz-build
+	bash scripts/run-fuzz build/fuzz 20 $(JOBS)
+
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	bash scripts/run-fuzz build/fuzz $(FUZZ_SECONDS) $(JOBS)
 
 bench: deps
 	cmake --preset release

@@ -20,6 +20,14 @@ if(CW_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(CW_FUZZ)
+  # Coverage for libFuzzer in every library a fuzz program links; the
+  # programs themselves link the fuzzer's main (fuzz/CMakeLists.txt).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Warnings are errors on the project's own code; third-party code (GoogleTest)
 # is built without them.
 set(CW_WARNING_FLAGS -Wall -Wextra -Werror)

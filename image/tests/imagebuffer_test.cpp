@@ -82,4 +82,22 @@ TEST_F(ImageBufferTest, FailuresLeaveAnEmptyBitmap)
     }
 }
 
+TEST_F(ImageBufferTest, TgaDataTooShortForItsHeaderIsRefusedBeforeAnyPictureIsAllocated)
+{
+    const Bytes cases[] = {
+        TestTga(2, 16384, 16384, 32, 0x20, {}),                 // a bare header asking for 1 GB
+        TestTga(10, 16384, 16384, 32, 0x20, Bytes(100, 0x7F)),  // too few run-length packets for its size
+        TestTga(3, 4, 4, 8, 0x20, Bytes(15, 1)),                // one grey pixel short
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        SCOPED_TRACE(i);
+        ReadOnlyBytes data(cases[i]);
+        Bitmap_t bitmap;
+        const int64_t allocs = keeltest::GetAllocStats().totalAllocs;
+        EXPECT_EQ(ReadImageBuffer(data.buffer, bitmap), IMAGE_BUFFER_FAILED);
+        EXPECT_EQ(keeltest::GetAllocStats().totalAllocs, allocs);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,89 @@
+// Chamber files through the host file system, upgrades of older versions
+// included. A file that is refused leaves the open chamber, its record and
+// its unsaved-work flags exactly as they were, and reads no items.
+#include <string.h>
+
+#include "cellwright/core/chamberfile.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/editormainwindow.h"
+#include "fuzz/hostfolder.h"
+#include "tests/support/editorworld.h"
+
+namespace {
+
+void AppendBytes(std::string& out, const void* data, size_t size)
+{
+    out.append(static_cast<const char*>(data), size);
+}
+
+// Everything of the open chamber that a file can change, as bytes.
+std::string ChamberSnapshot()
+{
+    std::string out;
+    for (int x = 0; x < kVoxelGridCells; ++x)
+        for (int y = 0; y < kVoxelGridCells; ++y)
+            for (int z = 0; z < kVoxelGridCells; ++z)
+            {
+                const VoxelCell_t& cell = g_VoxelTestChamber.CellAt(IntVector3D(x, y, z));
+                out += char(cell.solid);
+                AppendBytes(out, cell.quindleable, sizeof(cell.quindleable));
+            }
+    const IntVector3D size = g_VoxelTestChamber.ChamberSize();
+    AppendBytes(out, &size, sizeof(size));
+    const float compileTime = g_VoxelTestChamber.GetCompileTime();
+    AppendBytes(out, &compileTime, sizeof(compileTime));
+    out += char(g_VoxelTestChamber.IsModified());
+    out += char(g_VoxelTestChamber.IsPreviewDirty());
+    out += char(g_VoxelTestChamber.IsPublishPending());
+    const PuzzleInfo& info = GetEditorMainWindow()->GetPuzzleInfo();
+    out += std::string(info.title.Text()) + '\0' + info.description.Text() + '\0';
+    AppendBytes(out, &info.createdTime, sizeof(info.createdTime));
+    AppendBytes(out, &info.modifiedTime, sizeof(info.modifiedTime));
+    AppendBytes(out, &info.fileID, sizeof(info.fileID));
+    out += char(info.coop);
+    return out;
+}
+
+// Unsaved work of its own, so that anything a refused file touches shows.
+void MakeUnsavedWork()
+{
+    g_VoxelTestChamber.SetChamberSize(IntVector3D(5, 4, 3));
+    g_VoxelTestChamber.CellAt(IntVector3D(1, 2, 3)).solid = true;
+    g_VoxelTestChamber.CellAt(IntVector3D(3, 2, 1)).quindleable[1] = true;
+    g_VoxelTestChamber.SetCompileTime(9.0f);
+    g_VoxelTestChamber.SetModified(true);
+    g_VoxelTestChamber.SetPublishPending(true);
+    PuzzleInfo& info = GetEditorMainWindow()->GetPuzzleInfo();
+    info.title = "Unsaved";
+    info.description = "Work in progress";
+    info.fileID = 77;
+    info.createdTime = 1000;
+    info.modifiedTime = 2000;
+    info.coop = 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!fuzz::BeginInput(size))
+        return 0;
+    fuzz::HostFolder& folder = fuzz::HostFolder::Get();
+    folder.Clear();
+    folder.WriteFile("fuzz.jqc", data, size);
+    editorworld::Clear();
+    MakeUnsavedWork();
+    const std::string before = ChamberSnapshot();
+    if (!g_VoxelTestChamber.ReadFile(CUtlText(folder.Path("fuzz.jqc").c_str())))
+    {
+        FUZZ_CHECK(ChamberSnapshot() == before);
+        FUZZ_CHECK(editorworld::ItemsPartReads().empty());
+    }
+    else
+    {
+        const IntVector3D loaded = g_VoxelTestChamber.ChamberSize();
+        FUZZ_CHECK(loaded.x >= 1 && loaded.y >= 1 && loaded.z >= 1);
+        FUZZ_CHECK(loaded.x <= kMaxChamberSize && loaded.y <= kMaxChamberSize && loaded.z <= kMaxChamberSize);
+    }
+    return 0;
+}
