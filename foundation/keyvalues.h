@@ -257,7 +257,7 @@ private:
     // A new last child after last, this block's last child so far, with the
     // given symbols and, for a value token, its typed value.
     KeyValues* NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySymbol caseSymbol,
-                           const char* value = nullptr);
+                           const char* value = nullptr, size_t length = 0);
     // Rename, with the host's symbols of names read before remembered.
     void RenameFromToken(const char* token);
     void ParseIncludedKeys(const char* resourceName, const char* includeName, IHostFileSystem* fileSystem,

@@ -249,7 +249,12 @@ public:
             ReportError(" ReadToken overflow");
         }
     }
-    void Finish() { m_pToken[m_nLength] = '\0'; }
+    // Terminates the token; its length.
+    int Finish()
+    {
+        m_pToken[m_nLength] = '\0';
+        return m_nLength;
+    }
 
 private:
     char* m_pToken;
@@ -287,7 +292,7 @@ bool EndsWord(int c, bool inBracket)
 class KeyValuesTextSource
 {
 public:
-    explicit KeyValuesTextSource(CUtlBuffer& buf) : m_Buffer(buf)
+    explicit KeyValuesTextSource(CUtlBuffer& buf) : m_Buffer(buf), m_pToken(State().token)
     {
         int length = 0;
         const char* data = buf.IsText() && buf.IsValid() ? buf.ResidentReadData(&length) : nullptr;
@@ -324,6 +329,8 @@ public:
         }
         m_pLastToken = m_pStart ? ReadResidentToken(useEscapes, quoted, conditional)
                                 : ReadWindowToken(useEscapes, quoted, conditional);
+        if (!m_pStart && m_pLastToken)
+            m_nLastLength = int(strlen(m_pLastToken));
         m_bLastQuoted = *quoted;
         m_bLastConditional = *conditional;
         return m_pLastToken;
@@ -331,6 +338,8 @@ public:
 
     // The token just read is read again by the next ReadToken.
     void PushBack() { m_bPending = true; }
+    // The length of the text of the token ReadToken last returned.
+    int LastTokenLength() const { return m_nLastLength; }
 
 private:
     // ---- Text in memory ----
@@ -361,6 +370,7 @@ private:
         const unsigned char* p = m_pNext + 1;
         const unsigned char escape = useEscapes ? '\\' : 0x7F;
         int length = 0;
+        m_nLastLength = -1;
         for (;;)
         {
             if (p == m_pEnd)
@@ -378,9 +388,15 @@ private:
                     ++p;
             }
             if (length < kTokenSize - 1)
+            {
+                if (c == 0 && m_nLastLength < 0)
+                    m_nLastLength = length;  // the token's text ends at its first NUL
                 token[length++] = char(c);
+            }
         }
         token[length] = '\0';
+        if (m_nLastLength < 0)
+            m_nLastLength = length;
         m_pNext = p;
     }
 
@@ -394,7 +410,7 @@ private:
             TrackBrackets(*p, &inBracket, conditional);
             word.Add(char(*p));
         }
-        word.Finish();
+        m_nLastLength = word.Finish();
         m_pNext = p;
     }
 
@@ -407,7 +423,7 @@ private:
         SkipResidentWhitespaceAndComments();
         if (m_pNext == m_pEnd)
             return nullptr;
-        char* token = State().token;
+        char* token = m_pToken;
         const unsigned char first = *m_pNext;
         if (first == '"')
         {
@@ -419,6 +435,7 @@ private:
             ++m_pNext;
             token[0] = char(first);
             token[1] = '\0';
+            m_nLastLength = 1;
         }
         else
         {
@@ -487,6 +504,7 @@ private:
     }
 
     CUtlBuffer& m_Buffer;
+    char* m_pToken;  // the reader's shared token text
     const unsigned char* m_pStart = nullptr;  // null: read through the buffer
     const unsigned char* m_pNext = nullptr;
     const unsigned char* m_pEnd = nullptr;
@@ -496,6 +514,7 @@ private:
     const char* m_pLastToken = nullptr;
     bool m_bLastQuoted = false;
     bool m_bLastConditional = false;
+    int m_nLastLength = 0;
 };
 
 namespace {
@@ -530,17 +549,26 @@ struct NumberReads
     float floatValue;
 };
 
-// Text of digits, signs, points and exponent letters only, starting the way
-// a plain number starts: both reads can be done without the C library's
-// locale-aware scanners and end exactly where they would.
+// Whether strtol or strtod can read anything from a text starting with c:
+// whitespace, a sign, a digit, a point, or the first letter of inf or nan.
+bool CanStartNumber(char c)
+{
+    return IsWhitespace(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'i' ||
+           c == 'I' || c == 'n' || c == 'N';
+}
+
+// Text starting the way a plain decimal number starts (a digit or a point,
+// after at most a minus sign) and holding no hexadecimal marker near its
+// start: both reads can be done without the C library's locale-aware
+// scanners and end exactly where they would.
 bool IsPlainNumberText(const char* text, size_t length)
 {
-    if (!((text[0] >= '0' && text[0] <= '9') || text[0] == '-' || text[0] == '.'))
+    const size_t first = text[0] == '-' ? 1 : 0;
+    if (first >= length || !((text[first] >= '0' && text[first] <= '9') || text[first] == '.'))
         return false;
-    for (size_t i = 0; i < length; ++i)
+    for (size_t i = 1; i < length && i < 3; ++i)
     {
-        const char c = text[i];
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+        if (text[i] == 'x' || text[i] == 'X')
             return false;
     }
     return true;
@@ -622,6 +650,8 @@ TypedValue TypeValue(const char* text, size_t length)
         value.uint64Value = ParseHex64(text + 2);
         return value;
     }
+    if (!CanStartNumber(text[0]))
+        return value;
     NumberReads reads;
     if (!IsPlainNumberText(text, length) || !ReadPlainNumber(text, length, reads))
         ReadNumberWithCLibrary(text, length, reads);
@@ -666,7 +696,8 @@ void KeyValues::RenameFromToken(const char* token)
     SetSymbols(nameSymbol, caseSymbol);
 }
 
-KeyValues* KeyValues::NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySymbol caseSymbol, const char* value)
+KeyValues* KeyValues::NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySymbol caseSymbol, const char* value,
+                                  size_t length)
 {
     KeyValues* key;
     if (!value)
@@ -676,7 +707,6 @@ KeyValues* KeyValues::NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySy
     else
     {
         // Text and 64-bit values live in the node's own memory.
-        const size_t length = strlen(value);
         const TypedValue typed = TypeValue(value, length);
         if (typed.type == TYPE_STRING)
         {
@@ -767,7 +797,7 @@ void KeyValues::RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextS
         // The key's node is made once its value is known, so that a text
         // value can share the node's memory.
         HKeySymbol nameSymbol, caseSymbol;
-        NameSymbols().Lookup(token, int(strlen(token)), &nameSymbol, &caseSymbol);
+        NameSymbols().Lookup(token, source.LastTokenLength(), &nameSymbol, &caseSymbol);
         level.SetKey(caseSymbol);
         KeyValues* previous = last;
         bool accepted = true;
@@ -779,7 +809,8 @@ void KeyValues::RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextS
             token = ReadToken(source, &quoted, &conditional);
         }
         const bool isValue = token && !IsUnquoted(token, quoted, '}') && !IsUnquoted(token, quoted, '{') && !conditional;
-        KeyValues* key = NewKeyAfter(last, nameSymbol, caseSymbol, isValue ? token : nullptr);
+        KeyValues* key = NewKeyAfter(last, nameSymbol, caseSymbol, isValue ? token : nullptr,
+                                     isValue ? size_t(source.LastTokenLength()) : 0);
         last = key;
         if (!token)
         {
