@@ -4,6 +4,8 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/itemvoxel.h"
 #include "foundation/profilescope.h"
 
 namespace {
@@ -223,4 +225,75 @@ void BuildTriggerSolid(const IntVector3D& origin, const IntVector3D& normal, con
     SetAllSideMaterials(solid, g_TriggerMaterial, TEXTURE_MODE_CORNER);
     const QVector3D centre = ToQVector3D(origin) + ToQVector3D(normal) * (0.5f * static_cast<float>(size.z));
     BuildSolidFromAxes(solid, centre, normal, up, ToQVector3D(size), false);
+}
+
+namespace {
+
+// Whether the item has an entry in the voxel's item-grid cell.
+bool VoxelHoldsItem(const IntVector3D& voxel, const CEditorItemBase* item)
+{
+    const CUtlDynArray<SmallGridEntry_t>* cell = g_VoxelTestChamber.GetSmallGridCell(voxel);
+    if (!cell)
+        return false;
+    for (int i = 0; i < cell->Count(); ++i)
+        if ((*cell)[i].item == item)
+            return true;
+    return false;
+}
+
+// What the chamber wall on that side of the voxel would show, so that a hull
+// front looks like the wall it replaces.
+CUtlText WallMaterialOfSide(const IntVector3D& voxel, int side)
+{
+    const IntVector3D neighbour = voxel + g_OrientationNormals[side];
+    if (g_VoxelTestChamber.IsGoo(neighbour))
+        return CVoxelTestChamber::GetFaceMaterial(side, false, WALL_TILE_GRID_4X4);
+    const int grid =
+        g_VoxelTestChamber.HasSmallGridItem(voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT;
+    return CVoxelTestChamber::GetFaceMaterial(side, g_VoxelTestChamber.IsQuindleable(neighbour, side), grid);
+}
+
+void ExportHullsOfVoxel(const CEditorItemBase* item, const IntVector3D& voxel, CExportCounts& counts,
+                        CUtlText* output)
+{
+    const IntVector3D voxelCentre = voxel * kVoxelUnits + IntVector3D(64, 64, 64);
+    for (int side = 0; side < kOrientationCount; ++side)
+    {
+        const IntVector3D& normal = g_OrientationNormals[side];
+        // A face towards another voxel of the item lies inside it.
+        if (VoxelHoldsItem(voxel + normal, item))
+            continue;
+        CExportSolid solid;
+        GenerateEmbeddingHullSolid(voxelCentre + normal * (kVoxelUnits / 2), normal, GetFaceUpVector(normal),
+                                   GetEmbeddingHullSize(), WallMaterialOfSide(voxel, side), voxel, solid);
+        solid.Export(counts, output);
+    }
+}
+
+}  // namespace
+
+void GenerateEmbeddingHull(CEditorItemBase* item, CExportCounts& counts, CUtlText* output)
+{
+    PANELKIT_PROFILE_SCOPE("GenerateEmbeddingHull");
+    const CUtlDynArray<ItemVoxel_t>& voxels = item->GetOccupiedVoxels();
+    for (int i = 0; i < voxels.Count(); ++i)
+        if (voxels[i].embedded)
+            ExportHullsOfVoxel(item, voxels[i].position, counts, output);
+}
+
+void GenerateFlipPanelHullSolid(const IntVector3D& centre, const IntVector3D& normal, const IntVector3D& up,
+                                const IntVector3D& size, const IntVector3D& voxel, CExportSolid& solid)
+{
+    const int side = OrientationFromNormal(normal);
+    // Both faces take the front's side: white tiles on one face of the
+    // panel, dark metal on the other.
+    solid.m_Sides[SIDE_FRONT].SetMaterial(CVoxelTestChamber::GetFaceMaterial(side, true, WALL_TILE_GRID_DEFAULT),
+                                          TEXTURE_MODE_STRETCH);
+    solid.m_Sides[SIDE_BACK].SetMaterial(CVoxelTestChamber::GetFaceMaterial(side, false, WALL_TILE_GRID_DEFAULT),
+                                         TEXTURE_MODE_STRETCH);
+    SetSmoothingGroups(solid, SIDE_FRONT, SIDE_BACK, 0);
+    SetSideMaterials(solid, SIDE_PLUS_B, SIDE_PLUS_N, g_HullEdgeMaterial, TEXTURE_MODE_FLIP_PANEL_EDGE);
+    SetSmoothingGroups(solid, SIDE_PLUS_B, SIDE_PLUS_N, 2);
+    BuildSolidFromAxes(solid, centre, normal, up, size, false);
+    solid.m_Sides[SIDE_FRONT].m_nID = static_cast<unsigned int>(CVoxelTestChamber::GetFaceID(voxel, side));
 }

@@ -42,6 +42,15 @@ void GenerateEmbeddingHullSolid(const IntVector3D& centre, const IntVector3D& no
                                 const IntVector3D& size, const CUtlText& material, const IntVector3D& voxel,
                                 CExportSolid& solid);
 
+// One hull behind every face of each embedded voxel of the item that does
+// not face another voxel of the same item (by the chamber's item grid); the
+// front shows the material the chamber wall would show there.
+void GenerateEmbeddingHull(CEditorItemBase* item, CExportCounts& counts, CUtlText* output);
+// The two-faced panel over side "face of normal" of the voxel: white tiles
+// on the front, which keeps the face's id, dark metal on the back.
+void GenerateFlipPanelHullSolid(const IntVector3D& centre, const IntVector3D& normal, const IntVector3D& up,
+                                const IntVector3D& size, const IntVector3D& voxel, CExportSolid& solid);
+
 void BuildFizzlerFieldSolid(const IntVector3D& centre, const IntVector3D& axisA, const IntVector3D& axisB,
                             const IntVector3D& size, const CUtlText& material, CExportSolid& solid);
 void BuildBarrierPanelSolid(const IntVector3D& centre, const IntVector3D& axisA, const IntVector3D& axisB,
