@@ -1,0 +1,16 @@
+// The info_overlay entity of a decal lying flat on chamber walls: its
+// projection basis, texture range, corners and the ids of the brush sides
+// it lies on.
+#pragma once
+
+#include "cellwright/core/editorvector.h"
+#include "foundation/utltext.h"
+
+struct CExportCounts;
+struct ItemOverlay_t;
+
+// The overlay centred on origin (map units) on the wall whose outward unit
+// normal is given, its V axis along up before the overlay's own rotation.
+// Counts one entity and one overlay, with or without output.
+void WriteKMXInfoOverlay(const ItemOverlay_t& overlay, const IntVector3D& origin, const IntVector3D& normal,
+                         const IntVector3D& up, float extentU, float extentV, CExportCounts& counts, CUtlText* output);
