@@ -17,10 +17,46 @@ constexpr int kAnimationCount = 18;
 constexpr int kNoAnimation = kAnimationCount;
 extern const CUtlText g_AnimationNames[kAnimationCount];
 
+// The animation numbers, in the order of their names.
+enum ItemAnimation
+{
+    ANIM_IDLE,
+    ANIM_EDITING_ACTIVATE,
+    ANIM_EDITING_DEACTIVATE,
+    ANIM_ICON_SHOW,
+    ANIM_ICON_IDLE,
+    ANIM_ICON_HIDE,
+    ANIM_ICON_HEART_BREAK,
+    ANIM_ICON_HEART_SUCCESS,
+    ANIM_ICON_HEART_HAPPY_IDLE,
+    ANIM_FALLING_IDLE,
+    ANIM_FALLING_EDITING_ACTIVATE,
+    ANIM_FALLING_EDITING_DEACTIVATE,
+    ANIM_FALLING_TO_GROUND,
+    ANIM_GROUND_TO_FALLING,
+    ANIM_FALLING_TO_GROUND_EDITING,
+    ANIM_GROUND_TO_FALLING_EDITING,
+    ANIM_DISAPPEAR,
+    ANIM_REAPPEAR,
+};
+static_assert(ANIM_REAPPEAR + 1 == kAnimationCount, "one number per animation name");
+
 // The index is the item sound kind, looked up in an item's "Sounds". Entry 4
 // is spelled "SOUND_SELETED": that is the key item definition files use.
 constexpr int kSoundCount = 6;
 extern const CUtlText g_SoundNames[kSoundCount];
+
+// The item sound kinds, in the order of their names.
+enum ItemSound
+{
+    SOUND_CREATED,
+    SOUND_EDITING_ACTIVATE,
+    SOUND_EDITING_DEACTIVATE,
+    SOUND_DELETED,
+    SOUND_SELETED,
+    SOUND_DESELECTED,
+};
+static_assert(SOUND_DESELECTED + 1 == kSoundCount, "one number per sound name");
 
 // ---- Orientations ----------------------------------------------------------------
 

@@ -44,6 +44,14 @@ public:
     // flashlight pass and its normal material otherwise.
     IHostMaterial* GetTextureMaterial(int textureIndex) const CW_LINK_SEAM;
 
+    // Plays a named sound through the host's GUI surface.
+    void PlaySoundByName(const char* name) CW_LINK_SEAM;
+    // Reads the editor sound script and has the host precache each entry.
+    void ReadSoundScript() CW_LINK_SEAM;
+    // The sequence's cycles per second and looping flag from the model's
+    // data; 1.0 and false when the model or the sequence is missing.
+    void GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping) CW_LINK_SEAM;
+
     bool m_bShowing = false;        // the host wants the editor shown
     bool m_bInputEnabled = false;   // written only by SetInputEnabled
     CImmDrawState* m_pDrawState = nullptr;

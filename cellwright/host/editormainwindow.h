@@ -42,6 +42,9 @@ public:
 // The one main window, or null before the plug-in has created it.
 CQJqEditorMainWindow* GetEditorMainWindow() CW_LINK_SEAM;
 
+// The "cellwright_play_sounds" switch: whether editor sounds are heard.
+bool CellwrightPlaySoundsEnabled(CQJqEditorMainWindow* window) CW_LINK_SEAM;
+
 // Editor cursor kinds shown over the host's cursor.
 constexpr int kBusyCursorKind = 2;
 

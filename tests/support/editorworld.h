@@ -149,7 +149,20 @@ struct ModelRender
     ColorRGBA colour;  // the drawing state's current colour
 };
 const std::vector<ModelRender>& ModelRenders();
-// A fresh drawing state, no textures and no models.
+// Names the entry object was asked to play, in order.
+const std::vector<std::string>& SoundsPlayed();
+// How often the entry object was asked to read the sound script.
+int SoundScriptReads();
+// What the entry object reports for a sequence of a model handle; sequences
+// not given report a rate of 1.0 and no looping.
+struct SequenceInfo
+{
+    float rate = 1.0f;
+    bool looping = false;
+};
+void SetSequenceInfo(int modelHandle, int sequence, const SequenceInfo& info);
+// A fresh drawing state, no textures, no models, no sounds played and no
+// sequence information.
 void ResetEntryObject();
 
 // The current render camera, which also serves as the main camera: looking
@@ -207,6 +220,8 @@ void ClearHandledEvents();
 // Whether the editor has its main window (and with it the viewport); it has
 // until a test says otherwise.
 void SetMainWindowExists(bool exists);
+// The "cellwright_play_sounds" switch; on after Clear.
+void SetPlaySoundsEnabled(bool enabled);
 
 }  // namespace editorworld
 

@@ -1,6 +1,9 @@
 // Double of the entry object: its drawing state, a texture list of
 // materials the test hands in, and models whose drawing is recorded.
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cellwright/core/immdraw.h"
@@ -19,6 +22,9 @@ struct TestTexture
 std::vector<TestTexture> g_Textures;
 std::vector<std::unique_ptr<CPuzzleModel>> g_OwnedModels;
 std::vector<editorworld::ModelRender> g_ModelRenders;
+std::vector<std::string> g_SoundsPlayed;
+int g_nSoundScriptReads = 0;
+std::map<std::pair<int, int>, editorworld::SequenceInfo> g_SequenceInfo;
 
 CCellwright* MakeTestCellwright()
 {
@@ -39,6 +45,18 @@ IHostMaterial* CCellwright::GetTextureMaterial(int textureIndex) const
         return overrideMaterial;
     const TestTexture& texture = g_Textures[size_t(textureIndex)];
     return m_pDrawState->m_bFlashlightPass ? texture.flashlight : texture.normal;
+}
+
+void CCellwright::PlaySoundByName(const char* name) { g_SoundsPlayed.push_back(name); }
+
+void CCellwright::ReadSoundScript() { ++g_nSoundScriptReads; }
+
+void CCellwright::GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping)
+{
+    const auto found = g_SequenceInfo.find({modelHandle, sequence});
+    const editorworld::SequenceInfo info = found == g_SequenceInfo.end() ? editorworld::SequenceInfo() : found->second;
+    rate = info.rate;
+    looping = info.looping;
 }
 
 void CPuzzleModel::Render(bool wireframe, int sequence, float cycle)
@@ -67,8 +85,20 @@ const std::vector<ModelRender>& ModelRenders()
     return g_ModelRenders;
 }
 
+const std::vector<std::string>& SoundsPlayed() { return g_SoundsPlayed; }
+
+int SoundScriptReads() { return g_nSoundScriptReads; }
+
+void SetSequenceInfo(int modelHandle, int sequence, const SequenceInfo& info)
+{
+    g_SequenceInfo[{modelHandle, sequence}] = info;
+}
+
 void ResetEntryObject()
 {
+    g_SoundsPlayed.clear();
+    g_nSoundScriptReads = 0;
+    g_SequenceInfo.clear();
     delete g_pCellwright->m_pDrawState;
     g_pCellwright->m_pDrawState = new CImmDrawState;
     g_pCellwright->m_Models.Purge();

@@ -17,10 +17,13 @@ int g_nModifiedCount = 0;
 PuzzleInfo g_PuzzleInfo;
 int g_nTitleUpdates = 0;
 std::vector<int> g_CursorStack;
+bool g_bPlaySounds = true;
 
 }  // namespace
 
 CQJqEditorMainWindow* GetEditorMainWindow() { return g_MainWindowExists ? &g_MainWindow : nullptr; }
+
+bool CellwrightPlaySoundsEnabled(CQJqEditorMainWindow*) { return g_bPlaySounds; }
 
 void CQJqEditorMainWindow::MarkModified() { ++g_nModifiedCount; }
 
@@ -45,6 +48,8 @@ namespace editorworld {
 
 void SetMainWindowExists(bool exists) { g_MainWindowExists = exists; }
 
+void SetPlaySoundsEnabled(bool enabled) { g_bPlaySounds = enabled; }
+
 int MainWindowModifiedCount() { return g_nModifiedCount; }
 
 int WindowTitleUpdateCount() { return g_nTitleUpdates; }
@@ -58,6 +63,7 @@ namespace editorworld_detail {
 void ResetMainWindow()
 {
     g_MainWindowExists = true;
+    g_bPlaySounds = true;
     g_nModifiedCount = 0;
     // The texts release their memory, so tests see balanced allocations.
     g_PuzzleInfo.title.Purge();
