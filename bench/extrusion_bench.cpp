@@ -13,8 +13,6 @@
 // built.
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
 CEditorItemBase* CEditorItemFactory::FindItemAt(const IntVector3D&, const IntVector3D&) const { return nullptr; }
-int CEditorItemFactory::GetItemCount() const { return 0; }
-CEditorItemBase* CEditorItemFactory::GetItem(int) const { return nullptr; }
 void CEditorItemFactory::TranslateAntLines(const IntVector3D&) {}
 
 namespace {

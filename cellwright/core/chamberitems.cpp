@@ -51,8 +51,8 @@ bool IsStepBlockedByItem(const CUtlDynArray<CEditorItemBase*>& blockers, const C
     {
         if (blockers[i] == traced)
             continue;
-        int detail = 0;
-        if (blockers[i]->TestChamberEdit(current, next, &detail, blockFlags))
+        float distance = 0.0f;
+        if (blockers[i]->GetAnchorSurface(current, next, &distance, blockFlags))
             return true;
     }
     return false;

@@ -46,6 +46,11 @@ struct ItemSpec
     bool canAnchorOnGoo = false;
     // The definition's type name; empty gives "ITEM_TEST".
     std::string type;
+    // The registered item class the item is built as; empty gives the
+    // plain item.
+    std::string itemClass;
+    // The properties the definition declares, with their defaults.
+    std::vector<std::pair<int, std::string>> properties;
     // The item stops a trace stepping into one of these voxels when the
     // trace's flags share a bit with traceBlockFlags.
     std::vector<IntVector3D> blocksTraceInto;
@@ -62,7 +67,8 @@ struct ItemSpec
     std::vector<OccupiedVoxel> extraVoxels;
 };
 
-// A live item, owned by the world until Clear.
+// A live item of a definition made from the spec, created by the item
+// manager and owned by it until Clear.
 CEditorItemBase* AddItem(const ItemSpec& spec);
 // A live connection, added to the sender's outputs and the receiver's inputs.
 CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type);
@@ -77,8 +83,6 @@ struct CreatedItem
 };
 // Creations by type name since the last Clear, in order.
 std::vector<CreatedItem> CreatedItems();
-// How often the item was told that the wall under it changed.
-int SurfaceChangedCount(const CEditorItemBase* item);
 // The last arc height the catapult was given, 0 when none.
 float CatapultHeight(const CItemCatapult* catapult);
 // How often the item manager was asked to select the items in the selection.
@@ -91,14 +95,11 @@ std::vector<IntVector3D> MovedTo(const CEditorItemBase* item);
 
 // ---- Definitions, sounds and placing ------------------------------------------------
 
-// Gives the item manager these definitions, in order; from then on it
-// creates items only of these types. After Clear it has none and creates
-// items of any type.
+// Gives the item manager these definitions, in order, in place of every
+// definition it had: call it before AddItem, whose definitions it drops
+// too. The item manager creates items only of the types it has; after
+// Clear it has none.
 void SetItemDefinitions(const std::vector<std::string>& types);
-// The editor sounds played since Clear, in order.
-const std::vector<int>& PlayedSounds();
-// How often the item was told it had been placed.
-int PlacedCount(const CEditorItemBase* item);
 // The voxel and up vector of each time the item was put on a surface.
 std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditorItemBase* item);
 // The sender and receiver of each tractor-beam connection menu opened since Clear.

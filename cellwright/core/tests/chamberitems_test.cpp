@@ -148,7 +148,7 @@ TEST_F(ChamberItems, ConnectingOrdersThePairAndRecordsTheLink)
     Chamber().ConnectItems(receiverOnly, button, 0);
     Manager().EndBatch(true);
 
-    EXPECT_EQ(editorworld::PlayedSounds(), std::vector<int>{1});
+    EXPECT_EQ(editorworld::SoundsPlayed(), std::vector<std::string>{"JqEditor.ConnectItems"});
     ASSERT_EQ(button->GetOutputConnections().Count(), 1);
     EXPECT_EQ(button->GetOutputConnections()[0]->GetReceiver(), receiverOnly);
     EXPECT_EQ(receiverOnly->GetInputConnections().Count(), 1);
@@ -170,7 +170,7 @@ TEST_F(ChamberItems, ConnectingNothingToLinkIsSilent)
     Chamber().ConnectItems(a, a, 0);
     Chamber().ConnectItems(a, mute, 0);  // neither can send to the other
     Manager().EndBatch(true);
-    EXPECT_TRUE(editorworld::PlayedSounds().empty());
+    EXPECT_TRUE(editorworld::SoundsPlayed().empty());
     EXPECT_TRUE(a->GetOutputConnections().IsEmpty());
     EXPECT_TRUE(a->GetInputConnections().IsEmpty());
     EXPECT_EQ(Manager().GetUndoCount(), 0);
@@ -192,7 +192,7 @@ TEST_F(ChamberItems, ConnectingATractorBeamOpensItsMenu)
         ASSERT_EQ(editorworld::TractorBeamMenus().size(), 1u);
         EXPECT_EQ(editorworld::TractorBeamMenus()[0].first, sender);
         EXPECT_EQ(editorworld::TractorBeamMenus()[0].second, receiver);
-        EXPECT_EQ(editorworld::PlayedSounds(), std::vector<int>{1});
+        EXPECT_EQ(editorworld::SoundsPlayed(), std::vector<std::string>{"JqEditor.ConnectItems"});
         EXPECT_TRUE(sender->GetOutputConnections().IsEmpty());
         EXPECT_EQ(Manager().GetUndoCount(), 0);
     }
@@ -279,7 +279,7 @@ TEST_F(StockItems, SelectsAndPlacesTheNewItemInAnEntryOfItsOwn)
     EXPECT_EQ(catapult->GetTypeName().Text(), std::string("ITEM_CATAPULT"));
     EXPECT_EQ(catapult->GetVoxelPosition(), IntVector3D(1, 1, 0));
     EXPECT_EQ(catapult->GetSelectionState(), 2);
-    EXPECT_EQ(editorworld::PlacedCount(catapult), 1);
+    EXPECT_TRUE(catapult->IsPlaced());
 
     // The open batch was closed first: undo takes back only the stock item.
     EXPECT_EQ(Manager().GetUndoCount(), 2);
@@ -391,13 +391,14 @@ TEST_F(ChamberItems, MovingDuringAnExportLeavesTheGridRequestAlone)
 TEST_F(ChamberItems, ConfigChangeIsUndoable)
 {
     CEditorItemBase* item = AddItemAt(IntVector3D(2, 2, 0));
+    const int handlePosition = item->GetHandlePosition();
     Chamber().SetItemConfigWithUndo(item, 3);
     Chamber().SetItemConfigWithUndo(nullptr, 5);
     Manager().EndBatch(true);
     EXPECT_EQ(item->GetHandlePosition(), 3);
     EXPECT_EQ(Manager().GetUndoCount(), 1);
     Manager().Undo();
-    EXPECT_EQ(item->GetHandlePosition(), 0);
+    EXPECT_EQ(item->GetHandlePosition(), handlePosition);
 }
 
 TEST_F(ChamberItems, DeleteItemAtRemovesOnlyDeletableItemsThere)

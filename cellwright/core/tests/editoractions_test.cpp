@@ -8,6 +8,7 @@
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/journalaction.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
@@ -87,12 +88,34 @@ TEST_F(EditorActions, SetSolidWritesTheVoxelAndAsksItemsToReanchor)
     EXPECT_TRUE(g_EditorItemFactory.TakeAnchorUpdateRequest());
 }
 
-TEST_F(EditorActions, SetQuindleableTellsTheItemStandingThere)
+// Counts how often it is told that the wall under it changed.
+class SurfaceWatchingItem : public CEditorItemBase
+{
+public:
+    void OnSurfaceChanged() override { ++surfaceChanges; }
+    int surfaceChanges = 0;
+};
+
+class SurfaceWatching : public EditorActions
+{
+protected:
+    // The class stays registered: registering it before the world's
+    // allocation count is taken keeps each test's count balanced.
+    void SetUp() override
+    {
+        g_EditorItemFactory.RegisterItemClass("surfacewatchingitem",
+                                              &CEditorItemFactory::CreateItemOfClass<SurfaceWatchingItem>);
+        EditorActions::SetUp();
+    }
+};
+
+TEST_F(SurfaceWatching, SetQuindleableTellsTheItemStandingThere)
 {
     editorworld::ItemSpec spec;
+    spec.itemClass = "SurfaceWatchingItem";
     spec.voxel = IntVector3D(3, 1, 0);
     spec.up = IntVector3D(1, 0, 0);  // any facing is told
-    CEditorItemBase* item = editorworld::AddItem(spec);
+    auto* item = static_cast<SurfaceWatchingItem*>(editorworld::AddItem(spec));
 
     CSetQuindleable same(false, IntVector3D(3, 1, 0), 2);
     EXPECT_FALSE(same.HasEffect());
@@ -100,14 +123,14 @@ TEST_F(EditorActions, SetQuindleableTellsTheItemStandingThere)
     ASSERT_TRUE(action.HasEffect());
     action.Do();
     EXPECT_TRUE(Chamber().IsQuindleable(IntVector3D(3, 1, 0), 2));
-    EXPECT_EQ(editorworld::SurfaceChangedCount(item), 1);
+    EXPECT_EQ(item->surfaceChanges, 1);
     action.Undo();
     EXPECT_FALSE(Chamber().IsQuindleable(IntVector3D(3, 1, 0), 2));
-    EXPECT_EQ(editorworld::SurfaceChangedCount(item), 2);
+    EXPECT_EQ(item->surfaceChanges, 2);
 
     CSetQuindleable elsewhere(true, IntVector3D(4, 1, 0), 2);
     elsewhere.Do();
-    EXPECT_EQ(editorworld::SurfaceChangedCount(item), 2);
+    EXPECT_EQ(item->surfaceChanges, 2);
 }
 
 TEST_F(EditorActions, UndoingAClampedResizeRestoresTheOldSize)

@@ -25,6 +25,7 @@ protected:
         editorworld::ItemSpec spec;
         spec.voxel = voxel;
         spec.selectionState = selectionState;
+        spec.properties = {{4, ""}};
         return editorworld::AddItem(spec);
     }
 };
@@ -225,28 +226,29 @@ TEST_F(ItemActions, SettingsAreRecordedOnlyWhenTheyChange)
 {
     CEditorItemBase* item = MakeItem(IntVector3D(2, 2, 0));
     item->SetPropertyValue(4, "1", false);
+    const int handlePosition = item->GetHandlePosition();
 
     // Unchanged values are dropped by the manager.
     Manager().RecordAction(new CSetItemProperty(item, 4, "1"));
-    Manager().RecordAction(new CSetConfig(item, 0));
+    Manager().RecordAction(new CSetConfig(item, handlePosition));
     Manager().RecordAction(new CSetConnectionVisibility(item, 0));
     Manager().RecordAction(new CTransmuteItem(item, "ITEM_TEST"));
     EXPECT_EQ(Manager().GetOpenBatchCount(), 0);
     EXPECT_FALSE(CSetItemProperty(item, 9, "").HasEffect());  // a missing property reads empty
 
     Manager().RecordAction(new CSetItemProperty(item, 4, "12"));
-    Manager().RecordAction(new CSetConfig(item, 2));
+    Manager().RecordAction(new CSetConfig(item, handlePosition + 2));
     Manager().RecordAction(new CSetConnectionVisibility(item, 1));
     Manager().RecordAction(new CTransmuteItem(item, "ITEM_OTHER"));
     Manager().EndBatch(true);
     EXPECT_STREQ(item->GetPropertyValue(4).Text(), "12");
-    EXPECT_EQ(item->GetHandlePosition(), 2);
+    EXPECT_EQ(item->GetHandlePosition(), handlePosition + 2);
     EXPECT_EQ(item->GetConnectionVisibility(), 1);
     EXPECT_STREQ(item->GetTypeName().Text(), "ITEM_OTHER");
 
     Manager().Undo();
     EXPECT_STREQ(item->GetPropertyValue(4).Text(), "1");
-    EXPECT_EQ(item->GetHandlePosition(), 0);
+    EXPECT_EQ(item->GetHandlePosition(), handlePosition);
     EXPECT_EQ(item->GetConnectionVisibility(), 0);
     EXPECT_STREQ(item->GetTypeName().Text(), "ITEM_TEST");
 }

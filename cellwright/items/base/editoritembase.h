@@ -2,73 +2,237 @@
 // pointer; the item manager creates, owns and destroys them.
 #pragma once
 
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
-#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/base/baserenderable.h"
+#include "cellwright/items/base/editoritemdef.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
 class CEditorItemConnection;
+class CExportCounts;
+class KeyValues;
 struct ItemVoxel_t;
 
-class CEditorItemBase
+// One world-space spot where an antline may meet the item: the first end
+// lies on the item, the exit end is where the antline's first step starts.
+struct ItemConnectionPoint_t
+{
+    QVector3D position;
+    IntVector3D direction;
+    QVector3D signagePosition;
+    IntVector3D voxel;
+    int face = 0;
+    QVector3D exitPosition;
+    IntVector3D exitDirection;
+    IntVector3D exitVoxel;
+    int exitFace = 0;
+    int groupID = 0;
+    CEditorItemConnection* occupant = nullptr;
+};
+
+// Selection states.
+constexpr int kItemNotSelected = 0;
+constexpr int kItemSelected = 2;
+constexpr int kItemMarked = 3;
+
+// Connection visibility: how the item's connections are shown.
+constexpr int kConnectionShowAntline = 0;
+constexpr int kConnectionShowSignageOnly = 1;
+constexpr int kConnectionShowNothing = 2;
+
+// Handle positions a new item starts with, by its handle type.
+constexpr int kHandlePositionDirections = 0;
+constexpr int kHandlePositionFiveCentre = 11;
+constexpr int kHandlePositionOther = 4;
+
+class CEditorItemBase : public CAnimationCallbackTarget
 {
 public:
-    virtual ~CEditorItemBase() = default;
+    CEditorItemBase();
+    virtual ~CEditorItemBase();
+    CEditorItemBase(const CEditorItemBase&) = delete;
+    CEditorItemBase& operator=(const CEditorItemBase&) = delete;
 
+    // ---- The item's operations that classes override, in table order ----------------
+
+    // A copy's own linked items first, then the source's state.
+    virtual void CopyFrom(CEditorItemBase* source);
+    // The public way onto a face: stands the item on the surface whose
+    // normal is given.
+    virtual void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal) CW_LINK_SEAM;
+    virtual void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) CW_LINK_SEAM;
+    // The definition's MovementHandle value.
+    virtual int GetHandleType();
+    // Whether the item stops a trace stepping from voxel to the voxel behind
+    // under those trace flags; distance receives how far in. The base stops
+    // nothing.
+    virtual bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                                  int flags) CW_LINK_SEAM;
+    // Stores the flag, then tells the item it was deleted or restored.
+    virtual void SetDeleted(bool deleted);
+    virtual ColorRGBA GetRenderColor() CW_LINK_SEAM;
+    // Asked by the viewport while an item is dragged over that face.
+    virtual bool IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal);
+    virtual void AddInputConnection(CEditorItemConnection* connection, bool fromFile) CW_LINK_SEAM;
+    virtual void RemoveInputConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
+    virtual void AddOutputConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
+    virtual void RemoveOutputConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
+    // The partner item of classes that have one.
+    virtual CEditorItemBase* GetLinkedItem();
+    virtual void UpdateErrorState() CW_LINK_SEAM;
+    // Told right after Setup by the item manager.
+    virtual void OnCreated();
+    // False makes loading and copying delete the item with its linked items.
+    virtual bool IsFullyFormed();
+    virtual void OnDeleted();
+    virtual void OnRestored();
+    virtual void RefreshErrorState() CW_LINK_SEAM;
+    // Told after the wall under the item changed whether it accepts quindle
+    // shots; items that care override it.
+    virtual void OnSurfaceChanged();
+    virtual void UpdateAnchorOffset() CW_LINK_SEAM;
+    virtual void OnDragStart() CW_LINK_SEAM;
+    // Told after a recorded move of the item was done or undone.
+    virtual void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                         const IntVector3D& newVoxel, const QVector3D& newOffset,
+                         const IntVector3D& newAngles) CW_LINK_SEAM;
+    // The first drop of an item created from the palette or copied.
+    virtual void OnPlaced();
+    virtual void DrawStatusIcons() CW_LINK_SEAM;
+    virtual void PrepareForExport() CW_LINK_SEAM;
+    virtual void FinishExport() CW_LINK_SEAM;
+    virtual void InvalidateOccupiedVoxels();
+    virtual void Export(CExportCounts* counts, CUtlText* output) CW_LINK_SEAM;
+    virtual void SaveExtraKeys(KeyValues* node) CW_LINK_SEAM;
+    virtual void LoadExtraKeys(KeyValues* node) CW_LINK_SEAM;
+    // Told after a property changed with notification; the base ignores it.
+    virtual void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue);
+    virtual bool IsStandardItem();
+    virtual void ExportOverlays(CExportCounts* counts, CUtlText* output) CW_LINK_SEAM;
+    virtual void PlayAnimation(int animation) CW_LINK_SEAM;
+    virtual void SetNextAnimation(int animation) CW_LINK_SEAM;
+    virtual void QueueAnimation(int animation) CW_LINK_SEAM;
+    virtual void OnAnimationFinished(int argument) CW_LINK_SEAM;
+    virtual void OccupyConnectionPoint(CEditorItemConnection* occupant, int group, int index) CW_LINK_SEAM;
+    virtual void SetHandlePosition(int index) CW_LINK_SEAM;
+    virtual void DrawModel() CW_LINK_SEAM;
+    virtual void DrawSecondPass() CW_LINK_SEAM;
+    virtual void DrawThirdPass() CW_LINK_SEAM;
+    virtual void DrawConflictingVoxels(bool conflicting) CW_LINK_SEAM;
+    virtual void DrawEmbeddedVoxels() CW_LINK_SEAM;
+    virtual void DrawWhileEditing() CW_LINK_SEAM;
+    // Items with partner items create them here.
+    virtual void CreateLinkedItems();
+    // Placement, animation state and the property values this item carries.
+    virtual void CopyStateFrom(CEditorItemBase* source);
+    virtual void UpdateUnpoweredError() CW_LINK_SEAM;
+    virtual void RefreshOccupiedVoxels() CW_LINK_SEAM;
+    virtual void BuildConnectionPoints() CW_LINK_SEAM;
+    virtual bool AlwaysDrawModel() CW_LINK_SEAM;
+
+    // ---- Life cycle ------------------------------------------------------------------
+
+    // Completes a newly created item: id, placement, properties, handle
+    // position, model and icons by the definition.
+    void Setup(int id, const IntVector3D& voxel, const IntVector3D& angles, EditorItemDef_t* definition);
+    // Switches the item to another definition and takes its tint.
+    void SetDefinition(EditorItemDef_t* definition);
+    EditorItemDef_t* GetDefinition() const { return m_pDefinition; }
+    int GetID() const { return m_nID; }
+    bool IsDeleted() const { return m_bDeleted; }
+    // The definition allows it and the item is not a handle of another one.
+    bool IsDeletable() const;
+    // The definition lets the item stand on the top surface of goo.
+    bool CanAnchorOnGoo() const;
+    // The definition makes the item a handle of another item, which moves it.
+    bool IsPseudoHandle() const;
+    // The "Type" name of the item's definition.
+    CUtlText GetTypeName() const;
+    // kItemNotSelected, kItemSelected or kItemMarked.
+    int GetSelectionState() const { return m_nSelectionState; }
+    void SetSelectionState(int state) { m_nSelectionState = state; }
+    int GetConnectionVisibility() const { return m_nConnectionVisibility; }
+    void SetConnectionVisibility(int visibility) { m_nConnectionVisibility = visibility; }
+    // Cleared while an item created from the palette or copied is dragged in.
+    void SetPlaced(bool placed) { m_bPlaced = placed; }
+    bool IsPlaced() const { return m_bPlaced; }
+    int GetErrorFlags() const { return m_nErrorFlags; }
+    float GetCreationTime() const { return m_flCreationTime; }
+    const ColorRGBA& GetDefinitionColor() const { return m_RenderColor; }
+
+    // ---- Placement -------------------------------------------------------------------
+
+    // Stores the placement and marks the occupied voxels out of date.
+    void SetPosition(const IntVector3D& voxel, const QVector3D& offset);
+    void SetVoxelPosition(const IntVector3D& voxel);
+    // Stores the offset only: the occupied voxels stay as they are.
+    void SetLocalOffset(const QVector3D& offset) { m_LocalOffset = offset; }
+    // Stores integer Euler angles and derives forward and up from them.
+    void SetAngles(const IntVector3D& angles);
+    // The voxel position plus the local offset, in voxel units.
+    QVector3D GetPosition() const { return ToQVector3D(m_VoxelPosition) + m_LocalOffset; }
     // The empty voxel the item stands in.
     const IntVector3D& GetVoxelPosition() const { return m_VoxelPosition; }
-    // The normal of the surface the item stands on.
-    const IntVector3D& GetUpVector() const { return m_UpVector; }
     // The item's place inside its voxel, in voxel units.
     const QVector3D& GetLocalOffset() const { return m_LocalOffset; }
-    // Deletable by the player: the definition allows it and the item is not
-    // a handle of another one.
-    bool IsDeletable() const CW_LINK_SEAM;
-    // The item's definition lets it stand on the top surface of goo.
-    bool CanAnchorOnGoo() const CW_LINK_SEAM;
-    // The item is in the item manager's removed list.
-    bool IsDeleted() const CW_LINK_SEAM;
-    // Records the removal of every connection of the item of that type
-    // (CONNECTION_ANY: every type), outputs first.
-    void DisconnectAllOfType(int type) CW_LINK_SEAM;
-    // A copy of the value text of that property row; empty when the item
-    // lacks the property.
-    CUtlText GetPropertyValue(int property) const CW_LINK_SEAM;
-    // Stores the value of a property the item has and applies its side effects.
-    void SetPropertyValue(int property, const CUtlText& value, bool notify) CW_LINK_SEAM;
-    // The index of the item's handle position.
+    const IntVector3D& GetAngles() const { return m_Angles; }
+    // The normal of the surface the item stands on.
+    const IntVector3D& GetUpVector() const { return m_UpVector; }
+    const IntVector3D& GetForwardVector() const { return m_ForwardVector; }
+    // forward x up.
+    IntVector3D GetRightVector() const { return m_ForwardVector.Cross(m_UpVector); }
+    // Extra angles added to the model's when drawn.
+    const QVector3D& GetFacing() const { return m_Facing; }
     int GetHandlePosition() const { return m_nHandlePosition; }
     // Sets the handle position and marks the occupied voxels out of date.
     void ApplyHandlePosition(int index) CW_LINK_SEAM;
-    int GetConnectionVisibility() const CW_LINK_SEAM;
-    void SetConnectionVisibility(int visibility) CW_LINK_SEAM;
-    // Integer Euler angles in degrees.
-    const IntVector3D& GetAngles() const { return m_Angles; }
-    // The "Type" name of the item's definition.
-    CUtlText GetTypeName() const CW_LINK_SEAM;
-    // Stores the placement and marks the occupied voxels out of date.
-    void SetPosition(const IntVector3D& voxel, const QVector3D& offset) CW_LINK_SEAM;
-    // Stores the angles and recomputes the forward and up vectors.
-    void SetAngles(const IntVector3D& angles) CW_LINK_SEAM;
-    // Told after a recorded move of the item was done or undone; item
-    // classes that drag linked items along override it.
-    virtual void OnMoved(const IntVector3D& /*oldVoxel*/, const QVector3D& /*oldOffset*/,
-                         const IntVector3D& /*oldAngles*/, const IntVector3D& /*newVoxel*/,
-                         const QVector3D& /*newOffset*/, const IntVector3D& /*newAngles*/)
-    {
-    }
-    // The voxel position plus the local offset.
-    QVector3D GetPosition() const { return ToQVector3D(m_VoxelPosition) + m_LocalOffset; }
-    // 0 none, 2 selected, 3 marked by a box selection.
-    int GetSelectionState() const { return m_nSelectionState; }
-    void SetSelectionState(int state) { m_nSelectionState = state; }
 
+    // ---- Properties and subtype ------------------------------------------------------
+
+    // Fills the property values with the definition's defaults.
+    void InitPropertiesFromDefinition();
+    // A copy of the value text of that property; empty when the item lacks it.
+    CUtlText GetPropertyValue(int property) const;
+    // Stores the value of a property the item has and applies its side
+    // effects; a property the item lacks changes and calls nothing.
+    void SetPropertyValue(int property, const CUtlText& value, bool notify);
+    const CItemPropertyMap& GetPropertyMap() const { return m_Properties; }
+    int GetPropertyCount() const { return m_Properties.Count(); }
+    // Rewrites the connection-count property, when the item has one, with
+    // the number of standard inputs.
+    void UpdateConnectionCountProperty();
+    int GetSubType() const { return m_nSubType; }
+    // Takes the subtype and its first model; an index outside the
+    // definition's subtypes is not taken.
+    void SetSubType(int subType);
+    // The three model-information ints of that model of the current
+    // subtype; zeros when there is no such model.
+    void GetSubTypeModelInfo(int model, int info[3]) const;
+    // Plays the current subtype's sound of that kind (SOUND_*), if it has one.
+    void PlaySubTypeSound(int sound) const;
+
+    // ---- Animation state of the item's own model and its icons --------------------------
+
+    const CUtlDynArray<AnimationEntry_t>& GetAnimationQueue() const { return m_AnimationQueue; }
+    const AnimationEntry_t& GetCurrentAnimationEntry() const { return m_CurrentAnimation; }
+    int GetModelHandle() const { return m_nModelHandle; }
+    float GetCycle() const { return m_flCycle; }
+    float GetPlaybackRate() const { return m_flPlaybackRate; }
+    bool IsLooping() const { return m_bLooping; }
+    CBaseRenderable& GetErrorIcon() { return m_ErrorIcon; }
+    CBaseRenderable& GetConnectionHeart() { return m_ConnectionHeart; }
+
+    // ---- Connections ---------------------------------------------------------------
+
+    // Records the removal of every connection of the item of that type
+    // (CONNECTION_ANY: every type), outputs first.
+    void DisconnectAllOfType(int type) CW_LINK_SEAM;
     // Connections whose receiver, respectively sender, is this item, in the
     // order they were added. The item manager owns the connections.
     const CUtlDynArray<CEditorItemConnection*>& GetInputConnections() const { return m_InputConnections; }
     const CUtlDynArray<CEditorItemConnection*>& GetOutputConnections() const { return m_OutputConnections; }
-
     // Whether one more standard connection may leave, respectively reach,
     // this item; unless the limit is ignored, a full list refuses.
     bool CanAcceptOutput(bool ignoreLimit) const CW_LINK_SEAM;
@@ -76,53 +240,55 @@ public:
     // One of the two items can send to the other and they are not linked
     // that way yet.
     bool CanConnectWith(CEditorItemBase* other, bool ignoreLimits);
-
-    // Told after the wall under the item changed whether it accepts quindle
-    // shots; items that care override it.
-    virtual void OnSurfaceChanged() {}
     // Deletes the item's partner items and creates its linked items anew.
     void RecreateLinkedItems() CW_LINK_SEAM;
-
-    // ---- Placing and tracing -------------------------------------------------------------
-
-    // Stores the item's place inside its voxel.
-    void SetLocalOffset(const QVector3D& offset) { m_LocalOffset = offset; }
-    // Puts the item at that voxel, standing on the surface whose normal is
-    // up, and refreshes what depends on its position.
-    virtual void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& up)
-    {
-        SetPosition(voxel, m_LocalOffset);
-        m_UpVector = up;
-    }
-    // Told once a newly added item has been placed.
-    virtual void OnPlaced() {}
-    // Whether the item stops a trace stepping from current to next under
-    // those trace flags; out receives a detail code. Items that fill space
-    // with fields or bridges answer for themselves; the base stops nothing.
-    virtual bool TestChamberEdit(const IntVector3D& /*current*/, const IntVector3D& /*next*/, int* out,
-                                 int /*flags*/)
-    {
-        if (out)
-            *out = 0;
-        return false;
-    }
 
     // ---- Occupied voxels, for the chamber's block moves ----
     // The voxels the item takes up, recomputed first when out of date.
     const CUtlDynArray<ItemVoxel_t>& GetOccupiedVoxels() CW_LINK_SEAM;
     // One of the item's anchor voxels lies in the box (bounds inclusive).
     bool OccupiesVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs) CW_LINK_SEAM;
-    // The item's definition makes it a handle of another item, which moves
-    // it itself.
-    bool IsPseudoHandle() const CW_LINK_SEAM;
+    bool AreOccupiedVoxelsDirty() const { return m_bOccupiedVoxelsDirty; }
 
 protected:
+    // Re-derives forward and up from the angles.
+    void DeriveAxesFromAngles();
+    void RequestItemGridRebuild() const;
+    // The subtype record of the definition, or null.
+    const EditorItemSubType_t* GetCurrentSubTypeRecord() const;
+
+    EditorItemDef_t* m_pDefinition = nullptr;
+    int m_nID = 0;
+    int m_nSelectionState = kItemNotSelected;
+    bool m_bDeleted = false;
+    int m_nHandlePosition = 0;
+    int m_nSubType = 0;
     IntVector3D m_VoxelPosition;
-    IntVector3D m_UpVector = IntVector3D(0, 0, 1);
     QVector3D m_LocalOffset;
     IntVector3D m_Angles;
-    int m_nHandlePosition = 0;
-    int m_nSelectionState = 0;
+    IntVector3D m_UpVector = IntVector3D(0, 0, 1);
+    IntVector3D m_ForwardVector = IntVector3D(1, 0, 0);
+    ColorRGBA m_RenderColor = {255, 255, 255, 255};
     CUtlDynArray<CEditorItemConnection*> m_InputConnections;
     CUtlDynArray<CEditorItemConnection*> m_OutputConnections;
+    int m_nErrorFlags = 0;
+    float m_flCreationTime = 0.0f;
+    CItemPropertyMap m_Properties;
+    CUtlDynArray<AnimationEntry_t> m_AnimationQueue;
+    // The sequence playing on the item's own model and its finish callback.
+    AnimationEntry_t m_CurrentAnimation;
+    int m_nModelHandle = 0;
+    float m_flCycle = 0.0f;
+    float m_flPlaybackRate = 1.0f;
+    bool m_bLooping = false;
+    CBaseRenderable m_ErrorIcon;
+    CBaseRenderable m_ConnectionHeart;
+    CUtlDynArray<CUtlDynArray<ItemConnectionPoint_t>> m_ConnectionPointGroups;
+    bool m_bConnectionPointsDirty = true;
+    CUtlDynArray<ItemVoxel_t> m_OccupiedVoxels;
+    bool m_bOccupiedVoxelsDirty = true;
+    QVector3D m_Facing;
+    bool m_bPlaced = true;
+    float m_flDragStartTime = 0.0f;
+    int m_nConnectionVisibility = kConnectionShowAntline;
 };

@@ -20,6 +20,7 @@ CEditorItemFactory::~CEditorItemFactory() { ClearItemDefinitions(); }
 
 void CEditorItemFactory::Init()
 {
+    RegisterItemClasses();
     BuildPropertyTable();
     BuildConnectionTypeTable();
     LoadItemDefinitions();

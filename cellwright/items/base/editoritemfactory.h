@@ -7,6 +7,7 @@
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/itemtables.h"
 #include "foundation/utldynarray.h"
+#include "foundation/utlrbtree.h"
 #include "foundation/utltext.h"
 
 class CEditorItemBase;
@@ -16,6 +17,20 @@ class KeyValues;
 
 // The item definition file, under the scripts folder.
 constexpr const char* kItemDefinitionFileName = "editoritems.txt";
+
+// One row of the item-class registry: the lower-case class key of the
+// definition file's ItemClass and how to build an object of the class.
+struct ItemClassEntry_t
+{
+    CUtlText name;
+    ItemCreateFn createFn = nullptr;
+};
+
+// Orders registry rows by name, ignoring letter case.
+bool CompareItemClassName(const ItemClassEntry_t& a, const ItemClassEntry_t& b);
+
+// The editor sounds the item manager plays by number.
+constexpr int kEditorSoundCount = 22;
 
 class CEditorItemFactory
 {
@@ -59,9 +74,54 @@ public:
                                       int priority, int groupID, EditorItemDef_t& definition);
     // Forgets every definition and renderable; the next read starts from none.
     void ClearItemDefinitions();
+
+    // ---- Item classes -----------------------------------------------------------------
+
+    // Fills the registry with every class that exists; registering again
+    // replaces the create functions.
+    void RegisterItemClasses();
+    // Adds the class under that key, or gives an existing key this create function.
+    void RegisterItemClass(const char* name, ItemCreateFn createFn);
     // The create function registered under the class name in any letter
     // case; null when none is.
-    ItemCreateFn FindItemClass(const char* name) const CW_LINK_SEAM;
+    ItemCreateFn FindItemClass(const char* name) const;
+    int GetItemClassCount() const { return m_ItemClasses.Count(); }
+    // The create functions: an object of that class on the host allocator.
+    template <class ItemClass>
+    CEditorItemBase* CreateItemOfClass()
+    {
+        return new ItemClass;
+    }
+
+    // ---- Creating items and the live list ----------------------------------------------------
+
+    // A new live item of the definition at that index, set up with the next
+    // running id; null for an index that names no definition.
+    CEditorItemBase* CreateItem(int definitionIndex, const IntVector3D& voxel, const IntVector3D& angles);
+    // A new live item of the named definition at that voxel, angles in
+    // degrees; null when no definition has that type.
+    CEditorItemBase* CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,
+                                      const IntVector3D& angles);
+    // Switches the item to the definition of that type name; a name that
+    // names no definition leaves the item as it is.
+    void ChangeItemType(CEditorItemBase* item, const CUtlText& typeName);
+    int GetItemCount() const { return m_Items.Count(); }
+    // Null outside 0..count - 1.
+    CEditorItemBase* GetItem(int index) const { return m_Items.IsValidIndex(index) ? m_Items[index] : nullptr; }
+    // The first live item with that id, or null.
+    CEditorItemBase* FindItemByID(int id) const;
+    // The item's place in the live list; -1 for null, a deleted item or one
+    // not in the list.
+    int IndexOfItem(const CEditorItemBase* item) const;
+
+    // ---- Editor sounds ------------------------------------------------------------------
+
+    // Names the editor sounds and has the entry object read the sound script.
+    void InitEditorSounds();
+    // Plays the editor sound of that index (0..21) when it has a name.
+    void PlayEditorSound(int index);
+    // Plays a named sound while the main window exists and sounds are on.
+    void PlaySoundByName(const char* name);
 
     // The first live connection with exactly that sender and receiver, or null.
     CEditorItemConnection* FindConnection(const CEditorItemBase* sender,
@@ -76,10 +136,6 @@ public:
     // Replaces every item and connection with those the root's blocks
     // describe; blocks that are missing give none.
     void ReadItems(KeyValues* root) CW_LINK_SEAM;
-    // A new live item of the named definition at that voxel, angles in
-    // degrees; null when no definition has that type.
-    CEditorItemBase* CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,
-                                      const IntVector3D& angles) CW_LINK_SEAM;
     // The first live item occupying or standing at the voxel whose up vector
     // is the normal; a zero normal takes any.
     CEditorItemBase* FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const CW_LINK_SEAM;
@@ -88,8 +144,6 @@ public:
     // Marks, with undoable selection actions, the items standing on the
     // selection box's face inside the box, or selects the one such item.
     void SelectItemsInSelection() CW_LINK_SEAM;
-    // Switches the item to the definition of that type name.
-    void ChangeItemType(CEditorItemBase* item, const CUtlText& typeName) CW_LINK_SEAM;
     // Appends the live items that occupy or stand at the voxel.
     void CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
     // Moves the item between the live and the removed list without
@@ -140,18 +194,12 @@ public:
     // A new live connection from sender to receiver, wired to both items.
     CEditorItemConnection* CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver, int type,
                                             bool notify, bool refresh) CW_LINK_SEAM;
-    // Plays the editor sound of that index (0..21) when it has a name.
-    void PlayEditorSound(int index) CW_LINK_SEAM;
     // Records the selection changes that leave only that item (or none) selected.
     void SelectItem(CEditorItemBase* item) CW_LINK_SEAM;
     // Destroys the item FindItemAt finds at the voxel with any normal,
     // unless it would need forcing.
     void DeleteItemAt(const IntVector3D& voxel) CW_LINK_SEAM;
 
-    // ---- The live items in index order, for the chamber's block moves ----
-    int GetItemCount() const CW_LINK_SEAM;
-    // Null beyond the count.
-    CEditorItemBase* GetItem(int index) const CW_LINK_SEAM;
     // Records a move by delta of the route of every standard and polarity
     // antline.
     void TranslateAntLines(const IntVector3D& delta) CW_LINK_SEAM;
@@ -195,7 +243,16 @@ private:
     void ReadExportingBlock(KeyValues* exporting, EditorItemDef_t& definition) const;
     void ReadRenderables(KeyValues* block);
 
+    // Says once per definition that it names no class.
+    void WarnMissingClass(int definitionIndex);
+
+    CUtlRBTree<ItemClassEntry_t> m_ItemClasses{0, 0, CompareItemClassName};
+    int m_nNextItemID = 0;
     CEditorItemBase* m_pCurrentItem = nullptr;
+    CUtlDynArray<CEditorItemBase*> m_Items;
+    CUtlDynArray<CEditorItemBase*> m_RemovedItems;
+    CUtlText m_EditorSoundNames[kEditorSoundCount];
+    CUtlDynArray<int> m_ClasslessDefinitionsWarned;
     // Owned; a definition stays where it is while the list grows.
     CUtlDynArray<EditorItemDef_t*> m_ItemDefinitions;
     CUtlDynArray<EditorRenderableDef_t*> m_RenderableDefinitions;

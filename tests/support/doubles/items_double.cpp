@@ -1,6 +1,9 @@
-// Doubles of the item base's connection rules and of the item manager's
-// lists, creation and look-ups, with the editorworld helpers that make items
-// and links.
+// Doubles of the item manager's definition look-ups, item and connection
+// management, and of the item operations not built yet. They act on real
+// items, which the item manager creates from definitions; what a test says
+// about an item beyond its definition (connection limits, trace blocking,
+// extra voxels) is kept beside the item.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemactions.h"
+#include "cellwright/core/orientation.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemdef.h"
@@ -23,124 +27,67 @@
 
 namespace {
 
-// An item whose definition's standard commands and connection-point count
-// come from the test.
-class TestItem final : public CEditorItemBase
+// What the test said of an item beyond its definition, and what the item
+// was told.
+struct ItemSide
 {
-public:
-    explicit TestItem(const editorworld::ItemSpec& spec) : m_Spec(spec)
-    {
-        m_VoxelPosition = spec.voxel;
-        m_UpVector = spec.up;
-        m_LocalOffset = spec.localOffset;
-        m_nSelectionState = spec.selectionState;
-        created.type = spec.type;
-    }
-
-    void AddInput(CEditorItemConnection* connection) { m_InputConnections.AddToTail(connection); }
-    void AddOutput(CEditorItemConnection* connection) { m_OutputConnections.AddToTail(connection); }
-    void RemoveInput(CEditorItemConnection* connection) { Drop(m_InputConnections, connection); }
-    void RemoveOutput(CEditorItemConnection* connection) { Drop(m_OutputConnections, connection); }
-    static void Drop(CUtlDynArray<CEditorItemConnection*>& list, CEditorItemConnection* connection)
-    {
-        const int index = list.Find(connection);
-        if (index >= 0)
-            list.Remove(index);
-    }
-    bool IsDeletableSpec() const { return m_Spec.deletable; }
-    bool CanAnchorOnGooSpec() const { return m_Spec.canAnchorOnGoo; }
-    bool IsEmbeddedSpec() const { return m_Spec.embedded; }
-    bool IsPseudoHandleSpec() const { return m_Spec.pseudoHandle; }
-    // Its own voxel, then the extra ones, where the item stands now.
-    const CUtlDynArray<ItemVoxel_t>& ComputeOccupiedVoxels()
-    {
-        m_Occupied.RemoveAll();
-        m_Occupied.SetCount(1 + int(m_Spec.extraVoxels.size()));
-        m_Occupied[0].position = m_VoxelPosition;
-        m_Occupied[0].embedded = m_Spec.embedded;
-        for (size_t i = 0; i < m_Spec.extraVoxels.size(); ++i)
-        {
-            m_Occupied[int(i) + 1].position = m_VoxelPosition + m_Spec.extraVoxels[i].offset;
-            m_Occupied[int(i) + 1].anchor = m_Spec.extraVoxels[i].anchor;
-        }
-        return m_Occupied;
-    }
-    bool HasAnchorInBox(const IntVector3D& mins, const IntVector3D& maxs)
-    {
-        const CUtlDynArray<ItemVoxel_t>& voxels = ComputeOccupiedVoxels();
-        for (int i = 0; i < voxels.Count(); ++i)
-            if (voxels[i].anchor && IsInsideBox(voxels[i].position, mins, maxs))
-                return true;
-        return false;
-    }
-    bool deleted = false;
-    std::map<int, std::string> properties;
-    int connectionVisibility = 0;
-    void StoreHandlePosition(int index) { m_nHandlePosition = index; }
-
-    // A full list refuses unless the limit is ignored; then only the
-    // definition decides.
-    bool CanAccept(bool sending, bool ignoreLimit) const
-    {
-        const int count = sending ? m_OutputConnections.Count() : m_InputConnections.Count();
-        if (!ignoreLimit && (count == m_Spec.connectionPoints || count == 8))
-            return false;
-        return sending ? m_Spec.canSend : m_Spec.canReceive;
-    }
-
-    void OnSurfaceChanged() override { ++surfaceChangedCount; }
-    void OnMoved(const IntVector3D&, const QVector3D&, const IntVector3D&, const IntVector3D& newVoxel,
-                 const QVector3D&, const IntVector3D&) override
-    {
-        movedTo.push_back(newVoxel);
-    }
-    void StoreAngles(const IntVector3D& angles) { m_Angles = angles; }
-    void StorePosition(const IntVector3D& voxel, const QVector3D& offset)
-    {
-        m_VoxelPosition = voxel;
-        m_LocalOffset = offset;
-    }
-
-    // A barrier or bridge of the test's making: it stops steps into its
-    // voxels for traces that heed one of its flags.
-    bool TestChamberEdit(const IntVector3D&, const IntVector3D& next, int* out, int flags) override
-    {
-        if (out)
-            *out = 0;
-        if ((flags & m_Spec.traceBlockFlags) == 0)
-            return false;
-        for (const IntVector3D& voxel : m_Spec.blocksTraceInto)
-            if (voxel == next)
-                return true;
-        return false;
-    }
-    void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& up) override
-    {
-        surfacePlacements.push_back({voxel, up});
-        m_VoxelPosition = voxel;
-        m_UpVector = up;
-    }
-    void OnPlaced() override { ++placedCount; }
-
-    editorworld::CreatedItem created;
-    int surfaceChangedCount = 0;
+    editorworld::ItemSpec spec;
+    bool fromSpec = false;
+    bool linkedItemsRecreated = false;
     std::vector<IntVector3D> movedTo;
-    int placedCount = 0;
     std::vector<std::pair<IntVector3D, IntVector3D>> surfacePlacements;
-
-private:
-    editorworld::ItemSpec m_Spec;
-    CUtlDynArray<ItemVoxel_t> m_Occupied;
+    CUtlDynArray<ItemVoxel_t> occupied;
 };
 
-std::vector<std::unique_ptr<TestItem>> g_Items;
-std::vector<int> g_PlayedSounds;
-std::vector<TestItem*> g_CreatedByType;
+std::map<const CEditorItemBase*, ItemSide> g_Sides;
+// Items in the order the item manager set them up.
+std::vector<const CEditorItemBase*> g_SetUpOrder;
+
 // Every connection is built as an antline, so that those of the antline
 // types can be handed on as one.
 std::vector<std::unique_ptr<CEditorItemConnectionAntLine>> g_Connections;
 int g_nItemsPartWrites = 0;
 std::vector<editorworld::ItemsPartRead> g_ItemsPartReads;
+int g_nSelectItemsInSelectionCalls = 0;
+
+ItemSide& SideOf(const CEditorItemBase* item) { return g_Sides[item]; }
+
+const editorworld::ItemSpec& SpecOf(const CEditorItemBase* item)
+{
+    static const editorworld::ItemSpec plain;
+    const auto found = g_Sides.find(item);
+    return found == g_Sides.end() ? plain : found->second.spec;
+}
+
+// Has the item manager read definition text holding these "Item" blocks.
+void ReadDefinitionText(const std::string& items)
+{
+    const std::string text = "ItemData\n{\n" + items + "}\n";
+    CUtlBuffer buffer;
+    buffer.WriteBytes(text.data(), int(text.size()));
+    g_EditorItemFactory.ReadItemDefinitions(buffer);
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The "Item" block of the definition a spec describes.
+std::string DefinitionText(const editorworld::ItemSpec& spec)
+{
+    std::string text = "Item\n{\n";
+    text += "Type " + Quoted(spec.type.empty() ? "ITEM_TEST" : spec.type) + "\n";
+    text += "ItemClass " + Quoted(spec.itemClass.empty() ? "ItemBase" : spec.itemClass) + "\n";
+    text += "Editor\n{\n";
+    text += "Deletable " + Quoted(spec.deletable ? "1" : "0") + "\n";
+    text += "PseudoHandle " + Quoted(spec.pseudoHandle ? "1" : "0") + "\n";
+    text += "CanAnchorOnGoo " + Quoted(spec.canAnchorOnGoo ? "1" : "0") + "\n";
+    text += "}\nProperties\n{\n";
+    for (const auto& property : spec.properties)
+    {
+        const char* key = g_EditorItemFactory.GetPropertyInfo(property.first).itemFileKey.Text();
+        text += std::string(key) + "\n{\nDefaultValue " + Quoted(property.second) + "\n}\n";
+    }
+    return text + "}\n}\n";
+}
 
 // The names of the children of the root's block, or nothing without one.
 std::vector<std::string> ChildNames(KeyValues* root, const char* block, const char* valueKey)
@@ -152,290 +99,145 @@ std::vector<std::string> ChildNames(KeyValues* root, const char* block, const ch
     return names;
 }
 
-template <class T, class U>
-void EraseOwned(std::vector<std::unique_ptr<T>>& owned, const U* object)
+void Drop(CUtlDynArray<CEditorItemConnection*>& list, CEditorItemConnection* connection)
 {
-    for (auto it = owned.begin(); it != owned.end(); ++it)
-        if (it->get() == object)
-        {
-            owned.erase(it);
-            return;
-        }
+    const int index = list.Find(connection);
+    if (index >= 0)
+        list.Remove(index);
 }
 
-int g_nSelectItemsInSelectionCalls = 0;
-
-TestItem* FindTestItem(const CEditorItemBase* item)
+void Drop(CUtlDynArray<CEditorItemBase*>& list, CEditorItemBase* item)
 {
-    for (const auto& owned : g_Items)
-        if (owned.get() == item)
-            return owned.get();
-    return nullptr;
+    const int index = list.Find(item);
+    if (index >= 0)
+        list.Remove(index);
 }
 
-}  // namespace
-
-bool CEditorItemBase::CanAcceptOutput(bool ignoreLimit) const
+void ForgetItem(const CEditorItemBase* item)
 {
-    const TestItem* item = FindTestItem(this);
-    return item && item->CanAccept(true, ignoreLimit);
+    g_Sides.erase(item);
+    g_SetUpOrder.erase(std::remove(g_SetUpOrder.begin(), g_SetUpOrder.end(), item), g_SetUpOrder.end());
 }
 
-bool CEditorItemBase::CanAcceptInput(bool ignoreLimit) const
+// Its own voxel, then the extra ones, where the item stands now.
+const CUtlDynArray<ItemVoxel_t>& ComputeOccupiedVoxels(const CEditorItemBase* item)
 {
-    const TestItem* item = FindTestItem(this);
-    return item && item->CanAccept(false, ignoreLimit);
+    ItemSide& side = SideOf(item);
+    const editorworld::ItemSpec& spec = side.spec;
+    side.occupied.RemoveAll();
+    side.occupied.SetCount(1 + int(spec.extraVoxels.size()));
+    side.occupied[0].position = item->GetVoxelPosition();
+    side.occupied[0].embedded = spec.embedded;
+    for (size_t i = 0; i < spec.extraVoxels.size(); ++i)
+    {
+        side.occupied[int(i) + 1].position = item->GetVoxelPosition() + spec.extraVoxels[i].offset;
+        side.occupied[int(i) + 1].anchor = spec.extraVoxels[i].anchor;
+    }
+    return side.occupied;
 }
 
-bool CEditorItemBase::CanAnchorOnGoo() const
+bool HasAnchorInBox(const CEditorItemBase* item, const IntVector3D& mins, const IntVector3D& maxs)
 {
-    const TestItem* item = FindTestItem(this);
-    return item && item->CanAnchorOnGooSpec();
-}
-
-CUtlText CEditorItemBase::GetTypeName() const
-{
-    const TestItem* item = FindTestItem(this);
-    return item && !item->created.type.empty() ? CUtlText(item->created.type.c_str()) : CUtlText("ITEM_TEST");
-}
-
-void CEditorItemBase::SetPosition(const IntVector3D& voxel, const QVector3D& offset)
-{
-    if (TestItem* item = FindTestItem(this))
-        item->StorePosition(voxel, offset);
-}
-
-void CEditorItemBase::SetAngles(const IntVector3D& angles)
-{
-    if (TestItem* item = FindTestItem(this))
-        item->StoreAngles(angles);
-}
-
-void CEditorItemBase::RecreateLinkedItems()
-{
-    if (TestItem* item = FindTestItem(this))
-        item->created.linkedItemsRecreated = true;
-}
-
-CEditorItemConnection* CEditorItemFactory::FindConnection(const CEditorItemBase* sender,
-                                                          const CEditorItemBase* receiver) const
-{
-    for (const auto& connection : g_Connections)
-        if (connection->GetSender() == sender && connection->GetReceiver() == receiver)
-            return connection.get();
-    return nullptr;
-}
-
-void CEditorItemFactory::Clear() { editorworld_detail::ClearItems(); }
-
-// The file's items part is left to the item manager's own tests: the double
-// writes nothing and records what it was handed to read.
-void CEditorItemFactory::WriteItems(KeyValues*) { ++g_nItemsPartWrites; }
-
-void CEditorItemFactory::ReadItems(KeyValues* root)
-{
-    editorworld::ItemsPartRead read;
-    read.hasItems = root && root->LookupPath("Items");
-    read.hasConnections = root && root->LookupPath("Connections");
-    read.itemTypes = ChildNames(root, "Items", "Type");
-    for (KeyValues* connection = root && read.hasConnections ? root->LookupPath("Connections")->FirstChild() : nullptr;
-         connection; connection = connection->NextSibling())
-        read.connections.push_back({connection->ReadInt("Sender", 0), connection->ReadInt("Receiver", 0)});
-    g_ItemsPartReads.push_back(read);
-}
-
-// No item class is registered: definitions create no objects of their own.
-ItemCreateFn CEditorItemFactory::FindItemClass(const char*) const { return nullptr; }
-
-void CEditorItemFactory::CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const
-{
-    for (const auto& item : g_Items)
-        if (!item->deleted && item->GetTypeName().IsEqual(typeName))
-            items.AddToTail(item.get());
-}
-
-CEditorItemConnection* CEditorItemFactory::CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver,
-                                                            int type, bool, bool)
-{
-    return editorworld::Connect(sender, receiver, type);
-}
-
-void CEditorItemFactory::PlayEditorSound(int index) { g_PlayedSounds.push_back(index); }
-
-void CEditorItemFactory::SelectItem(CEditorItemBase* item)
-{
-    CEditorItemBase* current = GetCurrentItem();
-    if (current && current != item)
-        CEditorActionManager::GetInstance()->RecordAction(new CSelectItem(current, 0));
-    if (item)
-        CEditorActionManager::GetInstance()->RecordAction(new CSelectItem(item, 2));
-}
-
-void CEditorItemFactory::DeleteItemAt(const IntVector3D& voxel) { DeleteItem(FindItemAt(voxel, IntVector3D()), false); }
-
-CEditorItemBase* CEditorItemFactory::CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,
-                                                      const IntVector3D& angles)
-{
-    // Once the test has named the definitions, other types are unknown.
-    if (GetItemDefinitionCount() > 0 && FindItemDefinitionIndex(typeName) < 0)
-        return nullptr;
-    editorworld::ItemSpec spec;
-    spec.voxel = voxel;
-    TestItem* item = static_cast<TestItem*>(editorworld::AddItem(spec));
-    item->created.type = typeName.Text();
-    item->created.voxel = voxel;
-    item->created.angles = angles;
-    g_CreatedByType.push_back(item);
-    return item;
-}
-
-CEditorItemBase* CEditorItemFactory::FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const
-{
-    for (const auto& item : g_Items)
-        if (!item->deleted && item->GetVoxelPosition() == voxel && (normal.IsZero() || item->GetUpVector() == normal))
-            return item.get();
-    return nullptr;
-}
-
-void CEditorItemFactory::CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
-                                           CUtlDynArray<CEditorItemBase*>& items) const
-{
-    for (const auto& item : g_Items)
-        if (!item->deleted && item->HasAnchorInBox(mins, maxs) && items.Find(item.get()) < 0)
-            items.AddToTail(item.get());
-}
-
-void CEditorItemFactory::CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const
-{
-    for (const auto& item : g_Items)
-        if (!item->deleted && item->GetVoxelPosition() == voxel)
-            items.AddToTail(item.get());
-}
-
-void CEditorItemFactory::RemoveItem(CEditorItemBase* item)
-{
-    if (TestItem* testItem = FindTestItem(item))
-        testItem->deleted = true;
-}
-
-void CEditorItemFactory::RestoreItem(CEditorItemBase* item)
-{
-    if (TestItem* testItem = FindTestItem(item))
-        testItem->deleted = false;
-}
-
-bool CEditorItemFactory::DeleteItem(CEditorItemBase* item, bool force)
-{
-    TestItem* testItem = FindTestItem(item);
-    if (!testItem || (!force && !testItem->IsDeletableSpec()))
-        return false;
-    EraseOwned(g_Items, testItem);
-    return true;
-}
-
-void CEditorItemFactory::RemoveConnection(CEditorItemConnection* connection)
-{
-    connection->SetRemoved(true);
-    if (TestItem* sender = FindTestItem(connection->GetSender()))
-        sender->RemoveOutput(connection);
-    if (TestItem* receiver = FindTestItem(connection->GetReceiver()))
-        receiver->RemoveInput(connection);
-}
-
-void CEditorItemFactory::RestoreConnection(CEditorItemConnection* connection)
-{
-    // A live connection is already on its items.
-    if (!connection->IsRemoved())
-        return;
-    connection->SetRemoved(false);
-    if (TestItem* sender = FindTestItem(connection->GetSender()))
-        sender->AddOutput(connection);
-    if (TestItem* receiver = FindTestItem(connection->GetReceiver()))
-        receiver->AddInput(connection);
-}
-
-void CEditorItemFactory::DeleteConnection(CEditorItemConnection* connection)
-{
-    if (!connection->IsRemoved())
-        RemoveConnection(connection);
-    EraseOwned(g_Connections, connection);
-}
-
-CUtlText CEditorItemBase::GetPropertyValue(int property) const
-{
-    const TestItem* item = FindTestItem(this);
-    if (!item || !item->properties.count(property))
-        return CUtlText("");
-    return CUtlText(item->properties.at(property).c_str());
-}
-
-void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool)
-{
-    if (TestItem* item = FindTestItem(this))
-        item->properties[property] = value.Text();
-}
-
-void CEditorItemBase::ApplyHandlePosition(int index)
-{
-    if (TestItem* item = FindTestItem(this))
-        item->StoreHandlePosition(index);
-}
-
-int CEditorItemBase::GetConnectionVisibility() const
-{
-    const TestItem* item = FindTestItem(this);
-    return item ? item->connectionVisibility : 0;
-}
-
-void CEditorItemBase::SetConnectionVisibility(int visibility)
-{
-    if (TestItem* item = FindTestItem(this))
-        item->connectionVisibility = visibility;
-}
-
-bool CEditorItemFactory::CheckIfItemEmbeds(int x, int y, int z) const
-{
-    for (const auto& item : g_Items)
-        if (!item->deleted && item->IsEmbeddedSpec() && item->GetVoxelPosition() == IntVector3D(x, y, z))
+    const CUtlDynArray<ItemVoxel_t>& voxels = ComputeOccupiedVoxels(item);
+    for (int i = 0; i < voxels.Count(); ++i)
+        if (voxels[i].anchor && IsInsideBox(voxels[i].position, mins, maxs))
             return true;
     return false;
 }
 
-namespace {
-std::map<const CItemCatapult*, float> g_CatapultHeights;
-}
-
-void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
+// Angles that stand an item on a surface with that up vector.
+IntVector3D AnglesForUp(const IntVector3D& up)
 {
-    if (newHeight)
-        g_CatapultHeights[this] = *newHeight;
+    const IntVector3D forward = up.x != 0 ? IntVector3D(0, 0, 1) : IntVector3D(1, 0, 0);
+    IntVector3D angles;
+    IntAxesToAngles(forward, up, angles);
+    return angles;
 }
 
-void CEditorItemFactory::SelectItemsInSelection() { ++g_nSelectItemsInSelectionCalls; }
+}  // namespace
 
-void CEditorItemFactory::ChangeItemType(CEditorItemBase* item, const CUtlText& typeName)
+// ---- Item operations not built yet ------------------------------------------------------------------
+
+bool CEditorItemBase::CanAcceptOutput(bool ignoreLimit) const
 {
-    if (TestItem* testItem = FindTestItem(item))
-        testItem->created.type = typeName.Text();
+    const editorworld::ItemSpec& spec = SpecOf(this);
+    const int count = m_OutputConnections.Count();
+    if (!ignoreLimit && (count == spec.connectionPoints || count == 8))
+        return false;
+    return spec.canSend;
 }
 
-namespace {
-std::map<const CEditorItemConnection*, IntVector3D> g_AntLineOffsets;
-}
-
-void CEditorItemConnectionAntLine::TranslateRoute(const IntVector3D& delta) { g_AntLineOffsets[this] += delta; }
-
-bool CEditorItemBase::IsDeletable() const
+bool CEditorItemBase::CanAcceptInput(bool ignoreLimit) const
 {
-    const TestItem* item = FindTestItem(this);
-    return item && item->IsDeletableSpec();
+    const editorworld::ItemSpec& spec = SpecOf(this);
+    const int count = m_InputConnections.Count();
+    if (!ignoreLimit && (count == spec.connectionPoints || count == 8))
+        return false;
+    return spec.canReceive;
 }
 
-bool CEditorItemBase::IsDeleted() const
+void CEditorItemBase::RecreateLinkedItems() { SideOf(this).linkedItemsRecreated = true; }
+
+void CEditorItemBase::PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal)
 {
-    const TestItem* item = FindTestItem(this);
-    return item && item->deleted;
+    SideOf(this).surfacePlacements.push_back({voxel, normal});
+    SetPosition(voxel, m_LocalOffset);
+    m_UpVector = normal;
 }
+
+// A barrier or bridge of the test's making: it stops steps into its voxels
+// for traces that heed one of its flags.
+bool CEditorItemBase::GetAnchorSurface(const IntVector3D&, const IntVector3D& voxelBehind, float* distance,
+                                       int flags)
+{
+    if (distance)
+        *distance = 0.0f;
+    const editorworld::ItemSpec& spec = SpecOf(this);
+    if ((flags & spec.traceBlockFlags) == 0)
+        return false;
+    return std::find(spec.blocksTraceInto.begin(), spec.blocksTraceInto.end(), voxelBehind) !=
+           spec.blocksTraceInto.end();
+}
+
+void CEditorItemBase::AddInputConnection(CEditorItemConnection* connection, bool)
+{
+    m_InputConnections.AddToTail(connection);
+}
+
+void CEditorItemBase::RemoveInputConnection(CEditorItemConnection* connection) { Drop(m_InputConnections, connection); }
+
+void CEditorItemBase::AddOutputConnection(CEditorItemConnection* connection)
+{
+    m_OutputConnections.AddToTail(connection);
+}
+
+void CEditorItemBase::RemoveOutputConnection(CEditorItemConnection* connection)
+{
+    Drop(m_OutputConnections, connection);
+}
+
+void CEditorItemBase::OnMoved(const IntVector3D&, const QVector3D&, const IntVector3D&, const IntVector3D& newVoxel,
+                              const QVector3D&, const IntVector3D&)
+{
+    SideOf(this).movedTo.push_back(newVoxel);
+}
+
+// Set-up refreshes the occupied voxels first: the double notes the order of
+// set-ups there.
+void CEditorItemBase::RefreshOccupiedVoxels()
+{
+    if (std::find(g_SetUpOrder.begin(), g_SetUpOrder.end(), this) == g_SetUpOrder.end())
+        g_SetUpOrder.push_back(this);
+    m_bOccupiedVoxelsDirty = false;
+}
+
+void CEditorItemBase::BuildConnectionPoints() { m_bConnectionPointsDirty = false; }
+
+void CEditorItemBase::UpdateUnpoweredError() {}
+
+void CEditorItemBase::SetHandlePosition(int index) { m_nHandlePosition = index; }
+
+void CEditorItemBase::ApplyHandlePosition(int index) { SetHandlePosition(index); }
 
 void CEditorItemBase::DisconnectAllOfType(int type)
 {
@@ -455,40 +257,194 @@ void CEditorItemBase::DisconnectAllOfType(int type)
     removeFrom(m_InputConnections);
 }
 
-const CUtlDynArray<ItemVoxel_t>& CEditorItemBase::GetOccupiedVoxels()
-{
-    static CUtlDynArray<ItemVoxel_t> none;
-    TestItem* item = FindTestItem(this);
-    return item ? item->ComputeOccupiedVoxels() : none;
-}
+const CUtlDynArray<ItemVoxel_t>& CEditorItemBase::GetOccupiedVoxels() { return ComputeOccupiedVoxels(this); }
 
 bool CEditorItemBase::OccupiesVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs)
 {
-    TestItem* item = FindTestItem(this);
-    return item && item->HasAnchorInBox(mins, maxs);
+    return HasAnchorInBox(this, mins, maxs);
 }
 
-bool CEditorItemBase::IsPseudoHandle() const
-{
-    const TestItem* item = FindTestItem(this);
-    return item && item->IsPseudoHandleSpec();
-}
+// ---- Item manager operations not built yet ----------------------------------------------------------
 
-int CEditorItemFactory::GetItemCount() const
+CEditorItemConnection* CEditorItemFactory::FindConnection(const CEditorItemBase* sender,
+                                                          const CEditorItemBase* receiver) const
 {
-    int count = 0;
-    for (const auto& item : g_Items)
-        count += item->deleted ? 0 : 1;
-    return count;
-}
-
-CEditorItemBase* CEditorItemFactory::GetItem(int index) const
-{
-    for (const auto& item : g_Items)
-        if (!item->deleted && index-- == 0)
-            return item.get();
+    for (const auto& connection : g_Connections)
+        if (connection->GetSender() == sender && connection->GetReceiver() == receiver)
+            return connection.get();
     return nullptr;
 }
+
+void CEditorItemFactory::Clear()
+{
+    g_Connections.clear();
+    for (int i = 0; i < m_Items.Count(); ++i)
+        delete m_Items[i];
+    for (int i = 0; i < m_RemovedItems.Count(); ++i)
+        delete m_RemovedItems[i];
+    m_Items.Purge();
+    m_RemovedItems.Purge();
+    g_Sides.clear();
+    g_SetUpOrder.clear();
+    m_pCurrentItem = nullptr;
+    m_nNextItemID = 0;
+}
+
+// The file's items part is left to the item manager's own tests: the double
+// writes nothing and records what it was handed to read.
+void CEditorItemFactory::WriteItems(KeyValues*) { ++g_nItemsPartWrites; }
+
+void CEditorItemFactory::ReadItems(KeyValues* root)
+{
+    editorworld::ItemsPartRead read;
+    read.hasItems = root && root->LookupPath("Items");
+    read.hasConnections = root && root->LookupPath("Connections");
+    read.itemTypes = ChildNames(root, "Items", "Type");
+    for (KeyValues* connection = root && read.hasConnections ? root->LookupPath("Connections")->FirstChild() : nullptr;
+         connection; connection = connection->NextSibling())
+        read.connections.push_back({connection->ReadInt("Sender", 0), connection->ReadInt("Receiver", 0)});
+    g_ItemsPartReads.push_back(read);
+}
+
+void CEditorItemFactory::CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const
+{
+    for (int i = 0; i < m_Items.Count(); ++i)
+        if (m_Items[i]->GetTypeName().IsEqual(typeName))
+            items.AddToTail(m_Items[i]);
+}
+
+CEditorItemConnection* CEditorItemFactory::CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver,
+                                                            int type, bool, bool)
+{
+    return editorworld::Connect(sender, receiver, type);
+}
+
+void CEditorItemFactory::SelectItem(CEditorItemBase* item)
+{
+    CEditorItemBase* current = GetCurrentItem();
+    if (current && current != item)
+        CEditorActionManager::GetInstance()->RecordAction(new CSelectItem(current, 0));
+    if (item)
+        CEditorActionManager::GetInstance()->RecordAction(new CSelectItem(item, 2));
+}
+
+void CEditorItemFactory::DeleteItemAt(const IntVector3D& voxel) { DeleteItem(FindItemAt(voxel, IntVector3D()), false); }
+
+CEditorItemBase* CEditorItemFactory::FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const
+{
+    for (int i = 0; i < m_Items.Count(); ++i)
+    {
+        CEditorItemBase* item = m_Items[i];
+        if (item->GetVoxelPosition() == voxel && (normal.IsZero() || item->GetUpVector() == normal))
+            return item;
+    }
+    return nullptr;
+}
+
+void CEditorItemFactory::CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
+                                           CUtlDynArray<CEditorItemBase*>& items) const
+{
+    for (int i = 0; i < m_Items.Count(); ++i)
+        if (HasAnchorInBox(m_Items[i], mins, maxs) && items.Find(m_Items[i]) < 0)
+            items.AddToTail(m_Items[i]);
+}
+
+void CEditorItemFactory::CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const
+{
+    for (int i = 0; i < m_Items.Count(); ++i)
+        if (m_Items[i]->GetVoxelPosition() == voxel)
+            items.AddToTail(m_Items[i]);
+}
+
+void CEditorItemFactory::RemoveItem(CEditorItemBase* item)
+{
+    if (!item || item->IsDeleted() || m_Items.Find(item) < 0)
+        return;
+    item->SetDeleted(true);
+    Drop(m_Items, item);
+    m_RemovedItems.AddToTail(item);
+}
+
+void CEditorItemFactory::RestoreItem(CEditorItemBase* item)
+{
+    if (!item || !item->IsDeleted() || m_RemovedItems.Find(item) < 0)
+        return;
+    item->SetDeleted(false);
+    Drop(m_RemovedItems, item);
+    m_Items.AddToTail(item);
+}
+
+bool CEditorItemFactory::DeleteItem(CEditorItemBase* item, bool force)
+{
+    if (!item || (!force && !item->IsDeletable()))
+        return false;
+    CUtlDynArray<CEditorItemBase*>& list = m_RemovedItems.Find(item) >= 0 ? m_RemovedItems : m_Items;
+    if (list.Find(item) < 0)
+        return false;
+    Drop(list, item);
+    ForgetItem(item);
+    delete item;
+    return true;
+}
+
+void CEditorItemFactory::RemoveConnection(CEditorItemConnection* connection)
+{
+    connection->SetRemoved(true);
+    if (connection->GetSender())
+        connection->GetSender()->RemoveOutputConnection(connection);
+    if (connection->GetReceiver())
+        connection->GetReceiver()->RemoveInputConnection(connection);
+}
+
+void CEditorItemFactory::RestoreConnection(CEditorItemConnection* connection)
+{
+    // A live connection is already on its items.
+    if (!connection->IsRemoved())
+        return;
+    connection->SetRemoved(false);
+    if (connection->GetSender())
+        connection->GetSender()->AddOutputConnection(connection);
+    if (connection->GetReceiver())
+        connection->GetReceiver()->AddInputConnection(connection, false);
+}
+
+void CEditorItemFactory::DeleteConnection(CEditorItemConnection* connection)
+{
+    if (!connection->IsRemoved())
+        RemoveConnection(connection);
+    for (auto it = g_Connections.begin(); it != g_Connections.end(); ++it)
+        if (it->get() == connection)
+        {
+            g_Connections.erase(it);
+            return;
+        }
+}
+
+bool CEditorItemFactory::CheckIfItemEmbeds(int x, int y, int z) const
+{
+    for (int i = 0; i < m_Items.Count(); ++i)
+        if (SpecOf(m_Items[i]).embedded && m_Items[i]->GetVoxelPosition() == IntVector3D(x, y, z))
+            return true;
+    return false;
+}
+
+namespace {
+std::map<const CItemCatapult*, float> g_CatapultHeights;
+}
+
+void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
+{
+    if (newHeight)
+        g_CatapultHeights[this] = *newHeight;
+}
+
+void CEditorItemFactory::SelectItemsInSelection() { ++g_nSelectItemsInSelectionCalls; }
+
+namespace {
+std::map<const CEditorItemConnection*, IntVector3D> g_AntLineOffsets;
+}
+
+void CEditorItemConnectionAntLine::TranslateRoute(const IntVector3D& delta) { g_AntLineOffsets[this] += delta; }
 
 void CEditorItemFactory::TranslateAntLines(const IntVector3D& delta)
 {
@@ -501,8 +457,15 @@ namespace editorworld {
 
 CEditorItemBase* AddItem(const ItemSpec& spec)
 {
-    g_Items.push_back(std::make_unique<TestItem>(spec));
-    return g_Items.back().get();
+    ReadDefinitionText(DefinitionText(spec));
+    const int index = g_EditorItemFactory.GetItemDefinitionCount() - 1;
+    CEditorItemBase* item = g_EditorItemFactory.CreateItem(index, spec.voxel, AnglesForUp(spec.up));
+    ItemSide& side = SideOf(item);
+    side.spec = spec;
+    side.fromSpec = true;
+    item->SetLocalOffset(spec.localOffset);
+    item->SetSelectionState(spec.selectionState);
+    return item;
 }
 
 CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type)
@@ -511,8 +474,8 @@ CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receive
     connection->SetSender(sender);
     connection->SetReceiver(receiver);
     connection->SetType(type);
-    FindTestItem(sender)->AddOutput(connection.get());
-    FindTestItem(receiver)->AddInput(connection.get());
+    sender->AddOutputConnection(connection.get());
+    receiver->AddInputConnection(connection.get(), false);
     g_Connections.push_back(std::move(connection));
     return g_Connections.back().get();
 }
@@ -520,15 +483,25 @@ CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receive
 std::vector<CreatedItem> CreatedItems()
 {
     std::vector<CreatedItem> created;
-    for (const TestItem* item : g_CreatedByType)
-        created.push_back(item->created);
+    for (const CEditorItemBase* item : g_SetUpOrder)
+    {
+        const auto side = g_Sides.find(item);
+        if (side != g_Sides.end() && side->second.fromSpec)
+            continue;
+        CreatedItem record;
+        record.type = item->GetTypeName().Text();
+        record.voxel = item->GetVoxelPosition();
+        record.angles = item->GetAngles();
+        record.linkedItemsRecreated = side != g_Sides.end() && side->second.linkedItemsRecreated;
+        created.push_back(record);
+    }
     return created;
 }
 
 std::vector<IntVector3D> MovedTo(const CEditorItemBase* item)
 {
-    const TestItem* testItem = FindTestItem(item);
-    return testItem ? testItem->movedTo : std::vector<IntVector3D>();
+    const auto side = g_Sides.find(item);
+    return side == g_Sides.end() ? std::vector<IntVector3D>() : side->second.movedTo;
 }
 
 float CatapultHeight(const CItemCatapult* catapult)
@@ -545,38 +518,22 @@ IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection)
     return found == g_AntLineOffsets.end() ? IntVector3D() : found->second;
 }
 
-int SurfaceChangedCount(const CEditorItemBase* item)
-{
-    const TestItem* testItem = FindTestItem(item);
-    return testItem ? testItem->surfaceChangedCount : 0;
-}
-
 int ItemsPartWrites() { return g_nItemsPartWrites; }
 
 void SetItemDefinitions(const std::vector<std::string>& types)
 {
-    std::string text = "ItemData\n{\n";
+    std::string items;
     for (const std::string& type : types)
-        text += "\tItem\n\t{\n\t\tType \"" + type + "\"\n\t}\n";
-    text += "}\n";
-    CUtlBuffer buffer;
-    buffer.WriteBytes(text.data(), int(text.size()));
+        items += "Item\n{\nType " + Quoted(type) + "\n}\n";
     g_EditorItemFactory.ClearItemDefinitions();
-    g_EditorItemFactory.ReadItemDefinitions(buffer);
-}
-
-const std::vector<int>& PlayedSounds() { return g_PlayedSounds; }
-
-int PlacedCount(const CEditorItemBase* item)
-{
-    const TestItem* testItem = FindTestItem(item);
-    return testItem ? testItem->placedCount : 0;
+    ReadDefinitionText(items);
 }
 
 std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditorItemBase* item)
 {
-    const TestItem* testItem = FindTestItem(item);
-    return testItem ? testItem->surfacePlacements : std::vector<std::pair<IntVector3D, IntVector3D>>();
+    const auto side = g_Sides.find(item);
+    return side == g_Sides.end() ? std::vector<std::pair<IntVector3D, IntVector3D>>()
+                                 : side->second.surfacePlacements;
 }
 
 const std::vector<ItemsPartRead>& ItemsPartReads() { return g_ItemsPartReads; }
@@ -587,19 +544,17 @@ namespace editorworld_detail {
 
 void ClearItems()
 {
-    g_Connections.clear();
-    g_CreatedByType.clear();
-    g_Items.clear();
+    g_EditorItemFactory.Clear();
+    g_EditorItemFactory.ClearItemDefinitions();
+    g_EditorItemFactory.RegisterItemClasses();
+    g_EditorItemFactory.BuildPropertyTable();
+    g_EditorItemFactory.BuildConnectionTypeTable();
+    g_EditorItemFactory.InitEditorSounds();
     g_nItemsPartWrites = 0;
     g_ItemsPartReads.clear();
-    g_EditorItemFactory.SetCurrentItem(nullptr);
     g_AntLineOffsets.clear();
     g_nSelectItemsInSelectionCalls = 0;
     g_CatapultHeights.clear();
-    g_EditorItemFactory.ClearItemDefinitions();
-    g_EditorItemFactory.BuildPropertyTable();
-    g_EditorItemFactory.BuildConnectionTypeTable();
-    g_PlayedSounds.clear();
 }
 
 }  // namespace editorworld_detail

@@ -1,0 +1,295 @@
+#include "cellwright/items/base/editoritembase.h"
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemvoxel.h"
+#include "foundation/strtools.h"
+
+namespace {
+
+// The icons every item carries, by their renderable names.
+const char* const kErrorIconName = "ErrorState";
+const char* const kConnectionHeartName = "ConnectionHeartSolid";
+
+int InitialHandlePosition(int handleType)
+{
+    switch (handleType)
+    {
+    case HANDLE_4_DIRECTIONS:
+    case HANDLE_36_DIRECTIONS:
+        return kHandlePositionDirections;
+    case HANDLE_5_POSITIONS:
+        return kHandlePositionFiveCentre;
+    default:
+        return kHandlePositionOther;
+    }
+}
+
+// A copied callback that pointed at the source must call its copy instead:
+// the source may be gone by the time the animation ends.
+AnimationEntry_t RetargetEntry(AnimationEntry_t entry, const CEditorItemBase* from, CEditorItemBase* to)
+{
+    if (entry.target == from)
+        entry.target = to;
+    return entry;
+}
+
+}  // namespace
+
+CEditorItemBase::CEditorItemBase() = default;
+
+// Members go in reverse order of declaration: occupied voxels, connection
+// points, icons, animation queue, properties, then the connection lists,
+// whose connections the item manager owns.
+CEditorItemBase::~CEditorItemBase() = default;
+
+// ---- Life cycle --------------------------------------------------------------------------
+
+void CEditorItemBase::Setup(int id, const IntVector3D& voxel, const IntVector3D& angles,
+                            EditorItemDef_t* definition)
+{
+    m_pDefinition = definition;
+    m_nID = id;
+    m_VoxelPosition = voxel;
+    SetAngles(angles);
+    m_flCreationTime = float(g_flEditorTime);
+    if (definition)
+    {
+        m_RenderColor = definition->renderColor;
+        InitPropertiesFromDefinition();
+        m_nHandlePosition = InitialHandlePosition(definition->movementHandle);
+        int modelInfo[3];
+        GetSubTypeModelInfo(0, modelInfo);
+        m_nModelHandle = modelInfo[0];
+    }
+    m_ErrorIcon.Attach(g_EditorItemFactory.FindRenderableDefinition(kErrorIconName), this, kRenderableFaceViewer);
+    m_ConnectionHeart.Attach(g_EditorItemFactory.FindRenderableDefinition(kConnectionHeartName), this,
+                             kRenderableFaceViewer);
+    RefreshOccupiedVoxels();
+    BuildConnectionPoints();
+}
+
+void CEditorItemBase::SetDefinition(EditorItemDef_t* definition)
+{
+    m_pDefinition = definition;
+    if (definition)
+        m_RenderColor = definition->renderColor;
+}
+
+bool CEditorItemBase::IsDeletable() const
+{
+    return !m_pDefinition || (m_pDefinition->deletable && !m_pDefinition->pseudoHandle);
+}
+
+bool CEditorItemBase::CanAnchorOnGoo() const { return m_pDefinition && m_pDefinition->canAnchorOnGoo; }
+
+bool CEditorItemBase::IsPseudoHandle() const { return m_pDefinition && m_pDefinition->pseudoHandle; }
+
+CUtlText CEditorItemBase::GetTypeName() const { return m_pDefinition ? m_pDefinition->type : CUtlText(""); }
+
+void CEditorItemBase::RequestItemGridRebuild() const { g_EditorItemFactory.RequestItemGridRebuild(); }
+
+// ---- Base behaviour of the overridable operations -------------------------------------------
+
+void CEditorItemBase::CopyFrom(CEditorItemBase* source)
+{
+    CreateLinkedItems();
+    CopyStateFrom(source);
+}
+
+int CEditorItemBase::GetHandleType() { return m_pDefinition ? m_pDefinition->movementHandle : HANDLE_NONE; }
+
+void CEditorItemBase::SetDeleted(bool deleted)
+{
+    m_bDeleted = deleted;
+    if (deleted)
+        OnDeleted();
+    else
+        OnRestored();
+}
+
+bool CEditorItemBase::IsSpecialDropTarget(const IntVector3D&, const IntVector3D&) { return false; }
+
+CEditorItemBase* CEditorItemBase::GetLinkedItem() { return nullptr; }
+
+void CEditorItemBase::OnCreated() {}
+
+bool CEditorItemBase::IsFullyFormed() { return true; }
+
+void CEditorItemBase::OnDeleted()
+{
+    InvalidateOccupiedVoxels();
+    RequestItemGridRebuild();
+}
+
+void CEditorItemBase::OnRestored()
+{
+    InvalidateOccupiedVoxels();
+    RequestItemGridRebuild();
+}
+
+void CEditorItemBase::OnSurfaceChanged() {}
+
+void CEditorItemBase::OnPlaced()
+{
+    if (m_bPlaced)
+        return;
+    PlaySubTypeSound(SOUND_CREATED);
+    m_bPlaced = true;
+    // The placement's batch is committed at the next timer tick.
+    CEditorActionManager::GetInstance()->RequestFlush();
+    RequestItemGridRebuild();
+}
+
+void CEditorItemBase::InvalidateOccupiedVoxels() { m_bOccupiedVoxelsDirty = true; }
+
+void CEditorItemBase::OnPropertyChanged(int, const CUtlText&, const CUtlText&) {}
+
+bool CEditorItemBase::IsStandardItem() { return true; }
+
+void CEditorItemBase::CreateLinkedItems() {}
+
+void CEditorItemBase::CopyStateFrom(CEditorItemBase* source)
+{
+    m_VoxelPosition = source->m_VoxelPosition;
+    m_LocalOffset = source->m_LocalOffset;
+    SetAngles(source->m_Angles);
+
+    m_nHandlePosition = source->m_nHandlePosition;
+    m_Facing = source->m_Facing;
+    SetSubType(source->m_nSubType);
+
+    m_AnimationQueue.RemoveAll();
+    for (int i = 0; i < source->m_AnimationQueue.Count(); ++i)
+        m_AnimationQueue.AddToTail(RetargetEntry(source->m_AnimationQueue[i], source, this));
+    m_CurrentAnimation = RetargetEntry(source->m_CurrentAnimation, source, this);
+    m_nModelHandle = source->m_nModelHandle;
+    m_flCycle = source->m_flCycle;
+    m_flPlaybackRate = source->m_flPlaybackRate;
+    m_bLooping = source->m_bLooping;
+
+    const CItemPropertyMap::Tree_t& values = source->m_Properties.Entries();
+    for (auto i = values.FirstInorder(); i != values.InvalidIndex(); i = values.Successor(i))
+        if (m_Properties.Find(values[i].property))
+            m_Properties.Set(values[i].property, values[i].value);
+
+    RefreshOccupiedVoxels();
+}
+
+// ---- Placement ------------------------------------------------------------------------------
+
+void CEditorItemBase::SetPosition(const IntVector3D& voxel, const QVector3D& offset)
+{
+    InvalidateOccupiedVoxels();
+    m_VoxelPosition = voxel;
+    m_LocalOffset = offset;
+}
+
+void CEditorItemBase::SetVoxelPosition(const IntVector3D& voxel)
+{
+    InvalidateOccupiedVoxels();
+    m_VoxelPosition = voxel;
+}
+
+void CEditorItemBase::SetAngles(const IntVector3D& angles)
+{
+    m_Angles = angles;
+    DeriveAxesFromAngles();
+}
+
+void CEditorItemBase::DeriveAxesFromAngles() { AnglesToIntAxes(m_Angles, &m_ForwardVector, nullptr, &m_UpVector); }
+
+// ---- Properties and subtype -------------------------------------------------------------------
+
+void CEditorItemBase::InitPropertiesFromDefinition()
+{
+    if (!m_pDefinition)
+        return;
+    const CItemPropertyMap::Tree_t& defaults = m_pDefinition->propertyDefaults.Entries();
+    for (auto i = defaults.FirstInorder(); i != defaults.InvalidIndex(); i = defaults.Successor(i))
+        m_Properties.Set(defaults[i].property, defaults[i].value);
+}
+
+CUtlText CEditorItemBase::GetPropertyValue(int property) const
+{
+    const CUtlText* value = m_Properties.Find(property);
+    return value ? *value : CUtlText("");
+}
+
+void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool notify)
+{
+    const CUtlText* current = m_Properties.Find(property);
+    if (!current)
+        return;
+    const CUtlText oldValue(*current);
+    const CUtlText newValue(value);
+    m_Properties.Set(property, newValue);
+    // The start-state properties decide whether the item lacks power.
+    UpdateUnpoweredError();
+    if (m_pDefinition && m_pDefinition->subTypeProperty != -1 && property == m_pDefinition->subTypeProperty)
+        SetSubType(int(V_ParseInt64(newValue.Text())));
+    if (notify)
+        OnPropertyChanged(property, oldValue, newValue);
+
+    const int flags = g_EditorItemFactory.GetPropertyInfo(property).flags;
+    if (flags & PROPERTY_FLAG_REBUILD_ITEM_GRID)
+        RequestItemGridRebuild();
+    if (flags & PROPERTY_FLAG_GEOMETRY_CHANGED)
+        g_VoxelTestChamber.MarkGeometryChanged();
+    if (flags & PROPERTY_FLAG_INVALIDATE_VOXELS)
+        InvalidateOccupiedVoxels();
+}
+
+void CEditorItemBase::UpdateConnectionCountProperty()
+{
+    if (!m_pDefinition || !m_pDefinition->propertyDefaults.Find(ITEM_PROPERTY_CONNECTION_COUNT))
+        return;
+    int standardInputs = 0;
+    for (int i = 0; i < m_InputConnections.Count(); ++i)
+        standardInputs += m_InputConnections[i]->GetType() == CONNECTION_STANDARD ? 1 : 0;
+    CUtlText count;
+    count.AssignFormatted("%d", standardInputs);
+    SetPropertyValue(ITEM_PROPERTY_CONNECTION_COUNT, count, true);
+}
+
+const EditorItemSubType_t* CEditorItemBase::GetCurrentSubTypeRecord() const
+{
+    if (!m_pDefinition || !m_pDefinition->subTypes.IsValidIndex(m_nSubType))
+        return nullptr;
+    return &m_pDefinition->subTypes[m_nSubType];
+}
+
+void CEditorItemBase::SetSubType(int subType)
+{
+    // The index reaches the item from property text: one that names no
+    // subtype would index past the definition's records later on.
+    const bool known = m_pDefinition && m_pDefinition->subTypes.IsValidIndex(subType);
+    if (!known && subType != 0)
+        return;
+    m_nSubType = subType;
+    int modelInfo[3];
+    GetSubTypeModelInfo(0, modelInfo);
+    m_nModelHandle = modelInfo[0];
+}
+
+void CEditorItemBase::GetSubTypeModelInfo(int model, int info[3]) const
+{
+    info[0] = info[1] = info[2] = 0;
+    const EditorItemSubType_t* subType = GetCurrentSubTypeRecord();
+    if (!subType || !subType->models.IsValidIndex(model))
+        return;
+    for (int i = 0; i < 3; ++i)
+        info[i] = subType->models[model].modelInfo[i];
+}
+
+void CEditorItemBase::PlaySubTypeSound(int sound) const
+{
+    const EditorItemSubType_t* subType = GetCurrentSubTypeRecord();
+    if (!subType || sound < 0 || sound >= kSoundCount || subType->sounds[sound].CharCount() == 0)
+        return;
+    g_EditorItemFactory.PlaySoundByName(subType->sounds[sound]);
+}

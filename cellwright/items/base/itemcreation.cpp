@@ -1,0 +1,69 @@
+#include "cellwright/core/editorutils.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
+
+void CEditorItemFactory::WarnMissingClass(int definitionIndex)
+{
+    if (m_ClasslessDefinitionsWarned.Find(definitionIndex) >= 0)
+        return;
+    m_ClasslessDefinitionsWarned.AddToTail(definitionIndex);
+    CEditorLogLine line;
+    line.AppendCString(" Item type");
+    line.AppendCString(" ");
+    line.AppendText(GetItemDefinition(definitionIndex)->type);
+    line.AppendCString(" names no item class; it is placed as a plain item.");
+}
+
+CEditorItemBase* CEditorItemFactory::CreateItem(int definitionIndex, const IntVector3D& voxel,
+                                                const IntVector3D& angles)
+{
+    if (definitionIndex < 0 || definitionIndex >= GetItemDefinitionCount())
+        return nullptr;
+    EditorItemDef_t* definition = GetItemDefinition(definitionIndex);
+    CEditorItemBase* item = nullptr;
+    if (definition->createFn)
+    {
+        item = (this->*definition->createFn)();
+    }
+    else
+    {
+        WarnMissingClass(definitionIndex);
+        item = CreateItemOfClass<CEditorItemBase>();
+    }
+    item->Setup(m_nNextItemID++, voxel, angles, definition);
+    m_Items.AddToTail(item);
+    item->OnCreated();
+    RequestItemGridRebuild();
+    return item;
+}
+
+CEditorItemBase* CEditorItemFactory::CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,
+                                                      const IntVector3D& angles)
+{
+    return CreateItem(FindItemDefinitionIndex(typeName), voxel, angles);
+}
+
+void CEditorItemFactory::ChangeItemType(CEditorItemBase* item, const CUtlText& typeName)
+{
+    const int index = FindItemDefinitionIndex(typeName);
+    if (item && index >= 0)
+        item->SetDefinition(GetItemDefinition(index));
+}
+
+CEditorItemBase* CEditorItemFactory::FindItemByID(int id) const
+{
+    for (int i = 0; i < m_Items.Count(); ++i)
+        if (m_Items[i]->GetID() == id)
+            return m_Items[i];
+    return nullptr;
+}
+
+int CEditorItemFactory::IndexOfItem(const CEditorItemBase* item) const
+{
+    if (!item || item->IsDeleted())
+        return -1;
+    for (int i = 0; i < m_Items.Count(); ++i)
+        if (m_Items[i] == item)
+            return i;
+    return -1;
+}

@@ -1,0 +1,39 @@
+#include "cellwright/host/cellwright.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/items/base/editoritemfactory.h"
+
+namespace {
+
+const char* const kEditorSoundNames[kEditorSoundCount] = {
+    "JqEditor.OnEditorStartup",   "JqEditor.ConnectItems",      "JqEditor.DisconnectItems",
+    "JqEditor.ExtrudeGeo",        "JqEditor.CarveGeo",          "JqEditor.Error",
+    "JqEditor.MenuFocus",         "JqEditor.MenuSelect",        "JqEditor.MenuIncrement",
+    "JqEditor.MenuDecrement",     "JqEditor.RaisePanel",        "JqEditor.LowerPanel",
+    "JqEditor.Config4WayChanged", "JqEditor.Config5WayChanged", "JqEditor.Config8WayChanged",
+    "JqEditor.Config36WayChanged", "JqEditor.ConfigPseudoHandleChanged", "JqEditor.correction",
+    "JqEditor.tilepick",          "JqEditor.TileDoubleClick",   "JqEditor.DropperEnabled",
+    "JqEditor.DropperDisabled",
+};
+
+}  // namespace
+
+void CEditorItemFactory::InitEditorSounds()
+{
+    for (int i = 0; i < kEditorSoundCount; ++i)
+        m_EditorSoundNames[i] = kEditorSoundNames[i];
+    g_pCellwright->ReadSoundScript();
+}
+
+void CEditorItemFactory::PlaySoundByName(const char* name)
+{
+    CQJqEditorMainWindow* window = GetEditorMainWindow();
+    if (window && CellwrightPlaySoundsEnabled(window))
+        g_pCellwright->PlaySoundByName(name);
+}
+
+void CEditorItemFactory::PlayEditorSound(int index)
+{
+    if (index < 0 || index >= kEditorSoundCount || m_EditorSoundNames[index].CharCount() == 0)
+        return;
+    PlaySoundByName(m_EditorSoundNames[index]);
+}
