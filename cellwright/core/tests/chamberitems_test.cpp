@@ -202,6 +202,7 @@ TEST_F(ChamberItems, ConnectingATractorBeamOpensItsMenu)
 
 TEST_F(ChamberItems, AddingAtTheSelectionRecordsTheItem)
 {
+    editorworld::SetItemDefinitions({"ITEM_BUTTON"});
     Select(IntVector3D(2, 3, 0), 2, IntVector3D(4, 4, 0), 2);
     CEditorItemBase* item = Chamber().AddItemAtSelection("ITEM_BUTTON");
     Manager().EndBatch(true);

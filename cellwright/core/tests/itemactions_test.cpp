@@ -224,6 +224,7 @@ TEST_F(ItemActions, ClearingAVoxelRemovesItsDeletableItemsAndTheirConnections)
 
 TEST_F(ItemActions, SettingsAreRecordedOnlyWhenTheyChange)
 {
+    editorworld::SetItemDefinitions({"ITEM_OTHER"});
     CEditorItemBase* item = MakeItem(IntVector3D(2, 2, 0));
     item->SetPropertyValue(4, "1", false);
     const int handlePosition = item->GetHandlePosition();
@@ -268,6 +269,7 @@ TEST_F(ItemActions, AntLineMovesAlwaysCount)
 
 TEST_F(ItemActions, AddByTypeNameCreatesAtTheVoxelOrTheCentre)
 {
+    editorworld::SetItemDefinitions({"ITEM_CUBE", "ITEM_BUTTON"});
     g_VoxelTestChamber.SetChamberSize(IntVector3D(7, 5, 3));
     CAddObject atCentre(true, "ITEM_CUBE", IntVector3D(-1, -1, -1), IntVector3D(0, 90, 0));
     atCentre.Do();

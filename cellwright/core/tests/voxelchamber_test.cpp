@@ -89,6 +89,7 @@ TEST_F(VoxelChamber, DefaultRoomReproducesTheWallFlagTableUnderBothNamesOfEveryW
 
 TEST_F(VoxelChamber, NewChamberAsksForTheDoorsAndObservationRoomAndForgetsTheHistory)
 {
+    editorworld::SetItemDefinitions({"ITEM_ENTRY_DOOR", "ITEM_EXIT_DOOR", "ITEM_OBSERVATION_ROOM"});
     CEditorActionManager* manager = CEditorActionManager::GetInstance();
     Chamber().SetSelectionWithUndo(IntVector3D(1, 1, 0), 2, IntVector3D(2, 2, 0), 2);
     manager->FlushBatches();
