@@ -31,6 +31,7 @@ void CEditorItemFactory::ClearItemDefinitions()
     for (int i = 0; i < m_ItemDefinitions.Count(); ++i)
         delete m_ItemDefinitions[i];
     m_ItemDefinitions.Purge();
+    m_ClasslessDefinitionsWarned.Purge();
     for (int i = 0; i < m_RenderableDefinitions.Count(); ++i)
         delete m_RenderableDefinitions[i];
     m_RenderableDefinitions.Purge();
