@@ -57,6 +57,8 @@ struct ItemSpec
     int traceBlockFlags = 0;
     // The definition makes the item a handle of another item.
     bool pseudoHandle = false;
+    // The definition's MovementHandle keyword; empty gives none.
+    std::string movementHandle;
     // Voxels the item occupies besides its own (which is an anchor voxel),
     // relative to its voxel, so that they move with it.
     struct OccupiedVoxel

@@ -391,7 +391,10 @@ TEST_F(ChamberItems, MovingDuringAnExportLeavesTheGridRequestAlone)
 
 TEST_F(ChamberItems, ConfigChangeIsUndoable)
 {
-    CEditorItemBase* item = AddItemAt(IntVector3D(2, 2, 0));
+    editorworld::ItemSpec spec;
+    spec.voxel = IntVector3D(2, 2, 0);
+    spec.movementHandle = "HANDLE_CATAPULT";  // keeps whatever position it is given
+    CEditorItemBase* item = editorworld::AddItem(spec);
     const int handlePosition = item->GetHandlePosition();
     Chamber().SetItemConfigWithUndo(item, 3);
     Chamber().SetItemConfigWithUndo(nullptr, 5);

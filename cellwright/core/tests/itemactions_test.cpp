@@ -26,6 +26,7 @@ protected:
         spec.voxel = voxel;
         spec.selectionState = selectionState;
         spec.properties = {{4, ""}};
+        spec.movementHandle = "HANDLE_CATAPULT";  // keeps whatever position it is given
         return editorworld::AddItem(spec);
     }
 };

@@ -13,6 +13,7 @@
 class CEditorItemConnection;
 class CExportCounts;
 class KeyValues;
+struct Matrix4x4;
 struct ItemVoxel_t;
 
 // One world-space spot where an antline may meet the item: the first end
@@ -31,6 +32,9 @@ struct ItemConnectionPoint_t
     int groupID = 0;
     CEditorItemConnection* occupant = nullptr;
 };
+
+// Error bits.
+constexpr int ITEM_ERROR_INVALID_POSITION = 0;
 
 // Selection states.
 constexpr int kItemNotSelected = 0;
@@ -61,15 +65,17 @@ public:
     virtual void CopyFrom(CEditorItemBase* source);
     // The public way onto a face: stands the item on the surface whose
     // normal is given.
-    virtual void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal) CW_LINK_SEAM;
-    virtual void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) CW_LINK_SEAM;
+    virtual void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal);
+    // Turns the item onto a facing its definition allows at that voxel and
+    // moves it there; with no such facing only the voxel changes.
+    virtual void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal);
     // The definition's MovementHandle value.
     virtual int GetHandleType();
     // Whether the item stops a trace stepping from voxel to the voxel behind
     // under those trace flags; distance receives how far in. The base stops
     // nothing.
     virtual bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
-                                  int flags) CW_LINK_SEAM;
+                                  int flags);
     // Stores the flag, then tells the item it was deleted or restored.
     virtual void SetDeleted(bool deleted);
     virtual ColorRGBA GetRenderColor() CW_LINK_SEAM;
@@ -93,11 +99,12 @@ public:
     // shots; items that care override it.
     virtual void OnSurfaceChanged();
     virtual void UpdateAnchorOffset() CW_LINK_SEAM;
-    virtual void OnDragStart() CW_LINK_SEAM;
+    // Notes when the drag began, for the drag guides.
+    virtual void OnDragStart();
     // Told after a recorded move of the item was done or undone.
     virtual void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                          const IntVector3D& newVoxel, const QVector3D& newOffset,
-                         const IntVector3D& newAngles) CW_LINK_SEAM;
+                         const IntVector3D& newAngles);
     // The first drop of an item created from the palette or copied.
     virtual void OnPlaced();
     virtual void DrawStatusIcons() CW_LINK_SEAM;
@@ -116,7 +123,9 @@ public:
     virtual void QueueAnimation(int animation) CW_LINK_SEAM;
     virtual void OnAnimationFinished(int argument) CW_LINK_SEAM;
     virtual void OccupyConnectionPoint(CEditorItemConnection* occupant, int group, int index) CW_LINK_SEAM;
-    virtual void SetHandlePosition(int index) CW_LINK_SEAM;
+    // Applies a handle position by the handle type: turns, pushes back from
+    // the wall or switches between centre and offset variants.
+    virtual void SetHandlePosition(int index);
     virtual void DrawModel() CW_LINK_SEAM;
     virtual void DrawSecondPass() CW_LINK_SEAM;
     virtual void DrawThirdPass() CW_LINK_SEAM;
@@ -187,7 +196,16 @@ public:
     const QVector3D& GetFacing() const { return m_Facing; }
     int GetHandlePosition() const { return m_nHandlePosition; }
     // Sets the handle position and marks the occupied voxels out of date.
-    void ApplyHandlePosition(int index) CW_LINK_SEAM;
+    void ApplyHandlePosition(int index);
+    // Not zero, and not a surface the definition forbids.
+    bool IsValidFacing(const IntVector3D& normal) const;
+    // A valid facing with a solid voxel behind it at that voxel, the current
+    // up first; zero when there is none.
+    IntVector3D FindValidFacing(const IntVector3D& voxel) const;
+    // Turns forward about up (clockwise seen from above for positive degrees).
+    void RotateAboutUp(int degrees);
+    float GetDragStartTime() const { return m_flDragStartTime; }
+    bool HasErrorFlag(int bit) const { return (m_nErrorFlags & (1 << bit)) != 0; }
 
     // ---- Properties and subtype ------------------------------------------------------
 
@@ -251,6 +269,15 @@ public:
     bool AreOccupiedVoxelsDirty() const { return m_bOccupiedVoxelsDirty; }
 
 protected:
+    // Placement steps: the turn about a wall normal that the definition's
+    // DesiredFacing asks for, one rotation of forward and the local offset,
+    // and the handle positions by kind (false: the index means nothing).
+    int DesiredFacingTurn(const IntVector3D& wallNormal) const;
+    void TurnForwardAndOffset(const Matrix4x4& rotation);
+    void SetFacingFromHandle(int index);
+    bool SetBackedOffPosition(int index);
+    void SetCentreOrOffsetPosition(int index);
+
     // Re-derives forward and up from the angles.
     void DeriveAxesFromAngles();
     void RequestItemGridRebuild() const;

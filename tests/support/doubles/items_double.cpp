@@ -40,6 +40,8 @@ struct ItemSide
 };
 
 std::map<const CEditorItemBase*, ItemSide> g_Sides;
+// Items of the test's making are built as this class (see CTestItem).
+constexpr const char* kTestItemClass = "TestItem";
 // Items in the order the item manager set them up.
 std::vector<const CEditorItemBase*> g_SetUpOrder;
 
@@ -75,11 +77,13 @@ std::string DefinitionText(const editorworld::ItemSpec& spec)
 {
     std::string text = "Item\n{\n";
     text += "Type " + Quoted(spec.type.empty() ? "ITEM_TEST" : spec.type) + "\n";
-    text += "ItemClass " + Quoted(spec.itemClass.empty() ? "ItemBase" : spec.itemClass) + "\n";
+    text += "ItemClass " + Quoted(spec.itemClass.empty() ? kTestItemClass : spec.itemClass) + "\n";
     text += "Editor\n{\n";
     text += "Deletable " + Quoted(spec.deletable ? "1" : "0") + "\n";
     text += "PseudoHandle " + Quoted(spec.pseudoHandle ? "1" : "0") + "\n";
     text += "CanAnchorOnGoo " + Quoted(spec.canAnchorOnGoo ? "1" : "0") + "\n";
+    if (!spec.movementHandle.empty())
+        text += "MovementHandle " + Quoted(spec.movementHandle) + "\n";
     text += "}\nProperties\n{\n";
     for (const auto& property : spec.properties)
     {
@@ -154,6 +158,38 @@ IntVector3D AnglesForUp(const IntVector3D& up)
     return angles;
 }
 
+// The class items of the test's making are built as: it notes where it was
+// put and moved, and stops traces as its spec says (a barrier or bridge of
+// the test's making stops steps into its voxels for traces that heed one of
+// its flags).
+class CTestItem : public CEditorItemBase
+{
+public:
+    void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal) override
+    {
+        SideOf(this).surfacePlacements.push_back({voxel, normal});
+        CEditorItemBase::PlaceOnSurface(voxel, normal);
+    }
+
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override
+    {
+        SideOf(this).movedTo.push_back(newVoxel);
+        CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
+    }
+
+    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                          int flags) override
+    {
+        CEditorItemBase::GetAnchorSurface(voxel, voxelBehind, distance, flags);
+        const editorworld::ItemSpec& spec = SpecOf(this);
+        if ((flags & spec.traceBlockFlags) == 0)
+            return false;
+        return std::find(spec.blocksTraceInto.begin(), spec.blocksTraceInto.end(), voxelBehind) !=
+               spec.blocksTraceInto.end();
+    }
+};
+
 }  // namespace
 
 // ---- Item operations not built yet ------------------------------------------------------------------
@@ -178,27 +214,6 @@ bool CEditorItemBase::CanAcceptInput(bool ignoreLimit) const
 
 void CEditorItemBase::RecreateLinkedItems() { SideOf(this).linkedItemsRecreated = true; }
 
-void CEditorItemBase::PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal)
-{
-    SideOf(this).surfacePlacements.push_back({voxel, normal});
-    SetPosition(voxel, m_LocalOffset);
-    m_UpVector = normal;
-}
-
-// A barrier or bridge of the test's making: it stops steps into its voxels
-// for traces that heed one of its flags.
-bool CEditorItemBase::GetAnchorSurface(const IntVector3D&, const IntVector3D& voxelBehind, float* distance,
-                                       int flags)
-{
-    if (distance)
-        *distance = 0.0f;
-    const editorworld::ItemSpec& spec = SpecOf(this);
-    if ((flags & spec.traceBlockFlags) == 0)
-        return false;
-    return std::find(spec.blocksTraceInto.begin(), spec.blocksTraceInto.end(), voxelBehind) !=
-           spec.blocksTraceInto.end();
-}
-
 void CEditorItemBase::AddInputConnection(CEditorItemConnection* connection, bool)
 {
     m_InputConnections.AddToTail(connection);
@@ -216,12 +231,6 @@ void CEditorItemBase::RemoveOutputConnection(CEditorItemConnection* connection)
     Drop(m_OutputConnections, connection);
 }
 
-void CEditorItemBase::OnMoved(const IntVector3D&, const QVector3D&, const IntVector3D&, const IntVector3D& newVoxel,
-                              const QVector3D&, const IntVector3D&)
-{
-    SideOf(this).movedTo.push_back(newVoxel);
-}
-
 // Set-up refreshes the occupied voxels first: the double notes the order of
 // set-ups there.
 void CEditorItemBase::RefreshOccupiedVoxels()
@@ -234,10 +243,6 @@ void CEditorItemBase::RefreshOccupiedVoxels()
 void CEditorItemBase::BuildConnectionPoints() { m_bConnectionPointsDirty = false; }
 
 void CEditorItemBase::UpdateUnpoweredError() {}
-
-void CEditorItemBase::SetHandlePosition(int index) { m_nHandlePosition = index; }
-
-void CEditorItemBase::ApplyHandlePosition(int index) { SetHandlePosition(index); }
 
 void CEditorItemBase::DisconnectAllOfType(int type)
 {
@@ -547,6 +552,7 @@ void ClearItems()
     g_EditorItemFactory.Clear();
     g_EditorItemFactory.ClearItemDefinitions();
     g_EditorItemFactory.RegisterItemClasses();
+    g_EditorItemFactory.RegisterItemClass("testitem", &CEditorItemFactory::CreateItemOfClass<CTestItem>);
     g_EditorItemFactory.BuildPropertyTable();
     g_EditorItemFactory.BuildConnectionTypeTable();
     g_EditorItemFactory.InitEditorSounds();
