@@ -9,9 +9,8 @@
 #include "cellwright/items/base/editoritemfactory.h"
 
 // Bodies of the parts of the editor not built yet that an undo reaches: no
-// main window and no items. Delete each once its part is built.
+// main window. Delete it once its part is built.
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
-CEditorItemBase* CEditorItemFactory::FindItemAt(const IntVector3D&, const IntVector3D&) const { return nullptr; }
 
 static void BM_UndoRedoWholeChamber(benchmark::State& state)
 {

@@ -12,7 +12,6 @@
 // main window (so no viewport) and no items. Delete each once its part is
 // built.
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
-CEditorItemBase* CEditorItemFactory::FindItemAt(const IntVector3D&, const IntVector3D&) const { return nullptr; }
 void CEditorItemFactory::TranslateAntLines(const IntVector3D&) {}
 
 namespace {

@@ -16,6 +16,10 @@ class KeyValues;
 struct Matrix4x4;
 struct ItemVoxel_t;
 
+// Two occupied voxels at one position clash: their collide kinds meet or
+// one is embedded, and one fills its voxel or they share a face cell.
+bool ItemVoxelsClash(const ItemVoxel_t& a, const ItemVoxel_t& b);
+
 // One world-space spot where an antline may meet the item: the first end
 // lies on the item, the exit end is where the antline's first step starts.
 struct ItemConnectionPoint_t
@@ -98,7 +102,7 @@ public:
     // Told after the wall under the item changed whether it accepts quindle
     // shots; items that care override it.
     virtual void OnSurfaceChanged();
-    virtual void UpdateAnchorOffset() CW_LINK_SEAM;
+    virtual void UpdateAnchorOffset();
     // Notes when the drag began, for the drag guides.
     virtual void OnDragStart();
     // Told after a recorded move of the item was done or undone.
@@ -137,7 +141,7 @@ public:
     // Placement, animation state and the property values this item carries.
     virtual void CopyStateFrom(CEditorItemBase* source);
     virtual void UpdateUnpoweredError() CW_LINK_SEAM;
-    virtual void RefreshOccupiedVoxels() CW_LINK_SEAM;
+    virtual void RefreshOccupiedVoxels();
     virtual void BuildConnectionPoints() CW_LINK_SEAM;
     virtual bool AlwaysDrawModel() CW_LINK_SEAM;
 
@@ -261,11 +265,35 @@ public:
     // Deletes the item's partner items and creates its linked items anew.
     void RecreateLinkedItems() CW_LINK_SEAM;
 
-    // ---- Occupied voxels, for the chamber's block moves ----
+    // ---- Occupied voxels, clashes and anchoring -------------------------------------------
     // The voxels the item takes up, recomputed first when out of date.
-    const CUtlDynArray<ItemVoxel_t>& GetOccupiedVoxels() CW_LINK_SEAM;
+    const CUtlDynArray<ItemVoxel_t>& GetOccupiedVoxels();
+    // Appends the world voxels of the definition's list where the item stands now.
+    void ComputeOccupiedVoxels(CUtlDynArray<ItemVoxel_t>& out) const;
+    // Stores copies of the voxels and marks them up to date.
+    void SetOccupiedVoxels(const CUtlDynArray<ItemVoxel_t>& voxels);
+    bool OccupiesVoxel(const IntVector3D& voxel);
     // One of the item's anchor voxels lies in the box (bounds inclusive).
-    bool OccupiesVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs) CW_LINK_SEAM;
+    bool OccupiesVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs);
+    // Reads the voxels as they are, without recomputing them.
+    bool HasEmbeddedVoxelAt(const IntVector3D& voxel) const;
+    // Enters each voxel (as last computed) in the chamber's item grid; a
+    // deleted item enters none.
+    void AddToVoxelGrid();
+    void RefreshAndAddToVoxelGrid();
+    // A voxel of this item clashes with one of the other item in the item
+    // grid as last rebuilt.
+    bool CollidesWithItem(const CEditorItemBase* other);
+    // As CollidesWithItem with that item only, or with any other item for null.
+    bool ClashesInItemGrid(const CEditorItemBase* only);
+    // The positions of voxels clashing with other items, and of embedded
+    // voxels standing in the open.
+    void CollectConflictingVoxels(CUtlDynArray<IntVector3D>& out);
+    // An item of the resting types offers a surface within half a voxel of
+    // the item's lift; distance receives its height.
+    bool FindAnchorItem(float* distance);
+    bool IsAnchored() { return FindAnchorItem(nullptr); }
+    void UpdateAnchorOffsetNow();
     bool AreOccupiedVoxelsDirty() const { return m_bOccupiedVoxelsDirty; }
 
 protected:

@@ -138,14 +138,14 @@ public:
     void ReadItems(KeyValues* root) CW_LINK_SEAM;
     // The first live item occupying or standing at the voxel whose up vector
     // is the normal; a zero normal takes any.
-    CEditorItemBase* FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const CW_LINK_SEAM;
+    CEditorItemBase* FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const;
     // Some item has an embedded voxel there.
-    bool CheckIfItemEmbeds(int x, int y, int z) const CW_LINK_SEAM;
+    bool CheckIfItemEmbeds(int x, int y, int z) const;
     // Marks, with undoable selection actions, the items standing on the
     // selection box's face inside the box, or selects the one such item.
     void SelectItemsInSelection() CW_LINK_SEAM;
     // Appends the live items that occupy or stand at the voxel.
-    void CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
+    void CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const;
     // Moves the item between the live and the removed list without
     // destroying it.
     void RemoveItem(CEditorItemBase* item) CW_LINK_SEAM;
@@ -189,8 +189,10 @@ public:
     // Stores the model information of one model entry once its model is
     // loaded; nothing when an index names nothing.
     void SetSubTypeModelInfo(int definition, int subType, int model, int mesh, int pickMesh, int texture);
+    // Some other item's voxel clashes with one of the item's in the item grid.
+    bool TestItemCollision(CEditorItemBase* item) const;
     // Appends every live item of that type.
-    void CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
+    void CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const;
     // A new live connection from sender to receiver, wired to both items.
     CEditorItemConnection* CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver, int type,
                                             bool notify, bool refresh) CW_LINK_SEAM;
@@ -229,6 +231,7 @@ public:
     void SetExportRunning(bool running) { m_bExportRunning = running; }
 
 private:
+    static bool StandsOrOccupies(CEditorItemBase* item, const IntVector3D& voxel);
     static bool Take(bool& request)
     {
         const bool was = request;

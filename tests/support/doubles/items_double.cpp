@@ -36,7 +36,6 @@ struct ItemSide
     bool linkedItemsRecreated = false;
     std::vector<IntVector3D> movedTo;
     std::vector<std::pair<IntVector3D, IntVector3D>> surfacePlacements;
-    CUtlDynArray<ItemVoxel_t> occupied;
 };
 
 std::map<const CEditorItemBase*, ItemSide> g_Sides;
@@ -72,6 +71,33 @@ void ReadDefinitionText(const std::string& items)
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The forward an item of the test's making has on a surface with that up vector.
+IntVector3D ForwardForUp(const IntVector3D& up) { return up.x != 0 ? IntVector3D(0, 0, 1) : IntVector3D(1, 0, 0); }
+
+std::string VectorText(const IntVector3D& v)
+{
+    return Quoted(std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z));
+}
+
+// The spec's voxels, said relative to the item's voxel in world axes, in
+// the item's own frame (forward, up x forward, up) as the item stands.
+std::string ExportingText(const editorworld::ItemSpec& spec)
+{
+    const IntVector3D forward = ForwardForUp(spec.up);
+    const IntVector3D left = spec.up.Cross(forward);
+    std::string text = "Exporting\n{\nOccupiedVoxels\n{\nVoxel\n{\nPos \"0 0 0\"\n}\n";
+    for (const editorworld::ItemSpec::OccupiedVoxel& voxel : spec.extraVoxels)
+    {
+        const IntVector3D local(voxel.offset.Dot(forward), voxel.offset.Dot(left), voxel.offset.Dot(spec.up));
+        text += "Voxel\n{\nPos " + VectorText(local) + "\nAnchor " + Quoted(voxel.anchor ? "1" : "0") + "\n}\n";
+    }
+    text += "}\n";
+    // An embedded voxel is given one above where it lands.
+    if (spec.embedded)
+        text += "EmbeddedVoxels\n{\nVoxel\n{\nPos \"0 0 1\"\n}\n}\n";
+    return text + "}\n";
+}
+
 // The "Item" block of the definition a spec describes.
 std::string DefinitionText(const editorworld::ItemSpec& spec)
 {
@@ -90,7 +116,7 @@ std::string DefinitionText(const editorworld::ItemSpec& spec)
         const char* key = g_EditorItemFactory.GetPropertyInfo(property.first).itemFileKey.Text();
         text += std::string(key) + "\n{\nDefaultValue " + Quoted(property.second) + "\n}\n";
     }
-    return text + "}\n}\n";
+    return text + "}\n" + ExportingText(spec) + "}\n";
 }
 
 // The names of the children of the root's block, or nothing without one.
@@ -123,38 +149,11 @@ void ForgetItem(const CEditorItemBase* item)
     g_SetUpOrder.erase(std::remove(g_SetUpOrder.begin(), g_SetUpOrder.end(), item), g_SetUpOrder.end());
 }
 
-// Its own voxel, then the extra ones, where the item stands now.
-const CUtlDynArray<ItemVoxel_t>& ComputeOccupiedVoxels(const CEditorItemBase* item)
-{
-    ItemSide& side = SideOf(item);
-    const editorworld::ItemSpec& spec = side.spec;
-    side.occupied.RemoveAll();
-    side.occupied.SetCount(1 + int(spec.extraVoxels.size()));
-    side.occupied[0].position = item->GetVoxelPosition();
-    side.occupied[0].embedded = spec.embedded;
-    for (size_t i = 0; i < spec.extraVoxels.size(); ++i)
-    {
-        side.occupied[int(i) + 1].position = item->GetVoxelPosition() + spec.extraVoxels[i].offset;
-        side.occupied[int(i) + 1].anchor = spec.extraVoxels[i].anchor;
-    }
-    return side.occupied;
-}
-
-bool HasAnchorInBox(const CEditorItemBase* item, const IntVector3D& mins, const IntVector3D& maxs)
-{
-    const CUtlDynArray<ItemVoxel_t>& voxels = ComputeOccupiedVoxels(item);
-    for (int i = 0; i < voxels.Count(); ++i)
-        if (voxels[i].anchor && IsInsideBox(voxels[i].position, mins, maxs))
-            return true;
-    return false;
-}
-
 // Angles that stand an item on a surface with that up vector.
 IntVector3D AnglesForUp(const IntVector3D& up)
 {
-    const IntVector3D forward = up.x != 0 ? IntVector3D(0, 0, 1) : IntVector3D(1, 0, 0);
     IntVector3D angles;
-    IntAxesToAngles(forward, up, angles);
+    IntAxesToAngles(ForwardForUp(up), up, angles);
     return angles;
 }
 
@@ -165,6 +164,15 @@ IntVector3D AnglesForUp(const IntVector3D& up)
 class CTestItem : public CEditorItemBase
 {
 public:
+    // Set-up refreshes the occupied voxels first: the order of set-ups is
+    // noted there.
+    void RefreshOccupiedVoxels() override
+    {
+        if (std::find(g_SetUpOrder.begin(), g_SetUpOrder.end(), this) == g_SetUpOrder.end())
+            g_SetUpOrder.push_back(this);
+        CEditorItemBase::RefreshOccupiedVoxels();
+    }
+
     void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal) override
     {
         SideOf(this).surfacePlacements.push_back({voxel, normal});
@@ -231,15 +239,6 @@ void CEditorItemBase::RemoveOutputConnection(CEditorItemConnection* connection)
     Drop(m_OutputConnections, connection);
 }
 
-// Set-up refreshes the occupied voxels first: the double notes the order of
-// set-ups there.
-void CEditorItemBase::RefreshOccupiedVoxels()
-{
-    if (std::find(g_SetUpOrder.begin(), g_SetUpOrder.end(), this) == g_SetUpOrder.end())
-        g_SetUpOrder.push_back(this);
-    m_bOccupiedVoxelsDirty = false;
-}
-
 void CEditorItemBase::BuildConnectionPoints() { m_bConnectionPointsDirty = false; }
 
 void CEditorItemBase::UpdateUnpoweredError() {}
@@ -260,13 +259,6 @@ void CEditorItemBase::DisconnectAllOfType(int type)
     };
     removeFrom(m_OutputConnections);
     removeFrom(m_InputConnections);
-}
-
-const CUtlDynArray<ItemVoxel_t>& CEditorItemBase::GetOccupiedVoxels() { return ComputeOccupiedVoxels(this); }
-
-bool CEditorItemBase::OccupiesVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs)
-{
-    return HasAnchorInBox(this, mins, maxs);
 }
 
 // ---- Item manager operations not built yet ----------------------------------------------------------
@@ -311,13 +303,6 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     g_ItemsPartReads.push_back(read);
 }
 
-void CEditorItemFactory::CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const
-{
-    for (int i = 0; i < m_Items.Count(); ++i)
-        if (m_Items[i]->GetTypeName().IsEqual(typeName))
-            items.AddToTail(m_Items[i]);
-}
-
 CEditorItemConnection* CEditorItemFactory::CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver,
                                                             int type, bool, bool)
 {
@@ -335,29 +320,11 @@ void CEditorItemFactory::SelectItem(CEditorItemBase* item)
 
 void CEditorItemFactory::DeleteItemAt(const IntVector3D& voxel) { DeleteItem(FindItemAt(voxel, IntVector3D()), false); }
 
-CEditorItemBase* CEditorItemFactory::FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const
-{
-    for (int i = 0; i < m_Items.Count(); ++i)
-    {
-        CEditorItemBase* item = m_Items[i];
-        if (item->GetVoxelPosition() == voxel && (normal.IsZero() || item->GetUpVector() == normal))
-            return item;
-    }
-    return nullptr;
-}
-
 void CEditorItemFactory::CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
                                            CUtlDynArray<CEditorItemBase*>& items) const
 {
     for (int i = 0; i < m_Items.Count(); ++i)
-        if (HasAnchorInBox(m_Items[i], mins, maxs) && items.Find(m_Items[i]) < 0)
-            items.AddToTail(m_Items[i]);
-}
-
-void CEditorItemFactory::CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const
-{
-    for (int i = 0; i < m_Items.Count(); ++i)
-        if (m_Items[i]->GetVoxelPosition() == voxel)
+        if (m_Items[i]->OccupiesVoxelInBox(mins, maxs) && items.Find(m_Items[i]) < 0)
             items.AddToTail(m_Items[i]);
 }
 
@@ -423,14 +390,6 @@ void CEditorItemFactory::DeleteConnection(CEditorItemConnection* connection)
             g_Connections.erase(it);
             return;
         }
-}
-
-bool CEditorItemFactory::CheckIfItemEmbeds(int x, int y, int z) const
-{
-    for (int i = 0; i < m_Items.Count(); ++i)
-        if (SpecOf(m_Items[i]).embedded && m_Items[i]->GetVoxelPosition() == IntVector3D(x, y, z))
-            return true;
-    return false;
 }
 
 namespace {
@@ -529,7 +488,7 @@ void SetItemDefinitions(const std::vector<std::string>& types)
 {
     std::string items;
     for (const std::string& type : types)
-        items += "Item\n{\nType " + Quoted(type) + "\n}\n";
+        items += "Item\n{\nType " + Quoted(type) + "\nItemClass " + Quoted(kTestItemClass) + "\n}\n";
     g_EditorItemFactory.ClearItemDefinitions();
     ReadDefinitionText(items);
 }
