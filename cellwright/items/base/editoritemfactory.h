@@ -161,7 +161,7 @@ public:
     // Appends, each once, the live items with an anchor voxel in the box
     // (bounds inclusive).
     void CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
-                           CUtlDynArray<CEditorItemBase*>& items) const CW_LINK_SEAM;
+                           CUtlDynArray<CEditorItemBase*>& items) const;
 
     // ---- Definitions, connecting and placing ----------------------------------------------
 
@@ -232,6 +232,8 @@ public:
 
 private:
     static bool StandsOrOccupies(CEditorItemBase* item, const IntVector3D& voxel);
+    // Appends, each once, the owners of the voxel's grid entries that are anchor voxels.
+    static void AppendAnchoredOwners(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items);
     static bool Take(bool& request)
     {
         const bool was = request;

@@ -256,6 +256,28 @@ void CEditorItemFactory::CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynAr
             items.AddToTail(m_Items[i]);
 }
 
+void CEditorItemFactory::CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
+                                           CUtlDynArray<CEditorItemBase*>& items) const
+{
+    const IntVector3D low = IntVector3DMax(mins, IntVector3D());
+    const IntVector3D high = IntVector3DMin(maxs, g_VoxelTestChamber.ChamberSize() - IntVector3D(1, 1, 1));
+    for (int x = low.x; x <= high.x; ++x)
+        for (int y = low.y; y <= high.y; ++y)
+            for (int z = low.z; z <= high.z; ++z)
+                AppendAnchoredOwners(IntVector3D(x, y, z), items);
+}
+
+void CEditorItemFactory::AppendAnchoredOwners(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items)
+{
+    const CUtlDynArray<SmallGridEntry_t>* cell = g_VoxelTestChamber.GetSmallGridCell(voxel);
+    for (int i = 0; cell && i < cell->Count(); ++i)
+    {
+        CEditorItemBase* owner = (*cell)[i].item;
+        if ((*cell)[i].itemVoxel->anchor && items.Find(owner) < 0)
+            items.AddToTail(owner);
+    }
+}
+
 bool CEditorItemFactory::CheckIfItemEmbeds(int x, int y, int z) const
 {
     const IntVector3D voxel(x, y, z);

@@ -13,6 +13,7 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemactions.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemdef.h"
@@ -320,14 +321,6 @@ void CEditorItemFactory::SelectItem(CEditorItemBase* item)
 
 void CEditorItemFactory::DeleteItemAt(const IntVector3D& voxel) { DeleteItem(FindItemAt(voxel, IntVector3D()), false); }
 
-void CEditorItemFactory::CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
-                                           CUtlDynArray<CEditorItemBase*>& items) const
-{
-    for (int i = 0; i < m_Items.Count(); ++i)
-        if (m_Items[i]->OccupiesVoxelInBox(mins, maxs) && items.Find(m_Items[i]) < 0)
-            items.AddToTail(m_Items[i]);
-}
-
 void CEditorItemFactory::RemoveItem(CEditorItemBase* item)
 {
     if (!item || item->IsDeleted() || m_Items.Find(item) < 0)
@@ -429,6 +422,10 @@ CEditorItemBase* AddItem(const ItemSpec& spec)
     side.fromSpec = true;
     item->SetLocalOffset(spec.localOffset);
     item->SetSelectionState(spec.selectionState);
+    // The item grid is rebuilt as the next update would.
+    g_VoxelTestChamber.ClearSmallGrid();
+    for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
+        g_EditorItemFactory.GetItem(i)->RefreshAndAddToVoxelGrid();
     return item;
 }
 

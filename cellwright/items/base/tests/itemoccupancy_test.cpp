@@ -144,6 +144,34 @@ TEST_F(ItemOccupancy, VoxelQueriesReadAnchorsEmbeddingAndPosition)
     EXPECT_EQ(found[1], sunk);
 }
 
+TEST_F(ItemOccupancy, ItemsInABoxAreTheOwnersOfAnchorVoxelsInTheGrid)
+{
+    CEditorItemBase* block = Create("ITEM_BLOCK", {2, 2, 1});
+    CEditorItemBase* sunk = Create("ITEM_SUNK", {5, 2, 1});
+    Create("ITEM_BLOCK", {0, 0, 0}, {-1, 0, 0});  // its second voxel lies outside the chamber
+    RebuildGrid();
+    struct Case
+    {
+        IntVector3D mins, maxs;
+        std::vector<CEditorItemBase*> items;
+    } const cases[] = {
+        {{1, 1, 1}, {7, 5, 3}, {block, sunk}},
+        {{3, 2, 1}, {3, 2, 1}, {}},  // not an anchor voxel
+        {{5, 2, 0}, {5, 2, 0}, {}},  // embedded voxels are no anchors
+        {{2, 2, 1}, {2, 2, 1}, {block}},
+        {{-5, -5, -5}, {-1, -1, -1}, {}},  // outside the chamber
+    };
+    for (const Case& c : cases)
+    {
+        CUtlDynArray<CEditorItemBase*> found;
+        g_EditorItemFactory.CollectItemsInBox(c.mins, c.maxs, found);
+        std::vector<CEditorItemBase*> items;
+        for (int i = 0; i < found.Count(); ++i)
+            items.push_back(found[i]);
+        EXPECT_EQ(items, c.items) << c.mins.x << " " << c.mins.y << " " << c.mins.z;
+    }
+}
+
 ItemVoxel_t Record(int collideType, int collideAgainst, bool embedded = false)
 {
     ItemVoxel_t voxel;
