@@ -79,12 +79,23 @@ struct StudioSequenceDesc
     uint8_t m_Unread1[88];
     int32_t m_EntryNode;  // 0 none, else node number from 1
     int32_t m_ExitNode;
-    uint8_t m_Unread2[64];
+    uint8_t m_Unread2[36];
+    int32_t m_BoneWeightOffset;  // from the record: one float per bone of the sequence's model
+    uint8_t m_Unread4[24];
     int32_t m_ModifierNameOffset;  // from the record; table of offsets, each from its own entry
     int32_t m_ModifierCount;
     uint8_t m_Unread3[20];
 
-    enum { FLAGGED = 8 };
+    enum
+    {
+        DELTA = 0x0004,        // additive: added onto the pose
+        POST_DELTA = 0x0010,   // an additive rotation applied after the pose's own
+        FLAGGED = 8,
+        WORLD_SPACE = 0x4000,  // blended in world space
+    };
+
+    // Weight of one bone of the sequence's own model.
+    float BoneWeight(int groupBone) const;
 };
 
 // One animation of the model. Its frame data lies in the model data (block 0)
@@ -414,6 +425,8 @@ public:
     int SequenceToModel(int sequence, int groupSequence) const;
     int SequencePoseParameterToModel(int sequence, int groupPoseParameter) const;
     int SequenceBoneToModel(int sequence, int groupBone) const;
+    // Model bone to the bone of the sequence's include group; -1 for none.
+    int SequenceModelBoneToGroup(int sequence, int modelBone) const;
     int AnimationBoneToModel(int animation, int groupBone) const;
     // Node numbers count from 1; 0 is none.
     int SequenceEntryNode(int sequence) const;

@@ -205,6 +205,11 @@ int CStudioHdr::SequencePoseParameterToModel(int sequence, int groupPoseParamete
                                    &IncludeGroup::m_GroupPoseParameterToModel);
 }
 
+int CStudioHdr::SequenceModelBoneToGroup(int sequence, int modelBone) const
+{
+    return MapThroughSequenceGroup(CachedSource(*this), sequence, modelBone, &IncludeGroup::m_ModelBoneToGroup);
+}
+
 int CStudioHdr::SequenceBoneToModel(int sequence, int groupBone) const
 {
     return MapThroughSequenceGroup(CachedSource(*this), sequence, groupBone, &IncludeGroup::m_GroupBoneToModel);

@@ -15,7 +15,8 @@ static_assert(sizeof(StudioSequenceDesc) == 212 && offsetof(StudioSequenceDesc, 
               offsetof(StudioSequenceDesc, m_Activity) == 16 && offsetof(StudioSequenceDesc, m_ActivityWeight) == 20 &&
               offsetof(StudioSequenceDesc, m_EntryNode) == 112 && offsetof(StudioSequenceDesc, m_ExitNode) == 116 &&
               offsetof(StudioSequenceDesc, m_ModifierNameOffset) == 184 &&
-              offsetof(StudioSequenceDesc, m_ModifierCount) == 188);
+              offsetof(StudioSequenceDesc, m_ModifierCount) == 188 &&
+              offsetof(StudioSequenceDesc, m_BoneWeightOffset) == 156);
 static_assert(sizeof(StudioAnimDesc) == 100 && offsetof(StudioAnimDesc, m_Block) == 52 &&
               offsetof(StudioAnimDesc, m_RuleCount) == 60 && offsetof(StudioAnimDesc, m_BoneLinkOffset) == 76 &&
               offsetof(StudioAnimDesc, m_FramesPerSection) == 84 && offsetof(StudioAnimDesc, m_SpanFrameCount) == 88 &&
@@ -90,6 +91,12 @@ const char* StudioModelHeader::DisplayName() const
         return m_Name;
     const uint8_t* name = BytesAt(base, int64_t(m_ExtensionOffset) + nameOffset);
     return name ? reinterpret_cast<const char*>(name) : m_Name;
+}
+
+float StudioSequenceDesc::BoneWeight(int groupBone) const
+{
+    const uint8_t* weight = BytesAt(reinterpret_cast<const uint8_t*>(this), int64_t(m_BoneWeightOffset) + 4 * int64_t(groupBone));
+    return weight ? *reinterpret_cast<const float*>(weight) : 0.0f;
 }
 
 StudioBone* StudioModelHeader::Bone(int index)

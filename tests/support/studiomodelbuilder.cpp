@@ -23,6 +23,7 @@ constexpr size_t kBoneControllerCount = 164, kBoneControllerOffset = 168, kBoneC
 constexpr size_t kAnimHeader = 0, kAnimName = 4, kAnimFps = 8, kAnimFrames = 16, kAnimBlock = 52, kAnimData = 56;
 constexpr size_t kAnimRuleCount = 60, kAnimRuleOffset = 64, kAnimRuleBlockOffset = 68;
 constexpr size_t kAnimLinkCount = 72, kAnimLinkOffset = 76, kAnimSections = 80, kAnimFramesPerSection = 84;
+constexpr size_t kSequenceBoneWeights = 156;
 constexpr size_t kRuleRecordSize = 152, kBoneLinkSize = 48, kSectionEntrySize = 8;
 constexpr size_t kControllerSize = 20, kRuleSize = 12, kRuleOpSize = 8;
 
@@ -292,6 +293,15 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
         data.PutInt(kExtensionOffset, int32_t(extension));
         data.PutInt(extension + 20, int32_t(next - extension));
         memcpy(data.Bytes() + next, m_FullName.c_str(), m_FullName.size() + 1);
+    }
+    for (size_t i = 0; i < m_SequenceBoneWeights.size(); ++i)
+    {
+        const std::vector<float>& weights = m_SequenceBoneWeights[i];
+        if (weights.empty())
+            continue;
+        const size_t record = data.m_TableOffsets[StudioModelData::SEQUENCE] + i * kSequenceSize;
+        const size_t at = data.Append(weights.data(), weights.size() * sizeof(float));
+        data.PutInt(record + kSequenceBoneWeights, Relative(at, record));
     }
     PlaceAnimationParts(data);
     PlaceControllersAndRules(data);

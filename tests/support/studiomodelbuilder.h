@@ -99,6 +99,13 @@ public:
     StudioModelBuilder& IncludeModels(int count) { m_IncludeModelCount = count; return *this; }
     StudioModelBuilder& Bone(int parent, int flags) { m_Bones.push_back({parent, flags}); return *this; }
     StudioModelBuilder& Sequence(const SequenceSpec& spec = SequenceSpec()) { m_Sequences.push_back(spec); return *this; }
+    // The per-bone weight table of the last sequence added.
+    StudioModelBuilder& SequenceBoneWeights(std::vector<float> weights)
+    {
+        m_SequenceBoneWeights.resize(m_Sequences.size());
+        m_SequenceBoneWeights.back() = std::move(weights);
+        return *this;
+    }
     // Count plain animations (no data, no sections).
     StudioModelBuilder& Animations(int count)
     {
@@ -154,6 +161,7 @@ private:
     int m_IncludeModelCount = 0;
     std::vector<BoneSpec> m_Bones;
     std::vector<SequenceSpec> m_Sequences;
+    std::vector<std::vector<float>> m_SequenceBoneWeights;  // by sequence; may be shorter
     std::vector<AnimationDef> m_Animations;
     std::vector<ControllerDef> m_Controllers;
     std::vector<BoneControllerDef> m_BoneControllers;

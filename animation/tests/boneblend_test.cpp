@@ -1,0 +1,276 @@
+// Bone blending on a small built model: slerp, additive, world-space, blend
+// and scale, and the four-wide forms against the scalar ones.
+#include "animation/boneblend.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <memory>
+#include <vector>
+
+#include "animation/bonepools.h"
+#include "animation/bonequat.h"
+#include "animation/bonesetupvars.h"
+#include "standin/game/headlessgame.h"
+#include "studio/studio.h"
+#include "tests/support/runtimefixture.h"
+#include "tests/support/studiomodelbuilder.h"
+
+namespace {
+
+using studiotest::SequenceSpec;
+using studiotest::StudioModelBuilder;
+using studiotest::StudioModelData;
+
+enum { PLAIN, ADDITIVE, ADDITIVE_POST, WORLD, COUNT };
+
+Quat TurnZ(float degrees)
+{
+    const float half = degrees * 3.14159265f / 360.0f;
+    return Quat(0, 0, sinf(half), cosf(half));
+}
+
+Quat TurnX(float degrees)
+{
+    const float half = degrees * 3.14159265f / 360.0f;
+    return Quat(sinf(half), 0, 0, cosf(half));
+}
+
+SequenceSpec Flags(int flags)
+{
+    SequenceSpec sequence;
+    sequence.flags = flags;
+    return sequence;
+}
+
+void ExpectQuatNear(const Quat& actual, const Quat& expected, float tolerance, const char* what)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+    EXPECT_NEAR(actual.w, expected.w, tolerance) << what;
+}
+
+void ExpectVecNear(const Vec3& actual, const Vec3& expected, const char* what)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
+}
+
+class BoneBlendTest : public RuntimeTest
+{
+protected:
+    void SetUp() override
+    {
+        RuntimeTest::SetUp();
+        m_Game.Bind();
+        // Bone 0 interpolates without sign alignment.
+        m_Model = StudioModelBuilder("blended")
+                      .Bone(-1, 0x1 | BONE_FLAG_NO_ALIGN_BLEND)
+                      .Bone(0, 0x1)
+                      .Bone(1, 0x1)
+                      .Sequence(Flags(0))
+                      .SequenceBoneWeights({1.0f, 0.5f, 0.0f})
+                      .Sequence(Flags(StudioSequenceDesc::DELTA))
+                      .SequenceBoneWeights({1.0f, 1.0f, 1.0f})
+                      .Sequence(Flags(StudioSequenceDesc::DELTA | StudioSequenceDesc::POST_DELTA))
+                      .SequenceBoneWeights({1.0f, 1.0f, 1.0f})
+                      .Sequence(Flags(StudioSequenceDesc::WORLD_SPACE))
+                      .SequenceBoneWeights({1.0f, 1.0f, 0.5f})
+                      .Build();
+        m_Hdr = std::make_unique<CStudioHdr>(m_Model->Header(), nullptr);
+        for (int i = 0; i < 3; ++i)
+        {
+            m_Rotations1[i] = Quat(0, 0, 0, 1);
+            m_Positions1[i] = Vec3(4, 0, 0);
+            m_Rotations2[i] = TurnZ(90);
+            m_Positions2[i] = Vec3(0, 8, 0);
+        }
+    }
+    void TearDown() override
+    {
+        m_Hdr.reset();
+        FreeAllScratchPools();
+        m_Game.Unbind();
+        RuntimeTest::TearDown();
+    }
+
+    const StudioSequenceDesc& Sequence(int index) { return *m_Hdr->VirtualModelSequenceDesc(index); }
+
+    void Slerp(int sequence, float weight)
+    {
+        SlerpBones(m_Hdr.get(), m_Rotations1, m_Positions1, Sequence(sequence), sequence, m_Rotations2, m_Positions2,
+                   weight, 0x1);
+    }
+    void Blend(float fraction)
+    {
+        BlendBones(m_Hdr.get(), m_Rotations1, m_Positions1, Sequence(PLAIN), PLAIN, m_Rotations2, m_Positions2,
+                   fraction, 0x1);
+    }
+
+    standin::HeadlessGame m_Game;
+    std::unique_ptr<StudioModelData> m_Model;
+    std::unique_ptr<CStudioHdr> m_Hdr;
+    alignas(16) Quat m_Rotations1[3];
+    alignas(16) Quat m_Rotations2[3];
+    Vec3 m_Positions1[3];
+    Vec3 m_Positions2[3];
+};
+
+TEST_F(BoneBlendTest, SlerpWeighsEachBoneBySequenceAndCaller)
+{
+    Slerp(PLAIN, 0.0f);
+    ExpectQuatNear(m_Rotations1[0], Quat(0, 0, 0, 1), 0, "weight 0");
+
+    Slerp(PLAIN, 0.5f);
+    // Bone 1: half of half, a quarter of the way.
+    ExpectQuatNear(m_Rotations1[1], TurnZ(22.5f), 1e-5f, "bone 1");
+    ExpectVecNear(m_Positions1[1], Vec3(3, 2, 0), "bone 1");
+    ExpectQuatNear(m_Rotations1[2], Quat(0, 0, 0, 1), 0, "bone 2 has no weight");
+
+    Slerp(PLAIN, 2.0f);  // clamped to 1
+    ExpectQuatNear(m_Rotations1[0], TurnZ(90), 1e-5f, "bone 0 at weight 1");
+    ExpectVecNear(m_Positions1[0], Vec3(0, 8, 0), "bone 0 at weight 1");
+}
+
+TEST_F(BoneBlendTest, AdditiveSequencesTurnBeforeOrAfterAndAddPositions)
+{
+    for (int i = 0; i < 3; ++i)
+        m_Rotations1[i] = TurnX(90);
+    Slerp(ADDITIVE, 0.0f);
+    ExpectQuatNear(m_Rotations1[0], TurnX(90), 0, "weight 0");
+
+    Quat before, after;
+    QuatMultiply(TurnZ(90), TurnX(90), before);
+    QuatMultiply(TurnX(90), TurnZ(90), after);
+    Slerp(ADDITIVE, 1.0f);
+    ExpectQuatNear(m_Rotations1[0], before, 1e-5f, "delta first");
+    ExpectVecNear(m_Positions1[0], Vec3(4, 8, 0), "positions add");
+
+    for (int i = 0; i < 3; ++i)
+        m_Rotations1[i] = TurnX(90);
+    Slerp(ADDITIVE_POST, 1.0f);
+    ExpectQuatNear(m_Rotations1[0], after, 1e-5f, "delta after");
+}
+
+TEST_F(BoneBlendTest, WorldSpaceBlendTurnsBonesInTheModelsFrame)
+{
+    m_Rotations2[0] = Quat(0, 0, 0, 1);
+    m_Rotations2[1] = TurnX(30);
+    m_Positions2[1] = Vec3(1, 1, 1);
+    for (int i = 0; i < 3; ++i)
+        m_Positions1[i] = m_Positions2[i] = Vec3(0, 0, 0);
+    m_Positions2[1] = Vec3(1, 1, 1);
+    m_Rotations2[2] = TurnZ(90);
+    Slerp(WORLD, 1.0f);
+    // Bone 1 and its parent weigh 1: pose 2's local values.
+    ExpectQuatNear(m_Rotations1[1], TurnX(30), 1e-6f, "bone 1");
+    ExpectVecNear(m_Positions1[1], Vec3(1, 1, 1), "bone 1");
+    ExpectQuatNear(m_Rotations1[0], Quat(0, 0, 0, 1), 1e-5f, "root");
+    // Bone 2 blends halfway in world space. Its parent was copied, not
+    // blended, so it stands on the parent's pose-1 world frame, which now
+    // holds the copied turn: locally a turn of 45 degrees about z.
+    EXPECT_NEAR(fabsf(QuatDot(m_Rotations1[2], TurnZ(45))), 1.0f, 1e-5f);
+    ExpectVecNear(m_Positions1[2], Vec3(0, 0, 0), "bone 2");
+}
+
+TEST_F(BoneBlendTest, BlendCopiesOnlyWeightedBonesAndMixesByFraction)
+{
+    Blend(1.0f);
+    ExpectQuatNear(m_Rotations1[1], TurnZ(90), 0, "weighted bone copied");
+    ExpectQuatNear(m_Rotations1[2], Quat(0, 0, 0, 1), 0, "unweighted bone kept");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        m_Rotations1[i] = Quat(0, 0, 0, 1);
+        m_Positions1[i] = Vec3(4, 0, 0);
+    }
+    Blend(0.25f);
+    ExpectVecNear(m_Positions1[1], Vec3(3, 2, 0), "75% pose 1");
+    Quat expected;
+    QuatBlend(TurnZ(90), Quat(0, 0, 0, 1), 0.75f, expected);
+    ExpectQuatNear(m_Rotations1[1], expected, 1e-5f, "four-wide");
+    ExpectVecNear(m_Positions1[2], Vec3(4, 0, 0), "unweighted bone kept");
+}
+
+TEST_F(BoneBlendTest, FourWideBlendAlignsEveryBoneWhereTheScalarOneDoesNot)
+{
+    // Bone 0 is flagged to blend without alignment; pose 2 holds the same
+    // turn with the opposite sign.
+    m_Rotations2[0] = Quat(0, 0, 0, -1);
+    Blend(0.25f);
+    ExpectQuatNear(m_Rotations1[0], Quat(0, 0, 0, -1), 1e-5f, "four-wide aligns");
+
+    m_Rotations1[0] = Quat(0, 0, 0, 1);
+    BlendBonesMode.AssignInt(0);
+    Blend(0.25f);
+    BlendBonesMode.Revert();
+    ExpectQuatNear(m_Rotations1[0], Quat(0, 0, 0, 1), 1e-6f, "scalar keeps the sign");
+}
+
+TEST_F(BoneBlendTest, ScaleFadesWeightedBonesTowardIdentity)
+{
+    for (int i = 0; i < 3; ++i)
+        m_Rotations1[i] = TurnZ(90);
+    ScaleBones(m_Hdr.get(), m_Rotations1, m_Positions1, PLAIN, 1.0f, 0x1);
+    ExpectQuatNear(m_Rotations1[1], TurnZ(90), 1e-6f, "s = 1");
+    ScaleBones(m_Hdr.get(), m_Rotations1, m_Positions1, 99, 0.0f, 0x1);  // out of range: sequence 0
+    ExpectQuatNear(m_Rotations1[1], Quat(0, 0, 0, 1), 1e-6f, "s = 0");
+    ExpectVecNear(m_Positions1[1], Vec3(0, 0, 0), "s = 0");
+    ExpectQuatNear(m_Rotations1[2], TurnZ(90), 0, "unweighted bone kept");
+}
+
+TEST_F(BoneBlendTest, FourWideSlerpStaysCloseToTheScalarOne)
+{
+    // Nine bones: two groups of four and one left over.
+    std::vector<float> weights = {1.0f, 0.3f, 0.7f, 0.5f, 0.9f, 0.2f, 0.6f, 0.4f, 0.8f};
+    StudioModelBuilder builder("nine");
+    for (int i = 0; i < 9; ++i)
+        builder.Bone(i - 1, 0x1 | (i % 3 == 0 ? BONE_FLAG_NO_ALIGN_BLEND : 0));
+    std::unique_ptr<StudioModelData> model =
+        builder.Sequence(Flags(0))
+            .SequenceBoneWeights(weights)
+            .Sequence(Flags(StudioSequenceDesc::DELTA))
+            .SequenceBoneWeights(weights)
+            .Build();
+    CStudioHdr hdr(model->Header(), nullptr);
+    for (int sequence = 0; sequence < 2; ++sequence)
+    {
+        alignas(16) Quat scalar[9], wide[9], target[9];
+        Vec3 scalarPositions[9], widePositions[9], targetPositions[9];
+        for (int i = 0; i < 9; ++i)
+        {
+            scalar[i] = wide[i] = TurnX(float(10 * i));
+            target[i] = TurnZ(float(20 * i + 5));
+            scalarPositions[i] = widePositions[i] = Vec3(float(i), 0, 0);
+            targetPositions[i] = Vec3(0, float(i), 1);
+        }
+        const StudioSequenceDesc& desc = *hdr.VirtualModelSequenceDesc(sequence);
+        SlerpBones(&hdr, scalar, scalarPositions, desc, sequence, target, targetPositions, 0.8f, 0x1);
+        SlerpBonesSIMD(&hdr, wide, widePositions, desc, sequence, target, targetPositions, 0.8f, 0x1);
+        for (int i = 0; i < 9; ++i)
+        {
+            EXPECT_NEAR(fabsf(QuatDot(scalar[i], wide[i])), 1.0f, 1e-3f) << "sequence " << sequence << " bone " << i;
+            ExpectVecNear(widePositions[i], scalarPositions[i], "positions");
+        }
+    }
+}
+
+TEST(BoneQuatTest, ScaledProductsAndSearch)
+{
+    Quat out;
+    QuatScaledPremultiply(0.5f, TurnZ(90), Quat(0, 0, 0, 1), out);
+    ExpectQuatNear(out, TurnZ(45), 1e-5f, "premultiply");
+    QuatScaledPostmultiply(TurnZ(90), 0.5f, TurnZ(90), out);
+    ExpectQuatNear(out, TurnZ(135), 1e-5f, "postmultiply");
+    QuatAddScaledAligned(Quat(0, 0, 0, 1), 0.5f, Quat(0, 0, 0, -1), out);
+    ExpectQuatNear(out, Quat(0, 0, 0, 1.5f), 0, "added aligned");
+
+    const int values[] = {3, 5, 7};
+    EXPECT_TRUE(ContainsInt(5, values, values + 3));
+    EXPECT_FALSE(ContainsInt(7, values, values + 2));
+}
+
+}  // namespace
