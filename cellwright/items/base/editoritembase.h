@@ -11,7 +11,7 @@
 #include "foundation/utltext.h"
 
 class CEditorItemConnection;
-class CExportCounts;
+struct CExportCounts;
 class KeyValues;
 struct Matrix4x4;
 struct ItemVoxel_t;
