@@ -34,6 +34,33 @@ const CUtlText& KMXEntityEditorFooter();
 // The name an item's entities go by: the base name followed by the item's id.
 CUtlText KMXEntityName(const CUtlText& baseName, int itemID);
 
+// ---- Item instances ---------------------------------------------------------------------
+// An instance index outside the item definition's Instances list writes and
+// counts nothing.
+
+// Opens the func_instance entity of instance n of the item's definition,
+// named the base name followed by the id (unnamed for an empty base name),
+// with its "file" line; counts one entity plus the instance's own entities,
+// brushes and brush sides.
+void WriteKMXFuncInstanceHeader(const CEditorItemBase* item, int instance, const CUtlText& targetBaseName,
+                                int itemID, CExportCounts* counts, CUtlText* output);
+// "origin": the item's position times 128 plus the definition's Offset.
+CUtlText KMXItemOriginKeyValue(const CEditorItemBase* item);
+// "angles": the item's angles plus its Facing.
+CUtlText KMXItemAnglesKeyValue(const CEditorItemBase* item);
+// One "replaceNN" "$variable value" line per property the definition gives
+// a replace number, in property order. A value holding a quote or a control
+// character is left out with a console message.
+CUtlText KMXItemReplaceKeyValues(const CEditorItemBase* item);
+// The "connections" block of the item's output connections.
+CUtlText KMXItemConnectionsBlock(const CEditorItemBase* item);
+// The item's func_instance entity, complete.
+void ExportItemInstance(const CEditorItemBase* item, CExportCounts* counts, CUtlText* output, int instance);
+// The unnamed variant at the centre of the item's voxel, without Facing,
+// connections and instance variables.
+void ExportItemInstanceAtVoxelCenter(const CEditorItemBase* item, CExportCounts* counts, CUtlText* output,
+                                     int instance);
+
 // ---- Connections -------------------------------------------------------------------------
 
 // The one escape character between the fields of an output line.

@@ -10,6 +10,7 @@
 #include "cellwright/export/exportstats.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itembarrierhazard.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
 
@@ -20,6 +21,14 @@ CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 class VoxelSolid : public EditorWorldTest
 {
 protected:
+    void SetUp() override
+    {
+        // The registry keeps the class from the first test on.
+        g_EditorItemFactory.RegisterItemClass("ItemBarrierHazard",
+                                              &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazard>);
+        EditorWorldTest::SetUp();
+    }
+
     void TearDown() override
     {
         // Without items a refill releases the list's storage.
@@ -191,6 +200,28 @@ TEST_F(VoxelSolid, SmallGridListHoldsLivePanelsThenHazards)
     EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(2, 1, -1), 6));
     EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(2, 1, -1), -1));
     EXPECT_STREQ(Chamber().FormatKMXVoxelSide(2, 1, -1, 6, true).Text(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A hazard field tiles the walls its span touches, not the one it stands on.
+TEST_F(VoxelSolid, HazardFieldsTileTheWallsTheySpan)
+{
+    editorworld::ItemSpec spec;
+    spec.type = "ITEM_BARRIER_HAZARD";
+    spec.itemClass = "ItemBarrierHazard";
+    spec.voxel = IntVector3D(0, 1, 0);
+    spec.up = IntVector3D(0, 0, 1);
+    CEditorItemBase* hazard = editorworld::AddItem(spec);
+    ASSERT_NE(dynamic_cast<CItemBarrierHazard*>(hazard), nullptr);
+    editorworld::SetHazardSpans(hazard, {{IntVector3D(0, 1, 1), IntVector3D(1, 0, 0)}});
+    Chamber().CollectSmallGridItems();
+    EXPECT_TRUE(Chamber().HasSmallGridItem(IntVector3D(-1, 1, 1), 0));
+    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(-1, 1, 1, 0, true)), "tile/white_wall_tile003f");
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(0, 1, -1), 2)) << "the floor under it stays plain";
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(-1, 1, 0), 0));
 }
 
 }  // namespace
