@@ -69,7 +69,7 @@ struct ItemSpec
     std::vector<OccupiedVoxel> extraVoxels;
 };
 
-// A live item of a definition made from the spec, created by the item
+// A live item of a definition made from the ItemSpec, created by the item
 // manager and owned by it until Clear.
 CEditorItemBase* AddItem(const ItemSpec& spec);
 // A live connection, added to the sender's outputs and the receiver's inputs.

@@ -80,7 +80,7 @@ std::string VectorText(const IntVector3D& v)
     return Quoted(std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z));
 }
 
-// The spec's voxels, said relative to the item's voxel in world axes, in
+// The ItemSpec's voxels, said relative to the item's voxel in world axes, in
 // the item's own frame (forward, up x forward, up) as the item stands.
 std::string ExportingText(const editorworld::ItemSpec& spec)
 {
@@ -159,7 +159,7 @@ IntVector3D AnglesForUp(const IntVector3D& up)
 }
 
 // The class items of the test's making are built as: it notes where it was
-// put and moved, and stops traces as its spec says (a barrier or bridge of
+// put and moved, and stops traces as its ItemSpec asks (a barrier or bridge of
 // the test's making stops steps into its voxels for traces that heed one of
 // its flags).
 class CTestItem : public CEditorItemBase
