@@ -7,26 +7,20 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxentity.h"
+#include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "tests/support/fixturefile.h"
 #include "tests/support/runtimefixture.h"
 
 namespace {
 
-class InfoOverlay : public RuntimeTest
+class InfoOverlay : public FreshExportIdsTest<RuntimeTest>
 {
 protected:
     void SetUp() override
     {
         KMXEntityEditorFooter();  // built once, on first use
-        RuntimeTest::SetUp();
-        g_VoxelTestChamber.ClearExtraFaceIDs();
-        g_VoxelTestChamber.ResetExportIDs();
-    }
-    void TearDown() override
-    {
-        g_VoxelTestChamber.ClearExtraFaceIDs();
-        RuntimeTest::TearDown();
+        FreshExportIdsTest<RuntimeTest>::SetUp();
     }
 
     static ItemOverlay_t MakeOverlay(int width, int height, int rotation, const char* targetName = "")

@@ -9,24 +9,13 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/tests/exporttestutil.h"
 #include "tests/support/runtimefixture.h"
 
 namespace {
 
-class WorldSolids : public RuntimeTest
+class WorldSolids : public FreshExportIdsTest<RuntimeTest>
 {
-protected:
-    void SetUp() override
-    {
-        RuntimeTest::SetUp();
-        g_VoxelTestChamber.ClearExtraFaceIDs();
-        g_VoxelTestChamber.ResetExportIDs();
-    }
-    void TearDown() override
-    {
-        g_VoxelTestChamber.ClearExtraFaceIDs();
-        RuntimeTest::TearDown();
-    }
 };
 
 struct Bounds
