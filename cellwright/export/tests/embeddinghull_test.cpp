@@ -5,6 +5,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/itemvoxel.h"
@@ -71,14 +72,6 @@ protected:
         return output.Text();
     }
 };
-
-size_t CountOf(const std::string& text, const std::string& piece)
-{
-    size_t n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
 
 // Checked once by hand, then pinned: six hulls round the one embedded
 // voxel; the floor hull's front is the white floor tile with the face's own

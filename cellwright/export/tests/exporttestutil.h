@@ -1,6 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/exportstats.h"
+#include "foundation/utltext.h"
 
 // Export ids and extra face ids start afresh for every test; the extra ids a
 // test draws are released before the base fixture checks its allocations.
@@ -20,3 +26,44 @@ protected:
         Base::TearDown();
     }
 };
+
+// Runs an export once counting and once writing, each from fresh export
+// ids, as an export does; both must add the same counts. Returns the text.
+template <class Fn>
+std::string ExportBothWays(Fn exportSolid, CExportCounts* added = nullptr)
+{
+    CExportCounts counted{};
+    exportSolid(counted, nullptr);
+    g_VoxelTestChamber.ClearExtraFaceIDs();
+    g_VoxelTestChamber.ResetExportIDs();
+    CExportCounts written{};
+    CUtlText output;
+    exportSolid(written, &output);
+    EXPECT_EQ(counted.entities, written.entities);
+    EXPECT_EQ(counted.brushes, written.brushes);
+    EXPECT_EQ(counted.brushSides, written.brushSides);
+    EXPECT_EQ(counted.overlays, written.overlays);
+    if (added)
+        *added = written;
+    return output.Text();
+}
+
+// The value of the first "key" "value" line of the text, "(missing)" when
+// there is none.
+inline std::string ValueOf(const std::string& text, const std::string& key)
+{
+    const std::string start = "\t\"" + key + "\" \"";
+    const size_t at = text.find(start);
+    if (at == std::string::npos)
+        return "(missing)";
+    const size_t from = at + start.size();
+    return text.substr(from, text.find('"', from) - from);
+}
+
+inline size_t CountOf(const std::string& text, const std::string& piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}

@@ -52,16 +52,6 @@ protected:
     }
 };
 
-std::string ValueOf(const std::string& text, const std::string& key)
-{
-    const std::string start = "\t\"" + key + "\" \"";
-    const size_t at = text.find(start);
-    if (at == std::string::npos)
-        return "(missing)";
-    const size_t from = at + start.size();
-    return text.substr(from, text.find('"', from) - from);
-}
-
 std::string Id(const IntVector3D& voxel, int side) { return std::to_string(CVoxelTestChamber::GetFaceID(voxel, side)); }
 
 // Checked once by hand, then pinned: a sign on the floor of voxel (1, 1, 1)

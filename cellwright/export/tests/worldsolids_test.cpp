@@ -56,33 +56,6 @@ Bounds BoundsOfSolid(const CExportSolid& solid)
     return bounds;
 }
 
-size_t CountOf(const std::string& text, const std::string& piece)
-{
-    size_t n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
-
-// Runs an exporting generator once counting and once writing; both must add
-// the same counts. Returns the text.
-template <class Fn>
-std::string ExportBothWays(Fn exportSolid, CExportCounts* added = nullptr)
-{
-    CExportCounts counted{};
-    exportSolid(counted, nullptr);
-    CExportCounts written{};
-    CUtlText output;
-    exportSolid(written, &output);
-    EXPECT_EQ(counted.entities, written.entities);
-    EXPECT_EQ(counted.brushes, written.brushes);
-    EXPECT_EQ(counted.brushSides, written.brushSides);
-    EXPECT_EQ(counted.overlays, written.overlays);
-    if (added)
-        *added = written;
-    return output.Text();
-}
-
 // ---- Goo and trigger boxes ------------------------------------------------------------
 
 TEST_F(WorldSolids, GooOfOneVoxelStopsThirtyTwoUnitsBelowItsTop)

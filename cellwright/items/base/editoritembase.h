@@ -112,16 +112,22 @@ public:
     // The first drop of an item created from the palette or copied.
     virtual void OnPlaced();
     virtual void DrawStatusIcons() CW_LINK_SEAM;
-    virtual void PrepareForExport() CW_LINK_SEAM;
-    virtual void FinishExport() CW_LINK_SEAM;
+    // Called for every live item before the first instance is written, and
+    // after the last overlay; the base has nothing to prepare or finish.
+    virtual void PrepareForExport();
+    virtual void FinishExport();
     virtual void InvalidateOccupiedVoxels();
-    virtual void Export(CExportCounts* counts, CUtlText* output) CW_LINK_SEAM;
+    // Writes the item's entities (counting only when output is null); the
+    // base writes the func_instance of the definition's first instance.
+    virtual void Export(CExportCounts* counts, CUtlText* output);
     virtual void SaveExtraKeys(KeyValues* node) CW_LINK_SEAM;
     virtual void LoadExtraKeys(KeyValues* node) CW_LINK_SEAM;
     // Told after a property changed with notification; the base ignores it.
     virtual void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue);
     virtual bool IsStandardItem();
-    virtual void ExportOverlays(CExportCounts* counts, CUtlText* output) CW_LINK_SEAM;
+    // One info_overlay per overlay of the definition, turned with the item
+    // about the centre of its voxel.
+    virtual void ExportOverlays(CExportCounts* counts, CUtlText* output);
     virtual void PlayAnimation(int animation) CW_LINK_SEAM;
     virtual void SetNextAnimation(int animation) CW_LINK_SEAM;
     virtual void QueueAnimation(int animation) CW_LINK_SEAM;
@@ -264,6 +270,13 @@ public:
     bool CanConnectWith(CEditorItemBase* other, bool ignoreLimits);
     // Deletes the item's partner items and creates its linked items anew.
     void RecreateLinkedItems() CW_LINK_SEAM;
+
+    // ---- Export ----------------------------------------------------------------------
+
+    // The solids that sink the item into the wall: a hull round each
+    // embedded voxel, then the definition's embedded face solids. An item
+    // without embedded voxels writes none.
+    void ExportWorldSolidsForItem(CExportCounts* counts, CUtlText* output);
 
     // ---- Occupied voxels, clashes and anchoring -------------------------------------------
     // The voxels the item takes up, recomputed first when out of date.
