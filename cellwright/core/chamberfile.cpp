@@ -109,6 +109,59 @@ bool ReadChamberSize(KeyValues* root, IntVector3D& size)
            size.z <= kMaxChamberSize;
 }
 
+// The host's symbols of the row names "Y0" to "Y<lastY>", asked for once per
+// file. A Z block's rows are then found in one walk over its keys rather
+// than by a lookup by name per row; as with such a lookup, letter case is
+// ignored and the first key of a name is the row.
+class VoxelRowSymbols
+{
+public:
+    explicit VoxelRowSymbols(int lastY) : m_nRows(lastY + 1)
+    {
+        char name[16];
+        for (int y = 0; y < m_nRows; ++y)
+        {
+            snprintf(name, sizeof(name), "Y%d", y);
+            m_Symbols[y] = KeyValuesSystem()->GetSymbolForString(name, false);
+        }
+    }
+
+    // rows[y] receives the row "Y<y>" of zBlock, or null when it has none.
+    void FindRows(const KeyValues* zBlock, KeyValues** rows) const
+    {
+        for (int y = 0; y < m_nRows; ++y)
+            rows[y] = nullptr;
+        int missing = 0;
+        for (int y = 0; y < m_nRows; ++y)
+            missing += m_Symbols[y] != INVALID_KEY_SYMBOL ? 1 : 0;
+        for (KeyValues* key = zBlock ? zBlock->FirstChild() : nullptr; key && missing > 0; key = key->NextSibling())
+        {
+            const int y = RowOf(key->GetNameSymbol());
+            if (y >= 0 && !rows[y])
+            {
+                rows[y] = key;
+                --missing;
+            }
+        }
+    }
+
+private:
+    int RowOf(HKeySymbol symbol) const
+    {
+        if (symbol == INVALID_KEY_SYMBOL)
+            return -1;
+        for (int y = 0; y < m_nRows; ++y)
+        {
+            if (m_Symbols[y] == symbol)
+                return y;
+        }
+        return -1;
+    }
+
+    int m_nRows;
+    HKeySymbol m_Symbols[kMaxChamberSize + 1];
+};
+
 void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
 {
     if (CQJqEditorMainWindow* window = GetEditorMainWindow())
@@ -210,17 +263,19 @@ void CVoxelTestChamber::ReadVoxelFlagBlocks(KeyValues* voxels)
         KeyValues* flagBlock = voxels->LookupPath(g_VoxelFlagBlockNames[flag]);
         zBlocks[flag] = flagBlock ? flagBlock->FirstChild() : nullptr;
     }
+    const VoxelRowSymbols rowSymbols(m_ChamberSize.y);
     const int prefixLength = int(sizeof(g_VoxelRowPrefix)) - 1;
-    char name[16];
+    KeyValues* rows[kVoxelFlagBlockCount][kMaxChamberSize + 1];
     for (int z = 0; z <= m_ChamberSize.z; ++z)
     {
+        for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+            rowSymbols.FindRows(zBlocks[flag], rows[flag]);
         for (int y = m_ChamberSize.y; y >= 0; --y)
         {
-            snprintf(name, sizeof(name), "Y%d", y);
             for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
             {
                 // A missing block or row, and the cells past a short row, read as clear.
-                const char* row = zBlocks[flag] ? zBlocks[flag]->ReadString(name, "") : "";
+                const char* row = rows[flag][y] ? rows[flag][y]->ReadString(nullptr, "") : "";
                 const int rowLength = int(strlen(row));
                 for (int x = 0; x <= m_ChamberSize.x; ++x)
                 {

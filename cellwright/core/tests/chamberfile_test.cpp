@@ -343,6 +343,37 @@ TEST_F(ChamberFile, MissingKeysTakeTheirDefaultsAndMissingCellsReadClear)
     EXPECT_FALSE(editorworld::ItemsPartReads()[0].hasItems);
 }
 
+// A row is the first key of its name in its Z block, letter case ignored,
+// wherever it stands among other keys; a row that is a block reads clear and
+// one typed as a number reads as its text.
+TEST_F(ChamberFile, RowsAreTheFirstKeyOfTheirNameInTheirBlock)
+{
+    const std::string text = "\"quindle2_puzzle\"\n{\n\"AppID\" \"" + std::to_string(kChamberFileAppID) +
+                             "\"\n\"Version\" \"14\"\n\"ChamberSize\" \"3 2 1\"\n"
+                             "\"Voxels\"\n{\n"
+                             "\"Solid\" { \"Z0\" { \"Y10\" \"f1111\" \"y1\" \"f1000\" \"Y1\" \"f0100\" \"Y2\" { \"Y2\" \"f1111\" }"
+                             " \"Y0\" \"f0011\" \"Y0\" \"f1111\" } }\n"
+                             "\"Quindle0\" { \"Z0\" { } \"Z1\" { \"Y2\" \"1101\" } }\n"
+                             "}\n}\n";
+    m_Folder.WriteFile("rows.jqc", text);
+    ASSERT_TRUE(Read("rows.jqc"));
+
+    std::vector<std::pair<IntVector3D, int>> set;
+    for (int x = 0; x <= 3; ++x)
+        for (int y = 0; y <= 2; ++y)
+            for (int z = 0; z <= 1; ++z)
+                for (int flag = 0; flag < 4; ++flag)
+                {
+                    if (Flag(IntVector3D(x, y, z), flag))
+                        set.emplace_back(IntVector3D(x, y, z), flag);
+                }
+    EXPECT_EQ(set, (std::vector<std::pair<IntVector3D, int>>{{IntVector3D(0, 1, 0), 0},
+                                                             {IntVector3D(0, 2, 1), 1},
+                                                             {IntVector3D(2, 0, 0), 0},
+                                                             {IntVector3D(2, 2, 1), 1},
+                                                             {IntVector3D(3, 0, 0), 0}}));
+}
+
 // ---- Refused files ----------------------------------------------------------------------
 
 std::string HeaderOnlyFile(const std::string& version, const std::string& appID, const std::string& size)
