@@ -4,9 +4,11 @@
 #pragma once
 
 #include <dirent.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -19,10 +21,25 @@ namespace fuzz {
 class HostFolder
 {
 public:
-    static HostFolder& Get()
+    // With searchSubfolder the search paths point at that sub-folder of the
+    // scratch folder instead, for targets whose readers climb out with "../".
+    // The first call decides.
+    static HostFolder& Get(const char* searchSubfolder = nullptr)
     {
-        static HostFolder folder;
+        static HostFolder folder(searchSubfolder);
         return folder;
+    }
+
+    // Makes a folder (and those above it) below the scratch folder.
+    void MakeFolder(const std::string& name) const
+    {
+        for (size_t slash = name.find('/'); ; slash = name.find('/', slash + 1))
+        {
+            const std::string path = Path(name.substr(0, slash));
+            FUZZ_CHECK(mkdir(path.c_str(), 0700) == 0 || errno == EEXIST);
+            if (slash == std::string::npos)
+                break;
+        }
     }
 
     // The absolute path of a file in the folder.
@@ -53,13 +70,19 @@ public:
     standin::FileSystem& Files() { return m_Game.Files(); }
 
 private:
-    HostFolder()
+    explicit HostFolder(const char* searchSubfolder)
     {
         char pattern[] = "/tmp/cw_fuzz_XXXXXX";
         FUZZ_CHECK(mkdtemp(pattern) != nullptr);
         m_Root = pattern;
-        m_Game.Files().AddSearchPath(m_Root, "GAME");
-        m_Game.Files().AddSearchPath(m_Root, "MOD");
+        std::string searchPath = m_Root;
+        if (searchSubfolder)
+        {
+            MakeFolder(searchSubfolder);
+            searchPath = Path(searchSubfolder);
+        }
+        m_Game.Files().AddSearchPath(searchPath, "GAME");
+        m_Game.Files().AddSearchPath(searchPath, "MOD");
         m_Game.Bind();
     }
     ~HostFolder()

@@ -371,9 +371,23 @@ public:
     void DrawSurfaceNodeDebug() const;
     int GetRouteDistanceMax() const { return m_nRouteDistanceMax; }
     void SetRouteDistanceMax(int distance) { m_nRouteDistanceMax = distance; }
-    // The map source text of the chamber and its items; with no output only
-    // counts into the export statistics.
-    void GetKMXExportString(CUtlText* output) CW_LINK_SEAM;
+    // ---- The map source document (bodies in the export library) ----------------------------
+
+    // The map source text of the chamber and its items appended to output;
+    // with no output only counts into the export statistics.
+    void GetKMXExportString(CUtlText* output);
+    // The fixed opening and closing blocks of every document.
+    static const CUtlText& KMXHeader();
+    static const CUtlText& KMXFooter();
+    // The world block: worldspawn keys, the voxel brushes, the items' world
+    // solids and the goo volumes.
+    void KMXWorld(CUtlText* output);
+    // Writes the document to the file; false, with the message "Can't write
+    // file" and the path, when the file cannot be written.
+    bool ExportFile(const CUtlText& path);
+    // Point lights through the open space of the chamber, brighter where
+    // more of the walls around accept quindle shots. Not part of the document.
+    void AutoLightAmbient(CUtlText* output);
 
     // ---- Voxel brushes of the map export -------------------------------------------------------
     // Bodies in the export library. Sides use the side convention, so the

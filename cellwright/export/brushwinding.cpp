@@ -317,6 +317,21 @@ void AddBrushBevelPlanes(BrushEstimate_t& brush)
     }
 }
 
+void AddPlaneThroughPoints(BrushEstimate_t& brush, const QVector3D& a, const QVector3D& b, const QVector3D& c)
+{
+    QVector3D normal;
+    float dist;
+    PlaneFromThreePoints(a, b, c, normal, dist);
+    brush.AddPlane(normal, dist, false);
+}
+
+int CountPlanesWithBevels(BrushEstimate_t& brush)
+{
+    BuildBrushPolygons(brush);
+    AddBrushBevelPlanes(brush);
+    return brush.planes.Count();
+}
+
 bool SnapAxialNormal(QVector3D& normal)
 {
     for (int axis = 0; axis < 3; ++axis)
@@ -369,13 +384,6 @@ int CExportSolid::CountCompiledSides() const
         return SIDE_COUNT;
     BrushEstimate_t brush;
     for (const CExportSolidSide& side : m_Sides)
-    {
-        QVector3D normal;
-        float dist;
-        PlaneFromThreePoints(side.m_PointA, side.m_PointB, side.m_PointC, normal, dist);
-        brush.AddPlane(normal, dist, false);
-    }
-    BuildBrushPolygons(brush);
-    AddBrushBevelPlanes(brush);
-    return brush.planes.Count();
+        AddPlaneThroughPoints(brush, side.m_PointA, side.m_PointB, side.m_PointC);
+    return CountPlanesWithBevels(brush);
 }

@@ -56,6 +56,10 @@ bool BuildBrushPolygons(BrushEstimate_t& brush);
 // Puts the six axis-aligned planes, added where missing, into slots 0..5
 // (-x, +x, -y, +y, -z, +z) and adds the bevels of slanted edges.
 void AddBrushBevelPlanes(BrushEstimate_t& brush);
+// Adds the plane through three points (PlaneFromThreePoints), not a bevel.
+void AddPlaneThroughPoints(BrushEstimate_t& brush, const QVector3D& a, const QVector3D& b, const QVector3D& c);
+// Cuts the polygons and adds the bevels; the planes the compiler ends with.
+int CountPlanesWithBevels(BrushEstimate_t& brush);
 
 // A normal within 0.00001 of a unit axis becomes that axis (true).
 bool SnapAxialNormal(QVector3D& normal);

@@ -7,6 +7,14 @@
 
 struct CExportFileBuffer
 {
+    // Writes a single zero byte to the path, so that a file that cannot be
+    // written shows before any text is built, then empties the buffer.
+    // Notes and returns whether the file could be created.
+    bool Probe();
+    // Writes the buffer over the file created by Probe; false when it could
+    // not be written whole (the file then keeps what Probe wrote).
+    bool Write();
+
     CUtlText m_Path;
     bool m_bFileCreated = false;
     CUtlBuffer m_Buffer;  // binary, no initial size, no grow step

@@ -239,18 +239,15 @@ TEST_F(VoxelChamber, ItemVoxelsBeyondTheGridAreIgnoredWithAWarning)
 
 // ---- Update, budget and geometry changes ---------------------------------------------------------
 
-TEST_F(VoxelChamber, BudgetTotalsSumEveryExportRecord)
+TEST_F(VoxelChamber, BudgetTotalsCountTheShellOfTheOpenVoxels)
 {
-    g_ExportStats.itemTypes.SetCount(2);
-    g_ExportStats.itemTypes[0] = {1, 2, 3, 4};
-    g_ExportStats.itemTypes[1] = {10, 20, 30, 40};
     g_ExportStats.world = {100, 200, 300, 400};
-    g_ExportStats.connections = {1000, 2000, 3000, 4000};
+    editorworld::ResetChamber(IntVector3D(1, 1, 1));
     Chamber().Update();
-    EXPECT_EQ(Chamber().GetBudgetEntities(), 1111);
-    EXPECT_EQ(Chamber().GetBudgetBrushes(), 2222);
-    EXPECT_EQ(Chamber().GetBudgetBrushSides(), 3333);
-    EXPECT_EQ(Chamber().GetBudgetOverlays(), 4444);
+    EXPECT_EQ(Chamber().GetBudgetEntities(), 0);
+    EXPECT_EQ(Chamber().GetBudgetBrushes(), 6);
+    EXPECT_EQ(Chamber().GetBudgetBrushSides(), 36);
+    EXPECT_EQ(Chamber().GetBudgetOverlays(), 0);
     g_ExportStats.itemTypes.Purge();
     g_ExportStats.world = g_ExportStats.connections = {0, 0, 0, 0};
 }

@@ -66,14 +66,15 @@ TEST_F(ExportStats, AnUnknownTypeGetsAScratchRecordAndOneMessage)
         CExportCounts* counts = g_ExportStats.CountsForItemType("ITEM_GOO");
         ASSERT_NE(counts, nullptr);
         EXPECT_TRUE(IsZero(*counts));
+        EXPECT_NE(counts, &g_ExportStats.itemTypes[0]);
+        EXPECT_NE(counts, &g_ExportStats.world);
+        EXPECT_NE(counts, &g_ExportStats.connections);
         counts->entities += 4;
         counts->brushes += 1;
-        g_VoxelTestChamber.Update();
-        EXPECT_EQ(g_VoxelTestChamber.GetBudgetEntities(), 0);
-        EXPECT_EQ(g_VoxelTestChamber.GetBudgetBrushes(), 0);
     }
     EXPECT_EQ(LogCountContaining("Unrecognised item type: ITEM_GOO"), 1u);
     EXPECT_TRUE(IsZero(g_ExportStats.itemTypes[0]));
+    EXPECT_TRUE(IsZero(g_ExportStats.world));
 
     // Other definitions: the name is looked up again.
     editorworld::SetItemDefinitions({"ITEM_CUBE", "ITEM_GOO"});
@@ -81,19 +82,26 @@ TEST_F(ExportStats, AnUnknownTypeGetsAScratchRecordAndOneMessage)
     EXPECT_EQ(g_ExportStats.CountsForItemType("ITEM_GOO"), &g_ExportStats.itemTypes[1]);
 }
 
-TEST_F(ExportStats, BudgetTotalsSumTheRecordsOfThePass)
+// Each tick runs the counting pass afresh: the totals are those of the
+// chamber as it is, whatever the records held before.
+TEST_F(ExportStats, BudgetTotalsAreTheCountsOfTheChamberAsItIs)
 {
     editorworld::SetItemDefinitions({"ITEM_CUBE", "ITEM_GOO"});
     ResetMapExportState(g_ExportStats);
     *g_ExportStats.CountsAt(0) = {1, 2, 3, 4};
-    *g_ExportStats.CountsForItemType("ITEM_GOO") = {10, 20, 30, 40};
-    g_ExportStats.world = {100, 200, 300, 400};
     g_ExportStats.connections = {1000, 2000, 3000, 4000};
+    editorworld::ResetChamber(IntVector3D(2, 1, 1));
     g_VoxelTestChamber.Update();
-    EXPECT_EQ(g_VoxelTestChamber.GetBudgetEntities(), 1111);
-    EXPECT_EQ(g_VoxelTestChamber.GetBudgetBrushes(), 2222);
-    EXPECT_EQ(g_VoxelTestChamber.GetBudgetBrushSides(), 3333);
-    EXPECT_EQ(g_VoxelTestChamber.GetBudgetOverlays(), 4444);
+    // The shell of two open voxels: ten walls, each a brush of six sides.
+    EXPECT_EQ(g_VoxelTestChamber.GetBudgetEntities(), 0);
+    EXPECT_EQ(g_VoxelTestChamber.GetBudgetBrushes(), 10);
+    EXPECT_EQ(g_VoxelTestChamber.GetBudgetBrushSides(), 60);
+    EXPECT_EQ(g_VoxelTestChamber.GetBudgetOverlays(), 0);
+    EXPECT_TRUE(IsZero(g_ExportStats.itemTypes[0]));
+
+    editorworld::SetSolid(IntVector3D(1, 0, 0), true);
+    g_VoxelTestChamber.Update();
+    EXPECT_EQ(g_VoxelTestChamber.GetBudgetBrushes(), 6);
 }
 
 // ---- Display names ------------------------------------------------------------------------

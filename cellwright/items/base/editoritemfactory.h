@@ -202,6 +202,17 @@ public:
     // unless it would need forcing.
     void DeleteItemAt(const IntVector3D& voxel) CW_LINK_SEAM;
 
+    // ---- Map export of the items ----------------------------------------------------
+
+    // Every item's entities in the map source text (null: count only).
+    void ExportItemsToKMX(CUtlText* output) CW_LINK_SEAM;
+    // The solids every item adds to the world block (null: count only).
+    void ExportWorldSolidsForItems(CUtlText* output) CW_LINK_SEAM;
+    // Compares the entity, brush and brush-side counts the definition file
+    // gives an instance with what its instance map holds; a warning, naming
+    // what, for each count that differs.
+    void CheckInstanceCounts(const ItemInstanceDef_t& instance, const CUtlText& what);
+
     // Records a move by delta of the route of every standard and polarity
     // antline.
     void TranslateAntLines(const IntVector3D& delta) CW_LINK_SEAM;

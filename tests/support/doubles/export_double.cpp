@@ -1,10 +1,11 @@
-// Doubles of the map export's document writer and of the signage table:
-// the export counts nothing of its own, so tests fill the statistics
-// themselves.
-#include "cellwright/core/voxelchamber.h"
+// Doubles of the item manager's map export and of the signage table: items
+// add nothing to the document.
+#include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/signagetable.h"
 
-void CVoxelTestChamber::GetKMXExportString(CUtlText*) {}
+void CEditorItemFactory::ExportItemsToKMX(CUtlText*) {}
+
+void CEditorItemFactory::ExportWorldSolidsForItems(CUtlText*) {}
 
 CSignageTable& GetSignageTable()
 {

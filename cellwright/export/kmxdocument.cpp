@@ -1,0 +1,217 @@
+// The map source document of the chamber: header, world block, the items'
+// entities and footer, and writing it to a file.
+#include "cellwright/core/editorutils.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/exportfilebuffer.h"
+#include "cellwright/export/exportstats.h"
+#include "cellwright/export/kmxtext.h"
+#include "cellwright/export/worldsolids.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemlog.h"
+#include "foundation/profilescope.h"
+
+namespace {
+
+constexpr int kGooTopSurface = 2;
+
+CUtlText BuildHeader()
+{
+    CUtlText text;
+    AppendKMXLine(text, 0, "versioninfo");
+    AppendKMXLine(text, 0, "{");
+    AppendKMXKeyValue(text, 1, "editorversion", "400");
+    AppendKMXKeyValue(text, 1, "editorbuild", "5304");
+    AppendKMXKeyValue(text, 1, "mapversion", "1");
+    AppendKMXKeyValue(text, 1, "formatversion", "100");
+    AppendKMXKeyValue(text, 1, "prefab", "0");
+    AppendKMXLine(text, 0, "}");
+    AppendKMXLine(text, 0, "visgroups");
+    AppendKMXLine(text, 0, "{");
+    AppendKMXLine(text, 0, "}");
+    AppendKMXLine(text, 0, "viewsettings");
+    AppendKMXLine(text, 0, "{");
+    AppendKMXKeyValue(text, 1, "bSnapToGrid", "1");
+    AppendKMXKeyValue(text, 1, "bShowGrid", "1");
+    AppendKMXKeyValue(text, 1, "bShowLogicalGrid", "0");
+    AppendKMXKeyValue(text, 1, "nGridSpacing", "16");
+    AppendKMXKeyValue(text, 1, "bShow3DGrid", "0");
+    AppendKMXLine(text, 0, "}");
+    return text;
+}
+
+CUtlText BuildFooter()
+{
+    CUtlText text;
+    AppendKMXLine(text, 0, "cameras");
+    AppendKMXLine(text, 0, "{");
+    AppendKMXKeyValue(text, 1, "activecamera", "-1");
+    AppendKMXLine(text, 0, "}");
+    AppendKMXLine(text, 0, "cordons");
+    AppendKMXLine(text, 0, "{");
+    AppendKMXKeyValue(text, 1, "active", "0");
+    AppendKMXLine(text, 0, "}");
+    return text;
+}
+
+bool HasPaintSplatItems()
+{
+    CUtlDynArray<CEditorItemBase*> splats;
+    g_EditorItemFactory.CollectItemsOfType("ITEM_PAINT_SPLAT", splats);
+    return splats.Count() > 0;
+}
+
+void AppendWorldOpening(CVoxelTestChamber& chamber, CUtlText& out)
+{
+    CUtlText id;
+    id.AssignFormatted("%u", unsigned(chamber.AllocateExportID()));
+    CUtlText paint;
+    paint.AssignFormatted("%d", HasPaintSplatItems() ? 1 : 0);
+    AppendKMXLine(out, 0, "world");
+    AppendKMXLine(out, 0, "{");
+    AppendKMXKeyValue(out, 1, "id", id);
+    AppendKMXKeyValue(out, 1, "mapversion", "1");
+    AppendKMXKeyValue(out, 1, "classname", "worldspawn");
+    AppendKMXKeyValue(out, 1, "detailmaterial", "detail/detailsprites");
+    AppendKMXKeyValue(out, 1, "detailbrushcomp", "detail.brushcomp");
+    AppendKMXKeyValue(out, 1, "maxblobcount", "250");
+    AppendKMXKeyValue(out, 1, "maxpropscreenwidth", "-1");
+    AppendKMXKeyValue(out, 1, "skyname", "sky_black_nofog");
+    AppendKMXKeyValue(out, 1, "paintinmap", paint);
+}
+
+bool IsGooTopSurface(const CVoxelTestChamber& chamber, const IntVector3D& voxel)
+{
+    return chamber.IsInBounds(voxel) && chamber.CellAt(voxel).gooState == kGooTopSurface;
+}
+
+// Goo items standing on goo surfaces at more than one height make every goo
+// volume of the export take the cheaper surface.
+bool AreGooItemsAtMixedLevels(const CVoxelTestChamber& chamber, const CUtlDynArray<CEditorItemBase*>& gooItems)
+{
+    bool seen = false;
+    int previousZ = 0;
+    for (int i = 0; i < gooItems.Count(); ++i)
+    {
+        const IntVector3D& voxel = gooItems[i]->GetVoxelPosition();
+        if (!IsGooTopSurface(chamber, voxel))
+            continue;
+        if (seen && voxel.z != previousZ)
+            return true;
+        seen = true;
+        previousZ = voxel.z;
+    }
+    return false;
+}
+
+// The lowest open voxel of the column below the top one; a voxel below the
+// chamber counts as solid.
+IntVector3D GooBottom(const CVoxelTestChamber& chamber, const IntVector3D& top)
+{
+    IntVector3D voxel = top;
+    while (!chamber.IsSolid(voxel))
+        --voxel.z;
+    ++voxel.z;
+    return voxel;
+}
+
+void ExportGooVolumes(CVoxelTestChamber& chamber, CUtlText* output)
+{
+    CUtlDynArray<CEditorItemBase*> gooItems;
+    g_EditorItemFactory.CollectItemsOfType("ITEM_GOO", gooItems);
+    if (gooItems.Count() == 0)
+        return;
+    const bool mixedLevels = AreGooItemsAtMixedLevels(chamber, gooItems);
+    CExportCounts& counts = *g_ExportStats.CountsAt(gooItems[0]->GetDefinition()->index);
+    const IntVector3D& size = chamber.ChamberSize();
+    for (int x = 0; x < size.x; ++x)
+        for (int y = 0; y < size.y; ++y)
+            for (int z = 0; z < size.z; ++z)
+            {
+                const IntVector3D top(x, y, z);
+                if (IsGooTopSurface(chamber, top))
+                    ExportGooSolid(top, GooBottom(chamber, top), true, mixedLevels, counts, output);
+            }
+}
+
+void LogCannotWrite(const CUtlText& path)
+{
+    CUtlText piece("Can't write file");
+    piece.AppendText(path);
+    LogItemMessage({piece.Text()});
+}
+
+}  // namespace
+
+const CUtlText& CVoxelTestChamber::KMXHeader()
+{
+    static const CUtlText header = BuildHeader();
+    return header;
+}
+
+const CUtlText& CVoxelTestChamber::KMXFooter()
+{
+    static const CUtlText footer = BuildFooter();
+    return footer;
+}
+
+void CVoxelTestChamber::GetKMXExportString(CUtlText* output)
+{
+    PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::GetKMXExportString");
+    ResetMapExportState(g_ExportStats);
+    ResetExportIDs();
+    ClearExtraFaceIDs();
+    if (output)
+        output->AppendText(KMXHeader());
+    KMXWorld(output);
+    g_EditorItemFactory.ExportItemsToKMX(output);
+    if (output)
+        output->AppendText(KMXFooter());
+}
+
+void CVoxelTestChamber::KMXWorld(CUtlText* output)
+{
+    PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::KMXWorld");
+    CollectSmallGridItems();
+    if (output)
+        AppendWorldOpening(*this, *output);
+    // The ring just outside the chamber counts as solid, so every open
+    // voxel gets its shell.
+    const IntVector3D& size = ChamberSize();
+    for (int x = -1; x <= size.x; ++x)
+        for (int y = -1; y <= size.y; ++y)
+            for (int z = -1; z <= size.z; ++z)
+                if (ShouldExportVoxelBrush(x, y, z))
+                    WriteKMXVoxelSolid(x, y, z, g_ExportStats.world, output);
+    g_EditorItemFactory.ExportWorldSolidsForItems(output);
+    ExportGooVolumes(*this, output);
+    if (output)
+        AppendKMXLine(*output, 0, "}");
+}
+
+bool CVoxelTestChamber::ExportFile(const CUtlText& path)
+{
+    PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::ExportFile");
+    LogItemMessage({"CVoxelTestChamber::Export KMX", path.Text(), "..."});
+    CExportFileBuffer file;
+    file.m_Path = path;
+    if (!file.Probe() || !file.m_Buffer.IsValid())
+    {
+        LogCannotWrite(path);
+        return false;
+    }
+    CUtlText document;
+    GetKMXExportString(&document);
+    AppendTextToWriterBuffer(file, document);
+    CUtlText size;
+    size.AssignFormatted("(%g,%g,%g)", double(ChamberSize().x), double(ChamberSize().y), double(ChamberSize().z));
+    LogItemMessage({"CVoxelTestChamber::Export KMX success, chamber size:", size.Text()});
+    // The success line tells that the document was built; a file that then
+    // cannot take it is a failure all the same.
+    if (!file.Write())
+    {
+        LogCannotWrite(path);
+        return false;
+    }
+    return true;
+}

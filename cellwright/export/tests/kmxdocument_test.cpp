@@ -1,0 +1,306 @@
+// The chamber's map source document: its blocks in order, the world block
+// with the voxel shell and the goo volumes, the counting pass, and writing
+// it to a file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/exportstats.h"
+#include "cellwright/export/tests/exporttestutil.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "foundation/tests/gamefolder.h"
+#include "tests/support/editorworld.h"
+
+namespace {
+
+CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
+
+std::string Document()
+{
+    CUtlText text;
+    Chamber().GetKMXExportString(&text);
+    return text.Text();
+}
+
+const char* const kHeader =
+    "versioninfo\n{\n\t\"editorversion\" \"400\"\n\t\"editorbuild\" \"5304\"\n\t\"mapversion\" \"1\"\n"
+    "\t\"formatversion\" \"100\"\n\t\"prefab\" \"0\"\n}\nvisgroups\n{\n}\nviewsettings\n{\n"
+    "\t\"bSnapToGrid\" \"1\"\n\t\"bShowGrid\" \"1\"\n\t\"bShowLogicalGrid\" \"0\"\n\t\"nGridSpacing\" \"16\"\n"
+    "\t\"bShow3DGrid\" \"0\"\n}\n";
+const char* const kFooter = "cameras\n{\n\t\"activecamera\" \"-1\"\n}\ncordons\n{\n\t\"active\" \"0\"\n}\n";
+
+std::string WorldOpening(const char* paint)
+{
+    return std::string("world\n{\n\t\"id\" \"59054\"\n\t\"mapversion\" \"1\"\n\t\"classname\" \"worldspawn\"\n"
+                       "\t\"detailmaterial\" \"detail/detailsprites\"\n\t\"detailbrushcomp\" \"detail.brushcomp\"\n"
+                       "\t\"maxblobcount\" \"250\"\n\t\"maxpropscreenwidth\" \"-1\"\n"
+                       "\t\"skyname\" \"sky_black_nofog\"\n\t\"paintinmap\" \"") +
+           paint + "\"\n";
+}
+
+size_t CountOf(const std::string& text, const std::string& piece)
+{
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+// Every "id" value of the document, in order.
+std::vector<std::string> Ids(const std::string& text)
+{
+    std::vector<std::string> ids;
+    const std::regex idLine("\t*\"id\" \"([0-9]+)\"\n");
+    for (std::sregex_iterator it(text.begin(), text.end(), idLine), end; it != end; ++it)
+        ids.push_back((*it)[1]);
+    return ids;
+}
+
+// The bounds of the plane points of each solid whose text holds the piece.
+struct Bounds
+{
+    int mins[3] = {1 << 30, 1 << 30, 1 << 30};
+    int maxs[3] = {-(1 << 30), -(1 << 30), -(1 << 30)};
+};
+std::vector<Bounds> SolidsWith(const std::string& text, const std::string& piece)
+{
+    std::vector<Bounds> solids;
+    const std::regex point("\\((-?[0-9]+) (-?[0-9]+) (-?[0-9]+)\\)");
+    for (size_t at = text.find("\tsolid\n"); at != std::string::npos; at = text.find("\tsolid\n", at + 1))
+    {
+        const size_t end = text.find("\n\t}\n", at);
+        const std::string solid = text.substr(at, end - at);
+        if (solid.find(piece) == std::string::npos)
+            continue;
+        Bounds bounds;
+        for (std::sregex_iterator it(solid.begin(), solid.end(), point), stop; it != stop; ++it)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const int value = std::stoi((*it)[axis + 1]);
+                bounds.mins[axis] = std::min(bounds.mins[axis], value);
+                bounds.maxs[axis] = std::max(bounds.maxs[axis], value);
+            }
+        solids.push_back(bounds);
+    }
+    return solids;
+}
+
+// Every record of the statistics, in a fixed order.
+std::vector<int> StatsSnapshot()
+{
+    std::vector<int> values;
+    auto add = [&values](const CExportCounts& counts) {
+        values.insert(values.end(), {counts.entities, counts.brushes, counts.brushSides, counts.overlays});
+    };
+    for (int i = 0; i < g_ExportStats.itemTypes.Count(); ++i)
+        add(g_ExportStats.itemTypes[i]);
+    add(g_ExportStats.world);
+    add(g_ExportStats.connections);
+    return values;
+}
+
+void SetGoo(const IntVector3D& voxel, int state) { Chamber().CellAt(voxel).gooState = state; }
+
+CEditorItemBase* AddGooItem(const IntVector3D& voxel)
+{
+    editorworld::ItemSpec spec;
+    spec.type = "ITEM_GOO";
+    spec.voxel = voxel;
+    return editorworld::AddItem(spec);
+}
+
+class KMXDocument : public FreshExportIdsTest<EditorWorldTest>
+{
+protected:
+    // The header and footer texts live until unload.
+    void SetUp() override
+    {
+        CVoxelTestChamber::KMXHeader();
+        CVoxelTestChamber::KMXFooter();
+        FreshExportIdsTest<EditorWorldTest>::SetUp();
+    }
+    void TearDown() override
+    {
+        g_ExportStats.itemTypes.Purge();
+        g_ExportStats.unknownTypes.Purge();
+        Chamber().CollectSmallGridItems();
+        FreshExportIdsTest<EditorWorldTest>::TearDown();
+    }
+};
+
+TEST_F(KMXDocument, AChamberWithoutItemsIsHeaderWorldAndFooter)
+{
+    editorworld::ResetChamber(IntVector3D(1, 1, 1));
+    const std::string text = Document();
+    ASSERT_EQ(text.compare(0, strlen(kHeader), kHeader), 0) << text;
+    EXPECT_EQ(text.compare(strlen(kHeader), WorldOpening("0").size(), WorldOpening("0")), 0) << text;
+    const std::string tail = std::string("\t}\n}\n") + kFooter;
+    EXPECT_EQ(text.compare(text.size() - tail.size(), tail.size(), tail), 0) << text;
+    EXPECT_EQ(CountOf(text, "\tsolid\n"), 6u) << "the shell of the one open voxel";
+    EXPECT_EQ(CountOf(text, "\r"), 0u);
+    EXPECT_EQ(CountOf(text, "entity\n"), 0u);
+
+    const std::vector<std::string> ids = Ids(text);
+    EXPECT_EQ(ids.front(), "59054") << "the world takes the first id of the pass";
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "every id once";
+    // Every pass starts again from the same ids.
+    EXPECT_EQ(Document(), text);
+}
+
+TEST_F(KMXDocument, PaintInMapFollowsLivePaintSplats)
+{
+    editorworld::ResetChamber(IntVector3D(2, 2, 1));
+    editorworld::ItemSpec other;
+    other.type = "ITEM_CUBE";
+    editorworld::AddItem(other);
+    EXPECT_NE(Document().find(WorldOpening("0")), std::string::npos);
+
+    editorworld::ItemSpec splat;
+    splat.type = "ITEM_PAINT_SPLAT";
+    splat.voxel = IntVector3D(1, 0, 0);
+    CEditorItemBase* item = editorworld::AddItem(splat);
+    EXPECT_NE(Document().find(WorldOpening("1")), std::string::npos);
+
+    g_EditorItemFactory.RemoveItem(item);
+    EXPECT_NE(Document().find(WorldOpening("0")), std::string::npos) << "a removed splat paints nothing";
+}
+
+TEST_F(KMXDocument, GooVolumesNeedAGooItemAndReachDownToTheFloor)
+{
+    // A pit: (1, 1) open from the floor, its neighbour (2, 1) raised by one.
+    editorworld::ResetChamber(IntVector3D(4, 3, 3));
+    editorworld::SetSolid(IntVector3D(2, 1, 0), true);
+    SetGoo(IntVector3D(1, 1, 0), 1);
+    SetGoo(IntVector3D(1, 1, 1), 2);
+    SetGoo(IntVector3D(2, 1, 1), 2);
+    EXPECT_TRUE(SolidsWith(Document(), "TOXICSLIME").empty()) << "goo without a goo item";
+
+    CEditorItemBase* goo = AddGooItem(IntVector3D(1, 1, 1));
+    const std::vector<Bounds> solids = SolidsWith(Document(), "NATURE/TOXICSLIME_A2_BRIDGE_INTRO");
+    ASSERT_EQ(solids.size(), 2u);
+    // x outermost: the deep column first, down to the floor; then the one
+    // standing on the raised voxel, whose bottom is itself.
+    EXPECT_EQ(solids[0].mins[2], 0);
+    EXPECT_EQ(solids[0].maxs[2], 2 * 128 - 32);
+    EXPECT_EQ(solids[0].mins[0], 128);
+    EXPECT_EQ(solids[1].mins[2], 128);
+    EXPECT_EQ(solids[1].maxs[2], 2 * 128 - 32);
+    EXPECT_EQ(solids[1].mins[0], 256);
+    const CExportCounts& gooCounts = *g_ExportStats.CountsAt(goo->GetDefinition()->index);
+    EXPECT_EQ(gooCounts.brushes, 2);
+    EXPECT_EQ(gooCounts.brushSides, 12);
+}
+
+TEST_F(KMXDocument, GooItemsAtTwoHeightsGiveEveryGooSurfaceTheMixedMaterial)
+{
+    editorworld::ResetChamber(IntVector3D(4, 3, 3));
+    editorworld::SetSolid(IntVector3D(2, 1, 0), true);
+    SetGoo(IntVector3D(1, 1, 0), 2);
+    SetGoo(IntVector3D(2, 1, 1), 2);
+    SetGoo(IntVector3D(3, 1, 0), 2);
+    struct Case
+    {
+        std::vector<IntVector3D> items;
+        bool mixed;
+    };
+    const Case cases[] = {
+        {{IntVector3D(1, 1, 0), IntVector3D(3, 1, 0)}, false},
+        {{IntVector3D(1, 1, 0), IntVector3D(2, 1, 1)}, true},
+        // Only items on a goo surface take part.
+        {{IntVector3D(1, 1, 0), IntVector3D(0, 0, 2)}, false},
+        {{IntVector3D(0, 0, 2), IntVector3D(3, 1, 0), IntVector3D(1, 1, 0), IntVector3D(2, 1, 1)}, true},
+    };
+    for (const Case& c : cases)
+    {
+        g_EditorItemFactory.Clear();
+        for (const IntVector3D& voxel : c.items)
+            AddGooItem(voxel);
+        const std::string text = Document();
+        EXPECT_EQ(SolidsWith(text, "nature/toxicslime_cellwright_cheap").size(), c.mixed ? 3u : 0u);
+        EXPECT_EQ(SolidsWith(text, "NATURE/TOXICSLIME_A2_BRIDGE_INTRO").size(), c.mixed ? 0u : 3u);
+    }
+}
+
+// The budget bar reads the counting pass: it must count what the document
+// holds, chamber by chamber.
+TEST_F(KMXDocument, TheCountingPassCountsWhatTheDocumentHolds)
+{
+    std::mt19937 random(3201);
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE(round);
+        g_EditorItemFactory.Clear();
+        const IntVector3D size(2 + int(random() % 6), 2 + int(random() % 6), 2 + int(random() % 4));
+        editorworld::ResetChamber(size);
+        for (int x = 0; x < size.x; ++x)
+            for (int y = 0; y < size.y; ++y)
+                for (int z = 0; z < size.z; ++z)
+                {
+                    const IntVector3D voxel(x, y, z);
+                    if (random() % 4 == 0)
+                        editorworld::SetSolid(voxel, true);
+                    else if (random() % 5 == 0)
+                        SetGoo(voxel, 2);
+                }
+        if (round % 2 == 0)
+            AddGooItem(IntVector3D(int(random() % size.x), int(random() % size.y), int(random() % size.z)));
+
+        Chamber().GetKMXExportString(nullptr);
+        const std::vector<int> counted = StatsSnapshot();
+        const std::string text = Document();
+        EXPECT_EQ(StatsSnapshot(), counted);
+        int brushes = g_ExportStats.world.brushes;
+        for (int i = 0; i < g_ExportStats.itemTypes.Count(); ++i)
+            brushes += g_ExportStats.itemTypes[i].brushes;
+        EXPECT_EQ(CountOf(text, "\tsolid\n"), size_t(brushes));
+    }
+}
+
+class KMXExportFile : public KMXDocument
+{
+protected:
+    GameFolder m_Folder;
+};
+
+TEST_F(KMXExportFile, TheDocumentIsWrittenWithTwoMessages)
+{
+    editorworld::ResetChamber(IntVector3D(1, 2, 1));
+    EXPECT_TRUE(Chamber().ExportFile("preview.kmx"));
+    EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), Document());
+    EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  CVoxelTestChamber::Export KMX preview.kmx ...\n"),
+              1u);
+    EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  CVoxelTestChamber::Export KMX success, chamber size: "
+                                 "(1,2,1)\n"),
+              1u);
+}
+
+TEST_F(KMXExportFile, AFileThatCannotBeCreatedBuildsNoDocument)
+{
+    m_Folder.WriteFile("maps/preview.kmx", "old");
+    // A folder where the file's folder should be.
+    EXPECT_FALSE(Chamber().ExportFile("maps/preview.kmx/inner.kmx"));
+    EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  Can't write filemaps/preview.kmx/inner.kmx\n"), 1u);
+    EXPECT_EQ(LogCountContaining("success"), 0u);
+    EXPECT_EQ(m_Folder.ReadFile("maps/preview.kmx"), "old");
+    EXPECT_EQ(g_ExportStats.itemTypes.Count(), 0) << "no pass ran";
+}
+
+TEST_F(KMXExportFile, AFailingFinalWriteIsAFailure)
+{
+    // The probe's one byte goes through; the document does not.
+    m_Folder.Files().FailWritesAfter(1);
+    EXPECT_FALSE(Chamber().ExportFile("preview.kmx"));
+    m_Folder.Files().FailWritesAfter(-1);
+    EXPECT_EQ(LogCountContaining("Can't write filepreview.kmx"), 1u);
+    EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), std::string(1, '\0')) << "what the probe left";
+}
+
+}  // namespace
