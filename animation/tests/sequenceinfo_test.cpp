@@ -21,6 +21,11 @@ namespace {
 using studiotest::AnimationDef;
 using studiotest::StudioModelBuilder;
 using studiotest::StudioModelData;
+using studiotest::RecordAt;
+using studiotest::SetAxis;
+using studiotest::SetGrid;
+using studiotest::SetNoAxes;
+using studiotest::SetPoseKeys;
 
 AnimationDef Anim(int frames, float fps = 30.0f)
 {
@@ -28,42 +33,6 @@ AnimationDef Anim(int frames, float fps = 30.0f)
     animation.frameCount = frames;
     animation.framesPerSecond = fps;
     return animation;
-}
-
-size_t RecordAt(StudioModelData& data, StudioModelData::Kind kind, int index)
-{
-    return size_t(static_cast<uint8_t*>(data.Record(kind, index)) - data.Bytes());
-}
-
-// Writes a blend grid of animation numbers (row after row) into a sequence.
-void SetGrid(StudioModelData& data, int sequence, int columns, int rows, const std::vector<int16_t>& entries)
-{
-    const size_t at = data.Append(entries.data(), entries.size() * sizeof(int16_t));
-    const size_t record = RecordAt(data, StudioModelData::SEQUENCE, sequence);
-    data.PutInt(record + 60, int32_t(at - record));
-    data.PutInt(record + 68, columns);
-    data.PutInt(record + 72, rows);
-}
-
-void SetAxis(StudioModelData& data, int sequence, int axis, int parameter, float start, float end)
-{
-    const size_t record = RecordAt(data, StudioModelData::SEQUENCE, sequence);
-    data.PutInt(record + 76 + 4 * size_t(axis), parameter);
-    data.PutFloat(record + 84 + 4 * size_t(axis), start);
-    data.PutFloat(record + 92 + 4 * size_t(axis), end);
-}
-
-void SetNoAxes(StudioModelData& data, int sequence)
-{
-    SetAxis(data, sequence, 0, -1, 0, 0);
-    SetAxis(data, sequence, 1, -1, 0, 0);
-}
-
-void SetPoseKeys(StudioModelData& data, int sequence, const std::vector<float>& keys)
-{
-    const size_t at = data.Append(keys.data(), keys.size() * sizeof(float));
-    const size_t record = RecordAt(data, StudioModelData::SEQUENCE, sequence);
-    data.PutInt(record + 160, int32_t(at - record));
 }
 
 void SetMovements(StudioModelData& data, int animation, const std::vector<StudioMovement>& pieces)

@@ -70,6 +70,30 @@ struct StudioBoneController
     };
 };
 
+// Another sequence played on top of (or inside) a sequence over a window of
+// its cycle or of a pose parameter.
+struct StudioSequenceLayer
+{
+    int16_t m_Sequence;       // local to the owning sequence's include group
+    int16_t m_PoseParameter;  // local to the layer sequence's group; with DRIVEN_BY_POSE
+    int32_t m_Flags;
+    float m_Start;
+    float m_Peak;
+    float m_Tail;
+    float m_End;
+
+    enum
+    {
+        EASE = 0x0040,            // smoothstep of the ramp
+        CROSS_FADE = 0x0080,      // after the tail, fades against the caller's weight
+        NO_WEIGHT_SCALE = 0x0200,
+        LOCAL_LAYER = 0x1000,     // joins before blending, in LOCAL sequences
+        DRIVEN_BY_POSE = 0x4000,  // the window is over a pose parameter, not the cycle
+    };
+};
+
+struct StudioIKLock;
+
 struct StudioSequenceDesc
 {
     uint8_t m_Unread0[12];
@@ -79,23 +103,36 @@ struct StudioSequenceDesc
     uint8_t m_Unread1[88];
     int32_t m_EntryNode;  // 0 none, else node number from 1
     int32_t m_ExitNode;
-    uint8_t m_Unread2[36];
+    uint8_t m_Unread2[28];
+    int32_t m_LayerCount;
+    int32_t m_LayerOffset;       // from the record: StudioSequenceLayer records
     int32_t m_BoneWeightOffset;  // from the record: one float per bone of the sequence's model
-    uint8_t m_Unread4[24];
+    int32_t m_Unread4;
+    int32_t m_LockCount;
+    int32_t m_LockOffset;  // from the record: StudioIKLock records
+    int32_t m_Unread5[2];
+    int32_t m_CyclePoseParameter;  // group-local; drives the cycle with CYCLE_FROM_POSE
     int32_t m_ModifierNameOffset;  // from the record; table of offsets, each from its own entry
     int32_t m_ModifierCount;
     uint8_t m_Unread3[20];
 
     enum
     {
+        LOOPING = 0x0001,      // a cycle outside 0..1 wraps
         DELTA = 0x0004,        // additive: added onto the pose
+        FLAGGED = 0x0008,      // autoplay: the host lists it, and it plays on every pose
         POST_DELTA = 0x0010,   // an additive rotation applied after the pose's own
-        FLAGGED = 8,
+        CYCLE_FROM_POSE = 0x0080,
+        REALTIME = 0x0100,     // the cycle follows time and the cycle rate
+        LOCAL = 0x0200,        // starts from the bind pose; its local layers join before blending
         WORLD_SPACE = 0x4000,  // blended in world space
     };
 
     // Weight of one bone of the sequence's own model.
     float BoneWeight(int groupBone) const;
+    // Own layer and lock records; index within their counts.
+    const StudioSequenceLayer& Layer(int index) const;
+    const StudioIKLock& Lock(int index) const;
 };
 
 // One animation of the model. Its frame data lies in the model data (block 0)
@@ -220,10 +257,35 @@ struct StudioPoseParameter
     float m_LoopRange;  // 0 when the parameter does not loop
 };
 
-// Fields of the lock record belong to the inverse-kinematics code.
+// Keeps a limb's end where the pose before blending had it.
 struct StudioIKLock
 {
-    int32_t m_Words[8];
+    int32_t m_Chain;
+    float m_PositionWeight;
+    float m_LocalRotationWeight;  // how much of the end bone's own rotation stays
+    int32_t m_Reserved[5];
+};
+
+// One joint of an IK chain.
+struct StudioIKLink
+{
+    int32_t m_Bone;
+    Vec3 m_KneeDirection;  // in the root bone's space; zero for none
+    int32_t m_Reserved[3];
+};
+
+// A limb of the model: links 0, 1 and 2 are the root, middle and end joints.
+struct StudioIKChain
+{
+    int32_t m_NameOffset;
+    int32_t m_LinkType;
+    int32_t m_LinkCount;
+    int32_t m_LinkOffset;  // from the chain record
+
+    const StudioIKLink* Link(int index) const
+    {
+        return reinterpret_cast<const StudioIKLink*>(reinterpret_cast<const uint8_t*>(this) + m_LinkOffset) + index;
+    }
 };
 
 // ---- Include-model index (host-owned, read only) ---------------------------------
@@ -300,7 +362,9 @@ struct StudioModelHeader
     int32_t m_ControllerOffset;
     int32_t m_RuleProgramCount;
     int32_t m_RuleProgramOffset;
-    int32_t m_Unread5[4];
+    int32_t m_IKChainCount;
+    int32_t m_IKChainOffset;
+    int32_t m_Unread5[2];
     int32_t m_LocalPoseParameterCount;
     int32_t m_LocalPoseParameterOffset;
     int32_t m_Unread6[3];
@@ -324,6 +388,7 @@ struct StudioModelHeader
     StudioAttachment* LocalAttachment(int index);
     StudioPoseParameter* LocalPoseParameter(int index);
     StudioIKLock* LocalLock(int index);
+    StudioIKChain* IKChain(int index);
     StudioController* Controller(int index);
     StudioBoneController* BoneController(int index);
     StudioRuleProgram* RuleProgram(int index);
@@ -447,6 +512,11 @@ public:
     int LowestStampB() const;
     // Reaches the directly included models only.
     void AssignStampB(int value) const;
+
+    // The bone's position and rotation relative to its parent, taken from the
+    // bone matrices of both (the parent's is only read). A bone without a
+    // parent takes its own matrix as its local transform.
+    void RebuildLocalTransform(int bone, const Matrix3x4* boneMatrices, Vec3* positions, Quat* rotations) const;
 
     // Runs the model's controller rule programs over the controller values in
     // inputs and writes every output (those no rule writes become 0). A rule

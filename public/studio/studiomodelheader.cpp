@@ -16,7 +16,12 @@ static_assert(sizeof(StudioSequenceDesc) == 212 && offsetof(StudioSequenceDesc, 
               offsetof(StudioSequenceDesc, m_EntryNode) == 112 && offsetof(StudioSequenceDesc, m_ExitNode) == 116 &&
               offsetof(StudioSequenceDesc, m_ModifierNameOffset) == 184 &&
               offsetof(StudioSequenceDesc, m_ModifierCount) == 188 &&
-              offsetof(StudioSequenceDesc, m_BoneWeightOffset) == 156);
+              offsetof(StudioSequenceDesc, m_BoneWeightOffset) == 156 &&
+              offsetof(StudioSequenceDesc, m_LayerCount) == 148 && offsetof(StudioSequenceDesc, m_LayerOffset) == 152 &&
+              offsetof(StudioSequenceDesc, m_LockCount) == 164 && offsetof(StudioSequenceDesc, m_LockOffset) == 168 &&
+              offsetof(StudioSequenceDesc, m_CyclePoseParameter) == 180);
+static_assert(sizeof(StudioSequenceLayer) == 24 && offsetof(StudioSequenceLayer, m_Flags) == 4 &&
+              offsetof(StudioSequenceLayer, m_Start) == 8 && offsetof(StudioSequenceLayer, m_End) == 20);
 static_assert(sizeof(StudioAnimDesc) == 100 && offsetof(StudioAnimDesc, m_Block) == 52 &&
               offsetof(StudioAnimDesc, m_RuleCount) == 60 && offsetof(StudioAnimDesc, m_BoneLinkOffset) == 76 &&
               offsetof(StudioAnimDesc, m_FramesPerSection) == 84 && offsetof(StudioAnimDesc, m_SpanFrameCount) == 88 &&
@@ -27,7 +32,8 @@ static_assert(sizeof(StudioController) == 20 && offsetof(StudioController, m_Inp
 static_assert(sizeof(StudioRuleProgram) == 12 && sizeof(StudioRuleOperation) == 8);
 static_assert(sizeof(StudioAttachment) == 92 && offsetof(StudioAttachment, m_Bone) == 8);
 static_assert(sizeof(StudioPoseParameter) == 20 && offsetof(StudioPoseParameter, m_Start) == 8);
-static_assert(sizeof(StudioIKLock) == 32);
+static_assert(sizeof(StudioIKLock) == 32 && offsetof(StudioIKLock, m_LocalRotationWeight) == 8);
+static_assert(sizeof(StudioIKChain) == 16 && sizeof(StudioIKLink) == 28 && offsetof(StudioIKLink, m_KneeDirection) == 4);
 static_assert(sizeof(IncludeSequenceEntry) == 16 && offsetof(IncludeSequenceEntry, m_Group) == 8 &&
               offsetof(IncludeSequenceEntry, m_Index) == 12);
 static_assert(sizeof(IncludeModelEntry) == 8);
@@ -50,7 +56,8 @@ static_assert(offsetof(StudioModelHeader, m_LocalAttachmentCount) == 240 &&
               offsetof(StudioModelHeader, m_ControllerCount) == 268 &&
               offsetof(StudioModelHeader, m_ControllerOffset) == 272 &&
               offsetof(StudioModelHeader, m_RuleProgramCount) == 276 &&
-              offsetof(StudioModelHeader, m_RuleProgramOffset) == 280);
+              offsetof(StudioModelHeader, m_RuleProgramOffset) == 280 &&
+              offsetof(StudioModelHeader, m_IKChainCount) == 284 && offsetof(StudioModelHeader, m_IKChainOffset) == 288);
 static_assert(offsetof(StudioModelHeader, m_LocalPoseParameterCount) == 300 &&
               offsetof(StudioModelHeader, m_LocalPoseParameterOffset) == 304 &&
               offsetof(StudioModelHeader, m_LocalLockCount) == 320 &&
@@ -99,6 +106,16 @@ float StudioSequenceDesc::BoneWeight(int groupBone) const
     return weight ? *reinterpret_cast<const float*>(weight) : 0.0f;
 }
 
+const StudioSequenceLayer& StudioSequenceDesc::Layer(int index) const
+{
+    return reinterpret_cast<const StudioSequenceLayer*>(reinterpret_cast<const uint8_t*>(this) + m_LayerOffset)[index];
+}
+
+const StudioIKLock& StudioSequenceDesc::Lock(int index) const
+{
+    return reinterpret_cast<const StudioIKLock*>(reinterpret_cast<const uint8_t*>(this) + m_LockOffset)[index];
+}
+
 StudioBone* StudioModelHeader::Bone(int index)
 {
     return RecordAt<StudioBone>(this, m_BoneOffset, m_BoneCount, index);
@@ -127,6 +144,11 @@ StudioPoseParameter* StudioModelHeader::LocalPoseParameter(int index)
 StudioIKLock* StudioModelHeader::LocalLock(int index)
 {
     return RecordAt<StudioIKLock>(this, m_LocalLockOffset, m_LocalLockCount, index);
+}
+
+StudioIKChain* StudioModelHeader::IKChain(int index)
+{
+    return RecordAt<StudioIKChain>(this, m_IKChainOffset, m_IKChainCount, index);
 }
 
 StudioController* StudioModelHeader::Controller(int index)

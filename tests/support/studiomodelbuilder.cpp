@@ -305,7 +305,111 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
     }
     PlaceAnimationParts(data);
     PlaceControllersAndRules(data);
+    PlacePosingParts(data);
     return model;
+}
+
+namespace {
+
+constexpr size_t kIKChainCount = 284, kIKChainOffset = 288, kIKChainSize = 16, kIKLinkSize = 28;
+constexpr size_t kSequenceLayerCount = 148, kSequenceLayerOffset = 152, kLayerSize = 24;
+constexpr size_t kSequenceLockCount = 164, kSequenceLockOffset = 168;
+
+void PutLock(StudioModelData& data, size_t at, const LockDef& lock)
+{
+    data.PutInt(at, lock.chain);
+    data.PutFloat(at + 4, lock.positionWeight);
+    data.PutFloat(at + 8, lock.localRotationWeight);
+}
+
+}  // namespace
+
+void StudioModelBuilder::PlacePosingParts(StudioModelData& data) const
+{
+    const size_t chains = data.Append(nullptr, m_IKChains.size() * kIKChainSize);
+    for (size_t i = 0; i < m_IKChains.size(); ++i)
+    {
+        const IKChainDef& chain = m_IKChains[i];
+        const size_t links = data.Append(nullptr, 3 * kIKLinkSize);
+        const size_t at = chains + i * kIKChainSize;
+        data.PutInt(at + 8, 3);
+        data.PutInt(at + 12, Relative(links, at));
+        data.PutInt(links, chain.root);
+        memcpy(data.Bytes() + links + 4, &chain.knee, sizeof(Vec3));
+        data.PutInt(links + kIKLinkSize, chain.middle);
+        data.PutInt(links + 2 * kIKLinkSize, chain.end);
+    }
+    data.PutInt(kIKChainCount, int32_t(m_IKChains.size()));
+    data.PutInt(kIKChainOffset, int32_t(chains));
+
+    for (size_t i = 0; i < m_ModelLocks.size(); ++i)
+        PutLock(data, data.m_TableOffsets[StudioModelData::LOCK] + i * kLockSize, m_ModelLocks[i]);
+
+    for (size_t i = 0; i < m_SequenceLocks.size(); ++i)
+    {
+        const std::vector<LockDef>& locks = m_SequenceLocks[i];
+        const size_t record = data.m_TableOffsets[StudioModelData::SEQUENCE] + i * kSequenceSize;
+        const size_t at = data.Append(nullptr, locks.size() * kLockSize);
+        for (size_t j = 0; j < locks.size(); ++j)
+            PutLock(data, at + j * kLockSize, locks[j]);
+        data.PutInt(record + kSequenceLockCount, int32_t(locks.size()));
+        data.PutInt(record + kSequenceLockOffset, Relative(at, record));
+    }
+    for (size_t i = 0; i < m_SequenceLayers.size(); ++i)
+    {
+        const std::vector<LayerDef>& layers = m_SequenceLayers[i];
+        const size_t record = data.m_TableOffsets[StudioModelData::SEQUENCE] + i * kSequenceSize;
+        const size_t at = data.Append(nullptr, layers.size() * kLayerSize);
+        for (size_t j = 0; j < layers.size(); ++j)
+        {
+            const LayerDef& layer = layers[j];
+            const size_t entry = at + j * kLayerSize;
+            const int16_t numbers[2] = {int16_t(layer.sequence), int16_t(layer.poseParameter)};
+            memcpy(data.Bytes() + entry, numbers, sizeof(numbers));
+            data.PutInt(entry + 4, layer.flags);
+            data.PutFloat(entry + 8, layer.start);
+            data.PutFloat(entry + 12, layer.peak);
+            data.PutFloat(entry + 16, layer.tail);
+            data.PutFloat(entry + 20, layer.end);
+        }
+        data.PutInt(record + kSequenceLayerCount, int32_t(layers.size()));
+        data.PutInt(record + kSequenceLayerOffset, Relative(at, record));
+    }
+}
+
+size_t RecordAt(StudioModelData& data, StudioModelData::Kind kind, int index)
+{
+    return size_t(static_cast<uint8_t*>(data.Record(kind, index)) - data.Bytes());
+}
+
+void SetGrid(StudioModelData& data, int sequence, int columns, int rows, const std::vector<int16_t>& entries)
+{
+    const size_t at = data.Append(entries.data(), entries.size() * sizeof(int16_t));
+    const size_t record = RecordAt(data, StudioModelData::SEQUENCE, sequence);
+    data.PutInt(record + 60, int32_t(at - record));
+    data.PutInt(record + 68, columns);
+    data.PutInt(record + 72, rows);
+}
+
+void SetAxis(StudioModelData& data, int sequence, int axis, int parameter, float start, float end)
+{
+    const size_t record = RecordAt(data, StudioModelData::SEQUENCE, sequence);
+    data.PutInt(record + 76 + 4 * size_t(axis), parameter);
+    data.PutFloat(record + 84 + 4 * size_t(axis), start);
+    data.PutFloat(record + 92 + 4 * size_t(axis), end);
+}
+
+void SetNoAxes(StudioModelData& data, int sequence)
+{
+    SetAxis(data, sequence, 0, -1, 0, 0);
+    SetAxis(data, sequence, 1, -1, 0, 0);
+}
+
+void SetPoseKeys(StudioModelData& data, int sequence, const std::vector<float>& keys)
+{
+    const size_t at = data.Append(keys.data(), keys.size() * sizeof(float));
+    const size_t record = RecordAt(data, StudioModelData::SEQUENCE, sequence);
+    data.PutInt(record + 160, int32_t(at - record));
 }
 
 std::vector<uint8_t> MakeBlock(size_t size)

@@ -53,6 +53,27 @@ struct AnimationDef
     int boneLinkBlockOffset = 0;  // 0: the links lie in the model data
 };
 
+// A lock record: the chain whose end it holds and how strongly.
+struct LockDef
+{
+    int chain = 0;
+    float positionWeight = 1.0f;
+    float localRotationWeight = 0.0f;
+};
+
+// A layer record of a sequence (sequence and pose parameter as the model
+// data numbers them).
+struct LayerDef
+{
+    int sequence = 0;
+    int poseParameter = -1;
+    int flags = 0;
+    float start = 0.0f;
+    float peak = 0.0f;
+    float tail = 0.0f;
+    float end = 0.0f;
+};
+
 // One operation of a rule program: an opcode and an int or float operand.
 struct RuleOp
 {
@@ -140,9 +161,45 @@ public:
         return *this;
     }
 
+    // A three-link IK chain; the knee direction is in the root bone's space.
+    StudioModelBuilder& IKChain(int rootBone, int middleBone, int endBone, const Vec3& kneeDirection = Vec3(0, 0, 0))
+    {
+        m_IKChains.push_back({rootBone, middleBone, endBone, kneeDirection});
+        return *this;
+    }
+    // Lock and layer records of the last sequence added.
+    StudioModelBuilder& SequenceLocks(std::vector<LockDef> locks)
+    {
+        m_SequenceLocks.resize(m_Sequences.size());
+        m_SequenceLocks.back() = std::move(locks);
+        return *this;
+    }
+    StudioModelBuilder& SequenceLayers(std::vector<LayerDef> layers)
+    {
+        m_SequenceLayers.resize(m_Sequences.size());
+        m_SequenceLayers.back() = std::move(layers);
+        return *this;
+    }
+    // The model's own lock records (in place of Locks(count)).
+    StudioModelBuilder& ModelLocks(std::vector<LockDef> locks)
+    {
+        m_LockCount = int(locks.size());
+        m_ModelLocks = std::move(locks);
+        return *this;
+    }
+
     std::unique_ptr<StudioModelData> Build() const;
 
 private:
+    struct IKChainDef { int root, middle, end; Vec3 knee; };
+
+    void PlacePosingParts(StudioModelData& data) const;
+
+    std::vector<IKChainDef> m_IKChains;
+    std::vector<std::vector<LockDef>> m_SequenceLocks;   // by sequence; may be shorter
+    std::vector<std::vector<LayerDef>> m_SequenceLayers;  // by sequence; may be shorter
+    std::vector<LockDef> m_ModelLocks;
+
     struct BoneSpec { int parent, flags; };
     struct PoseSpec { float start, end; };
     struct TransitionSpec { int from, to; uint8_t value; };
@@ -173,6 +230,16 @@ private:
     std::vector<std::string> m_NodeNames;
     std::vector<TransitionSpec> m_Transitions;
 };
+
+// ---- Blend grids of built sequences ------------------------------------------------------
+
+// Byte offset of a record in the model data.
+size_t RecordAt(StudioModelData& data, StudioModelData::Kind kind, int index);
+// Writes a blend grid of animation numbers (row after row) into a sequence.
+void SetGrid(StudioModelData& data, int sequence, int columns, int rows, const std::vector<int16_t>& entries);
+void SetAxis(StudioModelData& data, int sequence, int axis, int parameter, float start, float end);
+void SetNoAxes(StudioModelData& data, int sequence);
+void SetPoseKeys(StudioModelData& data, int sequence, const std::vector<float>& keys);
 
 // ---- Animation data blocks ------------------------------------------------------------
 

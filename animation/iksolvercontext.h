@@ -1,0 +1,197 @@
+// The solver context of one posed model: twelve target slots, one list of IK
+// rules per chain of the model, and the list of locks that pin limb ends
+// while a sequence blends underneath them. Locks are captured on the pose
+// before a blend and applied after it, so a locked foot stays where it was.
+#pragma once
+
+#include <stdint.h>
+
+#include "animation/bonetoworld.h"
+#include "foundation/linkseam.h"
+#include "foundation/utldynarray.h"
+#include "math/angles.h"
+#include "math/matrix3x4.h"
+#include "math/quaternion.h"
+#include "math/vector.h"
+#include "studio/studio.h"
+
+// What an IK rule holds its chain's end to.
+enum IKRuleType : int32_t
+{
+    IK_RULE_BONE = 1,
+    IK_RULE_WORLD = 2,  // also every lock
+    IK_RULE_GROUND = 3,
+    IK_RULE_RELEASE = 4,
+    IK_RULE_ATTACHMENT = 5,
+    IK_RULE_UNLATCH = 6,
+};
+
+constexpr int kIKTargetSlotCount = 12;
+// Last frame of a target slot that was never refreshed.
+constexpr int kIKNeverRefreshed = -9999;
+
+// One rule or lock in a context's lists. Start, peak, tail and end are
+// fractions of the cycle.
+struct IKRuleEntry
+{
+    int32_t m_Reserved;
+    int32_t m_Type;
+    int32_t m_Chain;
+    int32_t m_Bone;  // -1 for none
+    int32_t m_TargetSlot;
+    float m_Height;
+    float m_Radius;
+    float m_Floor;
+    Vec3 m_Position;
+    Quat m_Rotation;
+    float m_Start;
+    float m_Peak;
+    float m_Tail;
+    float m_End;
+    float m_FootBox[2];
+    float m_Spare;
+    float m_ReleaseProgress;
+    float m_Weight;      // at the cycle
+    float m_RuleWeight;  // the accumulating caller's
+    float m_HoldWeight;
+    const char* m_AttachmentName;  // in the model data
+    Vec3 m_KneeDirection;          // zero for none
+    Vec3 m_KneePosition;
+};
+
+// Where a limb's end is steered to across frames, and how it is released.
+struct IKTargetSlot
+{
+    int32_t m_Chain;
+    int32_t m_Type;
+    const char* m_AttachmentName;
+    Vec3 m_OffsetPosition;  // the goal relative to the limb's end
+    Quat m_OffsetRotation;
+    Vec3 m_IdealPosition;  // where the animation puts the goal this frame
+    Quat m_IdealRotation;
+    float m_HoldWeight;
+    float m_ReleaseProgress;
+    float m_Height;
+    float m_Floor;
+    float m_Radius;
+    float m_Spare0;
+    float m_Weight;
+    Vec3 m_EstimatePosition;  // the goal handed to the solver
+    Quat m_EstimateRotation;
+    int32_t m_OnGround;
+    float m_HipToEstimate;
+    float m_ThighLength;
+    float m_ShinLength;
+    Vec3 m_HipPosition;
+    Vec3 m_NearPoint;
+    Vec3 m_KneePosition;
+    Vec3 m_FarPoint;
+    Vec3 m_BelowHip;
+    uint8_t m_FullHold;
+    uint8_t m_Latched;
+    float m_LastHoldWeight;
+    int32_t m_LastFrame;
+    int32_t m_OwnerIndex;  // -1 for none
+    Vec3 m_OwnerOrigin;
+    EulerAngles m_OwnerAngles;
+    Vec3 m_LatchedPosition;
+    Quat m_LatchedRotation;
+    Vec3 m_ErrorPosition;
+    Quat m_ErrorRotation;
+    int32_t m_Spare1[7];
+    float m_ReleaseRequestTime;
+    float m_ReleaseRampStart;
+    float m_ReleaseRamp;
+    uint8_t m_Releasing;
+};
+
+class CIKSolverContext
+{
+public:
+    // Cleared: no targets, empty lists, frame counter and time -1.
+    CIKSolverContext();
+    ~CIKSolverContext();
+    CIKSolverContext(const CIKSolverContext&) = delete;
+    CIKSolverContext& operator=(const CIKSolverContext&) = delete;
+
+    // Binds the context to a model for one pose: one empty rule list per IK
+    // chain, the targets cleared the first time the model has chains, and
+    // the root frame every bone matrix is built on.
+    void Setup(const CStudioHdr* hdr, const EulerAngles& angles, const Vec3& origin, float time, int frameCounter,
+               int boneMask);
+
+    // Records where each lock's limb end is in the pose (appending one entry
+    // per lock to the lock list); nothing for a model without IK chains.
+    void CaptureSequenceLocks(const StudioSequenceDesc& sequence, const Vec3* positions, const Quat* rotations);
+    void CaptureModelLocks(const Vec3* positions, const Quat* rotations);
+    void CaptureEveryChainLock(const Vec3* positions, const Quat* rotations);
+    // Bends each locked limb back toward its captured end and rewrites the
+    // local transforms of its three bones.
+    void ApplySequenceLocks(const StudioSequenceDesc& sequence, Vec3* positions, Quat* rotations);
+    void ApplyModelLocks(Vec3* positions, Quat* rotations);
+    void ApplyEveryChainLock(Vec3* positions, Quat* rotations);
+    void ApplyLock(const StudioIKLock& lock, int lockIndex, Vec3* positions, Quat* rotations,
+                   Matrix3x4* boneMatrices, BoneSet256& computed);
+
+    // Adds a release rule for every target that is letting go of its limb:
+    // the release fades in over 0.25 s while requested and out over 0.25 s after.
+    void AutoIKRelease();
+    void ResetTargetFrames();
+
+    // Gathers the sequence's IK rules at the cycle into the chains' lists.
+    CW_LINK_SEAM void CollectSequenceRules(const StudioSequenceDesc& sequence, int sequenceIndex, float cycle,
+                                           const float* poseParameters, float weight);
+
+    int TargetCount() const { return m_TargetCount; }
+    IKTargetSlot& Target(int slot) { return m_Targets[slot]; }
+    int ChainCount() const;
+    // The rule list of a chain; index below RuleListCount().
+    int RuleListCount() const { return m_RuleLists.Count(); }
+    const CUtlDynArray<IKRuleEntry>& RuleList(int chain) const { return m_RuleLists[chain]; }
+    const CUtlDynArray<IKRuleEntry>& LockList() const { return m_Locks; }
+    const Matrix3x4& RootMatrix() const { return m_RootMatrix; }
+    int FrameCounter() const { return m_FrameCounter; }
+    float Time() const { return m_Time; }
+    int BoneMask() const { return m_BoneMask; }
+
+private:
+    // The bones of a chain's links 0, 1 and 2.
+    struct Limb
+    {
+        int root;
+        int middle;
+        int end;
+    };
+
+    // The chain of the model, or null outside its chain table.
+    const StudioIKChain* Chain(int chain) const;
+    bool PassesMask(int bone) const;
+    // The chain's root, middle and end bones; false when one lies outside the
+    // model (or the bone block) or the end fails the mask.
+    bool LimbOfChain(const StudioIKChain& chain, Limb& limb) const;
+    void BuildLimb(const Limb& limb, const Vec3* positions, const Quat* rotations, Matrix3x4* boneMatrices,
+                   BoneSet256& computed) const;
+    void BuildBoneMatrix(int bone, const Vec3* positions, const Quat* rotations, Matrix3x4* boneMatrices,
+                         BoneSet256& computed) const;
+    // Fills the lock list entry of lock lockIndex; false when the lock is skipped.
+    bool CaptureLock(int chainIndex, IKRuleEntry& entry, int lockIndex, bool withKneePosition,
+                     const Vec3* positions, const Quat* rotations, Matrix3x4* boneMatrices,
+                     BoneSet256& computed) const;
+    template <class LockAt>
+    void CaptureLocks(int lockCount, const LockAt& chainOfLock, bool withKneePosition, const Vec3* positions,
+                      const Quat* rotations);
+    template <class LockAt>
+    void ApplyLocks(int lockCount, const LockAt& lockAt, Vec3* positions, Quat* rotations);
+    void AddReleaseRule(int slot, float weight, bool rising);
+
+    IKTargetSlot m_Targets[kIKTargetSlotCount];
+    int m_TargetCount;
+    CIKSolverContext* m_pOwner;
+    const CStudioHdr* m_pStudioHdr;
+    CUtlDynArray<CUtlDynArray<IKRuleEntry>> m_RuleLists;
+    CUtlDynArray<IKRuleEntry> m_Locks;
+    Matrix3x4 m_RootMatrix;
+    int m_FrameCounter;
+    float m_Time;
+    int m_BoneMask;
+};
