@@ -35,6 +35,10 @@ struct ItemConnectionPoint_t
     int exitFace = 0;
     int groupID = 0;
     CEditorItemConnection* occupant = nullptr;
+
+    // An antline can use both ends: neither lies in goo or on a cell an item
+    // keeps antlines off.
+    bool IsOnValidSurface() const;
 };
 
 // Error bits.
@@ -132,7 +136,9 @@ public:
     virtual void SetNextAnimation(int animation) CW_LINK_SEAM;
     virtual void QueueAnimation(int animation) CW_LINK_SEAM;
     virtual void OnAnimationFinished(int argument) CW_LINK_SEAM;
-    virtual void OccupyConnectionPoint(CEditorItemConnection* occupant, int group, int index) CW_LINK_SEAM;
+    // Marks the point taken and withdraws the points of lower-priority
+    // groups at the same spot; a point that does not exist changes nothing.
+    virtual void OccupyConnectionPoint(CEditorItemConnection* occupant, int group, int index);
     // Applies a handle position by the handle type: turns, pushes back from
     // the wall or switches between centre and offset variants.
     virtual void SetHandlePosition(int index);
@@ -148,7 +154,8 @@ public:
     virtual void CopyStateFrom(CEditorItemBase* source);
     virtual void UpdateUnpoweredError() CW_LINK_SEAM;
     virtual void RefreshOccupiedVoxels();
-    virtual void BuildConnectionPoints() CW_LINK_SEAM;
+    // Works out every group of the definition's points where the item stands now.
+    virtual void BuildConnectionPoints();
     virtual bool AlwaysDrawModel() CW_LINK_SEAM;
 
     // ---- Life cycle ------------------------------------------------------------------
@@ -278,6 +285,24 @@ public:
     // without embedded voxels writes none.
     void ExportWorldSolidsForItem(CExportCounts* counts, CUtlText* output);
 
+    // ---- Connection points ------------------------------------------------------------
+
+    // The point groups by priority, rebuilt first when out of date.
+    const CUtlDynArray<CUtlDynArray<ItemConnectionPoint_t>>& GetConnectionPoints();
+    // Replaces that group (adding empty groups up to it) with copies of the
+    // points; a deleted item keeps it empty. The points count as up to date.
+    void SetConnectionPointGroup(const CUtlDynArray<ItemConnectionPoint_t>& points, int group);
+    // Points of all groups, rebuilt first when out of date.
+    int GetConnectionPointCount();
+    // The point exists and no connection uses it.
+    bool IsConnectionPointFree(int group, int index) const;
+    // The diagnostic overlay of the points and occupied voxels, drawn in the
+    // normal pass.
+    void DrawConnectionPoints();
+    // Chamber and item edits move the surfaces the points lie on.
+    void MarkConnectionPointsDirty() { m_bConnectionPointsDirty = true; }
+    bool AreConnectionPointsDirty() const { return m_bConnectionPointsDirty; }
+
     // ---- Occupied voxels, clashes and anchoring -------------------------------------------
     // The voxels the item takes up, recomputed first when out of date.
     const CUtlDynArray<ItemVoxel_t>& GetOccupiedVoxels();
@@ -318,6 +343,10 @@ protected:
     void SetFacingFromHandle(int index);
     bool SetBackedOffPosition(int index);
     void SetCentreOrOffsetPosition(int index);
+
+    // One definition point turned into world space and laid onto the
+    // surfaces around the item.
+    ItemConnectionPoint_t BuildConnectionPoint(const ItemConnectionPointDef_t& definition) const;
 
     // Re-derives forward and up from the angles.
     void DeriveAxesFromAngles();

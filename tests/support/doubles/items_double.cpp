@@ -240,8 +240,6 @@ void CEditorItemBase::RemoveOutputConnection(CEditorItemConnection* connection)
     Drop(m_OutputConnections, connection);
 }
 
-void CEditorItemBase::BuildConnectionPoints() { m_bConnectionPointsDirty = false; }
-
 void CEditorItemBase::UpdateUnpoweredError() {}
 
 void CEditorItemBase::DisconnectAllOfType(int type)
