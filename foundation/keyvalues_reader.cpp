@@ -13,6 +13,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <emmintrin.h>
+
 #include <charconv>
 #include <system_error>
 
@@ -231,6 +233,69 @@ char EscapedCharacter(unsigned char letter)
     }
 }
 
+// Sixteen bytes of text at a time, where they are there to read: a mask with
+// bit i set for each byte i that is not whitespace, and one for each byte
+// that is a double quote, the escape byte or NUL.
+int NonWhitespaceMask(__m128i bytes)
+{
+    const __m128i space = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+    // 9 to 13 are the control whitespace: bytes - 9 is at most 4 unsigned.
+    const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(9));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted);
+    return ~_mm_movemask_epi8(_mm_or_si128(space, control)) & 0xFFFF;
+}
+
+int QuotedStopMask(__m128i bytes, unsigned char escape)
+{
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i escapes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(escape)));
+    const __m128i nul = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, escapes), nul));
+}
+
+__m128i LoadBytes(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Where the run of whitespace starting at p ends.
+const unsigned char* SkipWhitespaceRun(const unsigned char* p, const unsigned char* end)
+{
+    while (end - p >= 16)
+    {
+        const int mask = NonWhitespaceMask(LoadBytes(p));
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+    while (p < end && IsWhitespace(*p))
+        ++p;
+    return p;
+}
+
+// Copies the bytes of a quoted text from p that need no decoding (up to a
+// quote, the escape byte, NUL or the end), at most room of them, into token;
+// how many it copied. It reads and writes sixteen bytes at a time, so it
+// stops short of the end and of the token's room: the caller's byte loop
+// takes what remains.
+int CopyPlainQuotedRun(const unsigned char* p, const unsigned char* end, unsigned char escape, char* token, int room)
+{
+    int copied = 0;
+    while (end - p >= 16 && room - copied >= 16)
+    {
+        const __m128i bytes = LoadBytes(p);
+        // All sixteen go in (there is room); the bytes from the first stop
+        // on are written over or cut by the terminator.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(token + copied), bytes);
+        const int mask = QuotedStopMask(bytes, escape);
+        if (mask)
+            return copied + __builtin_ctz(unsigned(mask));
+        p += 16;
+        copied += 16;
+    }
+    return copied;
+}
+
 // Appends the characters of an unquoted word to the token: past its room
 // they are dropped, with one error for the token.
 class WordCollector
@@ -349,8 +414,7 @@ private:
         const unsigned char* p = m_pNext;
         for (;;)
         {
-            while (p < m_pEnd && IsWhitespace(*p))
-                ++p;
+            p = SkipWhitespaceRun(p, m_pEnd);
             if (m_pEnd - p < 2 || p[0] != '/' || p[1] != '/')
                 break;
             p += 2;
@@ -373,6 +437,9 @@ private:
         m_nLastLength = -1;
         for (;;)
         {
+            const int plain = CopyPlainQuotedRun(p, m_pEnd, escape, token + length, kTokenSize - 1 - length);
+            p += plain;
+            length += plain;
             if (p == m_pEnd)
             {
                 m_bFailed = true;
@@ -595,6 +662,15 @@ bool ReadPlainNumber(const char* text, size_t length, NumberReads& reads)
     const long long value = negative ? -(long long)magnitude : (long long)magnitude;
     reads.intValue = p == digits ? 0 : value;
     reads.intRangeError = overflow || value > INT32_MAX || value < INT32_MIN;
+
+    // Digits followed by neither a point nor an exponent end the floating
+    // read just where they end the integer read, which then decides.
+    if (p != digits && (p == end || (*p != '.' && *p != 'e' && *p != 'E')))
+    {
+        reads.floatEnd = p;
+        reads.floatValue = float(reads.intValue);
+        return true;
+    }
 
     double floatValue = 0.0;
     const std::from_chars_result result = std::from_chars(text, end, floatValue);

@@ -187,6 +187,45 @@ TEST_F(TreeTextReaderTest, LongTokensAreCut)
     EXPECT_EQ(quoted->ReadInt("after"), 1);
 }
 
+// Quoted text is scanned in blocks; an escape, a quote or the byte that
+// stands for no character must act the same at every offset from its start,
+// and as the last bytes of the data.
+TEST_F(TreeTextReaderTest, QuotedTextDecodesAlikeAtEveryOffset)
+{
+    struct Case
+    {
+        bool escapes;
+        std::string stop;      // put between the two runs of letters
+        std::string decoded;   // what it reads as; "\x01" cuts the text there
+    };
+    const Case cases[] = {
+        {true, "\\n", "\n"},
+        {true, "\\\"", "\""},
+        {true, "\\\\", "\\"},
+        {true, "\\q", "\x01"},      // no escape: the text ends there
+        {false, "\\", "\\"},       // a plain byte without escapes
+        {false, "\x7f", "\x01"},
+    };
+    for (const Case& c : cases)
+    {
+        for (int before = 0; before <= 40; ++before)
+        {
+            const std::string head(size_t(before), 'a');
+            const std::string tail(size_t(40 - before), 'b');
+            const size_t cut = c.decoded.find('\x01');
+            const std::string expected = cut == std::string::npos ? head + c.decoded + tail : head;
+            Tree tree;
+            Parse(tree, "root { key \"" + head + c.stop + tail + "\" next \"" + tail + "\" }", c.escapes);
+            EXPECT_EQ(std::string(tree->ReadString("key")), expected) << c.stop << " after " << before;
+            EXPECT_EQ(std::string(tree->ReadString("next")), tail);
+            // The same text as the last bytes of the data.
+            Tree last;
+            Parse(last, "root { key \"" + head + c.stop + tail + "\"", c.escapes);
+            EXPECT_EQ(std::string(last->ReadString("key")), expected) << c.stop << " after " << before << " at the end";
+        }
+    }
+}
+
 TEST_F(TreeTextReaderTest, EscapesFollowTheRootsFlag)
 {
     const char* text = "root { key \"a\\nb\\\"c\" sub { path \"x\\\\y\" } }";
