@@ -6,13 +6,10 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/editormainwindow.h"
-#include "cellwright/items/base/editoritemfactory.h"
 
 // Bodies of the parts of the editor not built yet that a push reaches: no
-// main window (so no viewport) and no items. Delete each once its part is
-// built.
+// main window (so no viewport). Delete each once its part is built.
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
-void CEditorItemFactory::TranslateAntLines(const IntVector3D&) {}
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemfactory.h"
 
 namespace {
 
@@ -42,21 +41,4 @@ void OrderAsSenderReceiver(CEditorItemBase* a, CEditorItemBase* b, CEditorItemBa
         sender = b;
         receiver = a;
     }
-}
-
-bool CEditorItemBase::CanConnectWith(CEditorItemBase* other, bool ignoreLimits)
-{
-    const bool thisSends = CanAcceptOutput(ignoreLimits) && other->CanAcceptInput(ignoreLimits);
-    const bool otherSends = other->CanAcceptOutput(ignoreLimits) && CanAcceptInput(ignoreLimits);
-    if (!thisSends && !otherSends)
-        return false;
-
-    // The pair is ordered with the limits in force. With limits ignored above,
-    // both items may already be full: then there is no pair to link.
-    CEditorItemBase* sender = nullptr;
-    CEditorItemBase* receiver = nullptr;
-    OrderAsSenderReceiver(this, other, sender, receiver);
-    if (!sender)
-        return false;
-    return g_EditorItemFactory.FindConnection(sender, receiver) == nullptr;
 }

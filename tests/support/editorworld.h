@@ -31,11 +31,12 @@ void SetSolid(const IntVector3D& voxel, bool solid);
 
 struct ItemSpec
 {
-    // Whether the item's definition can send, respectively receive, standard
-    // connections.
+    // Whether the item's definition has a command for sending, respectively
+    // receiving, standard connections.
     bool canSend = true;
     bool canReceive = true;
-    // The most connections of each direction while limits apply (never more than 8).
+    // The item's number of connection points, which limits its connections
+    // of each direction (as does the cap of 8).
     int connectionPoints = 8;
     IntVector3D voxel;
     IntVector3D up = IntVector3D(0, 0, 1);
@@ -69,11 +70,28 @@ struct ItemSpec
     std::vector<OccupiedVoxel> extraVoxels;
 };
 
+// The spec of an item that can send or receive standard connections, with
+// that many connection points.
+inline ItemSpec ConnectableSpec(bool canSend, bool canReceive, int connectionPoints = 8)
+{
+    ItemSpec spec;
+    spec.canSend = canSend;
+    spec.canReceive = canReceive;
+    spec.connectionPoints = connectionPoints;
+    return spec;
+}
+
 // A live item of a definition made from the ItemSpec, created by the item
 // manager and owned by it until Clear.
 CEditorItemBase* AddItem(const ItemSpec& spec);
-// A live connection, added to the sender's outputs and the receiver's inputs.
+// A live connection made by the item manager (not recorded), added to the
+// sender's outputs and the receiver's inputs.
 CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type);
+// An antline's route search ends, without a route, after this many steps
+// (1 after Clear); how often a connection stepped its search and was drawn.
+void SetAntLineSearchSteps(int steps);
+int AntLineSearchCalls(const CEditorItemConnection* connection);
+int AntLineDraws(const CEditorItemConnection* connection);
 
 // An item the item manager was asked to create by its type name.
 struct CreatedItem

@@ -16,11 +16,7 @@ using editorworld::ItemSpec;
 
 ItemSpec Spec(bool canSend, bool canReceive, int connectionPoints = 8)
 {
-    ItemSpec spec;
-    spec.canSend = canSend;
-    spec.canReceive = canReceive;
-    spec.connectionPoints = connectionPoints;
-    return spec;
+    return editorworld::ConnectableSpec(canSend, canReceive, connectionPoints);
 }
 
 class ItemLinks : public EditorWorldTest
@@ -96,38 +92,6 @@ TEST_F(ItemLinks, OrderingRespectsLimitsAndLeavesOutputsWhenNothingFits)
     CEditorItemBase* door = AddItem(Spec(false, true));
     const Pair untouched(AddItem(Spec(true, true)), AddItem(Spec(true, true)));
     EXPECT_EQ(Order(button, door, untouched), untouched);
-}
-
-TEST_F(ItemLinks, CanConnectWithNeedsASenderAndNoLinkThatWayYet)
-{
-    CEditorItemBase* button = AddItem(Spec(true, false));
-    CEditorItemBase* door = AddItem(Spec(false, true));
-    CEditorItemBase* otherButton = AddItem(Spec(true, false));
-
-    EXPECT_TRUE(button->CanConnectWith(door, false));
-    EXPECT_TRUE(door->CanConnectWith(button, false)) << "either item may ask";
-    EXPECT_FALSE(button->CanConnectWith(otherButton, false)) << "neither can receive";
-
-    Connect(button, door, CONNECTION_STANDARD);
-    EXPECT_FALSE(button->CanConnectWith(door, false));
-    EXPECT_FALSE(door->CanConnectWith(button, false));
-
-    // A link the other way round does not count against this one.
-    CEditorItemBase* relayA = AddItem(Spec(true, true));
-    CEditorItemBase* relayB = AddItem(Spec(true, true));
-    Connect(relayB, relayA, CONNECTION_STANDARD);
-    EXPECT_TRUE(relayA->CanConnectWith(relayB, false));
-}
-
-TEST_F(ItemLinks, CanConnectWithFullItems)
-{
-    CEditorItemBase* button = FullSender();
-    CEditorItemBase* door = AddItem(Spec(false, true));
-
-    EXPECT_FALSE(button->CanConnectWith(door, false));
-    // Ignoring the limits passes the first test, but no pair can be ordered
-    // within them, so there is nothing to link.
-    EXPECT_FALSE(button->CanConnectWith(door, true));
 }
 
 }  // namespace

@@ -41,8 +41,25 @@ struct ItemConnectionPoint_t
     bool IsOnValidSurface() const;
 };
 
-// Error bits.
+// Error bits. All but the unpowered warning keep the chamber from compiling;
+// no operation sets the reserved bit.
 constexpr int ITEM_ERROR_INVALID_POSITION = 0;
+constexpr int ITEM_ERROR_RESERVED = 1;
+constexpr int ITEM_ERROR_IN_GOO = 2;
+constexpr int ITEM_ERROR_NOT_ALIGNED = 3;
+constexpr int ITEM_ERROR_UNPOWERED = 4;
+
+// One row of the table of error bits: whether the bit blocks compiling.
+struct ItemErrorBit_t
+{
+    int bit;
+    bool blocking;
+};
+constexpr int kItemErrorBitCount = 5;
+extern const ItemErrorBit_t g_ItemErrorBits[kItemErrorBitCount];
+
+// The most connections of each direction an item takes while limits apply.
+constexpr int kMaxItemConnections = 8;
 
 // Selection states.
 constexpr int kItemNotSelected = 0;
@@ -89,20 +106,24 @@ public:
     virtual ColorRGBA GetRenderColor() CW_LINK_SEAM;
     // Asked by the viewport while an item is dragged over that face.
     virtual bool IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal);
-    virtual void AddInputConnection(CEditorItemConnection* connection, bool fromFile) CW_LINK_SEAM;
-    virtual void RemoveInputConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
-    virtual void AddOutputConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
-    virtual void RemoveOutputConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
+    // fromFile: the chamber-file reader made the connection; the base ignores it.
+    virtual void AddInputConnection(CEditorItemConnection* connection, bool fromFile);
+    // Removes the first occurrence; nothing when the item lacks it.
+    virtual void RemoveInputConnection(CEditorItemConnection* connection);
+    virtual void AddOutputConnection(CEditorItemConnection* connection);
+    virtual void RemoveOutputConnection(CEditorItemConnection* connection);
     // The partner item of classes that have one.
     virtual CEditorItemBase* GetLinkedItem();
-    virtual void UpdateErrorState() CW_LINK_SEAM;
+    // Recomputes the invalid-position and goo bits.
+    virtual void UpdateErrorState();
     // Told right after Setup by the item manager.
     virtual void OnCreated();
     // False makes loading and copying delete the item with its linked items.
     virtual bool IsFullyFormed();
     virtual void OnDeleted();
     virtual void OnRestored();
-    virtual void RefreshErrorState() CW_LINK_SEAM;
+    // UpdateErrorState, then shows or hides the error icon with its sound.
+    virtual void RefreshErrorState();
     // Told after the wall under the item changed whether it accepts quindle
     // shots; items that care override it.
     virtual void OnSurfaceChanged();
@@ -152,7 +173,9 @@ public:
     virtual void CreateLinkedItems();
     // Placement, animation state and the property values this item carries.
     virtual void CopyStateFrom(CEditorItemBase* source);
-    virtual void UpdateUnpoweredError() CW_LINK_SEAM;
+    // Sets the unpowered warning of an item that starts inactive and has no
+    // standard input that could switch it on.
+    virtual void UpdateUnpoweredError();
     virtual void RefreshOccupiedVoxels();
     // Works out every group of the definition's points where the item stands now.
     virtual void BuildConnectionPoints();
@@ -261,22 +284,43 @@ public:
 
     // ---- Connections ---------------------------------------------------------------
 
-    // Records the removal of every connection of the item of that type
-    // (CONNECTION_ANY: every type), outputs first.
-    void DisconnectAllOfType(int type) CW_LINK_SEAM;
     // Connections whose receiver, respectively sender, is this item, in the
     // order they were added. The item manager owns the connections.
     const CUtlDynArray<CEditorItemConnection*>& GetInputConnections() const { return m_InputConnections; }
     const CUtlDynArray<CEditorItemConnection*>& GetOutputConnections() const { return m_OutputConnections; }
+    int GetInputCount() const { return m_InputConnections.Count(); }
+    int CountInputsOfType(int type) const;
+    int CountOutputsOfType(int type) const;
+    // A standard connection joins the two items, either way.
+    bool HasConnectionWith(const CEditorItemBase* item) const;
+    // The first output of that type, else the first input; CONNECTION_ANY
+    // matches every type.
+    CEditorItemConnection* FindConnectionOfType(int type) const;
+    // Records the removal of every connection of the item of that type
+    // (CONNECTION_ANY: every type), outputs first.
+    void DisconnectAllOfType(int type);
     // Whether one more standard connection may leave, respectively reach,
-    // this item; unless the limit is ignored, a full list refuses.
-    bool CanAcceptOutput(bool ignoreLimit) const CW_LINK_SEAM;
-    bool CanAcceptInput(bool ignoreLimit) const CW_LINK_SEAM;
+    // this item; unless the limit is ignored, a list at the limit (8, or the
+    // item's number of connection points) refuses.
+    bool CanAcceptOutput(bool ignoreLimit);
+    bool CanAcceptInput(bool ignoreLimit);
+    // The item could still be either end of a new standard connection.
+    bool CanTakeNewConnection();
     // One of the two items can send to the other and they are not linked
     // that way yet.
     bool CanConnectWith(CEditorItemBase* other, bool ignoreLimits);
-    // Deletes the item's partner items and creates its linked items anew.
-    void RecreateLinkedItems() CW_LINK_SEAM;
+    // Appends, each once, the partner items: the far ends of the item's
+    // connections of every type but the standard one, outputs first.
+    void CollectLinkedItems(CUtlDynArray<CEditorItemBase*>& items) const;
+    // Takes the partner items out of the chamber (recorded, so undo brings
+    // them back) and creates the item's linked items anew.
+    void RecreateLinkedItems();
+
+    // ---- Error state -------------------------------------------------------------------
+
+    void SetErrorFlag(int bit, bool on);
+    // No bit of the error table that blocks compiling is set.
+    bool HasNoBlockingErrors() const;
 
     // ---- Export ----------------------------------------------------------------------
 
@@ -351,6 +395,10 @@ protected:
     // Re-derives forward and up from the angles.
     void DeriveAxesFromAngles();
     void RequestItemGridRebuild() const;
+    // The connection limit on one of the lists, then the definition's
+    // standard command for that direction.
+    bool CanAcceptAnother(const CUtlDynArray<CEditorItemConnection*>& connections, const ItemConnectionIO_t* commands,
+                          bool ignoreLimit);
     // The subtype record of the definition, or null.
     const EditorItemSubType_t* GetCurrentSubTypeRecord() const;
 

@@ -16,7 +16,13 @@ CEditorItemFactory::CEditorItemFactory()
     }
 }
 
-CEditorItemFactory::~CEditorItemFactory() { ClearItemDefinitions(); }
+// The chamber may already be gone at unload, so only the items and
+// connections themselves are destroyed.
+CEditorItemFactory::~CEditorItemFactory()
+{
+    DestroyAllItemsAndConnections();
+    ClearItemDefinitions();
+}
 
 void CEditorItemFactory::Init()
 {

@@ -123,12 +123,57 @@ public:
     // Plays a named sound while the main window exists and sounds are on.
     void PlaySoundByName(const char* name);
 
-    // The first live connection with exactly that sender and receiver, or null.
-    CEditorItemConnection* FindConnection(const CEditorItemBase* sender,
-                                          const CEditorItemBase* receiver) const CW_LINK_SEAM;
+    // ---- Placed items and connections -----------------------------------------------------
 
-    // Destroys every live and removed item and connection.
-    void Clear() CW_LINK_SEAM;
+    // A new live item of the definition at that index for the palette drag:
+    // angles zero, linked items made anew, not placed yet, and the palette's
+    // subtype taken when the definition has several.
+    CEditorItemBase* CreateItemFromPalette(int definitionIndex, int subType, const IntVector3D& voxel);
+    // A copy of the item with its linked items, its addition recorded and
+    // not placed yet; a copy that is not fully formed is reported and
+    // deleted with its linked items, and null returned.
+    CEditorItemBase* CopyItem(CEditorItemBase* item);
+    // A point light at the voxel when all three coordinates are multiples
+    // of 4 and the voxel is open; appended to the list.
+    void AddPointLightAt(int x, int y, int z, CUtlDynArray<CEditorItemBase*>& lights);
+    // Empties the list, then fills it with the live items, farthest from
+    // the camera first.
+    void GetItemsSortedByDistance(CUtlDynArray<CEditorItemBase*>& items) const;
+    // The target plays its happy heart when the source could connect to it.
+    void ShowHeartIfConnectable(CEditorItemBase* source, CEditorItemBase* target);
+
+    // A new live connection from sender to receiver, wired to both items.
+    // fromFile: the chamber-file reader makes it; refresh: tell the chamber
+    // its geometry changed so that antline routes see fresh surfaces.
+    CEditorItemConnection* CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver, int type,
+                                            bool fromFile, bool refresh);
+    // Moves the connection between the live and the removed list, taking it
+    // off its items or adding it back; false when it is not in the list it
+    // leaves.
+    bool RemoveConnection(CEditorItemConnection* connection);
+    bool RestoreConnection(CEditorItemConnection* connection);
+    // Detaches the connection unless it is removed, and destroys it; one in
+    // neither list is left alone.
+    void DeleteConnection(CEditorItemConnection* connection);
+    int GetConnectionCount() const { return m_Connections.Count(); }
+    // Null outside 0..count - 1.
+    CEditorItemConnection* GetConnection(int index) const
+    {
+        return m_Connections.IsValidIndex(index) ? m_Connections[index] : nullptr;
+    }
+    // The connection's place in the live list; -1 for null or absent.
+    int IndexOfConnection(const CEditorItemConnection* connection) const;
+    // The first live connection with exactly that sender and receiver, or null.
+    CEditorItemConnection* FindConnection(const CEditorItemBase* sender, const CEditorItemBase* receiver) const;
+    // What waits in the removed lists for undo.
+    int GetRemovedItemCount() const { return m_RemovedItems.Count(); }
+    int GetRemovedConnectionCount() const { return m_RemovedConnections.Count(); }
+    // Records a move by delta of the route of every standard and polarity
+    // antline.
+    void TranslateAntLines(const IntVector3D& delta);
+
+    // Destroys every live and removed item and connection; ids start again at 0.
+    void Clear();
 
     // The items part of a chamber file: appends the "Items" and
     // "Connections" blocks to the root of the file's tree.
@@ -147,17 +192,12 @@ public:
     // Appends the live items that occupy or stand at the voxel.
     void CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const;
     // Moves the item between the live and the removed list without
-    // destroying it.
-    void RemoveItem(CEditorItemBase* item) CW_LINK_SEAM;
-    void RestoreItem(CEditorItemBase* item) CW_LINK_SEAM;
-    // Destroys the item; an item that is not deletable only when forced.
-    bool DeleteItem(CEditorItemBase* item, bool force) CW_LINK_SEAM;
-    // Moves the connection between the live and the removed list, taking it
-    // off its items or adding it back.
-    void RemoveConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
-    void RestoreConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
-    // Detaches the connection unless it is removed, and destroys it.
-    void DeleteConnection(CEditorItemConnection* connection) CW_LINK_SEAM;
+    // destroying it; nothing when its deleted flag is already so.
+    void RemoveItem(CEditorItemBase* item);
+    void RestoreItem(CEditorItemBase* item);
+    // Destroys the item with its live connections; an item that is not
+    // deletable only when forced. False when nothing was destroyed.
+    bool DeleteItem(CEditorItemBase* item, bool force);
     // Appends, each once, the live items with an anchor voxel in the box
     // (bounds inclusive).
     void CollectItemsInBox(const IntVector3D& mins, const IntVector3D& maxs,
@@ -193,14 +233,11 @@ public:
     bool TestItemCollision(CEditorItemBase* item) const;
     // Appends every live item of that type.
     void CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const;
-    // A new live connection from sender to receiver, wired to both items.
-    CEditorItemConnection* CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver, int type,
-                                            bool notify, bool refresh) CW_LINK_SEAM;
     // Records the selection changes that leave only that item (or none) selected.
     void SelectItem(CEditorItemBase* item) CW_LINK_SEAM;
     // Destroys the item FindItemAt finds at the voxel with any normal,
     // unless it would need forcing.
-    void DeleteItemAt(const IntVector3D& voxel) CW_LINK_SEAM;
+    bool DeleteItemAt(const IntVector3D& voxel);
 
     // ---- Map export of the items ----------------------------------------------------
 
@@ -212,10 +249,6 @@ public:
     // gives an instance with what its instance map holds; a warning, naming
     // what, for each count that differs.
     void CheckInstanceCounts(const ItemInstanceDef_t& instance, const CUtlText& what);
-
-    // Records a move by delta of the route of every standard and polarity
-    // antline.
-    void TranslateAntLines(const IntVector3D& delta) CW_LINK_SEAM;
 
     // The item in selection state 2, or null.
     CEditorItemBase* GetCurrentItem() const { return m_pCurrentItem; }
@@ -239,6 +272,12 @@ public:
     bool TakeConnectionRefreshRequest() { return Take(m_bConnectionPointsDirty); }
     bool TakeAnchorUpdateRequest() { return Take(m_bAnchorUpdateRequested); }
     bool IsExportRunning() const { return m_bExportRunning; }
+    // An item's error state got worse, respectively better: the next item
+    // grid rebuild plays the sound once, however many items asked.
+    void RequestErrorSound() { m_bErrorSoundRequested = true; }
+    void RequestCorrectionSound() { m_bCorrectionSoundRequested = true; }
+    bool TakeErrorSoundRequest() { return Take(m_bErrorSoundRequested); }
+    bool TakeCorrectionSoundRequest() { return Take(m_bCorrectionSoundRequested); }
     void SetExportRunning(bool running) { m_bExportRunning = running; }
 
 private:
@@ -262,11 +301,21 @@ private:
     // Says once per definition that it names no class.
     void WarnMissingClass(int definitionIndex);
 
+    void DestroyAllItemsAndConnections();
+    // Destroys an item that is in neither list any more.
+    void DestroyItem(CEditorItemBase* item);
+    // Re-enters the other live items when the grid still holds the item.
+    void DropFromItemGrid(const CEditorItemBase* item) const;
+    // Deletes the copy and its linked items with their connections, recording nothing.
+    void DiscardBrokenCopy(CEditorItemBase* copy);
+
     CUtlRBTree<ItemClassEntry_t> m_ItemClasses{0, 0, CompareItemClassName};
     int m_nNextItemID = 0;
     CEditorItemBase* m_pCurrentItem = nullptr;
     CUtlDynArray<CEditorItemBase*> m_Items;
     CUtlDynArray<CEditorItemBase*> m_RemovedItems;
+    CUtlDynArray<CEditorItemConnection*> m_Connections;
+    CUtlDynArray<CEditorItemConnection*> m_RemovedConnections;
     CUtlText m_EditorSoundNames[kEditorSoundCount];
     CUtlDynArray<int> m_ClasslessDefinitionsWarned;
     // Owned; a definition stays where it is while the list grows.
@@ -278,6 +327,12 @@ private:
     bool m_bExportRunning = false;
     bool m_bConnectionPointsDirty = true;
     bool m_bAnchorUpdateRequested = true;
+    bool m_bErrorSoundRequested = false;
+    bool m_bCorrectionSoundRequested = false;
 };
 
 extern CEditorItemFactory g_EditorItemFactory;
+
+// For drawing far items first: negative when a is farther from the camera
+// than b; squared distances less than 0.1 apart compare equal.
+int CompareItemDistanceFromCamera(const CEditorItemBase* a, const CEditorItemBase* b, const QVector3D& camera);

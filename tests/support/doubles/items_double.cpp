@@ -45,9 +45,10 @@ constexpr const char* kTestItemClass = "TestItem";
 // Items in the order the item manager set them up.
 std::vector<const CEditorItemBase*> g_SetUpOrder;
 
-// Every connection is built as an antline, so that those of the antline
-// types can be handed on as one.
-std::vector<std::unique_ptr<CEditorItemConnectionAntLine>> g_Connections;
+// How many route-search steps an antline takes before its search ends.
+int g_nAntLineSearchSteps = 1;
+std::map<const CEditorItemConnection*, int> g_AntLineSearchCalls;
+std::map<const CEditorItemConnection*, int> g_AntLineDraws;
 int g_nItemsPartWrites = 0;
 std::vector<editorworld::ItemsPartRead> g_ItemsPartReads;
 int g_nSelectItemsInSelectionCalls = 0;
@@ -93,6 +94,17 @@ std::string ExportingText(const editorworld::ItemSpec& spec)
         text += "Voxel\n{\nPos " + VectorText(local) + "\nAnchor " + Quoted(voxel.anchor ? "1" : "0") + "\n}\n";
     }
     text += "}\n";
+    // Its connection points, one spot each, all of the first priority.
+    text += "ConnectionPoints\n{\n";
+    for (int i = 0; i < spec.connectionPoints; ++i)
+        text += "Point\n{\nDir \"1 0 0\"\nPos " + Quoted(std::to_string(i % 8) + " 0 0") + "\nGroupID " +
+                std::to_string(i) + "\n}\n";
+    text += "}\n";
+    // The standard commands decide whether the item can send or receive.
+    if (spec.canReceive)
+        text += "Inputs\n{\nCONNECTION_STANDARD\n{\nActivate \"OnTestInput\"\n}\n}\n";
+    if (spec.canSend)
+        text += "Outputs\n{\nCONNECTION_STANDARD\n{\nActivate \"OnTestOutput\"\n}\n}\n";
     // An embedded voxel is given one above where it lands.
     if (spec.embedded)
         text += "EmbeddedVoxels\n{\nVoxel\n{\nPos \"0 0 1\"\n}\n}\n";
@@ -130,20 +142,6 @@ std::vector<std::string> ChildNames(KeyValues* root, const char* block, const ch
     return names;
 }
 
-void Drop(CUtlDynArray<CEditorItemConnection*>& list, CEditorItemConnection* connection)
-{
-    const int index = list.Find(connection);
-    if (index >= 0)
-        list.Remove(index);
-}
-
-void Drop(CUtlDynArray<CEditorItemBase*>& list, CEditorItemBase* item)
-{
-    const int index = list.Find(item);
-    if (index >= 0)
-        list.Remove(index);
-}
-
 void ForgetItem(const CEditorItemBase* item)
 {
     g_Sides.erase(item);
@@ -165,6 +163,10 @@ IntVector3D AnglesForUp(const IntVector3D& up)
 class CTestItem : public CEditorItemBase
 {
 public:
+    ~CTestItem() override { ForgetItem(this); }
+
+    void CreateLinkedItems() override { SideOf(this).linkedItemsRecreated = true; }
+
     // Set-up refreshes the occupied voxels first: the order of set-ups is
     // noted there.
     void RefreshOccupiedVoxels() override
@@ -203,88 +205,21 @@ public:
 
 // ---- Item operations not built yet ------------------------------------------------------------------
 
-bool CEditorItemBase::CanAcceptOutput(bool ignoreLimit) const
+// The route search ends after the set number of steps, without a route.
+void CEditorItemConnectionAntLine::Update()
 {
-    const editorworld::ItemSpec& spec = SpecOf(this);
-    const int count = m_OutputConnections.Count();
-    if (!ignoreLimit && (count == spec.connectionPoints || count == 8))
-        return false;
-    return spec.canSend;
+    if (++g_AntLineSearchCalls[this] >= g_nAntLineSearchSteps)
+    {
+        m_bRouteDone = true;
+        m_bNeedsRoute = false;
+    }
 }
 
-bool CEditorItemBase::CanAcceptInput(bool ignoreLimit) const
-{
-    const editorworld::ItemSpec& spec = SpecOf(this);
-    const int count = m_InputConnections.Count();
-    if (!ignoreLimit && (count == spec.connectionPoints || count == 8))
-        return false;
-    return spec.canReceive;
-}
+void CEditorItemConnectionAntLine::Draw() { ++g_AntLineDraws[this]; }
 
-void CEditorItemBase::RecreateLinkedItems() { SideOf(this).linkedItemsRecreated = true; }
-
-void CEditorItemBase::AddInputConnection(CEditorItemConnection* connection, bool)
-{
-    m_InputConnections.AddToTail(connection);
-}
-
-void CEditorItemBase::RemoveInputConnection(CEditorItemConnection* connection) { Drop(m_InputConnections, connection); }
-
-void CEditorItemBase::AddOutputConnection(CEditorItemConnection* connection)
-{
-    m_OutputConnections.AddToTail(connection);
-}
-
-void CEditorItemBase::RemoveOutputConnection(CEditorItemConnection* connection)
-{
-    Drop(m_OutputConnections, connection);
-}
-
-void CEditorItemBase::UpdateUnpoweredError() {}
-
-void CEditorItemBase::DisconnectAllOfType(int type)
-{
-    auto removeFrom = [type](const CUtlDynArray<CEditorItemConnection*>& connections) {
-        for (int i = 0; i < connections.Count();)
-        {
-            CEditorItemConnection* connection = connections[i];
-            if (type != CONNECTION_ANY && connection->GetType() != type)
-            {
-                ++i;
-                continue;
-            }
-            CEditorActionManager::GetInstance()->RecordAction(new CPlaceConnection(connection, false));
-        }
-    };
-    removeFrom(m_OutputConnections);
-    removeFrom(m_InputConnections);
-}
+void CEditorItemConnectionAntLine::Export(CExportCounts*, CUtlText*) {}
 
 // ---- Item manager operations not built yet ----------------------------------------------------------
-
-CEditorItemConnection* CEditorItemFactory::FindConnection(const CEditorItemBase* sender,
-                                                          const CEditorItemBase* receiver) const
-{
-    for (const auto& connection : g_Connections)
-        if (connection->GetSender() == sender && connection->GetReceiver() == receiver)
-            return connection.get();
-    return nullptr;
-}
-
-void CEditorItemFactory::Clear()
-{
-    g_Connections.clear();
-    for (int i = 0; i < m_Items.Count(); ++i)
-        delete m_Items[i];
-    for (int i = 0; i < m_RemovedItems.Count(); ++i)
-        delete m_RemovedItems[i];
-    m_Items.Purge();
-    m_RemovedItems.Purge();
-    g_Sides.clear();
-    g_SetUpOrder.clear();
-    m_pCurrentItem = nullptr;
-    m_nNextItemID = 0;
-}
 
 // The file's items part is left to the item manager's own tests: the double
 // writes nothing and records what it was handed to read.
@@ -302,12 +237,6 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     g_ItemsPartReads.push_back(read);
 }
 
-CEditorItemConnection* CEditorItemFactory::CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver,
-                                                            int type, bool, bool)
-{
-    return editorworld::Connect(sender, receiver, type);
-}
-
 void CEditorItemFactory::SelectItem(CEditorItemBase* item)
 {
     CEditorItemBase* current = GetCurrentItem();
@@ -315,72 +244,6 @@ void CEditorItemFactory::SelectItem(CEditorItemBase* item)
         CEditorActionManager::GetInstance()->RecordAction(new CSelectItem(current, 0));
     if (item)
         CEditorActionManager::GetInstance()->RecordAction(new CSelectItem(item, 2));
-}
-
-void CEditorItemFactory::DeleteItemAt(const IntVector3D& voxel) { DeleteItem(FindItemAt(voxel, IntVector3D()), false); }
-
-void CEditorItemFactory::RemoveItem(CEditorItemBase* item)
-{
-    if (!item || item->IsDeleted() || m_Items.Find(item) < 0)
-        return;
-    item->SetDeleted(true);
-    Drop(m_Items, item);
-    m_RemovedItems.AddToTail(item);
-}
-
-void CEditorItemFactory::RestoreItem(CEditorItemBase* item)
-{
-    if (!item || !item->IsDeleted() || m_RemovedItems.Find(item) < 0)
-        return;
-    item->SetDeleted(false);
-    Drop(m_RemovedItems, item);
-    m_Items.AddToTail(item);
-}
-
-bool CEditorItemFactory::DeleteItem(CEditorItemBase* item, bool force)
-{
-    if (!item || (!force && !item->IsDeletable()))
-        return false;
-    CUtlDynArray<CEditorItemBase*>& list = m_RemovedItems.Find(item) >= 0 ? m_RemovedItems : m_Items;
-    if (list.Find(item) < 0)
-        return false;
-    Drop(list, item);
-    ForgetItem(item);
-    delete item;
-    return true;
-}
-
-void CEditorItemFactory::RemoveConnection(CEditorItemConnection* connection)
-{
-    connection->SetRemoved(true);
-    if (connection->GetSender())
-        connection->GetSender()->RemoveOutputConnection(connection);
-    if (connection->GetReceiver())
-        connection->GetReceiver()->RemoveInputConnection(connection);
-}
-
-void CEditorItemFactory::RestoreConnection(CEditorItemConnection* connection)
-{
-    // A live connection is already on its items.
-    if (!connection->IsRemoved())
-        return;
-    connection->SetRemoved(false);
-    if (connection->GetSender())
-        connection->GetSender()->AddOutputConnection(connection);
-    if (connection->GetReceiver())
-        connection->GetReceiver()->AddInputConnection(connection, false);
-}
-
-void CEditorItemFactory::DeleteConnection(CEditorItemConnection* connection)
-{
-    if (!connection->IsRemoved())
-        RemoveConnection(connection);
-    for (auto it = g_Connections.begin(); it != g_Connections.end(); ++it)
-        if (it->get() == connection)
-        {
-            g_Connections.erase(it);
-            return;
-        }
 }
 
 namespace {
@@ -394,19 +257,6 @@ void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
 }
 
 void CEditorItemFactory::SelectItemsInSelection() { ++g_nSelectItemsInSelectionCalls; }
-
-namespace {
-std::map<const CEditorItemConnection*, IntVector3D> g_AntLineOffsets;
-}
-
-void CEditorItemConnectionAntLine::TranslateRoute(const IntVector3D& delta) { g_AntLineOffsets[this] += delta; }
-
-void CEditorItemFactory::TranslateAntLines(const IntVector3D& delta)
-{
-    for (const auto& connection : g_Connections)
-        if (!connection->IsRemoved() && (connection->GetType() == 0 || connection->GetType() == 8))
-            CEditorActionManager::GetInstance()->RecordAction(new CMoveAntLine(connection.get(), delta));
-}
 
 namespace editorworld {
 
@@ -429,14 +279,21 @@ CEditorItemBase* AddItem(const ItemSpec& spec)
 
 CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type)
 {
-    auto connection = std::make_unique<CEditorItemConnectionAntLine>();
-    connection->SetSender(sender);
-    connection->SetReceiver(receiver);
-    connection->SetType(type);
-    sender->AddOutputConnection(connection.get());
-    receiver->AddInputConnection(connection.get(), false);
-    g_Connections.push_back(std::move(connection));
-    return g_Connections.back().get();
+    return g_EditorItemFactory.CreateConnection(sender, receiver, type, false, false);
+}
+
+void SetAntLineSearchSteps(int steps) { g_nAntLineSearchSteps = steps; }
+
+int AntLineSearchCalls(const CEditorItemConnection* connection)
+{
+    const auto found = g_AntLineSearchCalls.find(connection);
+    return found == g_AntLineSearchCalls.end() ? 0 : found->second;
+}
+
+int AntLineDraws(const CEditorItemConnection* connection)
+{
+    const auto found = g_AntLineDraws.find(connection);
+    return found == g_AntLineDraws.end() ? 0 : found->second;
 }
 
 std::vector<CreatedItem> CreatedItems()
@@ -473,8 +330,12 @@ int SelectItemsInSelectionCount() { return g_nSelectItemsInSelectionCalls; }
 
 IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection)
 {
-    const auto found = g_AntLineOffsets.find(connection);
-    return found == g_AntLineOffsets.end() ? IntVector3D() : found->second;
+    // Both end voxels of a fresh antline stand at the origin and move with
+    // the route.
+    const int type = connection->GetType();
+    if (type != CONNECTION_STANDARD && type != CONNECTION_TBEAM_POLARITY)
+        return IntVector3D();
+    return static_cast<const CEditorItemConnectionAntLine*>(connection)->GetSenderEnd().voxel;
 }
 
 int ItemsPartWrites() { return g_nItemsPartWrites; }
@@ -512,7 +373,11 @@ void ClearItems()
     g_EditorItemFactory.InitEditorSounds();
     g_nItemsPartWrites = 0;
     g_ItemsPartReads.clear();
-    g_AntLineOffsets.clear();
+    g_nAntLineSearchSteps = 1;
+    g_AntLineSearchCalls.clear();
+    g_AntLineDraws.clear();
+    g_Sides.clear();
+    g_SetUpOrder.clear();
     g_nSelectItemsInSelectionCalls = 0;
     g_CatapultHeights.clear();
 }

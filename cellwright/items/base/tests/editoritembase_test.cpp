@@ -408,14 +408,16 @@ TEST_F(ItemBaseTest, ConnectionCountFollowsTheStandardInputs)
     CEditorItemBase* sender = Create("ITEM_PLAIN");
     editorworld::Connect(sender, receiver, CONNECTION_STANDARD);
     editorworld::Connect(sender, receiver, CONNECTION_TBEAM_POLARITY);
-    editorworld::Connect(sender, receiver, CONNECTION_STANDARD);
-    receiver->UpdateConnectionCountProperty();
+    CEditorItemConnection* last = editorworld::Connect(sender, receiver, CONNECTION_STANDARD);
     EXPECT_STREQ(receiver->GetPropertyValue(ITEM_PROPERTY_CONNECTION_COUNT).Text(), "2");
-    ASSERT_EQ(receiver->changes.size(), 1u) << "told with notification";
+    ASSERT_EQ(receiver->changes.size(), 3u) << "told with notification at every new input";
+    EXPECT_EQ(receiver->changes.back(), std::make_tuple(int(ITEM_PROPERTY_CONNECTION_COUNT), std::string("1"),
+                                                        std::string("2")));
+    g_EditorItemFactory.RemoveConnection(last);
+    EXPECT_STREQ(receiver->GetPropertyValue(ITEM_PROPERTY_CONNECTION_COUNT).Text(), "1");
 
     CEditorItemBase* plain = Create("ITEM_PLAIN");
     editorworld::Connect(sender, plain, CONNECTION_STANDARD);
-    plain->UpdateConnectionCountProperty();
     EXPECT_EQ(plain->GetPropertyCount(), 0) << "items without the property are left alone";
 }
 

@@ -1,0 +1,325 @@
+// The item manager's placed items and connections: creating items for the
+// palette and by copy, moving items and connections between the live lists
+// and the removed lists that undo relies on, and destroying them for good.
+#include <stdlib.h>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/itemactions.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemlog.h"
+#include "cellwright/viewport/editorviewport.h"
+
+namespace {
+
+// Point lights stand on a grid of this many voxels.
+constexpr int kPointLightSpacing = 4;
+const char* const kPointLightType = "ITEM_POINT_LIGHT";
+
+template <class T>
+bool TakeOut(CUtlDynArray<T*>& list, const T* element)
+{
+    const int index = list.Find(const_cast<T*>(element));
+    if (index < 0)
+        return false;
+    list.Remove(index);
+    return true;
+}
+
+bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type == CONNECTION_TBEAM_POLARITY; }
+
+void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
+
+QVector3D CameraPosition()
+{
+    CQJqEditorViewport* viewport = GetEditorViewport();
+    return viewport ? viewport->GetMainCamera().m_Eye : QVector3D();
+}
+
+QVector3D g_SortCamera;
+
+int CompareForDrawing(const void* a, const void* b)
+{
+    const CEditorItemBase* first = *static_cast<CEditorItemBase* const*>(a);
+    const CEditorItemBase* second = *static_cast<CEditorItemBase* const*>(b);
+    return CompareItemDistanceFromCamera(first, second, g_SortCamera);
+}
+
+float SquaredDistance(const QVector3D& a, const QVector3D& b)
+{
+    const QVector3D d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+}  // namespace
+
+int CompareItemDistanceFromCamera(const CEditorItemBase* a, const CEditorItemBase* b, const QVector3D& camera)
+{
+    const float farA = SquaredDistance(ToQVector3D(a->GetVoxelPosition()), camera);
+    const float farB = SquaredDistance(ToQVector3D(b->GetVoxelPosition()), camera);
+    return int((farB - farA) * 10.0f);
+}
+
+// ---- Creating items ---------------------------------------------------------------------------
+
+CEditorItemBase* CEditorItemFactory::CreateItemFromPalette(int definitionIndex, int subType,
+                                                           const IntVector3D& voxel)
+{
+    CEditorItemBase* item = CreateItem(definitionIndex, voxel, IntVector3D(0, 0, 0));
+    if (!item)
+        return nullptr;
+    item->RecreateLinkedItems();
+    item->SetPlaced(false);
+    const EditorItemDef_t* definition = item->GetDefinition();
+    if (definition->subTypes.Count() >= 2)
+    {
+        CUtlText value;
+        value.AssignFormatted("%d", subType);
+        item->SetPropertyValue(definition->subTypeProperty, value, true);
+    }
+    return item;
+}
+
+CEditorItemBase* CEditorItemFactory::CopyItem(CEditorItemBase* item)
+{
+    if (!item)
+        return nullptr;
+    CEditorItemBase* copy = CreateItemByType(item->GetTypeName(), item->GetVoxelPosition(), item->GetAngles());
+    if (!copy)
+        return nullptr;
+    copy->CopyFrom(item);
+    // A broken copy never enters the history: recording it first would
+    // leave undo holding an item destroyed a moment later.
+    if (!copy->IsFullyFormed())
+    {
+        const CUtlText type = copy->GetTypeName();
+        LogItemMessage({"Copied item,", type.Text(), ", is not fully formed!  DELETING!"});
+        DiscardBrokenCopy(copy);
+        return nullptr;
+    }
+    Record(new CAddObject(true, copy));
+    copy->SetPlaced(false);
+    return copy;
+}
+
+void CEditorItemFactory::DiscardBrokenCopy(CEditorItemBase* copy)
+{
+    CUtlDynArray<CEditorItemBase*> doomed;
+    doomed.AddToTail(copy);
+    copy->CollectLinkedItems(doomed);
+    for (int i = doomed.Count() - 1; i >= 0; --i)
+        DeleteItem(doomed[i], true);
+}
+
+void CEditorItemFactory::AddPointLightAt(int x, int y, int z, CUtlDynArray<CEditorItemBase*>& lights)
+{
+    const bool onGrid = x % kPointLightSpacing == 0 && y % kPointLightSpacing == 0 && z % kPointLightSpacing == 0;
+    const IntVector3D voxel(x, y, z);
+    if (!onGrid || g_VoxelTestChamber.IsSolid(voxel))
+        return;
+    CEditorItemBase* light = CreateItemByType(kPointLightType, voxel, IntVector3D(0, 0, 0));
+    if (light)
+        lights.AddToTail(light);
+}
+
+// ---- Live and removed items ---------------------------------------------------------------------
+
+void CEditorItemFactory::RemoveItem(CEditorItemBase* item)
+{
+    if (!item || item->IsDeleted() || m_Items.Find(item) < 0)
+        return;
+    item->SetDeleted(true);
+    TakeOut(m_Items, item);
+    m_RemovedItems.AddToTail(item);
+}
+
+void CEditorItemFactory::RestoreItem(CEditorItemBase* item)
+{
+    if (!item || !item->IsDeleted() || m_RemovedItems.Find(item) < 0)
+        return;
+    item->SetDeleted(false);
+    TakeOut(m_RemovedItems, item);
+    m_Items.AddToTail(item);
+}
+
+bool CEditorItemFactory::DeleteItem(CEditorItemBase* item, bool force)
+{
+    if (!item)
+        return false;
+    CUtlDynArray<CEditorItemBase*>& list = m_RemovedItems.Find(item) >= 0 ? m_RemovedItems : m_Items;
+    if (list.Find(item) < 0 || (!force && !item->IsDeletable()))
+        return false;
+    TakeOut(list, item);
+    DestroyItem(item);
+    return true;
+}
+
+bool CEditorItemFactory::DeleteItemAt(const IntVector3D& voxel)
+{
+    return DeleteItem(FindItemAt(voxel, IntVector3D(0, 0, 0)), false);
+}
+
+void CEditorItemFactory::DestroyItem(CEditorItemBase* item)
+{
+    // Connections still on the item would point at it once it is gone.
+    while (item->GetOutputConnections().Count() > 0)
+        DeleteConnection(item->GetOutputConnections()[0]);
+    while (item->GetInputConnections().Count() > 0)
+        DeleteConnection(item->GetInputConnections()[0]);
+    if (m_pCurrentItem == item)
+        m_pCurrentItem = nullptr;
+    DropFromItemGrid(item);
+    delete item;
+}
+
+void CEditorItemFactory::DropFromItemGrid(const CEditorItemBase* item) const
+{
+    // The items an export makes for itself never enter the grid, and the
+    // grid must stay as it is while the export reads it.
+    if (m_bExportRunning)
+        return;
+    g_VoxelTestChamber.ClearSmallGrid();
+    for (int i = 0; i < m_Items.Count(); ++i)
+        if (m_Items[i] != item)
+            m_Items[i]->AddToVoxelGrid();
+    const_cast<CEditorItemFactory*>(this)->RequestItemGridRebuild();
+}
+
+// ---- Connections --------------------------------------------------------------------------------
+
+CEditorItemConnection* CEditorItemFactory::CreateConnection(CEditorItemBase* sender, CEditorItemBase* receiver,
+                                                            int type, bool fromFile, bool refresh)
+{
+    if (!sender || !receiver)
+        return nullptr;
+    CEditorItemConnection* connection = nullptr;
+    if (IsAntLineType(type))
+    {
+        connection = new CEditorItemConnectionAntLine;
+        connection->SetType(type);
+        // The surface grid is rebuilt before any route search starts.
+        if (refresh)
+            g_VoxelTestChamber.MarkGeometryChanged();
+    }
+    else
+    {
+        connection = new CEditorItemConnection;
+    }
+    connection->SetSender(sender);
+    connection->SetReceiver(receiver);
+    connection->SetType(type);
+    sender->AddOutputConnection(connection);
+    receiver->AddInputConnection(connection, fromFile);
+    m_Connections.AddToTail(connection);
+    connection->ResetRoute();
+    return connection;
+}
+
+bool CEditorItemFactory::RemoveConnection(CEditorItemConnection* connection)
+{
+    if (!connection || !TakeOut(m_Connections, connection))
+        return false;
+    m_RemovedConnections.AddToTail(connection);
+    connection->SetRemoved(true);
+    connection->GetSender()->RemoveOutputConnection(connection);
+    connection->GetReceiver()->RemoveInputConnection(connection);
+    return true;
+}
+
+bool CEditorItemFactory::RestoreConnection(CEditorItemConnection* connection)
+{
+    if (!connection || !TakeOut(m_RemovedConnections, connection))
+        return false;
+    m_Connections.AddToTail(connection);
+    connection->SetRemoved(false);
+    connection->GetSender()->AddOutputConnection(connection);
+    connection->GetReceiver()->AddInputConnection(connection, false);
+    return true;
+}
+
+void CEditorItemFactory::DeleteConnection(CEditorItemConnection* connection)
+{
+    if (!connection)
+        return;
+    const bool removed = m_RemovedConnections.Find(connection) >= 0;
+    if (!removed && m_Connections.Find(connection) < 0)
+        return;
+    if (!connection->IsRemoved())
+    {
+        connection->GetSender()->RemoveOutputConnection(connection);
+        connection->GetReceiver()->RemoveInputConnection(connection);
+    }
+    if (!TakeOut(m_RemovedConnections, connection))
+        TakeOut(m_Connections, connection);
+    delete connection;
+}
+
+int CEditorItemFactory::IndexOfConnection(const CEditorItemConnection* connection) const
+{
+    return connection ? m_Connections.Find(const_cast<CEditorItemConnection*>(connection)) : -1;
+}
+
+CEditorItemConnection* CEditorItemFactory::FindConnection(const CEditorItemBase* sender,
+                                                          const CEditorItemBase* receiver) const
+{
+    for (int i = 0; i < m_Connections.Count(); ++i)
+        if (m_Connections[i]->GetSender() == sender && m_Connections[i]->GetReceiver() == receiver)
+            return m_Connections[i];
+    return nullptr;
+}
+
+void CEditorItemFactory::TranslateAntLines(const IntVector3D& delta)
+{
+    for (int i = 0; i < m_Connections.Count(); ++i)
+        if (IsAntLineType(m_Connections[i]->GetType()))
+            Record(new CMoveAntLine(static_cast<CEditorItemConnectionAntLine*>(m_Connections[i]), delta));
+}
+
+// ---- Clearing -----------------------------------------------------------------------------------
+
+void CEditorItemFactory::DestroyAllItemsAndConnections()
+{
+    for (int i = 0; i < m_Items.Count(); ++i)
+        delete m_Items[i];
+    for (int i = 0; i < m_RemovedItems.Count(); ++i)
+        delete m_RemovedItems[i];
+    for (int i = 0; i < m_Connections.Count(); ++i)
+        delete m_Connections[i];
+    for (int i = 0; i < m_RemovedConnections.Count(); ++i)
+        delete m_RemovedConnections[i];
+    m_Items.Purge();
+    m_RemovedItems.Purge();
+    m_Connections.Purge();
+    m_RemovedConnections.Purge();
+    m_pCurrentItem = nullptr;
+    m_nNextItemID = 0;
+}
+
+void CEditorItemFactory::Clear()
+{
+    const bool hadItems = !m_Items.IsEmpty() || !m_RemovedItems.IsEmpty();
+    DestroyAllItemsAndConnections();
+    // The item grid must not point at the items just destroyed.
+    if (hadItems)
+        g_VoxelTestChamber.ClearSmallGrid();
+}
+
+// ---- Queries ------------------------------------------------------------------------------------
+
+void CEditorItemFactory::GetItemsSortedByDistance(CUtlDynArray<CEditorItemBase*>& items) const
+{
+    items.RemoveAll();
+    for (int i = 0; i < m_Items.Count(); ++i)
+        items.AddToTail(m_Items[i]);
+    g_SortCamera = CameraPosition();
+    if (items.Count() > 1)
+        qsort(items.Base(), size_t(items.Count()), sizeof(CEditorItemBase*), CompareForDrawing);
+}
+
+void CEditorItemFactory::ShowHeartIfConnectable(CEditorItemBase* source, CEditorItemBase* target)
+{
+    if (source && target && source->CanConnectWith(target, false))
+        target->GetConnectionHeart().PlayAnimation(ANIM_ICON_HEART_SUCCESS, true);
+}
