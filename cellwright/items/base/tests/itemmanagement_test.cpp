@@ -75,6 +75,7 @@ const char* const kDefinitions = R"(ItemData
         Exporting
         {
             OccupiedVoxels { Voxel { Pos "0 0 0" } }
+            @POINTS@
             Outputs { CONNECTION_STANDARD { Activate OnPressed } }
         }
     }
@@ -86,6 +87,7 @@ const char* const kDefinitions = R"(ItemData
         Exporting
         {
             OccupiedVoxels { Voxel { Pos "0 0 0" } }
+            @POINTS@
             Inputs { CONNECTION_STANDARD { Activate Open } }
         }
     }
@@ -97,6 +99,7 @@ const char* const kDefinitions = R"(ItemData
         Properties { ButtonType { DefaultValue 0 } }
         Exporting
         {
+            @POINTS@
             Inputs { CONNECTION_STANDARD { Activate Enable } }
             Outputs { CONNECTION_STANDARD { Activate OnDone } }
         }
@@ -106,7 +109,7 @@ const char* const kDefinitions = R"(ItemData
     {
         Type ITEM_BROKEN
         ItemClass BrokenItem
-        Exporting { Outputs { CONNECTION_STANDARD { Activate OnBroken } } }
+        Exporting { @POINTS@ Outputs { CONNECTION_STANDARD { Activate OnBroken } } }
     }
     Item { Type ITEM_FIXED ItemClass TestItem Editor { Deletable 0 } }
     Item { Type ITEM_POINT_LIGHT ItemClass TestItem }
@@ -122,6 +125,27 @@ const char* const kDefinitions = R"(ItemData
     }
 })";
 
+// The definitions, each connectable item with eight connection points.
+std::string DefinitionText()
+{
+    std::string points = "ConnectionPoints {";
+    for (int i = 0; i < 8; ++i)
+        points += " Point { Dir \"1 0 0\" Pos \"" + std::to_string(i) + " 0 0\" GroupID " + std::to_string(i) + " }";
+    points += " }";
+    std::string text = kDefinitions;
+    for (size_t at = text.find("@POINTS@"); at != std::string::npos; at = text.find("@POINTS@"))
+        text.replace(at, 8, points);
+    return text;
+}
+
+void ReadTheDefinitions()
+{
+    const std::string text = DefinitionText();
+    CUtlBuffer buffer;
+    buffer.WriteBytes(text.data(), int(text.size()));
+    Factory().ReadItemDefinitions(buffer);
+}
+
 class ItemManagement : public EditorWorldTest
 {
 protected:
@@ -131,9 +155,7 @@ protected:
         Factory().RegisterItemClass("brokenitem", &CEditorItemFactory::CreateItemOfClass<BrokenItem>);
         EditorWorldTest::SetUp();
         editorworld::ResetChamber(IntVector3D(12, 12, 4));
-        CUtlBuffer buffer;
-        buffer.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
-        Factory().ReadItemDefinitions(buffer);
+        ReadTheDefinitions();
         keeltest::ClearLog();
     }
 
@@ -607,9 +629,7 @@ TEST_F(ItemManagement, RecordedEditsUndoToTheStartAndRedoToTheEnd)
     {
         editorworld::Clear();
         editorworld::ResetChamber(IntVector3D(12, 12, 4));
-        CUtlBuffer buffer;
-        buffer.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
-        Factory().ReadItemDefinitions(buffer);
+        ReadTheDefinitions();
         // Items from before the history began.
         CEditorItemBase* button = Create("ITEM_BUTTON", IntVector3D(1, 1, 0));
         CEditorItemBase* door = Create("ITEM_DOOR", IntVector3D(3, 1, 0));
