@@ -83,7 +83,7 @@ void AddScaledDeltaScalar(const StudioSequenceDesc& sequenceDesc, float w, const
 void SlerpBoneScalar(const CStudioHdr& hdr, int bone, float w, const Quat& rotation2, Quat& rotation1)
 {
     const Quat current = rotation1;
-    if (hdr.BoneFlags(bone) & BONE_FLAG_NO_ALIGN_BLEND)
+    if (hdr.BoneFlags(bone) & BONE_FLAG_FIXED_ALIGNMENT)
         QuatSlerpNoAlign(rotation2, current, 1.0f - w, rotation1);
     else
         QuatSlerp(rotation2, current, 1.0f - w, rotation1);
@@ -300,7 +300,7 @@ void SlerpBonesSIMD(const CStudioHdr* hdr, Quat* rotations1, Vec3* positions1, c
         }
         else if (w > 0.0f)
         {
-            if (hdr->BoneFlags(bone) & BONE_FLAG_NO_ALIGN_BLEND)
+            if (hdr->BoneFlags(bone) & BONE_FLAG_FIXED_ALIGNMENT)
                 unaligned[unalignedCount++] = bone;
             else
                 aligned[alignedCount++] = bone;
@@ -407,7 +407,7 @@ void BlendBones(const CStudioHdr* hdr, Quat* rotations1, Vec3* positions1, const
     {
         const int bone = bones[i];
         const Quat current = rotations1[bone];
-        if (hdr->BoneFlags(bone) & BONE_FLAG_NO_ALIGN_BLEND)
+        if (hdr->BoneFlags(bone) & BONE_FLAG_FIXED_ALIGNMENT)
             QuatBlendNoAlign(rotations2[bone], current, s, rotations1[bone]);
         else
             QuatBlend(rotations2[bone], current, s, rotations1[bone]);

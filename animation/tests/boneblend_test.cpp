@@ -68,7 +68,7 @@ protected:
         m_Game.Bind();
         // Bone 0 interpolates without sign alignment.
         m_Model = StudioModelBuilder("blended")
-                      .Bone(-1, 0x1 | BONE_FLAG_NO_ALIGN_BLEND)
+                      .Bone(-1, 0x1 | BONE_FLAG_FIXED_ALIGNMENT)
                       .Bone(0, 0x1)
                       .Bone(1, 0x1)
                       .Sequence(Flags(0))
@@ -228,7 +228,7 @@ TEST_F(BoneBlendTest, FourWideSlerpStaysCloseToTheScalarOne)
     std::vector<float> weights = {1.0f, 0.3f, 0.7f, 0.5f, 0.9f, 0.2f, 0.6f, 0.4f, 0.8f};
     StudioModelBuilder builder("nine");
     for (int i = 0; i < 9; ++i)
-        builder.Bone(i - 1, 0x1 | (i % 3 == 0 ? BONE_FLAG_NO_ALIGN_BLEND : 0));
+        builder.Bone(i - 1, 0x1 | (i % 3 == 0 ? BONE_FLAG_FIXED_ALIGNMENT : 0));
     std::unique_ptr<StudioModelData> model =
         builder.Sequence(Flags(0))
             .SequenceBoneWeights(weights)

@@ -43,7 +43,12 @@ struct StudioBone
 enum : int32_t
 {
     BONE_FLAG_DRIVEN_IN_WORLD = 0x40000,   // bone-driven controllers read its matrix, not its position
-    BONE_FLAG_NO_ALIGN_BLEND = 0x00100000,  // rotations interpolate without sign alignment
+    // Rotations interpolate without sign alignment, and decoded rotations are
+    // aligned to the bone's alignment quaternion instead.
+    BONE_FLAG_FIXED_ALIGNMENT = 0x00100000,
+    BONE_FLAG_SPAN_POSITION = 0x00200000,    // span keys hold positions
+    BONE_FLAG_SPAN_ROTATION64 = 0x00400000,  // span keys hold rotations, 64-bit form
+    BONE_FLAG_SPAN_ROTATION32 = 0x00800000,  // span keys hold rotations, 32-bit form
 };
 
 // An older-style controller that moves or turns one bone by an input value.
@@ -162,6 +167,12 @@ struct StudioAnimDesc
     int16_t m_SpanCount;
     int32_t m_SpanOffset;
     float m_StallTime;  // host time of the last stall, 0 when none
+
+    enum : int32_t
+    {
+        DELTA = 0x4,             // values are offsets from the identity pose
+        FRAME_RECORDS = 0x40,    // stored frame by frame, not as bone chains
+    };
 
     const char* Name() const;
 };
@@ -527,6 +538,15 @@ public:
     void EvaluateRulePrograms(const float* inputs, float* outputs) const;
     void EvaluateRuleProgramsAlt(const float* inputs, float* outputs) const;
 
+    // Statistics of animation sampling; they only grow. Callers may sample
+    // from several threads, so each step is atomic.
+    int SampleCallCount() const { return __atomic_load_n(&m_SampleCalls, __ATOMIC_RELAXED); }
+    int AnimatedBoneCount() const { return __atomic_load_n(&m_AnimatedBones, __ATOMIC_RELAXED); }
+    int UsedBoneCount() const { return __atomic_load_n(&m_UsedBones, __ATOMIC_RELAXED); }
+    void CountSampleCall() const { __atomic_add_fetch(&m_SampleCalls, 1, __ATOMIC_RELAXED); }
+    void CountAnimatedBones(int bones) const { __atomic_add_fetch(&m_AnimatedBones, bones, __ATOMIC_RELAXED); }
+    void CountUsedBones(int bones) const { __atomic_add_fetch(&m_UsedBones, bones, __ATOMIC_RELAXED); }
+
 private:
     void FlushGroupCacheIfStale() const;
 
@@ -539,4 +559,7 @@ private:
     CUtlDynArray<int> m_BoneFlags;
     CUtlDynArray<int> m_BoneParents;
     CActivityToSequenceMapping* m_pActivityToSequence;
+    mutable int m_SampleCalls = 0;
+    mutable int m_AnimatedBones = 0;
+    mutable int m_UsedBones = 0;
 };

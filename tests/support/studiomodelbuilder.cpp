@@ -20,7 +20,15 @@ constexpr size_t kRuleCount = 276, kRuleOffset = 280;
 constexpr size_t kBoneControllerCount = 164, kBoneControllerOffset = 168, kBoneControllerSize = 56;
 
 // Fields of an animation record.
-constexpr size_t kAnimHeader = 0, kAnimName = 4, kAnimFps = 8, kAnimFrames = 16, kAnimBlock = 52, kAnimData = 56;
+constexpr size_t kAnimHeader = 0, kAnimName = 4, kAnimFps = 8, kAnimFlags = 12, kAnimFrames = 16, kAnimBlock = 52,
+                 kAnimData = 56;
+constexpr size_t kAnimSpanFrames = 88, kAnimSpanCount = 90, kAnimSpanOffset = 92;
+constexpr size_t kLinkLocalAnim = 28;
+
+// Fields of a bone record and of the bone column table.
+constexpr size_t kBoneParent = 4, kBonePosition = 32, kBoneRotation = 44, kBoneAngles = 60;
+constexpr size_t kBonePositionScale = 72, kBoneRotationScale = 84, kBoneAlignment = 144, kBoneFlags = 160;
+constexpr size_t kExtensionColumns = 16, kExtensionFullName = 20, kColumnTableSize = 40;
 constexpr size_t kAnimRuleCount = 60, kAnimRuleOffset = 64, kAnimRuleBlockOffset = 68;
 constexpr size_t kAnimLinkCount = 72, kAnimLinkOffset = 76, kAnimSections = 80, kAnimFramesPerSection = 84;
 constexpr size_t kSequenceBoneWeights = 156;
@@ -94,6 +102,93 @@ std::vector<uint8_t> IndexedRecords(int count, size_t size)
 
 }  // namespace
 
+namespace {
+
+void PlaceLocalHierarchies(StudioModelData& data, size_t record, const std::vector<LocalHierarchyDef>& links)
+{
+    const size_t table = data.Append(nullptr, links.size() * kBoneLinkSize);
+    for (size_t i = 0; i < links.size(); ++i)
+    {
+        const LocalHierarchyDef& link = links[i];
+        const size_t at = table + i * kBoneLinkSize;
+        data.PutInt(at, link.bone);
+        data.PutInt(at + 4, link.newParent);
+        data.PutFloat(at + 8, link.start);
+        data.PutFloat(at + 12, link.peak);
+        data.PutFloat(at + 16, link.tail);
+        data.PutFloat(at + 20, link.end);
+        data.PutInt(at + 24, link.firstFrame);
+        if (!link.localAnim.empty())
+            data.PutInt(at + kLinkLocalAnim, Relative(data.Append(link.localAnim.data(), link.localAnim.size()), at));
+    }
+    data.PutInt(record + kAnimLinkCount, int32_t(links.size()));
+    data.PutInt(record + kAnimLinkOffset, Relative(table, record));
+}
+
+}  // namespace
+
+StudioModelBuilder& StudioModelBuilder::BonePose(const Vec3& position, const Quat& rotation, const RadianAngles& angles)
+{
+    m_Bones.back().position = position;
+    m_Bones.back().rotation = rotation;
+    m_Bones.back().angles = angles;
+    return *this;
+}
+
+StudioModelBuilder& StudioModelBuilder::BoneScales(const Vec3& positionScale, const Vec3& rotationScale)
+{
+    m_Bones.back().positionScale = positionScale;
+    m_Bones.back().rotationScale = rotationScale;
+    return *this;
+}
+
+StudioModelBuilder& StudioModelBuilder::BoneAlignment(const Quat& alignment)
+{
+    m_Bones.back().alignment = alignment;
+    return *this;
+}
+
+void StudioModelBuilder::PlaceBones(StudioModelData& data, size_t extension) const
+{
+    for (size_t i = 0; i < m_Bones.size(); ++i)
+    {
+        const BoneSpec& bone = m_Bones[i];
+        const size_t at = data.m_TableOffsets[StudioModelData::BONE] + i * kBoneSize;
+        data.PutInt(at + kBoneParent, bone.parent);
+        data.PutInt(at + kBoneFlags, bone.flags);
+        memcpy(data.Bytes() + at + kBonePosition, &bone.position, 12);
+        memcpy(data.Bytes() + at + kBoneRotation, &bone.rotation, 16);
+        memcpy(data.Bytes() + at + kBoneAngles, &bone.angles, 12);
+        memcpy(data.Bytes() + at + kBonePositionScale, &bone.positionScale, 12);
+        memcpy(data.Bytes() + at + kBoneRotationScale, &bone.rotationScale, 12);
+        memcpy(data.Bytes() + at + kBoneAlignment, &bone.alignment, 16);
+    }
+    if (m_BoneColumns)
+        PlaceBoneColumns(data, extension);
+}
+
+// The column table: a header of array offsets (from the table), then one
+// array per field.
+void StudioModelBuilder::PlaceBoneColumns(StudioModelData& data, size_t extension) const
+{
+    const size_t count = m_Bones.size();
+    const size_t table = data.Append(nullptr, kColumnTableSize);
+    data.PutInt(extension + kExtensionColumns, Relative(table, extension));
+    const auto placeArray = [&](size_t field, size_t entrySize, auto member) {
+        const size_t at = data.Append(nullptr, count * entrySize);
+        for (size_t i = 0; i < count; ++i)
+            memcpy(data.Bytes() + at + i * entrySize, &(m_Bones[i].*member), entrySize);
+        data.PutInt(table + field, Relative(at, table));
+    };
+    placeArray(4, 4, &BoneSpec::flags);
+    placeArray(12, 12, &BoneSpec::position);
+    placeArray(16, 16, &BoneSpec::rotation);
+    placeArray(20, 12, &BoneSpec::angles);
+    placeArray(28, 12, &BoneSpec::positionScale);
+    placeArray(32, 12, &BoneSpec::rotationScale);
+    placeArray(36, 16, &BoneSpec::alignment);
+}
+
 void StudioModelBuilder::PlaceAnimationParts(StudioModelData& data) const
 {
     for (size_t i = 0; i < m_Animations.size(); ++i)
@@ -135,6 +230,18 @@ void StudioModelBuilder::PlaceAnimationParts(StudioModelData& data) const
             data.PutInt(record + kAnimRuleBlockOffset, anim.ruleBlockOffset);
         }
 
+        data.PutInt(record + kAnimFlags, anim.flags);
+        int16_t spanFields[2] = {int16_t(anim.spanFrameCount), int16_t(anim.spanCount)};
+        memcpy(data.Bytes() + record + kAnimSpanFrames, spanFields, sizeof(spanFields));
+        static_assert(kAnimSpanCount == kAnimSpanFrames + 2, "span fields are adjacent");
+        if (!anim.spanData.empty())
+            data.PutInt(record + kAnimSpanOffset, Relative(data.Append(anim.spanData.data(), anim.spanData.size()), record));
+
+        if (!anim.localHierarchies.empty())
+        {
+            PlaceLocalHierarchies(data, record, anim.localHierarchies);
+            continue;
+        }
         data.PutInt(record + kAnimLinkCount, anim.boneLinkCount);
         if (anim.boneLinkCount > 0 && anim.boneLinkBlockOffset == 0)
         {
@@ -222,7 +329,7 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
     const size_t nameTable = end;
     const size_t transitionTable = nameTable + 4 * nodeCount;
     size_t strings = AlignUp(transitionTable + nodeCount * nodeCount);
-    const size_t extension = m_FullName.empty() ? 0 : strings;
+    const size_t extension = m_FullName.empty() && !m_BoneColumns ? 0 : strings;
     if (extension)
         strings += kExtensionSize;
 
@@ -249,12 +356,6 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
         const size_t count = tables[kind - 1].second.first;
         data.PutInt(countFields[kind - 1].first, int32_t(count));
         data.PutInt(countFields[kind - 1].second, int32_t(data.m_TableOffsets[kind]));
-    }
-    for (size_t i = 0; i < m_Bones.size(); ++i)
-    {
-        const size_t at = data.m_TableOffsets[StudioModelData::BONE] + i * kBoneSize;
-        data.PutInt(at + 4, m_Bones[i].parent);
-        data.PutInt(at + 160, m_Bones[i].flags);
     }
     for (size_t i = 0; i < m_Sequences.size(); ++i)
     {
@@ -291,9 +392,13 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
     if (extension)
     {
         data.PutInt(kExtensionOffset, int32_t(extension));
-        data.PutInt(extension + 20, int32_t(next - extension));
-        memcpy(data.Bytes() + next, m_FullName.c_str(), m_FullName.size() + 1);
+        if (!m_FullName.empty())
+        {
+            data.PutInt(extension + kExtensionFullName, int32_t(next - extension));
+            memcpy(data.Bytes() + next, m_FullName.c_str(), m_FullName.size() + 1);
+        }
     }
+    PlaceBones(data, extension);
     for (size_t i = 0; i < m_SequenceBoneWeights.size(); ++i)
     {
         const std::vector<float>& weights = m_SequenceBoneWeights[i];

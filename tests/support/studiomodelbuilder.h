@@ -32,6 +32,17 @@ struct AnimSectionDef
     std::vector<uint8_t> bytes;
 };
 
+// A local-hierarchy record of an animation and its local animation record
+// (placed after it in the model data).
+struct LocalHierarchyDef
+{
+    int bone = 0;
+    int newParent = 0;
+    float start = 0.0f, peak = 0.0f, tail = 0.0f, end = 1.0f;
+    int firstFrame = 0;
+    std::vector<uint8_t> localAnim;
+};
+
 // An animation record. Frame data in the model data (block 0) is placed by the
 // builder; for another block, dataOffset says where it starts in the block.
 // Rule records and bone links in the model data are placed by the builder,
@@ -51,6 +62,13 @@ struct AnimationDef
     int ruleBlockOffset = 0;
     int boneLinkCount = 0;
     int boneLinkBlockOffset = 0;  // 0: the links lie in the model data
+    int flags = 0;
+    // Span keys: placed in the model data when spanData is not empty.
+    int spanFrameCount = 0;
+    int spanCount = 0;
+    std::vector<uint8_t> spanData;
+    // When not empty, these are the bone links (boneLinkCount is ignored).
+    std::vector<LocalHierarchyDef> localHierarchies;
 };
 
 // A lock record: the chain whose end it holds and how strongly.
@@ -118,7 +136,21 @@ public:
     StudioModelBuilder& FullName(std::string name) { m_FullName = std::move(name); return *this; }
     StudioModelBuilder& Stamps(int a, int b) { m_StampA = a; m_StampB = b; return *this; }
     StudioModelBuilder& IncludeModels(int count) { m_IncludeModelCount = count; return *this; }
-    StudioModelBuilder& Bone(int parent, int flags) { m_Bones.push_back({parent, flags}); return *this; }
+    StudioModelBuilder& Bone(int parent, int flags)
+    {
+        m_Bones.push_back(BoneSpec{parent, flags});
+        return *this;
+    }
+    // Default pose, stream scales and alignment of the last bone added.
+    StudioModelBuilder& BonePose(const Vec3& position, const Quat& rotation, const RadianAngles& angles);
+    StudioModelBuilder& BoneScales(const Vec3& positionScale, const Vec3& rotationScale);
+    StudioModelBuilder& BoneAlignment(const Quat& alignment);
+    // The model also gets a bone column table with the same values.
+    StudioModelBuilder& BoneColumns()
+    {
+        m_BoneColumns = true;
+        return *this;
+    }
     StudioModelBuilder& Sequence(const SequenceSpec& spec = SequenceSpec()) { m_Sequences.push_back(spec); return *this; }
     // The per-bone weight table of the last sequence added.
     StudioModelBuilder& SequenceBoneWeights(std::vector<float> weights)
@@ -200,7 +232,17 @@ private:
     std::vector<std::vector<LayerDef>> m_SequenceLayers;  // by sequence; may be shorter
     std::vector<LockDef> m_ModelLocks;
 
-    struct BoneSpec { int parent, flags; };
+    struct BoneSpec
+    {
+        int parent = -1;
+        int flags = 0;
+        Vec3 position{0, 0, 0};
+        Quat rotation{0, 0, 0, 0};
+        RadianAngles angles{0, 0, 0};
+        Vec3 positionScale{0, 0, 0};
+        Vec3 rotationScale{0, 0, 0};
+        Quat alignment{0, 0, 0, 0};
+    };
     struct PoseSpec { float start, end; };
     struct TransitionSpec { int from, to; uint8_t value; };
     struct ControllerDef { int inputIndex; float min, max; };
@@ -208,6 +250,8 @@ private:
     struct RuleDef { int output; std::vector<RuleOp> ops; };
 
     void PlaceAnimationParts(StudioModelData& data) const;
+    void PlaceBones(StudioModelData& data, size_t extension) const;
+    void PlaceBoneColumns(StudioModelData& data, size_t extension) const;
     void PlaceControllersAndRules(StudioModelData& data) const;
 
     std::string m_Name;
@@ -217,6 +261,7 @@ private:
     int m_StampA = 0, m_StampB = 0;
     int m_IncludeModelCount = 0;
     std::vector<BoneSpec> m_Bones;
+    bool m_BoneColumns = false;
     std::vector<SequenceSpec> m_Sequences;
     std::vector<std::vector<float>> m_SequenceBoneWeights;  // by sequence; may be shorter
     std::vector<AnimationDef> m_Animations;
