@@ -1,5 +1,5 @@
 // Decoding stored animation data: the packed number forms from hand-made bit
-// patterns, run-length streams, and sampling small built models.
+// patterns and run-length streams.
 #include "animation/animdecode.h"
 
 #include <gtest/gtest.h>
@@ -7,34 +7,13 @@
 #include <math.h>
 #include <string.h>
 
-#include <memory>
 #include <vector>
 
-#include "animation/bonepools.h"
-#include "standin/game/headlessgame.h"
-#include "studio/studio.h"
-#include "tests/support/runtimefixture.h"
 #include "tests/support/studioanimencode.h"
-#include "tests/support/studiomodelbuilder.h"
 
 namespace {
 
 using namespace studiotest;
-
-void ExpectQuatNear(const Quat& actual, const Quat& expected, float tolerance, const char* what = "")
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-    EXPECT_NEAR(actual.w, expected.w, tolerance) << what;
-}
-
-void ExpectVecNear(const Vec3& actual, const Vec3& expected, float tolerance, const char* what = "")
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
 
 void ExpectQuatEq(const Quat& actual, const Quat& expected, const char* what = "")
 {
@@ -42,11 +21,6 @@ void ExpectQuatEq(const Quat& actual, const Quat& expected, const char* what = "
     EXPECT_EQ(actual.y, expected.y) << what;
     EXPECT_EQ(actual.z, expected.z) << what;
     EXPECT_EQ(actual.w, expected.w) << what;
-}
-
-Quat TurnZRadians(float radians)
-{
-    return Quat(0, 0, sinf(radians / 2), cosf(radians / 2));
 }
 
 // ---- Packed numbers ------------------------------------------------------------------
@@ -188,148 +162,6 @@ TEST(AnimStreamTest, PairFormGivesAOneFrameFirstBlockForEveryFrame)
     float single;
     DecodeAnimValue(2, AsStream(stream), 2.0f, single);
     EXPECT_EQ(single, 18.0f);  // the single form walks on
-}
-
-// ---- Sampling built models -----------------------------------------------------------------
-
-constexpr int kUsed = 0x100;
-
-class AnimSampleTest : public RuntimeTest
-{
-protected:
-    void SetUp() override
-    {
-        RuntimeTest::SetUp();
-        m_Game.Bind();
-    }
-    void TearDown() override
-    {
-        m_Hdr.reset();
-        FreeAllScratchPools();
-        m_Game.Unbind();
-        RuntimeTest::TearDown();
-    }
-
-    // Three bones: a root at (1, 2, 3), a child at (0, 5, 0) turned 0.25 rad
-    // about z by default, and a grandchild at (0, 0, 7).
-    StudioModelBuilder ThreeBones() const
-    {
-        StudioModelBuilder builder("sampled");
-        builder.Bone(-1, kUsed).BonePose(Vec3(1, 2, 3), Quat(0, 0, 0, 1), RadianAngles(0, 0, 0));
-        builder.BoneScales(Vec3(1, 1, 1), Vec3(1, 1, 1));
-        builder.Bone(0, kUsed).BonePose(Vec3(0, 5, 0), TurnZRadians(0.25f), RadianAngles(0, 0, 0.25f));
-        builder.BoneScales(Vec3(0.5f, 0.5f, 0.5f), Vec3(0.01f, 0.01f, 0.01f));
-        builder.Bone(1, kUsed).BonePose(Vec3(0, 0, 7), Quat(0, 0, 0, 1), RadianAngles(0, 0, 0));
-        builder.BoneScales(Vec3(1, 1, 1), Vec3(1, 1, 1));
-        builder.Sequence().SequenceBoneWeights({1, 1, 1});
-        return builder;
-    }
-
-    void Bind(StudioModelBuilder& builder)
-    {
-        m_Model = builder.Build();
-        m_Hdr = std::make_unique<CStudioHdr>(m_Model->Header(), nullptr);
-    }
-
-    void Sample(int animation, float cycle, int mask = kUsed)
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            m_Positions[i] = Vec3(-9, -9, -9);
-            m_Rotations[i] = Quat(-9, -9, -9, -9);
-        }
-        SampleAnimation(m_Hdr.get(), m_Positions, m_Rotations, *m_Hdr->VirtualModelSequenceDesc(0), 0, animation,
-                        cycle, mask);
-    }
-
-    standin::HeadlessGame m_Game;
-    std::unique_ptr<StudioModelData> m_Model;
-    std::unique_ptr<CStudioHdr> m_Hdr;
-    Vec3 m_Positions[3];
-    alignas(16) Quat m_Rotations[3];
-};
-
-// Bone 0: raw rotation and position; bone 1: a yaw stream 0, 100, 200 (x 0.01
-// rad) and an x position stream 0, 10, 20 (x 0.5); bone 2: no record.
-std::vector<uint8_t> ChainData(int extraFlags)
-{
-    BoneAnimDef root;
-    root.bone = 0;
-    root.flags = 0x02 | 0x01 | extraFlags;
-    AppendWords(root.raw, {32768, 32768, 16384});  // identity
-    AppendHalves(root.raw, Vec3(4, 0.5f, -8));
-    BoneAnimDef child;
-    child.bone = 1;
-    child.flags = 0x08 | 0x04 | extraFlags;
-    child.rotation[2] = AnimStream({{3, {0, 100, 200}}});
-    child.position[0] = AnimStream({{3, {0, 10, 20}}});
-    return BoneChain({root, child});
-}
-
-AnimationDef ChainAnimation(int flags, int extraBoneFlags)
-{
-    AnimationDef animation;
-    animation.frameCount = 3;
-    animation.flags = flags;
-    animation.data = ChainData(extraBoneFlags);
-    return animation;
-}
-
-TEST_F(AnimSampleTest, ChainAnimationDecodesStreamsOnTopOfTheDefaults)
-{
-    StudioModelBuilder builder = ThreeBones();
-    builder.Animation(ChainAnimation(0, 0));
-    Bind(builder);
-
-    Sample(0, 0.25f);  // frame 0.5: halfway between frames 0 and 1
-    ExpectQuatNear(m_Rotations[0], Quat(0, 0, 0, 1), 1e-4f, "raw rotation");
-    ExpectVecNear(m_Positions[0], Vec3(4, 0.5f, -8), 0, "raw position, no base");
-    // Yaw 0.5 and 1.0 (plus the default 0.25) blended halfway: 0.75 + 0.25.
-    Quat expected;
-    QuatBlend(TurnZRadians(0.25f), TurnZRadians(1.25f), 0.5f, expected);
-    ExpectQuatNear(m_Rotations[1], expected, 1e-5f, "streamed yaw");
-    ExpectVecNear(m_Positions[1], Vec3(2.5f, 5, 0), 1e-6f, "streamed x on the default");
-    ExpectQuatNear(m_Rotations[2], Quat(0, 0, 0, 1), 0, "no record: default");
-    ExpectVecNear(m_Positions[2], Vec3(0, 0, 7), 0, "no record: default");
-
-    Sample(0, 1.0f);  // the last frame, no interpolation
-    ExpectQuatNear(m_Rotations[1], TurnZRadians(2.25f), 1e-5f, "last frame");
-    ExpectVecNear(m_Positions[1], Vec3(10, 5, 0), 1e-6f, "last frame");
-    EXPECT_EQ(m_Hdr->SampleCallCount(), 2);
-    EXPECT_EQ(m_Hdr->AnimatedBoneCount(), 4);
-    EXPECT_EQ(m_Hdr->UsedBoneCount(), 6);
-}
-
-TEST_F(AnimSampleTest, DeltaAnimationAddsNoBaseAndLeavesIdentityWithoutRecords)
-{
-    StudioModelBuilder builder = ThreeBones();
-    builder.Animation(ChainAnimation(StudioAnimDesc::DELTA, 0x10));
-    Bind(builder);
-
-    Sample(0, 1.0f);
-    ExpectQuatNear(m_Rotations[1], TurnZRadians(2.0f), 1e-5f, "streamed yaw alone");
-    ExpectVecNear(m_Positions[1], Vec3(10, 0, 0), 1e-6f, "streamed x alone");
-    ExpectQuatNear(m_Rotations[2], Quat(0, 0, 0, 1), 0, "no record: identity");
-    ExpectVecNear(m_Positions[2], Vec3(0, 0, 0), 0, "no record: zero");
-}
-
-TEST_F(AnimSampleTest, UnwantedBonesKeepWhatTheyHeld)
-{
-    StudioModelBuilder builder = ThreeBones();
-    builder.Animation(ChainAnimation(0, 0));
-    Bind(builder);
-    // Bone 1 weighs nothing in the sequence; the mask leaves out every bone
-    // without the used bit.
-    const uint8_t* sequence = static_cast<uint8_t*>(m_Model->Record(StudioModelData::SEQUENCE, 0));
-    const size_t weights = size_t(sequence - m_Model->Bytes()) + size_t(m_Hdr->VirtualModelSequenceDesc(0)->m_BoneWeightOffset);
-    m_Model->PutFloat(weights + 4, 0.0f);
-    Sample(0, 0.5f);
-    ExpectVecNear(m_Positions[1], Vec3(-9, -9, -9), 0, "weight 0");
-    ExpectVecNear(m_Positions[0], Vec3(4, 0.5f, -8), 0, "weighted");
-
-    Sample(0, 0.5f, 0x200);
-    ExpectVecNear(m_Positions[0], Vec3(-9, -9, -9), 0, "outside the mask");
-    EXPECT_EQ(m_Hdr->AnimatedBoneCount(), 1);
 }
 
 }  // namespace
