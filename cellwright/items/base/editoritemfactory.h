@@ -17,6 +17,10 @@ class KeyValues;
 
 // The item definition file, under the scripts folder.
 constexpr const char* kItemDefinitionFileName = "editoritems.txt";
+// The highest connection point priority a definition may use: each priority
+// below it costs an empty group, so a huge one would cost the memory of
+// millions.
+constexpr int kMaxConnectionPointPriority = 255;
 
 // One row of the item-class registry: the lower-case class key of the
 // definition file's ItemClass and how to build an object of the class.
@@ -68,8 +72,9 @@ public:
     // The same for definition text already in memory.
     void ReadItemDefinitions(CUtlBuffer& text);
     // Appends a connection point to the group of that priority, adding empty
-    // groups below it as needed; false, adding nothing, for a negative
-    // priority or one the group list cannot grow to.
+    // groups below it as needed; false, adding nothing, for a priority
+    // outside 0..kMaxConnectionPointPriority or one the group list cannot
+    // grow to.
     static bool AddConnectionPointDef(const QVector3D& pos, const IntVector3D& dir, const QVector3D& signageOffset,
                                       int priority, int groupID, EditorItemDef_t& definition);
     // Forgets every definition and renderable; the next read starts from none.
@@ -292,10 +297,11 @@ private:
     }
 
     // Reading one "Item" block of the definition file into a new definition.
-    void ReadItemDefinition(KeyValues* item, const char* type);
+    // The embedded volumes of the whole file draw on one budget of voxels.
+    void ReadItemDefinition(KeyValues* item, const char* type, int& embeddedVolumeBudget);
     void ReadEditorBlock(KeyValues* editor, EditorItemDef_t& definition) const;
     void ReadPropertiesBlock(KeyValues* properties, EditorItemDef_t& definition) const;
-    void ReadExportingBlock(KeyValues* exporting, EditorItemDef_t& definition) const;
+    void ReadExportingBlock(KeyValues* exporting, EditorItemDef_t& definition, int& embeddedVolumeBudget) const;
     void ReadRenderables(KeyValues* block);
 
     // Says once per definition that it names no class.

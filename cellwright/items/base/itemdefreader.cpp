@@ -177,6 +177,11 @@ void AddEmbeddedVoxel(const IntVector3D& point, EditorItemDef_t& definition)
     definition.occupiedVoxels.AddToTail(voxel);
 }
 
+// The embedded volumes of one definition file together fill at most as many
+// voxels as the item grid has cells: a file of a few volume lines could
+// otherwise ask for gigabytes.
+constexpr int kMaxEmbeddedVolumeVoxels = kSmallGridCells * kSmallGridCells * kSmallGridCells;
+
 // A box wider than the chamber's item grid on some axis cannot be embedded
 // anywhere; such a box is refused rather than filled.
 bool IsVolumeWithinItemGrid(const IntVector3D& low, const IntVector3D& high)
@@ -185,7 +190,7 @@ bool IsVolumeWithinItemGrid(const IntVector3D& low, const IntVector3D& high)
            int64_t(high.z) - low.z < kSmallGridCells;
 }
 
-void AddEmbeddedVolume(KeyValues* block, EditorItemDef_t& definition)
+void AddEmbeddedVolume(KeyValues* block, EditorItemDef_t& definition, int& budget)
 {
     const IntVector3D a = ReadIntVector(block, "Pos1");
     const IntVector3D b = ReadIntVector(block, "Pos2");
@@ -196,20 +201,28 @@ void AddEmbeddedVolume(KeyValues* block, EditorItemDef_t& definition)
         LogItemMessage({"Embedded volume wider than the item grid skipped in", definition.type.Text()});
         return;
     }
+    // Within the item grid the product cannot overflow.
+    const int voxels = (high.x - low.x + 1) * (high.y - low.y + 1) * (high.z - low.z + 1);
+    if (voxels > budget)
+    {
+        LogItemMessage({"Embedded volume beyond the voxels the item grid holds skipped in", definition.type.Text()});
+        return;
+    }
+    budget -= voxels;
     for (int x = low.x; x <= high.x; ++x)
         for (int y = low.y; y <= high.y; ++y)
             for (int z = low.z; z <= high.z; ++z)
                 AddEmbeddedVoxel(IntVector3D(x, y, z), definition);
 }
 
-void ReadEmbeddedVoxels(KeyValues* block, EditorItemDef_t& definition)
+void ReadEmbeddedVoxels(KeyValues* block, EditorItemDef_t& definition, int& volumeBudget)
 {
     for (KeyValues* child = block->FirstChild(); child; child = child->NextSibling())
     {
         if (IsNamed(child, "Voxel"))
             AddEmbeddedVoxel(ReadIntVector(child, "Pos"), definition);
         else if (IsNamed(child, "Volume"))
-            AddEmbeddedVolume(child, definition);
+            AddEmbeddedVolume(child, definition, volumeBudget);
     }
 }
 
@@ -287,11 +300,12 @@ void CEditorItemFactory::ReadItemDefinitions(CUtlBuffer& text)
     text.SetTextMode(true, true);
     KeyValues* root = new KeyValues("ItemData");
     root->LoadFromBuffer(kItemDefinitionFileName, text);
+    int embeddedVolumeBudget = kMaxEmbeddedVolumeVoxels;
     for (KeyValues* child = root->FirstChild(); child; child = child->NextSibling())
     {
         const char* type = child->ReadString("Type", "");
         if (IsNamed(child, "Item") && type[0])
-            ReadItemDefinition(child, type);
+            ReadItemDefinition(child, type, embeddedVolumeBudget);
         else if (IsNamed(child, "Renderables"))
             ReadRenderables(child);
     }
@@ -313,7 +327,7 @@ void CEditorItemFactory::ReadRenderables(KeyValues* block)
     }
 }
 
-void CEditorItemFactory::ReadItemDefinition(KeyValues* item, const char* type)
+void CEditorItemFactory::ReadItemDefinition(KeyValues* item, const char* type, int& embeddedVolumeBudget)
 {
     EditorItemDef_t* definition = new EditorItemDef_t;
     definition->index = m_ItemDefinitions.AddToTail(definition);
@@ -333,7 +347,7 @@ void CEditorItemFactory::ReadItemDefinition(KeyValues* item, const char* type)
     if (KeyValues* properties = item->LookupPath("Properties"))
         ReadPropertiesBlock(properties, *definition);
     if (KeyValues* exporting = item->LookupPath("Exporting"))
-        ReadExportingBlock(exporting, *definition);
+        ReadExportingBlock(exporting, *definition, embeddedVolumeBudget);
 }
 
 void CEditorItemFactory::ReadEditorBlock(KeyValues* editor, EditorItemDef_t& definition) const
@@ -363,7 +377,8 @@ void CEditorItemFactory::ReadPropertiesBlock(KeyValues* properties, EditorItemDe
     }
 }
 
-void CEditorItemFactory::ReadExportingBlock(KeyValues* exporting, EditorItemDef_t& definition) const
+void CEditorItemFactory::ReadExportingBlock(KeyValues* exporting, EditorItemDef_t& definition,
+                                            int& embeddedVolumeBudget) const
 {
     if (KeyValues* instances = exporting->LookupPath("Instances"))
         ReadInstances(instances, definition);
@@ -374,7 +389,7 @@ void CEditorItemFactory::ReadExportingBlock(KeyValues* exporting, EditorItemDef_
         if (IsNamed(child, "OccupiedVoxels"))
             ReadOccupiedVoxels(child, definition);
         else if (IsNamed(child, "EmbeddedVoxels"))
-            ReadEmbeddedVoxels(child, definition);
+            ReadEmbeddedVoxels(child, definition, embeddedVolumeBudget);
         else if (IsNamed(child, "EmbedFace"))
             ReadEmbedFaces(child, definition);
         else if (IsNamed(child, "Overlay"))
@@ -395,7 +410,7 @@ bool CEditorItemFactory::AddConnectionPointDef(const QVector3D& pos, const IntVe
     // Priorities index the group list: a negative one names no group, and
     // one the list cannot grow to is left out.
     CUtlDynArray<CUtlDynArray<ItemConnectionPointDef_t>>& groups = definition.connectionPointGroups;
-    if (priority < 0 || priority == INT32_MAX)
+    if (priority < 0 || priority > kMaxConnectionPointPriority)
         return false;
     if (priority >= groups.Count())
         groups.SetCount(priority + 1);

@@ -2,10 +2,13 @@
 // cases.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
 
@@ -241,6 +244,15 @@ void CheckConnectionPoints(const CEditorItemFactory& factory)
     EXPECT_EQ(point.groupID, 3);
 }
 
+void CheckVolumeBudget(const CEditorItemFactory& factory)
+{
+    EXPECT_EQ(Definition(factory, "ITEM_FULL_GRID").occupiedVoxels.Count(),
+              kSmallGridCells * kSmallGridCells * kSmallGridCells);
+    const CUtlDynArray<ItemVoxel_t>& voxels = Definition(factory, "ITEM_OVER_BUDGET").occupiedVoxels;
+    ASSERT_EQ(voxels.Count(), 1);
+    EXPECT_EQ(voxels[0].position, IntVector3D(2, 2, 1));
+}
+
 TEST(ItemDefinitionReader, ReadsEachFixtureAsWritten)
 {
     const std::string unknownProperty = "[QUINDLE2 CELLWRIGHT]  Unrecognised property type: ";
@@ -262,6 +274,9 @@ TEST(ItemDefinitionReader, ReadsEachFixtureAsWritten)
          {"[QUINDLE2 CELLWRIGHT]  Embedded volume wider than the item grid skipped in ITEM_WIDE_VOLUMES",
           "[QUINDLE2 CELLWRIGHT]  Embedded volume wider than the item grid skipped in ITEM_WIDE_VOLUMES"},
          CheckVoxelLimits},
+        {"volume_budget.txt",
+         {"[QUINDLE2 CELLWRIGHT]  Embedded volume beyond the voxels the item grid holds skipped in ITEM_OVER_BUDGET"},
+         CheckVolumeBudget},
         {"connection_points.txt",
          {"[QUINDLE2 CELLWRIGHT]  Connection point with an unusable priority skipped in ITEM_POINTS"},
          CheckConnectionPoints},
@@ -278,6 +293,31 @@ TEST(ItemDefinitionReader, ReadsEachFixtureAsWritten)
         keeltest::ClearLog();
         c.check(factory);
         EXPECT_TRUE(LogLines().empty());
+    }
+}
+
+// Each priority up to the highest costs a group; beyond it a point is
+// refused rather than growing the list by millions of groups.
+TEST(ItemDefinitionReader, ConnectionPointPrioritiesStopAtTheHighestAllowed)
+{
+    struct Case
+    {
+        int priority;
+        bool added;
+    };
+    const Case cases[] = {{kMaxConnectionPointPriority, true},
+                          {kMaxConnectionPointPriority + 1, false},
+                          {1000000000, false},
+                          {INT32_MAX, false},
+                          {-1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.priority);
+        EditorItemDef_t definition;
+        EXPECT_EQ(CEditorItemFactory::AddConnectionPointDef(QVector3D(), IntVector3D(1, 0, 0), QVector3D(), c.priority,
+                                                            0, definition),
+                  c.added);
+        EXPECT_EQ(definition.connectionPointGroups.Count(), c.added ? c.priority + 1 : 0);
     }
 }
 
