@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <emmintrin.h>
+
 #include "cellwright/core/chamberupgrade.h"
 #include "cellwright/core/voxelchamber.h"
 #include "foundation/wholefile.h"
@@ -134,22 +136,28 @@ public:
         int missing = 0;
         for (int y = 0; y < m_nRows; ++y)
             missing += m_Symbols[y] != INVALID_KEY_SYMBOL ? 1 : 0;
+        int expected = m_nRows - 1;  // the rows are written from the top down
         for (KeyValues* key = zBlock ? zBlock->FirstChild() : nullptr; key && missing > 0; key = key->NextSibling())
         {
-            const int y = RowOf(key->GetNameSymbol());
+            const int y = RowOf(key->GetNameSymbol(), expected);
             if (y >= 0 && !rows[y])
             {
                 rows[y] = key;
                 --missing;
             }
+            if (y >= 0)
+                expected = y - 1;
         }
     }
 
 private:
-    int RowOf(HKeySymbol symbol) const
+    // The row a name symbol names, or -1; expected is tried first.
+    int RowOf(HKeySymbol symbol, int expected) const
     {
         if (symbol == INVALID_KEY_SYMBOL)
             return -1;
+        if (expected >= 0 && m_Symbols[expected] == symbol)
+            return expected;
         for (int y = 0; y < m_nRows; ++y)
         {
             if (m_Symbols[y] == symbol)
@@ -161,6 +169,26 @@ private:
     int m_nRows;
     HKeySymbol m_Symbols[kMaxChamberSize + 1];
 };
+
+// The cells of a row set in the file, bit x for cell x from 0 to lastX (at
+// most 25). A missing row, and the cells past a short row, read as clear.
+uint32_t VoxelRowBits(KeyValues* row, int lastX)
+{
+    const char* text = row ? row->ReadString(nullptr, "") : "";
+    const size_t prefixLength = sizeof(g_VoxelRowPrefix) - 1;
+    const size_t length = strlen(text);
+    if (length <= prefixLength)
+        return 0;
+    // The row's cells, cut to the chamber, compared sixteen at a time.
+    alignas(16) char cells[32] = {};
+    const size_t count = length - prefixLength < size_t(lastX + 1) ? length - prefixLength : size_t(lastX + 1);
+    memcpy(cells, text + prefixLength, count);
+    const __m128i one = _mm_set1_epi8('1');
+    const uint32_t low = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(cells)), one)));
+    const uint32_t high =
+        uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(cells + 16)), one)));
+    return low | (high << 16);
+}
 
 void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
 {
@@ -263,28 +291,28 @@ void CVoxelTestChamber::ReadVoxelFlagBlocks(KeyValues* voxels)
         KeyValues* flagBlock = voxels->LookupPath(g_VoxelFlagBlockNames[flag]);
         zBlocks[flag] = flagBlock ? flagBlock->FirstChild() : nullptr;
     }
+    // Every row is read first, so that the cells can then be set in the
+    // order they lie in memory (z fastest) rather than a grid plane apart.
     const VoxelRowSymbols rowSymbols(m_ChamberSize.y);
-    const int prefixLength = int(sizeof(g_VoxelRowPrefix)) - 1;
-    KeyValues* rows[kVoxelFlagBlockCount][kMaxChamberSize + 1];
+    uint32_t rowBits[kMaxChamberSize + 1][kMaxChamberSize + 1][kVoxelFlagBlockCount];
     for (int z = 0; z <= m_ChamberSize.z; ++z)
     {
         for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-            rowSymbols.FindRows(zBlocks[flag], rows[flag]);
-        for (int y = m_ChamberSize.y; y >= 0; --y)
         {
-            for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-            {
-                // A missing block or row, and the cells past a short row, read as clear.
-                const char* row = rows[flag][y] ? rows[flag][y]->ReadString(nullptr, "") : "";
-                const int rowLength = int(strlen(row));
-                for (int x = 0; x <= m_ChamberSize.x; ++x)
-                {
-                    const int at = x + prefixLength;
-                    SetVoxelFlag(CellAt(IntVector3D(x, y, z)), flag, at < rowLength && row[at] == '1');
-                }
-            }
-        }
-        for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+            KeyValues* rows[kMaxChamberSize + 1];
+            rowSymbols.FindRows(zBlocks[flag], rows);
+            for (int y = m_ChamberSize.y; y >= 0; --y)
+                rowBits[z][y][flag] = VoxelRowBits(rows[y], m_ChamberSize.x);
             zBlocks[flag] = zBlocks[flag] ? zBlocks[flag]->NextSibling() : nullptr;
+        }
     }
+    for (int x = 0; x <= m_ChamberSize.x; ++x)
+        for (int y = 0; y <= m_ChamberSize.y; ++y)
+            for (int z = 0; z <= m_ChamberSize.z; ++z)
+            {
+                VoxelCell_t& cell = CellAt(IntVector3D(x, y, z));
+                const uint32_t* bits = rowBits[z][y];
+                for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+                    SetVoxelFlag(cell, flag, (bits[flag] >> x) & 1);
+            }
 }
