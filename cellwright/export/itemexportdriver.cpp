@@ -1,9 +1,132 @@
-// The item manager's part of the map export.
+// The item manager's part of the map export: the items' world solids, the
+// goo damage triggers, the temporary lights and indicator items that exist
+// only while the items are written, every item's and connection's entities,
+// and the check of the instance maps against the definition file.
+#include <initializer_list>
+
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/exportstats.h"
 #include "cellwright/export/instancemapreader.h"
+#include "cellwright/export/kmxentity.h"
+#include "cellwright/export/kmxtext.h"
+#include "cellwright/export/worldsolids.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itembarrieranchor.h"
+#include "foundation/profilescope.h"
 #include "keel/dbg.h"
 
 namespace {
+
+constexpr int kVoxelUnits = 128;
+constexpr int kGooTopSurface = 2;
+
+bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type == CONNECTION_TBEAM_POLARITY; }
+
+// The counts record of the item's type; null for an item without a
+// definition the statistics know.
+CExportCounts* CountsOfItem(const CEditorItemBase* item)
+{
+    const EditorItemDef_t* definition = item->GetDefinition();
+    if (!definition || !g_ExportStats.itemTypes.IsValidIndex(definition->index))
+        return nullptr;
+    return g_ExportStats.CountsAt(definition->index);
+}
+
+// Whether items of the type can be created. The counting pass asks on every
+// tick: a missing type is reported once (by the statistics' look-up), not
+// once per voxel.
+bool CanCreateItemsOfType(const char* type)
+{
+    for (int i = 0; i < g_EditorItemFactory.GetItemDefinitionCount(); ++i)
+        if (g_EditorItemFactory.GetItemDefinition(i)->type.EqualsCString(type))
+            return true;
+    g_ExportStats.CountsForItemType(type);
+    return false;
+}
+
+// ---- Goo triggers ---------------------------------------------------------------------
+
+struct GooTrigger
+{
+    const char* className;
+    const char* const* keys;  // key, value, key, value ..., null
+    bool dissolves;           // the connections that take what falls in
+    float depth;              // how far the box top sits below the run's top, in voxels
+};
+
+const char* const kHurtKeys[] = {"damage",     "1000", "damagecap", "1000", "damagemodel",   "0",
+                                 "damagetype", "262144", "nodmgforce", "0", "spawnflags", "4097",
+                                 "StartDisabled", "0", nullptr};
+const char* const kDissolveKeys[] = {"spawnflags", "4104", "StartDisabled", "0", "wait", "0.1", nullptr};
+
+const GooTrigger kGooTriggers[] = {
+    {"trigger_hurt", kHurtKeys, false, 0.4f},
+    {"trigger_multiple", kDissolveKeys, true, 0.8f},
+};
+
+CUtlText OutputValue(std::initializer_list<const char*> fields)
+{
+    CUtlText value;
+    bool first = true;
+    for (const char* field : fields)
+    {
+        if (!first)
+            value.AppendText(GetConnectionFieldSeparator());
+        value.AppendCString(field);
+        first = false;
+    }
+    return value;
+}
+
+void AppendDissolveConnections(CUtlText& out)
+{
+    AppendKMXLine(out, 1, "connections");
+    AppendKMXLine(out, 1, "{");
+    AppendKMXKeyValue(out, 2, "OnStartTouch", OutputValue({"!activator", "SilentDissolve", "", "0", "-1"}));
+    AppendKMXKeyValue(out, 2, "OnStartTouch", OutputValue({"!activator", "Kill", "", "0.1", "-1"}));
+    AppendKMXLine(out, 1, "}");
+}
+
+void ExportGooTrigger(const GooTrigger& trigger, const IntVector3D& origin, const IntVector3D& start,
+                      const IntVector3D& end, CExportCounts& counts, CUtlText* output)
+{
+    WriteKMXEntityHeader(trigger.className, "", &counts, output);
+    if (output)
+    {
+        for (const char* const* key = trigger.keys; *key; key += 2)
+            AppendKMXKeyValue(*output, 1, key[0], key[1]);
+        output->AppendText(KMXIntVectorKeyValue("origin", origin, 1));
+        if (trigger.dissolves)
+            AppendDissolveConnections(*output);
+    }
+    ExportTriggerBoxSolid(start, end, trigger.depth, counts, output);
+    if (output)
+        AppendKMXLine(*output, 0, "}");
+}
+
+// ---- Temporary items ------------------------------------------------------------------
+
+// The entity name antline overlays give the sender's indicators.
+CUtlText IndicatorName(const CEditorItemBase* sender)
+{
+    CUtlText name("@");
+    name.AppendText(KMXEntityName(sender->GetDefinition()->targetName, sender->GetID()));
+    name.AppendCString("_indicator");
+    return name;
+}
+
+bool SendsOnAntLines(const CEditorItemBase* item)
+{
+    return item->CountOutputsOfType(CONNECTION_STANDARD) > 0 || item->CountOutputsOfType(CONNECTION_TBEAM_POLARITY) > 0;
+}
+
+CEditorItemConnection* FirstInput(const CEditorItemBase* item)
+{
+    const CUtlDynArray<CEditorItemConnection*>& inputs = item->GetInputConnections();
+    return inputs.Count() > 0 ? inputs[0] : nullptr;
+}
 
 void WarnCountMismatch(const char* prefix, const CUtlText& what, int expected, int counted, const CUtlText& map)
 {
@@ -20,6 +143,141 @@ void WarnCountMismatch(const char* prefix, const CUtlText& what, int expected, i
 }
 
 }  // namespace
+
+void CEditorItemFactory::ExportWorldSolidsForItems(CUtlText* output)
+{
+    PANELKIT_PROFILE_SCOPE("CEditorItemFactory::ExportWorldSolidsForItems");
+    for (int i = 0; i < m_Items.Count(); ++i)
+    {
+        CEditorItemBase* item = m_Items[i];
+        if (CExportCounts* counts = CountsOfItem(item))
+            item->ExportWorldSolidsForItem(counts, output);
+    }
+}
+
+void CEditorItemFactory::ExportGooTriggers(const IntVector3D& start, const IntVector3D& end, CExportCounts& counts,
+                                           CUtlText* output)
+{
+    const IntVector3D origin = start * kVoxelUnits + IntVector3D(kVoxelUnits / 2, kVoxelUnits / 2, kVoxelUnits / 2);
+    for (const GooTrigger& trigger : kGooTriggers)
+        ExportGooTrigger(trigger, origin, start, end, counts, output);
+}
+
+void CEditorItemFactory::CreateIndicatorItemsForExport(CUtlDynArray<CEditorItemBase*>& indicators)
+{
+    const bool canCreateToggles = CanCreateItemsOfType("ITEM_INDICATOR_TOGGLE");
+    const int itemCount = m_Items.Count();
+    for (int i = 0; i < itemCount && canCreateToggles; ++i)
+    {
+        CEditorItemBase* sender = m_Items[i];
+        if (!SendsOnAntLines(sender))
+            continue;
+        CEditorItemBase* toggle = CreateItemByType("ITEM_INDICATOR_TOGGLE", sender->GetVoxelPosition(), IntVector3D());
+        if (!toggle)
+            continue;
+        indicators.AddToTail(toggle);
+        CreateConnection(sender, toggle, CONNECTION_STANDARD, false, false);
+        toggle->SetPropertyValue(ITEM_PROPERTY_INDICATOR_NAME, IndicatorName(sender), true);
+    }
+    // Connections made here end at indicator items, which show no
+    // indicators of their own: only those from before are asked.
+    const int connectionCount = m_Connections.Count();
+    for (int i = 0; i < connectionCount; ++i)
+    {
+        CEditorItemConnection* connection = m_Connections[i];
+        if (!IsAntLineType(connection->GetType()))
+            continue;
+        CEditorItemConnectionAntLine* antLine = dynamic_cast<CEditorItemConnectionAntLine*>(connection);
+        CEditorItemBase* panel = antLine ? antLine->CreateIndicatorPanelItem() : nullptr;
+        if (!panel)
+            continue;
+        indicators.AddToTail(panel);
+        CreateConnection(connection->GetSender(), panel, CONNECTION_STANDARD, false, false);
+    }
+}
+
+void CEditorItemFactory::ExportItemsToKMX(CUtlText* output)
+{
+    PANELKIT_PROFILE_SCOPE("CEditorItemFactory::ExportItemsToKMX");
+    // The temporary items take ids of their own; the next real item gets the
+    // id it would have had, however many exports ran in between.
+    const int nextItemID = m_nNextItemID;
+    SetExportRunning(true);
+
+    CUtlDynArray<CEditorItemBase*> gooItems;
+    CollectItemsOfType("ITEM_GOO", gooItems);
+    CExportCounts& gooCounts = *g_ExportStats.CountsForItemType("ITEM_GOO");
+    const bool hasGooItems = gooItems.Count() > 0;
+    const bool canCreateLights = CanCreateItemsOfType("ITEM_POINT_LIGHT");
+
+    // z outermost, then x, y innermost: goo runs lie along y.
+    CUtlDynArray<CEditorItemBase*> lights;
+    const IntVector3D& size = g_VoxelTestChamber.ChamberSize();
+    for (int z = 0; z < size.z; ++z)
+        for (int x = 0; x < size.x; ++x)
+        {
+            IntVector3D runStart(-1, -1, -1);
+            IntVector3D runEnd(-1, -1, -1);
+            for (int y = 0; y < size.y; ++y)
+            {
+                const IntVector3D voxel(x, y, z);
+                if (hasGooItems)
+                {
+                    if (g_VoxelTestChamber.CellAt(voxel).gooState == kGooTopSurface)
+                    {
+                        if (runStart.x < 0)
+                            runStart = voxel;
+                        runEnd = voxel;
+                    }
+                    else if (runStart.x >= 0)
+                    {
+                        ExportGooTriggers(runStart, runEnd, gooCounts, output);
+                        runStart = runEnd = IntVector3D(-1, -1, -1);
+                    }
+                }
+                if (canCreateLights)
+                    AddPointLightAt(x, y, z, lights);
+            }
+            if (runStart.x >= 0)
+                ExportGooTriggers(runStart, runEnd, gooCounts, output);
+        }
+
+    CUtlDynArray<CEditorItemBase*> indicators;
+    CreateIndicatorItemsForExport(indicators);
+
+    for (int i = 0; i < m_Items.Count(); ++i)
+        if (!m_Items[i]->IsDeleted())
+            m_Items[i]->PrepareForExport();
+    for (int i = 0; i < m_Items.Count(); ++i)
+    {
+        CEditorItemBase* item = m_Items[i];
+        CExportCounts* counts = CountsOfItem(item);
+        if (item->IsDeleted() || !counts)
+            continue;
+        item->Export(counts, output);
+        item->ExportOverlays(counts, output);
+    }
+    for (int i = 0; i < m_Items.Count(); ++i)
+        if (!m_Items[i]->IsDeleted())
+            m_Items[i]->FinishExport();
+    CItemBarrierAnchor::ExportBarrierRuns(output);
+
+    // Forced: the indicator types are not deletable, and an indicator left
+    // behind would be saved with the chamber.
+    for (int i = indicators.Count() - 1; i >= 0; --i)
+    {
+        if (CEditorItemConnection* input = FirstInput(indicators[i]))
+            DeleteConnection(input);
+        DeleteItem(indicators[i], true);
+    }
+    for (int i = 0; i < m_Connections.Count(); ++i)
+        m_Connections[i]->Export(&g_ExportStats.connections, output);
+    for (int i = lights.Count() - 1; i >= 0; --i)
+        DeleteItem(lights[i], true);
+
+    SetExportRunning(false);
+    m_nNextItemID = nextItemID;
+}
 
 void CEditorItemFactory::CheckInstanceCounts(const ItemInstanceDef_t& instance, const CUtlText& what)
 {

@@ -129,6 +129,15 @@ const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMen
 // pairs; none after Clear.
 void SetHazardSpans(const CEditorItemBase* hazard, const std::vector<std::pair<IntVector3D, IntVector3D>>& spans);
 
+// ---- Item export -------------------------------------------------------------------
+
+// During an export the antline gives its receiver end an indicator panel
+// item ("ITEM_INDICATOR_PANEL" at the receiver's voxel); no antline does
+// after Clear.
+void SetIndicatorPanel(const CEditorItemConnection* connection, bool panel);
+// Calls of the barriers' frame-piece export since Clear.
+int BarrierRunExports();
+
 // How often the main window was told the document changed since Clear.
 int MainWindowModifiedCount();
 // How often the main window recomposed its title since Clear.

@@ -249,6 +249,7 @@ TEST_F(VoxelChamber, BudgetTotalsCountTheShellOfTheOpenVoxels)
     EXPECT_EQ(Chamber().GetBudgetBrushSides(), 36);
     EXPECT_EQ(Chamber().GetBudgetOverlays(), 0);
     g_ExportStats.itemTypes.Purge();
+    g_ExportStats.unknownTypes.Purge();
     g_ExportStats.world = g_ExportStats.connections = {0, 0, 0, 0};
 }
 

@@ -13,6 +13,8 @@
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/kmxentity.h"
+#include "cellwright/export/tests/documenttestutil.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -20,6 +22,8 @@
 #include "tests/support/editorworld.h"
 
 namespace {
+
+using namespace documenttest;
 
 CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 
@@ -46,67 +50,6 @@ std::string WorldOpening(const char* paint)
            paint + "\"\n";
 }
 
-size_t CountOf(const std::string& text, const std::string& piece)
-{
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++count;
-    return count;
-}
-
-// Every "id" value of the document, in order.
-std::vector<std::string> Ids(const std::string& text)
-{
-    std::vector<std::string> ids;
-    const std::regex idLine("\t*\"id\" \"([0-9]+)\"\n");
-    for (std::sregex_iterator it(text.begin(), text.end(), idLine), end; it != end; ++it)
-        ids.push_back((*it)[1]);
-    return ids;
-}
-
-// The bounds of the plane points of each solid whose text holds the piece.
-struct Bounds
-{
-    int mins[3] = {1 << 30, 1 << 30, 1 << 30};
-    int maxs[3] = {-(1 << 30), -(1 << 30), -(1 << 30)};
-};
-std::vector<Bounds> SolidsWith(const std::string& text, const std::string& piece)
-{
-    std::vector<Bounds> solids;
-    const std::regex point("\\((-?[0-9]+) (-?[0-9]+) (-?[0-9]+)\\)");
-    for (size_t at = text.find("\tsolid\n"); at != std::string::npos; at = text.find("\tsolid\n", at + 1))
-    {
-        const size_t end = text.find("\n\t}\n", at);
-        const std::string solid = text.substr(at, end - at);
-        if (solid.find(piece) == std::string::npos)
-            continue;
-        Bounds bounds;
-        for (std::sregex_iterator it(solid.begin(), solid.end(), point), stop; it != stop; ++it)
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                const int value = std::stoi((*it)[axis + 1]);
-                bounds.mins[axis] = std::min(bounds.mins[axis], value);
-                bounds.maxs[axis] = std::max(bounds.maxs[axis], value);
-            }
-        solids.push_back(bounds);
-    }
-    return solids;
-}
-
-// Every record of the statistics, in a fixed order.
-std::vector<int> StatsSnapshot()
-{
-    std::vector<int> values;
-    auto add = [&values](const CExportCounts& counts) {
-        values.insert(values.end(), {counts.entities, counts.brushes, counts.brushSides, counts.overlays});
-    };
-    for (int i = 0; i < g_ExportStats.itemTypes.Count(); ++i)
-        add(g_ExportStats.itemTypes[i]);
-    add(g_ExportStats.world);
-    add(g_ExportStats.connections);
-    return values;
-}
-
 void SetGoo(const IntVector3D& voxel, int state) { Chamber().CellAt(voxel).gooState = state; }
 
 CEditorItemBase* AddGooItem(const IntVector3D& voxel)
@@ -120,11 +63,12 @@ CEditorItemBase* AddGooItem(const IntVector3D& voxel)
 class KMXDocument : public FreshExportIdsTest<EditorWorldTest>
 {
 protected:
-    // The header and footer texts live until unload.
+    // The header, footer and separator texts live until unload.
     void SetUp() override
     {
         CVoxelTestChamber::KMXHeader();
         CVoxelTestChamber::KMXFooter();
+        GetConnectionFieldSeparator();
         FreshExportIdsTest<EditorWorldTest>::SetUp();
     }
     void TearDown() override
@@ -194,9 +138,11 @@ TEST_F(KMXDocument, GooVolumesNeedAGooItemAndReachDownToTheFloor)
     EXPECT_EQ(solids[1].mins[2], 128);
     EXPECT_EQ(solids[1].maxs[2], 2 * 128 - 32);
     EXPECT_EQ(solids[1].mins[0], 256);
+    // The goo record also holds the two trigger boxes of each of the two
+    // one-voxel runs the item export writes.
     const CExportCounts& gooCounts = *g_ExportStats.CountsAt(goo->GetDefinition()->index);
-    EXPECT_EQ(gooCounts.brushes, 2);
-    EXPECT_EQ(gooCounts.brushSides, 12);
+    EXPECT_EQ(gooCounts.brushes, 2 + 4);
+    EXPECT_EQ(gooCounts.brushSides, 6 * (2 + 4));
 }
 
 TEST_F(KMXDocument, GooItemsAtTwoHeightsGiveEveryGooSurfaceTheMixedMaterial)

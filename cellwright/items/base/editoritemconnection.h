@@ -98,6 +98,9 @@ public:
     void Update() override CW_LINK_SEAM;
     void Draw() override CW_LINK_SEAM;
     void Export(CExportCounts* counts, CUtlText* output) override CW_LINK_SEAM;
+    // For the export: the indicator panel item at the receiver end when
+    // that end shows an indicator, wired by the caller; null otherwise.
+    CEditorItemBase* CreateIndicatorPanelItem() CW_LINK_SEAM;
 
     // Moves the drawn segments, both ends' panels and both end voxels.
     void TranslateRoute(const IntVector3D& delta);

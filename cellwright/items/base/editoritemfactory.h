@@ -12,6 +12,7 @@
 
 class CEditorItemBase;
 class CEditorItemConnection;
+struct CExportCounts;
 class CUtlBuffer;
 class KeyValues;
 
@@ -246,10 +247,22 @@ public:
 
     // ---- Map export of the items ----------------------------------------------------
 
-    // Every item's entities in the map source text (null: count only).
-    void ExportItemsToKMX(CUtlText* output) CW_LINK_SEAM;
-    // The solids every item adds to the world block (null: count only).
-    void ExportWorldSolidsForItems(CUtlText* output) CW_LINK_SEAM;
+    // Every item's entities in the map source text (null: count only): the
+    // goo damage triggers, then every live item's, with the automatic point
+    // lights and indicator items that exist only for the call, then the
+    // connections'. The item and connection lists and the next item id end
+    // as they began.
+    void ExportItemsToKMX(CUtlText* output);
+    // The solids every live item adds to the world block (null: count only).
+    void ExportWorldSolidsForItems(CUtlText* output);
+    // The damage trigger and the dissolving trigger over a run of goo
+    // surface voxels from start to end.
+    void ExportGooTriggers(const IntVector3D& start, const IntVector3D& end, CExportCounts& counts,
+                           CUtlText* output);
+    // Appends the temporary indicator items of the export: a toggle for
+    // every sender on antlines, and the panels antline ends ask for; each
+    // is wired from its sender.
+    void CreateIndicatorItemsForExport(CUtlDynArray<CEditorItemBase*>& indicators);
     // Compares the entity, brush and brush-side counts the definition file
     // gives an instance with what its instance map holds; a warning, naming
     // what, for each count that differs.

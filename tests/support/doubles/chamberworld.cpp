@@ -44,6 +44,7 @@ void Clear()
     editorworld_detail::ResetMainWindow();
     editorworld_detail::ResetUIManager();
     editorworld_detail::ResetHazardSpans();
+    editorworld_detail::ResetExportDoubles();
 }
 
 }  // namespace editorworld

@@ -8,5 +8,6 @@ void ClearItems();
 void ResetMainWindow();
 void ResetUIManager();
 void ResetHazardSpans();
+void ResetExportDoubles();
 
 }  // namespace editorworld_detail

@@ -1,0 +1,375 @@
+// The items' part of the map export: goo triggers, the temporary lights and
+// indicator items, the order of the items' export steps, and a whole
+// chamber's document pinned once it was checked by hand.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/exportstats.h"
+#include "cellwright/export/tests/documenttestutil.h"
+#include "cellwright/export/tests/exporttestutil.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "foundation/tests/gamefolder.h"
+#include "foundation/utlbuffer.h"
+#include "tests/support/editorworld.h"
+#include "tests/support/fixturefile.h"
+
+namespace {
+
+using namespace documenttest;
+
+CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
+CEditorItemFactory& Factory() { return g_EditorItemFactory; }
+
+std::string Document()
+{
+    CUtlText text;
+    Chamber().GetKMXExportString(&text);
+    return text.Text();
+}
+
+// The item definition file of our content, read by the item manager.
+void ReadContentDefinitions()
+{
+    const std::string text = GameFolder::ReadWholeFile(std::string(CW_SOURCE_ROOT) + "/content/editoritems.txt");
+    CUtlBuffer buffer;
+    buffer.WriteBytes(text.data(), int(text.size()));
+    Factory().BuildPropertyTable();
+    Factory().BuildConnectionTypeTable();
+    Factory().ClearItemDefinitions();
+    Factory().ReadItemDefinitions(buffer);
+}
+
+// The item grid as the next update would build it.
+void RebuildItemGrid()
+{
+    Chamber().ClearSmallGrid();
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        Factory().GetItem(i)->RefreshAndAddToVoxelGrid();
+}
+
+CEditorItemBase* Add(const char* type, const IntVector3D& voxel)
+{
+    CEditorItemBase* item = Factory().CreateItemByType(type, voxel, IntVector3D());
+    EXPECT_NE(item, nullptr) << type;
+    RebuildItemGrid();
+    return item;
+}
+
+void SetGooTop(const IntVector3D& voxel) { Chamber().CellAt(voxel).gooState = 2; }
+
+// The "origin" of every func_instance entity of that instance file.
+std::vector<std::string> InstanceOrigins(const std::string& text, const std::string& file)
+{
+    std::vector<std::string> origins;
+    const std::string fileLine = "\t\"file\" \"" + file + "\"\n";
+    for (size_t at = text.find(fileLine); at != std::string::npos; at = text.find(fileLine, at + 1))
+    {
+        const size_t origin = text.find("\t\"origin\" \"", at);
+        const size_t start = origin + strlen("\t\"origin\" \"");
+        origins.push_back(text.substr(start, text.find('"', start) - start));
+    }
+    return origins;
+}
+
+// What the item manager holds, to compare before and after an export.
+struct ManagerState
+{
+    std::vector<const void*> items;
+    std::vector<const void*> connections;
+    bool operator==(const ManagerState& other) const
+    {
+        return items == other.items && connections == other.connections;
+    }
+};
+
+ManagerState Snapshot()
+{
+    ManagerState state;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        state.items.push_back(Factory().GetItem(i));
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+        state.connections.push_back(Factory().GetConnection(i));
+    return state;
+}
+
+void BuildSmallChamber();
+
+std::vector<std::string> g_Steps;
+
+// An item that notes each export step it is asked for.
+class CStepItem : public CEditorItemBase
+{
+public:
+    void PrepareForExport() override { Note("prepare"); }
+    void Export(CExportCounts*, CUtlText*) override { Note("export"); }
+    void ExportOverlays(CExportCounts*, CUtlText*) override { Note("overlays"); }
+    void FinishExport() override { Note("finish"); }
+
+private:
+    void Note(const char* step)
+    {
+        g_Steps.push_back(std::string(step) + " " + std::to_string(GetID()) + " barriers " +
+                          std::to_string(editorworld::BarrierRunExports()));
+    }
+};
+
+
+class ItemExportDriver : public FreshExportIdsTest<EditorWorldTest>
+{
+protected:
+    void SetUp() override
+    {
+        WarmUpOnce();
+        FreshExportIdsTest<EditorWorldTest>::SetUp();
+        ReadContentDefinitions();
+        keeltest::ClearLog();
+    }
+    void TearDown() override
+    {
+        Factory().Clear();
+        Factory().ClearItemDefinitions();
+        g_ExportStats.itemTypes.Purge();
+        g_ExportStats.unknownTypes.Purge();
+        Chamber().CollectSmallGridItems();
+        FreshExportIdsTest<EditorWorldTest>::TearDown();
+    }
+
+    CExportCounts& CountsOf(const char* type) { return *g_ExportStats.CountsForItemType(type); }
+
+private:
+    // The writers' texts and tables that live until unload are made once,
+    // before any test counts its blocks.
+    static void WarmUpOnce()
+    {
+        static bool warm = false;
+        if (warm)
+            return;
+        warm = true;
+        Factory().RegisterItemClass("StepItem", &CEditorItemFactory::CreateItemOfClass<CStepItem>);
+        editorworld::Clear();
+        ReadContentDefinitions();
+        BuildSmallChamber();
+        Document();
+        editorworld::Clear();
+        g_ExportStats.itemTypes.Purge();
+        g_ExportStats.unknownTypes.Purge();
+    }
+};
+
+// ---- Goo triggers -------------------------------------------------------------------------------
+
+TEST_F(ItemExportDriver, GooTriggersOfOneRunArePinned)
+{
+    ResetMapExportState(g_ExportStats);
+    CExportCounts counts{};
+    CUtlText text;
+    Factory().ExportGooTriggers(IntVector3D(2, 0, 1), IntVector3D(2, 2, 1), counts, &text);
+    EXPECT_EQ(std::string(text.Text()), ReadFixtureFile("export/goo_triggers.kmx"));
+    EXPECT_EQ(counts.entities, 2);
+    EXPECT_EQ(counts.brushes, 2);
+    EXPECT_EQ(counts.brushSides, 12);
+
+    CExportCounts counted{};
+    Factory().ExportGooTriggers(IntVector3D(2, 0, 1), IntVector3D(2, 2, 1), counted, nullptr);
+    EXPECT_EQ(counted.entities, 2);
+    EXPECT_EQ(counted.brushes, 2);
+    EXPECT_EQ(counted.brushSides, 12);
+}
+
+TEST_F(ItemExportDriver, GooRunsAlongYGetTriggerPairsOnlyWithAGooItem)
+{
+    // Runs (2, 0..2, 1) and (2, 4, 1); (5, 1, 1) is a run of its own.
+    for (const IntVector3D& voxel :
+         {IntVector3D(2, 0, 1), IntVector3D(2, 1, 1), IntVector3D(2, 2, 1), IntVector3D(2, 4, 1), IntVector3D(5, 1, 1)})
+        SetGooTop(voxel);
+    std::string text = Document();
+    EXPECT_EQ(CountOf(text, "\"classname\" \"trigger_hurt\""), 0u) << "no goo item, no triggers";
+
+    Add("ITEM_GOO", IntVector3D(2, 0, 1));
+    text = Document();
+    EXPECT_EQ(CountOf(text, "\"classname\" \"trigger_hurt\""), 3u);
+    EXPECT_EQ(CountOf(text, "\"classname\" \"trigger_multiple\""), 3u);
+    // The origin is the centre of the run's first voxel.
+    const std::vector<std::string> expected = {"320 64 192", "320 576 192", "704 192 192"};
+    std::vector<std::string> origins;
+    const std::regex hurt("\"classname\" \"trigger_hurt\"\n(?:\t\"[^\"]*\" \"[^\"]*\"\n)*?\t\"origin\" \"([^\"]*)\"");
+    for (std::sregex_iterator it(text.begin(), text.end(), hurt), end; it != end; ++it)
+        origins.push_back((*it)[1]);
+    EXPECT_EQ(origins, expected);
+    // The goo volumes and the goo item's own entity add to the goo record too.
+    const CExportCounts& goo = CountsOf("ITEM_GOO");
+    EXPECT_GE(goo.entities, 6);
+}
+
+// ---- Temporary items ----------------------------------------------------------------------------
+
+TEST_F(ItemExportDriver, PointLightsStandAtOpenVoxelsOfTheFourLattice)
+{
+    // 8 x 6 x 4: x and y in {0, 4}, z 0; (4, 4, 0) raised.
+    editorworld::SetSolid(IntVector3D(4, 4, 0), true);
+    const std::string text = Document();
+    const std::vector<std::string> origins = InstanceOrigins(text, "instances/cellwright/point_light.kmx");
+    EXPECT_EQ(origins.size(), 3u);
+    EXPECT_EQ(CountsOf("ITEM_POINT_LIGHT").entities, 3 * (1 + 4)) << "each light and its instance's entities";
+    EXPECT_EQ(Factory().GetItemCount(), 0) << "the lights are gone again";
+}
+
+TEST_F(ItemExportDriver, OneToggleForEachSenderAndOnePanelForEachReceiverEndWithAnIndicator)
+{
+    CEditorItemBase* button = Add("ITEM_BUTTON_FLOOR", IntVector3D(1, 1, 0));
+    CEditorItemBase* cubeA = Add("ITEM_CUBE", IntVector3D(3, 1, 0));
+    CEditorItemBase* cubeB = Add("ITEM_CUBE", IntVector3D(5, 1, 0));
+    CEditorItemConnection* toA = Factory().CreateConnection(button, cubeA, CONNECTION_STANDARD, false, false);
+    ASSERT_NE(toA, nullptr);
+    ASSERT_NE(Factory().CreateConnection(button, cubeB, CONNECTION_STANDARD, false, false), nullptr);
+    editorworld::SetIndicatorPanel(toA, true);
+
+    const ManagerState before = Snapshot();
+    const std::string text = Document();
+    EXPECT_EQ(InstanceOrigins(text, "instances/cellwright/indicator_toggle.kmx").size(), 1u);
+    EXPECT_EQ(CountOf(text, "\"targetname\" \"indicator_panel"), 1u);
+    // The toggle carries the name the antline overlays use for the sender's
+    // indicators.
+    const std::string name = "@button" + std::to_string(button->GetID()) + "_indicator";
+    EXPECT_NE(text.find("$indicator_name " + name + "\""), std::string::npos) << name;
+
+    EXPECT_TRUE(Snapshot() == before) << "the temporary items and their connections are gone";
+    EXPECT_EQ(button->GetOutputConnections().Count(), 2);
+}
+
+// The counting pass runs every tick: its temporary items must not use up
+// the running id, and its lists must end as they began.
+TEST_F(ItemExportDriver, AnExportLeavesTheListsAndTheNextIdAsTheyWere)
+{
+    CEditorItemBase* button = Add("ITEM_BUTTON_FLOOR", IntVector3D(1, 1, 0));
+    CEditorItemBase* cube = Add("ITEM_CUBE", IntVector3D(3, 1, 0));
+    Factory().CreateConnection(button, cube, CONNECTION_STANDARD, false, false);
+    const ManagerState before = Snapshot();
+    for (int tick = 0; tick < 5; ++tick)
+        Chamber().GetKMXExportString(nullptr);
+    Document();
+    EXPECT_TRUE(Snapshot() == before);
+    EXPECT_FALSE(Factory().IsExportRunning());
+    CEditorItemBase* next = Add("ITEM_CUBE", IntVector3D(5, 1, 0));
+    EXPECT_EQ(next->GetID(), cube->GetID() + 1);
+}
+
+TEST_F(ItemExportDriver, MissingTemporaryTypesAreReportedOncePerName)
+{
+    editorworld::SetItemDefinitions({"ITEM_CUBE", "ITEM_BUTTON_FLOOR"});
+    CEditorItemBase* button = Factory().CreateItemByType("ITEM_BUTTON_FLOOR", IntVector3D(1, 1, 0), IntVector3D());
+    CEditorItemBase* cube = Factory().CreateItemByType("ITEM_CUBE", IntVector3D(3, 1, 0), IntVector3D());
+    Factory().CreateConnection(button, cube, CONNECTION_STANDARD, false, false);
+    keeltest::ClearLog();
+    for (int tick = 0; tick < 3; ++tick)
+        Chamber().Update();
+    EXPECT_EQ(LogCountContaining("Unrecognised item type: ITEM_POINT_LIGHT"), 1u);
+    EXPECT_EQ(LogCountContaining("Unrecognised item type: ITEM_INDICATOR_TOGGLE"), 1u);
+    EXPECT_EQ(LogCountContaining("Unrecognised item type: ITEM_GOO"), 1u);
+    EXPECT_EQ(LogCountContaining("ITEM_PAINT_SPLAT"), 0u);
+    EXPECT_EQ(Factory().GetItemCount(), 2);
+}
+
+// ---- Order of the items' steps ------------------------------------------------------------------
+
+TEST_F(ItemExportDriver, EveryItemIsPreparedBeforeAnyIsWrittenAndFinishedBeforeTheBarriers)
+{
+    CUtlBuffer definition;
+    const std::string text = "ItemData\n{\nItem\n{\nType \"ITEM_STEP\"\nItemClass \"StepItem\"\n}\n}\n";
+    definition.WriteBytes(text.data(), int(text.size()));
+    Factory().ReadItemDefinitions(definition);
+    editorworld::ResetChamber(IntVector3D(1, 1, 1));
+    Add("ITEM_STEP", IntVector3D(0, 0, 0));
+    Add("ITEM_STEP", IntVector3D(0, 0, 0));
+    g_Steps.clear();
+    Chamber().GetKMXExportString(nullptr);
+    const std::vector<std::string> expected = {
+        "prepare 0 barriers 0", "prepare 1 barriers 0", "export 0 barriers 0",   "overlays 0 barriers 0",
+        "export 1 barriers 0",  "overlays 1 barriers 0", "finish 0 barriers 0", "finish 1 barriers 0",
+    };
+    EXPECT_EQ(g_Steps, expected);
+    EXPECT_EQ(editorworld::BarrierRunExports(), 1);
+    g_Steps.clear();
+}
+
+// ---- Whole chambers -----------------------------------------------------------------------------
+
+// 8 x 6 x 4 with a raised block, a floor button wired to a laser emitter, a sign sunk
+// into the floor with its overlays, and a goo pit with a goo item.
+void BuildSmallChamber()
+{
+    editorworld::SetSolid(IntVector3D(5, 1, 0), true);
+    editorworld::SetSolid(IntVector3D(2, 4, 0), true);
+    editorworld::SetSolid(IntVector3D(2, 4, 1), true);
+    SetGooTop(IntVector3D(6, 4, 0));
+    SetGooTop(IntVector3D(6, 5, 0));
+    CEditorItemBase* button = Add("ITEM_BUTTON_FLOOR", IntVector3D(1, 1, 0));
+    CEditorItemBase* emitter = Add("ITEM_LASER_EMITTER_CENTER", IntVector3D(3, 2, 0));
+    Add("ITEM_EMBEDDED_SIGN", IntVector3D(4, 3, 0));
+    Add("ITEM_GOO", IntVector3D(6, 4, 0));
+    Factory().CreateConnection(button, emitter, CONNECTION_STANDARD, false, false);
+}
+
+TEST_F(ItemExportDriver, TheDocumentOfASmallChamberIsPinned)
+{
+    BuildSmallChamber();
+    GameFolder folder;
+    ASSERT_TRUE(Chamber().ExportFile("chamber.kmx"));
+    const std::string text = folder.ReadFile("chamber.kmx");
+    EXPECT_EQ(text, ReadFixtureFile("export/chamber_document.kmx"));
+    EXPECT_EQ(CountOf(text, "\r"), 0u);
+    const std::vector<std::string> ids = Ids(text);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), "59054");
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "every id once";
+}
+
+TEST_F(ItemExportDriver, TheCountingPassCountsWhatTheDocumentHolds)
+{
+    const char* const types[] = {"ITEM_BUTTON_FLOOR", "ITEM_CUBE", "ITEM_EMBEDDED_SIGN", "ITEM_GOO",
+                                 "ITEM_BUTTON_PEDESTAL", "ITEM_PAINT_SPLAT"};
+    std::mt19937 random(3202);
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        Factory().Clear();
+        const IntVector3D size(3 + int(random() % 6), 3 + int(random() % 6), 2 + int(random() % 4));
+        editorworld::ResetChamber(size);
+        if (round == 0)
+            BuildSmallChamber();
+        for (int i = 0; i < 6; ++i)
+        {
+            const IntVector3D voxel(int(random() % size.x), int(random() % size.y), int(random() % size.z));
+            if (random() % 3 == 0)
+                editorworld::SetSolid(voxel, true);
+            else if (random() % 3 == 0)
+                SetGooTop(voxel);
+            else
+                Add(types[random() % 6], IntVector3D(voxel.x, voxel.y, 0));
+        }
+        for (int i = 1; i < Factory().GetItemCount(); ++i)
+            if (random() % 2 == 0)
+                Factory().CreateConnection(Factory().GetItem(i - 1), Factory().GetItem(i), CONNECTION_STANDARD, false,
+                                           false);
+        const ManagerState before = Snapshot();
+        Chamber().GetKMXExportString(nullptr);
+        const std::vector<int> counted = StatsSnapshot();
+        const std::string text = Document();
+        EXPECT_EQ(StatsSnapshot(), counted);
+        EXPECT_TRUE(Snapshot() == before);
+        int entities = 0;
+        for (int i = 0; i < g_ExportStats.itemTypes.Count(); ++i)
+            entities += g_ExportStats.itemTypes[i].entities;
+        EXPECT_LE(CountOf(text, "\nentity\n"), size_t(entities));
+    }
+}
+
+}  // namespace
