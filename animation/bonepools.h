@@ -52,3 +52,26 @@ inline void ReturnBoneMatrices(Matrix3x4* block)
 {
     ReturnScratchBlock(g_BoneMatrixPool, block);
 }
+
+// One position block and one rotation block, returned when it goes away.
+class ScratchPose
+{
+public:
+    ScratchPose() : m_pPositions(TakeBonePositions()), m_pRotations(TakeBoneRotations()) {}
+    ~ScratchPose()
+    {
+        ReturnBoneRotations(m_pRotations);
+        ReturnBonePositions(m_pPositions);
+    }
+    ScratchPose(const ScratchPose&) = delete;
+    ScratchPose& operator=(const ScratchPose&) = delete;
+
+    // False when the allocator refused a block.
+    bool IsValid() const { return m_pPositions && m_pRotations; }
+    Vec3* Positions() const { return m_pPositions; }
+    Quat* Rotations() const { return m_pRotations; }
+
+private:
+    Vec3* m_pPositions;
+    Quat* m_pRotations;
+};

@@ -11,12 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "animation/bonepools.h"
 #include "animation/bonetoworld.h"
-#include "standin/game/headlessgame.h"
 #include "studio/studio.h"
-#include "tests/support/runtimefixture.h"
 #include "tests/support/studiomodelbuilder.h"
+#include "tests/support/studiomodeltest.h"
 
 namespace {
 
@@ -93,24 +91,19 @@ struct SequenceLockRun
     CIKSolverContext context;
 };
 
-class IKSolverContextTest : public RuntimeTest
+class IKSolverContextTest : public StudioModelTest
 {
 protected:
     void SetUp() override
     {
-        RuntimeTest::SetUp();
-        m_Game.Bind();
-        m_Model = WalkerModel({LockDef{LEG, 1.0f, 0.0f}});
-        m_Hdr = std::make_unique<CStudioHdr>(m_Model->Header(), nullptr);
+        StudioModelTest::SetUp();
+        Bind(WalkerModel({LockDef{LEG, 1.0f, 0.0f}}));
         StandingPose();
     }
     void TearDown() override
     {
         m_ContextOwner.reset();
-        m_Hdr.reset();
-        FreeAllScratchPools();
-        m_Game.Unbind();
-        RuntimeTest::TearDown();
+        StudioModelTest::TearDown();
     }
 
     // A bent leg under a pelvis 100 units up; the knee points along +x.
@@ -142,11 +135,6 @@ protected:
                                  world, 0x3);
     }
 
-    const StudioSequenceDesc& Sequence() const { return *m_Hdr->VirtualModelSequenceDesc(0); }
-
-    standin::HeadlessGame m_Game;
-    std::unique_ptr<StudioModelData> m_Model;
-    std::unique_ptr<CStudioHdr> m_Hdr;
     std::unique_ptr<CIKSolverContext> m_ContextOwner = std::make_unique<CIKSolverContext>();
     CIKSolverContext& m_Context = *m_ContextOwner;
     Vec3 m_Positions[kBones];

@@ -13,8 +13,8 @@
 
 #include "standin/game/headlessgame.h"
 #include "studio/studio.h"
-#include "tests/support/runtimefixture.h"
 #include "tests/support/studiomodelbuilder.h"
+#include "tests/support/studiomodeltest.h"
 
 namespace {
 
@@ -63,31 +63,10 @@ StudioMovement Piece(int endFrame, float speed0, float speed1, float yaw, Vec3 d
     return piece;
 }
 
-class SequenceInfoTest : public RuntimeTest
+class SequenceInfoTest : public StudioModelTest
 {
 protected:
-    void SetUp() override
-    {
-        RuntimeTest::SetUp();
-        m_Game.Bind();
-    }
-    void TearDown() override
-    {
-        m_Hdr.reset();
-        m_Game.Unbind();
-        RuntimeTest::TearDown();
-    }
-
-    void Load(std::unique_ptr<StudioModelData> model)
-    {
-        m_Model = std::move(model);
-        m_Hdr = std::make_unique<CStudioHdr>(m_Model->Header(), nullptr);
-    }
     StudioSequenceDesc* Seq(int index) { return m_Hdr->VirtualModelSequenceDesc(index); }
-
-    standin::HeadlessGame m_Game;
-    std::unique_ptr<StudioModelData> m_Model;
-    std::unique_ptr<CStudioHdr> m_Hdr;
 };
 
 TEST_F(SequenceInfoTest, RatesAndFramesOfOneAnimation)
@@ -97,7 +76,7 @@ TEST_F(SequenceInfoTest, RatesAndFramesOfOneAnimation)
     SetGrid(*model, 1, 1, 1, {1});
     SetNoAxes(*model, 0);
     SetNoAxes(*model, 1);
-    Load(std::move(model));
+    Bind(std::move(model));
 
     EXPECT_EQ(SequenceMaxFrame(m_Hdr.get(), 0, nullptr), 30);
     EXPECT_FLOAT_EQ(SequenceFrameRate(m_Hdr.get(), 0, nullptr), 30.0f);
@@ -116,7 +95,7 @@ TEST_F(SequenceInfoTest, PoseParameterValuesWrapClampAndDefault)
     auto model = StudioModelBuilder("pose").Bone(-1, 0).PoseParameter(-180, 180).PoseParameter(-45, 135)
                      .PoseParameter(0, 90).Build();
     model->PutFloat(RecordAt(*model, StudioModelData::POSE_PARAMETER, 0) + 16, 360.0f);
-    Load(std::move(model));
+    Bind(std::move(model));
 
     float normalised = -1.0f;
     EXPECT_NEAR(SetPoseParameterValue(m_Hdr.get(), 0, 190.0f, normalised), -170.0f, 1e-4f);
@@ -144,7 +123,7 @@ TEST_F(SequenceInfoTest, BlendCellOfAnAxisWithoutKeys)
     SetGrid(*model, 0, 5, 1, {0, 0, 0, 0, 0});
     SetAxis(*model, 0, 0, 0, 0, 100);
     SetAxis(*model, 0, 1, 1, 0, 0);  // a parameter whose start equals its end
-    Load(std::move(model));
+    Bind(std::move(model));
 
     struct Case { float value; int index; float fraction; };
     const Case cases[] = {{1.0f, 3, 1.0f}, {0.0f, 0, 0.0f}, {0.5f, 2, 0.0f}, {0.625f, 2, 0.5f}, {2.0f, 3, 1.0f}};
@@ -167,7 +146,7 @@ TEST_F(SequenceInfoTest, BlendCellFromPoseKeys)
     SetAxis(*model, 0, 0, 0, 0, 90);
     SetAxis(*model, 0, 1, -1, 0, 0);
     SetPoseKeys(*model, 0, {0.0f, 30.0f, 90.0f});
-    Load(std::move(model));
+    Bind(std::move(model));
 
     struct Case { float value; int index; float fraction; };
     const Case cases[] = {{0.0f, 0, 0.0f}, {1.0f / 6.0f, 0, 0.5f}, {0.5f, 1, 0.25f}, {1.0f, 1, 1.0f}};
@@ -188,7 +167,7 @@ TEST_F(SequenceInfoTest, BlendAnimsNamesTheCellCornersWithBilinearWeights)
     SetAxis(*model, 0, 1, 1, 0, 1);
     SetGrid(*model, 1, 1, 1, {4});
     SetNoAxes(*model, 1);
-    Load(std::move(model));
+    Bind(std::move(model));
 
     const float pose[2] = {0.75f, 0.25f};  // column 1 at 0.5, row 0 at 0.25
     StudioAnimDesc* anims[4] = {};
@@ -224,7 +203,7 @@ TEST_F(SequenceInfoTest, RootMovementAlongPiecesAndWholeLoops)
                              Piece(10, 6, 6, 90, Vec3(0, 1, 0), Vec3(8, 6, 0))});
     SetGrid(*model, 0, 1, 1, {0});
     SetNoAxes(*model, 0);
-    Load(std::move(model));
+    Bind(std::move(model));
     const StudioAnimDesc* walk = m_Hdr->AnimationRecord(0);
 
     Vec3 position;
@@ -278,7 +257,7 @@ TEST_F(SequenceInfoTest, EmptyMovementPieceGivesNoNaN)
 {
     auto model = StudioModelBuilder("still").Bone(-1, 0).Animation(Anim(1)).Build();
     SetMovements(*model, 0, {Piece(0, 5, 5, 10, Vec3(1, 0, 0), Vec3(0, 0, 0))});
-    Load(std::move(model));
+    Bind(std::move(model));
     Vec3 position, velocity;
     EulerAngles angles;
     ASSERT_TRUE(AnimMovement(m_Hdr->AnimationRecord(0), 0.0f, position, angles));
@@ -301,7 +280,7 @@ TEST_F(SequenceInfoTest, BoneAndAttachmentLookUpsIgnoreCase)
     const char* attachments[] = {"muzzle", "Eyes", "muzzle_flash"};
     for (int i = 0; i < 3; ++i)
         SetName(*model, StudioModelData::ATTACHMENT, i, attachments[i]);
-    Load(std::move(model));
+    Bind(std::move(model));
 
     EXPECT_EQ(FindBone(m_Hdr.get(), "root"), 0);
     EXPECT_EQ(FindBone(m_Hdr.get(), "SPINE"), 1);
@@ -324,7 +303,7 @@ TEST_F(SequenceInfoTest, AnimationsResidentOnlyWhenEveryGridEntryHasData)
     SetGrid(*model, 0, 1, 1, {0});
     SetGrid(*model, 1, 2, 1, {0, 1});
     SetGrid(*model, 2, 0, 0, {});
-    Load(std::move(model));
+    Bind(std::move(model));
 
     EXPECT_TRUE(SequenceAnimationsResident(m_Hdr.get(), 0));
     EXPECT_FALSE(SequenceAnimationsResident(m_Hdr.get(), 1));
@@ -339,7 +318,7 @@ TEST_F(SequenceInfoTest, AttachedBlockAndHeaderWords)
     model->PutInt(record + 176, 8);
     model->PutInt(308, 100);
     model->PutFloat(328, 2.5f);
-    Load(std::move(model));
+    Bind(std::move(model));
 
     EXPECT_EQ(SequenceAttachedBlock(m_Hdr.get(), 0), nullptr);
     EXPECT_EQ(SequenceAttachedBlock(m_Hdr.get(), 1), reinterpret_cast<const uint8_t*>(Seq(1)) + 40);

@@ -171,6 +171,7 @@ struct StudioAnimDesc
     enum : int32_t
     {
         DELTA = 0x4,             // values are offsets from the identity pose
+        ALL_ZERO = 0x20,         // every value is the identity: never sampled
         FRAME_RECORDS = 0x40,    // stored frame by frame, not as bone chains
     };
 
