@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
@@ -251,6 +252,82 @@ TEST_F(ItemConnections, RecreatingLinkedItemsTakesPartnersOutForUndo)
     EXPECT_FALSE(partner->IsDeleted());
     EXPECT_EQ(item->CountOutputsOfType(CONNECTION_CATAPULT_TARGET), 1);
     EXPECT_EQ(bystander->GetInputCount(), 2);
+}
+
+// ---- Connections themselves ------------------------------------------------------------------------
+
+// Points compare by their coordinates.
+std::tuple<float, float, float> Xyz(const QVector3D& v) { return std::make_tuple(v.x, v.y, v.z); }
+
+// An antline whose search has found a route, with a sign at the sender end.
+class RoutedAntLine : public CEditorItemConnectionAntLine
+{
+public:
+    RoutedAntLine()
+    {
+        const AntLineSegment_t segment{QVector3D(1.0f, 2.0f, 0.0f), QVector3D(3.0f, 2.0f, 0.0f), 2, kAntLineStraight};
+        m_Route.AddToTail(segment);
+        m_Segments.AddToTail(segment);
+        m_bRouteDone = true;
+        m_bNeedsRoute = false;
+        m_nReceiverGroup = 2;
+        m_SenderEnd.shape = 3;
+        m_SenderEnd.voxel = IntVector3D(1, 2, 0);
+        for (int i = 0; i < 4; ++i)
+        {
+            m_SenderEnd.shapeCorners[i] = QVector3D(float(i), 0.0f, 0.0f);
+            m_ReceiverEnd.indicatorCorners[i] = QVector3D(0.0f, float(i), 0.0f);
+        }
+    }
+};
+
+TEST_F(ItemConnections, ResetRouteSearchesAgainAndKeepsTheDrawnSegments)
+{
+    RoutedAntLine antline;
+    EXPECT_FALSE(antline.NeedsUpdate());
+    antline.ResetRoute();
+    EXPECT_TRUE(antline.NeedsUpdate());
+    EXPECT_TRUE(antline.NeedsRoute());
+    EXPECT_FALSE(antline.IsRouteDone());
+    EXPECT_EQ(antline.GetReceiverGroup(), 0);
+    EXPECT_EQ(antline.GetRoute().Count(), 0);
+    EXPECT_EQ(antline.GetSegments().Count(), 1);
+
+    const CEditorItemConnectionAntLine fresh;
+    EXPECT_EQ(fresh.GetSenderEnd().shape, kSignageNoShape);
+    EXPECT_EQ(fresh.GetReceiverEnd().indicator, kIndicatorNone);
+    EXPECT_EQ(fresh.GetReceiverEnd().shapeFace, -1);
+    EXPECT_FALSE(fresh.IsHighlighted());
+    EXPECT_EQ(fresh.GetType(), CONNECTION_STANDARD);
+}
+
+TEST_F(ItemConnections, TranslateRouteMovesSegmentsSignsAndEndVoxels)
+{
+    RoutedAntLine antline;
+    antline.TranslateRoute(IntVector3D(0, 2, -1));
+    const AntLineSegment_t& segment = antline.GetSegments()[0];
+    EXPECT_EQ(Xyz(segment.start), Xyz(QVector3D(1.0f, 4.0f, -1.0f)));
+    EXPECT_EQ(Xyz(segment.end), Xyz(QVector3D(3.0f, 4.0f, -1.0f)));
+    EXPECT_EQ(Xyz(antline.GetRoute()[0].start), Xyz(QVector3D(1.0f, 2.0f, 0.0f))) << "the search's own list stays";
+    EXPECT_EQ(antline.GetSenderEnd().voxel, IntVector3D(1, 4, -1));
+    EXPECT_EQ(antline.GetReceiverEnd().voxel, IntVector3D(0, 2, -1));
+    EXPECT_EQ(Xyz(antline.GetSenderEnd().shapeCorners[3]), Xyz(QVector3D(3.0f, 2.0f, -1.0f)));
+    EXPECT_EQ(Xyz(antline.GetReceiverEnd().indicatorCorners[3]), Xyz(QVector3D(0.0f, 5.0f, -1.0f)));
+    EXPECT_EQ(antline.GetSenderEnd().shape, 3);
+}
+
+TEST_F(ItemConnections, VisibilityIsTheStrongerHidingOfTheTwoItems)
+{
+    CEditorItemBase* sender = AddItem(Spec(true, true));
+    CEditorItemBase* receiver = AddItem(Spec(true, true));
+    CEditorItemConnection* connection = Connect(sender, receiver, CONNECTION_STANDARD);
+    const int cases[][3] = {{0, 0, 0}, {0, 1, 1}, {2, 0, 2}, {1, 2, 2}, {1, 1, 1}};
+    for (const auto& c : cases)
+    {
+        sender->SetConnectionVisibility(c[0]);
+        receiver->SetConnectionVisibility(c[1]);
+        EXPECT_EQ(connection->GetVisibility(), c[2]) << c[0] << " " << c[1];
+    }
 }
 
 // ---- Error state -------------------------------------------------------------------------------
