@@ -166,33 +166,32 @@ int PushErrorEntry(HKeySymbol symbol)
     return index;
 }
 
-void SetErrorEntry(int index, HKeySymbol symbol)
-{
-    if (index < kErrorStackSize)
-        State().errorStack[index] = symbol;
-}
-
 // The two entries of one block level: the block's name and its current key.
 class ErrorStackLevel
 {
 public:
-    explicit ErrorStackLevel(HKeySymbol blockName)
+    explicit ErrorStackLevel(HKeySymbol blockName) : m_State(State())
     {
         PushErrorEntry(blockName);
         m_KeyIndex = PushErrorEntry(INVALID_KEY_SYMBOL);
-        ReaderState& state = State();
-        if (m_KeyIndex > state.errorMaxIndex)
-            state.errorMaxIndex = m_KeyIndex;
+        if (m_KeyIndex > m_State.errorMaxIndex)
+            m_State.errorMaxIndex = m_KeyIndex;
     }
-    ~ErrorStackLevel() { State().errorDepth -= 2; }
+    ~ErrorStackLevel() { m_State.errorDepth -= 2; }
     ErrorStackLevel(const ErrorStackLevel&) = delete;
     ErrorStackLevel& operator=(const ErrorStackLevel&) = delete;
 
-    void SetKey(HKeySymbol symbol) { SetErrorEntry(m_KeyIndex, symbol); }
+    // Set once per key read: the state is kept rather than looked up each time.
+    void SetKey(HKeySymbol symbol)
+    {
+        if (m_KeyIndex < kErrorStackSize)
+            m_State.errorStack[m_KeyIndex] = symbol;
+    }
     // Block levels open around this one, this one included.
     static int Depth() { return State().errorDepth / 2; }
 
 private:
+    ReaderState& m_State;
     int m_KeyIndex;
 };
 
@@ -392,6 +391,19 @@ public:
             *conditional = m_bLastConditional;
             return m_pLastToken;
         }
+        return ReadNextToken(useEscapes, quoted, conditional);
+    }
+
+    // The token just read is read again by the next ReadToken.
+    void PushBack() { m_bPending = true; }
+    // The length of the text of the token ReadToken last returned.
+    int LastTokenLength() const { return m_nLastLength; }
+
+private:
+    // Kept out of line so that handing back a pushed-back token stays cheap
+    // where it is inlined.
+    __attribute__((noinline)) const char* ReadNextToken(bool useEscapes, bool* quoted, bool* conditional)
+    {
         m_pLastToken = m_pStart ? ReadResidentToken(useEscapes, quoted, conditional)
                                 : ReadWindowToken(useEscapes, quoted, conditional);
         if (!m_pStart && m_pLastToken)
@@ -401,12 +413,6 @@ public:
         return m_pLastToken;
     }
 
-    // The token just read is read again by the next ReadToken.
-    void PushBack() { m_bPending = true; }
-    // The length of the text of the token ReadToken last returned.
-    int LastTokenLength() const { return m_nLastLength; }
-
-private:
     // ---- Text in memory ----
 
     void SkipResidentWhitespaceAndComments()
