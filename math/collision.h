@@ -58,6 +58,13 @@ struct TraceResult
     uint16_t surfaceFlags;
     bool allSolid;    // the trace never leaves the solid it started in
     bool startSolid;  // the trace starts inside the solid
+    // What was hit, filled by traces against a model's hit boxes only.
+    const char* surfaceName = nullptr;
+    int16_t surfaceProperty = 0;
+    uint16_t hitSurfaceFlags = 0;
+    int hitGroup = 0;
+    int16_t physicsBone = 0;
+    int hitBox = 0;
 };
 
 // The result of the slab test.

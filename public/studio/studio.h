@@ -36,12 +36,23 @@ struct StudioBone
     Matrix3x4 m_PoseToBone;  // bind pose to bone space
     Quat m_Alignment;
     int32_t m_Flags;
-    uint8_t m_Unread3[52];
+    int32_t m_ProcedureType;    // STUDIO_PROC_*; 0 for an ordinary bone
+    int32_t m_ProcedureOffset;  // from this record; 0 when there is none
+    int32_t m_PhysicsBone;
+    int32_t m_Unread3;
+    int32_t m_Contents;
+    int32_t m_SurfaceProperty;
+    uint8_t m_Unread4[28];
 };
+
+static_assert(sizeof(StudioBone) == 216 && offsetof(StudioBone, m_ProcedureType) == 164 &&
+                  offsetof(StudioBone, m_Contents) == 180,
+              "bone record layout");
 
 // Bone flag bits of the bone records.
 enum : int32_t
 {
+    BONE_FLAG_PROCEDURAL = 0x4,            // computed from other bones once the matrices exist
     BONE_FLAG_DRIVEN_IN_WORLD = 0x40000,   // bone-driven controllers read its matrix, not its position
     // Rotations interpolate without sign alignment, and decoded rotations are
     // aligned to the bone's alignment quaternion instead.
@@ -49,6 +60,17 @@ enum : int32_t
     BONE_FLAG_SPAN_POSITION = 0x00200000,    // span keys hold positions
     BONE_FLAG_SPAN_ROTATION64 = 0x00400000,  // span keys hold rotations, 64-bit form
     BONE_FLAG_SPAN_ROTATION32 = 0x00800000,  // span keys hold rotations, 32-bit form
+};
+
+// Procedure types of a procedural bone's record.
+enum : int32_t
+{
+    STUDIO_PROC_DIRECTION_FOLLOW = 1,
+    STUDIO_PROC_TRIGGER_INTERP = 2,
+    STUDIO_PROC_AIM_AT_BONE = 3,
+    STUDIO_PROC_AIM_AT_ATTACHMENT = 4,
+    STUDIO_PROC_TWIST = 6,
+    STUDIO_PROC_NOTHING = 7,
 };
 
 // An older-style controller that moves or turns one bone by an input value.
@@ -251,6 +273,30 @@ enum StudioRuleOpcode : int32_t
     RULE_OP_SUPPRESS = 19,
     RULE_OP_FALLING_PAIR = 20,
     RULE_OP_RISING_PAIR = 21,
+};
+
+// An oriented box on a bone that traces can hit.
+struct StudioHitBox
+{
+    int32_t m_Bone;
+    int32_t m_Group;
+    Vec3 m_Mins;  // in the bone's space
+    Vec3 m_Maxs;
+    int32_t m_Unread[9];
+};
+
+static_assert(sizeof(StudioHitBox) == 68, "hit box record layout");
+
+struct StudioHitBoxSet
+{
+    int32_t m_NameOffset;
+    int32_t m_HitBoxCount;
+    int32_t m_HitBoxOffset;  // from the set record
+
+    const StudioHitBox* HitBox(int index) const
+    {
+        return reinterpret_cast<const StudioHitBox*>(reinterpret_cast<const uint8_t*>(this) + m_HitBoxOffset) + index;
+    }
 };
 
 struct StudioAttachment

@@ -552,4 +552,34 @@ void AddEntry(CUtlDynArray<IncludeModelEntry>& list, int group, int localIndex)
     list.AddToTail(IncludeModelEntry{group, localIndex});
 }
 
+// ---- Hit boxes and bone surfaces ------------------------------------------------------
+
+void SetBoneSurface(StudioModelData& data, int bone, int physicsBone, int contents, int surfaceProperty)
+{
+    constexpr size_t kBonePhysicsBone = 172, kBoneContents = 180, kBoneSurfaceProperty = 184;
+    const size_t at = RecordAt(data, StudioModelData::BONE, bone);
+    data.PutInt(at + kBonePhysicsBone, physicsBone);
+    data.PutInt(at + kBoneContents, contents);
+    data.PutInt(at + kBoneSurfaceProperty, surfaceProperty);
+}
+
+size_t AppendHitBoxSet(StudioModelData& data, const std::vector<HitBoxDef>& boxes)
+{
+    constexpr size_t kSetSize = 12, kSetCount = 4, kSetOffset = 8, kHitBoxSize = 68;
+    constexpr size_t kHitBoxBone = 0, kHitBoxGroup = 4, kHitBoxMins = 8, kHitBoxMaxs = 20;
+    const size_t set = data.Append(nullptr, kSetSize);
+    const size_t table = data.Append(nullptr, boxes.size() * kHitBoxSize);
+    data.PutInt(set + kSetCount, int32_t(boxes.size()));
+    data.PutInt(set + kSetOffset, int32_t(table - set));
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        const size_t at = table + i * kHitBoxSize;
+        data.PutInt(at + kHitBoxBone, boxes[i].bone);
+        data.PutInt(at + kHitBoxGroup, boxes[i].group);
+        memcpy(data.Bytes() + at + kHitBoxMins, &boxes[i].mins, 12);
+        memcpy(data.Bytes() + at + kHitBoxMaxs, &boxes[i].maxs, 12);
+    }
+    return set;
+}
+
 }  // namespace studiotest

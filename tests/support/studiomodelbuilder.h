@@ -301,4 +301,20 @@ IncludeGroup& AddGroup(IncludeModelIndex& index, int cacheHandle);
 void AddSequence(IncludeModelIndex& index, int group, int localIndex);
 void AddEntry(CUtlDynArray<IncludeModelEntry>& list, int group, int localIndex);
 
+// ---- Hit boxes and bone surfaces ------------------------------------------------------
+
+struct HitBoxDef
+{
+    int bone = 0;
+    int group = 0;
+    Vec3 mins{0, 0, 0};
+    Vec3 maxs{0, 0, 0};
+};
+
+// Physics bone, contents and surface property of a built bone record.
+void SetBoneSurface(StudioModelData& data, int bone, int physicsBone, int contents, int surfaceProperty);
+// Appends a hit-box set to the model data and answers its offset; take its
+// address from Bytes() once nothing more is appended.
+size_t AppendHitBoxSet(StudioModelData& data, const std::vector<HitBoxDef>& boxes);
+
 }  // namespace studiotest
