@@ -126,9 +126,11 @@ void CEditorItemFactory::AddPointLightAt(int x, int y, int z, CUtlDynArray<CEdit
 
 // ---- Live and removed items ---------------------------------------------------------------------
 
+// Both look the item up before asking it anything: history entries may still
+// name an item destroyed outside the history, and then find nothing.
 void CEditorItemFactory::RemoveItem(CEditorItemBase* item)
 {
-    if (!item || item->IsDeleted() || m_Items.Find(item) < 0)
+    if (!item || m_Items.Find(item) < 0 || item->IsDeleted())
         return;
     item->SetDeleted(true);
     TakeOut(m_Items, item);
@@ -137,7 +139,7 @@ void CEditorItemFactory::RemoveItem(CEditorItemBase* item)
 
 void CEditorItemFactory::RestoreItem(CEditorItemBase* item)
 {
-    if (!item || !item->IsDeleted() || m_RemovedItems.Find(item) < 0)
+    if (!item || m_RemovedItems.Find(item) < 0 || !item->IsDeleted())
         return;
     item->SetDeleted(false);
     TakeOut(m_RemovedItems, item);

@@ -306,6 +306,26 @@ TEST_F(ItemManagement, DeletingAnItemTakesItsConnectionsAndTheSelectionWithIt)
     EXPECT_EQ(Factory().GetItemCount() + Factory().GetRemovedItemCount(), 0);
 }
 
+TEST_F(ItemManagement, HistoryOfAnItemDeletedOutsideItFindsNothingToDo)
+{
+    CEditorItemBase* button = Create("ITEM_BUTTON", IntVector3D(1, 1, 0));
+    Manager().RecordAction(new CAddObject(true, button));
+    CEditorItemBase* door = Create("ITEM_DOOR", IntVector3D(4, 1, 0));
+    g_VoxelTestChamber.ConnectItems(button, door, CONNECTION_STANDARD);
+    Manager().FlushBatches();
+    ASSERT_EQ(Factory().GetConnectionCount(), 1);
+
+    // Deleted at its voxel without a record: the history still names the
+    // item and its connection, and undo and redo pass over them.
+    EXPECT_TRUE(Factory().DeleteItemAt(IntVector3D(1, 1, 0)));
+    Manager().Undo();
+    EXPECT_EQ(Factory().GetItemCount(), 1);
+    EXPECT_EQ(Factory().GetRemovedItemCount() + Factory().GetRemovedConnectionCount(), 0);
+    Manager().Redo();
+    EXPECT_EQ(Factory().GetConnectionCount(), 0);
+    EXPECT_EQ(door->GetInputCount(), 0);
+}
+
 TEST_F(ItemManagement, DeletingAnItemLeavesNoEntryOfItInTheItemGrid)
 {
     CEditorItemBase* doomed = Create("ITEM_BUTTON", IntVector3D(2, 2, 0));
