@@ -7,6 +7,7 @@
 #include "cellwright/viewport/editorcamera.h"
 #include "math/matrix4x4.h"
 
+class CEditorItemBase;
 class QEvent;
 class QContextMenuEvent;
 class QKeyEvent;
@@ -38,6 +39,25 @@ constexpr int INTERACTION_ORBIT = 13;
 constexpr int INTERACTION_PAN = 14;
 constexpr int INTERACTION_ZOOM = 15;
 constexpr int INTERACTION_PLACING = 18;
+
+// The first pick name loaded before a thing is drawn, which tells the
+// picking what kind of thing was hit. The numbers are fixed: items and
+// widgets load them, the viewport's pick handling compares against them.
+constexpr int RENDER_NAME_NONE = 0;
+constexpr int RENDER_NAME_BACKGROUND = 1;
+constexpr int RENDER_NAME_SURFACE = 2;
+constexpr int RENDER_NAME_HANDLE_EXTRUDE = 3;
+constexpr int RENDER_NAME_NO_MOVE_MODEL = 4;
+constexpr int RENDER_NAME_HANDLE_CARAT_MINS = 5;
+constexpr int RENDER_NAME_HANDLE_CARAT_MAXS = 6;
+constexpr int RENDER_NAME_ITEM_HANDLE = 7;
+constexpr int RENDER_NAME_HANDLE_DIR = 8;
+constexpr int RENDER_NAME_MODEL = 9;
+constexpr int RENDER_NAME_DEADZONE = 10;
+constexpr int RENDER_NAME_CENTER = 11;
+constexpr int RENDER_NAME_GHOST_MODEL = 12;
+constexpr int RENDER_NAME_ITEM_SURFACE = 13;
+constexpr int RENDER_NAME_UI = 14;
 
 class CQJqEditorViewport
 {
@@ -93,6 +113,28 @@ public:
     // Whether face 0..5 of the voxel is a chamber wall that faces the current
     // camera; when it is and out is given, out receives the wall's centre.
     bool GetFaceCameraFacing(const IntVector3D& voxel, int face, QVector3D* out) const CW_LINK_SEAM;
+
+    // ---- Item drawing --------------------------------------------------------------
+
+    // Draws an item model (mesh, pick mesh and texture as the subtype's model
+    // entry holds them) posed at the sequence and cycle, at a position in
+    // voxel units with integer angles. Outside the picking pass the mesh is
+    // drawn in the colour; in the picking pass the pick mesh, under the
+    // render name followed by the item id and the position as pick names.
+    void DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour, const QVector3D& position,
+                      const IntVector3D& angles, int renderName, int itemId, int sequence,
+                      float cycle) CW_LINK_SEAM;
+    // Outlines face 0..5 of the voxel in the colour, on the item's behalf;
+    // nothing without an item.
+    void DrawBackfaceOutline(const IntVector3D& voxel, int face, const CEditorItemBase* item,
+                             const ColorRGBA& colour) CW_LINK_SEAM;
+    // The item under the pointer, or null.
+    CEditorItemBase* GetHoveredItem() const CW_LINK_SEAM;
+    // The model handle of a model file name, loading the model on first use.
+    int GetModelId(const char* modelName) CW_LINK_SEAM;
+    // Whether a dragged item shows where else it could be dropped: either of
+    // the view's two guide switches allows it.
+    bool AreDragGuidesAllowed() const CW_LINK_SEAM;
 
 protected:
     CEditorCamera m_MainCamera;

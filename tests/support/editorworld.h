@@ -105,8 +105,6 @@ struct CreatedItem
 std::vector<CreatedItem> CreatedItems();
 // The last arc height the catapult was given, 0 when none.
 float CatapultHeight(const CItemCatapult* catapult);
-// How often the item manager was asked to select the items in the selection.
-int SelectItemsInSelectionCount();
 // Connections of type 0 (standard) and 8 (polarity) are antlines; the sum of
 // the moves of the antline's route.
 IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection);
@@ -222,6 +220,36 @@ void SetInteractionState(int state);
 // The point the main camera orbits; the origin after ResetViewport.
 QVector3D CameraTarget();
 void SetCameraTarget(const QVector3D& target);
+// What the viewport was asked to draw for items: item meshes (with the pass
+// bits current at the call) and voxel-face outlines, in order; nothing after
+// ResetViewport or ClearItemDrawing.
+struct ItemMeshDraw
+{
+    int mesh, pickMesh, texture;
+    ColorRGBA colour;
+    QVector3D position;
+    IntVector3D angles;
+    int renderName, itemId, sequence;
+    float cycle;
+    int passBits;
+};
+const std::vector<ItemMeshDraw>& ItemMeshDraws();
+struct BackfaceOutline
+{
+    IntVector3D voxel;
+    int face;
+    const CEditorItemBase* item;
+    ColorRGBA colour;
+};
+const std::vector<BackfaceOutline>& BackfaceOutlines();
+void ClearItemDrawing();
+// The item under the pointer; none after ResetViewport.
+void SetHoveredItem(CEditorItemBase* item);
+// Model names the viewport was asked for, in the order of their handles
+// (the first is handle 1).
+const std::vector<std::string>& LoadedModels();
+// The viewport's switch for drop guides while dragging; on after ResetViewport.
+void SetDragGuidesAllowed(bool allowed);
 // No current camera, pass bits 0, an empty texture cache.
 void ResetViewport();
 

@@ -10,6 +10,7 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritembase.h"
 #include "tests/support/editorworld.h"
 #include "cellwright/core/tests/chambertestutil.h"
 
@@ -64,11 +65,17 @@ TEST_F(ChamberEdits, WholeChamberSelectedOnlyAsBlock)
 TEST_F(ChamberEdits, SelectWholeChamberSelectsItsItemsToo)
 {
     Chamber().SetChamberSize(IntVector3D(5, 4, 3));
+    editorworld::ItemSpec shape;
+    shape.voxel = IntVector3D(1, 1, 0);
+    CEditorItemBase* first = editorworld::AddItem(shape);
+    shape.voxel = IntVector3D(4, 3, 2);
+    CEditorItemBase* second = editorworld::AddItem(shape);
     Chamber().SelectWholeChamber();
     Manager().EndBatch(true);
     EXPECT_TRUE(Chamber().IsWholeChamberSelected());
     EXPECT_EQ(Chamber().GetSelection().GetEnd(), (SelectionCorner_t{IntVector3D(4, 3, 2), 3}));
-    EXPECT_EQ(editorworld::SelectItemsInSelectionCount(), 1);
+    EXPECT_EQ(first->GetSelectionState(), kItemMarked);
+    EXPECT_EQ(second->GetSelectionState(), kItemMarked);
 }
 
 TEST_F(ChamberEdits, ExportedBrushesSkipBuriedAndEmbeddedVoxels)

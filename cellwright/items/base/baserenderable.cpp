@@ -65,32 +65,38 @@ void CBaseRenderable::QueueAnimation(int animation, bool hideWhenDone)
     m_Queue.AddToTail(MakeEntry(animation, hideWhenDone));
 }
 
-void CBaseRenderable::AdvanceAnimation()
+void StepAnimationQueue(CUtlDynArray<AnimationEntry_t>& queue, AnimationEntry_t& current, int modelHandle,
+                        float& cycle, float& rate, bool& looping)
 {
-    if (!m_pDefinition)
-        return;
     float step = float(g_flEditorFrameDelta);
     // A looping sequence with a successor hurries to its nearer end.
-    if (!m_Queue.IsEmpty() && m_bLooping)
-        step *= m_flCycle < 0.5f ? -3.0f : 3.0f;
-    const bool wasInside = m_flCycle > 0.0f && m_flCycle < 1.0f;
-    m_flCycle += step * m_flRate;
-    const bool reachedEnd = m_flCycle >= 1.0f;
-    const bool reachedStart = m_flCycle <= 0.0f;
+    if (!queue.IsEmpty() && looping)
+        step *= cycle < 0.5f ? -3.0f : 3.0f;
+    const bool wasInside = cycle > 0.0f && cycle < 1.0f;
+    cycle += step * rate;
+    const bool reachedEnd = cycle >= 1.0f;
+    const bool reachedStart = cycle <= 0.0f;
     if (!reachedEnd && !reachedStart)
         return;
     // A loop run backwards past its start comes round from its end, so the
     // cycle stays within one turn either way.
-    if (m_bLooping)
-        m_flCycle += reachedEnd ? -1.0f : 1.0f;
+    if (looping)
+        cycle += reachedEnd ? -1.0f : 1.0f;
     if (wasInside)
-        FireAnimationFinished(m_Current);
-    if (!m_Queue.IsEmpty())
+        FireAnimationFinished(current);
+    if (!queue.IsEmpty())
     {
-        m_Current = m_Queue[0];
-        m_Queue.Remove(0);
-        StartCurrentSequence();
+        current = queue[0];
+        queue.Remove(0);
+        cycle = 0.0f;
+        QuerySequenceInfo(modelHandle, current.sequence, rate, looping);
     }
+}
+
+void CBaseRenderable::AdvanceAnimation()
+{
+    if (m_pDefinition)
+        StepAnimationQueue(m_Queue, m_Current, m_nModelHandle, m_flCycle, m_flRate, m_bLooping);
 }
 
 int CBaseRenderable::GetCurrentAnimation() const

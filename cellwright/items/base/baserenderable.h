@@ -102,6 +102,14 @@ private:
 // Calls the entry's handler on its target; nothing when either is missing.
 void FireAnimationFinished(const AnimationEntry_t& entry);
 
+// One frame step of a model's queue of sequences on the editor clock: a
+// looping sequence with a successor hurries to its nearer end; at an end the
+// entry that was under way calls its handler and the next queued entry
+// starts from cycle 0 with the host's rate and looping. Icons and items step
+// their models alike.
+void StepAnimationQueue(CUtlDynArray<AnimationEntry_t>& queue, AnimationEntry_t& current, int modelHandle,
+                        float& cycle, float& rate, bool& looping);
+
 // The sequence's cycles per second and whether it loops, as the host's
 // model data says; 1.0 and no looping when it cannot tell.
 void QuerySequenceInfo(int modelHandle, int sequence, float& rate, bool& looping);

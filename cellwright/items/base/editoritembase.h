@@ -103,7 +103,7 @@ public:
                                   int flags);
     // Stores the flag, then tells the item it was deleted or restored.
     virtual void SetDeleted(bool deleted);
-    virtual ColorRGBA GetRenderColor() CW_LINK_SEAM;
+    virtual ColorRGBA GetRenderColor();
     // Asked by the viewport while an item is dragged over that face.
     virtual bool IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal);
     // fromFile: the chamber-file reader made the connection; the base ignores it.
@@ -136,7 +136,7 @@ public:
                          const IntVector3D& newAngles);
     // The first drop of an item created from the palette or copied.
     virtual void OnPlaced();
-    virtual void DrawStatusIcons() CW_LINK_SEAM;
+    virtual void DrawStatusIcons();
     // Called for every live item before the first instance is written, and
     // after the last overlay; the base has nothing to prepare or finish.
     virtual void PrepareForExport();
@@ -153,22 +153,22 @@ public:
     // One info_overlay per overlay of the definition, turned with the item
     // about the centre of its voxel.
     virtual void ExportOverlays(CExportCounts* counts, CUtlText* output);
-    virtual void PlayAnimation(int animation) CW_LINK_SEAM;
-    virtual void SetNextAnimation(int animation) CW_LINK_SEAM;
-    virtual void QueueAnimation(int animation) CW_LINK_SEAM;
-    virtual void OnAnimationFinished(int argument) CW_LINK_SEAM;
+    virtual void PlayAnimation(int animation);
+    virtual void SetNextAnimation(int animation);
+    virtual void QueueAnimation(int animation);
+    virtual void OnAnimationFinished(int argument);
     // Marks the point taken and withdraws the points of lower-priority
     // groups at the same spot; a point that does not exist changes nothing.
     virtual void OccupyConnectionPoint(CEditorItemConnection* occupant, int group, int index);
     // Applies a handle position by the handle type: turns, pushes back from
     // the wall or switches between centre and offset variants.
     virtual void SetHandlePosition(int index);
-    virtual void DrawModel() CW_LINK_SEAM;
-    virtual void DrawSecondPass() CW_LINK_SEAM;
-    virtual void DrawThirdPass() CW_LINK_SEAM;
-    virtual void DrawConflictingVoxels(bool conflicting) CW_LINK_SEAM;
-    virtual void DrawEmbeddedVoxels() CW_LINK_SEAM;
-    virtual void DrawWhileEditing() CW_LINK_SEAM;
+    virtual void DrawModel();
+    virtual void DrawSecondPass();
+    virtual void DrawThirdPass();
+    virtual void DrawConflictingVoxels(bool dim);
+    virtual void DrawEmbeddedVoxels();
+    virtual void DrawWhileEditing();
     // Items with partner items create them here.
     virtual void CreateLinkedItems();
     // Placement, animation state and the property values this item carries.
@@ -179,7 +179,7 @@ public:
     virtual void RefreshOccupiedVoxels();
     // Works out every group of the definition's points where the item stands now.
     virtual void BuildConnectionPoints();
-    virtual bool AlwaysDrawModel() CW_LINK_SEAM;
+    virtual bool AlwaysDrawModel();
 
     // ---- Life cycle ------------------------------------------------------------------
 
@@ -281,6 +281,35 @@ public:
     bool IsLooping() const { return m_bLooping; }
     CBaseRenderable& GetErrorIcon() { return m_ErrorIcon; }
     CBaseRenderable& GetConnectionHeart() { return m_ConnectionHeart; }
+    // The current subtype's model sequence for an animation index 0..17.
+    int GetAnimationSequence(int animation) const;
+    // The smallest animation index whose sequence is playing; kNoAnimation
+    // when none is.
+    int GetCurrentAnimation() const;
+    // One frame step of the item's own model, then of its two icons.
+    void AdvanceAnimations();
+    // Start or queue an animation of the connection heart.
+    void PlayHeartAnimation(int animation, bool hideWhenDone);
+    void QueueHeartAnimation(int animation, bool hideWhenDone);
+
+    // ---- Drawing -------------------------------------------------------------------
+
+    // Draws what the viewport's current pass and phase ask of the item.
+    void Render();
+    // Selected, marked, hovered or in a blocking error; otherwise as the
+    // class says.
+    bool ShouldDrawModel();
+    // The viewport's pointer rests on this item.
+    bool IsHovered() const;
+    // While the item is dragged: the wall faces around it where it could
+    // stand, fading in after the drag began.
+    void DrawDragGuides();
+    // The faces (bit i: direction i, +x +y +z -x -y -z) of the conflict box at
+    // the voxel that are drawn: a face towards an open cell the item sinks
+    // into hides, and between solid cells only faces that do not join two
+    // of the item's embedded cells show; dim (the ghost phase) also shows the
+    // faces of solid cells towards the open.
+    int ComputeConflictFaceMask(const IntVector3D& voxel, bool dim) const;
 
     // ---- Connections ---------------------------------------------------------------
 

@@ -1,6 +1,10 @@
 #include "cellwright/items/base/editoritemfactory.h"
 
+#include "cellwright/core/editorutils.h"
+#include "cellwright/items/base/baserenderable.h"
+#include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/itemlog.h"
+#include "cellwright/viewport/editorviewport.h"
 
 CEditorItemFactory g_EditorItemFactory;
 
@@ -82,6 +86,31 @@ EditorRenderableDef_t* CEditorItemFactory::FindRenderableDefinition(const CUtlTe
         if (m_RenderableDefinitions[i]->type.IsEqual(name))
             return m_RenderableDefinitions[i];
     return nullptr;
+}
+
+CBaseRenderable* CEditorItemFactory::CreateRenderable(const CUtlText& name) const
+{
+    return new CBaseRenderable(FindRenderableDefinition(name));
+}
+
+void CEditorItemFactory::LoadRenderableModels()
+{
+    CQJqEditorViewport* viewport = FindEditorViewport();
+    if (!viewport)
+        return;
+    for (int i = 0; i < m_RenderableDefinitions.Count(); ++i)
+        m_RenderableDefinitions[i]->modelHandle = viewport->GetModelId(m_RenderableDefinitions[i]->model.Text());
+}
+
+bool CEditorItemFactory::HasPaintSplatItems() const
+{
+    const int splat = FindItemDefinitionIndex(CUtlText("ITEM_PAINT_SPLAT"));
+    if (splat < 0)
+        return false;
+    for (int i = 0; i < m_Items.Count(); ++i)
+        if (m_Items[i]->GetDefinition() == m_ItemDefinitions[splat])
+            return true;
+    return false;
 }
 
 // ---- Subtype models -----------------------------------------------------------------

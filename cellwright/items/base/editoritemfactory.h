@@ -10,6 +10,7 @@
 #include "foundation/utlrbtree.h"
 #include "foundation/utltext.h"
 
+class CBaseRenderable;
 class CEditorItemBase;
 class CEditorItemConnection;
 struct CExportCounts;
@@ -36,6 +37,8 @@ bool CompareItemClassName(const ItemClassEntry_t& a, const ItemClassEntry_t& b);
 
 // The editor sounds the item manager plays by number.
 constexpr int kEditorSoundCount = 22;
+constexpr int EDITOR_SOUND_ERROR = 5;
+constexpr int EDITOR_SOUND_CORRECTION = 17;
 
 class CEditorItemFactory
 {
@@ -193,8 +196,9 @@ public:
     // Some item has an embedded voxel there.
     bool CheckIfItemEmbeds(int x, int y, int z) const;
     // Marks, with undoable selection actions, the items standing on the
-    // selection box's face inside the box, or selects the one such item.
-    void SelectItemsInSelection() CW_LINK_SEAM;
+    // selection box's face inside the box, or selects the one such item;
+    // nothing while an item is dragged.
+    void SelectItemsInSelection();
     // Appends the live items that occupy or stand at the voxel.
     void CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const;
     // Moves the item between the live and the removed list without
@@ -229,6 +233,11 @@ public:
     EditorRenderableDef_t* GetRenderableDefinition(int index) const;
     // The first renderable whose Type is exactly the name, or null.
     EditorRenderableDef_t* FindRenderableDefinition(const CUtlText& name) const;
+    // A new icon on the renderable of that name (none when no renderable
+    // has it); the caller owns it.
+    CBaseRenderable* CreateRenderable(const CUtlText& name) const;
+    // Has the viewport load every renderable's model and keeps its handle.
+    void LoadRenderableModels();
     // The model information of the subtype's first model: mesh, pick mesh
     // and texture; zeros when it has no model or an index names nothing.
     void GetSubTypeModelInfo(int definition, int subType, int& mesh, int& pickMesh, int& texture) const;
@@ -239,8 +248,16 @@ public:
     bool TestItemCollision(CEditorItemBase* item) const;
     // Appends every live item of that type.
     void CollectItemsOfType(const CUtlText& typeName, CUtlDynArray<CEditorItemBase*>& items) const;
-    // Records the selection changes that leave only that item (or none) selected.
-    void SelectItem(CEditorItemBase* item) CW_LINK_SEAM;
+    // Some live item is a gel splat; false (with the unrecognised-type
+    // message) when no definition has that type.
+    bool HasPaintSplatItems() const;
+    // Records the selection changes that leave only that item (or none)
+    // selected and nothing marked; nothing when the item is selected already.
+    void SelectItem(CEditorItemBase* item);
+    // Records a change of one property's value text; nothing for no item.
+    void SetItemProperty(CEditorItemBase* item, int property, const CUtlText& value);
+    // SetItemProperty on the selected item, when there is one.
+    void SetSelectedItemProperty(int property, const CUtlText& value);
     // Destroys the item FindItemAt finds at the voxel with any normal,
     // unless it would need forcing.
     bool DeleteItemAt(const IntVector3D& voxel);
@@ -269,6 +286,7 @@ public:
     void CheckInstanceCounts(const ItemInstanceDef_t& instance, const CUtlText& what);
 
     // The item in selection state 2, or null.
+    CEditorItemBase* GetSelectedItem() const { return m_pCurrentItem; }
     CEditorItemBase* GetCurrentItem() const { return m_pCurrentItem; }
     void SetCurrentItem(CEditorItemBase* item) { m_pCurrentItem = item; }
 
@@ -353,5 +371,7 @@ private:
 extern CEditorItemFactory g_EditorItemFactory;
 
 // For drawing far items first: negative when a is farther from the camera
-// than b; squared distances less than 0.1 apart compare equal.
+// than b, positive when nearer, 0 only at the same squared distance.
 int CompareItemDistanceFromCamera(const CEditorItemBase* a, const CEditorItemBase* b, const QVector3D& camera);
+// The same from the viewport's camera.
+int CompareItemDistanceFromCamera(const CEditorItemBase* a, const CEditorItemBase* b);

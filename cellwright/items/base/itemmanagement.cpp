@@ -1,8 +1,6 @@
 // The item manager's placed items and connections: creating items for the
 // palette and by copy, moving items and connections between the live lists
 // and the removed lists that undo relies on, and destroying them for good.
-#include <stdlib.h>
-
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemactions.h"
 #include "cellwright/core/voxelchamber.h"
@@ -10,7 +8,6 @@
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemlog.h"
-#include "cellwright/viewport/editorviewport.h"
 
 namespace {
 
@@ -32,35 +29,7 @@ bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type == CON
 
 void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
-QVector3D CameraPosition()
-{
-    CQJqEditorViewport* viewport = GetEditorViewport();
-    return viewport ? viewport->GetMainCamera().m_Eye : QVector3D();
-}
-
-QVector3D g_SortCamera;
-
-int CompareForDrawing(const void* a, const void* b)
-{
-    const CEditorItemBase* first = *static_cast<CEditorItemBase* const*>(a);
-    const CEditorItemBase* second = *static_cast<CEditorItemBase* const*>(b);
-    return CompareItemDistanceFromCamera(first, second, g_SortCamera);
-}
-
-float SquaredDistance(const QVector3D& a, const QVector3D& b)
-{
-    const QVector3D d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z;
-}
-
 }  // namespace
-
-int CompareItemDistanceFromCamera(const CEditorItemBase* a, const CEditorItemBase* b, const QVector3D& camera)
-{
-    const float farA = SquaredDistance(ToQVector3D(a->GetVoxelPosition()), camera);
-    const float farB = SquaredDistance(ToQVector3D(b->GetVoxelPosition()), camera);
-    return int((farB - farA) * 10.0f);
-}
 
 // ---- Creating items ---------------------------------------------------------------------------
 
@@ -310,18 +279,8 @@ void CEditorItemFactory::Clear()
 
 // ---- Queries ------------------------------------------------------------------------------------
 
-void CEditorItemFactory::GetItemsSortedByDistance(CUtlDynArray<CEditorItemBase*>& items) const
-{
-    items.RemoveAll();
-    for (int i = 0; i < m_Items.Count(); ++i)
-        items.AddToTail(m_Items[i]);
-    g_SortCamera = CameraPosition();
-    if (items.Count() > 1)
-        qsort(items.Base(), size_t(items.Count()), sizeof(CEditorItemBase*), CompareForDrawing);
-}
-
 void CEditorItemFactory::ShowHeartIfConnectable(CEditorItemBase* source, CEditorItemBase* target)
 {
     if (source && target && source->CanConnectWith(target, false))
-        target->GetConnectionHeart().PlayAnimation(ANIM_ICON_HEART_SUCCESS, true);
+        target->PlayHeartAnimation(ANIM_ICON_HEART_SUCCESS, true);
 }

@@ -51,7 +51,6 @@ std::map<const CEditorItemConnection*, int> g_AntLineSearchCalls;
 std::map<const CEditorItemConnection*, int> g_AntLineDraws;
 int g_nItemsPartWrites = 0;
 std::vector<editorworld::ItemsPartRead> g_ItemsPartReads;
-int g_nSelectItemsInSelectionCalls = 0;
 
 ItemSide& SideOf(const CEditorItemBase* item) { return g_Sides[item]; }
 
@@ -237,15 +236,6 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     g_ItemsPartReads.push_back(read);
 }
 
-void CEditorItemFactory::SelectItem(CEditorItemBase* item)
-{
-    CEditorItemBase* current = GetCurrentItem();
-    if (current && current != item)
-        CEditorActionManager::GetInstance()->RecordAction(new CSelectItem(current, 0));
-    if (item)
-        CEditorActionManager::GetInstance()->RecordAction(new CSelectItem(item, 2));
-}
-
 namespace {
 std::map<const CItemCatapult*, float> g_CatapultHeights;
 }
@@ -255,8 +245,6 @@ void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
     if (newHeight)
         g_CatapultHeights[this] = *newHeight;
 }
-
-void CEditorItemFactory::SelectItemsInSelection() { ++g_nSelectItemsInSelectionCalls; }
 
 namespace editorworld {
 
@@ -326,8 +314,6 @@ float CatapultHeight(const CItemCatapult* catapult)
     return found == g_CatapultHeights.end() ? 0.0f : found->second;
 }
 
-int SelectItemsInSelectionCount() { return g_nSelectItemsInSelectionCalls; }
-
 IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection)
 {
     // Both end voxels of a fresh antline stand at the origin and move with
@@ -378,7 +364,6 @@ void ClearItems()
     g_AntLineDraws.clear();
     g_Sides.clear();
     g_SetUpOrder.clear();
-    g_nSelectItemsInSelectionCalls = 0;
     g_CatapultHeights.clear();
 }
 

@@ -2,6 +2,9 @@
 // current render camera, projecting as the viewport's cameras do.
 #include <math.h>
 
+#include <string>
+#include <vector>
+
 #include "cellwright/viewport/editorcamera.h"
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
@@ -24,6 +27,11 @@ CEditorCamera& g_Camera = g_Viewport.GetMainCamera();
 int g_TextureCacheCount = 0;
 QVector3D g_LightForward;
 int g_CameraFacingFaces = 0x3F;
+std::vector<editorworld::ItemMeshDraw> g_ItemMeshDraws;
+std::vector<editorworld::BackfaceOutline> g_BackfaceOutlines;
+CEditorItemBase* g_pHoveredItem = nullptr;
+std::vector<std::string> g_LoadedModels;
+bool g_bDragGuidesAllowed = true;
 
 QVector3D Cross(const QVector3D& a, const QVector3D& b)
 {
@@ -113,6 +121,35 @@ bool CQJqEditorViewport::GetFaceCameraFacing(const IntVector3D& voxel, int face,
     return true;
 }
 
+void CQJqEditorViewport::DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour,
+                                       const QVector3D& position, const IntVector3D& angles, int renderName,
+                                       int itemId, int sequence, float cycle)
+{
+    g_ItemMeshDraws.push_back(
+        {mesh, pickMesh, texture, colour, position, angles, renderName, itemId, sequence, cycle, m_nRenderPassBits});
+}
+
+void CQJqEditorViewport::DrawBackfaceOutline(const IntVector3D& voxel, int face, const CEditorItemBase* item,
+                                              const ColorRGBA& colour)
+{
+    if (item)
+        g_BackfaceOutlines.push_back({voxel, face, item, colour});
+}
+
+CEditorItemBase* CQJqEditorViewport::GetHoveredItem() const { return g_pHoveredItem; }
+
+// Handles count from 1 in the order names are first asked for.
+int CQJqEditorViewport::GetModelId(const char* modelName)
+{
+    for (size_t i = 0; i < g_LoadedModels.size(); ++i)
+        if (g_LoadedModels[i] == modelName)
+            return int(i) + 1;
+    g_LoadedModels.push_back(modelName);
+    return int(g_LoadedModels.size());
+}
+
+bool CQJqEditorViewport::AreDragGuidesAllowed() const { return g_bDragGuidesAllowed; }
+
 void CEditorCamera::SetTarget(const QVector3D& target)
 {
     m_Target = target;
@@ -189,6 +226,22 @@ void SetInteractionState(int state)
 
 QVector3D CameraTarget() { return g_Camera.m_Target; }
 
+const std::vector<ItemMeshDraw>& ItemMeshDraws() { return g_ItemMeshDraws; }
+
+const std::vector<BackfaceOutline>& BackfaceOutlines() { return g_BackfaceOutlines; }
+
+void ClearItemDrawing()
+{
+    g_ItemMeshDraws.clear();
+    g_BackfaceOutlines.clear();
+}
+
+void SetHoveredItem(CEditorItemBase* item) { g_pHoveredItem = item; }
+
+const std::vector<std::string>& LoadedModels() { return g_LoadedModels; }
+
+void SetDragGuidesAllowed(bool allowed) { g_bDragGuidesAllowed = allowed; }
+
 void SetCameraTarget(const QVector3D& target) { g_Camera.SetTarget(target); }
 
 void ResetViewport()
@@ -201,6 +254,10 @@ void ResetViewport()
     g_Viewport.SetGeometryDirty(true);
     g_TextureCacheCount = 0;
     g_LightForward = QVector3D();
+    ClearItemDrawing();
+    g_pHoveredItem = nullptr;
+    g_LoadedModels.clear();
+    g_bDragGuidesAllowed = true;
 }
 
 }  // namespace editorworld

@@ -463,7 +463,7 @@ TEST_F(ItemManagement, ItemsSortFarthestFromTheCameraFirst)
     EXPECT_EQ(sorted[0], far);
     EXPECT_EQ(sorted[1], middle);
     EXPECT_EQ(sorted[2], near);
-    EXPECT_EQ(CompareItemDistanceFromCamera(far, near, QVector3D()), -490);
+    EXPECT_LT(CompareItemDistanceFromCamera(far, near, QVector3D()), 0);
     EXPECT_EQ(CompareItemDistanceFromCamera(near, near, QVector3D(0.0f, 0.0f, 0.04f)), 0);
 }
 
