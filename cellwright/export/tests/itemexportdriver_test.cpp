@@ -217,7 +217,7 @@ TEST_F(ItemExportDriver, PointLightsStandAtOpenVoxelsOfTheFourLattice)
     editorworld::SetSolid(IntVector3D(4, 4, 0), true);
     const std::string text = Document();
     const std::vector<std::string> origins = InstanceOrigins(text, "instances/cellwright/point_light.kmx");
-    EXPECT_EQ(origins.size(), 3u);
+    EXPECT_EQ(origins, std::vector<std::string>({"0 0 0", "0 512 0", "512 0 0"}));
     EXPECT_EQ(CountsOf("ITEM_POINT_LIGHT").entities, 3 * (1 + 4)) << "each light and its instance's entities";
     EXPECT_EQ(Factory().GetItemCount(), 0) << "the lights are gone again";
 }
