@@ -1093,7 +1093,10 @@ void SampleBoneTransformAtFrame(const CStudioHdr* hdr, int sequence, int frame, 
     if (!hdr || !hdr->IsValid() || bone < 0 || bone >= hdr->BoneCount())
         return;
     const StudioSequenceDesc* sequenceDesc = hdr->VirtualModelSequenceDesc(sequence);
-    const int animation = hdr->SequenceAnimationToModel(sequence, SequenceGridEntry(sequenceDesc, 0, 0));
+    // A sequence without a grid cell names animation 0.
+    const SequenceBlendGrid grid = ReadSequenceBlendGrid(sequenceDesc);
+    const int firstAnimation = grid.columns >= 1 && grid.rows >= 1 ? SequenceGridEntry(sequenceDesc, 0, 0) : 0;
+    const int animation = hdr->SequenceAnimationToModel(sequence, firstAnimation);
     StudioAnimDesc* record = hdr->AnimationRecord(animation);
     const StudioModelHeader* animationModel = hdr->AnimationGroupHeader(animation);
     if (!record || !animationModel)

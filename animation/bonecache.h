@@ -80,7 +80,7 @@ private:
     uint16_t m_CachedBoneCount;
     uint16_t m_MatrixOffset;
     uint16_t m_CachedToModelOffset;
-    uint16_t m_Unused;
+    [[maybe_unused]] uint16_t m_Unused;  // keeps the stored header size
 };
 
 typedef CDataManager<CBoneCache, bonecacheparams_t, CBoneCache*, CThreadFastMutex> CBoneCacheManager;

@@ -550,6 +550,12 @@ TEST_F(SampleTest, BoneTransformAtFrameReadsTheSequencesFirstAnimation)
     builder.Animation(StillAnimation(3));
     builder.Animation(ChainAnimation(TwoRecordChain()));
     StudioModelData& model = Bind(builder);
+    Matrix3x4 transform, expected;
+    // Without a grid the sequence names animation 0, which holds no records.
+    SampleBoneTransformAtFrame(m_Hdr.get(), 0, 2, 1, transform);
+    Matrix3x4FromQuatAndOrigin(TurnZRadians(0.25f), Vec3(0, 5, 0), expected);
+    EXPECT_TRUE(Matrix3x4NearlyEqual(transform, expected, 1e-6f));
+
     // Sequence 0's grid: one cell, animation 1.
     const size_t sequence = size_t(static_cast<uint8_t*>(model.Record(StudioModelData::SEQUENCE, 0)) - model.Bytes());
     const int16_t cell = 1;
@@ -559,7 +565,6 @@ TEST_F(SampleTest, BoneTransformAtFrameReadsTheSequencesFirstAnimation)
     model.PutInt(sequence + 72, 1);
     m_Hdr = std::make_unique<CStudioHdr>(model.Header(), nullptr);
 
-    Matrix3x4 transform, expected;
     SampleBoneTransformAtFrame(m_Hdr.get(), 0, 2, 1, transform);
     Matrix3x4FromQuatAndOrigin(TurnZRadians(2.25f), Vec3(10, 5, 0), expected);
     EXPECT_TRUE(Matrix3x4NearlyEqual(transform, expected, 1e-5f));
