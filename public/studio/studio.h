@@ -275,6 +275,81 @@ enum StudioRuleOpcode : int32_t
     RULE_OP_RISING_PAIR = 21,
 };
 
+// ---- Procedure records of procedural bones -------------------------------------
+
+// Follows the direction of a control bone's axis, blending the stored pose of
+// each signed axis direction by the direction's components.
+struct StudioProcDirectionFollow
+{
+    int32_t m_ControlBone;
+    int32_t m_Axis;       // the control matrix column that gives the direction
+    Vec3 m_Positions[6];  // for +x, -x, +y, -y, +z, -z
+    Quat m_Rotations[6];
+};
+
+struct StudioProcTrigger
+{
+    float m_InverseTolerance;  // weight lost per radian away from the trigger
+    Quat m_Trigger;            // the control bone's local rotation that selects this pose
+    Vec3 m_Position;
+    Quat m_Rotation;
+};
+
+struct StudioProcTriggerInterp
+{
+    int32_t m_ControlBone;
+    int32_t m_TriggerCount;
+    int32_t m_TriggerOffset;  // from this record
+
+    const StudioProcTrigger* Trigger(int index) const
+    {
+        return reinterpret_cast<const StudioProcTrigger*>(reinterpret_cast<const uint8_t*>(this) + m_TriggerOffset) +
+               index;
+    }
+};
+
+struct StudioProcAim
+{
+    int32_t m_ParentBone;
+    int32_t m_Target;  // a bone, or an attachment for STUDIO_PROC_AIM_AT_ATTACHMENT
+    Vec3 m_Aim;        // in the bone's space
+    Vec3 m_Up;         // in the bone's space
+    Vec3 m_BasePosition;  // in the parent bone's space
+};
+
+struct StudioProcTwistTarget
+{
+    int32_t m_Bone;
+    float m_Weight;
+    Vec3 m_Position;
+    Quat m_Rotation;
+};
+
+struct StudioProcTwist
+{
+    uint8_t m_Inverse;
+    uint8_t m_Unread[3];
+    Vec3 m_Axis;
+    int32_t m_ControlBone;
+    Quat m_BaseRotation;
+    int32_t m_ReferenceBone;
+    int32_t m_TargetCount;
+    int32_t m_TargetOffset;  // from this record
+
+    const StudioProcTwistTarget* Target(int index) const
+    {
+        return reinterpret_cast<const StudioProcTwistTarget*>(reinterpret_cast<const uint8_t*>(this) +
+                                                              m_TargetOffset) +
+               index;
+    }
+};
+
+static_assert(sizeof(StudioProcDirectionFollow) == 176 && sizeof(StudioProcTrigger) == 48 &&
+                  sizeof(StudioProcAim) == 44 && sizeof(StudioProcTwistTarget) == 36,
+              "procedure record layouts");
+static_assert(offsetof(StudioProcTwist, m_BaseRotation) == 20 && offsetof(StudioProcTwist, m_TargetOffset) == 44,
+              "twist record layout");
+
 // An oriented box on a bone that traces can hit.
 struct StudioHitBox
 {
@@ -303,8 +378,11 @@ struct StudioAttachment
 {
     int32_t m_Unread0[2];
     int32_t m_Bone;
-    int32_t m_Unread1[20];
+    Matrix3x4 m_Local;  // in the bone's space
+    int32_t m_Unread1[8];
 };
+
+static_assert(sizeof(StudioAttachment) == 92, "attachment record layout");
 
 struct StudioPoseParameter
 {

@@ -582,4 +582,97 @@ size_t AppendHitBoxSet(StudioModelData& data, const std::vector<HitBoxDef>& boxe
     return set;
 }
 
+// ---- Procedural bones and attachment matrices --------------------------------------
+
+namespace {
+
+// Bytes of one record, written field by field at its byte offsets.
+class RecordBytes
+{
+public:
+    explicit RecordBytes(size_t size) : m_Bytes(size, 0) {}
+    RecordBytes& Int(size_t offset, int32_t value) { return Raw(offset, &value, sizeof(value)); }
+    RecordBytes& Float(size_t offset, float value) { return Raw(offset, &value, sizeof(value)); }
+    RecordBytes& Vector(size_t offset, const Vec3& value) { return Raw(offset, &value, 12); }
+    RecordBytes& Rotation(size_t offset, const Quat& value) { return Raw(offset, &value, 16); }
+    RecordBytes& Raw(size_t offset, const void* value, size_t size)
+    {
+        memcpy(m_Bytes.data() + offset, value, size);
+        return *this;
+    }
+    // Places the record in the model data as the bone's procedure.
+    void PlaceFor(StudioModelData& data, int bone, int type) const
+    {
+        const size_t at = data.Append(m_Bytes.data(), m_Bytes.size());
+        SetBoneProcedure(data, bone, type, int32_t(at - RecordAt(data, StudioModelData::BONE, bone)));
+    }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
+
+}  // namespace
+
+void SetBoneProcedure(StudioModelData& data, int bone, int type, int32_t offset)
+{
+    constexpr size_t kBoneProcedureType = 164, kBoneProcedureOffset = 168;
+    const size_t at = RecordAt(data, StudioModelData::BONE, bone);
+    data.PutInt(at + kBoneProcedureType, type);
+    data.PutInt(at + kBoneProcedureOffset, offset);
+}
+
+void SetDirectionFollowBone(StudioModelData& data, int bone, const DirectionFollowDef& follow)
+{
+    RecordBytes record(176);
+    record.Int(0, follow.controlBone).Int(4, follow.axis);
+    for (size_t i = 0; i < 6; ++i)
+        record.Vector(8 + 12 * i, follow.positions[i]).Rotation(80 + 16 * i, follow.rotations[i]);
+    record.PlaceFor(data, bone, 1);
+}
+
+void SetTriggerInterpBone(StudioModelData& data, int bone, int controlBone, const std::vector<TriggerDef>& triggers)
+{
+    constexpr size_t kHeader = 12, kTriggerSize = 48;
+    RecordBytes record(kHeader + triggers.size() * kTriggerSize);
+    record.Int(0, controlBone).Int(4, int32_t(triggers.size())).Int(8, int32_t(kHeader));
+    for (size_t i = 0; i < triggers.size(); ++i)
+    {
+        const size_t at = kHeader + i * kTriggerSize;
+        record.Float(at, triggers[i].inverseTolerance).Rotation(at + 4, triggers[i].trigger);
+        record.Vector(at + 20, triggers[i].position).Rotation(at + 32, triggers[i].rotation);
+    }
+    record.PlaceFor(data, bone, 2);
+}
+
+void SetAimBone(StudioModelData& data, int bone, int type, const AimDef& aim)
+{
+    RecordBytes record(44);
+    record.Int(0, aim.parentBone).Int(4, aim.target).Vector(8, aim.aim).Vector(20, aim.up).Vector(32, aim.basePosition);
+    record.PlaceFor(data, bone, type);
+}
+
+void SetTwistBones(StudioModelData& data, int bone, const TwistDef& twist)
+{
+    constexpr size_t kHeader = 48, kTargetSize = 36;
+    RecordBytes record(kHeader + twist.targets.size() * kTargetSize);
+    const uint8_t inverse = twist.inverse ? 1 : 0;
+    record.Raw(0, &inverse, 1).Vector(4, twist.axis).Int(16, twist.controlBone).Rotation(20, twist.baseRotation);
+    record.Int(36, twist.referenceBone).Int(40, int32_t(twist.targets.size())).Int(44, int32_t(kHeader));
+    for (size_t i = 0; i < twist.targets.size(); ++i)
+    {
+        const TwistTargetDef& target = twist.targets[i];
+        const size_t at = kHeader + i * kTargetSize;
+        record.Int(at, target.bone).Float(at + 4, target.weight).Vector(at + 8, target.position);
+        record.Rotation(at + 20, target.rotation);
+    }
+    record.PlaceFor(data, bone, 6);
+}
+
+void SetAttachmentMatrix(StudioModelData& data, int attachment, const Matrix3x4& local)
+{
+    constexpr size_t kAttachmentMatrix = 12;
+    memcpy(data.Bytes() + RecordAt(data, StudioModelData::ATTACHMENT, attachment) + kAttachmentMatrix, &local,
+           sizeof(local));
+}
+
 }  // namespace studiotest

@@ -317,4 +317,62 @@ void SetBoneSurface(StudioModelData& data, int bone, int physicsBone, int conten
 // address from Bytes() once nothing more is appended.
 size_t AppendHitBoxSet(StudioModelData& data, const std::vector<HitBoxDef>& boxes);
 
+// ---- Procedural bones and attachment matrices --------------------------------------
+
+// Directions in table order: +x, -x, +y, -y, +z, -z.
+struct DirectionFollowDef
+{
+    int controlBone = 0;
+    int axis = 0;
+    Vec3 positions[6];
+    Quat rotations[6];
+};
+
+struct TriggerDef
+{
+    float inverseTolerance = 0.0f;
+    Quat trigger{0, 0, 0, 1};
+    Vec3 position{0, 0, 0};
+    Quat rotation{0, 0, 0, 1};
+};
+
+struct AimDef
+{
+    int parentBone = 0;
+    int target = 0;  // a bone, or an attachment for the attachment kind
+    Vec3 aim{1, 0, 0};
+    Vec3 up{0, 0, 1};
+    Vec3 basePosition{0, 0, 0};
+};
+
+struct TwistTargetDef
+{
+    int bone = 0;
+    float weight = 0.0f;
+    Vec3 position{0, 0, 0};
+    Quat rotation{0, 0, 0, 1};
+};
+
+struct TwistDef
+{
+    bool inverse = false;
+    Vec3 axis{1, 0, 0};
+    int controlBone = 0;
+    Quat baseRotation{0, 0, 0, 1};
+    int referenceBone = 0;
+    std::vector<TwistTargetDef> targets;
+};
+
+// Each appends the procedure record and points the bone record's procedure
+// type and offset at it (the bone's flags are the caller's).
+void SetDirectionFollowBone(StudioModelData& data, int bone, const DirectionFollowDef& follow);
+void SetTriggerInterpBone(StudioModelData& data, int bone, int controlBone, const std::vector<TriggerDef>& triggers);
+// type 3 aims at a bone, type 4 at an attachment.
+void SetAimBone(StudioModelData& data, int bone, int type, const AimDef& aim);
+void SetTwistBones(StudioModelData& data, int bone, const TwistDef& twist);
+// A bone record's procedure type and offset as they stand (offset 0: none).
+void SetBoneProcedure(StudioModelData& data, int bone, int type, int32_t offset);
+// The attachment's matrix in its bone's space.
+void SetAttachmentMatrix(StudioModelData& data, int attachment, const Matrix3x4& local);
+
 }  // namespace studiotest
