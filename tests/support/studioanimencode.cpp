@@ -21,6 +21,16 @@ void PutValue(std::vector<uint8_t>& bytes, size_t at, const T& value)
     memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
+// Appends through resize and memcpy: the optimiser misreads vector::insert
+// after a fixed-size start as writing out of bounds.
+void AppendBytes(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& more)
+{
+    const size_t at = bytes.size();
+    bytes.resize(at + more.size());
+    if (!more.empty())
+        memcpy(bytes.data() + at, more.data(), more.size());
+}
+
 void AppendStream(std::vector<uint8_t>& bytes, const std::vector<uint16_t>& stream)
 {
     for (uint16_t entry : stream)
@@ -65,7 +75,7 @@ std::vector<uint8_t> BoneChain(const std::vector<BoneAnimDef>& records)
         bytes.push_back(uint8_t(record.bone));
         bytes.push_back(uint8_t(record.flags));
         AppendValue(bytes, int16_t(0));
-        bytes.insert(bytes.end(), record.raw.begin(), record.raw.end());
+        AppendBytes(bytes, record.raw);
         const bool rotations = (record.flags & 0x08) != 0, positions = (record.flags & 0x04) != 0;
         const size_t rotationGroup = bytes.size();
         if (rotations)
@@ -89,12 +99,12 @@ std::vector<uint8_t> FrameRecordBlock(const std::vector<uint8_t>& boneFlags, con
                                       const std::vector<std::vector<uint8_t>>& frames)
 {
     std::vector<uint8_t> bytes(24, 0);
-    bytes.insert(bytes.end(), boneFlags.begin(), boneFlags.end());
+    AppendBytes(bytes, boneFlags);
     const size_t constantsAt = bytes.size();
-    bytes.insert(bytes.end(), constants.begin(), constants.end());
+    AppendBytes(bytes, constants);
     const size_t firstFrameAt = bytes.size();
     for (const std::vector<uint8_t>& frame : frames)
-        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        AppendBytes(bytes, frame);
     PutValue(bytes, 0, int32_t(constantsAt));
     PutValue(bytes, 4, int32_t(firstFrameAt));
     PutValue(bytes, 8, int32_t(frames.empty() ? 0 : frames[0].size()));
