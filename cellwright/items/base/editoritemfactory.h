@@ -290,6 +290,19 @@ public:
     CEditorItemBase* GetCurrentItem() const { return m_pCurrentItem; }
     void SetCurrentItem(CEditorItemBase* item) { m_pCurrentItem = item; }
 
+    // ---- Per-frame update -------------------------------------------------------------
+
+    // The deferred work of one frame: re-anchoring, the item grid with every
+    // error state, connection points, one connection's route work, then the
+    // animations.
+    void Update();
+    // Refills the chamber's item grid, then refreshes every error state and
+    // plays the requested error and correction sounds once each.
+    void RebuildItemGrid();
+    // Every live item's connection points out of date, every route reset.
+    void MarkAllConnectionPointsDirty();
+    void UpdateAllAnchorOffsets();
+
     // Deferred work that the next per-tick update serves. Edits anywhere in
     // the editor raise these requests; the update takes them one by one.
     // While an export runs, the item-grid rebuild request is held back.

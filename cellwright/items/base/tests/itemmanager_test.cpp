@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/baserenderable.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "tests/support/editorworld.h"
@@ -13,6 +16,136 @@
 namespace {
 
 using ItemManager = EditorWorldTest;
+
+// An item that counts the per-frame work done on it and asks for the error
+// or correction sound as the test says when its error state is refreshed.
+class CountingItem : public CEditorItemBase
+{
+public:
+    void RefreshErrorState() override
+    {
+        ++refreshes;
+        if (worsens)
+            g_EditorItemFactory.RequestErrorSound();
+        if (improves)
+            g_EditorItemFactory.RequestCorrectionSound();
+    }
+    void UpdateAnchorOffset() override { ++anchorUpdates; }
+    int refreshes = 0;
+    int anchorUpdates = 0;
+    bool worsens = false;
+    bool improves = false;
+};
+
+class ItemManagerUpdate : public EditorWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        g_EditorItemFactory.RegisterItemClass("countingitem", &CEditorItemFactory::CreateItemOfClass<CountingItem>);
+        EditorWorldTest::SetUp();
+        ReadDefinitionText(g_EditorItemFactory, "ItemData { Item { Type ITEM_COUNTED ItemClass CountingItem } }");
+    }
+
+    static CountingItem* Add(const IntVector3D& voxel)
+    {
+        return static_cast<CountingItem*>(
+            g_EditorItemFactory.CreateItemByType(CUtlText("ITEM_COUNTED"), voxel, IntVector3D()));
+    }
+
+    static void Update() { g_EditorItemFactory.Update(); }
+};
+
+TEST_F(ItemManagerUpdate, RequestsAreServedOnceInTheNextUpdate)
+{
+    CountingItem* a = Add({1, 1, 0});
+    CountingItem* b = Add({2, 1, 0});
+    Update();
+    EXPECT_EQ(a->refreshes, 1) << "the first update rebuilds";
+    EXPECT_EQ(a->anchorUpdates, 1) << "and re-anchors";
+
+    struct Case
+    {
+        const char* name;
+        int rebuildRequests;
+        bool exporting;
+        int refreshes;  // per item in the next update
+    } const cases[] = {
+        {"nothing asked", 0, false, 0},
+        {"two edits, one rebuild", 2, false, 1},
+        {"an export holds the request back", 1, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        a->refreshes = b->refreshes = 0;
+        g_EditorItemFactory.SetExportRunning(c.exporting);
+        for (int i = 0; i < c.rebuildRequests; ++i)
+            g_EditorItemFactory.RequestItemGridRebuild();
+        g_EditorItemFactory.SetExportRunning(false);
+        Update();
+        EXPECT_EQ(a->refreshes, c.refreshes) << c.name;
+        EXPECT_EQ(b->refreshes, c.refreshes) << c.name;
+        EXPECT_EQ(a->anchorUpdates, 1) << c.name;
+    }
+}
+
+TEST_F(ItemManagerUpdate, AnchorRequestReanchorsAndRefreshesPointsAndRoutesInOneCall)
+{
+    CountingItem* a = Add({1, 1, 0});
+    CountingItem* b = Add({3, 1, 0});
+    CEditorItemConnection* link = editorworld::Connect(a, b, CONNECTION_STANDARD);
+    Update();  // the route's one search step ends it
+    ASSERT_FALSE(link->NeedsUpdate());
+    a->anchorUpdates = b->anchorUpdates = 0;
+
+    g_EditorItemFactory.RequestAnchorUpdate();
+    Update();
+    EXPECT_EQ(a->anchorUpdates, 1);
+    EXPECT_EQ(b->anchorUpdates, 1);
+    EXPECT_TRUE(a->AreConnectionPointsDirty());
+    EXPECT_TRUE(b->AreConnectionPointsDirty());
+    EXPECT_FALSE(g_EditorItemFactory.IsConnectionRefreshRequested()) << "served in the same call";
+    EXPECT_EQ(editorworld::AntLineSearchCalls(link), 2) << "the reset route searched again at once";
+}
+
+TEST_F(ItemManagerUpdate, OnlyTheFirstConnectionNeedingWorkAdvances)
+{
+    CountingItem* a = Add({1, 1, 0});
+    CountingItem* b = Add({3, 1, 0});
+    CountingItem* c = Add({5, 1, 0});
+    editorworld::SetAntLineSearchSteps(2);
+    CEditorItemConnection* first = editorworld::Connect(a, b, CONNECTION_STANDARD);
+    CEditorItemConnection* second = editorworld::Connect(b, c, CONNECTION_STANDARD);
+    CEditorItemConnection* third = editorworld::Connect(a, c, CONNECTION_STANDARD);
+    const std::vector<std::vector<int>> expected = {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}, {2, 2, 1}};
+    for (const std::vector<int>& calls : expected)
+    {
+        Update();
+        EXPECT_EQ((std::vector<int>{editorworld::AntLineSearchCalls(first), editorworld::AntLineSearchCalls(second),
+                                    editorworld::AntLineSearchCalls(third)}),
+                  calls);
+    }
+}
+
+TEST_F(ItemManagerUpdate, ErrorAndCorrectionSoundsPlayOncePerRebuild)
+{
+    for (int i = 0; i < 10; ++i)
+        Add({i % 8, i / 8, 0})->worsens = true;
+    Add({4, 4, 0})->improves = true;
+    Update();
+    EXPECT_EQ(editorworld::SoundsPlayed(), (std::vector<std::string>{"JqEditor.Error", "JqEditor.correction"}));
+    Update();
+    EXPECT_EQ(editorworld::SoundsPlayed().size(), 2u) << "no rebuild, no sound";
+}
+
+TEST_F(ItemManagerUpdate, UpdateStepsEveryItemsAnimation)
+{
+    CountingItem* a = Add({1, 1, 0});
+    g_flEditorFrameDelta = 0.1;
+    Update();
+    g_flEditorFrameDelta = 0.0;
+    EXPECT_NEAR(a->GetCycle(), 0.1f, 1e-5f);
+}
 
 TEST_F(ItemManager, RenderableModelsLoadThroughTheViewport)
 {
