@@ -57,6 +57,14 @@ struct IKRuleEntry
     const char* m_AttachmentName;  // in the model data
     Vec3 m_KneeDirection;          // zero for none
     Vec3 m_KneePosition;
+    // The weight of the window at a cycle: a smooth rise from start to peak,
+    // full to tail, a smooth fall to end. A window that ends past 1 takes a
+    // cycle before its start in the next turn of the cycle.
+    float RampWeight(float cycle) const;
+    // From the peak until the end.
+    bool InHoldPhase(float cycle) const;
+    // How far the fall from tail to end has gone; 0 outside it.
+    float ReleaseProgress(float cycle) const;
 };
 
 // Where a limb's end is steered to across frames, and how it is released.
@@ -103,6 +111,28 @@ struct IKTargetSlot
     float m_ReleaseRampStart;
     float m_ReleaseRamp;
     uint8_t m_Releasing;
+    // The owner whose frame a latched goal follows (an index the caller
+    // assigns), and where that owner stood when it was attached.
+    void AttachOwner(int owner, const Vec3& origin, const EulerAngles& angles);
+    void DetachOwner();
+    int OwnerIndex() const { return m_OwnerIndex; }
+    // Moves the latched transform as the owner moved from its stored origin
+    // and angles; the stored values stay.
+    void FollowOwner(int unused, const Vec3& origin, const EulerAngles& angles);
+    void SetEstimatePosition(const Vec3& position) { m_EstimatePosition = position; }
+    void SetEstimateAngles(const EulerAngles& angles);
+    void SetEstimateRotation(const Quat& rotation) { m_EstimateRotation = rotation; }
+    // Stands the estimate's frame on the normal, keeping its second axis's
+    // heading.
+    void AlignEstimateToNormal(const Vec3& normal);
+    // The position, lowered on a slope so the foot's radius meets it.
+    void SetEstimateOnSlope(const Vec3& position, const Vec3& normal);
+    void SetGrounded(int onGround) { m_OnGround = onGround; }
+    bool HasWeight() const { return m_Weight > 0.0f; }
+    // Holds the goal where the animation puts it now, with no error to blend
+    // away and no weight yet.
+    void LatchIdeal();
+    void ShiftOrigin(const Vec3& shift);
 };
 
 class CIKSolverContext
