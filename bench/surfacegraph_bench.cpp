@@ -5,18 +5,11 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/signagetable.h"
 
 // Bodies of the parts of the editor not built yet that a rebuild reaches:
-// the editor clock of the main window and the signage table. Delete each
-// once its part is built.
+// the editor clock of the main window. Delete it once its part is built.
 double g_flEditorTime = 0.0;
 double g_flEditorFrameDelta = 0.1;
-CSignageTable& GetSignageTable()
-{
-    static CSignageTable table;
-    return table;
-}
 
 static void BuildWholeGraph(CVoxelTestChamber& chamber)
 {

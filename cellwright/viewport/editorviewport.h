@@ -89,6 +89,9 @@ public:
 
     // The number of names in the image-name-to-texture cache.
     int GetTextureCacheCount() const CW_LINK_SEAM;
+    // The cache's index of an image by file name; a name not seen before is
+    // loaded and gets the next index.
+    int GetTextureId(const char* fileName) CW_LINK_SEAM;
 
     // The camera of the render pass being drawn; null outside a pass.
     const CEditorCamera* GetCurrentCamera() const { return m_pCurrentCamera; }

@@ -87,11 +87,6 @@ CEditorItemBase* AddItem(const ItemSpec& spec);
 // A live connection made by the item manager (not recorded), added to the
 // sender's outputs and the receiver's inputs.
 CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type);
-// An antline's route search ends, without a route, after this many steps
-// (1 after Clear); how often a connection stepped its search and was drawn.
-void SetAntLineSearchSteps(int steps);
-int AntLineSearchCalls(const CEditorItemConnection* connection);
-int AntLineDraws(const CEditorItemConnection* connection);
 
 // An item the item manager was asked to create by its type name.
 struct CreatedItem
@@ -129,10 +124,11 @@ void SetHazardSpans(const CEditorItemBase* hazard, const std::vector<std::pair<I
 
 // ---- Item export -------------------------------------------------------------------
 
-// During an export the antline gives its receiver end an indicator panel
-// item ("ITEM_INDICATOR_PANEL" at the receiver's voxel); no antline does
-// after Clear.
-void SetIndicatorPanel(const CEditorItemConnection* connection, bool panel);
+// Sets the antline's receiver end up as a route search does when it gives
+// that end a check box on the floor of the receiver's voxel, so that an
+// export makes it an indicator panel item ("ITEM_INDICATOR_PANEL"); false
+// takes the panels away again.
+void SetIndicatorPanel(CEditorItemConnection* connection, bool panel);
 // Calls of the barriers' frame-piece export since Clear.
 int BarrierRunExports();
 
@@ -209,7 +205,11 @@ void SetRenderCamera(const RenderCameraSpec& spec);
 // Outside a render pass: no current camera.
 void ClearRenderCamera();
 void SetRenderPassBits(int bits);
+// The texture cache holds count images; names asked for after this get the
+// next indices.
 void SetTextureCacheCount(int count);
+// Names given an index by the texture cache since the last reset, in order.
+const std::vector<std::string>& TextureNamesRequested();
 // The forward axis the viewport's light view reports.
 void SetLightForward(const QVector3D& forward);
 // Faces (bit f for face f) the viewport reports as facing the camera when

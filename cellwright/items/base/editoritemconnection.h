@@ -3,6 +3,7 @@
 // creates every connection and moves it between its live and removed lists.
 #pragma once
 
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
 #include "foundation/utldynarray.h"
@@ -10,6 +11,8 @@
 
 class CEditorItemBase;
 struct CExportCounts;
+struct ItemConnectionPoint_t;
+struct ItemOverlay_t;
 struct SurfacePathNode_t;
 
 class CEditorItemConnection
@@ -74,6 +77,11 @@ struct AntLineSignage_t
 
     // No shape, no indicator, on no face; voxel and corners stay.
     void Reset();
+    // Places the panels at the connection point: the indicator on the
+    // point's face, the shape a little further out (climbing a wall or
+    // folding over an edge there), or the shape alone without indicator.
+    void Setup(int shapeIndex, int indicatorStyle, const ItemConnectionPoint_t& point);
+    void Draw() const;
 };
 
 constexpr int kSignageNoShape = 10;
@@ -95,12 +103,10 @@ public:
     // Until the search has ended, with or without a route.
     bool NeedsUpdate() override { return !m_bRouteDone; }
     // One time slice of the route search.
-    void Update() override CW_LINK_SEAM;
-    void Draw() override CW_LINK_SEAM;
-    void Export(CExportCounts* counts, CUtlText* output) override CW_LINK_SEAM;
-    // For the export: the indicator panel item at the receiver end when
-    // that end shows an indicator, wired by the caller; null otherwise.
-    CEditorItemBase* CreateIndicatorPanelItem() CW_LINK_SEAM;
+    void Update() override;
+    void Draw() override;
+    // The drawn segments as indicator-light overlays and both ends' shapes.
+    void Export(CExportCounts* counts, CUtlText* output) override;
 
     // Moves the drawn segments, both ends' panels and both end voxels.
     void TranslateRoute(const IntVector3D& delta);
@@ -115,6 +121,38 @@ public:
     const AntLineSignage_t& GetSenderEnd() const { return m_SenderEnd; }
     const AntLineSignage_t& GetReceiverEnd() const { return m_ReceiverEnd; }
 
+    // What the receiver end shows: a check box where the receiver needs
+    // several inputs or is an exit door, a timer for a timed sender, or
+    // nothing (kIndicatorCheckBox, kIndicatorTimer, kIndicatorNone).
+    int ComputeIndicatorStyle() const;
+    int GetIndicatorStyle() const { return m_ReceiverEnd.indicator; }
+    // For the map export: a new indicator-panel item standing for the
+    // receiver end's check box or timer; null when that end shows none or
+    // the item cannot be created. The export removes it again.
+    CEditorItemBase* CreateIndicatorPanelItem();
+
+protected:
+    // The route search, spread over frames by Update.
+    void StartRoute();
+    void SearchStep();
+    void FinishRoute();
+    void BuildSegments();
+
+private:
+    void AddRouteSegment(const QVector3D& first, const QVector3D& second, int face, int kind);
+    void PushOpenNode(SurfacePathNode_t* node);
+    bool AddSenderStarts();
+    bool AddReceiverGoals();
+    void SettleWithoutRoute();
+    void FallBackToSignage();
+    void EmitRouteSegments(SurfacePathNode_t* start, const ItemConnectionPoint_t* receiverPoint);
+
+    void DrawSegment(const AntLineSegment_t& segment, const ColorRGBA& colour) const;
+    void ExportSegment(const AntLineSegment_t& segment, const CUtlText& name, CExportCounts* counts,
+                       CUtlText* output) const;
+    void ExportSignage(const AntLineSignage_t& end, const CUtlText& name, CExportCounts* counts,
+                       CUtlText* output) const;
+
 protected:
     CUtlDynArray<AntLineSegment_t> m_Route;     // written by the search, receiver end first
     CUtlDynArray<AntLineSegment_t> m_Segments;  // the route as last found, drawn and exported
@@ -128,3 +166,10 @@ protected:
     AntLineSignage_t m_SenderEnd;
     AntLineSignage_t m_ReceiverEnd;
 };
+
+// The neighbour index 0..3 (+U, +V, -U, -V of the node's face) that lies in
+// the direction of the orientation; -1 when none does.
+int GetNodeNeighbourIndex(const SurfacePathNode_t* node, int orientation);
+// Whether a route may step from one node to the next without running along
+// a route laid before it.
+bool CanRouteStep(const IntVector3D& step, const SurfacePathNode_t* from, const SurfacePathNode_t* to);

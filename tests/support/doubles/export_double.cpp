@@ -1,13 +1,10 @@
 // Doubles of the item manager's map export parts that later work builds:
-// the barrier frame pieces, which count their calls, and the antline's
-// receiver-end indicator panel, created for the connections a test names;
-// and of the signage table.
-#include <set>
-
+// the barrier frame pieces, which count their calls. Also the test helper
+// that gives an antline's receiver end a check box without a route search.
+#include "cellwright/core/orientation.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/signagetable.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
@@ -15,34 +12,38 @@
 namespace {
 
 int g_nBarrierRunExports = 0;
-std::set<const CEditorItemConnection*> g_IndicatorPanelConnections;
+
+// Reaches the receiver end a route search would set up.
+struct ReceiverEndAccess : CEditorItemConnectionAntLine
+{
+    static AntLineSignage_t& Of(CEditorItemConnectionAntLine& antline)
+    {
+        return antline.*(&ReceiverEndAccess::m_ReceiverEnd);
+    }
+};
 
 }  // namespace
 
 void CItemBarrierAnchor::ExportBarrierRuns(CUtlText*) { ++g_nBarrierRunExports; }
 
-CEditorItemBase* CEditorItemConnectionAntLine::CreateIndicatorPanelItem()
-{
-    if (!g_IndicatorPanelConnections.count(this) || !GetReceiver())
-        return nullptr;
-    return g_EditorItemFactory.CreateItemByType("ITEM_INDICATOR_PANEL", GetReceiver()->GetVoxelPosition(),
-                                                IntVector3D());
-}
-
-CSignageTable& GetSignageTable()
-{
-    static CSignageTable table;
-    return table;
-}
-
 namespace editorworld {
 
-void SetIndicatorPanel(const CEditorItemConnection* connection, bool panel)
+void SetIndicatorPanel(CEditorItemConnection* connection, bool panel)
 {
-    if (panel)
-        g_IndicatorPanelConnections.insert(connection);
-    else
-        g_IndicatorPanelConnections.erase(connection);
+    CEditorItemConnectionAntLine* antline = dynamic_cast<CEditorItemConnectionAntLine*>(connection);
+    if (!antline || !antline->GetReceiver())
+        return;
+    AntLineSignage_t& end = ReceiverEndAccess::Of(*antline);
+    end.Reset();
+    if (!panel)
+        return;
+    ItemConnectionPoint_t point;
+    point.voxel = antline->GetReceiver()->GetVoxelPosition();
+    point.face = OrientationFromNormal(IntVector3D(0, 0, 1));
+    point.direction = IntVector3D(1, 0, 0);
+    point.position = VoxelFaceCenterForOrientation(point.voxel, point.face);
+    point.signagePosition = point.position;
+    end.Setup(kSignageNoShape, kIndicatorCheckBox, point);
 }
 
 int BarrierRunExports() { return g_nBarrierRunExports; }
@@ -51,10 +52,6 @@ int BarrierRunExports() { return g_nBarrierRunExports; }
 
 namespace editorworld_detail {
 
-void ResetExportDoubles()
-{
-    g_nBarrierRunExports = 0;
-    g_IndicatorPanelConnections.clear();
-}
+void ResetExportDoubles() { g_nBarrierRunExports = 0; }
 
 }  // namespace editorworld_detail

@@ -45,10 +45,6 @@ constexpr const char* kTestItemClass = "TestItem";
 // Items in the order the item manager set them up.
 std::vector<const CEditorItemBase*> g_SetUpOrder;
 
-// How many route-search steps an antline takes before its search ends.
-int g_nAntLineSearchSteps = 1;
-std::map<const CEditorItemConnection*, int> g_AntLineSearchCalls;
-std::map<const CEditorItemConnection*, int> g_AntLineDraws;
 int g_nItemsPartWrites = 0;
 std::vector<editorworld::ItemsPartRead> g_ItemsPartReads;
 
@@ -202,22 +198,6 @@ public:
 
 }  // namespace
 
-// ---- Item operations not built yet ------------------------------------------------------------------
-
-// The route search ends after the set number of steps, without a route.
-void CEditorItemConnectionAntLine::Update()
-{
-    if (++g_AntLineSearchCalls[this] >= g_nAntLineSearchSteps)
-    {
-        m_bRouteDone = true;
-        m_bNeedsRoute = false;
-    }
-}
-
-void CEditorItemConnectionAntLine::Draw() { ++g_AntLineDraws[this]; }
-
-void CEditorItemConnectionAntLine::Export(CExportCounts*, CUtlText*) {}
-
 // ---- Item manager operations not built yet ----------------------------------------------------------
 
 // The file's items part is left to the item manager's own tests: the double
@@ -268,20 +248,6 @@ CEditorItemBase* AddItem(const ItemSpec& spec)
 CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type)
 {
     return g_EditorItemFactory.CreateConnection(sender, receiver, type, false, false);
-}
-
-void SetAntLineSearchSteps(int steps) { g_nAntLineSearchSteps = steps; }
-
-int AntLineSearchCalls(const CEditorItemConnection* connection)
-{
-    const auto found = g_AntLineSearchCalls.find(connection);
-    return found == g_AntLineSearchCalls.end() ? 0 : found->second;
-}
-
-int AntLineDraws(const CEditorItemConnection* connection)
-{
-    const auto found = g_AntLineDraws.find(connection);
-    return found == g_AntLineDraws.end() ? 0 : found->second;
 }
 
 std::vector<CreatedItem> CreatedItems()
@@ -359,9 +325,6 @@ void ClearItems()
     g_EditorItemFactory.InitEditorSounds();
     g_nItemsPartWrites = 0;
     g_ItemsPartReads.clear();
-    g_nAntLineSearchSteps = 1;
-    g_AntLineSearchCalls.clear();
-    g_AntLineDraws.clear();
     g_Sides.clear();
     g_SetUpOrder.clear();
     g_CatapultHeights.clear();

@@ -2,6 +2,7 @@
 // current render camera, projecting as the viewport's cameras do.
 #include <math.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ TestViewport g_Viewport;
 // The viewport's main camera also serves as the current render camera.
 CEditorCamera& g_Camera = g_Viewport.GetMainCamera();
 int g_TextureCacheCount = 0;
+// Names the texture cache was asked for, in the order they got their index.
+std::vector<std::string> g_TextureNames;
 QVector3D g_LightForward;
 int g_CameraFacingFaces = 0x3F;
 std::vector<editorworld::ItemMeshDraw> g_ItemMeshDraws;
@@ -99,6 +102,17 @@ float CQJqEditorViewport::GetWorldUnitsPerPixel(const QVector3D& point, bool use
 int CQJqEditorViewport::GetTextureCacheCount() const
 {
     return g_TextureCacheCount;
+}
+
+// A new name takes the next free index of the cache.
+int CQJqEditorViewport::GetTextureId(const char* fileName)
+{
+    const std::vector<std::string>::const_iterator known =
+        std::find(g_TextureNames.begin(), g_TextureNames.end(), fileName);
+    if (known != g_TextureNames.end())
+        return g_TextureCacheCount - int(g_TextureNames.end() - known);
+    g_TextureNames.push_back(fileName);
+    return g_TextureCacheCount++;
 }
 
 // Codes that differ by voxel, face and corner, so that tests see them land
@@ -207,7 +221,10 @@ void SetRenderPassBits(int bits)
 void SetTextureCacheCount(int count)
 {
     g_TextureCacheCount = count;
+    g_TextureNames.clear();
 }
+
+const std::vector<std::string>& TextureNamesRequested() { return g_TextureNames; }
 
 void SetLightForward(const QVector3D& forward)
 {
@@ -253,6 +270,7 @@ void ResetViewport()
     g_Viewport.SetRenderPassBits(0);
     g_Viewport.SetGeometryDirty(true);
     g_TextureCacheCount = 0;
+    g_TextureNames.clear();
     g_LightForward = QVector3D();
     ClearItemDrawing();
     g_pHoveredItem = nullptr;
