@@ -1,0 +1,429 @@
+// What an antline shows and writes: the receiver's indicator, the signage
+// panels at its ends, the strips drawn along its route, its overlays in the
+// map source and the indicator item of the map export.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/tests/coretestutil.h"
+#include "cellwright/core/tests/drawtestutil.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/exportstats.h"
+#include "cellwright/export/kmxentity.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/base/signagetable.h"
+#include "cellwright/viewport/editorviewport.h"
+#include "foundation/utlbuffer.h"
+#include "standin/keel/testcontrol.h"
+#include "tests/support/editorworld.h"
+#include "tests/support/fixturefile.h"
+
+namespace {
+
+// Senders send toward +x from row 3 of their floor, receivers take it
+// from -x; ITEM_TIMED waits 3 seconds, ITEM_UNTIMED 0.
+const char* const kDefinitions = R"(ItemData
+{
+    Item
+    {
+        Type ITEM_TIMED
+        Properties { TimerDelay { DefaultValue 3 } }
+        Exporting { TargetName "button" ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } }
+    }
+    Item
+    {
+        Type ITEM_UNTIMED
+        Properties { TimerDelay { DefaultValue 0 } }
+        Exporting { TargetName "switch" ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } }
+    }
+    Item { Type ITEM_PLAIN Exporting { TargetName "plain" ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } } }
+    Item { Type ITEM_DOOR Exporting { ConnectionPoints { Point { Pos "0 3 0" Dir "1 0 0" SignageOffset "0 5 0" } } } }
+    Item { Type ITEM_EXIT_DOOR }
+    Item { Type ITEM_COOP_EXIT_DOOR }
+    Item { Type ITEM_DROPPER_CUBE }
+    Item { Type ITEM_INDICATOR_PANEL Properties { IsTimer { DefaultValue 0 } TimerDelay { DefaultValue 0 } } }
+    Item { Type ITEM_INDICATOR_PANEL_TIMER Properties { IsTimer { DefaultValue 0 } TimerDelay { DefaultValue 0 } } }
+})";
+
+void ReadDefinitions()
+{
+    g_EditorItemFactory.BuildPropertyTable();
+    g_EditorItemFactory.BuildConnectionTypeTable();
+    CUtlBuffer buffer;
+    buffer.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
+    g_EditorItemFactory.ReadItemDefinitions(buffer);
+}
+
+CEditorItemBase* Create(const char* type, const IntVector3D& voxel)
+{
+    IntVector3D angles;
+    IntAxesToAngles(IntVector3D(1, 0, 0), IntVector3D(0, 0, 1), angles);
+    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(type, voxel, angles);
+    EXPECT_NE(item, nullptr) << type;
+    return item;
+}
+
+CEditorItemConnectionAntLine* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type = CONNECTION_STANDARD)
+{
+    return static_cast<CEditorItemConnectionAntLine*>(
+        g_EditorItemFactory.CreateConnection(sender, receiver, type, false, false));
+}
+
+// The item grid, the wall graph, and every antline's search to its end.
+void SettleRoutes()
+{
+    g_VoxelTestChamber.ClearSmallGrid();
+    for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
+        g_EditorItemFactory.GetItem(i)->RefreshAndAddToVoxelGrid();
+    g_VoxelTestChamber.MarkGeometryChanged();
+    for (int tick = 0; tick < 10000 && !g_VoxelTestChamber.IsSurfacePassDone(2); ++tick)
+    {
+        g_flEditorTime += 0.01;
+        g_VoxelTestChamber.UpdateSurfaceCache();
+    }
+    for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
+    {
+        CEditorItemConnection* connection = g_EditorItemFactory.GetConnection(i);
+        for (int frame = 0; frame < 1000 && connection->NeedsUpdate(); ++frame)
+        {
+            g_flEditorTime += 0.01;
+            connection->Update();
+        }
+    }
+}
+
+// A point on the floor of voxel (3, 3, h) near its -x edge, the antline
+// leaving toward -x.
+ItemConnectionPoint_t FloorPoint(int height)
+{
+    ItemConnectionPoint_t point;
+    point.voxel = IntVector3D(3, 3, height);
+    point.face = 2;
+    point.direction = IntVector3D(1, 0, 0);
+    point.position = QVector3D(3.0625f, 3.4375f, float(height));
+    point.signagePosition = QVector3D(3.0625f, 3.6875f, float(height));
+    return point;
+}
+
+class AntLineDisplay : public EditorWorldTest
+{
+protected:
+    // The entity footer text is built on its first use and kept.
+    static void SetUpTestSuite() { KMXEntityEditorFooter(); }
+
+    void SetUp() override
+    {
+        EditorWorldTest::SetUp();
+        keeltest::UseManualClock(100.0);
+        g_flEditorTime = 1.0;
+        g_flEditorFrameDelta = 0.1;
+        ReadDefinitions();
+    }
+    void TearDown() override
+    {
+        keeltest::UseRealClock();
+        g_flEditorTime = 0.0;
+        g_flEditorFrameDelta = 0.0;
+        EditorWorldTest::TearDown();
+    }
+};
+
+TEST_F(AntLineDisplay, IndicatorStyleByTimerReceiverTypeAndInputs)
+{
+    struct Case
+    {
+        const char* sender;
+        const char* receiver;
+        int inputs;  // standard connections into the receiver
+        int style;
+    } const cases[] = {
+        {"ITEM_TIMED", "ITEM_DOOR", 1, kIndicatorTimer},
+        {"ITEM_UNTIMED", "ITEM_DOOR", 1, kIndicatorNone},
+        {"ITEM_PLAIN", "ITEM_DOOR", 1, kIndicatorNone},
+        {"ITEM_UNTIMED", "ITEM_DOOR", 2, kIndicatorCheckBox},
+        {"ITEM_PLAIN", "ITEM_EXIT_DOOR", 1, kIndicatorCheckBox},
+        {"ITEM_UNTIMED", "ITEM_COOP_EXIT_DOOR", 1, kIndicatorCheckBox},
+        {"ITEM_TIMED", "ITEM_DROPPER_CUBE", 1, kIndicatorNone},
+        {"ITEM_TIMED", "ITEM_DROPPER_CUBE", 2, kIndicatorTimer},
+        {"ITEM_TIMED", "ITEM_EXIT_DOOR", 1, kIndicatorTimer},
+    };
+    for (const Case& c : cases)
+    {
+        editorworld::Clear();
+        ReadDefinitions();
+        CEditorItemBase* receiver = Create(c.receiver, {5, 2, 0});
+        CEditorItemConnectionAntLine* antline = Connect(Create(c.sender, {1, 2, 0}), receiver);
+        for (int i = 1; i < c.inputs; ++i)
+            Connect(Create("ITEM_PLAIN", {1, 4, 0}), receiver);
+        EXPECT_EQ(antline->ComputeIndicatorStyle(), c.style) << c.sender << " to " << c.receiver << " x" << c.inputs;
+    }
+}
+
+TEST_F(AntLineDisplay, ShapePanelBesideTheIndicatorClimbsFoldsOrVanishes)
+{
+    const float h = 0.1125f;
+    struct Case
+    {
+        const char* name;
+        int height;
+        std::vector<IntVector3D> solids;
+        int shapeFace;
+        QVector3D shapeCentre;  // the shape panel's centre; shape 10 when it vanishes
+        bool vanishes;
+    } const cases[] = {
+        {"the floor goes on", 0, {}, 2, QVector3D(2.8125f, 3.5625f, 0.0f), false},
+        {"a wall ahead", 0, {{2, 3, 0}}, 0, QVector3D(3.0f, 3.5625f, 0.09375f), false},
+        {"a ledge", 1, {{3, 3, 0}}, 3, QVector3D(3.0f, 3.5625f, 0.90625f), false},
+        {"a ledge with goo below", 1, {{3, 3, 0}}, 3, QVector3D(), true},
+    };
+    for (const Case& c : cases)
+    {
+        editorworld::Clear();
+        for (const IntVector3D& solid : c.solids)
+            editorworld::SetSolid(solid, true);
+        if (c.vanishes)
+            g_VoxelTestChamber.CellAt(IntVector3D(3, 3, 1)).gooState = 1;
+        AntLineSignage_t end;
+        end.Setup(4, kIndicatorCheckBox, FloorPoint(c.height));
+        // The indicator always lies on the point's own face, between the point
+        // and its signage position.
+        EXPECT_EQ(end.indicatorFace, 2) << c.name;
+        EXPECT_TRUE(coretest::NearlyEqual(end.indicatorCorners[0], QVector3D(3.0625f - h, 3.5625f + h, float(c.height))))
+            << c.name;
+        EXPECT_TRUE(coretest::NearlyEqual(end.indicatorCorners[2], QVector3D(3.0625f + h, 3.5625f - h, float(c.height))))
+            << c.name;
+        if (c.vanishes)
+        {
+            EXPECT_EQ(end.shape, kSignageNoShape) << c.name;
+            EXPECT_EQ(end.indicator, kIndicatorCheckBox) << c.name;
+            continue;
+        }
+        EXPECT_EQ(end.shape, 4) << c.name;
+        EXPECT_EQ(end.shapeFace, c.shapeFace) << c.name;
+        const QVector3D centre = (end.shapeCorners[0] + end.shapeCorners[2]) * 0.5f;
+        EXPECT_TRUE(coretest::NearlyEqual(centre, c.shapeCentre)) << c.name;
+    }
+}
+
+TEST_F(AntLineDisplay, ShapeWithoutIndicatorSitsOnThePoint)
+{
+    AntLineSignage_t end;
+    end.Setup(7, kIndicatorNone, FloorPoint(0));
+    EXPECT_EQ(end.shape, 7);
+    EXPECT_EQ(end.shapeFace, 2);
+    const float h = 0.1125f;
+    const QVector3D expected[4] = {{3.0625f - h, 3.5625f + h, 0}, {3.0625f - h, 3.5625f - h, 0},
+                                   {3.0625f + h, 3.5625f - h, 0}, {3.0625f + h, 3.5625f + h, 0}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(coretest::NearlyEqual(end.shapeCorners[i], expected[i])) << i;
+}
+
+TEST_F(AntLineDisplay, IndicatorItemCarriesTheSendersDelayDuringExport)
+{
+    CEditorItemConnectionAntLine* antline = Connect(Create("ITEM_TIMED", {1, 2, 0}), Create("ITEM_DOOR", {5, 2, 0}));
+    SettleRoutes();
+    ASSERT_EQ(antline->GetIndicatorStyle(), kIndicatorTimer);
+    const int itemsBefore = g_EditorItemFactory.GetItemCount();
+    CEditorItemBase* panel = antline->CreateIndicatorPanelItem();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(g_EditorItemFactory.GetItemCount(), itemsBefore + 1);
+    EXPECT_STREQ(panel->GetDefinition()->type.Text(), "ITEM_INDICATOR_PANEL_TIMER");
+    EXPECT_STREQ(panel->GetPropertyValue(ITEM_PROPERTY_TIMER_DELAY).Text(), "3");
+    EXPECT_STREQ(panel->GetPropertyValue(ITEM_PROPERTY_IS_PANEL_TIMER).Text(), "1");
+    EXPECT_EQ(panel->GetVoxelPosition(), antline->GetReceiverEnd().voxel);
+    // On the floor, between the receiver's point and its signage position.
+    EXPECT_TRUE(coretest::NearlyEqual(panel->GetLocalOffset(), QVector3D(-0.4375f, 0.0625f, 0.0f)));
+}
+
+TEST_F(AntLineDisplay, NoIndicatorItemWithoutIndicatorOrDefinition)
+{
+    CEditorItemConnectionAntLine* plain = Connect(Create("ITEM_PLAIN", {1, 2, 0}), Create("ITEM_DOOR", {5, 2, 0}));
+    CEditorItemConnectionAntLine* checked =
+        Connect(Create("ITEM_PLAIN", {1, 4, 0}), Create("ITEM_EXIT_DOOR", {5, 4, 0}));
+    SettleRoutes();
+    EXPECT_EQ(plain->CreateIndicatorPanelItem(), nullptr);
+    // The exit door has no points: its check box comes from the fallback
+    // panels only when it has one; here neither end can show anything.
+    EXPECT_EQ(checked->CreateIndicatorPanelItem(), nullptr);
+
+    // A check box whose item type is unknown gives no item rather than a crash.
+    editorworld::Clear();
+    CUtlBuffer buffer;
+    const char* noPanels = R"(ItemData
+{
+    Item { Type ITEM_A Exporting { ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } } }
+    Item { Type ITEM_EXIT_DOOR Exporting { ConnectionPoints { Point { Pos "0 3 0" Dir "1 0 0" SignageOffset "0 5 0" } } } }
+})";
+    buffer.WriteBytes(noPanels, int(strlen(noPanels)));
+    g_EditorItemFactory.ReadItemDefinitions(buffer);
+    CEditorItemConnectionAntLine* door = Connect(Create("ITEM_A", {1, 2, 0}), Create("ITEM_EXIT_DOOR", {5, 2, 0}));
+    SettleRoutes();
+    ASSERT_EQ(door->GetIndicatorStyle(), kIndicatorCheckBox);
+    EXPECT_EQ(door->CreateIndicatorPanelItem(), nullptr);
+}
+
+TEST_F(AntLineDisplay, OverlaysOfARouteAndOfSignageArePinned)
+{
+    Connect(Create("ITEM_TIMED", {1, 2, 0}), Create("ITEM_DOOR", {5, 2, 0}));
+    CEditorItemBase* hidden = Create("ITEM_UNTIMED", {1, 4, 0});
+    hidden->SetConnectionVisibility(kConnectionShowSignageOnly);
+    Connect(hidden, Create("ITEM_EXIT_DOOR", {5, 4, 0}));
+    Connect(Create("ITEM_PLAIN", {2, 0, 0}), Create("ITEM_DOOR", {6, 0, 0}));
+    g_EditorItemFactory.GetItem(4)->SetConnectionVisibility(kConnectionShowSignageOnly);
+    SettleRoutes();
+
+    CUtlText text;
+    CExportCounts written = {}, counted = {};
+    g_VoxelTestChamber.ResetExportIDs();
+    for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
+        g_EditorItemFactory.GetConnection(i)->Export(&written, &text);
+    for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
+        g_EditorItemFactory.GetConnection(i)->Export(&counted, nullptr);
+    EXPECT_EQ(std::string(text.Text()), ReadFixtureFile("items/antline_overlays.kmx"));
+    // The route's strip and start piece, the hidden sender's shape (its exit
+    // door has no point for a panel), and the shapes at both plain ends.
+    EXPECT_EQ(written.overlays, 5);
+    EXPECT_EQ(written.entities, counted.entities);
+    EXPECT_EQ(written.overlays, counted.overlays);
+    EXPECT_EQ(written.brushes, counted.brushes);
+    EXPECT_EQ(written.brushSides, counted.brushSides);
+}
+
+TEST_F(AntLineDisplay, ExportWritesTheLastFinishedRouteWhileANewSearchRuns)
+{
+    CEditorItemConnectionAntLine* antline = Connect(Create("ITEM_PLAIN", {1, 2, 0}), Create("ITEM_DOOR", {5, 2, 0}));
+    SettleRoutes();
+    CUtlText before;
+    CExportCounts counts = {};
+    g_VoxelTestChamber.ResetExportIDs();
+    antline->Export(&counts, &before);
+    antline->ResetRoute();
+    EXPECT_EQ(antline->GetRoute().Count(), 0);
+    CUtlText during;
+    g_VoxelTestChamber.ResetExportIDs();
+    antline->Export(&counts, &during);
+    EXPECT_STREQ(during.Text(), before.Text());
+    EXPECT_EQ(counts.overlays, 4);
+}
+
+class AntLineDrawing : public DrawTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        keeltest::UseManualClock(100.0);
+        g_flEditorTime = 1.0;
+        g_flEditorFrameDelta = 0.1;
+        ReadDefinitions();
+    }
+    void TearDown() override
+    {
+        keeltest::UseRealClock();
+        g_flEditorTime = 0.0;
+        g_flEditorFrameDelta = 0.0;
+        DrawTest::TearDown();
+    }
+};
+
+// The corners and texture coordinates (t as given) of a recorded quad.
+struct QuadCorner
+{
+    QVector3D position;
+    float s, t;
+};
+
+std::vector<QuadCorner> Corners(const standin::RecordedDraw& draw)
+{
+    std::vector<QuadCorner> corners;
+    for (const standin::RecordedVertex& v : draw.vertices)
+        corners.push_back({drawtest::Position(v), v.texCoord[0], 1.0f - v.texCoord[1]});
+    return corners;
+}
+
+void ExpectQuad(const standin::RecordedDraw& draw, const std::vector<QuadCorner>& expected, const ColorRGBA& colour)
+{
+    const std::vector<QuadCorner> corners = Corners(draw);
+    ASSERT_EQ(corners.size(), expected.size());
+    for (size_t i = 0; i < corners.size(); ++i)
+    {
+        EXPECT_TRUE(coretest::NearlyEqual(corners[i].position, expected[i].position)) << i;
+        EXPECT_NEAR(corners[i].s, expected[i].s, 1e-5f) << i;
+        EXPECT_NEAR(corners[i].t, expected[i].t, 1e-5f) << i;
+        EXPECT_EQ(drawtest::UnpackColor(draw.vertices[i].color), colour) << i;
+    }
+}
+
+TEST_F(AntLineDrawing, StripsOfCirclesAndTheReceiversPanel)
+{
+    CEditorItemConnectionAntLine* antline = Connect(Create("ITEM_TIMED", {1, 2, 0}), Create("ITEM_DOOR", {5, 2, 0}));
+    SettleRoutes();
+    ASSERT_EQ(antline->GetSegments().Count(), 2);
+    ASSERT_EQ(antline->GetReceiverEnd().indicator, kIndicatorTimer);
+
+    editorworld::SetRenderPassBits(PASS_BIT_OPAQUE);
+    Render().ClearRecording();
+    antline->Draw();
+    EXPECT_TRUE(Draws().empty()) << "only the normal pass shows antlines";
+
+    editorworld::SetRenderPassBits(PASS_BIT_NORMAL | PASS_BIT_OPAQUE);
+    Render().ClearRecording();
+    antline->Draw();
+    // Two quads per segment (circles in front, hollow circles behind), then
+    // the receiver's timer; a routed antline shows no shapes.
+    ASSERT_EQ(Draws().size(), 5u);
+    const ColorRGBA cyan = {77, 238, 255, 225};
+    const float z = 0.01f, w = 0.0625f;
+    // The straight strip from x = 2 to 5.125 along y = 2.4375: 25 circles.
+    ExpectQuad(Draws()[0],
+               {{{5.125f, 2.4375f - w, z}, 0, 25}, {{5.125f, 2.4375f + w, z}, 1, 25},
+                {{2.0f, 2.4375f + w, z}, 1, 0}, {{2.0f, 2.4375f - w, z}, 0, 0}},
+               cyan);
+    ExpectQuad(Draws()[1],
+               {{{2.0f, 2.4375f - w, z}, 0, 25}, {{2.0f, 2.4375f + w, z}, 1, 25},
+                {{5.125f, 2.4375f + w, z}, 1, 0}, {{5.125f, 2.4375f - w, z}, 0, 0}},
+               cyan);
+    // The start piece: one circle.
+    EXPECT_NEAR(Corners(Draws()[2])[0].t, 1.0f, 1e-5f);
+    const ColorRGBA white = {255, 255, 255, 255};
+    const AntLineSignage_t& end = antline->GetReceiverEnd();
+    const QVector3D lift(0, 0, 0.02f);
+    ExpectQuad(Draws()[4],
+               {{end.indicatorCorners[0] + lift, 0, 1}, {end.indicatorCorners[1] + lift, 0, 0},
+                {end.indicatorCorners[2] + lift, 1, 0}, {end.indicatorCorners[3] + lift, 1, 1}},
+               white);
+
+    antline->SetHighlighted(true);
+    Render().ClearRecording();
+    antline->Draw();
+    ASSERT_FALSE(Draws().empty());
+    EXPECT_EQ(drawtest::UnpackColor(Draws()[0].vertices[0].color), (ColorRGBA{255, 148, 0, 225}));
+}
+
+TEST_F(AntLineDrawing, LinkWithNothingToShowIsALineWhileAnItemIsSelected)
+{
+    CEditorItemBase* sender = Create("ITEM_PLAIN", {1, 2, 0});
+    CEditorItemBase* receiver = Create("ITEM_DOOR", {5, 2, 0});
+    sender->SetConnectionVisibility(kConnectionShowNothing);
+    CEditorItemConnectionAntLine* antline = Connect(sender, receiver);
+    SettleRoutes();
+    editorworld::SetRenderPassBits(PASS_BIT_NORMAL);
+    Render().ClearRecording();
+    antline->Draw();
+    EXPECT_TRUE(Draws().empty());
+
+    receiver->SetSelectionState(2);
+    Render().ClearRecording();
+    antline->Draw();
+    EXPECT_EQ(Draws().size(), 1u);
+}
+
+}  // namespace
