@@ -19,10 +19,8 @@
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemtables.h"
-#include "cellwright/items/base/signagetable.h"
+#include "cellwright/items/base/tests/antlinetestutil.h"
 #include "cellwright/viewport/editorviewport.h"
-#include "foundation/utlbuffer.h"
-#include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
 
@@ -53,52 +51,11 @@ const char* const kDefinitions = R"(ItemData
     Item { Type ITEM_INDICATOR_PANEL_TIMER Properties { IsTimer { DefaultValue 0 } TimerDelay { DefaultValue 0 } } }
 })";
 
-void ReadDefinitions()
-{
-    g_EditorItemFactory.BuildPropertyTable();
-    g_EditorItemFactory.BuildConnectionTypeTable();
-    CUtlBuffer buffer;
-    buffer.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
-    g_EditorItemFactory.ReadItemDefinitions(buffer);
-}
+using antlinetest::Connect;
+using antlinetest::Create;
+using antlinetest::SettleRoutes;
 
-CEditorItemBase* Create(const char* type, const IntVector3D& voxel)
-{
-    IntVector3D angles;
-    IntAxesToAngles(IntVector3D(1, 0, 0), IntVector3D(0, 0, 1), angles);
-    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(type, voxel, angles);
-    EXPECT_NE(item, nullptr) << type;
-    return item;
-}
-
-CEditorItemConnectionAntLine* Connect(CEditorItemBase* sender, CEditorItemBase* receiver, int type = CONNECTION_STANDARD)
-{
-    return static_cast<CEditorItemConnectionAntLine*>(
-        g_EditorItemFactory.CreateConnection(sender, receiver, type, false, false));
-}
-
-// The item grid, the wall graph, and every antline's search to its end.
-void SettleRoutes()
-{
-    g_VoxelTestChamber.ClearSmallGrid();
-    for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
-        g_EditorItemFactory.GetItem(i)->RefreshAndAddToVoxelGrid();
-    g_VoxelTestChamber.MarkGeometryChanged();
-    for (int tick = 0; tick < 10000 && !g_VoxelTestChamber.IsSurfacePassDone(2); ++tick)
-    {
-        g_flEditorTime += 0.01;
-        g_VoxelTestChamber.UpdateSurfaceCache();
-    }
-    for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
-    {
-        CEditorItemConnection* connection = g_EditorItemFactory.GetConnection(i);
-        for (int frame = 0; frame < 1000 && connection->NeedsUpdate(); ++frame)
-        {
-            g_flEditorTime += 0.01;
-            connection->Update();
-        }
-    }
-}
+void ReadDefinitions() { antlinetest::ReadDefinitions(kDefinitions); }
 
 // A point on the floor of voxel (3, 3, h) near its -x edge, the antline
 // leaving toward -x.
@@ -113,27 +70,12 @@ ItemConnectionPoint_t FloorPoint(int height)
     return point;
 }
 
-class AntLineDisplay : public EditorWorldTest
+class AntLineDisplay : public antlinetest::ClockedFixture<EditorWorldTest>
 {
 protected:
+    AntLineDisplay() : ClockedFixture(kDefinitions) {}
     // The entity footer text is built on its first use and kept.
     static void SetUpTestSuite() { KMXEntityEditorFooter(); }
-
-    void SetUp() override
-    {
-        EditorWorldTest::SetUp();
-        keeltest::UseManualClock(100.0);
-        g_flEditorTime = 1.0;
-        g_flEditorFrameDelta = 0.1;
-        ReadDefinitions();
-    }
-    void TearDown() override
-    {
-        keeltest::UseRealClock();
-        g_flEditorTime = 0.0;
-        g_flEditorFrameDelta = 0.0;
-        EditorWorldTest::TearDown();
-    }
 };
 
 TEST_F(AntLineDisplay, IndicatorStyleByTimerReceiverTypeAndInputs)
@@ -256,14 +198,12 @@ TEST_F(AntLineDisplay, NoIndicatorItemWithoutIndicatorOrDefinition)
 
     // A check box whose item type is unknown gives no item rather than a crash.
     editorworld::Clear();
-    CUtlBuffer buffer;
     const char* noPanels = R"(ItemData
 {
     Item { Type ITEM_A Exporting { ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } } }
     Item { Type ITEM_EXIT_DOOR Exporting { ConnectionPoints { Point { Pos "0 3 0" Dir "1 0 0" SignageOffset "0 5 0" } } } }
 })";
-    buffer.WriteBytes(noPanels, int(strlen(noPanels)));
-    g_EditorItemFactory.ReadItemDefinitions(buffer);
+    antlinetest::ReadDefinitions(noPanels);
     CEditorItemConnectionAntLine* door = Connect(Create("ITEM_A", {1, 2, 0}), Create("ITEM_EXIT_DOOR", {5, 2, 0}));
     SettleRoutes();
     ASSERT_EQ(door->GetIndicatorStyle(), kIndicatorCheckBox);
@@ -314,24 +254,10 @@ TEST_F(AntLineDisplay, ExportWritesTheLastFinishedRouteWhileANewSearchRuns)
     EXPECT_EQ(counts.overlays, 4);
 }
 
-class AntLineDrawing : public DrawTest
+class AntLineDrawing : public antlinetest::ClockedFixture<DrawTest>
 {
 protected:
-    void SetUp() override
-    {
-        DrawTest::SetUp();
-        keeltest::UseManualClock(100.0);
-        g_flEditorTime = 1.0;
-        g_flEditorFrameDelta = 0.1;
-        ReadDefinitions();
-    }
-    void TearDown() override
-    {
-        keeltest::UseRealClock();
-        g_flEditorTime = 0.0;
-        g_flEditorFrameDelta = 0.0;
-        DrawTest::TearDown();
-    }
+    AntLineDrawing() : ClockedFixture(kDefinitions) {}
 };
 
 // The corners and texture coordinates (t as given) of a recorded quad.

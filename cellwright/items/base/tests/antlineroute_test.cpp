@@ -4,22 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <string.h>
 
 #include <vector>
 
-#include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/coretestutil.h"
-#include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/host/editormainwindow.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemtables.h"
-#include "cellwright/items/base/signagetable.h"
-#include "foundation/utlbuffer.h"
-#include "standin/keel/testcontrol.h"
+#include "cellwright/items/base/tests/antlinetestutil.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -86,90 +76,50 @@ std::vector<int> Kinds(const CUtlDynArray<AntLineSegment_t>& segments)
     return kinds;
 }
 
-class AntLineRoute : public EditorWorldTest
+using antlinetest::BuildWorld;
+using antlinetest::Connect;
+using antlinetest::Create;
+using antlinetest::RunSearch;
+
+void ReadDefinitions() { antlinetest::ReadDefinitions(kDefinitions); }
+
+class AntLineRoute : public antlinetest::ClockedFixture<EditorWorldTest>
 {
 protected:
-    void SetUp() override
-    {
-        EditorWorldTest::SetUp();
-        keeltest::UseManualClock(100.0);
-        g_flEditorTime = 1.0;
-        g_flEditorFrameDelta = 0.1;
-        ReadDefinitions();
-    }
-
-    static void ReadDefinitions()
-    {
-        g_EditorItemFactory.BuildPropertyTable();
-        g_EditorItemFactory.BuildConnectionTypeTable();
-        CUtlBuffer buffer;
-        buffer.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
-        g_EditorItemFactory.ReadItemDefinitions(buffer);
-    }
-    void TearDown() override
-    {
-        keeltest::UseRealClock();
-        g_flEditorTime = 0.0;
-        g_flEditorFrameDelta = 0.0;
-        EditorWorldTest::TearDown();
-    }
-
-    static CEditorItemBase* Create(const char* type, const IntVector3D& voxel)
-    {
-        IntVector3D angles;
-        IntAxesToAngles(IntVector3D(1, 0, 0), IntVector3D(0, 0, 1), angles);
-        CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(type, voxel, angles);
-        EXPECT_NE(item, nullptr) << type;
-        return item;
-    }
-
-    static CEditorItemConnectionAntLine* Connect(CEditorItemBase* sender, CEditorItemBase* receiver)
-    {
-        return static_cast<CEditorItemConnectionAntLine*>(
-            g_EditorItemFactory.CreateConnection(sender, receiver, CONNECTION_STANDARD, false, false));
-    }
-
-    // The item grid and then the wall graph, as the editor's ticks build them.
-    static void BuildWorld()
-    {
-        g_VoxelTestChamber.ClearSmallGrid();
-        for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
-            g_EditorItemFactory.GetItem(i)->RefreshAndAddToVoxelGrid();
-        g_VoxelTestChamber.MarkGeometryChanged();
-        for (int tick = 0; tick < 10000 && !g_VoxelTestChamber.IsSurfacePassDone(2); ++tick)
-        {
-            g_flEditorTime += 0.01;
-            g_VoxelTestChamber.UpdateSurfaceCache();
-        }
-        ASSERT_TRUE(g_VoxelTestChamber.IsSurfacePassDone(2));
-    }
-
-    // Frames of Update until the search has ended; the number of frames.
-    static int RunSearch(CEditorItemConnection* connection, int maxFrames = 10000)
-    {
-        int frames = 0;
-        while (connection->NeedsUpdate() && frames < maxFrames)
-        {
-            g_flEditorTime += 0.01;
-            connection->Update();
-            ++frames;
-        }
-        EXPECT_FALSE(connection->NeedsUpdate());
-        return frames;
-    }
+    AntLineRoute() : ClockedFixture(kDefinitions) {}
 
     // A route from a sender at one voxel to a receiver at another.
-    CEditorItemConnectionAntLine* Route(const char* senderType, const IntVector3D& senderVoxel,
-                                        const char* receiverType, const IntVector3D& receiverVoxel)
+    static CEditorItemConnectionAntLine* Route(const char* senderType, const IntVector3D& senderVoxel,
+                                               const char* receiverType, const IntVector3D& receiverVoxel)
     {
-        CEditorItemBase* sender = Create(senderType, senderVoxel);
-        CEditorItemBase* receiver = Create(receiverType, receiverVoxel);
-        CEditorItemConnectionAntLine* antline = Connect(sender, receiver);
+        CEditorItemConnectionAntLine* antline = Connect(Create(senderType, senderVoxel), Create(receiverType, receiverVoxel));
         BuildWorld();
         RunSearch(antline);
         return antline;
     }
 };
+
+// A search run step by step up to its end, between items on the floor of
+// row 2 at x = 1 and 5.
+void SearchByHand(SteppedAntLine& antline, CEditorItemBase*& sender, CEditorItemBase*& receiver)
+{
+    sender = Create("ITEM_EAST", {1, 2, 0});
+    receiver = Create("ITEM_WEST", {5, 2, 0});
+    BuildWorld();
+    antline.SetSender(sender);
+    antline.SetReceiver(receiver);
+    antline.StartRoute();
+    for (int step = 0; step < 100000 && !antline.IsRouteDone(); ++step)
+        antline.SearchStep();
+    ASSERT_TRUE(antline.IsRouteDone());
+}
+
+// The node under the sender's point, where the chain of the search starts.
+SurfacePathNode_t* SenderStartNode(CEditorItemBase* sender)
+{
+    const ItemConnectionPoint_t& point = sender->GetConnectionPoints()[0][0];
+    return g_VoxelTestChamber.GetSurfaceNode(point.voxel, point.face, point.position);
+}
 
 TEST_F(AntLineRoute, StraightFloorRouteIsOneStripAfterTheStartPiece)
 {
@@ -275,7 +225,7 @@ TEST_F(AntLineRoute, HiddenOrCollidingItemsSettleAtOnce)
     {
         editorworld::Clear();
         ReadDefinitions();
-        keeltest::UseManualClock(100.0);
+        antlinetest::StartEditorClock();
         CEditorItemBase* sender = Create(c.colliding ? "ITEM_BLOCK" : "ITEM_EAST", {1, 2, 0});
         CEditorItemBase* receiver = Create(c.colliding ? "ITEM_BLOCK" : "ITEM_WEST", c.colliding ? IntVector3D(1, 2, 0) : IntVector3D(5, 2, 0));
         sender->SetConnectionVisibility(c.senderVisibility);
@@ -401,20 +351,13 @@ TEST_F(AntLineRoute, WaitsForTheWallGraph)
 
 TEST_F(AntLineRoute, ChainGoingRoundInACircleEndsWithoutARoute)
 {
-    CEditorItemBase* sender = Create("ITEM_EAST", {1, 2, 0});
-    CEditorItemBase* receiver = Create("ITEM_WEST", {5, 2, 0});
-    BuildWorld();
     SteppedAntLine antline;
-    antline.SetSender(sender);
-    antline.SetReceiver(receiver);
-    antline.StartRoute();
-    for (int step = 0; step < 100000 && !antline.IsRouteDone(); ++step)
-        antline.SearchStep();
-    ASSERT_TRUE(antline.IsRouteDone());
+    CEditorItemBase* sender = nullptr;
+    CEditorItemBase* receiver = nullptr;
+    SearchByHand(antline, sender, receiver);
 
     // Three nodes behind the sender's start point to one another in turn.
-    const ItemConnectionPoint_t& point = sender->GetConnectionPoints()[0][0];
-    SurfacePathNode_t* start = g_VoxelTestChamber.GetSurfaceNode(point.voxel, point.face, point.position);
+    SurfacePathNode_t* start = SenderStartNode(sender);
     ASSERT_NE(start, nullptr);
     SurfacePathNode_t* second = start->previous;
     ASSERT_NE(second, nullptr);
@@ -430,18 +373,12 @@ TEST_F(AntLineRoute, ChainGoingRoundInACircleEndsWithoutARoute)
 
 TEST_F(AntLineRoute, ChainEndingAwayFromAnyReceiverPointIsNotFound)
 {
-    CEditorItemBase* sender = Create("ITEM_EAST", {1, 2, 0});
-    CEditorItemBase* receiver = Create("ITEM_WEST", {5, 2, 0});
-    BuildWorld();
     SteppedAntLine antline;
-    antline.SetSender(sender);
-    antline.SetReceiver(receiver);
-    antline.StartRoute();
-    for (int step = 0; step < 100000 && !antline.IsRouteDone(); ++step)
-        antline.SearchStep();
+    CEditorItemBase* sender = nullptr;
+    CEditorItemBase* receiver = nullptr;
+    SearchByHand(antline, sender, receiver);
     // Cut the chain two nodes behind the sender: it now ends on open floor.
-    const ItemConnectionPoint_t& point = sender->GetConnectionPoints()[0][0];
-    SurfacePathNode_t* start = g_VoxelTestChamber.GetSurfaceNode(point.voxel, point.face, point.position);
+    SurfacePathNode_t* start = SenderStartNode(sender);
     ASSERT_NE(start, nullptr);
     ASSERT_NE(start->previous, nullptr);
     start->previous->previous->previous = start->previous->previous;
