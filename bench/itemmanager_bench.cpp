@@ -12,30 +12,18 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/signagetable.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/utlbuffer.h"
 
 // Bodies of the parts of the editor not built yet that the update reaches:
-// no main window, viewport or entry object, the editor clock, the signage
-// table, and a route search that ends at its first step. Delete each once
-// its part is built.
+// no main window, viewport or entry object, and the editor clock. Delete
+// each once its part is built.
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
 CQJqEditorViewport* GetEditorViewport() { return nullptr; }
 CCellwright* g_pCellwright = nullptr;
 int g_InteractionState = 0;
 double g_flEditorTime = 0.0;
 double g_flEditorFrameDelta = 0.016;
-CSignageTable& GetSignageTable()
-{
-    static CSignageTable table;
-    return table;
-}
-void CEditorItemConnectionAntLine::Update()
-{
-    m_bRouteDone = true;
-    m_bNeedsRoute = false;
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/baserenderable.h"
 #include "cellwright/items/base/editoritembase.h"
@@ -54,6 +55,15 @@ protected:
     }
 
     static void Update() { g_EditorItemFactory.Update(); }
+    // The chamber's wall graph, which antline searches wait for.
+    static void BuildWallGraph()
+    {
+        for (int tick = 0; tick < 10000 && !g_VoxelTestChamber.IsSurfacePassDone(2); ++tick)
+        {
+            g_flEditorTime += 0.01;
+            g_VoxelTestChamber.UpdateSurfaceCache();
+        }
+    }
 };
 
 TEST_F(ItemManagerUpdate, RequestsAreServedOnceInTheNextUpdate)
@@ -94,7 +104,8 @@ TEST_F(ItemManagerUpdate, AnchorRequestReanchorsAndRefreshesPointsAndRoutesInOne
     CountingItem* a = Add({1, 1, 0});
     CountingItem* b = Add({3, 1, 0});
     CEditorItemConnection* link = editorworld::Connect(a, b, CONNECTION_STANDARD);
-    Update();  // the route's one search step ends it
+    BuildWallGraph();
+    Update();  // without connection points the route settles at once
     ASSERT_FALSE(link->NeedsUpdate());
     a->anchorUpdates = b->anchorUpdates = 0;
 
@@ -105,7 +116,10 @@ TEST_F(ItemManagerUpdate, AnchorRequestReanchorsAndRefreshesPointsAndRoutesInOne
     EXPECT_TRUE(a->AreConnectionPointsDirty());
     EXPECT_TRUE(b->AreConnectionPointsDirty());
     EXPECT_FALSE(g_EditorItemFactory.IsConnectionRefreshRequested()) << "served in the same call";
-    EXPECT_EQ(editorworld::AntLineSearchCalls(link), 2) << "the reset route searched again at once";
+    EXPECT_TRUE(link->NeedsUpdate()) << "the route was reset and waits for the rebuilt wall graph";
+    BuildWallGraph();
+    Update();
+    EXPECT_FALSE(link->NeedsUpdate());
 }
 
 TEST_F(ItemManagerUpdate, OnlyTheFirstConnectionNeedingWorkAdvances)
@@ -113,17 +127,16 @@ TEST_F(ItemManagerUpdate, OnlyTheFirstConnectionNeedingWorkAdvances)
     CountingItem* a = Add({1, 1, 0});
     CountingItem* b = Add({3, 1, 0});
     CountingItem* c = Add({5, 1, 0});
-    editorworld::SetAntLineSearchSteps(2);
     CEditorItemConnection* first = editorworld::Connect(a, b, CONNECTION_STANDARD);
     CEditorItemConnection* second = editorworld::Connect(b, c, CONNECTION_STANDARD);
     CEditorItemConnection* third = editorworld::Connect(a, c, CONNECTION_STANDARD);
-    const std::vector<std::vector<int>> expected = {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}, {2, 2, 1}};
-    for (const std::vector<int>& calls : expected)
+    BuildWallGraph();
+    // Each search settles in its first step; one connection a frame.
+    const std::vector<std::vector<bool>> expected = {{false, true, true}, {false, false, true}, {false, false, false}};
+    for (const std::vector<bool>& waiting : expected)
     {
         Update();
-        EXPECT_EQ((std::vector<int>{editorworld::AntLineSearchCalls(first), editorworld::AntLineSearchCalls(second),
-                                    editorworld::AntLineSearchCalls(third)}),
-                  calls);
+        EXPECT_EQ((std::vector<bool>{first->NeedsUpdate(), second->NeedsUpdate(), third->NeedsUpdate()}), waiting);
     }
 }
 
