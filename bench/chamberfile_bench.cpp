@@ -20,7 +20,6 @@
 // reaches: no main window, no items, no cursor. Delete each once its part is
 // built.
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
-void CEditorItemFactory::WriteItems(KeyValues*) {}
 void CEditorItemFactory::ReadItems(KeyValues*) {}
 void PushOverrideCursor(int) {}
 void PopBusyCursor() {}

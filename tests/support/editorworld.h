@@ -147,8 +147,7 @@ struct ItemsPartRead
     std::vector<std::string> itemTypes;                 // "Type" of each child of "Items"
     std::vector<std::pair<int, int>> connections;       // sender, receiver
 };
-// Calls of the item manager's chamber-file writer and reader since Clear.
-int ItemsPartWrites();
+// Calls of the item manager's chamber-file reader since Clear.
 const std::vector<ItemsPartRead>& ItemsPartReads();
 
 // Destroys every item and connection, discards the undo history, and resets

@@ -208,7 +208,6 @@ TEST_F(ChamberFile, WritesTheHeaderKeysInOrderAndOneRowPerYFromTheTopDown)
                                  flagBlock("Quindle1", "00", "00") + flagBlock("Quindle2", "00", "10") +
                                  "\t}\n}\n";
     EXPECT_EQ(m_Folder.ReadFile("tiny.jqc"), expected);
-    EXPECT_EQ(editorworld::ItemsPartWrites(), 1);
     EXPECT_EQ(editorworld::CursorStack(), std::vector<int>({0}));
 }
 

@@ -145,8 +145,9 @@ public:
     // Writes the item's entities (counting only when output is null); the
     // base writes the func_instance of the definition's first instance.
     virtual void Export(CExportCounts* counts, CUtlText* output);
-    virtual void SaveExtraKeys(KeyValues* node) CW_LINK_SEAM;
-    virtual void LoadExtraKeys(KeyValues* node) CW_LINK_SEAM;
+    // The keys of the item's own beyond the standard ones of a chamber file.
+    virtual void SaveExtraKeys(KeyValues* node);
+    virtual void LoadExtraKeys(KeyValues* node);
     // Told after a property changed with notification; the base ignores it.
     virtual void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue);
     virtual bool IsStandardItem();

@@ -186,7 +186,7 @@ public:
 
     // The items part of a chamber file: appends the "Items" and
     // "Connections" blocks to the root of the file's tree.
-    void WriteItems(KeyValues* root) CW_LINK_SEAM;
+    void WriteItems(KeyValues* root);
     // Replaces every item and connection with those the root's blocks
     // describe; blocks that are missing give none.
     void ReadItems(KeyValues* root) CW_LINK_SEAM;

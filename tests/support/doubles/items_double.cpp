@@ -45,7 +45,6 @@ constexpr const char* kTestItemClass = "TestItem";
 // Items in the order the item manager set them up.
 std::vector<const CEditorItemBase*> g_SetUpOrder;
 
-int g_nItemsPartWrites = 0;
 std::vector<editorworld::ItemsPartRead> g_ItemsPartReads;
 
 ItemSide& SideOf(const CEditorItemBase* item) { return g_Sides[item]; }
@@ -200,10 +199,8 @@ public:
 
 // ---- Item manager operations not built yet ----------------------------------------------------------
 
-// The file's items part is left to the item manager's own tests: the double
-// writes nothing and records what it was handed to read.
-void CEditorItemFactory::WriteItems(KeyValues*) { ++g_nItemsPartWrites; }
-
+// Reading the file's items part is left to the item manager's own tests: the
+// double records what it was handed to read.
 void CEditorItemFactory::ReadItems(KeyValues* root)
 {
     editorworld::ItemsPartRead read;
@@ -290,7 +287,6 @@ IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection)
     return static_cast<const CEditorItemConnectionAntLine*>(connection)->GetSenderEnd().voxel;
 }
 
-int ItemsPartWrites() { return g_nItemsPartWrites; }
 
 void SetItemDefinitions(const std::vector<std::string>& types)
 {
@@ -323,7 +319,6 @@ void ClearItems()
     g_EditorItemFactory.BuildPropertyTable();
     g_EditorItemFactory.BuildConnectionTypeTable();
     g_EditorItemFactory.InitEditorSounds();
-    g_nItemsPartWrites = 0;
     g_ItemsPartReads.clear();
     g_Sides.clear();
     g_SetUpOrder.clear();
