@@ -39,7 +39,7 @@ std::string Text(KeyValues* node)
     return std::string(static_cast<const char*>(buffer.Base()), size_t(buffer.TellPut()));
 }
 
-ItemSpec Spec(const char* type, const IntVector3D& voxel)
+ItemSpec ItemAt(const char* type, const IntVector3D& voxel)
 {
     ItemSpec spec;
     spec.type = type;
@@ -63,7 +63,7 @@ TEST_F(ItemChamberFile, VectorKeysAreStringsInWholeAndShortestFloatForm)
 
 TEST_F(ItemChamberFile, ExtraKeysRoundTripAndDefaultWhenAbsent)
 {
-    CEditorItemBase* item = AddItem(Spec("ITEM_FACED", IntVector3D(1, 1, 0)));
+    CEditorItemBase* item = AddItem(ItemAt("ITEM_FACED", IntVector3D(1, 1, 0)));
     const KeyValuesPtr written = NewNode("Item");
     written->WriteString("Facing", "0 90 0");
     written->WriteInt("ConnectionVisiblity", kConnectionShowNothing);
@@ -84,12 +84,12 @@ TEST_F(ItemChamberFile, ExtraKeysRoundTripAndDefaultWhenAbsent)
 
 TEST_F(ItemChamberFile, WritesLiveItemsAndConnectionsNumberedByListPosition)
 {
-    ItemSpec button = Spec("ITEM_BUTTON_TEST", IntVector3D(2, 3, 0));
+    ItemSpec button = ItemAt("ITEM_BUTTON_TEST", IntVector3D(2, 3, 0));
     button.properties = {{ITEM_PROPERTY_BUTTON_TYPE, "0"}, {ITEM_PROPERTY_CONNECTION_COUNT, "0"}};
     button.localOffset = QVector3D(0.5f, 0.0f, 0.0f);
     CEditorItemBase* first = AddItem(button);
-    CEditorItemBase* gone = AddItem(Spec("ITEM_GONE", IntVector3D(4, 4, 0)));
-    ItemSpec fixed = Spec("ITEM_FIXED", IntVector3D(5, 1, 0));
+    CEditorItemBase* gone = AddItem(ItemAt("ITEM_GONE", IntVector3D(4, 4, 0)));
+    ItemSpec fixed = ItemAt("ITEM_FIXED", IntVector3D(5, 1, 0));
     fixed.deletable = false;
     fixed.up = IntVector3D(1, 0, 0);
     CEditorItemBase* last = AddItem(fixed);
@@ -153,8 +153,8 @@ TEST_F(ItemChamberFile, WritesLiveItemsAndConnectionsNumberedByListPosition)
 
 TEST_F(ItemChamberFile, AChamberWhoseOnlyItemWasRemovedWritesNeitherBlock)
 {
-    CEditorItemBase* only = AddItem(Spec("ITEM_ONLY", IntVector3D(1, 1, 0)));
-    CEditorItemBase* partner = AddItem(Spec("ITEM_PARTNER", IntVector3D(2, 1, 0)));
+    CEditorItemBase* only = AddItem(ItemAt("ITEM_ONLY", IntVector3D(1, 1, 0)));
+    CEditorItemBase* partner = AddItem(ItemAt("ITEM_PARTNER", IntVector3D(2, 1, 0)));
     ASSERT_TRUE(g_EditorItemFactory.RemoveConnection(Connect(only, partner, CONNECTION_STANDARD)));
     ASSERT_TRUE(g_EditorItemFactory.DeleteItem(partner, true));
     g_EditorItemFactory.RemoveItem(only);
