@@ -70,7 +70,7 @@ struct ItemSpec
     std::vector<OccupiedVoxel> extraVoxels;
 };
 
-// The spec of an item that can send or receive standard connections, with
+// The description of an item that can send or receive standard connections, with
 // that many connection points.
 inline ItemSpec ConnectableSpec(bool canSend, bool canReceive, int connectionPoints = 8)
 {
