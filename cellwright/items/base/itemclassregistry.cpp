@@ -1,5 +1,6 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itemangledpanel.h"
 #include "foundation/strtools.h"
 
 bool CompareItemClassName(const ItemClassEntry_t& a, const ItemClassEntry_t& b)
@@ -27,8 +28,10 @@ ItemCreateFn CEditorItemFactory::FindItemClass(const char* name) const
     return found == m_ItemClasses.InvalidIndex() ? nullptr : m_ItemClasses.Element(found).createFn;
 }
 
-// The rows go in the order of the class table; each class adds its row here.
+// The rows go in the order of the class table; each class of the item classes
+// library adds its row here.
 void CEditorItemFactory::RegisterItemClasses()
 {
     RegisterItemClass("itembase", &CEditorItemFactory::CreateItemOfClass<CEditorItemBase>);
+    RegisterItemClass("itemangledpanel", &CEditorItemFactory::CreateItemOfClass<CItemAngledPanel>);
 }

@@ -1,0 +1,3 @@
+#include "cellwright/items/classes/itemangledpanel.h"
+
+bool CItemAngledPanel::IsStandardItem() { return false; }
