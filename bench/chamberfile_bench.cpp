@@ -1,6 +1,6 @@
 // Writing and reading the chamber file of the largest chamber, every cell
-// holding a pattern of set and clear flags, against plain fwrite and fread of
-// the same bytes.
+// holding a pattern of set and clear flags and 150 items wired in pairs,
+// against plain fwrite and fread of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -10,17 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchitems.h"
 #include "bench/ratioreport.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/cellwright.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/viewport/editorviewport.h"
 #include "standin/game/headlessgame.h"
 
 // Bodies of the parts of the editor not built yet that a chamber file
-// reaches: no main window, no items, no cursor. Delete each once its part is
-// built.
+// reaches: no main window, viewport, entry object or cursor, and the editor
+// clock. Delete each once its part is built.
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
-void CEditorItemFactory::ReadItems(KeyValues*) {}
+CQJqEditorViewport* GetEditorViewport() { return nullptr; }
+CCellwright* g_pCellwright = nullptr;
+int g_InteractionState = 0;
+double g_flEditorTime = 0.0;
+double g_flEditorFrameDelta = 0.016;
 void PushOverrideCursor(int) {}
 void PopBusyCursor() {}
 
@@ -53,8 +60,12 @@ private:
     standin::HeadlessGame m_Game;
 };
 
+constexpr int kItemCount = 150;
+constexpr int kConnectionCount = kItemCount / 2;
+
 void FillLargestChamber(CVoxelTestChamber& chamber)
 {
+    benchitems::PlaceItems(kItemCount, kConnectionCount);
     chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
     for (int x = 0; x <= kMaxChamberSize; ++x)
         for (int y = 0; y <= kMaxChamberSize; ++y)
@@ -146,6 +157,9 @@ static void BM_ReadLargestChamberFile(benchmark::State& state)
         if (!g_VoxelTestChamber.ReadFile(path))
             state.SkipWithError("the chamber file could not be read");
     }
+    if (g_EditorItemFactory.GetItemCount() != kItemCount ||
+        g_EditorItemFactory.GetConnectionCount() != kConnectionCount)
+        state.SkipWithError("the items did not read back");
 }
 BENCHMARK(BM_ReadLargestChamberFile)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,19 @@
 // Chamber files through the host file system, upgrades of older versions
-// included. A file that is refused leaves the open chamber, its record and
-// its unsaved-work flags exactly as they were, and reads no items.
+// included. A file that is refused leaves the open chamber, its record, its
+// items and its unsaved-work flags exactly as they were; a file that loads
+// leaves only whole items on the item grid, with safe property values and
+// connections between live items.
 #include <string.h>
 
+#include <vector>
+
 #include "cellwright/core/chamberfile.h"
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/editormainwindow.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
 #include "fuzz/hostfolder.h"
 #include "tests/support/editorworld.h"
 
@@ -62,6 +70,55 @@ void MakeUnsavedWork()
     info.coop = 1;
 }
 
+// The item types of the seed files, each with properties, so that reading
+// makes items. The items they leave behind are the unsaved work's.
+void AddKnownItems()
+{
+    for (const char* type : {"ITEM_BUTTON", "ITEM_DOOR", "ITEM_CUBE", "ITEM_ENTRY_DOOR", "ITEM_EXIT_DOOR",
+                             "ITEM_COOP_ENTRY_DOOR", "ITEM_COOP_EXIT_DOOR"})
+    {
+        editorworld::ItemSpec item;
+        item.type = type;
+        item.properties = {{ITEM_PROPERTY_TIMER_DELAY, "3"}, {ITEM_PROPERTY_START_ENABLED, "1"}};
+        editorworld::AddItem(item);
+    }
+}
+
+std::vector<const CEditorItemBase*> LiveItems()
+{
+    std::vector<const CEditorItemBase*> items;
+    for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
+        items.push_back(g_EditorItemFactory.GetItem(i));
+    return items;
+}
+
+bool IsSafeValue(const char* value)
+{
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(value); *c; ++c)
+        if (*c == '"' || *c < 0x20 || *c == 0x7F)
+            return false;
+    return true;
+}
+
+void CheckLoadedItems()
+{
+    const IntVector3D low = IntVector3D(0, 0, 0) - g_SmallGridOffset;
+    const IntVector3D high = IntVector3D(kSmallGridCells, kSmallGridCells, kSmallGridCells) - g_SmallGridOffset;
+    for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = g_EditorItemFactory.GetItem(i);
+        FUZZ_CHECK(item->GetVoxelPosition() >= low && item->GetVoxelPosition() < high);
+        for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
+            FUZZ_CHECK(IsSafeValue(item->GetPropertyValue(property).Text()));
+    }
+    for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
+    {
+        const CEditorItemConnection* connection = g_EditorItemFactory.GetConnection(i);
+        FUZZ_CHECK(g_EditorItemFactory.IndexOfItem(connection->GetSender()) >= 0);
+        FUZZ_CHECK(g_EditorItemFactory.IndexOfItem(connection->GetReceiver()) >= 0);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -72,18 +129,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     folder.Clear();
     folder.WriteFile("fuzz.jqc", data, size);
     editorworld::Clear();
+    AddKnownItems();
     MakeUnsavedWork();
     const std::string before = ChamberSnapshot();
+    const std::vector<const CEditorItemBase*> itemsBefore = LiveItems();
     if (!g_VoxelTestChamber.ReadFile(CUtlText(folder.Path("fuzz.jqc").c_str())))
     {
         FUZZ_CHECK(ChamberSnapshot() == before);
-        FUZZ_CHECK(editorworld::ItemsPartReads().empty());
+        FUZZ_CHECK(LiveItems() == itemsBefore);
     }
     else
     {
         const IntVector3D loaded = g_VoxelTestChamber.ChamberSize();
         FUZZ_CHECK(loaded.x >= 1 && loaded.y >= 1 && loaded.z >= 1);
         FUZZ_CHECK(loaded.x <= kMaxChamberSize && loaded.y <= kMaxChamberSize && loaded.z <= kMaxChamberSize);
+        CheckLoadedItems();
     }
     return 0;
 }

@@ -154,6 +154,10 @@ extern int g_InteractionState CW_LINK_SEAM;
 // window exists.
 CQJqEditorViewport* GetEditorViewport() CW_LINK_SEAM;
 
+// An item is selected whose placement is not finished: it was created from
+// the palette or copied and has not been dropped yet.
+bool IsSelectedItemBeingPlaced() CW_LINK_SEAM;
+
 // Where game content is read from: the content root "../", and the scripts
 // folder under it, "../quindle2_dlc2/scripts/" (item definitions live there).
 extern const CUtlText g_ContentRoot CW_LINK_SEAM;

@@ -139,17 +139,6 @@ int WindowTitleUpdateCount();
 // The override-cursor stack, bottom first; empty after Clear.
 const std::vector<int>& CursorStack();
 
-// What the item manager found in a chamber tree it was asked to read.
-struct ItemsPartRead
-{
-    bool hasItems = false;
-    bool hasConnections = false;
-    std::vector<std::string> itemTypes;                 // "Type" of each child of "Items"
-    std::vector<std::pair<int, int>> connections;       // sender, receiver
-};
-// Calls of the item manager's chamber-file reader since Clear.
-const std::vector<ItemsPartRead>& ItemsPartReads();
-
 // Destroys every item and connection, discards the undo history, and resets
 // the chamber to an empty 8 x 6 x 4 box, the entry object, the viewport, the
 // input handlers and the main window (which exists).

@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cellwright/core/chamberupgrade.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/editormainwindow.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "foundation/keyvalues.h"
 #include "foundation/tests/gamefolder.h"
 #include "foundation/utlbuffer.h"
 #include "standin/keel/testcontrol.h"
@@ -54,6 +58,60 @@ void SetFlag(const IntVector3D& voxel, int flag, bool value)
     (flag == 0 ? cell.solid : cell.quindleable[flag - 1]) = value;
 }
 
+struct TreeOwner
+{
+    explicit TreeOwner(const std::string& text) : root(new KeyValues(kChamberFileRootKey))
+    {
+        root->LoadFromText("tree.jqc", text.c_str());
+    }
+    ~TreeOwner() { KeyValues::Destroy(root); }
+    KeyValues* root;
+};
+
+// What a chamber file's text holds of items: the "Type" of each child of
+// "Items" (and of those named exactly "Item", the only ones read as items) and
+// the sender and receiver of each connection, in file order.
+struct FileItemsPart
+{
+    std::vector<std::string> itemTypes;
+    std::vector<std::string> itemBlockTypes;
+    std::vector<std::pair<int, int>> connections;
+};
+
+FileItemsPart ItemsPartOfFile(const std::string& text)
+{
+    const TreeOwner tree(text);
+    FileItemsPart part;
+    KeyValues* items = tree.root->LookupPath("Items");
+    for (KeyValues* item = items ? items->FirstChild() : nullptr; item; item = item->NextSibling())
+    {
+        part.itemTypes.push_back(item->ReadString("Type", ""));
+        if (std::string(item->KeyName()) == "Item")
+            part.itemBlockTypes.push_back(item->ReadString("Type", ""));
+    }
+    KeyValues* connections = tree.root->LookupPath("Connections");
+    for (KeyValues* c = connections ? connections->FirstChild() : nullptr; c; c = c->NextSibling())
+        part.connections.emplace_back(c->ReadInt("Sender", 0), c->ReadInt("Receiver", 0));
+    return part;
+}
+
+// The item types the chamber files of these tests use, so that reading them
+// makes items.
+void UseItemTypes()
+{
+    editorworld::SetItemDefinitions({"ITEM_UNSAVED", "ITEM_ENTRY_DOOR", "ITEM_EXIT_DOOR", "ITEM_CUBE",
+                                     "ITEM_BARRIER", "ITEM_CUBE_SPHERE", "ITEM_BUTTON_CUBE", "ITEM_PAINT_WATER",
+                                     "ITEM_COOP_ENTRY_DOOR", "ITEM_COOP_EXIT_DOOR"});
+}
+
+std::vector<std::string> LiveItemTypes()
+{
+    std::vector<std::string> types;
+    for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
+        types.push_back(g_EditorItemFactory.GetItem(i)->GetTypeName().Text());
+    return types;
+}
+
 // Everything of the open chamber a file could change.
 struct ChamberState
 {
@@ -64,10 +122,13 @@ struct ChamberState
     std::string title, description;
     uint64_t fileID = 0, created = 0, modifiedTime = 0;
     int coop = 0;
+    std::vector<const CEditorItemBase*> items;
 
     static ChamberState Take()
     {
         ChamberState state;
+        for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
+            state.items.push_back(g_EditorItemFactory.GetItem(i));
         for (int x = 0; x < kVoxelGridCells; ++x)
             for (int y = 0; y < kVoxelGridCells; ++y)
                 for (int z = 0; z < kVoxelGridCells; ++z)
@@ -112,7 +173,7 @@ struct ChamberState
         return flags == o.flags && size == o.size && compileTime == o.compileTime && modified == o.modified &&
                previewDirty == o.previewDirty && publishPending == o.publishPending && title == o.title &&
                description == o.description && fileID == o.fileID && created == o.created &&
-               modifiedTime == o.modifiedTime && coop == o.coop;
+               modifiedTime == o.modifiedTime && coop == o.coop && items == o.items;
     }
 };
 
@@ -123,6 +184,7 @@ protected:
     {
         m_Folder.Files().AddSearchPath(m_Folder.Root(), "MOD");
         EditorWorldTest::SetUp();
+        UseItemTypes();
     }
 
     // Random flags on every cell of the grid, so that a read that skips a
@@ -137,9 +199,11 @@ protected:
                         SetFlag(IntVector3D(x, y, z), flag, random() & 1);
     }
 
-    // Unsaved work with a record of its own, to see what a refused file touches.
+    // Unsaved work with a record and an item of its own, to see what a
+    // refused file touches.
     void MakeUnsavedWork()
     {
+        g_EditorItemFactory.CreateItemByType(CUtlText("ITEM_UNSAVED"), IntVector3D(1, 2, 0), IntVector3D());
         ScrambleGrid(7);
         Chamber().SetChamberSize(IntVector3D(5, 4, 3));
         Chamber().SetCompileTime(9.0f);
@@ -249,6 +313,8 @@ TEST_F(ChamberFile, WhatIsWrittenReadsBackCellForCellWithItsRecord)
         Record().createdTime = 1700000000;
         Record().modifiedTime = 1700000500;
         Record().coop = 1;
+        g_EditorItemFactory.Clear();
+        g_EditorItemFactory.CreateItemByType(CUtlText("ITEM_CUBE"), IntVector3D(1, 1, 0), IntVector3D());
         const ChamberState written = ChamberState::Take();
         ASSERT_TRUE(Write("round.jqc"));
 
@@ -261,8 +327,10 @@ TEST_F(ChamberFile, WhatIsWrittenReadsBackCellForCellWithItsRecord)
         EXPECT_EQ(read.fileID, 0xFFFFFFFF00000001ull);
         EXPECT_FALSE(read.modified);
         EXPECT_FALSE(read.publishPending);
+        // The unsaved item is gone and the written one is back.
+        EXPECT_EQ(LiveItemTypes(), std::vector<std::string>({"ITEM_CUBE"}));
+        EXPECT_EQ(g_EditorItemFactory.GetItem(0)->GetVoxelPosition(), IntVector3D(1, 1, 0));
     }
-    EXPECT_EQ(editorworld::ItemsPartReads().size(), 3u);
     EXPECT_GE(editorworld::WindowTitleUpdateCount(), 3);
     EXPECT_EQ(editorworld::CursorStack(), std::vector<int>({0}));
 }
@@ -338,8 +406,7 @@ TEST_F(ChamberFile, MissingKeysTakeTheirDefaultsAndMissingCellsReadClear)
     // the long row is cut at x = 2.
     EXPECT_EQ(solid, std::vector<IntVector3D>({IntVector3D(0, 0, 0), IntVector3D(0, 1, 0), IntVector3D(1, 0, 0),
                                                IntVector3D(2, 0, 0), IntVector3D(2, 0, 1)}));
-    ASSERT_EQ(editorworld::ItemsPartReads().size(), 1u);
-    EXPECT_FALSE(editorworld::ItemsPartReads()[0].hasItems);
+    EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 0);
 }
 
 // A row is the first key of its name in its Z block, letter case ignored,
@@ -421,7 +488,6 @@ TEST_F(ChamberFile, ARefusedFileLeavesTheChamberItsRecordAndItsUnsavedWorkAlone)
     const ChamberState before = ChamberState::Take();
     EXPECT_FALSE(Read("missing.jqc"));
     EXPECT_TRUE(ChamberState::Take() == before);
-    EXPECT_TRUE(editorworld::ItemsPartReads().empty());
     EXPECT_EQ(editorworld::CursorStack(), std::vector<int>({0}));
 }
 
@@ -482,6 +548,7 @@ TEST_F(ChamberFile, OlderVersionsLoadAsTheCurrentOneAndLeaveABackupPerStep)
         const std::string original = ReadFixture(c.file);
         m_Folder.WriteFile(c.file, original);
         editorworld::Clear();
+        UseItemTypes();
         keeltest::ClearLog();
         MakeUnsavedWork();
 
@@ -498,9 +565,6 @@ TEST_F(ChamberFile, OlderVersionsLoadAsTheCurrentOneAndLeaveABackupPerStep)
                         });
                         EXPECT_EQ(Flag(v, flag), expected) << x << y << z << " flag " << flag;
                     }
-        ASSERT_EQ(editorworld::ItemsPartReads().size(), 1u);
-        EXPECT_EQ(editorworld::ItemsPartReads()[0].itemTypes, c.itemTypes);
-        EXPECT_EQ(editorworld::ItemsPartReads()[0].connections, c.connections);
         EXPECT_EQ(Record().fileID, c.fileID);
         EXPECT_EQ(Record().createdTime, 0x50000000u);
         EXPECT_EQ(Record().title.Text(), std::string(c.title));
@@ -516,6 +580,10 @@ TEST_F(ChamberFile, OlderVersionsLoadAsTheCurrentOneAndLeaveABackupPerStep)
                     << version;
         }
         const std::string rewritten = m_Folder.ReadFile(c.file);
+        const FileItemsPart part = ItemsPartOfFile(rewritten);
+        EXPECT_EQ(part.itemTypes, c.itemTypes);
+        EXPECT_EQ(part.connections, c.connections);
+        EXPECT_EQ(LiveItemTypes(), part.itemBlockTypes);
         EXPECT_NE(rewritten.find("\"Version\"\t\t\"14\""), std::string::npos);
         EXPECT_NE(rewritten.find("\"Quindle2\""), std::string::npos);
         EXPECT_EQ(rewritten.find("\"Position\""), std::string::npos);
@@ -544,6 +612,7 @@ TEST_F(ChamberFile, AnUpgradeThatCannotBeWrittenLoadsAndLeavesTheFileAsItWas)
         m_Folder.WriteFile("v9.jqc", original);
         keeltest::ClearLog();
         editorworld::Clear();
+        UseItemTypes();
         MakeUnsavedWork();
         m_Folder.Files().InjectWriteFailure(failure, total);
         EXPECT_TRUE(Read("v9.jqc"));
@@ -554,7 +623,8 @@ TEST_F(ChamberFile, AnUpgradeThatCannotBeWrittenLoadsAndLeavesTheFileAsItWas)
         EXPECT_EQ(keeltest::LogCountContaining("was upgraded to version 14 but could not be written"), 1u);
         EXPECT_TRUE(Chamber().IsModified()) << "the next save must write the upgrade";
         EXPECT_EQ(Chamber().ChamberSize(), IntVector3D(2, 1, 1));
-        EXPECT_EQ(editorworld::ItemsPartReads().size(), 1u);
+        // Its lower-case "item" block is not read as an item.
+        EXPECT_EQ(LiveItemTypes().size(), 6u);
 
         // The next save stores the upgraded chamber.
         ASSERT_TRUE(Write("v9.jqc"));
@@ -584,14 +654,15 @@ TEST_F(ChamberFile, ItemIndicesThatLeaveNoRoomForTheCoopDoorsRefuseTheFile)
         m_Folder.WriteFile("big.jqc", text);
         keeltest::ClearLog();
         editorworld::Clear();
+        UseItemTypes();
         EXPECT_EQ(Read("big.jqc"), c.loads);
         EXPECT_EQ(keeltest::LogCountContaining("leaves no room for the cooperative doors"), c.loads ? 0u : 1u);
         if (c.loads)
         {
-            ASSERT_EQ(editorworld::ItemsPartReads().size(), 1u);
-            EXPECT_EQ(editorworld::ItemsPartReads()[0].connections[1].first, atoi(c.index));
-            EXPECT_EQ(editorworld::ItemsPartReads()[0].connections[1].second,
-                      c.index[0] == '-' ? 2 : 2147483647);
+            const FileItemsPart part = ItemsPartOfFile(m_Folder.ReadFile("big.jqc"));
+            ASSERT_EQ(part.connections.size(), 2u);
+            EXPECT_EQ(part.connections[1].first, atoi(c.index));
+            EXPECT_EQ(part.connections[1].second, c.index[0] == '-' ? 2 : 2147483647);
         }
         else
         {
@@ -609,16 +680,6 @@ TEST_F(ChamberFile, TheVersionTwelveStepDropsVoxelsOutsideTheGridWithAWarning)
 }
 
 // ---- The upgrade steps on trees -----------------------------------------------------------
-
-struct TreeOwner
-{
-    explicit TreeOwner(const std::string& text) : root(new KeyValues(kChamberFileRootKey))
-    {
-        root->LoadFromText("tree.jqc", text.c_str());
-    }
-    ~TreeOwner() { KeyValues::Destroy(root); }
-    KeyValues* root;
-};
 
 std::string TreeText(KeyValues* root)
 {

@@ -188,8 +188,18 @@ public:
     // "Connections" blocks to the root of the file's tree.
     void WriteItems(KeyValues* root);
     // Replaces every item and connection with those the root's blocks
-    // describe; blocks that are missing give none.
-    void ReadItems(KeyValues* root) CW_LINK_SEAM;
+    // describe; blocks that are missing give none. Blocks that cannot be
+    // loaded are reported and dropped, and items that do not come out whole
+    // are deleted with their partners.
+    void ReadItems(KeyValues* root);
+    // Deletes, with their partners and connections and without recording
+    // anything, the live items that are not fully formed, reporting each;
+    // true when there was none.
+    bool ValidateLoadedItems();
+    // Whether the chamber's items can be exported: false while the selected
+    // item is still being placed, or when a live item has a blocking error
+    // (each reported). Items that are not fully formed are deleted first.
+    bool ValidateItems();
     // The first live item occupying or standing at the voxel whose up vector
     // is the normal; a zero normal takes any.
     CEditorItemBase* FindItemAt(const IntVector3D& voxel, const IntVector3D& normal) const;
@@ -356,8 +366,9 @@ private:
     void DestroyItem(CEditorItemBase* item);
     // Re-enters the other live items when the grid still holds the item.
     void DropFromItemGrid(const CEditorItemBase* item) const;
-    // Deletes the copy and its linked items with their connections, recording nothing.
-    void DiscardBrokenCopy(CEditorItemBase* copy);
+    // Deletes the listed items, last first, with their connections, recording
+    // nothing; each item is listed once.
+    void DiscardItems(const CUtlDynArray<CEditorItemBase*>& items);
 
     CUtlRBTree<ItemClassEntry_t> m_ItemClasses{0, 0, CompareItemClassName};
     int m_nNextItemID = 0;

@@ -1,12 +1,22 @@
 // The items part of a chamber file: every live item and connection, written
-// under the chamber root, and the keys each item adds of its own.
+// under the chamber root and read back from it, the keys each item adds of
+// its own, and the checks loaded items go through.
 #include "cellwright/items/base/itemchamberfile.h"
 
+#include <stdlib.h>
+#include <string.h>
+
+#include "cellwright/core/editorconstants.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemlog.h"
+#include "cellwright/viewport/editorviewport.h"
 #include "foundation/keyvalues.h"
 #include "foundation/strtools.h"
+#include "foundation/utlrbtree.h"
 
 void WriteIntVectorKey(KeyValues* node, const char* key, const IntVector3D& value)
 {
@@ -81,4 +91,239 @@ void CEditorItemFactory::WriteItems(KeyValues* root)
             node->WriteString("Type", GetConnectionTypeName(connection->GetType()).Text());
         }
     }
+}
+
+// ---- Reading -------------------------------------------------------------------------------------
+
+namespace {
+
+// The file's Index values point at the items made from their blocks; a
+// connection names its items by these values.
+struct LoadedItemIndex
+{
+    int index;
+    CEditorItemBase* item;
+};
+
+bool CompareLoadedItemIndex(const LoadedItemIndex& a, const LoadedItemIndex& b) { return a.index < b.index; }
+
+using LoadedItemIndexMap = CUtlRBTree<LoadedItemIndex>;
+
+// The map's node indices are 16 bits wide, the last value meaning none.
+constexpr int kMaxLoadedItems = 65535;
+
+void MapLoadedItem(LoadedItemIndexMap& map, int index, CEditorItemBase* item)
+{
+    const LoadedItemIndex entry = {index, item};
+    const LoadedItemIndexMap::IndexType_t found = map.FindElement(entry);
+    if (found == LoadedItemIndexMap::InvalidIndex())
+        map.Insert(entry);
+    else
+        map.Element(found).item = item;
+}
+
+CEditorItemBase* FindLoadedItem(const LoadedItemIndexMap& map, int index)
+{
+    if (index < 0)
+        return nullptr;
+    const LoadedItemIndexMap::IndexType_t found = map.FindElement({index, nullptr});
+    return found == LoadedItemIndexMap::InvalidIndex() ? nullptr : map.Element(found).item;
+}
+
+CUtlText ReadText(KeyValues* node, const char* key) { return CUtlText(node->ReadString(key, "")); }
+
+// Compared without adding the grid's offset, which a file's value could
+// overflow.
+bool IsInItemGrid(const IntVector3D& voxel)
+{
+    const IntVector3D low = IntVector3D(0, 0, 0) - g_SmallGridOffset;
+    const IntVector3D high = IntVector3D(kSmallGridCells, kSmallGridCells, kSmallGridCells) - g_SmallGridOffset;
+    return voxel >= low && voxel < high;
+}
+
+bool IsUnitAxis(const IntVector3D& v) { return abs(v.x) + abs(v.y) + abs(v.z) == 1; }
+
+// Items stand square to the walls: every angle a multiple of 90 degrees,
+// giving axes that index the orientation tables.
+bool AreRightAngles(const IntVector3D& angles)
+{
+    if (angles.x % 90 != 0 || angles.y % 90 != 0 || angles.z % 90 != 0)
+        return false;
+    IntVector3D forward, up;
+    AnglesToIntAxes(angles, &forward, nullptr, &up);
+    return IsUnitAxis(forward) && IsUnitAxis(up) && forward.Dot(up) == 0;
+}
+
+// Property values go into the map source text between double quotes, where
+// a quote or a control character could start keys or entities of its own.
+bool IsSafePropertyValue(const char* value)
+{
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(value); *c; ++c)
+        if (*c == '"' || *c < 0x20 || *c == 0x7F)
+            return false;
+    return true;
+}
+
+void LogSkippedItem(const CUtlText& type, const char* why, const char* key, const IntVector3D& value)
+{
+    const CFmtStrN<256> text("%d %d %d", value.x, value.y, value.z);
+    LogItemMessage({"Loaded item,", type.Text(), why, key, text.Get()});
+}
+
+// Each property the item has takes the value under its chamber-file key, or
+// the table's default when the key is missing or its value is unsafe.
+void ReadPropertyValues(const CEditorItemFactory& factory, KeyValues* node, CEditorItemBase* item)
+{
+    for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
+    {
+        if (!item->GetPropertyMap().Find(property))
+            continue;
+        const ItemPropertyInfo_t& info = factory.GetPropertyInfo(property);
+        const char* value = node->ReadString(info.key.Text(), nullptr);
+        if (value && !IsSafePropertyValue(value))
+        {
+            const CUtlText type = item->GetTypeName();
+            LogItemMessage({"Loaded item,", type.Text(), ", property", info.key.Text(),
+                            "holds a quote or a control character!  Using its default."});
+            value = nullptr;
+        }
+        item->SetPropertyValue(property, value ? CUtlText(value) : info.defaultValue, false);
+    }
+}
+
+void LogInvalidConnectionEnd(const char* what, int index)
+{
+    const CFmtStrN<32> text("%d", index);
+    LogItemMessage({what, text.Get()});
+}
+
+// A block that cannot be loaded is reported and left out; null then.
+CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, KeyValues* node)
+{
+    const CUtlText type = ReadText(node, "Type");
+    if (!factory.IsKnownItemType(type))
+        return nullptr;
+    const IntVector3D voxel = ParseIntVector3D(ReadText(node, "VoxelPos"));
+    const IntVector3D angles = ParseIntVector3D(ReadText(node, "Angles"));
+    if (!IsInItemGrid(voxel))
+    {
+        LogSkippedItem(type, ", lies outside the item grid!  SKIPPING!", "VoxelPos:", voxel);
+        return nullptr;
+    }
+    if (!AreRightAngles(angles))
+    {
+        LogSkippedItem(type, ", is not turned by right angles!  SKIPPING!", "Angles:", angles);
+        return nullptr;
+    }
+    CEditorItemBase* item = factory.CreateItemByType(type, voxel, angles);
+    if (!item)
+        return nullptr;
+    item->SetLocalOffset(ParseQVector3D(ReadText(node, "LocalPos")));
+    ReadPropertyValues(factory, node, item);
+    item->LoadExtraKeys(node);
+    return item;
+}
+
+void ReadItemNodes(CEditorItemFactory& factory, KeyValues* items, LoadedItemIndexMap& map)
+{
+    int read = 0;
+    int dropped = 0;
+    for (KeyValues* node = items ? items->FirstChild() : nullptr; node; node = node->NextSibling())
+    {
+        if (strcmp(node->KeyName(), "Item") != 0)
+            continue;
+        if (read == kMaxLoadedItems)
+        {
+            ++dropped;
+            continue;
+        }
+        ++read;
+        if (CEditorItemBase* item = ReadItemNode(factory, node))
+            MapLoadedItem(map, node->ReadInt("Index", 0), item);
+    }
+    if (dropped > 0)
+    {
+        const CFmtStrN<32> count("%d", dropped);
+        const CFmtStrN<32> limit("%d", kMaxLoadedItems);
+        LogItemMessage({"Too many items in chamber file! Only the first", limit.Get(), "are loaded; dropped:",
+                        count.Get()});
+    }
+}
+
+void ReadConnectionNodes(CEditorItemFactory& factory, KeyValues* connections, const LoadedItemIndexMap& map)
+{
+    for (KeyValues* node = connections ? connections->FirstChild() : nullptr; node; node = node->NextSibling())
+    {
+        if (strcmp(node->KeyName(), "Connection") != 0)
+            continue;
+        const int senderIndex = node->ReadInt("Sender", -1);
+        const int receiverIndex = node->ReadInt("Receiver", -1);
+        const int type = factory.FindConnectionTypeIndex(ReadText(node, "Type"));
+        if (type < 0)
+            continue;
+        CEditorItemBase* sender = FindLoadedItem(map, senderIndex);
+        if (!sender)
+            LogInvalidConnectionEnd("Invalid sender in connection! Sender: ", senderIndex);
+        CEditorItemBase* receiver = FindLoadedItem(map, receiverIndex);
+        if (!receiver)
+            LogInvalidConnectionEnd("Invalid receiver in connection! Receiver: ", receiverIndex);
+        if (sender && receiver)
+            factory.CreateConnection(sender, receiver, type, true, true);
+    }
+}
+
+}  // namespace
+
+void CEditorItemFactory::ReadItems(KeyValues* root)
+{
+    Clear();
+    LoadedItemIndexMap map(0, 0, CompareLoadedItemIndex);
+    ReadItemNodes(*this, root ? root->LookupPath("Items") : nullptr, map);
+    ReadConnectionNodes(*this, root ? root->LookupPath("Connections") : nullptr, map);
+    ValidateLoadedItems();
+    for (int i = 0; i < GetItemCount(); ++i)
+        GetItem(i)->InvalidateOccupiedVoxels();
+    RequestItemGridRebuild();
+}
+
+// ---- Validation ----------------------------------------------------------------------------------
+
+bool CEditorItemFactory::ValidateLoadedItems()
+{
+    // An item and its partners can list each other: each is listed once and
+    // deleted once, its connections with it.
+    CUtlDynArray<CEditorItemBase*> doomed;
+    for (int i = 0; i < GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = GetItem(i);
+        if (item->IsFullyFormed())
+            continue;
+        const CUtlText type = item->GetTypeName();
+        LogItemMessage({"Loaded item,", type.Text(), ", is not fully formed!  DELETING!"});
+        if (doomed.Find(item) < 0)
+            doomed.AddToTail(item);
+        item->CollectLinkedItems(doomed);
+    }
+    DiscardItems(doomed);
+    return doomed.Count() == 0;
+}
+
+bool CEditorItemFactory::ValidateItems()
+{
+    if (IsSelectedItemBeingPlaced())
+        return false;
+    ValidateLoadedItems();
+    bool valid = true;
+    for (int i = 0; i < GetItemCount(); ++i)
+    {
+        const CEditorItemBase* item = GetItem(i);
+        if (item->HasNoBlockingErrors())
+            continue;
+        const IntVector3D& voxel = item->GetVoxelPosition();
+        const CFmtStrN<16> x("%d", voxel.x), y("%d", voxel.y), z("%d", voxel.z);
+        LogItemMessage({"INVALID ITEM: ", item->GetDefinition()->targetName.Text(), "\t(", x.Get(), ",", y.Get(), ",",
+                        z.Get(), ")"});
+        valid = false;
+    }
+    return valid;
 }

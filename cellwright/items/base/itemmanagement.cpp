@@ -65,7 +65,10 @@ CEditorItemBase* CEditorItemFactory::CopyItem(CEditorItemBase* item)
     {
         const CUtlText type = copy->GetTypeName();
         LogItemMessage({"Copied item,", type.Text(), ", is not fully formed!  DELETING!"});
-        DiscardBrokenCopy(copy);
+        CUtlDynArray<CEditorItemBase*> doomed;
+        doomed.AddToTail(copy);
+        copy->CollectLinkedItems(doomed);
+        DiscardItems(doomed);
         return nullptr;
     }
     Record(new CAddObject(true, copy));
@@ -73,13 +76,10 @@ CEditorItemBase* CEditorItemFactory::CopyItem(CEditorItemBase* item)
     return copy;
 }
 
-void CEditorItemFactory::DiscardBrokenCopy(CEditorItemBase* copy)
+void CEditorItemFactory::DiscardItems(const CUtlDynArray<CEditorItemBase*>& items)
 {
-    CUtlDynArray<CEditorItemBase*> doomed;
-    doomed.AddToTail(copy);
-    copy->CollectLinkedItems(doomed);
-    for (int i = doomed.Count() - 1; i >= 0; --i)
-        DeleteItem(doomed[i], true);
+    for (int i = items.Count() - 1; i >= 0; --i)
+        DeleteItem(items[i], true);
 }
 
 void CEditorItemFactory::AddPointLightAt(int x, int y, int z, CUtlDynArray<CEditorItemBase*>& lights)

@@ -20,7 +20,6 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/classes/itemcatapult.h"
-#include "foundation/keyvalues.h"
 #include "foundation/utlbuffer.h"
 #include "keel/dbg.h"
 #include "tests/support/doubles/doubles_internal.h"
@@ -44,8 +43,6 @@ std::map<const CEditorItemBase*, ItemSide> g_Sides;
 constexpr const char* kTestItemClass = "TestItem";
 // Items in the order the item manager set them up.
 std::vector<const CEditorItemBase*> g_SetUpOrder;
-
-std::vector<editorworld::ItemsPartRead> g_ItemsPartReads;
 
 ItemSide& SideOf(const CEditorItemBase* item) { return g_Sides[item]; }
 
@@ -126,16 +123,6 @@ std::string DefinitionText(const editorworld::ItemSpec& spec)
     return text + "}\n" + ExportingText(spec) + "}\n";
 }
 
-// The names of the children of the root's block, or nothing without one.
-std::vector<std::string> ChildNames(KeyValues* root, const char* block, const char* valueKey)
-{
-    std::vector<std::string> names;
-    KeyValues* parent = root ? root->LookupPath(block) : nullptr;
-    for (KeyValues* child = parent ? parent->FirstChild() : nullptr; child; child = child->NextSibling())
-        names.push_back(valueKey ? child->ReadString(valueKey, "") : child->KeyName());
-    return names;
-}
-
 void ForgetItem(const CEditorItemBase* item)
 {
     g_Sides.erase(item);
@@ -196,22 +183,6 @@ public:
 };
 
 }  // namespace
-
-// ---- Item manager operations not built yet ----------------------------------------------------------
-
-// Reading the file's items part is left to the item manager's own tests: the
-// double records what it was handed to read.
-void CEditorItemFactory::ReadItems(KeyValues* root)
-{
-    editorworld::ItemsPartRead read;
-    read.hasItems = root && root->LookupPath("Items");
-    read.hasConnections = root && root->LookupPath("Connections");
-    read.itemTypes = ChildNames(root, "Items", "Type");
-    for (KeyValues* connection = root && read.hasConnections ? root->LookupPath("Connections")->FirstChild() : nullptr;
-         connection; connection = connection->NextSibling())
-        read.connections.push_back({connection->ReadInt("Sender", 0), connection->ReadInt("Receiver", 0)});
-    g_ItemsPartReads.push_back(read);
-}
 
 namespace {
 std::map<const CItemCatapult*, float> g_CatapultHeights;
@@ -304,8 +275,6 @@ std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditor
                                  : side->second.surfacePlacements;
 }
 
-const std::vector<ItemsPartRead>& ItemsPartReads() { return g_ItemsPartReads; }
-
 }  // namespace editorworld
 
 namespace editorworld_detail {
@@ -319,7 +288,6 @@ void ClearItems()
     g_EditorItemFactory.BuildPropertyTable();
     g_EditorItemFactory.BuildConnectionTypeTable();
     g_EditorItemFactory.InitEditorSounds();
-    g_ItemsPartReads.clear();
     g_Sides.clear();
     g_SetUpOrder.clear();
     g_CatapultHeights.clear();

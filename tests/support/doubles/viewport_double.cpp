@@ -10,6 +10,8 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
 
@@ -65,6 +67,14 @@ const CUtlText g_ScriptsFolder("../quindle2_dlc2/scripts/");
 CQJqEditorViewport* GetEditorViewport()
 {
     return &g_Viewport;
+}
+
+// The viewport clears an item's placed flag for the drag that puts it in, so
+// the item manager's selection tells.
+bool IsSelectedItemBeingPlaced()
+{
+    const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
+    return selected && !selected->IsPlaced();
 }
 
 int CQJqEditorViewport::GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up,

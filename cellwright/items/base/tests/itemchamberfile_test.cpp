@@ -1,14 +1,21 @@
-// Writing the items part of a chamber file, and the keys items add of their own.
+// Writing and reading the items part of a chamber file, the keys items add of
+// their own, and the checks loaded items go through.
 #include "cellwright/items/base/itemchamberfile.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/tests/itemtestutil.h"
 #include "foundation/keyvalues.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
@@ -164,6 +171,192 @@ TEST_F(ItemChamberFile, AChamberWhoseOnlyItemWasRemovedWritesNeitherBlock)
     const KeyValuesPtr root = NewNode("quindle2_puzzle");
     g_EditorItemFactory.WriteItems(root.get());
     EXPECT_EQ(root->FirstChild(), nullptr);
+}
+
+// ---- Reading -------------------------------------------------------------------------------
+
+CEditorItemFactory& Factory() { return g_EditorItemFactory; }
+
+// An item that stands in for one with a partner: whole only while it sends a
+// connection of the partner type.
+class AnchorItem : public CEditorItemBase
+{
+public:
+    bool IsFullyFormed() override { return CountOutputsOfType(CONNECTION_BARRIER_ANCHOR_TO_EXTENT) > 0; }
+};
+
+// Never whole: it is deleted as soon as it is checked.
+class BrokenItem : public CEditorItemBase
+{
+public:
+    bool IsFullyFormed() override { return false; }
+};
+
+const char* const kDefinitions = R"(ItemData
+{
+    Item
+    {
+        Type ITEM_BUTTON
+        ItemClass TestItem
+        Properties { ConnectionCount { DefaultValue 0 } ButtonType { DefaultValue 0 } }
+        Exporting { TargetName button }
+    }
+    Item
+    {
+        Type ITEM_DOOR
+        ItemClass TestItem
+        Properties { StartOpen { DefaultValue 1 } TimerDelay { DefaultValue 5 } }
+        Exporting { TargetName door }
+    }
+    Item { Type ITEM_BEAM ItemClass TestItem }
+    Item { Type ITEM_ANCHOR ItemClass AnchorItem }
+    Item { Type ITEM_EXTENT ItemClass TestItem }
+    Item { Type ITEM_BROKEN ItemClass BrokenItem }
+})";
+
+// Items of the definitions above, in a chamber the host's files can hold.
+class ItemChamberFileRead : public EditorWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder.Files().AddSearchPath(m_Folder.Root(), "MOD");
+        Factory().RegisterItemClass("anchoritem", &CEditorItemFactory::CreateItemOfClass<AnchorItem>);
+        Factory().RegisterItemClass("brokenitem", &CEditorItemFactory::CreateItemOfClass<BrokenItem>);
+        EditorWorldTest::SetUp();
+        Factory().ClearItemDefinitions();
+        ReadDefinitionText(Factory(), kDefinitions);
+        keeltest::ClearLog();
+    }
+
+    bool Write(const std::string& name) { return g_VoxelTestChamber.WriteFile(CUtlText(Path(name).c_str())); }
+    bool Read(const std::string& name) { return g_VoxelTestChamber.ReadFile(CUtlText(Path(name).c_str())); }
+    std::string Path(const std::string& name) const { return m_Folder.Root() + "/" + name; }
+
+    GameFolder m_Folder;
+};
+
+CEditorItemBase* Create(const char* type, const IntVector3D& voxel, const IntVector3D& angles = IntVector3D())
+{
+    return Factory().CreateItemByType(CUtlText(type), voxel, angles);
+}
+
+void LoadExtraKeys(CEditorItemBase* item, const char* facing, int visibility)
+{
+    const KeyValuesPtr node = NewNode("Item");
+    node->WriteString("Facing", facing);
+    node->WriteInt("ConnectionVisiblity", visibility);
+    item->LoadExtraKeys(node.get());
+}
+
+// Everything the file keeps of each live item and connection; connections
+// name their items by list position.
+std::vector<std::string> Describe()
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        const CEditorItemBase* item = Factory().GetItem(i);
+        std::string line = item->GetTypeName().Text();
+        const IntVector3D& v = item->GetVoxelPosition();
+        const IntVector3D& a = item->GetAngles();
+        line += " at " + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
+        line += " angles " + std::to_string(a.x) + "," + std::to_string(a.y) + "," + std::to_string(a.z);
+        line += " offset " + Components(item->GetLocalOffset()) + " facing " + Components(item->GetFacing());
+        line += " visibility " + std::to_string(item->GetConnectionVisibility());
+        for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
+            if (const CUtlText* value = item->GetPropertyMap().Find(property))
+                line += " " + std::to_string(property) + "=" + value->Text();
+        lines.push_back(line);
+    }
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+    {
+        const CEditorItemConnection* c = Factory().GetConnection(i);
+        lines.push_back("connection " + std::to_string(Factory().IndexOfItem(c->GetSender())) + " -> " +
+                        std::to_string(Factory().IndexOfItem(c->GetReceiver())) + " type " +
+                        std::to_string(c->GetType()));
+    }
+    return lines;
+}
+
+TEST_F(ItemChamberFileRead, AChamberReadsBackAsItWasWrittenAndWritesTheSameTextAgain)
+{
+    CEditorItemBase* button = Create("ITEM_BUTTON", IntVector3D(1, 1, 0));
+    CEditorItemBase* gone = Create("ITEM_BEAM", IntVector3D(2, 2, 0));
+    CEditorItemBase* door = Create("ITEM_DOOR", IntVector3D(3, 1, 1), IntVector3D(-90, 180, 0));
+    CEditorItemBase* beam = Create("ITEM_BEAM", IntVector3D(5, 2, 1), IntVector3D(0, 90, 0));
+    CEditorItemBase* anchor = Create("ITEM_ANCHOR", IntVector3D(4, 4, 0));
+    CEditorItemBase* extent = Create("ITEM_EXTENT", IntVector3D(6, 4, 0));
+    button->SetPropertyValue(ITEM_PROPERTY_BUTTON_TYPE, CUtlText("1"), false);
+    door->SetPropertyValue(ITEM_PROPERTY_START_OPEN, CUtlText("0"), false);
+    button->SetLocalOffset(QVector3D(0.25f, -0.5f, 0.0f));
+    beam->SetLocalOffset(QVector3D(0.0f, 0.0f, 0.375f));
+    LoadExtraKeys(button, "0 90 0", 1);
+    LoadExtraKeys(beam, "0 0 0", 2);
+    Factory().CreateConnection(gone, door, CONNECTION_STANDARD, false, false);
+    Factory().CreateConnection(button, door, CONNECTION_STANDARD, false, false);
+    Factory().CreateConnection(anchor, extent, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, false);
+    Factory().CreateConnection(button, beam, CONNECTION_TBEAM_POLARITY, false, false);
+    // A deleted item leaves no gap in the numbering, and its connection goes with it.
+    ASSERT_TRUE(Factory().DeleteItem(gone, true));
+    const std::vector<std::string> written = Describe();
+    ASSERT_EQ(written.size(), 8u);
+    EXPECT_EQ(written[5], "connection 0 -> 1 type 0");
+    // Fixed times, so that the file's own time does not stand in for them.
+    GetEditorMainWindow()->GetPuzzleInfo().createdTime = 5;
+    GetEditorMainWindow()->GetPuzzleInfo().modifiedTime = 6;
+    ASSERT_TRUE(Write("round.jqc"));
+
+    Factory().Clear();
+    Create("ITEM_BROKEN", IntVector3D(1, 1, 1));
+    ASSERT_TRUE(Read("round.jqc"));
+    EXPECT_EQ(Describe(), written);
+    EXPECT_EQ(LogLines(), std::vector<std::string>());
+    EXPECT_TRUE(Factory().IsItemGridRebuildRequested());
+
+    ASSERT_TRUE(Write("again.jqc"));
+    EXPECT_EQ(m_Folder.ReadFile("again.jqc"), m_Folder.ReadFile("round.jqc"));
+}
+
+// A hand-written file with a fault of each kind: every block that cannot be
+// loaded is reported and dropped, and what is left hangs together.
+TEST_F(ItemChamberFileRead, FaultsInAFileAreReportedAndLeaveAConsistentItemSet)
+{
+    m_Folder.WriteFile("faults.jqc", ReadSourceFile("tests/fixtures/chambers/item_faults.jqc"));
+    ASSERT_TRUE(Read("faults.jqc"));
+    // Blocks in file order, then connections, then the check of whole items.
+    EXPECT_EQ(LogLines(),
+              Lines({"[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BUTTON , property ITEM_PROPERTY_BUTTON_TYPE holds a "
+                     "quote or a control character!  Using its default.",
+                     "[QUINDLE2 CELLWRIGHT]  Unrecognised item type: ITEM_TELEPORTER",
+                     "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_DOOR , property ITEM_PROPERTY_START_OPEN holds a "
+                     "quote or a control character!  Using its default.",
+                     "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BUTTON , is not turned by right angles!  SKIPPING! "
+                     "Angles: 45 0 0",
+                     "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BEAM , lies outside the item grid!  SKIPPING! "
+                     "VoxelPos: 60 0 0",
+                     "[QUINDLE2 CELLWRIGHT]  Invalid sender in connection! Sender:  2",
+                     "[QUINDLE2 CELLWRIGHT]  Invalid receiver in connection! Receiver:  9",
+                     "[QUINDLE2 CELLWRIGHT]  Invalid sender in connection! Sender:  -1",
+                     "[QUINDLE2 CELLWRIGHT]  Invalid receiver in connection! Receiver:  42",
+                     "[QUINDLE2 CELLWRIGHT]  Unrecognised connection type: CONNECTION_WORMHOLE",
+                     "[QUINDLE2 CELLWRIGHT]  Invalid sender in connection! Sender:  4",
+                     "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_ANCHOR , is not fully formed!  DELETING!"}));
+    // The refused values and the missing timer delay take the table's
+    // defaults (the door's definition says 5); the second door took over
+    // Index 1, so the button's connection reaches it; the anchor went with
+    // its partner and its connection to the door.
+    EXPECT_EQ(Describe(),
+              Lines({"ITEM_BUTTON at 1,1,0 angles 0,0,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
+                     "0.000000 visibility 0 0=0 2=0",
+                     "ITEM_DOOR at 3,1,0 angles 0,0,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
+                     "0.000000 visibility 0 13=0 17=3",
+                     "ITEM_DOOR at 5,1,0 angles 0,-90,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
+                     "0.000000 visibility 0 13=1 17=7",
+                     "connection 0 -> 2 type 0"}));
+    EXPECT_EQ(CEditorActionManager::GetInstance()->GetUndoCount(), 0);
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        EXPECT_FALSE(Factory().GetItem(i)->IsDeleted());
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// The item set the item benchmarks share: buttons and doors on the floor of
+// the largest chamber, in rows, every other one a door, each button wired to
+// the door after it.
+#pragma once
+
+#include <string>
+
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "foundation/utlbuffer.h"
+
+namespace benchitems {
+
+// A button that sends and a door that receives, each a voxel on the floor
+// with a property that chamber files carry.
+inline const char* const kDefinitions = R"(ItemData
+{
+    Item
+    {
+        Type ITEM_BUTTON
+        Properties { TimerDelay { DefaultValue 3 } }
+        Exporting
+        {
+            Outputs { CONNECTION_STANDARD { Activate "OnPressed" } }
+            OccupiedVoxels { Voxel { Pos "0 0 0" } }
+        }
+    }
+    Item
+    {
+        Type ITEM_DOOR
+        Properties { StartOpen { DefaultValue 0 } }
+        Exporting
+        {
+            Inputs { CONNECTION_STANDARD { Activate "Open" } }
+            OccupiedVoxels { Voxel { Pos "0 0 0" } }
+        }
+    }
+})";
+
+// Replaces every item with itemCount items and connectionCount standard
+// connections (at most one per button), in a chamber of the largest size.
+inline void PlaceItems(int itemCount, int connectionCount)
+{
+    CEditorItemFactory& manager = g_EditorItemFactory;
+    manager.Clear();
+    if (manager.GetItemDefinitionCount() == 0)
+    {
+        manager.RegisterItemClasses();
+        manager.BuildPropertyTable();
+        manager.BuildConnectionTypeTable();
+        CUtlBuffer text;
+        text.WriteBytes(kDefinitions, int(std::string(kDefinitions).size()));
+        manager.ReadItemDefinitions(text);
+    }
+    g_VoxelTestChamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
+    for (int i = 0; i < itemCount; ++i)
+    {
+        const IntVector3D voxel((i % 12) * 2, (i / 12) * 2, 0);
+        manager.CreateItemByType(CUtlText(i % 2 ? "ITEM_DOOR" : "ITEM_BUTTON"), voxel, IntVector3D());
+    }
+    for (int i = 0; i < connectionCount && 2 * i + 1 < itemCount; ++i)
+        manager.CreateConnection(manager.GetItem(2 * i), manager.GetItem(2 * i + 1), CONNECTION_STANDARD, false,
+                                 false);
+}
+
+}  // namespace benchitems
