@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kGooFilled = 1;
-constexpr int32_t kGooTop = 2;
 constexpr int kCeilingFace = 5;
 constexpr unsigned int kChamberSurfaceRenderName = 2;
 constexpr ColorRGBA kGooColour{129, 158, 167, 150};

@@ -51,6 +51,11 @@ enum WallTileGrid
     WALL_TILE_GRID_DEFAULT = 5,
 };
 
+// The goo states of a cell.
+constexpr int32_t kGooNone = 0;
+constexpr int32_t kGooFilled = 1;
+constexpr int32_t kGooTop = 2;  // the goo's top surface lies in this voxel
+
 // One cell of the voxel grid: the voxel's own state and the three walls on
 // its low x, y and z sides (index 0, 1, 2).
 struct VoxelCell_t

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "standin/keel/testcontrol.h"
+
 namespace {
 
 class PluginLoadTest : public testing::Test
@@ -48,6 +50,21 @@ TEST_F(PluginLoadTest, InterfaceFactoryAnswersNullWithCodeOne)
     auto* registrations = static_cast<void**>(dlsym(m_Library, "s_pInterfaceRegs"));
     ASSERT_NE(registrations, nullptr) << "the registration list is exported";
     EXPECT_EQ(*registrations, nullptr) << "and stays empty";
+}
+
+// What the plug-in builds when it loads (its constant texts, the item
+// manager's tables) is given back to the host allocator when it unloads.
+TEST(PluginUnload, LeavesNothingAllocated)
+{
+    const keeltest::AllocStats before = keeltest::GetAllocStats();
+    void* library = dlopen(CW_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_GT(keeltest::GetAllocStats().liveBlocks, before.liveBlocks) << "the constant texts are built at load";
+    ASSERT_EQ(dlclose(library), 0);
+    EXPECT_EQ(dlopen(CW_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the plug-in is really unloaded";
+    const keeltest::AllocStats after = keeltest::GetAllocStats();
+    EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+    EXPECT_EQ(after.badFrees, before.badFrees);
 }
 
 }  // namespace
