@@ -1,6 +1,7 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itemangledpanel.h"
+#include "cellwright/items/classes/itembarrierhazard.h"
 #include "foundation/strtools.h"
 
 bool CompareItemClassName(const ItemClassEntry_t& a, const ItemClassEntry_t& b)
@@ -34,4 +35,5 @@ void CEditorItemFactory::RegisterItemClasses()
 {
     RegisterItemClass("itembase", &CEditorItemFactory::CreateItemOfClass<CEditorItemBase>);
     RegisterItemClass("itemangledpanel", &CEditorItemFactory::CreateItemOfClass<CItemAngledPanel>);
+    RegisterItemClass("itembarrierhazard", &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazard>);
 }

@@ -1,16 +1,114 @@
-// The hazard barrier: a fizzler or laser field spanning a column of voxels
-// between its two extents.
+// The hazard barrier: a fizzler or laser field standing on a wall face and
+// filling the open column in front of it, widened over neighbouring columns
+// out to its two far-end items.
 #pragma once
 
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
 #include "cellwright/items/base/editoritembase.h"
+#include "foundation/utldynarray.h"
+
+class CItemBarrierHazardExtent;
+
+// The kinds of field the hazard type property selects.
+constexpr int kHazardTypeFizzler = 0;
+constexpr int kHazardTypeLaserField = 1;
+
+// The definition type of the far ends a hazard creates for itself.
+constexpr const char* kHazardExtentItemType = "ITEM_BARRIER_HAZARD_EXTENT";
+
+// One column of the field: the open voxels along the item's up axis from the
+// one next to the item's face (low) to the one next to the opposite face.
+struct HazardFieldColumn_t
+{
+    IntVector3D low;
+    IntVector3D high;
+};
 
 class CItemBarrierHazard : public CEditorItemBase
 {
 public:
+    CItemBarrierHazard();
+
+    // ---- Overridden item operations ---------------------------------------------------
+    void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
+    void RemoveInputConnection(CEditorItemConnection* connection) override;
+    void AddOutputConnection(CEditorItemConnection* connection) override;
+    void RemoveOutputConnection(CEditorItemConnection* connection) override;
+    void UpdateErrorState() override;
+    void OnCreated() override;
+    bool IsFullyFormed() override;
+    void OnDeleted() override;
+    void OnDragStart() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
+    void LoadExtraKeys(KeyValues* node) override;
+    void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
+    void SetHandlePosition(int index) override;
+    void CreateLinkedItems() override;
+    void CopyStateFrom(CEditorItemBase* source) override;
+    void RefreshOccupiedVoxels() override;
+    bool AlwaysDrawModel() override;
+
+    // ---- Field geometry ----------------------------------------------------------------
+
+    // The width axis (forward x up), turned to point towards positive coordinates.
+    IntVector3D GetSpanDirection() const;
+    // How far each far end lies from origin along the width axis; both 0
+    // while a far end is missing.
+    void ComputeExtentDistances(int* distanceA, int* distanceB, const IntVector3D& origin) const;
+    // Puts far end A that far on the negative side of the span and B on the
+    // positive side, each sliding no further than the open space lets it;
+    // with recordUndo both moves become undoable actions, A's first.
+    void RepositionExtents(int distanceA, int distanceB, bool recordUndo);
+    // The open column along up through the voxel; at the item's own voxel
+    // the column starts there.
+    void ComputeFieldColumn(const IntVector3D& voxel, IntVector3D* low, IntVector3D* high) const;
+    // Appends the field's columns from far end A's side to B's.
+    void CollectFieldColumns(CUtlDynArray<HazardFieldColumn_t>& columns) const;
+    // Columns the field spans beside the first one: the distance between
+    // the far ends, held within the chamber.
+    int GetFieldWidth() const;
+
     // Whether the field covers the wall on the far side of the voxel in
     // direction dir, seen from the open voxel: the map export tiles such
     // walls small.
     bool SpansVoxelFace(const IntVector3D& voxel, const IntVector3D& dir) const CW_LINK_SEAM;
+
+    // ---- Selection and state --------------------------------------------------------------
+
+    // Both far ends exist and the item or one of them is selected.
+    bool IsSelectedWithExtents() const;
+    // The item or one of its far ends is selected.
+    bool IsAnyPartSelected() const;
+    // The hazard type is the text's number.
+    void SetHazardTypeFromText(const CUtlText& text);
+    int GetHazardType() const { return m_nHazardType; }
+    CItemBarrierHazardExtent* GetExtentA() const { return m_pExtentA; }
+    CItemBarrierHazardExtent* GetExtentB() const { return m_pExtentB; }
+    int GetExtentDistanceA() const { return m_nExtentDistanceA; }
+    int GetExtentDistanceB() const { return m_nExtentDistanceB; }
+    bool AreDistancesCaptured() const { return m_bDistancesCaptured; }
+
+private:
+    // The hazard type from the item's property, 0 when it has none.
+    void ReadHazardTypeProperty();
+    // Creates one far end standing along the axis, wired to this item and
+    // recorded; false when none could be made.
+    bool CreateExtent(bool sideA, const IntVector3D& axis);
+    // Refreshes the cached field centre of each far end, A first.
+    void RefreshExtents() const;
+    // A distance held within the chamber's size along the span.
+    int ClampToChamberSpan(int distance) const;
+    // Appends the emitter and field records of one column.
+    void AppendColumnVoxels(const HazardFieldColumn_t& column, const bool* usedSlices,
+                            CUtlDynArray<ItemVoxel_t>& voxels) const;
+
+    int m_nExtentDistanceA = 0;
+    int m_nExtentDistanceB = 0;
+    bool m_bDistancesCaptured = false;
+    int m_nHazardType = kHazardTypeFizzler;
+    CItemBarrierHazardExtent* m_pExtentA = nullptr;
+    CItemBarrierHazardExtent* m_pExtentB = nullptr;
 };

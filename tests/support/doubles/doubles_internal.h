@@ -8,6 +8,8 @@ void ClearItems();
 void ResetMainWindow();
 void ResetUIManager();
 void ResetHazardSpans();
+// Registers the far-end double under the far end's class name.
+void RegisterHazardExtentDouble();
 void ResetExportDoubles();
 
 }  // namespace editorworld_detail

@@ -284,6 +284,7 @@ void ClearItems()
     g_EditorItemFactory.Clear();
     g_EditorItemFactory.ClearItemDefinitions();
     g_EditorItemFactory.RegisterItemClasses();
+    RegisterHazardExtentDouble();
     g_EditorItemFactory.RegisterItemClass("testitem", &CEditorItemFactory::CreateItemOfClass<CTestItem>);
     g_EditorItemFactory.BuildPropertyTable();
     g_EditorItemFactory.BuildConnectionTypeTable();

@@ -1,0 +1,435 @@
+#include "cellwright/items/classes/itembarrierhazard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/itemactions.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/base/itemvoxel.h"
+#include "cellwright/items/classes/itembarrierhazardextent.h"
+#include "foundation/strtools.h"
+
+namespace {
+
+// The field plane cuts the voxel into four slices along its normal; a slice
+// is used when the plane passes within this distance of its middle.
+constexpr float kSliceReach = 0.15f;
+// Rows of sub-cells an end voxel's field record keeps beside the emitter row.
+constexpr int kEndFieldRows = kVoxelSubCells - 1;
+constexpr int kEmitterRows = 1;
+
+void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
+
+bool IsReplayingHistory() { return CEditorActionManager::GetInstance()->IsBusy(); }
+
+// |(a - b) . axis| for a unit axis, worked out wide so that voxels read from a
+// file cannot overflow it, then held within int.
+int AxisDistance(const IntVector3D& a, const IntVector3D& b, const IntVector3D& axis)
+{
+    const int64_t along = (int64_t(a.x) - b.x) * axis.x + (int64_t(a.y) - b.y) * axis.y +
+                          (int64_t(a.z) - b.z) * axis.z;
+    return int(std::min<int64_t>(along < 0 ? -along : along, INT32_MAX));
+}
+
+// The last open cell stepping from the voxel along dir; the voxel itself
+// when it is solid.
+IntVector3D LastOpenCellAlong(const IntVector3D& voxel, const IntVector3D& dir)
+{
+    IntVector3D last = voxel;
+    if (dir.IsZero())
+        return last;
+    for (IntVector3D cell = voxel; !g_VoxelTestChamber.IsSolid(cell); cell += dir)
+        last = cell;
+    return last;
+}
+
+// Moves the cursor one line along offset, to the open cell of that line
+// nearest its height along step; it stays where it is when there is none.
+void StepToNextLine(IntVector3D& cursor, const IntVector3D& offset, const IntVector3D& step)
+{
+    IntVector3D next;
+    if (FindOpenCellAlongLine(cursor, offset, step, next))
+        cursor = next;
+}
+
+IntVector3D AnglesFor(const IntVector3D& forward, const IntVector3D& up)
+{
+    IntVector3D angles;
+    IntAxesToAngles(forward, up, angles);
+    return angles;
+}
+
+// Which of the four slices across the voxel the plane at that offset uses.
+void FindUsedSlices(const IntVector3D& normal, const QVector3D& localOffset, bool used[kVoxelSubCells])
+{
+    const float across = float(normal.x) * (localOffset.x + 0.5f) + float(normal.y) * (localOffset.y + 0.5f) +
+                         float(normal.z) * (localOffset.z + 0.5f);
+    for (int slice = 0; slice < kVoxelSubCells; ++slice)
+    {
+        const float middle = (float(slice) + 0.5f) / float(kVoxelSubCells);
+        used[slice] = std::fabs(across - middle) <= kSliceReach;
+    }
+}
+
+}  // namespace
+
+CItemBarrierHazard::CItemBarrierHazard() { m_nHandlePosition = kHandlePositionOther; }
+
+// ---- Far ends --------------------------------------------------------------------------------
+
+void CItemBarrierHazard::CreateLinkedItems()
+{
+    if (!CreateExtent(true, GetRightVector()))
+        return;
+    if (!CreateExtent(false, -GetRightVector()))
+    {
+        // A's link made it B for the moment; alone it is no field.
+        if (m_pExtentB == m_pExtentA)
+            m_pExtentB = nullptr;
+        return;
+    }
+    RepositionExtents(0, 0, false);
+    ComputeExtentDistances(&m_nExtentDistanceA, &m_nExtentDistanceB, m_VoxelPosition);
+}
+
+bool CItemBarrierHazard::CreateExtent(bool sideA, const IntVector3D& axis)
+{
+    const IntVector3D& voxel = g_VoxelTestChamber.GetSelection().GetEnd().voxel;
+    CEditorItemBase* created =
+        g_EditorItemFactory.CreateItemByType(CUtlText(kHazardExtentItemType), voxel, IntVector3D(0, 0, 0));
+    if (!created)
+        return false;
+    auto* extent = dynamic_cast<CItemBarrierHazardExtent*>(created);
+    if (!extent)
+    {
+        LogItemMessage({"Hazard barrier: item type", kHazardExtentItemType, "is not a far end; none is made."});
+        g_EditorItemFactory.DeleteItem(created, true);
+        return false;
+    }
+    (sideA ? m_pExtentA : m_pExtentB) = extent;
+    extent->SetAngles(AnglesFor(axis, m_ForwardVector));
+    Record(new CAddObject(true, extent));
+    CEditorItemConnection* link =
+        g_EditorItemFactory.CreateConnection(this, extent, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
+    Record(new CPlaceConnection(link, true));
+    return true;
+}
+
+void CItemBarrierHazard::AddOutputConnection(CEditorItemConnection* connection)
+{
+    CEditorItemBase::AddOutputConnection(connection);
+    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+        return;
+    auto* extent = dynamic_cast<CItemBarrierHazardExtent*>(connection->GetReceiver());
+    if (!extent)
+    {
+        const CUtlText type = connection->GetReceiver()->GetTypeName();
+        LogItemMessage({"Hazard barrier ignores the far-end link to", type.Text(), "which is not a far end."});
+        return;
+    }
+    if (!m_pExtentA && extent->GetForwardVector().Dot(GetSpanDirection()) < 0)
+        m_pExtentA = extent;
+    else if (!m_pExtentB)
+        m_pExtentB = extent;
+    if (m_pExtentA && m_pExtentB)
+        ComputeExtentDistances(&m_nExtentDistanceA, &m_nExtentDistanceB, m_VoxelPosition);
+}
+
+// A far end whose link goes is forgotten: the item manager may destroy it,
+// and a kept pointer would outlive it.
+void CItemBarrierHazard::RemoveOutputConnection(CEditorItemConnection* connection)
+{
+    CEditorItemBase::RemoveOutputConnection(connection);
+    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+        return;
+    if (connection->GetReceiver() == m_pExtentA)
+        m_pExtentA = nullptr;
+    if (connection->GetReceiver() == m_pExtentB)
+        m_pExtentB = nullptr;
+}
+
+bool CItemBarrierHazard::IsFullyFormed() { return m_pExtentA && m_pExtentB; }
+
+void CItemBarrierHazard::OnDeleted()
+{
+    CEditorItemBase::OnDeleted();
+    // Removing A may tell this item its link went; keep both first.
+    CItemBarrierHazardExtent* const extents[] = {m_pExtentA, m_pExtentB};
+    for (CItemBarrierHazardExtent* extent : extents)
+        if (extent)
+            Record(new CAddObject(false, extent));
+}
+
+void CItemBarrierHazard::RefreshExtents() const
+{
+    if (m_pExtentA)
+        m_pExtentA->UpdateModelPosition();
+    if (m_pExtentB)
+        m_pExtentB->UpdateModelPosition();
+}
+
+// ---- Geometry ---------------------------------------------------------------------------------
+
+IntVector3D CItemBarrierHazard::GetSpanDirection() const { return AbsAxis(GetRightVector()); }
+
+void CItemBarrierHazard::ComputeExtentDistances(int* distanceA, int* distanceB, const IntVector3D& origin) const
+{
+    const bool formed = m_pExtentA && m_pExtentB;
+    const IntVector3D right = GetRightVector();
+    *distanceA = formed ? AxisDistance(m_pExtentA->GetVoxelPosition(), origin, right) : 0;
+    *distanceB = formed ? AxisDistance(m_pExtentB->GetVoxelPosition(), origin, right) : 0;
+}
+
+int CItemBarrierHazard::ClampToChamberSpan(int distance) const
+{
+    const int chamberSpan = g_VoxelTestChamber.ChamberSize().Dot(GetSpanDirection());
+    return std::clamp(distance, 0, std::max(chamberSpan - 1, 0));
+}
+
+void CItemBarrierHazard::RepositionExtents(int distanceA, int distanceB, bool recordUndo)
+{
+    if (!m_pExtentA || !m_pExtentB)
+        return;
+    const IntVector3D span = GetSpanDirection();
+    // Further than the chamber reaches they would stop at its wall all the same.
+    const IntVector3D voxelA = m_VoxelPosition - span * ClampToChamberSpan(distanceA);
+    const IntVector3D voxelB = m_VoxelPosition + span * ClampToChamberSpan(distanceB);
+    CMoveObject* moveA = recordUndo ? new CMoveObject(m_pExtentA, true) : nullptr;
+    CMoveObject* moveB = recordUndo ? new CMoveObject(m_pExtentB, true) : nullptr;
+
+    m_pExtentA->SetAngles(AnglesFor(-span, m_ForwardVector));
+    m_pExtentA->SetPosition(voxelA, QVector3D());
+    m_pExtentB->SetAngles(AnglesFor(span, m_ForwardVector));
+    m_pExtentB->SetPosition(voxelB, QVector3D());
+    m_pExtentB->OrientToSurface(voxelB, IntVector3D());
+    m_pExtentA->OrientToSurface(voxelA, IntVector3D());
+
+    if (recordUndo)
+    {
+        moveA->CaptureEnd();
+        moveB->CaptureEnd();
+        Record(moveA);
+        Record(moveB);
+    }
+    InvalidateOccupiedVoxels();
+}
+
+void CItemBarrierHazard::ComputeFieldColumn(const IntVector3D& voxel, IntVector3D* low, IntVector3D* high) const
+{
+    *low = voxel == m_VoxelPosition ? voxel : LastOpenCellAlong(voxel, -m_UpVector);
+    *high = LastOpenCellAlong(voxel, m_UpVector);
+}
+
+int CItemBarrierHazard::GetFieldWidth() const
+{
+    if (!m_pExtentA || !m_pExtentB)
+        return 0;
+    const int width =
+        AxisDistance(m_pExtentA->GetVoxelPosition(), m_pExtentB->GetVoxelPosition(), GetRightVector());
+    return ClampToChamberSpan(width);
+}
+
+void CItemBarrierHazard::CollectFieldColumns(CUtlDynArray<HazardFieldColumn_t>& columns) const
+{
+    int distanceA = 0, distanceB = 0;
+    ComputeExtentDistances(&distanceA, &distanceB, m_VoxelPosition);
+    const IntVector3D span = GetSpanDirection();
+    IntVector3D cursor = m_VoxelPosition;
+    for (int step = ClampToChamberSpan(distanceA); step > 0; --step)
+        StepToNextLine(cursor, -span, m_UpVector);
+    const int width = GetFieldWidth();
+    for (int i = 0; i <= width; ++i)
+    {
+        HazardFieldColumn_t column;
+        ComputeFieldColumn(cursor, &column.low, &column.high);
+        columns.AddToTail(column);
+        StepToNextLine(cursor, span, m_UpVector);
+    }
+}
+
+// ---- Occupied voxels -------------------------------------------------------------------------
+
+void CItemBarrierHazard::RefreshOccupiedVoxels()
+{
+    bool usedSlices[kVoxelSubCells];
+    FindUsedSlices(AbsAxis(m_ForwardVector), m_LocalOffset, usedSlices);
+    CUtlDynArray<HazardFieldColumn_t> columns;
+    CollectFieldColumns(columns);
+    CUtlDynArray<ItemVoxel_t> voxels;
+    for (int i = 0; i < columns.Count(); ++i)
+        AppendColumnVoxels(columns[i], usedSlices, voxels);
+    SetOccupiedVoxels(voxels);
+}
+
+void CItemBarrierHazard::AppendColumnVoxels(const HazardFieldColumn_t& column, const bool* usedSlices,
+                                            CUtlDynArray<ItemVoxel_t>& voxels) const
+{
+    const IntVector3D planeNormal = AbsAxis(m_ForwardVector);
+    const int length = AxisDistance(column.high, column.low, m_UpVector);
+    for (int k = 0; k <= length; ++k)
+    {
+        const IntVector3D voxel = column.low + m_UpVector * k;
+        const bool lowEnd = k == 0;
+        const bool endVoxel = lowEnd || k == length;
+        // At the low end the emitter row lies on the item's face, at the high
+        // end on the opposite face; the field fills the rows away from it.
+        const IntVector3D emitterSide = lowEnd ? m_UpVector : -m_UpVector;
+        if (endVoxel)
+        {
+            ItemVoxel_t emitter;
+            emitter.position = voxel;
+            emitter.collideType = COLLIDE_SOLID;
+            emitter.collideAgainst = COLLIDE_EVERYTHING;
+            emitter.anchor = voxel == m_VoxelPosition;
+            emitter.embedded = false;
+            for (int slice = 0; slice < kVoxelSubCells; ++slice)
+                if (usedSlices[slice])
+                    ItemVoxel_t::AddSurfaceBlock(emitter, planeNormal * slice, m_ForwardVector, emitterSide,
+                                                 kEmitterRows);
+            voxels.AddToTail(emitter);
+        }
+        ItemVoxel_t field;
+        field.position = voxel;
+        field.collideType = COLLIDE_FIZZLER;
+        field.collideAgainst = COLLIDE_SOLID | COLLIDE_GLASS;
+        field.anchor = false;
+        field.embedded = false;
+        const int rows = endVoxel ? kEndFieldRows : kVoxelSubCells;
+        for (int slice = 0; slice < kVoxelSubCells; ++slice)
+            if (usedSlices[slice])
+                ItemVoxel_t::AddSurfaceBlock(field, planeNormal * slice, m_ForwardVector, -emitterSide, rows);
+        voxels.AddToTail(field);
+    }
+}
+
+// ---- Error state --------------------------------------------------------------------------------
+
+void CItemBarrierHazard::UpdateErrorState()
+{
+    CEditorItemBase::UpdateErrorState();
+    // Only an upright field reaches down into goo at its far ends.
+    if (!m_pExtentA || !m_pExtentB || m_ForwardVector.z != 0)
+        return;
+    const bool inGoo = HasErrorFlag(ITEM_ERROR_IN_GOO) || g_VoxelTestChamber.IsGoo(m_pExtentA->GetVoxelPosition()) ||
+                       g_VoxelTestChamber.IsGoo(m_pExtentB->GetVoxelPosition());
+    SetErrorFlag(ITEM_ERROR_IN_GOO, inGoo);
+}
+
+// ---- Inputs -----------------------------------------------------------------------------------
+
+void CItemBarrierHazard::RemoveInputConnection(CEditorItemConnection* connection)
+{
+    CEditorItemBase::RemoveInputConnection(connection);
+    // A field nothing can switch on any more starts switched on. An item that
+    // is removed or being destroyed records nothing: the history would keep
+    // pointing at it.
+    if (GetInputCount() == 0 && g_EditorItemFactory.IndexOfItem(this) >= 0)
+        g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_START_ENABLED, CUtlText("1"));
+}
+
+// ---- Moving with the far ends -------------------------------------------------------------------
+
+void CItemBarrierHazard::OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal)
+{
+    CEditorItemBase::OrientToSurface(voxel, normal);
+    RefreshExtents();
+}
+
+void CItemBarrierHazard::OnDragStart()
+{
+    CEditorItemBase::OnDragStart();
+    ComputeExtentDistances(&m_nExtentDistanceA, &m_nExtentDistanceB, m_VoxelPosition);
+    m_bDistancesCaptured = true;
+}
+
+void CItemBarrierHazard::OnPlaced()
+{
+    CEditorItemBase::OnPlaced();
+    m_bDistancesCaptured = false;
+}
+
+void CItemBarrierHazard::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
+                                 const IntVector3D& oldAngles, const IntVector3D& newVoxel,
+                                 const QVector3D& newOffset, const IntVector3D& newAngles)
+{
+    int distanceA = m_nExtentDistanceA, distanceB = m_nExtentDistanceB;
+    if (!m_bDistancesCaptured)
+        ComputeExtentDistances(&distanceA, &distanceB, oldVoxel);
+    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
+    // An undo or redo replays the far ends' own recorded moves.
+    if (!IsReplayingHistory())
+        RepositionExtents(distanceA, distanceB, true);
+    RefreshExtents();
+}
+
+void CItemBarrierHazard::SetHandlePosition(int index)
+{
+    int distanceA = 0, distanceB = 0;
+    ComputeExtentDistances(&distanceA, &distanceB, m_VoxelPosition);
+    CEditorItemBase::SetHandlePosition(index);
+    // Replaying a turn, the far ends' own recorded moves replay with it;
+    // measured across the turn they would collapse onto the item.
+    if (!IsReplayingHistory())
+        RepositionExtents(distanceA, distanceB, true);
+}
+
+void CItemBarrierHazard::CopyStateFrom(CEditorItemBase* source)
+{
+    CEditorItemBase::CopyStateFrom(source);
+    const auto* hazard = dynamic_cast<const CItemBarrierHazard*>(source);
+    if (!hazard)
+        return;
+    m_nHazardType = hazard->m_nHazardType;
+    hazard->ComputeExtentDistances(&m_nExtentDistanceA, &m_nExtentDistanceB, hazard->m_VoxelPosition);
+    RepositionExtents(m_nExtentDistanceA, m_nExtentDistanceB, false);
+}
+
+// ---- Hazard type --------------------------------------------------------------------------------
+
+void CItemBarrierHazard::SetHazardTypeFromText(const CUtlText& text)
+{
+    m_nHazardType = int(int32_t(uint32_t(uint64_t(V_ParseInt64(text.Text())))));
+}
+
+void CItemBarrierHazard::ReadHazardTypeProperty()
+{
+    const CUtlText* value = GetPropertyMap().Find(ITEM_PROPERTY_BARRIER_HAZARD_TYPE);
+    if (value)
+        SetHazardTypeFromText(*value);
+    else
+        m_nHazardType = kHazardTypeFizzler;
+}
+
+void CItemBarrierHazard::OnCreated() { ReadHazardTypeProperty(); }
+
+void CItemBarrierHazard::LoadExtraKeys(KeyValues* node)
+{
+    ReadHazardTypeProperty();
+    CEditorItemBase::LoadExtraKeys(node);
+}
+
+void CItemBarrierHazard::OnPropertyChanged(int property, const CUtlText&, const CUtlText& newValue)
+{
+    if (property == ITEM_PROPERTY_BARRIER_HAZARD_TYPE)
+        SetHazardTypeFromText(newValue);
+}
+
+// ---- Selection ----------------------------------------------------------------------------------
+
+bool CItemBarrierHazard::IsAnyPartSelected() const
+{
+    return m_nSelectionState == kItemSelected ||
+           (m_pExtentA && m_pExtentA->GetSelectionState() == kItemSelected) ||
+           (m_pExtentB && m_pExtentB->GetSelectionState() == kItemSelected);
+}
+
+bool CItemBarrierHazard::IsSelectedWithExtents() const { return m_pExtentA && m_pExtentB && IsAnyPartSelected(); }
+
+bool CItemBarrierHazard::AlwaysDrawModel() { return IsAnyPartSelected(); }

@@ -1,0 +1,40 @@
+// The far end of a hazard field: it marks how far the field reaches along
+// its width and slides only along that line.
+#pragma once
+
+#include "cellwright/core/editorvector.h"
+#include "cellwright/core/linkseam.h"
+#include "cellwright/items/base/editoritembase.h"
+
+class CItemBarrierHazard;
+
+class CItemBarrierHazardExtent : public CEditorItemBase
+{
+public:
+    CItemBarrierHazardExtent();
+    ~CItemBarrierHazardExtent() override;
+
+    // Slides along the far end's own forward axis from the hazard's voxel
+    // towards the voxel, stopping in front of an obstruction; the normal is
+    // not used. Nothing without a hazard.
+    void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override CW_LINK_SEAM;
+    // A recorded move of the far end, done or undone, reshapes its hazard's
+    // field.
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset,
+                 const IntVector3D& newAngles) override CW_LINK_SEAM;
+    // A link from a hazard makes the sender this far end's hazard.
+    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override CW_LINK_SEAM;
+
+    // Recomputes the field centre from the hazard's column and this far
+    // end's place along the field.
+    void UpdateModelPosition() CW_LINK_SEAM;
+
+    CItemBarrierHazard* GetHazard() const { return m_pHazard; }
+    // In voxel units, corner-based.
+    const QVector3D& GetModelPosition() const { return m_ModelPosition; }
+
+protected:
+    CItemBarrierHazard* m_pHazard = nullptr;
+    QVector3D m_ModelPosition;
+};
