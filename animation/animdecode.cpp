@@ -53,8 +53,10 @@ Vec3 WeighIn(const Vec3& old, const Vec3& fresh, float weight)
                 fresh.z * weight + old.z * (1.0f - weight));
 }
 
-// Half precision to single, exact for every finite half.
-float HalfToFloat(uint16_t half)
+}  // namespace
+
+// Exact for every finite half.
+float AnimHalfToFloat(uint16_t half)
 {
     const float sign = (half & 0x8000) ? -1.0f : 1.0f;
     const int exponent = (half >> 10) & 0x1F;
@@ -66,13 +68,11 @@ float HalfToFloat(uint16_t half)
     return sign * ldexpf(float(mantissa | 0x400), exponent - 25);
 }
 
-}  // namespace
-
 // ---- Compressed numbers ------------------------------------------------------------
 
 Vec3 Vec48::ToVec3() const
 {
-    return Vec3(HalfToFloat(m_Half[0]), HalfToFloat(m_Half[1]), HalfToFloat(m_Half[2]));
+    return Vec3(AnimHalfToFloat(m_Half[0]), AnimHalfToFloat(m_Half[1]), AnimHalfToFloat(m_Half[2]));
 }
 
 Quat Quat48::ToQuat() const

@@ -26,7 +26,10 @@ struct StudioSequenceDesc;
 
 // ---- Compressed numbers ------------------------------------------------------------
 
-// Three half-precision floats. Infinities read as +-65504, NaNs as 0.
+// Half precision to single. Infinities read as +-65504, NaNs as 0.
+float AnimHalfToFloat(uint16_t half);
+
+// Three half-precision floats, read as AnimHalfToFloat reads one.
 struct Vec48
 {
     uint16_t m_Half[3];

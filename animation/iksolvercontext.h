@@ -7,7 +7,6 @@
 #include <stdint.h>
 
 #include "animation/bonetoworld.h"
-#include "foundation/linkseam.h"
 #include "foundation/utldynarray.h"
 #include "math/angles.h"
 #include "math/matrix3x4.h"
@@ -168,9 +167,21 @@ public:
     void AutoIKRelease();
     void ResetTargetFrames();
 
-    // Gathers the sequence's IK rules at the cycle into the chains' lists.
-    CW_LINK_SEAM void CollectSequenceRules(const StudioSequenceDesc& sequence, int sequenceIndex, float cycle,
-                                           const float* poseParameters, float weight);
+    // Gathers the sequence's IK rules at the cycle into the chains' lists,
+    // weighed by the caller's weight. A rule at full weight replaces what its
+    // chain held (and a full release leaves the chain free). Rules naming a
+    // chain or bone outside the model are skipped.
+    void CollectSequenceRules(const StudioSequenceDesc& sequence, int sequenceIndex, float cycle,
+                              const float* poseParameters, float weight);
+    // Turns the collected rules and the weighted target slots into one goal
+    // per chain and bends each chain toward it, rewriting the local transforms
+    // of its three bones. A slot whose hold is full latches onto its estimate;
+    // a driven chain that cannot reach its goal lets 20 % of its slot's error go.
+    void ResolveRuleChains(Vec3* positions, Quat* rotations, Matrix3x4* boneMatrices, BoneSet256& computed);
+    // Moves the target slots on by one frame: their goals from this frame's
+    // rules, the latched goals blended out as the hold weakens, release
+    // requests for limbs that cannot reach, and the trace points of each leg.
+    void RefreshTargets(const Vec3* positions, const Quat* rotations, Matrix3x4* boneMatrices, BoneSet256& computed);
 
     int TargetCount() const { return m_TargetCount; }
     IKTargetSlot& Target(int slot) { return m_Targets[slot]; }
@@ -213,6 +224,16 @@ private:
     template <class LockAt>
     void ApplyLocks(int lockCount, const LockAt& lockAt, Vec3* positions, Quat* rotations);
     void AddReleaseRule(int slot, float weight, bool rising);
+    // The rule collection's steps.
+    float CollectionCycle(const StudioSequenceDesc& sequence, int sequenceIndex, float cycle,
+                          const float* poseParameters) const;
+    bool AcceptsRule(const IKRuleEntry& entry) const;
+    void AddCollectedRule(const IKRuleEntry& entry, float ruleWeight);
+    // The target refresh's steps.
+    void ClearTargetsForRefresh();
+    void ApplyRuleToTarget(const IKRuleEntry& entry);
+    void RefreshTarget(IKTargetSlot& target, const Vec3* positions, const Quat* rotations, Matrix3x4* boneMatrices,
+                       BoneSet256& computed);
 
     IKTargetSlot m_Targets[kIKTargetSlotCount];
     int m_TargetCount;

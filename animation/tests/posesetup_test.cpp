@@ -16,7 +16,6 @@
 #include "animation/bonetoworld.h"
 #include "animation/iksolvercontext.h"
 #include "animation/tests/posetestmodels.h"
-#include "tests/support/doubles/animation/ikrulesdouble.h"
 
 namespace {
 
@@ -123,10 +122,18 @@ protected:
     void SetUp() override
     {
         PoseTest::SetUp();
-        ikrulesdouble::Reset();
         StudioModelBuilder builder = posetest::SlidingModel("layered");
         builder.CacheHandle(kCacheHandle).PoseParameter(0, 1);
-        builder.Animation(posetest::SlidingAnimation(0)).Animation(posetest::SlidingAnimation(1));
+        // Animation 0 carries one IK rule, on a chain that ends on the root
+        // bone, that holds over the whole cycle.
+        builder.IKChain(0, 0, 0);
+        studiotest::AnimationDef ruled = posetest::SlidingAnimation(0);
+        studiotest::IKRuleDef unlatch;
+        unlatch.type = IK_RULE_UNLATCH;
+        unlatch.tail = 1.0f;
+        unlatch.end = 1.0f;
+        ruled.ikRules.push_back(unlatch);
+        builder.Animation(ruled).Animation(posetest::SlidingAnimation(1));
         const int looping = StudioSequenceDesc::LOOPING;
         const std::vector<std::vector<LayerDef>> layers = {
             {},
@@ -147,7 +154,9 @@ protected:
                 flags |= StudioSequenceDesc::LOCAL;
             if (sequence == AUTOPLAY)
                 flags |= StudioSequenceDesc::FLAGGED;
-            builder.Sequence(WithFlags(flags)).SequenceBoneWeights({1}).SequenceLayers(layers[size_t(sequence)]);
+            studiotest::SequenceSpec spec = WithFlags(flags);
+            spec.ikRuleCount = sequence == BASE ? 1 : 0;
+            builder.Sequence(spec).SequenceBoneWeights({1}).SequenceLayers(layers[size_t(sequence)]);
         }
         auto model = builder.Build();
         for (int sequence = 0; sequence < SEQUENCE_COUNT; ++sequence)
@@ -159,12 +168,6 @@ protected:
         Bind(std::move(model));
         FillPose(0.0f);
     }
-    void TearDown() override
-    {
-        ikrulesdouble::Reset();
-        PoseTest::TearDown();
-    }
-
     void Accumulate(int sequence, float cycle, float weight, CIKSolverContext* context = nullptr)
     {
         CPoseSetup setup(m_Hdr.get(), kUsed, m_PoseParameters, &m_Observer);
@@ -197,7 +200,8 @@ TEST_F(AccumulatePoseTest, OneAnimationAtFullWeightIsThatAnimationSampled)
     EXPECT_NEAR(X(), 4.8f, 1e-5f);
 }
 
-// From bone 0 at x = 1000; BASE at cycle 0.3 reads 4.8.
+// From bone 0 at x = 1000; BASE at cycle 0.3 reads 4.8. A context the caller
+// passes collects BASE's rule at the caller's (clamped) weight.
 TEST_F(AccumulatePoseTest, WeightsClampAndSequenceNumbersFallBack)
 {
     struct Case
@@ -207,34 +211,38 @@ TEST_F(AccumulatePoseTest, WeightsClampAndSequenceNumbersFallBack)
         float weight;
         float x;
         float seenWeight;  // negative: not seen
+        int rules;         // collected into the chain's list
     };
     const Case cases[] = {
-        {"weight 1.5 acts as 1", BASE, 1.5f, 4.8f, 1.0f},
-        {"weight 0.5 goes halfway", BASE, 0.5f, 502.4f, 0.5f},
-        {"weight -0.2 acts as 0", BASE, -0.2f, 1000.0f, 0.0f},
-        {"the sequence count plays sequence 0", SEQUENCE_COUNT, 1.0f, 4.8f, 1.0f},
-        {"a negative sequence changes nothing", -1, 1.0f, 1000.0f, -1.0f},
+        {"weight 1.5 acts as 1", BASE, 1.5f, 4.8f, 1.0f, 1},
+        {"weight 0.5 goes halfway", BASE, 0.5f, 502.4f, 0.5f, 1},
+        {"weight -0.2 acts as 0", BASE, -0.2f, 1000.0f, 0.0f, 1},
+        // The fallback plays sequence 0's record, but no blend of animations
+        // belongs to a sequence number outside the model.
+        {"the sequence count plays sequence 0", SEQUENCE_COUNT, 1.0f, 4.8f, 1.0f, 0},
+        {"a negative sequence changes nothing", -1, 1.0f, 1000.0f, -1.0f, 0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         FillPose(1000.0f);
         m_Observer.seen.clear();
-        ikrulesdouble::Reset();
         CIKSolverContext context;
+        context.Setup(m_Hdr.get(), EulerAngles(0, 0, 0), Vec3(0, 0, 0), 0.0f, 0, kUsed);
         Accumulate(c.sequence, 0.3f, c.weight, &context);
         EXPECT_NEAR(X(), c.x, 1e-3f);
+        ASSERT_EQ(context.RuleList(0).Count(), c.rules) << "the caller's context collects the rules";
+        if (c.rules > 0)
+        {
+            EXPECT_EQ(context.RuleList(0)[0].m_Type, IK_RULE_UNLATCH);
+            EXPECT_EQ(context.RuleList(0)[0].m_RuleWeight, c.seenWeight);
+        }
         if (c.seenWeight < 0.0f)
         {
             EXPECT_TRUE(m_Observer.seen.empty());
-            EXPECT_TRUE(ikrulesdouble::Calls().empty());
             continue;
         }
         ExpectSeen({{c.sequence, 0.3f, c.seenWeight}});
-        ASSERT_EQ(ikrulesdouble::Calls().size(), 1u) << "the caller's context collects the rules";
-        EXPECT_EQ(ikrulesdouble::Calls()[0].context, &context);
-        EXPECT_EQ(ikrulesdouble::Calls()[0].weight, c.seenWeight);
-        EXPECT_EQ(ikrulesdouble::Calls()[0].poseParameters, m_PoseParameters);
     }
 }
 

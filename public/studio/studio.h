@@ -18,7 +18,10 @@
 #include "math/quaternion.h"
 #include "math/vector.h"
 
+class CStudioHdr;
 class IHostModelCache;
+struct IKRuleEntry;
+struct StudioAnimDesc;
 struct StudioModelHeader;
 
 // ---- Records of the model data -------------------------------------------------
@@ -130,7 +133,8 @@ struct StudioSequenceDesc
     uint8_t m_Unread1[88];
     int32_t m_EntryNode;  // 0 none, else node number from 1
     int32_t m_ExitNode;
-    uint8_t m_Unread2[28];
+    uint8_t m_Unread2[24];
+    int32_t m_IKRuleCount;  // the same in every animation the sequence blends
     int32_t m_LayerCount;
     int32_t m_LayerOffset;       // from the record: StudioSequenceLayer records
     int32_t m_BoneWeightOffset;  // from the record: one float per bone of the sequence's model
@@ -192,6 +196,7 @@ struct StudioAnimDesc
 
     enum : int32_t
     {
+        LOOPING = 0x1,
         DELTA = 0x4,             // values are offsets from the identity pose
         ALL_ZERO = 0x20,         // every value is the identity: never sampled
         FRAME_RECORDS = 0x40,    // stored frame by frame, not as bone chains
@@ -207,10 +212,69 @@ struct StudioAnimSection
 };
 
 // Records of an animation that the decoding and inverse-kinematics code read.
+
+// Where an IK rule's goal lies at one frame, relative to what the rule holds
+// the limb's end to.
+struct StudioIKErrorRecord
+{
+    Vec3 m_Position;
+    Quat m_Rotation;
+};
+
+// A stand-in for an animation's IK rule while the block that holds the rule
+// is not loaded: it only releases the chain over the same window.
+struct StudioSpanIKRule
+{
+    int16_t m_Chain;
+    int16_t m_TargetSlot;
+    uint16_t m_Window[4];  // start, peak, tail, end as half-precision floats
+};
+
+// One IK rule of an animation: over a window of the cycle (start, peak, tail,
+// end) the chain's end is held where the error table or the compressed error
+// says. Offsets count from the rule record.
 struct StudioIKRule
 {
-    int32_t m_Words[38];
+    int32_t m_Index;  // the rule's own number
+    int32_t m_Type;   // IKRuleType
+    int32_t m_Chain;
+    int32_t m_Bone;  // local to the animation's include group; -1 for none
+    int32_t m_TargetSlot;
+    float m_Height;
+    float m_Radius;
+    float m_Floor;
+    int32_t m_Unread0[7];
+    int32_t m_CompressedErrorOffset;  // a StudioLocalAnim record; 0 for none
+    int32_t m_Unread1;
+    int32_t m_FirstFrame;        // the animation frame the error table starts at
+    int32_t m_ErrorTableOffset;  // StudioIKErrorRecord per frame; 0 for none
+    float m_Start;
+    float m_Peak;
+    float m_Tail;
+    float m_End;
+    int32_t m_Unread2[2];
+    float m_FootBox[2];
+    int32_t m_Unread3[3];
+    int32_t m_AttachmentNameOffset;  // 0 for none
+    int32_t m_Unread4[7];
+
+    // The weight of the rule's window at a cycle, and the animation frame
+    // (whole frame and fraction) the rule's error is read at.
+    float FrameAndWeightAtCycle(const StudioAnimDesc& animation, float cycle, int& frame, float& fraction) const;
+    // The rule's goal at a cycle and the window's weight (clamped to 0..1).
+    // False when the rule has no error data, or weighs nothing and is not a
+    // ground rule.
+    static bool ErrorAtCycle(const CStudioHdr* hdr, const StudioIKRule& rule, const StudioAnimDesc& animation,
+                             float cycle, Vec3& position, Quat& rotation, float& weight);
+    const char* AttachmentName() const;
 };
+
+static_assert(sizeof(StudioIKErrorRecord) == 28 && sizeof(StudioSpanIKRule) == 12, "IK error and span rule layouts");
+static_assert(offsetof(StudioIKRule, m_Floor) == 28 && offsetof(StudioIKRule, m_CompressedErrorOffset) == 60 &&
+                  offsetof(StudioIKRule, m_FirstFrame) == 68 && offsetof(StudioIKRule, m_Start) == 76 &&
+                  offsetof(StudioIKRule, m_FootBox) == 100 && offsetof(StudioIKRule, m_AttachmentNameOffset) == 120 &&
+                  sizeof(StudioIKRule) == 152,
+              "IK rule record layout");
 
 struct StudioLocalHierarchy
 {
@@ -653,6 +717,14 @@ public:
     // bone matrices of both (the parent's is only read). A bone without a
     // parent takes its own matrix as its local transform.
     void RebuildLocalTransform(int bone, const Matrix3x4* boneMatrices, Vec3* positions, Quat* rotations) const;
+
+    // Rule ruleIndex of the sequence at a cycle, blended over the animations
+    // the sequence mixes at its pose parameters (animations and weights as
+    // SequenceBlendAnims gives them). False when the rule does not act at the
+    // cycle or its animations disagree.
+    bool BlendSequenceIKRule(const StudioSequenceDesc& sequence, int sequenceIndex, float cycle, int ruleIndex,
+                             const float* poseParameters, StudioAnimDesc* const animations[4],
+                             const float weights[4], IKRuleEntry& entry) const;
 
     // Runs the model's controller rule programs over the controller values in
     // inputs and writes every output (those no rule writes become 0). A rule

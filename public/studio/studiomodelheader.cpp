@@ -14,6 +14,7 @@ static_assert(sizeof(StudioBone) == 216 && offsetof(StudioBone, m_Parent) == 4 &
 static_assert(sizeof(StudioSequenceDesc) == 212 && offsetof(StudioSequenceDesc, m_Flags) == 12 &&
               offsetof(StudioSequenceDesc, m_Activity) == 16 && offsetof(StudioSequenceDesc, m_ActivityWeight) == 20 &&
               offsetof(StudioSequenceDesc, m_EntryNode) == 112 && offsetof(StudioSequenceDesc, m_ExitNode) == 116 &&
+              offsetof(StudioSequenceDesc, m_IKRuleCount) == 144 &&
               offsetof(StudioSequenceDesc, m_ModifierNameOffset) == 184 &&
               offsetof(StudioSequenceDesc, m_ModifierCount) == 188 &&
               offsetof(StudioSequenceDesc, m_BoneWeightOffset) == 156 &&

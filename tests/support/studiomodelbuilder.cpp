@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "tests/support/studioanimencode.h"
+
 namespace studiotest {
 
 namespace {
@@ -31,7 +33,7 @@ constexpr size_t kBonePositionScale = 72, kBoneRotationScale = 84, kBoneAlignmen
 constexpr size_t kExtensionColumns = 16, kExtensionFullName = 20, kColumnTableSize = 40;
 constexpr size_t kAnimRuleCount = 60, kAnimRuleOffset = 64, kAnimRuleBlockOffset = 68;
 constexpr size_t kAnimLinkCount = 72, kAnimLinkOffset = 76, kAnimSections = 80, kAnimFramesPerSection = 84;
-constexpr size_t kSequenceBoneWeights = 156;
+constexpr size_t kSequenceBoneWeights = 156, kSequenceIKRuleCount = 144;
 constexpr size_t kRuleRecordSize = 152, kBoneLinkSize = 48, kSectionEntrySize = 8;
 constexpr size_t kControllerSize = 20, kRuleSize = 12, kRuleOpSize = 8;
 
@@ -123,6 +125,60 @@ void PlaceLocalHierarchies(StudioModelData& data, size_t record, const std::vect
     }
     data.PutInt(record + kAnimLinkCount, int32_t(links.size()));
     data.PutInt(record + kAnimLinkOffset, Relative(table, record));
+}
+
+// Fields of an IK rule record, and the span IK table's place in the
+// animation record.
+constexpr size_t kIKRuleType = 4, kIKRuleChain = 8, kIKRuleBone = 12, kIKRuleSlot = 16, kIKRuleHeight = 20,
+                 kIKRuleRadius = 24, kIKRuleFloor = 28, kIKRuleCompressedError = 60, kIKRuleFirstFrame = 68,
+                 kIKRuleErrorTable = 72, kIKRuleStart = 76, kIKRuleFootBox = 100, kIKRuleAttachmentName = 120;
+constexpr size_t kIKErrorSize = 28, kAnimSpanIKOffset = 28, kSpanIKSize = 12;
+
+void PlaceIKRule(StudioModelData& data, size_t at, const IKRuleDef& rule)
+{
+    data.PutInt(at + kIKRuleType, rule.type);
+    data.PutInt(at + kIKRuleChain, rule.chain);
+    data.PutInt(at + kIKRuleBone, rule.bone);
+    data.PutInt(at + kIKRuleSlot, rule.slot);
+    data.PutFloat(at + kIKRuleHeight, rule.height);
+    data.PutFloat(at + kIKRuleRadius, rule.radius);
+    data.PutFloat(at + kIKRuleFloor, rule.floor);
+    data.PutInt(at + kIKRuleFirstFrame, rule.firstFrame);
+    const float window[4] = {rule.start, rule.peak, rule.tail, rule.end};
+    for (size_t i = 0; i < 4; ++i)
+        data.PutFloat(at + kIKRuleStart + 4 * i, window[i]);
+    data.PutFloat(at + kIKRuleFootBox, rule.footBox[0]);
+    data.PutFloat(at + kIKRuleFootBox + 4, rule.footBox[1]);
+    if (!rule.errors.empty())
+    {
+        const size_t table = data.Append(nullptr, rule.errors.size() * kIKErrorSize);
+        for (size_t i = 0; i < rule.errors.size(); ++i)
+        {
+            memcpy(data.Bytes() + table + i * kIKErrorSize, &rule.errors[i].position, 12);
+            memcpy(data.Bytes() + table + i * kIKErrorSize + 12, &rule.errors[i].rotation, 16);
+        }
+        data.PutInt(at + kIKRuleErrorTable, Relative(table, at));
+    }
+    if (!rule.compressedError.empty())
+        data.PutInt(at + kIKRuleCompressedError,
+                    Relative(data.Append(rule.compressedError.data(), rule.compressedError.size()), at));
+    if (!rule.attachmentName.empty())
+        data.PutInt(at + kIKRuleAttachmentName,
+                    Relative(data.Append(rule.attachmentName.c_str(), rule.attachmentName.size() + 1), at));
+}
+
+void PlaceSpanIKRules(StudioModelData& data, size_t record, const std::vector<SpanIKRuleDef>& spans)
+{
+    const size_t table = data.Append(nullptr, spans.size() * kSpanIKSize);
+    for (size_t i = 0; i < spans.size(); ++i)
+    {
+        const SpanIKRuleDef& span = spans[i];
+        const uint16_t fields[6] = {uint16_t(int16_t(span.chain)), uint16_t(int16_t(span.slot)),
+                                    HalfBits(span.start), HalfBits(span.peak), HalfBits(span.tail),
+                                    HalfBits(span.end)};
+        memcpy(data.Bytes() + table + i * kSpanIKSize, fields, sizeof(fields));
+    }
+    data.PutInt(record + kAnimSpanIKOffset, Relative(table, record));
 }
 
 }  // namespace
@@ -219,16 +275,22 @@ void StudioModelBuilder::PlaceAnimationParts(StudioModelData& data) const
             data.PutInt(record + kAnimSections, Relative(at, record));
         }
 
-        data.PutInt(record + kAnimRuleCount, anim.ruleCount);
-        if (anim.ruleCount > 0 && anim.rulesInModel)
+        const int ruleCount = anim.ikRules.empty() ? anim.ruleCount : int(anim.ikRules.size());
+        data.PutInt(record + kAnimRuleCount, ruleCount);
+        if (ruleCount > 0 && anim.rulesInModel)
         {
-            const std::vector<uint8_t> rules = IndexedRecords(anim.ruleCount, kRuleRecordSize);
-            data.PutInt(record + kAnimRuleOffset, Relative(data.Append(rules.data(), rules.size()), record));
+            const std::vector<uint8_t> rules = IndexedRecords(ruleCount, kRuleRecordSize);
+            const size_t table = data.Append(rules.data(), rules.size());
+            data.PutInt(record + kAnimRuleOffset, Relative(table, record));
+            for (size_t r = 0; r < anim.ikRules.size(); ++r)
+                PlaceIKRule(data, table + r * kRuleRecordSize, anim.ikRules[r]);
         }
         else
         {
             data.PutInt(record + kAnimRuleBlockOffset, anim.ruleBlockOffset);
         }
+        if (!anim.spanIKRules.empty())
+            PlaceSpanIKRules(data, record, anim.spanIKRules);
 
         data.PutInt(record + kAnimFlags, anim.flags);
         int16_t spanFields[2] = {int16_t(anim.spanFrameCount), int16_t(anim.spanCount)};
@@ -366,6 +428,7 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
         data.PutInt(at + 20, spec.activityWeight);
         data.PutInt(at + 112, spec.entryNode);
         data.PutInt(at + 116, spec.exitNode);
+        data.PutInt(at + kSequenceIKRuleCount, spec.ikRuleCount);
     }
     for (size_t i = 0; i < m_AttachmentBones.size(); ++i)
         data.PutInt(data.m_TableOffsets[StudioModelData::ATTACHMENT] + i * kAttachmentSize + 8, m_AttachmentBones[i]);

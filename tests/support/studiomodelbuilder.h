@@ -21,6 +21,40 @@ struct SequenceSpec
     int activityWeight = 0;
     int entryNode = 0;
     int exitNode = 0;
+    int ikRuleCount = 0;
+};
+
+// One frame of an IK rule's error table.
+struct IKErrorDef
+{
+    Vec3 position{0, 0, 0};
+    Quat rotation{0, 0, 0, 1};
+};
+
+// An IK rule record of an animation; its error table, compressed error (a
+// local animation record) and attachment name are placed behind it when given.
+struct IKRuleDef
+{
+    int type = 0;
+    int chain = 0;
+    int bone = -1;
+    int slot = 0;
+    float height = 0.0f, radius = 0.0f, floor = 0.0f;
+    float start = 0.0f, peak = 0.0f, tail = 0.0f, end = 0.0f;
+    float footBox[2] = {0.0f, 0.0f};
+    int firstFrame = 0;
+    std::vector<IKErrorDef> errors;
+    std::vector<uint8_t> compressedError;
+    std::string attachmentName;
+};
+
+// A span IK record, standing in for the rule of the same index while the
+// animation's rules are not loaded.
+struct SpanIKRuleDef
+{
+    int chain = 0;
+    int slot = 0;
+    float start = 0.0f, peak = 0.0f, tail = 0.0f, end = 0.0f;
 };
 
 // One section of a sectioned animation. A section in the model data (block 0)
@@ -69,6 +103,11 @@ struct AnimationDef
     std::vector<uint8_t> spanData;
     // When not empty, these are the bone links (boneLinkCount is ignored).
     std::vector<LocalHierarchyDef> localHierarchies;
+    // When not empty, these are the rule records (ruleCount is ignored); with
+    // rulesInModel false only their count is written.
+    std::vector<IKRuleDef> ikRules;
+    // The span IK table; none when empty.
+    std::vector<SpanIKRuleDef> spanIKRules;
 };
 
 // A lock record: the chain whose end it holds and how strongly.

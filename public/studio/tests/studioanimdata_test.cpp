@@ -312,7 +312,7 @@ TEST_F(StudioAnimDataTest, RuleRecordsAndBoneLinksStayInsideTheirTables)
     for (int i = 0; i < 2; ++i)
     {
         ASSERT_NE(StudioAnimationRuleRecord(ruled, i), nullptr);
-        EXPECT_EQ(StudioAnimationRuleRecord(ruled, i)->m_Words[0], i);
+        EXPECT_EQ(StudioAnimationRuleRecord(ruled, i)->m_Index, i);
         ASSERT_NE(StudioAnimationBoneLink(ruled, i), nullptr);
         EXPECT_EQ(StudioAnimationBoneLink(ruled, i)->m_Bone, i);
     }
