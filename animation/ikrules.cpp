@@ -6,6 +6,7 @@
 #include "animation/animdecode.h"
 #include "animation/bonequat.h"
 #include "animation/iksolvercontext.h"
+#include "animation/posemath.h"
 #include "math/angles.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -18,12 +19,6 @@ namespace {
 float WrappedCycle(float cycle, float start, float end)
 {
     return end > 1.0f && cycle < start ? cycle + 1.0f : cycle;
-}
-
-// Smooth step from 0 at s = 0 to 1 at s = 1.
-float SmoothStep(float s)
-{
-    return 3.0f * s * s - 2.0f * s * s * s;
 }
 
 // The window's weight at an already wrapped cycle: a smooth rise from start
@@ -335,17 +330,6 @@ bool CStudioHdr::BlendSequenceIKRule(const StudioSequenceDesc&, int sequenceInde
 
 // ---- Target slots ----------------------------------------------------------------
 
-namespace {
-
-Matrix3x4 SlotMatrix(const Quat& rotation, const Vec3& position)
-{
-    Matrix3x4 m;
-    Matrix3x4FromQuatAndOrigin(rotation, position, m);
-    return m;
-}
-
-}  // namespace
-
 void IKTargetSlot::AttachOwner(int owner, const Vec3& origin, const EulerAngles& angles)
 {
     m_OwnerIndex = owner;
@@ -372,7 +356,7 @@ void IKTargetSlot::FollowOwner(int, const Vec3& origin, const EulerAngles& angle
     Matrix3x4InvertRigid(oldOwner, oldOwnerInverse);
     Matrix3x4 moved;
     Matrix3x4 latched;
-    Matrix3x4Concat(oldOwnerInverse, SlotMatrix(m_LatchedRotation, m_LatchedPosition), moved);
+    Matrix3x4Concat(oldOwnerInverse, MatrixFromQuatAndOrigin(m_LatchedRotation, m_LatchedPosition), moved);
     Matrix3x4Concat(newOwner, moved, latched);
     Matrix3x4ToQuatAndOrigin(latched, m_LatchedRotation, m_LatchedPosition);
 }

@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include "animation/posemath.h"
+
 namespace {
 
 // How far a limb may stretch, as a share of its full length: a fully
@@ -13,13 +15,6 @@ constexpr float kMinReachOfDifference = 1.15f;
 constexpr float kMinReachOfShorter = 0.15f;
 // How far past the limb the knee goal is pushed along the knee direction.
 constexpr float kKneePush = 100.0f;
-
-Vec3 Translation(const Matrix3x4& matrix)
-{
-    Vec3 origin;
-    Matrix3x4GetColumn(matrix, 3, origin);
-    return origin;
-}
 
 Vec3 Normalized(Vec3 v)
 {
@@ -64,9 +59,9 @@ void AlignMatrixXAxis(Matrix3x4& matrix, const Vec3& direction)
 bool SolveLegWithKnee(int rootBone, int middleBone, int endBone, const Vec3& goal, const Vec3& kneeGoal,
                       const Vec3& kneeDirection, Matrix3x4* boneMatrices)
 {
-    const Vec3 root = Translation(boneMatrices[rootBone]);
-    const Vec3 middle = Translation(boneMatrices[middleBone]);
-    const Vec3 end = Translation(boneMatrices[endBone]);
+    const Vec3 root = MatrixTranslation(boneMatrices[rootBone]);
+    const Vec3 middle = MatrixTranslation(boneMatrices[middleBone]);
+    const Vec3 end = MatrixTranslation(boneMatrices[endBone]);
     const float upper = Vec3Length(middle - root);
     const float lower = Vec3Length(end - middle);
 
@@ -95,9 +90,9 @@ bool SolveLegWithKnee(int rootBone, int middleBone, int endBone, const Vec3& goa
 
 bool SolveLegFromPose(int rootBone, int middleBone, int endBone, const Vec3& goal, Matrix3x4* boneMatrices)
 {
-    const Vec3 root = Translation(boneMatrices[rootBone]);
-    const Vec3 middle = Translation(boneMatrices[middleBone]);
-    const Vec3 end = Translation(boneMatrices[endBone]);
+    const Vec3 root = MatrixTranslation(boneMatrices[rootBone]);
+    const Vec3 middle = MatrixTranslation(boneMatrices[middleBone]);
+    const Vec3 end = MatrixTranslation(boneMatrices[endBone]);
     const float upper = Vec3Length(middle - root);
     const float footDistance = Vec3Length(end - root);
     if (footDistance > (Vec3Length(end - middle) + upper) * kMaxReach)
@@ -116,6 +111,6 @@ bool SolveChainToTarget(const StudioIKChain& chain, const Vec3& goal, Matrix3x4*
         return SolveLegFromPose(rootBone, middleBone, endBone, goal, boneMatrices);
     Vec3 kneeDirection;
     Matrix3x4RotateVec3(localKnee, boneMatrices[rootBone], kneeDirection);
-    return SolveLegWithKnee(rootBone, middleBone, endBone, goal, Translation(boneMatrices[middleBone]),
+    return SolveLegWithKnee(rootBone, middleBone, endBone, goal, MatrixTranslation(boneMatrices[middleBone]),
                             kneeDirection, boneMatrices);
 }

@@ -6,6 +6,7 @@
 
 #include "animation/bonepools.h"
 #include "animation/iksolver.h"
+#include "animation/posemath.h"
 #include "keel/dbg.h"
 
 namespace {
@@ -25,21 +26,9 @@ enum LimbLink
     LIMB_END = 2,
 };
 
-Vec3 Translation(const Matrix3x4& matrix)
-{
-    Vec3 origin;
-    Matrix3x4GetColumn(matrix, 3, origin);
-    return origin;
-}
-
 bool IsZero(const Vec3& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
-float SmoothStep(float r)
-{
-    return 3.0f * r * r - 2.0f * r * r * r;
 }
 
 IKRuleEntry ZeroEntry()
@@ -197,7 +186,7 @@ bool CIKSolverContext::CaptureLock(int chainIndex, IKRuleEntry& entry, int lockI
     else
         Matrix3x4RotateVec3(kneeDirection, boneMatrices[limb.root], entry.m_KneeDirection);
     if (withKneePosition)
-        entry.m_KneePosition = Translation(boneMatrices[limb.middle]);
+        entry.m_KneePosition = MatrixTranslation(boneMatrices[limb.middle]);
     return true;
 }
 
@@ -254,14 +243,14 @@ void CIKSolverContext::ApplyLock(const StudioIKLock& lock, int lockIndex, Vec3* 
 
     const IKRuleEntry& entry = m_Locks[lockIndex];
     const float w = lock.m_PositionWeight;
-    const Vec3 goal = entry.m_Position * w + Translation(boneMatrices[limb.end]) * (1.0f - w);
+    const Vec3 goal = entry.m_Position * w + MatrixTranslation(boneMatrices[limb.end]) * (1.0f - w);
     if (!IsZero(entry.m_KneeDirection))
         SolveLegWithKnee(limb.root, limb.middle, limb.end, goal, entry.m_KneePosition, entry.m_KneeDirection,
                          boneMatrices);
     else
         SolveChainToTarget(*chain, goal, boneMatrices);
 
-    Matrix3x4FromQuatAndOrigin(entry.m_Rotation, Translation(boneMatrices[limb.end]), boneMatrices[limb.end]);
+    Matrix3x4FromQuatAndOrigin(entry.m_Rotation, MatrixTranslation(boneMatrices[limb.end]), boneMatrices[limb.end]);
     const Quat kept = rotations[limb.end];
     m_pStudioHdr->RebuildLocalTransform(limb.end, boneMatrices, positions, rotations);
     const Quat solved = rotations[limb.end];

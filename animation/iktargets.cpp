@@ -9,6 +9,7 @@
 #include "animation/bonequat.h"
 #include "animation/iksolver.h"
 #include "animation/iksolvercontext.h"
+#include "animation/posemath.h"
 #include "animation/sequenceinfo.h"
 
 namespace {
@@ -45,36 +46,11 @@ Vec3 Lerp(const Vec3& from, const Vec3& to, float t)
     return from + (to - from) * t;
 }
 
-Vec3 Translation(const Matrix3x4& matrix)
-{
-    Vec3 origin;
-    Matrix3x4GetColumn(matrix, 3, origin);
-    return origin;
-}
-
 // The fractional part of a cycle, counted upward from 0.
 float WrapCycle(float cycle)
 {
     const float fraction = cycle - truncf(cycle);
     return fraction < 0.0f ? fraction + 1.0f : fraction;
-}
-
-Matrix3x4 FrameOf(const Quat& rotation, const Vec3& position)
-{
-    Matrix3x4 m;
-    Matrix3x4FromQuatAndOrigin(rotation, position, m);
-    return m;
-}
-
-// The same frame built through angles, which reads a rotation of all zeros
-// (a slot no rule has set) as no turn at all.
-Matrix3x4 FrameThroughAngles(const Quat& rotation, const Vec3& position)
-{
-    RadianAngles angles;
-    QuatToRadianAngles(rotation, angles);
-    Matrix3x4 m;
-    Matrix3x4FromRadianAnglesAndOrigin(angles, position, m);
-    return m;
 }
 
 bool UsesTargetSlot(int type)
@@ -237,7 +213,7 @@ void CIKSolverContext::ResolveRuleChains(Vec3* positions, Quat* rotations, Matri
                 if (entry.m_Bone >= 0)
                     BuildBoneMatrix(entry.m_Bone, positions, rotations, boneMatrices, computed);
                 const Matrix3x4& base = entry.m_Bone >= 0 ? boneMatrices[entry.m_Bone] : m_RootMatrix;
-                Matrix3x4Concat(base, FrameOf(entry.m_Rotation, entry.m_Position), goal);
+                Matrix3x4Concat(base, MatrixFromQuatAndOrigin(entry.m_Rotation, entry.m_Position), goal);
                 result.weight = result.weight * (1.0f - u) + u;
             }
             else if (entry.m_Type == IK_RULE_RELEASE)
@@ -260,8 +236,8 @@ void CIKSolverContext::ResolveRuleChains(Vec3* positions, Quat* rotations, Matri
         {
             ChainResult& result = results[target.m_Chain];
             Matrix3x4 goal;
-            Matrix3x4Concat(FrameThroughAngles(target.m_EstimateRotation, target.m_EstimatePosition),
-                            FrameThroughAngles(target.m_OffsetRotation, target.m_OffsetPosition), goal);
+            Matrix3x4Concat(MatrixViaAngles(target.m_EstimateRotation, target.m_EstimatePosition),
+                            MatrixViaAngles(target.m_OffsetRotation, target.m_OffsetPosition), goal);
             result.weight = w;
             BlendResultToward(result, goal, w);
             result.slot = slot;
@@ -282,7 +258,7 @@ void CIKSolverContext::ResolveRuleChains(Vec3* positions, Quat* rotations, Matri
         const Limb& limb = limbs[i];
         if (SolveChainToTarget(*Chain(i), result.position, boneMatrices))
         {
-            Matrix3x4FromQuatAndOrigin(result.rotation, Translation(boneMatrices[limb.end]), boneMatrices[limb.end]);
+            Matrix3x4FromQuatAndOrigin(result.rotation, MatrixTranslation(boneMatrices[limb.end]), boneMatrices[limb.end]);
             for (const int bone : {limb.end, limb.middle, limb.root})
                 m_pStudioHdr->RebuildLocalTransform(bone, boneMatrices, positions, rotations);
         }
@@ -426,12 +402,12 @@ void CIKSolverContext::RefreshTarget(IKTargetSlot& target, const Vec3* positions
     if (!chain || !LimbOfChain(*chain, limb))
         return;
     BuildLimb(limb, positions, rotations, boneMatrices, computed);
-    const Vec3 hip = Translation(boneMatrices[limb.root]);
-    const Vec3 knee = Translation(boneMatrices[limb.middle]);
-    const Vec3 foot = Translation(boneMatrices[limb.end]);
+    const Vec3 hip = MatrixTranslation(boneMatrices[limb.root]);
+    const Vec3 knee = MatrixTranslation(boneMatrices[limb.middle]);
+    const Vec3 foot = MatrixTranslation(boneMatrices[limb.end]);
 
     Matrix3x4 offsetInverse;
-    Matrix3x4InvertRigid(FrameOf(target.m_OffsetRotation, target.m_OffsetPosition), offsetInverse);
+    Matrix3x4InvertRigid(MatrixFromQuatAndOrigin(target.m_OffsetRotation, target.m_OffsetPosition), offsetInverse);
     Matrix3x4 ideal;
     Matrix3x4Concat(boneMatrices[limb.end], offsetInverse, ideal);
     Matrix3x4ToQuatAndOrigin(ideal, target.m_IdealRotation, target.m_IdealPosition);

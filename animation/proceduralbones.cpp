@@ -5,6 +5,7 @@
 
 #include "animation/animdecode.h"
 #include "animation/bonetoworld.h"
+#include "animation/posemath.h"
 #include "math/angles.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
@@ -52,16 +53,6 @@ Matrix3x4 Concat(const Matrix3x4& a, const Matrix3x4& b)
     Matrix3x4 out;
     Matrix3x4Concat(a, b, out);
     return out;
-}
-
-// The stored rotations pass through angles on their way into a matrix.
-Matrix3x4 MatrixViaAngles(const Quat& rotation, const Vec3& position)
-{
-    RadianAngles angles;
-    QuatToRadianAngles(rotation, angles);
-    Matrix3x4 m;
-    Matrix3x4FromRadianAnglesAndOrigin(angles, position, m);
-    return m;
 }
 
 // The normalisation of the aim: v / sqrt(|v|^2 + epsilon), so a zero vector
