@@ -98,10 +98,10 @@ std::unique_ptr<studiotest::StudioModelData> TwoLegModel()
         animation.flags = StudioAnimDesc::LOOPING;
         animation.ikRules = rules[size_t(sequence)];
         builder.Animation(animation);
-        studiotest::SequenceSpec spec;
-        spec.flags = StudioSequenceDesc::LOOPING;
-        spec.ikRuleCount = int(animation.ikRules.size());
-        builder.Sequence(spec);
+        studiotest::SequenceSpec sequenceDef;
+        sequenceDef.flags = StudioSequenceDesc::LOOPING;
+        sequenceDef.ikRuleCount = int(animation.ikRules.size());
+        builder.Sequence(sequenceDef);
     }
     auto model = builder.Build();
     for (int sequence = 0; sequence < SEQUENCE_COUNT; ++sequence)

@@ -154,9 +154,9 @@ protected:
                 flags |= StudioSequenceDesc::LOCAL;
             if (sequence == AUTOPLAY)
                 flags |= StudioSequenceDesc::FLAGGED;
-            studiotest::SequenceSpec spec = WithFlags(flags);
-            spec.ikRuleCount = sequence == BASE ? 1 : 0;
-            builder.Sequence(spec).SequenceBoneWeights({1}).SequenceLayers(layers[size_t(sequence)]);
+            studiotest::SequenceSpec sequenceDef = WithFlags(flags);
+            sequenceDef.ikRuleCount = sequence == BASE ? 1 : 0;
+            builder.Sequence(sequenceDef).SequenceBoneWeights({1}).SequenceLayers(layers[size_t(sequence)]);
         }
         auto model = builder.Build();
         for (int sequence = 0; sequence < SEQUENCE_COUNT; ++sequence)

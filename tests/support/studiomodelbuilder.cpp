@@ -422,13 +422,13 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
     for (size_t i = 0; i < m_Sequences.size(); ++i)
     {
         const size_t at = data.m_TableOffsets[StudioModelData::SEQUENCE] + i * kSequenceSize;
-        const SequenceSpec& spec = m_Sequences[i];
-        data.PutInt(at + 12, spec.flags);
-        data.PutInt(at + 16, spec.activity);
-        data.PutInt(at + 20, spec.activityWeight);
-        data.PutInt(at + 112, spec.entryNode);
-        data.PutInt(at + 116, spec.exitNode);
-        data.PutInt(at + kSequenceIKRuleCount, spec.ikRuleCount);
+        const SequenceSpec& wanted = m_Sequences[i];
+        data.PutInt(at + 12, wanted.flags);
+        data.PutInt(at + 16, wanted.activity);
+        data.PutInt(at + 20, wanted.activityWeight);
+        data.PutInt(at + 112, wanted.entryNode);
+        data.PutInt(at + 116, wanted.exitNode);
+        data.PutInt(at + kSequenceIKRuleCount, wanted.ikRuleCount);
     }
     for (size_t i = 0; i < m_AttachmentBones.size(); ++i)
         data.PutInt(data.m_TableOffsets[StudioModelData::ATTACHMENT] + i * kAttachmentSize + 8, m_AttachmentBones[i]);
