@@ -6,6 +6,41 @@
 #include "foundation/utlbuffer.h"
 #include "host/hostinterfaces.h"
 
+namespace {
+
+// The rest of the file in pieces through a staging block, for a buffer whose
+// memory cannot take the whole file at its put position.
+bool ReadInChunks(IHostFileSystem* files, FileHandle_t file, unsigned size, CUtlBuffer& buffer)
+{
+    char chunk[4096];
+    for (unsigned remaining = size; remaining > 0;)
+    {
+        const int want = remaining < sizeof(chunk) ? int(remaining) : int(sizeof(chunk));
+        const int got = files->Read(chunk, want, file);
+        if (got > 0)
+        {
+            buffer.WriteBytes(chunk, got);
+            remaining -= unsigned(got);
+        }
+        if (got != want)
+            return false;
+    }
+    return true;
+}
+
+// The whole file with one read straight into the buffer's memory; the bytes
+// of a short read are kept, as the chunked read keeps them.
+bool ReadInOneCall(IHostFileSystem* files, FileHandle_t file, unsigned size, CUtlBuffer& buffer)
+{
+    char* put = static_cast<char*>(buffer.Base()) + buffer.TellPut();
+    const int got = files->Read(put, int(size), file);
+    if (got > 0)
+        buffer.MoveWritePosition(CUtlBuffer::SEEK_CURRENT, got);
+    return got == int(size);
+}
+
+}  // namespace
+
 bool ReadWholeFile(const char* path, CUtlBuffer& buffer)
 {
     IHostFileSystem* files = g_pHostFiles;
@@ -17,18 +52,11 @@ bool ReadWholeFile(const char* path, CUtlBuffer& buffer)
     if (complete)
     {
         buffer.ReserveBytes(int(size));
-        char chunk[4096];
-        for (unsigned remaining = size; remaining > 0 && complete;)
-        {
-            const int want = remaining < sizeof(chunk) ? int(remaining) : int(sizeof(chunk));
-            const int got = files->Read(chunk, want, file);
-            complete = got == want;
-            if (got > 0)
-            {
-                buffer.WriteBytes(chunk, got);
-                remaining -= unsigned(got);
-            }
-        }
+        // The buffer's own memory, growing in place and with room for the
+        // whole file, is filled directly.
+        const bool direct = size > 0 && buffer.GrowsInMemory() && !buffer.IsExternallyAllocated() &&
+                            buffer.TellPut() <= INT32_MAX - 1 - int(size) && buffer.CanWrite(int(size));
+        complete = direct ? ReadInOneCall(files, file, size, buffer) : ReadInChunks(files, file, size, buffer);
     }
     files->Close(file);
     return complete && buffer.IsValid();

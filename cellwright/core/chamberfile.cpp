@@ -8,11 +8,20 @@
 
 #include "cellwright/core/chamberupgrade.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/core/voxelfacesurface.h"
 #include "foundation/wholefile.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/utlbuffer.h"
 #include "host/hostinterfaces.h"
+
+// The flags a chamber file gives its cells: bit x of bits[z][y][flag] for
+// the cell (x, y, z). A file without a "Voxels" block gives none.
+struct VoxelFlagRows
+{
+    bool present;
+    uint32_t bits[kMaxChamberSize + 1][kMaxChamberSize + 1][kVoxelFlagBlockCount];
+};
 
 const char g_VoxelRowPrefix[] = "f";
 const char* const g_VoxelFlagBlockNames[kVoxelFlagBlockCount] = {"Solid", "Quindle0", "Quindle1", "Quindle2"};
@@ -190,6 +199,32 @@ uint32_t VoxelRowBits(KeyValues* row, int lastX)
     return low | (high << 16);
 }
 
+// The rows of the four flag blocks of "Voxels" for the cells from 0 to size.
+void ReadVoxelFlagRows(KeyValues* voxels, const IntVector3D& size, VoxelFlagRows& rows)
+{
+    rows.present = voxels != nullptr;
+    if (!voxels)
+        return;
+    KeyValues* zBlocks[kVoxelFlagBlockCount];
+    for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+    {
+        KeyValues* flagBlock = voxels->LookupPath(g_VoxelFlagBlockNames[flag]);
+        zBlocks[flag] = flagBlock ? flagBlock->FirstChild() : nullptr;
+    }
+    const VoxelRowSymbols rowSymbols(size.y);
+    for (int z = 0; z <= size.z; ++z)
+    {
+        for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+        {
+            KeyValues* zRows[kMaxChamberSize + 1];
+            rowSymbols.FindRows(zBlocks[flag], zRows);
+            for (int y = size.y; y >= 0; --y)
+                rows.bits[z][y][flag] = VoxelRowBits(zRows[y], size.x);
+            zBlocks[flag] = zBlocks[flag] ? zBlocks[flag]->NextSibling() : nullptr;
+        }
+    }
+}
+
 void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
 {
     if (CQJqEditorMainWindow* window = GetEditorMainWindow())
@@ -266,9 +301,9 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
 
     ClearModifiedFlags();
     ApplyHeader(header, *this);
-    ResetGrid();
-    SetChamberSize(size);
-    ReadVoxelFlagBlocks(root->LookupPath("Voxels"));
+    VoxelFlagRows rows;
+    ReadVoxelFlagRows(root->LookupPath("Voxels"), size, rows);
+    ResetGridToFileFlags(size, rows);
     g_EditorItemFactory.ReadItems(root);
     // An upgrade that only the loaded chamber holds is unsaved work: the
     // next save writes it.
@@ -281,38 +316,27 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     return true;
 }
 
-void CVoxelTestChamber::ReadVoxelFlagBlocks(KeyValues* voxels)
+void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const VoxelFlagRows& rows)
 {
-    if (!voxels)
-        return;
-    KeyValues* zBlocks[kVoxelFlagBlockCount];
-    for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-    {
-        KeyValues* flagBlock = voxels->LookupPath(g_VoxelFlagBlockNames[flag]);
-        zBlocks[flag] = flagBlock ? flagBlock->FirstChild() : nullptr;
-    }
-    // Every row is read first, so that the cells can then be set in the
-    // order they lie in memory (z fastest) rather than a grid plane apart.
-    const VoxelRowSymbols rowSymbols(m_ChamberSize.y);
-    uint32_t rowBits[kMaxChamberSize + 1][kMaxChamberSize + 1][kVoxelFlagBlockCount];
-    for (int z = 0; z <= m_ChamberSize.z; ++z)
-    {
-        for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-        {
-            KeyValues* rows[kMaxChamberSize + 1];
-            rowSymbols.FindRows(zBlocks[flag], rows);
-            for (int y = m_ChamberSize.y; y >= 0; --y)
-                rowBits[z][y][flag] = VoxelRowBits(rows[y], m_ChamberSize.x);
-            zBlocks[flag] = zBlocks[flag] ? zBlocks[flag]->NextSibling() : nullptr;
-        }
-    }
-    for (int x = 0; x <= m_ChamberSize.x; ++x)
-        for (int y = 0; y <= m_ChamberSize.y; ++y)
-            for (int z = 0; z <= m_ChamberSize.z; ++z)
+    const IntVector3D flagged = rows.present ? size : IntVector3D(-1, -1, -1);
+    const IntVector3D reset(kMaxChamberSize - 1, kMaxChamberSize - 1, kMaxChamberSize - 1);
+    const IntVector3D last(flagged.x > reset.x ? flagged.x : reset.x, flagged.y > reset.y ? flagged.y : reset.y,
+                           flagged.z > reset.z ? flagged.z : reset.z);
+    const bool surfaces = CVoxelFaceSurface::LiveCount() > 0;
+    for (int x = 0; x <= last.x; ++x)
+        for (int y = 0; y <= last.y; ++y)
+            for (int z = 0; z <= last.z; ++z)
             {
-                VoxelCell_t& cell = CellAt(IntVector3D(x, y, z));
-                const uint32_t* bits = rowBits[z][y];
-                for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-                    SetVoxelFlag(cell, flag, (bits[flag] >> x) & 1);
+                VoxelCell_t& cell = m_Grid[x][y][z];
+                if (x <= reset.x && y <= reset.y && z <= reset.z)
+                    ResetCell(cell, surfaces);
+                if (x <= flagged.x && y <= flagged.y && z <= flagged.z)
+                {
+                    const uint32_t* bits = rows.bits[z][y];
+                    for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+                        SetVoxelFlag(cell, flag, (bits[flag] >> x) & 1);
+                }
             }
+    ClearSmallGrid();
+    SetChamberSize(size);
 }

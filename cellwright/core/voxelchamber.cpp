@@ -64,7 +64,7 @@ CVoxelTestChamber::~CVoxelTestChamber()
 
 // ---- Reset and the default chamber ----------------------------------------------------
 
-void CVoxelTestChamber::ReleaseFaceSurfaces(VoxelCell_t& cell)
+void CVoxelTestChamber::DeleteFaceSurfaces(VoxelCell_t& cell)
 {
     for (CVoxelFaceSurface*& surface : cell.surfaces)
     {
@@ -77,15 +77,9 @@ void CVoxelTestChamber::ResetGrid()
 {
     m_ChamberSize = kDefaultChamberSize;
     const IntVector3D last(kMaxChamberSize - 1, kMaxChamberSize - 1, kMaxChamberSize - 1);
-    ForEachVoxelInBox(IntVector3D(), last, [this](const IntVector3D& voxel) {
-        VoxelCell_t& cell = CellAt(voxel);
-        cell.solid = false;
-        cell.gooState = 0;
-        // The surfaces are dropped here, and the callers replace every item
-        // and connection (whose route searches use the surfaces' nodes) in
-        // the same step.
-        ReleaseFaceSurfaces(cell);
-    });
+    const bool surfaces = CVoxelFaceSurface::LiveCount() > 0;
+    ForEachVoxelInBox(IntVector3D(), last,
+                      [this, surfaces](const IntVector3D& voxel) { ResetCell(CellAt(voxel), surfaces); });
     ClearSmallGrid();
 }
 

@@ -33,6 +33,7 @@ class KeyValues;
 struct CVoxelFaceSurface;
 struct SurfacePathNode_t;
 struct ItemVoxel_t;
+struct VoxelFlagRows;
 
 constexpr int kVoxelGridCells = 26;  // cells per axis of the voxel grid
 constexpr int kMaxChamberSize = 25;  // voxels per axis of the largest chamber
@@ -489,9 +490,11 @@ public:
     CUtlText DumpSliceText() const;
 
 private:
-    // Sets the four flags of every cell from 0 to the chamber size from the
-    // "Voxels" block of a chamber file.
-    void ReadVoxelFlagBlocks(KeyValues* voxels);
+    // ResetGrid and SetChamberSize(size) in one sweep over the grid, the
+    // cells from 0 to size taking the flags of a chamber file's rows on the
+    // way: the grid is larger than the caches, and a second sweep would read
+    // it all again.
+    void ResetGridToFileFlags(const IntVector3D& size, const VoxelFlagRows& rows);
     // The byte of a wall flag, for a voxel inside the chamber and face 0..5.
     bool& WallFlag(const IntVector3D& voxel, int face);
     // Records the removal of the deletable items at the voxel (those facing
@@ -508,7 +511,32 @@ private:
         ForEachVoxelInBox(m_Selection.GetMins(), m_Selection.GetMaxs(), fn);
     }
     void FillChamber(bool solid);
-    void ReleaseFaceSurfaces(VoxelCell_t& cell);
+    // ResetGrid's change to one cell of the box it opens; surfaces is false
+    // when no surface exists anywhere.
+    void ResetCell(VoxelCell_t& cell, bool surfaces)
+    {
+        cell.solid = false;
+        cell.gooState = 0;
+        // The surfaces are dropped here, and the callers replace every item
+        // and connection (whose route searches use the surfaces' nodes) in
+        // the same step.
+        if (surfaces)
+            ReleaseFaceSurfaces(cell);
+    }
+    void ReleaseFaceSurfaces(VoxelCell_t& cell)
+    {
+        // Most cells of a reset have none: those are only read.
+        if (HasFaceSurfaces(cell))
+            DeleteFaceSurfaces(cell);
+    }
+    static bool HasFaceSurfaces(const VoxelCell_t& cell)
+    {
+        uintptr_t any = 0;
+        for (const CVoxelFaceSurface* surface : cell.surfaces)
+            any |= reinterpret_cast<uintptr_t>(surface);
+        return any != 0;
+    }
+    void DeleteFaceSurfaces(VoxelCell_t& cell);
     // The surface graph's passes: visit(voxel) for each voxel from the
     // progress voxel on while the frame's budget lasts.
     template <class Fn>

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "cellwright/core/editorvector.h"
 #include "foundation/utldynarray.h"
 
@@ -28,9 +30,21 @@ struct SurfacePathNode_t
 // with new and released with delete, rows included.
 struct CVoxelFaceSurface
 {
+    CVoxelFaceSurface() { s_nLive.fetch_add(1, std::memory_order_relaxed); }
+    ~CVoxelFaceSurface() { s_nLive.fetch_sub(1, std::memory_order_relaxed); }
+    CVoxelFaceSurface(const CVoxelFaceSurface&) = delete;
+    CVoxelFaceSurface& operator=(const CVoxelFaceSurface&) = delete;
+
+    // Surfaces in existence anywhere. While there are none, no cell can hold
+    // one, and a reset of the grid need not read the cells' surface pointers.
+    static int LiveCount() { return s_nLive.load(std::memory_order_relaxed); }
+
     int32_t face = 0;  // the wall's face 0..5 of its voxel
     // 8 rows of 8 nodes; no rows while the voxel holds goo.
     CUtlDynArray<CUtlDynArray<SurfacePathNode_t>> rows;
     CVoxelFaceSurface* neighbours[4] = {};  // the walls across the edges toward +u, +w, -u, -w
     VoxelCell_t* cell = nullptr;
+
+private:
+    static inline std::atomic<int> s_nLive{0};
 };

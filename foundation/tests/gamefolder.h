@@ -63,6 +63,15 @@ public:
         return bytes;
     }
 
+    // Bytes whose value tells their position, so that a misplaced block shows.
+    static std::string PatternBytes(size_t size)
+    {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = char((i * 7 + i / 251) & 0xFF);
+        return bytes;
+    }
+
     standin::FileSystem& Files() { return m_Game.Files(); }
     const std::string& Root() const { return m_Root; }
 

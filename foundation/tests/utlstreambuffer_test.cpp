@@ -11,15 +11,6 @@
 
 namespace {
 
-// Bytes whose value tells their position, so a misplaced window shows.
-std::string PatternBytes(size_t size)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xFF);
-    return bytes;
-}
-
 class StreamBufferTest : public RuntimeTest
 {
 protected:
@@ -32,7 +23,7 @@ protected:
 
 TEST_F(StreamBufferTest, ReadOnlyStreamReadsFirstWindowAtOnceAndRefillsAcrossIt)
 {
-    const std::string bytes = PatternBytes(40000);
+    const std::string bytes = GameFolder::PatternBytes(40000);
     WriteFile("big.bin", bytes);
 
     CUtlStreamBuffer stream("big.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
@@ -63,7 +54,7 @@ TEST_F(StreamBufferTest, ReadOnlyStreamReadsFirstWindowAtOnceAndRefillsAcrossIt)
 
 TEST_F(StreamBufferTest, ReadsOfBlocksStraddlingTheWindowEdge)
 {
-    const std::string bytes = PatternBytes(50000);
+    const std::string bytes = GameFolder::PatternBytes(50000);
     WriteFile("blocks.bin", bytes);
     CUtlStreamBuffer stream("blocks.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
 
@@ -86,7 +77,7 @@ TEST_F(StreamBufferTest, ReadsOfBlocksStraddlingTheWindowEdge)
 
 TEST_F(StreamBufferTest, SmallFileEndsWhereTheFileEnds)
 {
-    WriteFile("small.bin", PatternBytes(100));
+    WriteFile("small.bin", GameFolder::PatternBytes(100));
     CUtlStreamBuffer stream("small.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
     EXPECT_EQ(stream.TellMaxPut(), 100);
 
@@ -98,7 +89,7 @@ TEST_F(StreamBufferTest, SmallFileEndsWhereTheFileEnds)
 
 TEST_F(StreamBufferTest, OneLargeReadGrowsTheWindowInWholeSteps)
 {
-    const std::string bytes = PatternBytes(40000);
+    const std::string bytes = GameFolder::PatternBytes(40000);
     WriteFile("grow.bin", bytes);
     CUtlStreamBuffer stream("grow.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER);
 
@@ -133,7 +124,7 @@ TEST_F(StreamBufferTest, MissingFileSetsTheOpenError)
 
 TEST_F(StreamBufferTest, DelayedReadOpensAtTheFirstReadAndLearnsTheSize)
 {
-    const std::string bytes = PatternBytes(30000);
+    const std::string bytes = GameFolder::PatternBytes(30000);
     WriteFile("later.bin", bytes);
     CUtlStreamBuffer stream("later.bin", "GAME", CUtlBuffer::READ_ONLY_BUFFER, true);
     EXPECT_TRUE(stream.IsOpen());
@@ -166,7 +157,7 @@ TEST_F(StreamBufferTest, DelayedReadOfMissingFileFailsTheReadNotTheProcess)
 
 TEST_F(StreamBufferTest, WritesFlushAcrossTheWindowAndCloseWritesTheRest)
 {
-    const std::string bytes = PatternBytes(70000);
+    const std::string bytes = GameFolder::PatternBytes(70000);
     {
         CUtlStreamBuffer stream("out.bin", "GAME", 0);
         ASSERT_TRUE(stream.IsValid());
@@ -182,7 +173,7 @@ TEST_F(StreamBufferTest, WritesFlushAcrossTheWindowAndCloseWritesTheRest)
 
 TEST_F(StreamBufferTest, WriteLargerThanTheWindowGrowsIt)
 {
-    const std::string bytes = PatternBytes(40000);
+    const std::string bytes = GameFolder::PatternBytes(40000);
     CUtlStreamBuffer stream("large.bin", "GAME", 0);
     stream.WriteBytes(bytes.data(), 40000);
     ASSERT_TRUE(stream.IsValid());
@@ -193,7 +184,7 @@ TEST_F(StreamBufferTest, WriteLargerThanTheWindowGrowsIt)
 
 TEST_F(StreamBufferTest, MovingTheWritePositionFlushesAndSeeksTheFile)
 {
-    std::string expected = PatternBytes(20000);
+    std::string expected = GameFolder::PatternBytes(20000);
     {
         CUtlStreamBuffer stream("seek.bin", "GAME", 0);
         stream.WriteBytes(expected.data(), 20000);
@@ -220,7 +211,7 @@ TEST_F(StreamBufferTest, DelayedWriteCreatesTheFileOnlyWhenBytesGoOut)
 
 TEST_F(StreamBufferTest, FullDiskIsReportedAndStopsFurtherWrites)
 {
-    const std::string bytes = PatternBytes(50000);
+    const std::string bytes = GameFolder::PatternBytes(50000);
     Files().FailWritesAfter(20000);
     CUtlStreamBuffer stream("full.bin", "GAME", 0);
     for (size_t i = 0; i < bytes.size(); i += 1000)
@@ -237,7 +228,7 @@ TEST_F(StreamBufferTest, FullDiskAtCloseIsReported)
 {
     Files().FailWritesAfter(10);
     CUtlStreamBuffer stream("tail.bin", "GAME", 0);
-    stream.WriteBytes(PatternBytes(100).data(), 100);
+    stream.WriteBytes(GameFolder::PatternBytes(100).data(), 100);
     EXPECT_TRUE(stream.IsValid());
     EXPECT_FALSE(stream.Close());
 }

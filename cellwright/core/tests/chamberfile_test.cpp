@@ -13,6 +13,7 @@
 
 #include "cellwright/core/chamberupgrade.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/core/voxelfacesurface.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -333,6 +334,72 @@ TEST_F(ChamberFile, WhatIsWrittenReadsBackCellForCellWithItsRecord)
     }
     EXPECT_GE(editorworld::WindowTitleUpdateCount(), 3);
     EXPECT_EQ(editorworld::CursorStack(), std::vector<int>({0}));
+}
+
+// Opening a file resets the grid as ResetGrid does (cells below 25 open and
+// drained, their route surfaces released, wall flags kept; the far layer
+// untouched) and then gives the file's cells their flags, with or without
+// route surfaces in the grid, and with or without a "Voxels" block.
+TEST_F(ChamberFile, OpeningResetsTheGridAroundTheFilesCells)
+{
+    const IntVector3D size(5, 4, 3);
+    ScrambleGrid(3);
+    Chamber().SetChamberSize(size);
+    const ChamberState written = ChamberState::Take();
+    ASSERT_TRUE(Write("small.jqc"));
+    m_Folder.WriteFile("novoxels.jqc", Replace(m_Folder.ReadFile("small.jqc"), "\"Voxels\"", "\"Other\""));
+
+    const struct
+    {
+        const char* file;
+        bool surfaces;
+    } cases[] = {{"small.jqc", false}, {"small.jqc", true}, {"novoxels.jqc", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + (c.surfaces ? " with surfaces" : ""));
+        ScrambleGrid(5);
+        const std::vector<IntVector3D> gooCells = {IntVector3D(3, 3, 3), IntVector3D(24, 24, 24),
+                                                   IntVector3D(25, 1, 1)};
+        for (const IntVector3D& voxel : gooCells)
+            Chamber().CellAt(voxel).gooState = 1;
+        if (c.surfaces)
+        {
+            for (const IntVector3D& voxel : {IntVector3D(2, 2, 2), IntVector3D(20, 20, 20), IntVector3D(24, 0, 0)})
+            {
+                CVoxelFaceSurface* surface = new CVoxelFaceSurface();
+                surface->rows.SetCount(8);
+                Chamber().CellAt(voxel).surfaces[voxel.x % 6] = surface;
+            }
+        }
+        const ChamberState before = ChamberState::Take();
+        const bool voxels = std::string(c.file) == "small.jqc";
+
+        ASSERT_TRUE(Read(c.file));
+        EXPECT_EQ(Chamber().ChamberSize(), size);
+        EXPECT_EQ(CVoxelFaceSurface::LiveCount(), 0);
+        const ChamberState after = ChamberState::Take();
+        for (int x = 0; x < kVoxelGridCells; ++x)
+            for (int y = 0; y < kVoxelGridCells; ++y)
+                for (int z = 0; z < kVoxelGridCells; ++z)
+                {
+                    const bool inFile = voxels && x <= size.x && y <= size.y && z <= size.z;
+                    const bool reset = x < kMaxChamberSize && y < kMaxChamberSize && z < kMaxChamberSize;
+                    const VoxelCell_t& cell = Chamber().CellAt(IntVector3D(x, y, z));
+                    for (int flag = 0; flag < 4; ++flag)
+                    {
+                        const size_t at = ChamberState::FlagIndex(x, y, z, flag);
+                        const bool expected =
+                            inFile ? bool(written.flags[at]) : (flag == 0 && reset) ? false : bool(before.flags[at]);
+                        ASSERT_EQ(bool(after.flags[at]), expected) << x << " " << y << " " << z << " flag " << flag;
+                    }
+                    for (const CVoxelFaceSurface* surface : cell.surfaces)
+                        ASSERT_EQ(surface, nullptr) << x << " " << y << " " << z;
+                }
+        EXPECT_EQ(Chamber().CellAt(IntVector3D(3, 3, 3)).gooState, 0);
+        EXPECT_EQ(Chamber().CellAt(IntVector3D(24, 24, 24)).gooState, 0);
+        EXPECT_EQ(Chamber().CellAt(IntVector3D(25, 1, 1)).gooState, 1);
+        Chamber().CellAt(IntVector3D(25, 1, 1)).gooState = 0;
+    }
 }
 
 TEST_F(ChamberFile, AFileIDAboveThirtyTwoBitsSurvivesAReadAndAWrite)
