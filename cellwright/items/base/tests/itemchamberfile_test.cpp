@@ -16,6 +16,7 @@
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
+#include "cellwright/viewport/editorviewport.h"
 #include "foundation/keyvalues.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
@@ -185,6 +186,11 @@ public:
     bool IsFullyFormed() override { return CountOutputsOfType(CONNECTION_BARRIER_ANCHOR_TO_EXTENT) > 0; }
 };
 
+// The item base as it is, with nothing of the tests' bookkeeping.
+class PlainItem : public CEditorItemBase
+{
+};
+
 // Never whole: it is deleted as soon as it is checked.
 class BrokenItem : public CEditorItemBase
 {
@@ -212,6 +218,7 @@ const char* const kDefinitions = R"(ItemData
     Item { Type ITEM_ANCHOR ItemClass AnchorItem }
     Item { Type ITEM_EXTENT ItemClass TestItem }
     Item { Type ITEM_BROKEN ItemClass BrokenItem }
+    Item { Type ITEM_PLAIN ItemClass PlainItem }
 })";
 
 // Items of the definitions above, in a chamber the host's files can hold.
@@ -223,6 +230,7 @@ protected:
         m_Folder.Files().AddSearchPath(m_Folder.Root(), "MOD");
         Factory().RegisterItemClass("anchoritem", &CEditorItemFactory::CreateItemOfClass<AnchorItem>);
         Factory().RegisterItemClass("brokenitem", &CEditorItemFactory::CreateItemOfClass<BrokenItem>);
+        Factory().RegisterItemClass("plainitem", &CEditorItemFactory::CreateItemOfClass<PlainItem>);
         EditorWorldTest::SetUp();
         Factory().ClearItemDefinitions();
         ReadDefinitionText(Factory(), kDefinitions);
@@ -357,6 +365,106 @@ TEST_F(ItemChamberFileRead, FaultsInAFileAreReportedAndLeaveAConsistentItemSet)
     EXPECT_EQ(CEditorActionManager::GetInstance()->GetUndoCount(), 0);
     for (int i = 0; i < Factory().GetItemCount(); ++i)
         EXPECT_FALSE(Factory().GetItem(i)->IsDeleted());
+}
+
+// More "Item" blocks than the index map can hold: the first ones load, the
+// rest are dropped with one message saying how many.
+TEST_F(ItemChamberFileRead, ItemsBeyondTheIndexMapAreDroppedAndCounted)
+{
+    const KeyValuesPtr root = NewNode("quindle2_puzzle");
+    KeyValues* last = root->CreateChild("Items")->CreateChild("Item");
+    last->WriteInt("Index", 0);
+    last->WriteString("Type", "ITEM_BUTTON");
+    // Each a new Index, so that the map holds as many as it can; the two
+    // beyond the limit are doors. Each is linked after the last one directly:
+    // appending walks the whole list.
+    for (int i = 1; i < 65535 + 2; ++i)
+    {
+        KeyValues* next = new KeyValues("Item");
+        next->WriteInt("Index", i < 65535 ? i + 1 : 1);
+        next->WriteString("Type", i < 65535 ? "ITEM_PLAIN" : "ITEM_DOOR");
+        last->SetNextSibling(next);
+        last = next;
+    }
+    KeyValues* connection = root->CreateChild("Connections")->CreateChild("Connection");
+    connection->WriteInt("Sender", 0);
+    connection->WriteInt("Receiver", 1);
+    connection->WriteString("Type", "CONNECTION_STANDARD");
+
+    Factory().ReadItems(root.get());
+    ASSERT_EQ(Factory().GetItemCount(), 65535);
+    EXPECT_EQ(Factory().GetItem(0)->GetTypeName().Text(), std::string("ITEM_BUTTON"));
+    EXPECT_EQ(Factory().GetItem(65534)->GetTypeName().Text(), std::string("ITEM_PLAIN"));
+    EXPECT_EQ(LogCountContaining(
+                  "[QUINDLE2 CELLWRIGHT]  Too many items in chamber file! Only the first 65535 are loaded; dropped: 2"),
+              1u);
+    EXPECT_EQ(LogCountContaining("Invalid receiver in connection! Receiver:  1"), 1u);
+}
+
+// Items that are not whole are deleted with their partners and connections,
+// each once however the partners list each other, and nothing is recorded.
+TEST_F(ItemChamberFileRead, ItemsThatAreNotWholeGoWithTheirPartnersEachOnce)
+{
+    CEditorItemBase* door = Create("ITEM_DOOR", IntVector3D(3, 1, 0));
+    CEditorItemBase* first = Create("ITEM_BROKEN", IntVector3D(1, 1, 0));
+    CEditorItemBase* second = Create("ITEM_BROKEN", IntVector3D(2, 1, 0));
+    CEditorItemBase* partner = Create("ITEM_EXTENT", IntVector3D(2, 2, 0));
+    Factory().CreateConnection(first, second, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, false);
+    Factory().CreateConnection(second, first, CONNECTION_HAZARD, false, false);
+    Factory().CreateConnection(second, partner, CONNECTION_HAZARD_MODEL, false, false);
+    Factory().CreateConnection(first, door, CONNECTION_STANDARD, false, false);
+
+    EXPECT_FALSE(Factory().ValidateLoadedItems());
+    EXPECT_EQ(LogLines(), Lines({"[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BROKEN , is not fully formed!  DELETING!",
+                                 "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BROKEN , is not fully formed!  DELETING!"}));
+    ASSERT_EQ(Factory().GetItemCount(), 1);
+    EXPECT_EQ(Factory().GetItem(0), door);
+    EXPECT_EQ(Factory().GetConnectionCount(), 0);
+    EXPECT_EQ(door->GetInputCount(), 0);
+    EXPECT_EQ(Factory().GetRemovedItemCount(), 0);
+    EXPECT_EQ(CEditorActionManager::GetInstance()->GetUndoCount(), 0);
+
+    keeltest::ClearLog();
+    EXPECT_TRUE(Factory().ValidateLoadedItems());
+    EXPECT_EQ(LogLines(), Lines({}));
+}
+
+TEST_F(ItemChamberFileRead, ValidatingForExportReportsEachItemWithABlockingError)
+{
+    CEditorItemBase* button = Create("ITEM_BUTTON", IntVector3D(1, 2, 0));
+    CEditorItemBase* door = Create("ITEM_DOOR", IntVector3D(3, 1, 2));
+    Create("ITEM_BROKEN", IntVector3D(4, 4, 0));
+    EXPECT_TRUE(Factory().ValidateItems()) << "a broken item is deleted, not reported as invalid";
+    EXPECT_EQ(LogLines(), Lines({"[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BROKEN , is not fully formed!  DELETING!"}));
+    EXPECT_EQ(Factory().GetItemCount(), 2);
+
+    // A warning does not block; an invalid position and goo do.
+    keeltest::ClearLog();
+    button->SetErrorFlag(4, true);
+    EXPECT_TRUE(Factory().ValidateItems());
+    door->SetErrorFlag(0, true);
+    button->SetErrorFlag(2, true);
+    EXPECT_FALSE(Factory().ValidateItems());
+    EXPECT_EQ(LogLines(), Lines({"[QUINDLE2 CELLWRIGHT]  INVALID ITEM:  button \t( 1 , 2 , 0 )",
+                                 "[QUINDLE2 CELLWRIGHT]  INVALID ITEM:  door \t( 3 , 1 , 2 )"}));
+}
+
+TEST_F(ItemChamberFileRead, NothingIsValidWhileTheSelectedItemIsStillBeingPlaced)
+{
+    CEditorItemBase* button = Create("ITEM_BUTTON", IntVector3D(1, 2, 0));
+    Create("ITEM_BROKEN", IntVector3D(4, 4, 0));
+    Factory().SetCurrentItem(button);
+    button->SetSelectionState(kItemSelected);
+    button->SetPlaced(false);
+    EXPECT_TRUE(IsSelectedItemBeingPlaced());
+    EXPECT_FALSE(Factory().ValidateItems());
+    EXPECT_EQ(LogLines(), Lines({}));
+    EXPECT_EQ(Factory().GetItemCount(), 2) << "nothing is checked or deleted";
+
+    button->SetPlaced(true);
+    EXPECT_FALSE(IsSelectedItemBeingPlaced());
+    EXPECT_TRUE(Factory().ValidateItems());
+    EXPECT_EQ(Factory().GetItemCount(), 1);
 }
 
 }  // namespace
