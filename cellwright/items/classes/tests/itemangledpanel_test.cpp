@@ -22,6 +22,7 @@
 #include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/classes/itemangledpanel.h"
 #include "cellwright/viewport/editorviewport.h"
+#include "foundation/keyvalues.h"
 #include "foundation/tests/gamefolder.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
@@ -304,6 +305,34 @@ TEST_F(AngledPanel, ConnectionsReadFromAChamberFileKeepTheStoredStartState)
         g_EditorItemFactory.DeleteConnection(connection);
         Manager().Clear();
     }
+}
+
+// A connected panel saved as starting deployed comes back so, and one saved
+// retracted without an input comes back retracted.
+TEST_F(AngledPanel, ReadingASavedChamberKeepsTheStoredStartState)
+{
+    CItemAngledPanel* connected = CreatePanel(IntVector3D(2, 2, 1));
+    CItemAngledPanel* alone = CreatePanel(IntVector3D(2, 3, 1));
+    CEditorItemBase* button = CreateItem("ITEM_BUTTON_FLOOR", IntVector3D(3, 3, 1));
+    g_VoxelTestChamber.ConnectItems(button, connected, CONNECTION_STANDARD);
+    SetProperty(connected, ITEM_PROPERTY_START_DEPLOYED, "1");
+    SetProperty(alone, ITEM_PROPERTY_START_DEPLOYED, "0");
+    Manager().Clear();
+
+    KeyValues* root = new KeyValues("root");
+    g_EditorItemFactory.WriteItems(root);
+    g_EditorItemFactory.ReadItems(root);
+    KeyValues::Destroy(root);
+
+    CUtlDynArray<CEditorItemBase*> panels;
+    g_EditorItemFactory.CollectItemsOfType(CUtlText(kAngledPanelItemType), panels);
+    ASSERT_EQ(panels.Count(), 2);
+    for (int i = 0; i < panels.Count(); ++i)
+    {
+        const bool hasInput = panels[i]->GetInputCount() == 1;
+        EXPECT_EQ(Property(panels[i], ITEM_PROPERTY_START_DEPLOYED), hasInput ? "1" : "0");
+    }
+    EXPECT_EQ(panels[0]->GetInputCount() + panels[1]->GetInputCount(), 1);
 }
 
 TEST_F(AngledPanel, OnlyA90DegreePanelFacingDownUnderOpenSpaceIsALedge)
