@@ -21,6 +21,7 @@
 #include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
+#include "foundation/tests/gamefolder.h"
 #include "foundation/utlbuffer.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
@@ -191,6 +192,19 @@ TEST_F(HazardBarrier, ANewFizzlerHasTwoFarEndsInItsOwnColumnAndOneFullColumn)
     EXPECT_TRUE(hazard->IsDeleted());
     EXPECT_TRUE(hazard->GetExtentA() == nullptr || hazard->GetExtentA()->IsDeleted());
     EXPECT_EQ(Factory().GetItemCount(), 0);
+}
+
+TEST_F(HazardBarrier, AFieldDoesNotCollideWithItsOwnFarEnds)
+{
+    CItemBarrierHazard* hazard = NewHazard(IntVector3D(2, 2, 0));
+    hazard->RepositionExtents(1, 2, false);
+    Factory().RebuildItemGrid();
+    EXPECT_EQ(hazard->GetErrorFlags(), 0);
+    EXPECT_EQ(hazard->GetExtentA()->GetErrorFlags(), 0);
+    EXPECT_EQ(hazard->GetExtentB()->GetErrorFlags(), 0);
+    CUtlDynArray<IntVector3D> conflicts;
+    hazard->GetExtentB()->CollectConflictingVoxels(conflicts);
+    EXPECT_EQ(conflicts.Count(), 0);
 }
 
 TEST_F(HazardBarrier, AFloorFieldInARoomFourHighOccupiesEmittersAtBothEndsAndFieldBetween)
@@ -571,6 +585,95 @@ TEST_F(HazardBarrier, AFarEndFarOutsideTheChamberGivesAFieldNoWiderThanTheChambe
     EXPECT_EQ(int(Columns(hazard).size()), g_VoxelTestChamber.ChamberSize().y);
     hazard->InvalidateOccupiedVoxels();
     EXPECT_LE(hazard->GetOccupiedVoxels().Count(), 6 * g_VoxelTestChamber.ChamberSize().y);
+}
+
+// ---- Chamber files ---------------------------------------------------------------------------------
+
+// Each field's placement, its far ends as A then B, and its columns.
+std::vector<std::string> DescribeFields()
+{
+    std::vector<std::string> fields;
+    auto text = [](const IntVector3D& v) {
+        return "(" + std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z) + ")";
+    };
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        const auto* hazard = dynamic_cast<const CItemBarrierHazard*>(Factory().GetItem(i));
+        if (!hazard)
+            continue;
+        std::string field = text(hazard->GetVoxelPosition()) + " A " +
+                            (hazard->GetExtentA() ? text(hazard->GetExtentA()->GetVoxelPosition()) : "none") + " B " +
+                            (hazard->GetExtentB() ? text(hazard->GetExtentB()->GetVoxelPosition()) : "none");
+        CUtlDynArray<HazardFieldColumn_t> columns;
+        hazard->CollectFieldColumns(columns);
+        field += " columns " + std::to_string(columns.Count()) + " type " + std::to_string(hazard->GetHazardType());
+        fields.push_back(field);
+    }
+    std::sort(fields.begin(), fields.end());
+    return fields;
+}
+
+class HazardChamberFile : public HazardBarrier
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder.Files().AddSearchPath(m_Folder.Root(), "MOD");
+        HazardBarrier::SetUp();
+    }
+
+    // Writes the chamber, clears every item and reads the file back.
+    void RoundTrip()
+    {
+        const std::string path = m_Folder.Root() + "/hazards.jqc";
+        ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText(path.c_str())));
+        Factory().Clear();
+        ASSERT_TRUE(g_VoxelTestChamber.ReadFile(CUtlText(path.c_str())));
+    }
+
+    GameFolder m_Folder;
+};
+
+TEST_F(HazardChamberFile, ARoundTripPairsEachFieldWithItsTwoFarEnds)
+{
+    CItemBarrierHazard* fizzler = NewHazard(IntVector3D(2, 2, 0));
+    fizzler->RepositionExtents(1, 2, false);
+    CItemBarrierHazard* laser = NewHazard(IntVector3D(5, 1, 0), 1);
+    TurnHandle(laser, 27);
+    laser->RepositionExtents(0, 2, false);
+    const std::vector<std::string> written = DescribeFields();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0], "(2 2 0) A (2 1 0) B (2 4 0) columns 4 type 0");
+
+    RoundTrip();
+    EXPECT_EQ(DescribeFields(), written);
+    EXPECT_EQ(Factory().GetItemCount(), 6);
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        if (const auto* hazard = dynamic_cast<const CItemBarrierHazard*>(Factory().GetItem(i)))
+        {
+            EXPECT_LT(hazard->GetExtentA()->GetForwardVector().Dot(hazard->GetSpanDirection()), 0);
+            EXPECT_EQ(hazard->GetExtentA()->GetHazard(), hazard);
+            EXPECT_EQ(hazard->GetExtentB()->GetHazard(), hazard);
+        }
+}
+
+TEST_F(HazardChamberFile, AFarEndFiftyVoxelsAwayLoadsWithTheFieldClampedToTheChamber)
+{
+    CItemBarrierHazard* hazard = NewHazard(IntVector3D(2, 2, 0));
+    hazard->GetExtentB()->SetVoxelPosition(IntVector3D(2, 52, 0));
+    RoundTrip();
+    ASSERT_EQ(Factory().GetItemCount(), 3);
+    std::vector<std::string> fields = DescribeFields();
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0], "(2 2 0) A (2 2 0) B (2 52 0) columns 6 type 0");
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        auto* loaded = dynamic_cast<CItemBarrierHazard*>(Factory().GetItem(i));
+        if (loaded)
+        {
+            EXPECT_EQ(loaded->GetOccupiedVoxels().Count(), 6 * 6) << "six columns of six records";
+        }
+    }
 }
 
 // ---- The history -------------------------------------------------------------------------------
