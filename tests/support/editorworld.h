@@ -118,10 +118,6 @@ std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditor
 // The sender and receiver of each tractor-beam connection menu opened since Clear.
 const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMenus();
 
-// A hazard field's span test holds for exactly these (open voxel, direction)
-// pairs; none after Clear.
-void SetHazardSpans(const CEditorItemBase* hazard, const std::vector<std::pair<IntVector3D, IntVector3D>>& spans);
-
 // ---- Item export -------------------------------------------------------------------
 
 // Sets the antline's receiver end up as a route search does when it gives

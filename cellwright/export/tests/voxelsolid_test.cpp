@@ -206,22 +206,33 @@ TEST_F(VoxelSolid, SmallGridListHoldsLivePanelsThenHazards)
 
 namespace {
 
-// A hazard field tiles the walls its span touches, not the one it stands on.
-TEST_F(VoxelSolid, HazardFieldsTileTheWallsTheySpan)
+// A hazard field tiles the two walls its column runs between, not the walls
+// beside it.
+TEST_F(VoxelSolid, HazardFieldsTileTheWallsTheirColumnRunsBetween)
 {
+    editorworld::ResetChamber(IntVector3D(4, 3, 3));
     editorworld::ItemSpec spec;
     spec.type = "ITEM_BARRIER_HAZARD";
     spec.itemClass = "ItemBarrierHazard";
-    spec.voxel = IntVector3D(0, 1, 0);
+    spec.voxel = IntVector3D(1, 1, 0);
     spec.up = IntVector3D(0, 0, 1);
-    CEditorItemBase* hazard = editorworld::AddItem(spec);
-    ASSERT_NE(dynamic_cast<CItemBarrierHazard*>(hazard), nullptr);
-    editorworld::SetHazardSpans(hazard, {{IntVector3D(0, 1, 1), IntVector3D(1, 0, 0)}});
+    ASSERT_NE(dynamic_cast<CItemBarrierHazard*>(editorworld::AddItem(spec)), nullptr);
+    // Standing on the wall at x = 0, its field runs across the room to x = 3.
+    spec.voxel = IntVector3D(0, 2, 1);
+    spec.up = IntVector3D(1, 0, 0);
+    ASSERT_NE(dynamic_cast<CItemBarrierHazard*>(editorworld::AddItem(spec)), nullptr);
     Chamber().CollectSmallGridItems();
-    EXPECT_TRUE(Chamber().HasSmallGridItem(IntVector3D(-1, 1, 1), 0));
-    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(-1, 1, 1, 0, true)), "tile/white_wall_tile003f");
-    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(0, 1, -1), 2)) << "the floor under it stays plain";
-    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(-1, 1, 0), 0));
+
+    EXPECT_TRUE(Chamber().HasSmallGridItem(IntVector3D(1, 1, -1), 2)) << "floor under the floor field";
+    EXPECT_TRUE(Chamber().HasSmallGridItem(IntVector3D(1, 1, 3), 5)) << "ceiling over it";
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(1, 0, 0), 4)) << "wall beside it";
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(0, 1, 0), 0)) << "wall beside it";
+
+    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(-1, 2, 1, 0, true)), "tile/white_wall_tile003f");
+    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(4, 2, 1, 3, true)), "tile/white_wall_tile003f");
+    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(-1, 2, 0, 0, true)), "tile/white_wall_tile003a")
+        << "the wall below the field's column keeps its large tiles";
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(1, 2, -1), 2)) << "the wall field's floor";
 }
 
 }  // namespace

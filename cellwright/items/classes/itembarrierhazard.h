@@ -50,6 +50,9 @@ public:
     void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
     bool AlwaysDrawModel() override;
+    void Export(CExportCounts* counts, CUtlText* output) override;
+    void DrawSecondPass() override;
+    void DrawThirdPass() override;
 
     // ---- Field geometry ----------------------------------------------------------------
 
@@ -74,7 +77,36 @@ public:
     // Whether the field covers the wall on the far side of the voxel in
     // direction dir, seen from the open voxel: the map export tiles such
     // walls small.
-    bool SpansVoxelFace(const IntVector3D& voxel, const IntVector3D& dir) const CW_LINK_SEAM;
+    bool SpansVoxelFace(const IntVector3D& voxel, const IntVector3D& dir) const;
+
+    // ---- Map export ------------------------------------------------------------------------
+
+    // The field entities of one column, between the centres of the wall
+    // faces at its two ends; nothing for an unknown hazard type.
+    void ExportColumnBrush(const CUtlText& brushName, const IntVector3D& low, const IntVector3D& high,
+                           const IntVector3D& up, const IntVector3D& forward, const IntVector3D& side,
+                           CExportCounts& counts, CUtlText* output) const;
+    // The cleanser between two wall points (map units): one piece for a
+    // field one voxel deep, else two end pieces and a middle one.
+    void ExportFizzlerField(const CUtlText& brushName, const IntVector3D& start, const IntVector3D& end,
+                            const IntVector3D& forward, const IntVector3D& side, const IntVector3D& up,
+                            CExportCounts& counts, CUtlText* output) const;
+    // The damage trigger and the visible plane between two wall points,
+    // both under the brush name.
+    void ExportLaserField(const CUtlText& brushName, const IntVector3D& start, const IntVector3D& end,
+                          const IntVector3D& forward, const IntVector3D& side, const IntVector3D& up,
+                          CExportCounts& counts, CUtlText* output) const;
+    // One emitter model instance; the writer appends the item id to name.
+    void ExportEmitterInstance(const CUtlText& name, const QVector3D& origin, const IntVector3D& angles,
+                               CExportCounts& counts, CUtlText* output) const;
+
+    // ---- Drawing ---------------------------------------------------------------------------
+
+    // The translucent field over every column, with its start mark, and
+    // with the end caps and guide line in the overlay pass of a selection.
+    void DrawField(bool overlay) const;
+    // The line between the far ends while a part of the field is selected.
+    void DrawSpanGuide(bool overlay) const;
 
     // ---- Selection and state --------------------------------------------------------------
 

@@ -7,7 +7,6 @@ namespace editorworld_detail {
 void ClearItems();
 void ResetMainWindow();
 void ResetUIManager();
-void ResetHazardSpans();
 // Registers the far-end double under the far end's class name.
 void RegisterHazardExtentDouble();
 void ResetExportDoubles();

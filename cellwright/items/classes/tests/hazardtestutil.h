@@ -1,0 +1,67 @@
+// Fixture of the hazard field's export and drawing tests: our own item
+// definitions read, and fields dropped from the palette onto a surface with
+// their two far ends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/itemactions.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/tests/itemtestutil.h"
+#include "cellwright/items/classes/itembarrierhazard.h"
+#include "tests/support/editorworld.h"
+
+constexpr int kFizzlerSubType = 0;
+constexpr int kLaserFieldSubType = 1;
+
+template <class Base>
+class HazardFieldTest : public Base
+{
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        ReadContentDefinitions();
+    }
+    void TearDown() override
+    {
+        CEditorActionManager::GetInstance()->Clear();
+        Base::TearDown();
+    }
+
+    static void ReadContentDefinitions()
+    {
+        g_EditorItemFactory.ClearItemDefinitions();
+        ReadDefinitionText(g_EditorItemFactory, ReadSourceFile("content/editoritems.txt"));
+    }
+
+    // An empty world again, with a chamber of that size.
+    static void Restart(const IntVector3D& chamberSize)
+    {
+        CEditorActionManager::GetInstance()->Clear();
+        editorworld::Clear();
+        ReadContentDefinitions();
+        editorworld::ResetChamber(chamberSize);
+    }
+
+    // A field of that subtype put on the surface of the voxel with that
+    // normal, its far ends at the given distances along its width.
+    static CItemBarrierHazard* NewField(const IntVector3D& voxel, const IntVector3D& up, int subType = kFizzlerSubType,
+                                        int distanceA = 0, int distanceB = 0)
+    {
+        const int definition = g_EditorItemFactory.FindItemDefinitionIndex("ITEM_BARRIER_HAZARD");
+        CEditorItemBase* item = g_EditorItemFactory.CreateItemFromPalette(definition, subType, voxel);
+        auto* hazard = dynamic_cast<CItemBarrierHazard*>(item);
+        EXPECT_NE(hazard, nullptr);
+        if (!hazard)
+            return nullptr;
+        hazard->PlaceOnSurface(voxel, up);
+        hazard->OnPlaced();
+        hazard->RepositionExtents(distanceA, distanceB, false);
+        CEditorActionManager::GetInstance()->Clear();
+        EXPECT_TRUE(hazard->IsFullyFormed());
+        EXPECT_EQ(hazard->GetUpVector(), up);
+        return hazard;
+    }
+};
