@@ -1,6 +1,8 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itemangledpanel.h"
+#include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/items/classes/itembarrierextent.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "foundation/strtools.h"
 
@@ -36,4 +38,6 @@ void CEditorItemFactory::RegisterItemClasses()
     RegisterItemClass("itembase", &CEditorItemFactory::CreateItemOfClass<CEditorItemBase>);
     RegisterItemClass("itemangledpanel", &CEditorItemFactory::CreateItemOfClass<CItemAngledPanel>);
     RegisterItemClass("itembarrierhazard", &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazard>);
+    RegisterItemClass("itembarrier", &CEditorItemFactory::CreateItemOfClass<CItemBarrierAnchor>);
+    RegisterItemClass("itembarrierextent", &CEditorItemFactory::CreateItemOfClass<CItemBarrierExtent>);
 }

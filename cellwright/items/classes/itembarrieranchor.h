@@ -1,14 +1,96 @@
 // The glass or grating barrier: an anchor item whose panels span the voxels
 // out to its extents.
+//
+// The anchor stands at V on a surface with normal U and faces F, the normal
+// of the barrier's plane; R = F x U. Its three extents stretch the barrier
+// along R, U and -R; which extent holds which direction is found from their
+// forward vectors, never from their slot.
 #pragma once
 
+#include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
 #include "cellwright/items/base/editoritembase.h"
+#include "foundation/utldynarray.h"
+
+class CItemBarrierExtent;
+
+// The barrier's material, which is its subtype.
+constexpr int BARRIER_TYPE_GLASS = 0;
+constexpr int BARRIER_TYPE_GRATING = 1;
+// Matches every barrier type in BarrierCoversVoxel.
+constexpr int BARRIER_TYPE_ANY = -1;
+
+// How far from the voxel's base an item rests on a barrier panel.
+constexpr float kBarrierSurfaceOffset = 0.08f;
 
 class CItemBarrierAnchor : public CEditorItemBase
 {
 public:
+    static constexpr int kExtentCount = 3;
+
+    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                          int flags) override;
+    void AddOutputConnection(CEditorItemConnection* connection) override;
+    void UpdateErrorState() override;
+    bool IsFullyFormed() override;
+    void OnDeleted() override;
+    void UpdateAnchorOffset() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void SetHandlePosition(int index) override;
+    void CreateLinkedItems() override;
+    void CopyStateFrom(CEditorItemBase* source) override;
+    void RefreshOccupiedVoxels() override;
+    bool AlwaysDrawModel() override;
+    // BARRIER_TYPE_GLASS or BARRIER_TYPE_GRATING.
+    virtual int GetBarrierType() const;
+
+    // Recomputes the span corners from the extents; a barrier without all
+    // its extents covers V alone.
+    void UpdateSpan();
+    // The voxel lies in the span as last computed; never while an extent is
+    // missing.
+    bool ContainsVoxel(const IntVector3D& voxel) const;
+    // How far each extent stands from origin along its own forward vector;
+    // 0 for a missing extent or one behind origin.
+    void GetExtentDistances(int distances[kExtentCount], const IntVector3D& origin) const;
+    // Re-aims every extent along its direction and puts it that far from V,
+    // recording the moves when asked; nothing while an extent is missing.
+    void PlaceExtents(const int distances[kExtentCount], bool record);
+    // The slot of the first extent facing that direction; 0 when none does.
+    int FindExtentByForward(const IntVector3D& direction) const;
+    // The anchor or one of its extents is selected.
+    bool IsAnyPartSelected() const;
+    void GetSpan(IntVector3D& mins, IntVector3D& maxs) const;
+    // Null for an empty slot.
+    CItemBarrierExtent* GetExtent(int slot) const { return m_pExtents[slot]; }
+    // All three extents are there and live.
+    bool HasAllExtents() const;
+
     // The frame pieces around the border of every barrier and one lighting
     // entity per barrier; run once after every item has been exported.
     static void ExportBarrierRuns(CUtlText* output) CW_LINK_SEAM;
+
+private:
+    // The voxel records of the panel over one voxel of the span.
+    void AddPanelVoxel(const IntVector3D& voxel, CUtlDynArray<ItemVoxel_t>& voxels) const;
+    // Turns the extent to face slot's direction, with F as its up.
+    void AimExtent(CEditorItemBase* extent, int slot) const;
+    // Some open, non-embedded voxel of the barrier lies in goo proper (not
+    // on its surface).
+    bool HasVoxelInGoo();
+
+    CItemBarrierExtent* m_pExtents[kExtentCount] = {};
+    IntVector3D m_SpanMins;
+    IntVector3D m_SpanMaxs;
 };
+
+// How far from its voxel's base an item rests on a barrier: below the
+// voxel's middle for an item facing down or level, above it otherwise.
+float GetAnchorSurfaceOffset(const CEditorItemBase* item);
+
+// Whether a barrier of that type (BARRIER_TYPE_ANY for any) facing that way
+// covers an open voxel: some barrier of the list without a blocking error
+// spans it. Items of the list that are not barriers are passed over.
+bool BarrierCoversVoxel(const CUtlDynArray<CEditorItemBase*>& barriers, const IntVector3D& voxel,
+                        const IntVector3D& facing, int type);

@@ -1,0 +1,177 @@
+#include "cellwright/items/classes/itembarrierextent.h"
+
+#include "cellwright/core/editorutils.h"
+#include "cellwright/core/immdraw.h"
+#include "cellwright/core/linedraw.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/viewport/editorviewport.h"
+
+namespace {
+
+// The handle model sits a quarter voxel back from the extent's spot, down
+// onto the barrier's plane.
+constexpr float kHandleInset = 0.25f;
+// The pick strips reach this far across the axis, to either side, and this
+// many voxels along it beyond the neighbouring voxels.
+constexpr float kPickStripHalfWidth = 100.0f;
+constexpr float kPickStripReach = 101.0f;
+const ColorRGBA kOwnVoxelStripColour{0, 0, 0, 255};
+const ColorRGBA kNeighbourStripColour{255, 0, 255, 255};
+
+bool IsDraggingAnItem()
+{
+    return g_InteractionState == INTERACTION_ITEM_DRAG || g_InteractionState == INTERACTION_COPY_DRAG;
+}
+
+}  // namespace
+
+// ---- Pairing --------------------------------------------------------------------------------
+
+void CItemBarrierExtent::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
+{
+    CEditorItemBase::AddInputConnection(connection, fromFile);
+    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+        return;
+    CItemBarrierAnchor* anchor = dynamic_cast<CItemBarrierAnchor*>(connection->GetSender());
+    if (!anchor)
+    {
+        // Other items link their partners with the same connection type;
+        // only a barrier anchor can own an extent.
+        const CUtlText type = connection->GetSender()->GetTypeName();
+        LogItemMessage({"Barrier extent ignores its barrier connection from", type.Text(),
+                        ": that is not a barrier"});
+        return;
+    }
+    m_pAnchor = anchor;
+}
+
+bool CItemBarrierExtent::IsFullyFormed() { return m_pAnchor != nullptr; }
+
+// ---- Placement ------------------------------------------------------------------------------
+
+void CItemBarrierExtent::OrientToSurface(const IntVector3D& voxel, const IntVector3D& /*normal*/)
+{
+    if (!m_pAnchor)
+        return;
+    const IntVector3D offset = voxel - m_pAnchor->GetVoxelPosition();
+    const bool onPlane = offset.Dot(m_UpVector) == 0;
+    const bool onAxis = offset.Dot(GetRightVector()) == 0;
+    const bool ahead = offset.Dot(m_ForwardVector) >= 0;
+    if (onPlane && onAxis && ahead)
+        SetVoxelPosition(voxel);
+}
+
+void CItemBarrierExtent::OnDragStart()
+{
+    const int face = OrientationFromNormal(m_UpVector);
+    g_VoxelTestChamber.SetSelectionWithUndo(m_VoxelPosition, face, m_VoxelPosition, face);
+}
+
+void CItemBarrierExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
+                                 const IntVector3D& oldAngles, const IntVector3D& newVoxel,
+                                 const QVector3D& newOffset, const IntVector3D& newAngles)
+{
+    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
+    // The anchor's span follows once the anchors are next brought up to date.
+    g_EditorItemFactory.RequestAnchorUpdate();
+}
+
+void CItemBarrierExtent::OnPlaced()
+{
+    CEditorItemBase::OnPlaced();
+    if (!m_pAnchor)
+        return;
+    // A dropped extent leaves the whole barrier selected through its anchor.
+    g_EditorItemFactory.SelectItem(m_pAnchor);
+    const IntVector3D& voxel = m_pAnchor->GetVoxelPosition();
+    const int face = OrientationFromNormal(m_pAnchor->GetUpVector());
+    g_VoxelTestChamber.SetSelectionWithUndo(voxel, face, voxel, face);
+}
+
+void CItemBarrierExtent::RefreshErrorState()
+{
+    // An extent is only a handle: it never shows an error of its own.
+    SetErrorFlag(ITEM_ERROR_INVALID_POSITION, false);
+    SetErrorFlag(ITEM_ERROR_IN_GOO, false);
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void CItemBarrierExtent::DrawHandle()
+{
+    CQJqEditorViewport* viewport = FindEditorViewport();
+    if (!viewport || !m_pAnchor)
+        return;
+    if (m_nSelectionState != kItemSelected && m_pAnchor->GetSelectionState() != kItemSelected)
+        return;
+    const ColorRGBA colour{255, 255, 255, uint8_t(GetExtentHandleAlpha(this))};
+    IntVector3D angles;
+    IntAxesToAngles(-m_ForwardVector, m_UpVector, angles);
+    const QVector3D position = GetPosition() - ToQVector3D(m_UpVector) * kHandleInset -
+                               ToQVector3D(m_ForwardVector) * kHandleInset;
+    int modelInfo[3];
+    GetSubTypeModelInfo(0, modelInfo);
+    viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], colour, position, angles,
+                           RENDER_NAME_GHOST_MODEL, m_nID, 0, 0.0f);
+}
+
+void CItemBarrierExtent::DrawModel()
+{
+    const CQJqEditorViewport* viewport = FindEditorViewport();
+    if (viewport && (viewport->GetRenderPassBits() & PASS_BIT_PICKING) != 0)
+        DrawHandle();
+}
+
+void CItemBarrierExtent::DrawSecondPass() { DrawHandle(); }
+
+void CItemBarrierExtent::DrawThirdPass() { DrawHandle(); }
+
+void CItemBarrierExtent::DrawPickStrip(const QVector3D& centre, const QVector3D& forward, const QVector3D& side,
+                                       float near, float far, const IntVector3D& voxel,
+                                       const ColorRGBA& colour) const
+{
+    ImmDraw_PushName(unsigned(OrientationFromNormal(m_UpVector)));
+    ImmDraw_PushName(unsigned(voxel.x));
+    ImmDraw_PushName(unsigned(voxel.y));
+    ImmDraw_PushName(unsigned(voxel.z));
+    ImmDraw_Color4ubv(colour);
+    const QVector3D farEnd = centre + forward * far;
+    const QVector3D nearEnd = centre + forward * near;
+    const QVector3D corners[4] = {farEnd + side, nearEnd + side, nearEnd - side, farEnd - side};
+    // Both windings, so that the strip is hit from either side.
+    ImmDraw_Begin(IMMDRAW_QUAD, 2);
+    for (const int corner : {0, 1, 2, 3, 0, 3, 2, 1})
+        ImmDraw_Vertex(corners[corner]);
+    ImmDraw_End();
+    for (int i = 0; i < 4; ++i)
+        ImmDraw_PopName();
+}
+
+void CItemBarrierExtent::DrawWhileEditing()
+{
+    CQJqEditorViewport* viewport = FindEditorViewport();
+    if (!viewport || !m_pAnchor || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
+        return;
+    const QVector3D centre = VoxelCenter(m_VoxelPosition) + m_pAnchor->GetLocalOffset();
+    const QVector3D forward = ToQVector3D(m_ForwardVector);
+    const QVector3D& view = viewport->GetMainCamera().m_Forward;
+    Vec3 across;
+    Vec3Cross(view, forward, across);
+    const QVector3D side = QVector3D(across) * kPickStripHalfWidth;
+
+    ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
+    ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
+    DrawPickStrip(centre, forward, side, -0.5f, 1.0f, m_VoxelPosition, kOwnVoxelStripColour);
+    for (const int direction : {1, -1})
+    {
+        const float s = float(direction);
+        DrawPickStrip(centre, forward, side, 0.75f * s + 0.25f, kPickStripReach * s + 0.25f,
+                      m_VoxelPosition + m_ForwardVector * direction, kNeighbourStripColour);
+    }
+    ImmDraw_DepthFunc(IMMDRAW_LESS);
+}
