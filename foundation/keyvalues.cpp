@@ -37,6 +37,60 @@ void FreeBlock(void* block)
         g_pMemAlloc->Free(block);
 }
 
+// The host's symbols of names looked up by path, per thread and without a
+// lock. The host keeps a name's symbol for the life of the process, so a
+// name is asked for again only once another name took its entry; a name the
+// host does not know yet is not kept, since a later lookup may find it.
+class LookupSymbolCache
+{
+public:
+    HKeySymbol Find(const char* name, size_t length, bool create)
+    {
+        if (length >= sizeof(Entry::text))
+            return KeyValuesSystem()->GetSymbolForString(name, create);
+        const uint32_t hash = Hash(name, length);
+        Entry& entry = m_Entries[hash & (kEntries - 1)];
+        if (entry.length == length + 1 && entry.hash == hash && memcmp(entry.text, name, length) == 0)
+            return entry.symbol;
+        const HKeySymbol symbol = KeyValuesSystem()->GetSymbolForString(name, create);
+        if (symbol != INVALID_KEY_SYMBOL)
+        {
+            entry.hash = hash;
+            entry.length = uint8_t(length + 1);
+            memcpy(entry.text, name, length);
+            entry.symbol = symbol;
+        }
+        return symbol;
+    }
+
+private:
+    static constexpr uint32_t kEntries = 256;
+
+    struct Entry
+    {
+        uint32_t hash;
+        HKeySymbol symbol;
+        uint8_t length;  // the name's length + 1; 0 for a free entry
+        char text[23];
+    };
+
+    static uint32_t Hash(const char* name, size_t length)
+    {
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
+        return hash;
+    }
+
+    Entry m_Entries[kEntries] = {};
+};
+
+HKeySymbol LookupSymbol(const char* name, size_t length, bool create)
+{
+    static thread_local LookupSymbolCache cache;
+    return cache.Find(name, length, create);
+}
+
 // strtol's result in the int range, as on the 32-bit deliverable.
 int ClampLong(long value)
 {
@@ -317,7 +371,7 @@ KeyValues* KeyValues::LookupPath(const char* path, bool create)
         memcpy(name, rest, kept);
         name[kept] = '\0';
 
-        HKeySymbol symbol = KeyValuesSystem()->GetSymbolForString(name, create);
+        HKeySymbol symbol = LookupSymbol(name, kept, create);
         if (symbol == INVALID_KEY_SYMBOL)
             return nullptr;
         KeyValues* found = node->FindChildBySymbol(symbol);

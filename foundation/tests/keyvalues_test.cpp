@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/runtimefixture.h"
@@ -197,6 +198,42 @@ TEST_F(KeyValuesTest, PathLookupWithAndWithoutCreation)
     KeyValues* numbered = tree->CreateChild("9");
     EXPECT_STREQ(tree->CreateNumberedChild()->KeyName(), "10");
     EXPECT_EQ(numbered->NextSibling()->NextSibling(), nullptr);
+}
+
+// Path look-ups remember the names they found: a name looked up before any
+// key had it is found once a key has it, and many names, short and long,
+// each find their own key, from any thread.
+TEST_F(KeyValuesTest, PathLookupsFindNamesMadeLaterAndManyNamesAtOnce)
+{
+    Tree tree("root");
+    EXPECT_EQ(tree->LookupPath("madeOnlyLaterName"), nullptr);
+    EXPECT_EQ(tree->LookupPath("MadeOnlyLaterName"), nullptr);
+    tree->WriteInt("madeOnlyLaterName", 5);
+    EXPECT_EQ(tree->ReadInt("madeOnlyLaterName"), 5);
+    EXPECT_EQ(tree->ReadInt("MADEONLYLATERNAME"), 5);
+
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i)
+        names.push_back("key" + std::to_string(i));
+    for (size_t length : {21, 22, 23, 24, 40})
+        names.push_back(std::string(length, 'n') + "x");
+    for (size_t i = 0; i < names.size(); ++i)
+        tree->WriteInt(names[i].c_str(), int(i));
+    const auto findAll = [&](KeyValues* root) {
+        int wrong = 0;
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < names.size(); ++i)
+            {
+                const size_t at = pass == 0 ? i : names.size() - 1 - i;
+                wrong += root->ReadInt(names[at].c_str(), -1) == int(at) ? 0 : 1;
+            }
+        return wrong;
+    };
+    EXPECT_EQ(findAll(tree.root), 0);
+    int wrongOnThread = -1;
+    std::thread other([&] { wrongOnThread = findAll(tree.root); });
+    other.join();
+    EXPECT_EQ(wrongOnThread, 0);
 }
 
 TEST_F(KeyValuesTest, NumberedChildFollowsTheLargestNumberEvenANegativeOne)
