@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "foundation/keynamehash.h"
 #include "foundation/numericcast.h"
 #include "keel/memalloc.h"
 
@@ -48,7 +49,7 @@ public:
     {
         if (length >= sizeof(Entry::text))
             return KeyValuesSystem()->GetSymbolForString(name, create);
-        const uint32_t hash = Hash(name, length);
+        const uint32_t hash = HashKeyName(name, length);
         Entry& entry = m_Entries[hash & (kEntries - 1)];
         if (entry.length == length + 1 && entry.hash == hash && memcmp(entry.text, name, length) == 0)
             return entry.symbol;
@@ -73,14 +74,6 @@ private:
         uint8_t length;  // the name's length + 1; 0 for a free entry
         char text[23];
     };
-
-    static uint32_t Hash(const char* name, size_t length)
-    {
-        uint32_t hash = 2166136261u;
-        for (size_t i = 0; i < length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
-        return hash;
-    }
 
     Entry m_Entries[kEntries] = {};
 };

@@ -18,6 +18,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "foundation/keynamehash.h"
 #include "foundation/keyvalues.h"
 #include "foundation/strtools.h"
 #include "foundation/utlbuffer.h"
@@ -78,7 +79,7 @@ public:
             AskHost(name, nameSymbol, caseSymbol);
             return;
         }
-        const uint32_t hash = Hash(name, length);
+        const uint32_t hash = HashKeyName(name, size_t(length));
         for (int probe = 0; probe < kMaxProbes; ++probe)
         {
             Entry& entry = m_Entries[(hash + uint32_t(probe)) & (kEntries - 1)];
@@ -115,14 +116,6 @@ private:
         HKeySymbol nameSymbol;
         HKeySymbol caseSymbol;
     };
-
-    static uint32_t Hash(const char* name, int length)
-    {
-        uint32_t hash = 2166136261u;
-        for (int i = 0; i < length; ++i)
-            hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
-        return hash;
-    }
 
     static void AskHost(const char* name, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
     {
