@@ -3,6 +3,7 @@
 // moves and handle turns) over the project's own item definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -619,6 +620,80 @@ TEST_F(Barrier, WithoutAnExtentDefinitionABarrierStaysIncompleteAndIsNotCopied)
         EXPECT_EQ(Factory().CopyItem(anchor), nullptr) << text;
         EXPECT_EQ(Factory().GetItemCount(), 1) << text;
     }
+}
+
+// ---- The chamber file --------------------------------------------------------------------
+
+// Every live barrier: its placement and type, each extent by slot with the
+// anchor it names, and its span; sorted.
+std::vector<std::string> DescribeBarriers()
+{
+    std::vector<std::string> barriers;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        auto* anchor = dynamic_cast<CItemBarrierAnchor*>(Factory().GetItem(i));
+        if (!anchor)
+            continue;
+        std::string text = std::string(IntVector3DToText(anchor->GetVoxelPosition()).Text()) + " type " +
+                           std::to_string(anchor->GetBarrierType());
+        for (int slot = 0; slot < CItemBarrierAnchor::kExtentCount; ++slot)
+        {
+            const CItemBarrierExtent* extent = anchor->GetExtent(slot);
+            text += extent ? std::string(" ") + IntVector3DToText(extent->GetVoxelPosition()).Text() +
+                                 (extent->GetAnchor() == anchor ? " own" : " foreign")
+                           : std::string(" none");
+        }
+        IntVector3D mins, maxs;
+        Span(anchor, mins, maxs);
+        text += std::string(" span ") + IntVector3DToText(mins).Text() + IntVector3DToText(maxs).Text();
+        barriers.push_back(text);
+    }
+    std::sort(barriers.begin(), barriers.end());
+    return barriers;
+}
+
+class BarrierChamberFile : public Barrier
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder.Files().AddSearchPath(m_Folder.Root(), "MOD");
+        Barrier::SetUp();
+    }
+
+    // Writes the chamber, clears every item and reads the file back.
+    void RoundTrip()
+    {
+        const std::string path = m_Folder.Root() + "/barriers.jqc";
+        ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText(path.c_str())));
+        Factory().Clear();
+        ASSERT_TRUE(g_VoxelTestChamber.ReadFile(CUtlText(path.c_str())));
+    }
+
+    GameFolder m_Folder;
+};
+
+TEST_F(BarrierChamberFile, TwoBarriersReadBackEachWithItsOwnExtents)
+{
+    CItemBarrierAnchor* glass = AddBarrier(IntVector3D(2, 4, 0));
+    DragExtent(glass, RIGHT, 2);
+    DragExtent(glass, TOP, 1);
+    DragExtent(glass, LEFT, 1);
+    // Across the first one's line, so that its extents lie among the first's.
+    CItemBarrierAnchor* grating = AddBarrier(IntVector3D(1, 3, 0), IntVector3D(0, 1, 0), kUp, BARRIER_TYPE_GRATING);
+    DragExtent(grating, RIGHT, 3);
+    DragExtent(grating, TOP, 2);
+    const std::vector<std::string> written = DescribeBarriers();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0], "IntVector3D( 1, 3, 0 ) type 1 IntVector3D( 4, 3, 0 ) own IntVector3D( 1, 3, 2 ) own "
+                          "IntVector3D( 1, 3, 0 ) own span IntVector3D( 1, 3, 0 )IntVector3D( 4, 3, 2 )");
+
+    RoundTrip();
+    EXPECT_EQ(DescribeBarriers(), written);
+    EXPECT_EQ(Factory().GetItemCount(), 8);
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        EXPECT_TRUE(Factory().GetItem(i)->IsFullyFormed()) << i;
+    EXPECT_EQ(LogCountContaining("ignores"), 0u);
 }
 
 // ---- Drawing the extent -------------------------------------------------------------------
