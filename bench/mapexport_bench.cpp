@@ -1,12 +1,13 @@
-// The map export of the largest chamber with 150 items: the counting pass
-// that every editor tick runs for the budget bar, and the full text export
-// that compiling runs once.
+// The map export of the largest chamber with 150 items and six hazard fields
+// across it: the counting pass that every editor tick runs for the budget bar,
+// and the full text export that compiling runs once.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
 
 #include <string>
 
+#include "bench/benchhazards.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/host/editormainwindow.h"
@@ -139,6 +140,12 @@ void BuildChamber()
     }
     for (int i = 0; i < 40; ++i)
         Factory().CreateConnection(senders[i], receivers[i], CONNECTION_STANDARD, false, false);
+
+    // Six fields, fizzlers and laser fields in turn, each across the whole
+    // chamber along x and up to its ceiling.
+    benchhazards::ReadDefinitions();
+    benchhazards::PlaceFields(14, 6);
+
     chamber.ClearSmallGrid();
     for (int i = 0; i < Factory().GetItemCount(); ++i)
         Factory().GetItem(i)->RefreshAndAddToVoxelGrid();

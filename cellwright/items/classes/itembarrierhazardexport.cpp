@@ -266,10 +266,19 @@ void CItemBarrierHazard::ExportLaserField(const CUtlText& brushName, const IntVe
 
 bool CItemBarrierHazard::SpansVoxelFace(const IntVector3D& voxel, const IntVector3D& dir) const
 {
+    if (dir != m_UpVector && dir != -m_UpVector)
+        return false;
     const bool formed = m_pExtentA && m_pExtentB;
     IntVector3D cursor = formed ? m_pExtentA->GetVoxelPosition() : m_VoxelPosition;
     const int width = GetFieldWidth();
     const IntVector3D span = GetSpanDirection();
+    // Every column lies in the plane of the first one, at most width steps
+    // along the span from it; the world writer asks about every wall face,
+    // so the faces elsewhere are answered without walking any column.
+    const IntVector3D offset = voxel - cursor;
+    const int along = offset.Dot(span);
+    if (offset.Dot(m_ForwardVector) != 0 || along < 0 || along > width)
+        return false;
     for (int i = 0; i <= width; ++i)
     {
         IntVector3D low, high;

@@ -1,0 +1,110 @@
+// Hazard fields for the benchmarks: fizzlers and laser fields standing on the
+// floor of the largest chamber, each reaching across its whole width with
+// its two far ends. Include it in one source of a benchmark program only: it
+// holds the far end's bodies.
+#pragma once
+
+#include <string.h>
+
+#include <vector>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/classes/itembarrierhazard.h"
+#include "cellwright/items/classes/itembarrierhazardextent.h"
+#include "foundation/utlbuffer.h"
+
+// Bodies of the far end, not built yet: it stays where its field puts it
+// and takes the field that links to it. Delete these once it is built.
+void CItemBarrierHazardExtent::OrientToSurface(const IntVector3D&, const IntVector3D&) {}
+void CItemBarrierHazardExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
+                                       const IntVector3D& oldAngles, const IntVector3D& newVoxel,
+                                       const QVector3D& newOffset, const IntVector3D& newAngles)
+{
+    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
+}
+void CItemBarrierHazardExtent::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
+{
+    CEditorItemBase::AddInputConnection(connection, fromFile);
+    if (connection->GetType() == CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+        m_pHazard = dynamic_cast<CItemBarrierHazard*>(connection->GetSender());
+}
+void CItemBarrierHazardExtent::UpdateModelPosition() {}
+
+namespace benchhazards {
+
+inline const char* const kDefinitions = R"(ItemData
+{
+    Item
+    {
+        Type ITEM_BARRIER_HAZARD
+        ItemClass ItemBarrierHazard
+        Properties { HazardType { DefaultValue "0" } StartEnabled { DefaultValue "1" } }
+        Exporting
+        {
+            Instances
+            {
+                "0" { Name "instances/bench/hazard.kmx" EntityCount "4" BrushCount "0" BrushSideCount "0" }
+                "1" { Name "instances/bench/emitter.kmx" EntityCount "4" BrushCount "0" BrushSideCount "0" }
+            }
+            TargetName "hazard"
+            Offset "64 0 64"
+            Inputs
+            {
+                CONNECTION_HAZARD_MODEL { Activate "instance:emitter;Enable" Deactivate "instance:emitter;Disable" }
+                CONNECTION_HAZARD_BRUSH { Activate "brush;Enable" Deactivate "brush;Disable" }
+            }
+            Outputs { CONNECTION_HAZARD { Activate "instance:hazard;Enable" Deactivate "instance:hazard;Disable" } }
+        }
+    }
+    Item
+    {
+        Type ITEM_BARRIER_HAZARD_EXTENT
+        ItemClass ItemBarrierHazardExtent
+    }
+})";
+
+// Adds the field and far-end definitions to those read and registers the
+// far end's class.
+inline void ReadDefinitions()
+{
+    CEditorItemFactory& factory = g_EditorItemFactory;
+    factory.RegisterItemClasses();
+    factory.RegisterItemClass("itembarrierhazardextent", &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazardExtent>);
+    CUtlBuffer text;
+    text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
+    factory.ReadItemDefinitions(text);
+}
+
+// count fields on the floor, one every other row from y = firstRow, facing
+// +y so that each spans the chamber along x; fizzlers and laser fields in
+// turn.
+inline std::vector<CItemBarrierHazard*> PlaceFields(int firstRow, int count)
+{
+    CEditorItemFactory& factory = g_EditorItemFactory;
+    const int definition = factory.FindItemDefinitionIndex(CUtlText("ITEM_BARRIER_HAZARD"));
+    const int middle = (g_VoxelTestChamber.ChamberSize().x - 1) / 2;
+    IntVector3D angles;
+    IntAxesToAngles(IntVector3D(0, 1, 0), IntVector3D(0, 0, 1), angles);
+    std::vector<CItemBarrierHazard*> fields;
+    for (int i = 0; i < count; ++i)
+    {
+        const IntVector3D voxel(middle, firstRow + 2 * i, 0);
+        auto* field = dynamic_cast<CItemBarrierHazard*>(factory.CreateItemFromPalette(definition, 0, voxel));
+        if (!field)
+            continue;
+        field->SetAngles(angles);
+        field->SetPlaced(true);
+        field->SetPropertyValue(ITEM_PROPERTY_BARRIER_HAZARD_TYPE, CUtlText(i % 2 == 0 ? "0" : "1"), true);
+        field->RepositionExtents(middle, middle, false);
+        fields.push_back(field);
+    }
+    CEditorActionManager::GetInstance()->Clear();
+    return fields;
+}
+
+}  // namespace benchhazards

@@ -1,0 +1,141 @@
+// Drawing the hazard fields of the largest chamber, selected, through every
+// pass of a frame: each pass's translucent phase (field, emitter models)
+// and ghost phase (end caps and the guide between the far ends).
+#include <benchmark/benchmark.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "bench/benchhazards.h"
+#include "cellwright/core/immdraw.h"
+#include "cellwright/host/cellwright.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/viewport/editorcamera.h"
+#include "cellwright/viewport/editorviewport.h"
+#include "standin/game/headlessgame.h"
+
+namespace {
+
+// The view as far as items draw into it: the pass being drawn and the
+// camera of that pass.
+class BenchViewport : public CQJqEditorViewport
+{
+public:
+    void BeginPass(int bits, CEditorCamera* camera)
+    {
+        m_nRenderPassBits = bits;
+        m_pCurrentCamera = camera;
+    }
+};
+
+BenchViewport g_Viewport;
+int g_nMeshDraws = 0;
+
+}  // namespace
+
+// Bodies of the parts of the editor not built yet that drawing reaches: no
+// main window, the view's model drawing (counted only), its pixel size and
+// light, the editor clock, and an entry object that holds the drawing state
+// and no textures.
+// Delete each once its part is built.
+CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
+CCellwright* g_pCellwright = nullptr;
+IHostMaterial* CCellwright::GetTextureMaterial(int) const { return nullptr; }
+CQJqEditorViewport* GetEditorViewport() { return &g_Viewport; }
+double g_flEditorTime = 0.0;
+void CQJqEditorViewport::DrawItemMesh(int, int, int, const ColorRGBA&, const QVector3D&, const IntVector3D&, int,
+                                      int, int, float)
+{
+    ++g_nMeshDraws;
+}
+float CQJqEditorViewport::GetWorldUnitsPerPixel(const QVector3D& point, bool) const
+{
+    return Vec3Dot(point - m_pCurrentCamera->m_Eye, m_pCurrentCamera->m_Forward) * m_pCurrentCamera->m_flPixelScale;
+}
+// A light straight ahead; the frame reads only its direction.
+int CQJqEditorViewport::GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up,
+                                     QVector3D& forward, float& fovDegrees, float& zNear, float& zFar,
+                                     ColorRGBA& colour)
+{
+    Matrix4x4Identity(view);
+    eye = right = up = QVector3D();
+    forward = QVector3D(0, 1, 0);
+    fovDegrees = zNear = zFar = 0.0f;
+    colour = ColorRGBA{};
+    return 1;
+}
+
+namespace {
+
+constexpr int kFieldCount = 6;
+
+// Looking along +y at the fields from in front of the chamber.
+CEditorCamera MakeCamera()
+{
+    CEditorCamera camera;
+    camera.m_Eye = QVector3D(12.5f, -30.0f, 12.5f);
+    camera.m_Forward = QVector3D(0, 1, 0);
+    camera.m_Right = QVector3D(1, 0, 0);
+    camera.m_Up = QVector3D(0, 0, 1);
+    camera.m_flPixelScale = 0.002f;
+    camera.m_Planes[0] = CameraPlane{camera.m_Forward, Vec3Dot(camera.m_Forward, camera.m_Eye) + 1.0f};
+    return camera;
+}
+
+std::vector<CItemBarrierHazard*> BuildFields()
+{
+    g_VoxelTestChamber.ResetGrid();
+    g_VoxelTestChamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
+    g_EditorItemFactory.Clear();
+    g_EditorItemFactory.ClearItemDefinitions();
+    g_EditorItemFactory.BuildPropertyTable();
+    g_EditorItemFactory.BuildConnectionTypeTable();
+    benchhazards::ReadDefinitions();
+    std::vector<CItemBarrierHazard*> fields = benchhazards::PlaceFields(4, kFieldCount);
+    for (CItemBarrierHazard* field : fields)
+        field->SetSelectionState(kItemSelected);
+    return fields;
+}
+
+}  // namespace
+
+static void BM_HazardFieldsEveryPass(benchmark::State& state)
+{
+    CCellwright entry;
+    entry.m_pDrawState = new CImmDrawState;
+    g_pCellwright = &entry;
+    standin::HeadlessGame game;
+    game.Bind();
+    game.Render().SetViewport(1280, 720);
+    const std::vector<CItemBarrierHazard*> fields = BuildFields();
+    CEditorCamera camera = MakeCamera();
+    const int passes[] = {PASS_BIT_NORMAL, PASS_BIT_GLOW, PASS_BIT_PICKING, PASS_BIT_DEPTH_SHADOW};
+    int64_t draws = 0;
+    g_nMeshDraws = 0;
+    for (auto _ : state)
+    {
+        ImmDraw_BeginContext();
+        for (int pass : passes)
+        {
+            g_Viewport.BeginPass(pass | PASS_BIT_TRANSLUCENT, &camera);
+            for (CItemBarrierHazard* field : fields)
+                field->DrawSecondPass();
+            g_Viewport.BeginPass(pass | PASS_BIT_GHOST, &camera);
+            for (CItemBarrierHazard* field : fields)
+                field->DrawThirdPass();
+        }
+        g_Viewport.BeginPass(0, nullptr);
+        ImmDraw_EndContext();
+        draws += int64_t(game.Render().Draws().size());
+        game.Render().ClearRecording();
+    }
+    state.counters["draws_per_frame"] = benchmark::Counter(double(draws), benchmark::Counter::kAvgIterations);
+    state.counters["meshes_per_frame"] =
+        benchmark::Counter(double(g_nMeshDraws), benchmark::Counter::kAvgIterations);
+    g_EditorItemFactory.Clear();
+    game.Unbind();
+    g_pCellwright = nullptr;
+    delete entry.m_pDrawState;
+}
+BENCHMARK(BM_HazardFieldsEveryPass)->Unit(benchmark::kMillisecond);
