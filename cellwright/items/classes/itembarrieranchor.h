@@ -85,8 +85,8 @@ private:
     IntVector3D m_SpanMaxs;
 };
 
-// How far from its voxel's base an item rests on a barrier: below the
-// voxel's middle for an item facing down or level, above it otherwise.
+// The lift a barrier gives an item resting on it: downward for an item whose
+// forward does not point up, upward otherwise.
 float GetAnchorSurfaceOffset(const CEditorItemBase* item);
 
 // Whether a barrier of that type (BARRIER_TYPE_ANY for any) facing that way
