@@ -18,11 +18,10 @@
 #include "foundation/utlbuffer.h"
 
 // Bodies of the parts of the editor not built yet that the export reaches:
-// the editor clock and no barriers. Delete each once its part is built.
+// the editor clock. Delete each once its part is built.
 // The antlines search no routes here, so they write nothing and ask for no
 // indicator panels.
 double g_flEditorTime = 0.0;
-void CItemBarrierAnchor::ExportBarrierRuns(CUtlText*) {}
 
 namespace {
 

@@ -92,6 +92,9 @@ public:
     // The cache's index of an image by file name; a name not seen before is
     // loaded and gets the next index.
     int GetTextureId(const char* fileName) CW_LINK_SEAM;
+    // The cache's index of "grate_surface.png", the image of grating panels,
+    // which the view loads when it sets up its drawing.
+    int GetGrateTextureId() const CW_LINK_SEAM;
 
     // The camera of the render pass being drawn; null outside a pass.
     const CEditorCamera* GetCurrentCamera() const { return m_pCurrentCamera; }

@@ -125,8 +125,6 @@ const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMen
 // export makes it an indicator panel item ("ITEM_INDICATOR_PANEL"); false
 // takes the panels away again.
 void SetIndicatorPanel(CEditorItemConnection* connection, bool panel);
-// Calls of the barriers' frame-piece export since Clear.
-int BarrierRunExports();
 
 // How often the main window was told the document changed since Clear.
 int MainWindowModifiedCount();
@@ -194,6 +192,8 @@ void SetRenderPassBits(int bits);
 void SetTextureCacheCount(int count);
 // Names given an index by the texture cache since the last reset, in order.
 const std::vector<std::string>& TextureNamesRequested();
+// The texture cache's index of the grating panels' image; 0 after ResetViewport.
+void SetGrateTextureId(int id);
 // The forward axis the viewport's light view reports.
 void SetLightForward(const QVector3D& forward);
 // Faces (bit f for face f) the viewport reports as facing the camera when

@@ -116,8 +116,7 @@ public:
 private:
     void Note(const char* step)
     {
-        g_Steps.push_back(std::string(step) + " " + std::to_string(GetID()) + " barriers " +
-                          std::to_string(editorworld::BarrierRunExports()));
+        g_Steps.push_back(std::string(step) + " " + std::to_string(GetID()));
     }
 };
 
@@ -280,7 +279,7 @@ TEST_F(ItemExportDriver, MissingTemporaryTypesAreReportedOncePerName)
 
 // ---- Order of the items' steps ------------------------------------------------------------------
 
-TEST_F(ItemExportDriver, EveryItemIsPreparedBeforeAnyIsWrittenAndFinishedBeforeTheBarriers)
+TEST_F(ItemExportDriver, EveryItemIsPreparedBeforeAnyIsWrittenAndWrittenBeforeAnyIsFinished)
 {
     CUtlBuffer definition;
     const std::string text = "ItemData\n{\nItem\n{\nType \"ITEM_STEP\"\nItemClass \"StepItem\"\n}\n}\n";
@@ -292,11 +291,9 @@ TEST_F(ItemExportDriver, EveryItemIsPreparedBeforeAnyIsWrittenAndFinishedBeforeT
     g_Steps.clear();
     Chamber().GetKMXExportString(nullptr);
     const std::vector<std::string> expected = {
-        "prepare 0 barriers 0", "prepare 1 barriers 0", "export 0 barriers 0",   "overlays 0 barriers 0",
-        "export 1 barriers 0",  "overlays 1 barriers 0", "finish 0 barriers 0", "finish 1 barriers 0",
+        "prepare 0", "prepare 1", "export 0", "overlays 0", "export 1", "overlays 1", "finish 0", "finish 1",
     };
     EXPECT_EQ(g_Steps, expected);
-    EXPECT_EQ(editorworld::BarrierRunExports(), 1);
     g_Steps.clear();
 }
 

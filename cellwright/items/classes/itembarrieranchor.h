@@ -8,11 +8,13 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/core/linkseam.h"
+#include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "foundation/utldynarray.h"
 
 class CItemBarrierExtent;
+struct BarrierVoxelEdges_t;
+class CBatchGeometry;
 
 // The barrier's material, which is its subtype.
 constexpr int BARRIER_TYPE_GLASS = 0;
@@ -67,11 +69,69 @@ public:
     // All three extents are there and live.
     bool HasAllExtents() const;
 
+    // ---- Map export ------------------------------------------------------------------
+
+    // One instance per open voxel of the span, then the panels this barrier owns.
+    void Export(CExportCounts* counts, CUtlText* output) override;
+    // One thin panel brush entity over every open voxel this barrier owns.
+    void ExportSurfaceBrushes(CExportCounts* counts, CUtlText* output);
+    void ExportPanelBrush(const IntVector3D& voxel, CExportCounts* counts, CUtlText* output);
     // The frame pieces around the border of every barrier and one lighting
     // entity per barrier; run once after every item has been exported.
-    static void ExportBarrierRuns(CUtlText* output) CW_LINK_SEAM;
+    static void ExportBarrierRuns(CUtlText* output);
+    // This barrier's frame pieces and lighting entity. The edge records are
+    // shared by every barrier of one run: an edge one barrier has framed is
+    // not framed again by another.
+    void ExportFrameAndLighting(const CUtlDynArray<CEditorItemBase*>& barriers,
+                                CUtlDynArray<BarrierVoxelEdges_t*>& records, CExportCounts* counts,
+                                CUtlText* output);
+    // Frame piece n (an instance of the definition) at the voxel.
+    void ExportFrameInstance(int piece, const IntVector3D& voxel, const IntVector3D& angles, CExportCounts* counts,
+                             CUtlText* output);
+
+    // ---- Drawing ----------------------------------------------------------------------
+
+    void DrawModel() override;
+    void DrawSecondPass() override;
+    void DrawThirdPass() override;
+    void DrawWhileEditing() override;
+    // Triangular bars along every edge of the panels where no other barrier
+    // carries the panel on; pickable as the barrier.
+    void DrawFrame();
+    // The panels, translucent glass or textured grating; pick targets only
+    // while an item that may stand on barriers is being dragged.
+    void DrawPanels();
+    // Two lines across the selected barrier, right to left and bottom to top.
+    void DrawSpanGuides(bool ghost);
+
+    // ---- Voxels shared by several barriers --------------------------------------------
+
+    // The live barriers of the chamber.
+    static void CollectLiveBarriers(CUtlDynArray<CEditorItemBase*>& barriers);
+    // Of the barriers without a blocking error (and evenWithErrors, when
+    // given) that cover the voxel facing that way, the one with the lowest
+    // id; null when there is none.
+    static const CItemBarrierAnchor* FindVoxelOwner(const CUtlDynArray<CEditorItemBase*>& barriers,
+                                                    const IntVector3D& voxel, const IntVector3D& facing,
+                                                    const CItemBarrierAnchor* evenWithErrors);
+    // Calls fn(voxel) for every open voxel of the span, x outermost, z innermost.
+    template <class Fn>
+    void ForEachOpenSpanVoxel(Fn fn) const
+    {
+        ForEachVoxelInBox(m_SpanMins, m_SpanMaxs, [&](const IntVector3D& voxel) {
+            if (!g_VoxelTestChamber.IsSolid(voxel))
+                fn(voxel);
+        });
+    }
 
 private:
+    // Whether the drawing shows the open voxel: the barrier owns it, errors
+    // or not, or nobody does.
+    bool DrawsVoxel(const CUtlDynArray<CEditorItemBase*>& barriers, const IntVector3D& voxel) const;
+    // The frame bars of the voxel, each in the picking pass or into the batch.
+    void DrawFrameBars(const CUtlDynArray<CEditorItemBase*>& barriers, const IntVector3D& voxel, bool picking,
+                       CBatchGeometry& bars) const;
+
     // The voxel records of the panel over one voxel of the span.
     void AddPanelVoxel(const IntVector3D& voxel, CUtlDynArray<ItemVoxel_t>& voxels) const;
     // Turns the extent to face slot's direction, with F as its up.

@@ -43,7 +43,6 @@ void Clear()
     ClearHandledEvents();
     editorworld_detail::ResetMainWindow();
     editorworld_detail::ResetUIManager();
-    editorworld_detail::ResetExportDoubles();
 }
 
 }  // namespace editorworld

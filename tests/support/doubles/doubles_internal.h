@@ -9,6 +9,5 @@ void ResetMainWindow();
 void ResetUIManager();
 // Registers the far-end double under the far end's class name.
 void RegisterHazardExtentDouble();
-void ResetExportDoubles();
 
 }  // namespace editorworld_detail

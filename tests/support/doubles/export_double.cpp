@@ -1,17 +1,13 @@
-// Doubles of the item manager's map export parts that later work builds:
-// the barrier frame pieces, which count their calls. Also the test helper
-// that gives an antline's receiver end a check box without a route search.
+// The test helper that gives an antline's receiver end a check box without
+// a route search.
 #include "cellwright/core/orientation.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itembarrieranchor.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
 namespace {
-
-int g_nBarrierRunExports = 0;
 
 // Reaches the receiver end a route search would set up.
 struct ReceiverEndAccess : CEditorItemConnectionAntLine
@@ -23,8 +19,6 @@ struct ReceiverEndAccess : CEditorItemConnectionAntLine
 };
 
 }  // namespace
-
-void CItemBarrierAnchor::ExportBarrierRuns(CUtlText*) { ++g_nBarrierRunExports; }
 
 namespace editorworld {
 
@@ -46,12 +40,4 @@ void SetIndicatorPanel(CEditorItemConnection* connection, bool panel)
     end.Setup(kSignageNoShape, kIndicatorCheckBox, point);
 }
 
-int BarrierRunExports() { return g_nBarrierRunExports; }
-
 }  // namespace editorworld
-
-namespace editorworld_detail {
-
-void ResetExportDoubles() { g_nBarrierRunExports = 0; }
-
-}  // namespace editorworld_detail

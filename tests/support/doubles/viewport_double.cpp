@@ -28,6 +28,7 @@ TestViewport g_Viewport;
 // The viewport's main camera also serves as the current render camera.
 CEditorCamera& g_Camera = g_Viewport.GetMainCamera();
 int g_TextureCacheCount = 0;
+int g_GrateTextureId = 0;
 // Names the texture cache was asked for, in the order they got their index.
 std::vector<std::string> g_TextureNames;
 QVector3D g_LightForward;
@@ -124,6 +125,8 @@ int CQJqEditorViewport::GetTextureId(const char* fileName)
     g_TextureNames.push_back(fileName);
     return g_TextureCacheCount++;
 }
+
+int CQJqEditorViewport::GetGrateTextureId() const { return g_GrateTextureId; }
 
 // Codes that differ by voxel, face and corner, so that tests see them land
 // in the right place.
@@ -236,6 +239,8 @@ void SetTextureCacheCount(int count)
 
 const std::vector<std::string>& TextureNamesRequested() { return g_TextureNames; }
 
+void SetGrateTextureId(int id) { g_GrateTextureId = id; }
+
 void SetLightForward(const QVector3D& forward)
 {
     g_LightForward = forward;
@@ -281,6 +286,7 @@ void ResetViewport()
     g_Viewport.SetGeometryDirty(true);
     g_TextureCacheCount = 0;
     g_TextureNames.clear();
+    g_GrateTextureId = 0;
     g_LightForward = QVector3D();
     ClearItemDrawing();
     g_pHoveredItem = nullptr;
