@@ -1,12 +1,13 @@
-// The map export of the largest chamber with 150 items and six hazard fields
-// across it: the counting pass that every editor tick runs for the budget bar,
-// and the full text export that compiling runs once.
+// The map export of the largest chamber with 150 items, six hazard fields
+// and ten barriers across it: the counting pass that every editor tick runs
+// for the budget bar, and the full text export that compiling runs once.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
 
 #include <string>
 
+#include "bench/benchbarriers.h"
 #include "bench/benchhazards.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
@@ -101,6 +102,7 @@ void ReadDefinitions()
     Factory().BuildPropertyTable();
     Factory().BuildConnectionTypeTable();
     Factory().ReadItemDefinitions(text);
+    benchbarriers::ReadDefinitions();
 }
 
 CEditorItemBase* AddOnFloor(const char* type, int x, int y)
@@ -110,7 +112,7 @@ CEditorItemBase* AddOnFloor(const char* type, int x, int y)
 
 // 25 x 25 x 25 with every fifth wall accepting shots, a goo pool in one
 // corner, 60 senders, 60 receivers sunk into the floor, 30 goo items and
-// 40 connections.
+// 40 connections, then the six hazard fields and the ten barriers.
 void BuildChamber()
 {
     CVoxelTestChamber& chamber = g_VoxelTestChamber;
@@ -145,6 +147,8 @@ void BuildChamber()
     benchhazards::ReadDefinitions();
     benchhazards::PlaceFields(14, 6);
 
+    // Ten barriers: glass walls and grating floors crossing them.
+    benchbarriers::PlaceBarriers();
     chamber.ClearSmallGrid();
     for (int i = 0; i < Factory().GetItemCount(); ++i)
         Factory().GetItem(i)->RefreshAndAddToVoxelGrid();

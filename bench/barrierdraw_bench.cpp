@@ -1,0 +1,167 @@
+// Drawing the ten barriers across the largest chamber in every pass of one
+// frame: the opaque, translucent and ghost steps of the normal pass, the
+// editing step, and the picking pass while a cube is dragged, so that every
+// panel is also a pick target.
+#include <benchmark/benchmark.h>
+
+#include <string.h>
+
+#include "bench/benchbarriers.h"
+#include "cellwright/core/immdraw.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/cellwright.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/viewport/editorviewport.h"
+#include "standin/game/headlessgame.h"
+
+namespace {
+
+// The viewport's part in drawing items: a camera looking into the chamber
+// from its south-west corner, the pass bits, and no models or textures.
+class BenchViewport : public CQJqEditorViewport
+{
+public:
+    BenchViewport()
+    {
+        CEditorCamera& camera = m_MainCamera;
+        camera.m_Eye = QVector3D(-10.0f, -10.0f, 20.0f);
+        camera.m_Forward = QVector3D(0.6f, 0.6f, -0.529150f);
+        camera.m_Right = QVector3D(0.707107f, -0.707107f, 0.0f);
+        camera.m_Up = QVector3D(0.374166f, 0.374166f, 0.848528f);
+        camera.m_flPixelScale = 0.001f;
+        camera.m_Planes[0] = CameraPlane{camera.m_Forward, Vec3Dot(camera.m_Forward, camera.m_Eye) + 1.0f};
+        // The side planes keep everything.
+        for (int i = 1; i < CEditorCamera::kPlaneCount; ++i)
+            camera.m_Planes[i] = CameraPlane{QVector3D(), -1.0f};
+        m_pCurrentCamera = &m_MainCamera;
+    }
+    void SetPassBits(int bits) { m_nRenderPassBits = bits; }
+};
+
+BenchViewport g_BenchViewport;
+CQJqEditorMainWindow g_BenchMainWindow;
+
+CCellwright* MakeBenchCellwright()
+{
+    static CCellwright cellwright;
+    static CImmDrawState state;
+    cellwright.m_pDrawState = &state;
+    return &cellwright;
+}
+
+}  // namespace
+
+// Bodies of the parts of the editor not built yet that item drawing reaches.
+// Delete each once its part is built.
+CCellwright* g_pCellwright = MakeBenchCellwright();
+IHostMaterial* CCellwright::GetTextureMaterial(int) const { return nullptr; }
+CQJqEditorMainWindow* GetEditorMainWindow() { return &g_BenchMainWindow; }
+CQJqEditorViewport* GetEditorViewport() { return &g_BenchViewport; }
+int g_InteractionState = INTERACTION_ITEM_DRAG;
+double g_flEditorTime = 0.0;
+int CQJqEditorViewport::GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up,
+                                     QVector3D& forward, float& fovDegrees, float& zNear, float& zFar,
+                                     ColorRGBA& colour)
+{
+    Matrix4x4Identity(view);
+    eye = m_MainCamera.m_Eye;
+    right = m_MainCamera.m_Right;
+    up = m_MainCamera.m_Up;
+    forward = m_MainCamera.m_Forward;
+    fovDegrees = 60.0f;
+    zNear = 1.0f;
+    zFar = 100.0f;
+    colour = ColorRGBA{255, 255, 255, 255};
+    return 1;
+}
+void CQJqEditorViewport::DrawItemMesh(int, int, int, const ColorRGBA&, const QVector3D&, const IntVector3D&, int, int,
+                                       int, float)
+{
+}
+int CQJqEditorViewport::GetTextureCacheCount() const { return 4; }
+int CQJqEditorViewport::GetGrateTextureId() const { return 3; }
+float CQJqEditorViewport::GetWorldUnitsPerPixel(const QVector3D& point, bool) const
+{
+    return Vec3Dot(point - m_MainCamera.m_Eye, m_MainCamera.m_Forward) * m_MainCamera.m_flPixelScale;
+}
+CEditorItemBase* CQJqEditorViewport::GetHoveredItem() const { return nullptr; }
+
+namespace {
+
+const char* const kCubeDefinition = R"(ItemData { Item { Type "ITEM_BENCH_CUBE" Editor { CanAnchorOnBarriers "1" } } })";
+
+// The ten barriers, the first selected so that its guides are drawn, and a
+// cube that may stand on barriers selected as the dragged item.
+void BuildChamber()
+{
+    g_VoxelTestChamber.ResetGrid();
+    g_VoxelTestChamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
+    CEditorItemFactory& factory = g_EditorItemFactory;
+    factory.Clear();
+    factory.ClearItemDefinitions();
+    factory.BuildPropertyTable();
+    factory.BuildConnectionTypeTable();
+    benchbarriers::ReadDefinitions();
+    CUtlBuffer cube;
+    cube.WriteBytes(kCubeDefinition, int(strlen(kCubeDefinition)));
+    factory.ReadItemDefinitions(cube);
+    benchbarriers::PlaceBarriers();
+    for (int i = 0; i < factory.GetItemCount(); ++i)
+        factory.GetItem(i)->RefreshOccupiedVoxels();
+    factory.SelectItem(factory.GetItem(0));
+    factory.SetCurrentItem(factory.CreateItemByType(CUtlText("ITEM_BENCH_CUBE"), IntVector3D(1, 1, 0), IntVector3D()));
+}
+
+template <class Fn>
+void ForEachBarrier(Fn fn)
+{
+    for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
+        if (CItemBarrierAnchor* barrier = dynamic_cast<CItemBarrierAnchor*>(g_EditorItemFactory.GetItem(i)))
+            fn(*barrier);
+}
+
+void DrawFrameOfBarriers()
+{
+    g_BenchViewport.SetPassBits(PASS_BIT_NORMAL | PASS_BIT_OPAQUE);
+    ForEachBarrier([](CItemBarrierAnchor& b) { b.DrawModel(); });
+    g_BenchViewport.SetPassBits(PASS_BIT_NORMAL | PASS_BIT_TRANSLUCENT);
+    ForEachBarrier([](CItemBarrierAnchor& b) { b.DrawSecondPass(); });
+    g_BenchViewport.SetPassBits(PASS_BIT_NORMAL | PASS_BIT_GHOST);
+    ForEachBarrier([](CItemBarrierAnchor& b) { b.DrawThirdPass(); });
+    ForEachBarrier([](CItemBarrierAnchor& b) { b.DrawWhileEditing(); });
+    g_BenchViewport.SetPassBits(PASS_BIT_PICKING);
+    ImmDraw_PushName(0);
+    ForEachBarrier([](CItemBarrierAnchor& b) {
+        b.DrawModel();
+        b.DrawWhileEditing();
+    });
+    ImmDraw_PopName();
+}
+
+}  // namespace
+
+static void BM_DrawBarriersInEveryPass(benchmark::State& state)
+{
+    standin::HeadlessGame game;
+    game.Bind();
+    game.Render().SetViewport(1024, 768);
+    BuildChamber();
+    int64_t vertices = 0;
+    for (auto _ : state)
+    {
+        game.Render().ClearRecording();
+        ImmDraw_BeginContext();
+        DrawFrameOfBarriers();
+        ImmDraw_EndContext();
+        for (const standin::RecordedDraw& draw : game.Render().Draws())
+            vertices += int64_t(draw.vertices.size());
+    }
+    state.counters["vertices"] = benchmark::Counter(double(vertices), benchmark::Counter::kAvgIterations);
+    g_EditorItemFactory.SetCurrentItem(nullptr);
+    g_EditorItemFactory.Clear();
+    game.Render().ClearRecording();
+    game.Unbind();
+}
+BENCHMARK(BM_DrawBarriersInEveryPass)->Unit(benchmark::kMillisecond);
