@@ -16,6 +16,7 @@
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierextent.h"
+#include "cellwright/items/classes/tests/barriertestutil.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
 
@@ -23,27 +24,10 @@ namespace {
 
 CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 
-const IntVector3D kUp(0, 0, 1);
-const IntVector3D kEast(1, 0, 0);
-// The right vector of a barrier facing east on the floor.
-const IntVector3D kEastRight(0, -1, 0);
+using namespace barriertest;
 
 constexpr int kNormalOpaque = PASS_BIT_NORMAL | PASS_BIT_OPAQUE;
 constexpr int kNormalTranslucent = PASS_BIT_NORMAL | PASS_BIT_TRANSLUCENT;
-
-CItemBarrierAnchor* AddBarrier(const IntVector3D& voxel, int type = BARRIER_TYPE_GLASS,
-                               std::vector<int> distances = {0, 0, 0})
-{
-    IntVector3D angles;
-    IntAxesToAngles(kEast, kUp, angles);
-    auto* anchor = dynamic_cast<CItemBarrierAnchor*>(Factory().CreateItemByType(CUtlText("ITEM_BARRIER"), voxel, angles));
-    EXPECT_NE(anchor, nullptr);
-    anchor->CreateLinkedItems();
-    anchor->SetSubType(type);
-    anchor->PlaceExtents(distances.data(), false);
-    anchor->RefreshOccupiedVoxels();
-    return anchor;
-}
 
 size_t VertexCount(const std::vector<standin::RecordedDraw>& draws)
 {
@@ -72,14 +56,7 @@ protected:
     void SetUp() override
     {
         DrawTest::SetUp();
-        editorworld::ResetChamber(IntVector3D(6, 6, 4));
-        ForEachVoxelInBox(IntVector3D(0, 0, 0), IntVector3D(5, 5, 0),
-                          [](const IntVector3D& voxel) { editorworld::SetSolid(voxel, true); });
-        Factory().ClearItemDefinitions();
-        CUtlBuffer buffer;
-        const std::string text = ReadSourceFile("content/editoritems.txt");
-        buffer.WriteBytes(text.data(), int(text.size()));
-        Factory().ReadItemDefinitions(buffer);
+        BuildWorld();
         keeltest::ClearLog();
         Look(QVector3D(0, 1, 0));
     }
@@ -173,7 +150,7 @@ TEST_F(BarrierDrawing, BarsFollowTheBorderOfThePanelsAndTheSolidVoxels)
     // bar against the solid one too.
     left->SetSubType(BARRIER_TYPE_GRATING);
     editorworld::SetSolid(v + kUp + kEastRight, true);
-    CItemBarrierAnchor* wide = AddBarrier(v + kUp, BARRIER_TYPE_GLASS, {1, 0, 0});
+    CItemBarrierAnchor* wide = AddBarrier(v + kUp, BARRIER_TYPE_GLASS, kEast, {1, 0, 0});
     EXPECT_EQ(VertexCount(Frame(wide)), 4u * 12u);
 }
 
@@ -330,7 +307,7 @@ TEST_F(BarrierDrawing, GratingPanelsUseTheGrateTexture)
 {
     editorworld::SetTextureCacheCount(3);
     editorworld::SetGrateTextureId(2);
-    CItemBarrierAnchor* grating = AddBarrier(IntVector3D(2, 3, 1), BARRIER_TYPE_GRATING, {1, 0, 0});
+    CItemBarrierAnchor* grating = AddBarrier(IntVector3D(2, 3, 1), BARRIER_TYPE_GRATING, kEast, {1, 0, 0});
     const std::vector<standin::RecordedDraw> panels = Panels(grating);
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_EQ(panels[0].vertices.size(), 2u * 2u * 12u) << "two voxels, two faces, four triangles each";
@@ -341,7 +318,7 @@ TEST_F(BarrierDrawing, GratingPanelsUseTheGrateTexture)
 TEST_F(BarrierDrawing, GuideLinesCrossTheSelectedBarrier)
 {
     const IntVector3D v(2, 3, 1);
-    CItemBarrierAnchor* glass = AddBarrier(v, BARRIER_TYPE_GLASS, {1, 2, 1});
+    CItemBarrierAnchor* glass = AddBarrier(v, BARRIER_TYPE_GLASS, kEast, {1, 2, 1});
     editorworld::SetRenderPassBits(kNormalTranslucent);
     Render().ClearRecording();
     glass->DrawSpanGuides(false);

@@ -17,6 +17,7 @@
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierextent.h"
+#include "cellwright/items/classes/tests/barriertestutil.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
 
@@ -24,29 +25,9 @@ namespace {
 
 CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 
-const IntVector3D kUp(0, 0, 1);
-const IntVector3D kEast(1, 0, 0);
-// The right vector of a barrier facing east on the floor.
-const IntVector3D kEastRight(0, -1, 0);
+using namespace barriertest;
 
 EditorItemDef_t& BarrierDefinition() { return *Factory().FindItemDefinition(CUtlText("ITEM_BARRIER")); }
-
-// A barrier standing on the floor at the voxel, its extents that many voxels
-// out to the right, up and to the left, its span and errors up to date.
-CItemBarrierAnchor* AddBarrier(const IntVector3D& voxel, int type = BARRIER_TYPE_GLASS,
-                               const IntVector3D& forward = kEast, std::vector<int> distances = {0, 0, 0})
-{
-    IntVector3D angles;
-    IntAxesToAngles(forward, kUp, angles);
-    auto* anchor = dynamic_cast<CItemBarrierAnchor*>(Factory().CreateItemByType(CUtlText("ITEM_BARRIER"), voxel, angles));
-    EXPECT_NE(anchor, nullptr);
-    anchor->CreateLinkedItems();
-    anchor->SetSubType(type);
-    anchor->PlaceExtents(distances.data(), false);
-    anchor->RefreshOccupiedVoxels();
-    anchor->UpdateErrorState();
-    return anchor;
-}
 
 // The per-item export of the barriers given, then the run over all of
 // them, as the item manager writes them; every count added goes to counts.
@@ -136,17 +117,6 @@ protected:
         g_ExportStats.itemTypes.Purge();
         g_ExportStats.unknownTypes.Purge();
         g_VoxelTestChamber.ClearExtraFaceIDs();
-    }
-    static void BuildWorld()
-    {
-        editorworld::ResetChamber(IntVector3D(6, 6, 4));
-        ForEachVoxelInBox(IntVector3D(0, 0, 0), IntVector3D(5, 5, 0),
-                          [](const IntVector3D& voxel) { editorworld::SetSolid(voxel, true); });
-        Factory().ClearItemDefinitions();
-        CUtlBuffer buffer;
-        const std::string text = ReadSourceFile("content/editoritems.txt");
-        buffer.WriteBytes(text.data(), int(text.size()));
-        Factory().ReadItemDefinitions(buffer);
     }
     void TearDown() override
     {
