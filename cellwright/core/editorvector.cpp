@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <math.h>
+#include <string.h>
 
 #include "foundation/strtools.h"
 
@@ -169,16 +170,54 @@ float AngleBetweenDegrees(const QVector3D& a, const QVector3D& b) { return acosf
 
 // ---- Text forms ---------------------------------------------------------------------
 
-QVector3D ParseQVector3D(const CUtlText& text)
+namespace {
+
+// Up to three blank-separated pieces, each ended in place where its blank
+// was, so a number reads exactly the characters of its own piece.
+QVector3D ParseBlankSeparatedInPlace(char* text)
 {
-    const CSplitText pieces(text.Text(), " ");
     QVector3D result;
-    for (int axis = 0; axis < 3 && axis < pieces.Count(); ++axis)
-        result[axis] = V_ParseFloat(pieces[axis]);
+    int axis = 0;
+    for (char* cursor = text; *cursor && axis < 3;)
+    {
+        if (*cursor == ' ')
+        {
+            ++cursor;
+            continue;
+        }
+        const char* piece = cursor;
+        while (*cursor && *cursor != ' ')
+            ++cursor;
+        if (*cursor)
+            *cursor++ = '\0';
+        result[axis++] = V_ParseFloat(piece);
+    }
     return result;
 }
 
-IntVector3D ParseIntVector3D(const CUtlText& text) { return RoundToIntVector3D(ParseQVector3D(text)); }
+}  // namespace
+
+QVector3D ParseQVector3D(const char* text)
+{
+    // Files hold thousands of these, nearly all short enough for the stack.
+    char shortCopy[128];
+    const size_t length = text ? strlen(text) : 0;
+    if (length < sizeof(shortCopy))
+    {
+        memcpy(shortCopy, text ? text : "", length + 1);
+        return ParseBlankSeparatedInPlace(shortCopy);
+    }
+    char* longCopy = V_DuplicateN(text);
+    const QVector3D result = ParseBlankSeparatedInPlace(longCopy);
+    delete[] longCopy;
+    return result;
+}
+
+QVector3D ParseQVector3D(const CUtlText& text) { return ParseQVector3D(text.Text()); }
+
+IntVector3D ParseIntVector3D(const char* text) { return RoundToIntVector3D(ParseQVector3D(text)); }
+
+IntVector3D ParseIntVector3D(const CUtlText& text) { return ParseIntVector3D(text.Text()); }
 
 CUtlText IntVector3DToText(const IntVector3D& v)
 {

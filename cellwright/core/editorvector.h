@@ -112,8 +112,10 @@ bool DiffersOnSomeAxis(const QVector3D& a, const QVector3D& b, float tolerance);
 // separated by blanks (runs of blanks allowed, a tab is no separator), at
 // most three read, missing ones 0.
 QVector3D ParseQVector3D(const CUtlText& text);
+QVector3D ParseQVector3D(const char* text);  // null reads as empty
 // ParseQVector3D, then rounded half away from zero: "1.5 -2.5 3" gives (2, -3, 3).
 IntVector3D ParseIntVector3D(const CUtlText& text);
+IntVector3D ParseIntVector3D(const char* text);
 
 // Debug text: "IntVector3D( 1, -2, 3 )" and "QVector3D( 0.5, 0, 1e-07 )".
 CUtlText IntVector3DToText(const IntVector3D& v);

@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include <limits>
+#include <string>
 
 #include "cellwright/core/tests/coretestutil.h"
 #include "tests/support/runtimefixture.h"
@@ -196,9 +197,19 @@ TEST_F(VectorText, ParsingSplitsAtBlanksOnly)
         {"1.5 -2.5 3", IntVector3D(2, -3, 3)},
         {"word 2 x", IntVector3D(0, 2, 0)},  // a word reads as 0
         {"-0.4 0.5 -0.5", IntVector3D(0, 1, -1)},
+        {"' 5 '", IntVector3D(0, 5, 0)},     // a quoted character ends with its piece: none
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseIntVector3D(CUtlText(c.text)), c.parsed) << '"' << c.text << '"';
+}
+
+TEST_F(VectorText, LongTextsSplitLikeShortOnes)
+{
+    const std::string blanks(300, ' ');
+    const std::string zeros(300, '0');
+    EXPECT_EQ(ParseIntVector3D(("1" + blanks + "2 3").c_str()), IntVector3D(1, 2, 3));
+    EXPECT_EQ(ParseIntVector3D((zeros + "4 '" + blanks + "6").c_str()), IntVector3D(4, 0, 6));
+    EXPECT_EQ(ParseIntVector3D(static_cast<const char*>(nullptr)), IntVector3D(0, 0, 0));
 }
 
 TEST_F(VectorText, FloatParsingKeepsFractions)

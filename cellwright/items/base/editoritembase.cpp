@@ -225,7 +225,8 @@ void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool
     const CUtlText* current = m_Properties.Find(property);
     if (!current)
         return;
-    const CUtlText oldValue(*current);
+    // Only the change notice wants the old value.
+    const CUtlText oldValue = notify ? *current : CUtlText();
     const CUtlText newValue(value);
     m_Properties.Set(property, newValue);
     // The start-state properties decide whether the item lacks power.

@@ -11,10 +11,10 @@ bool ComparePropertyIndex(const ItemPropertyValue_t& a, const ItemPropertyValue_
 
 void CItemPropertyMap::Set(int property, const CUtlText& value)
 {
-    const ItemPropertyValue_t entry{property, value};
-    const Tree_t::IndexType_t found = m_Tree.FindElement(entry);
+    // Probed by number alone: the value is copied once, where it ends up.
+    const Tree_t::IndexType_t found = m_Tree.FindElement(ItemPropertyValue_t{property, CUtlText()});
     if (found == Tree_t::InvalidIndex())
-        m_Tree.Insert(entry);
+        m_Tree.Insert(ItemPropertyValue_t{property, value});
     else
         m_Tree.Element(found).value = value;
 }

@@ -40,7 +40,7 @@ void CEditorItemBase::SaveExtraKeys(KeyValues* node)
 
 void CEditorItemBase::LoadExtraKeys(KeyValues* node)
 {
-    m_Facing = ParseQVector3D(CUtlText(node->ReadString("Facing", "")));
+    m_Facing = ParseQVector3D(node->ReadString("Facing", ""));
     m_nConnectionVisibility = node->ReadInt("ConnectionVisiblity", 0);
 }
 
@@ -172,12 +172,14 @@ void LogSkippedItem(const CUtlText& type, const char* why, const char* key, cons
 
 // Each property the item has takes the value under its chamber-file key, or
 // the table's default when the key is missing or its value is unsafe.
+// Setting a value never adds or removes a property, so the walk in property
+// order stays valid while the values change.
 void ReadPropertyValues(const CEditorItemFactory& factory, KeyValues* node, CEditorItemBase* item)
 {
-    for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
+    const CItemPropertyMap::Tree_t& entries = item->GetPropertyMap().Entries();
+    for (auto i = entries.FirstInorder(); i != entries.InvalidIndex(); i = entries.Successor(i))
     {
-        if (!item->GetPropertyMap().Find(property))
-            continue;
+        const int property = entries[i].property;
         const ItemPropertyInfo_t& info = factory.GetPropertyInfo(property);
         const char* value = node->ReadString(info.key.Text(), nullptr);
         if (value && !IsSafePropertyValue(value))
@@ -203,8 +205,8 @@ CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, KeyValues* node)
     const CUtlText type = ReadText(node, "Type");
     if (!factory.IsKnownItemType(type))
         return nullptr;
-    const IntVector3D voxel = ParseIntVector3D(ReadText(node, "VoxelPos"));
-    const IntVector3D angles = ParseIntVector3D(ReadText(node, "Angles"));
+    const IntVector3D voxel = ParseIntVector3D(node->ReadString("VoxelPos", ""));
+    const IntVector3D angles = ParseIntVector3D(node->ReadString("Angles", ""));
     if (!IsInItemGrid(voxel))
     {
         LogSkippedItem(type, ", lies outside the item grid!  SKIPPING!", "VoxelPos:", voxel);
@@ -218,7 +220,7 @@ CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, KeyValues* node)
     CEditorItemBase* item = factory.CreateItemByType(type, voxel, angles);
     if (!item)
         return nullptr;
-    item->SetLocalOffset(ParseQVector3D(ReadText(node, "LocalPos")));
+    item->SetLocalOffset(ParseQVector3D(node->ReadString("LocalPos", "")));
     ReadPropertyValues(factory, node, item);
     item->LoadExtraKeys(node);
     return item;
