@@ -8,13 +8,13 @@
 // model or the pose, and that a pose decoded from packed numbers alone (no
 // plain floats, no local hierarchies) stays finite.
 #include <math.h>
-#include <string.h>
 
 #include <vector>
 
 #include "animation/animdecode.h"
 #include "animation/bonepools.h"
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/modelinput.h"
 #include "studio/studio.h"
 #include "tests/support/studioanimencode.h"
 #include "tests/support/studiomodelbuilder.h"
@@ -22,58 +22,11 @@
 namespace {
 
 using namespace studiotest;
+using fuzz::InputReader;
+using fuzz::ValueStream;
 
 constexpr int kMaxBones = 8;
 constexpr int kUsed = 0x100;
-
-// The input as a source of numbers; zeros once it runs out.
-class InputReader
-{
-public:
-    InputReader(const uint8_t* data, size_t size) : m_pData(data), m_Size(size) {}
-
-    uint8_t Byte() { return m_Position < m_Size ? m_pData[m_Position++] : 0; }
-    uint16_t Word() { return uint16_t(Byte() | (Byte() << 8)); }
-    uint32_t Bits32() { return uint32_t(Word()) | (uint32_t(Word()) << 16); }
-    float AnyFloat()
-    {
-        const uint32_t bits = Bits32();
-        float value;
-        memcpy(&value, &bits, sizeof(value));
-        return value;
-    }
-    // A finite value in [-range, range] in 1/64 steps.
-    float Small(float range) { return (float(Byte()) - 128.0f) / 128.0f * range; }
-    bool Flag() { return (Byte() & 1) != 0; }
-    void Bytes(std::vector<uint8_t>& out, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            out.push_back(Byte());
-    }
-
-private:
-    const uint8_t* m_pData;
-    size_t m_Size;
-    size_t m_Position = 0;
-};
-
-std::vector<uint16_t> Stream(InputReader& in)
-{
-    if (!in.Flag())
-        return {};
-    std::vector<uint16_t> entries;
-    const int blocks = 1 + in.Byte() % 3;
-    for (int block = 0; block < blocks; ++block)
-    {
-        const int valid = in.Byte() % 4;
-        const int total = in.Byte() % 6;
-        entries.push_back(uint16_t(valid | (total << 8)));
-        for (int i = 0; i < valid; ++i)
-            entries.push_back(in.Word());
-    }
-    entries.push_back(0);
-    return entries;
-}
 
 std::vector<uint8_t> ChainData(InputReader& in)
 {
@@ -94,9 +47,9 @@ std::vector<uint8_t> ChainData(InputReader& in)
         for (int axis = 0; axis < 3; ++axis)
         {
             if (record.flags & 0x08)
-                record.rotation[axis] = Stream(in);
+                record.rotation[axis] = ValueStream(in);
             if (record.flags & 0x04)
-                record.position[axis] = Stream(in);
+                record.position[axis] = ValueStream(in);
         }
     }
     if (records.empty())
@@ -151,8 +104,8 @@ LocalHierarchyDef LocalHierarchy(InputReader& in, int bones)
     std::vector<uint16_t> position[3], rotation[3];
     for (int axis = 0; axis < 3; ++axis)
     {
-        position[axis] = Stream(in);
-        rotation[axis] = Stream(in);
+        position[axis] = ValueStream(in);
+        rotation[axis] = ValueStream(in);
     }
     link.localAnim = LocalAnimRecord(Vec3(in.Small(2), in.Small(2), in.Small(2)),
                                      Vec3(in.Small(0.1f), in.Small(0.1f), in.Small(0.1f)), position, rotation);

@@ -7,7 +7,6 @@
 // cycle, an error record for every frame of the rule); what is checked is
 // that a few frames of rule collection, target refresh and chain solving read
 // and write nothing outside the model, the pose or the bone block.
-#include <string.h>
 
 #include <algorithm>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "animation/bonetoworld.h"
 #include "animation/iksolvercontext.h"
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/modelinput.h"
 #include "standin/game/headlessgame.h"
 #include "studio/studio.h"
 #include "tests/support/studioanimencode.h"
@@ -23,59 +23,12 @@
 namespace {
 
 using namespace studiotest;
+using fuzz::InputReader;
+using fuzz::ValueStream;
 
 constexpr int kMaxBones = 8;
 constexpr int kUsed = 0x100;
 constexpr int kFrames = 3;
-
-// The input as a source of numbers; zeros once it runs out.
-class InputReader
-{
-public:
-    InputReader(const uint8_t* data, size_t size) : m_pData(data), m_Size(size) {}
-
-    uint8_t Byte() { return m_Position < m_Size ? m_pData[m_Position++] : 0; }
-    uint16_t Word() { return uint16_t(Byte() | (Byte() << 8)); }
-    float AnyFloat()
-    {
-        const uint32_t bits = uint32_t(Word()) | (uint32_t(Word()) << 16);
-        float value;
-        memcpy(&value, &bits, sizeof(value));
-        return value;
-    }
-    // A finite value in [-range, range].
-    float Small(float range) { return (float(Byte()) - 128.0f) / 128.0f * range; }
-    // A value in [0, 1).
-    float Unit() { return float(Byte()) / 256.0f; }
-    bool Flag() { return (Byte() & 1) != 0; }
-    // -1 up to count (one past the table).
-    int Index(int count) { return int(Byte()) % (count + 2) - 1; }
-    Vec3 Vector(float range) { return Vec3(Small(range), Small(range), Small(range)); }
-    Quat Rotation() { return Quat(Small(1), Small(1), Small(1), Small(1)); }
-
-private:
-    const uint8_t* m_pData;
-    size_t m_Size;
-    size_t m_Position = 0;
-};
-
-std::vector<uint16_t> Stream(InputReader& in)
-{
-    if (!in.Flag())
-        return {};
-    std::vector<uint16_t> entries;
-    const int blocks = 1 + in.Byte() % 3;
-    for (int block = 0; block < blocks; ++block)
-    {
-        const int valid = in.Byte() % 4;
-        const int total = in.Byte() % 6;
-        entries.push_back(uint16_t(valid | (total << 8)));
-        for (int i = 0; i < valid; ++i)
-            entries.push_back(in.Word());
-    }
-    entries.push_back(0);
-    return entries;
-}
 
 IKRuleDef Rule(InputReader& in, int bones, int chains, int frameCount)
 {
@@ -105,8 +58,8 @@ IKRuleDef Rule(InputReader& in, int bones, int chains, int frameCount)
         std::vector<uint16_t> position[3], rotation[3];
         for (int axis = 0; axis < 3; ++axis)
         {
-            position[axis] = Stream(in);
-            rotation[axis] = Stream(in);
+            position[axis] = ValueStream(in);
+            rotation[axis] = ValueStream(in);
         }
         rule.compressedError = LocalAnimRecord(in.Vector(2), in.Vector(0.1f), position, rotation);
     }
