@@ -11,9 +11,10 @@
 
 namespace {
 
-// The icons every item carries, by their renderable names.
-const char* const kErrorIconName = "ErrorState";
-const char* const kConnectionHeartName = "ConnectionHeartSolid";
+// The icons every item carries, by their renderable names; kept as texts
+// since every item made looks them up.
+const CUtlText kErrorIconName("ErrorState");
+const CUtlText kConnectionHeartName("ConnectionHeartSolid");
 
 int InitialHandlePosition(int handleType)
 {
@@ -211,7 +212,7 @@ void CEditorItemBase::InitPropertiesFromDefinition()
         return;
     const CItemPropertyMap::Tree_t& defaults = m_pDefinition->propertyDefaults.Entries();
     for (auto i = defaults.FirstInorder(); i != defaults.InvalidIndex(); i = defaults.Successor(i))
-        m_Properties.Set(defaults[i].property, defaults[i].value);
+        m_Properties.Set(defaults[i]);
 }
 
 CUtlText CEditorItemBase::GetPropertyValue(int property) const

@@ -9,14 +9,26 @@ bool ComparePropertyIndex(const ItemPropertyValue_t& a, const ItemPropertyValue_
     return a.property < b.property;
 }
 
-void CItemPropertyMap::Set(int property, const CUtlText& value)
+bool CItemPropertyMap::Replace(int property, const CUtlText& value)
 {
     // Probed by number alone: the value is copied once, where it ends up.
     const Tree_t::IndexType_t found = m_Tree.FindElement(ItemPropertyValue_t{property, CUtlText()});
     if (found == Tree_t::InvalidIndex())
+        return false;
+    m_Tree.Element(found).value = value;
+    return true;
+}
+
+void CItemPropertyMap::Set(int property, const CUtlText& value)
+{
+    if (!Replace(property, value))
         m_Tree.Insert(ItemPropertyValue_t{property, value});
-    else
-        m_Tree.Element(found).value = value;
+}
+
+void CItemPropertyMap::Set(const ItemPropertyValue_t& entry)
+{
+    if (!Replace(entry.property, entry.value))
+        m_Tree.Insert(entry);
 }
 
 const CUtlText* CItemPropertyMap::Find(int property) const

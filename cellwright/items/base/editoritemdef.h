@@ -44,6 +44,7 @@ public:
 
     // Inserts the value, or replaces the one the property already has.
     void Set(int property, const CUtlText& value);
+    void Set(const ItemPropertyValue_t& entry);
     // The property's value, or null when the map lacks it.
     const CUtlText* Find(int property) const;
     int Count() const { return m_Tree.Count(); }
@@ -51,6 +52,9 @@ public:
     const Tree_t& Entries() const { return m_Tree; }
 
 private:
+    // Replaces the value of a property the map has; false when it lacks it.
+    bool Replace(int property, const CUtlText& value);
+
     Tree_t m_Tree;
 };
 
