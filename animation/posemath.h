@@ -20,6 +20,13 @@ inline Matrix3x4 MatrixFromQuatAndOrigin(const Quat& rotation, const Vec3& posit
     return m;
 }
 
+inline Matrix3x4 MatrixConcat(const Matrix3x4& a, const Matrix3x4& b)
+{
+    Matrix3x4 out;
+    Matrix3x4Concat(a, b, out);
+    return out;
+}
+
 // The rotation passes through angles on its way into the matrix, which also
 // reads a rotation of all zeros as no turn at all.
 inline Matrix3x4 MatrixViaAngles(const Quat& rotation, const Vec3& position)

@@ -48,13 +48,6 @@ Matrix3x4 Inverse(const Matrix3x4& m)
     return inverse;
 }
 
-Matrix3x4 Concat(const Matrix3x4& a, const Matrix3x4& b)
-{
-    Matrix3x4 out;
-    Matrix3x4Concat(a, b, out);
-    return out;
-}
-
 // The normalisation of the aim: v / sqrt(|v|^2 + epsilon), so a zero vector
 // stays zero.
 Vec3 NormalisedForAim(const Vec3& v)
@@ -135,7 +128,7 @@ void DoDirectionFollowBone(const StudioBone* bones, int boneCount, int bone, Bon
     }
     Matrix3x4 local;
     Matrix3x4FromQuatAndOrigin(rotation, position, local);
-    boneToWorld[bone] = Concat(boneToWorld[parent], local);
+    boneToWorld[bone] = MatrixConcat(boneToWorld[parent], local);
 }
 
 void DoTriggerInterpBone(const StudioBone* bones, int boneCount, int bone, BoneMatrixAccess& matrices)
@@ -153,8 +146,8 @@ void DoTriggerInterpBone(const StudioBone* bones, int boneCount, int bone, BoneM
 
     Quat controlRotation;
     Vec3 controlPosition;
-    Matrix3x4ToQuatAndOrigin(Concat(Inverse(boneToWorld[controlParent]), boneToWorld[control]), controlRotation,
-                             controlPosition);
+    Matrix3x4ToQuatAndOrigin(MatrixConcat(Inverse(boneToWorld[controlParent]), boneToWorld[control]),
+                             controlRotation, controlPosition);
 
     const int count = record->m_TriggerCount;
     float weightSum = 0.0f;
@@ -184,7 +177,7 @@ void DoTriggerInterpBone(const StudioBone* bones, int boneCount, int bone, BoneM
     {
         local = MatrixViaAngles(record->Trigger(0)->m_Rotation, record->Trigger(0)->m_Position);
     }
-    boneToWorld[bone] = Concat(boneToWorld[parent], local);
+    boneToWorld[bone] = MatrixConcat(boneToWorld[parent], local);
 }
 
 void DoAimBone(const StudioBone* bones, int boneCount, int bone, BoneMatrixAccess& matrices, const CStudioHdr* hdr)
@@ -201,7 +194,7 @@ void DoAimBone(const StudioBone* bones, int boneCount, int bone, BoneMatrixAcces
         const StudioAttachment* attachment = hdr->AttachmentRecord(record->m_Target);
         if (!attachment || !table.Contains(attachment->m_Bone))
             return;
-        Matrix3x4GetColumn(Concat(boneToWorld[attachment->m_Bone], attachment->m_Local), 3, target);
+        Matrix3x4GetColumn(MatrixConcat(boneToWorld[attachment->m_Bone], attachment->m_Local), 3, target);
     }
     else
     {
@@ -214,7 +207,7 @@ void DoAimBone(const StudioBone* bones, int boneCount, int bone, BoneMatrixAcces
     Vec3 from;
     Matrix3x4TransformPoint(record->m_BasePosition, parentToWorld, from);
     const Matrix3x4 defaultToWorld =
-        Concat(parentToWorld, MatrixViaAngles(bones[bone].m_Rotation, record->m_BasePosition));
+        MatrixConcat(parentToWorld, MatrixViaAngles(bones[bone].m_Rotation, record->m_BasePosition));
 
     // Turn the aim vector onto the target, then twist about the aim so that
     // the up vector lies as near as it can to where the default pose has it.
@@ -259,9 +252,9 @@ void DoTwistBones(const StudioBone* bones, int boneCount, int bone, BoneMatrixAc
     const int controlParent = table.ParentOf(record->m_ControlBone);
     Quat controlRotation;
     Matrix3x4ToQuatViaAngles(controlParent < 0 ? controlToWorld
-                                               : Concat(Inverse(boneToWorld[controlParent]), controlToWorld),
+                                               : MatrixConcat(Inverse(boneToWorld[controlParent]), controlToWorld),
                              controlRotation);
-    const Matrix3x4 reference = Concat(Inverse(controlToWorld), boneToWorld[record->m_ReferenceBone]);
+    const Matrix3x4 reference = MatrixConcat(Inverse(controlToWorld), boneToWorld[record->m_ReferenceBone]);
 
     const int count = record->m_TargetCount;
     float weights[kMaxBoneSetBones];
@@ -279,7 +272,7 @@ void DoTwistBones(const StudioBone* bones, int boneCount, int bone, BoneMatrixAc
     {
         const StudioProcTwistTarget& target = *record->Target(i);
         if (table.Contains(target.m_Bone))
-            boneToWorld[target.m_Bone] = Concat(controlToWorld, MatrixViaAngles(solved[i], target.m_Position));
+            boneToWorld[target.m_Bone] = MatrixConcat(controlToWorld, MatrixViaAngles(solved[i], target.m_Position));
     }
 }
 

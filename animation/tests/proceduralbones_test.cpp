@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animation/animdecode.h"
+#include "animation/posemath.h"
 #include "math/angles.h"
 #include "math/quaternion.h"
 #include "tests/support/studiomodeltest.h"
@@ -30,29 +31,6 @@ Quat Turn(const Vec3& axis, float degrees)
     Quat q;
     QuatFromAxisAngle(axis, degrees, q);
     return q;
-}
-
-Matrix3x4 Pose(const Quat& rotation, const Vec3& origin)
-{
-    Matrix3x4 m;
-    Matrix3x4FromQuatAndOrigin(rotation, origin, m);
-    return m;
-}
-
-Matrix3x4 Concat(const Matrix3x4& a, const Matrix3x4& b)
-{
-    Matrix3x4 out;
-    Matrix3x4Concat(a, b, out);
-    return out;
-}
-
-Matrix3x4 ViaAngles(const Quat& rotation, const Vec3& origin)
-{
-    RadianAngles angles;
-    QuatToRadianAngles(rotation, angles);
-    Matrix3x4 m;
-    Matrix3x4FromRadianAnglesAndOrigin(angles, origin, m);
-    return m;
 }
 
 void ExpectMatrixNear(const Matrix3x4& actual, const Matrix3x4& expected, float tolerance = 1e-5f)
@@ -80,12 +58,12 @@ protected:
                       .Bone(kControl, 0)
                       .Attachment(kTarget)
                       .Build();
-        m_Matrices = {Pose(Turn(Vec3(0, 0, 1), 90.0f), Vec3(0, 0, 10)),
-                      Pose(Turn(Vec3(0, 1, 0), 30.0f), Vec3(1, 0, 10)),
-                      Pose(Turn(Vec3(1, 1, 0), 17.0f), Vec3(7, 7, 7)),
-                      Pose(Quat(0, 0, 0, 1), Vec3(5, 0, 0)),
-                      Pose(Turn(Vec3(0, 0, 1), 5.0f), Vec3(2, 0, 10)),
-                      Pose(Turn(Vec3(0, 0, 1), 5.0f), Vec3(3, 0, 10))};
+        m_Matrices = {MatrixFromQuatAndOrigin(Turn(Vec3(0, 0, 1), 90.0f), Vec3(0, 0, 10)),
+                      MatrixFromQuatAndOrigin(Turn(Vec3(0, 1, 0), 30.0f), Vec3(1, 0, 10)),
+                      MatrixFromQuatAndOrigin(Turn(Vec3(1, 1, 0), 17.0f), Vec3(7, 7, 7)),
+                      MatrixFromQuatAndOrigin(Quat(0, 0, 0, 1), Vec3(5, 0, 0)),
+                      MatrixFromQuatAndOrigin(Turn(Vec3(0, 0, 1), 5.0f), Vec3(2, 0, 10)),
+                      MatrixFromQuatAndOrigin(Turn(Vec3(0, 0, 1), 5.0f), Vec3(3, 0, 10))};
     }
     void Rebind() { Bind(std::move(m_Model)); }
     bool Run(int bone = kProcBone)
@@ -172,14 +150,15 @@ TEST_F(ProceduralBoneTest, DirectionFollowBlendsTheEntriesOfTheDirection)
         SCOPED_TRACE(c.what);
         PointControlAxis(2, c.direction);
         EXPECT_TRUE(Run());
-        ExpectMatrixNear(m_Matrices[kProcBone], Concat(m_Matrices[kRoot], Pose(c.rotation, c.position)));
+        ExpectMatrixNear(m_Matrices[kProcBone],
+                         MatrixConcat(m_Matrices[kRoot], MatrixFromQuatAndOrigin(c.rotation, c.position)));
     }
 }
 
 TEST_F(ProceduralBoneTest, TriggerMatchingTheControlGivesItsOwnPose)
 {
-    const Matrix3x4 controlLocal = Pose(Turn(Vec3(0, 1, 0), 40.0f), Vec3(1, 2, 3));
-    m_Matrices[kControl] = Concat(m_Matrices[kRoot], controlLocal);
+    const Matrix3x4 controlLocal = MatrixFromQuatAndOrigin(Turn(Vec3(0, 1, 0), 40.0f), Vec3(1, 2, 3));
+    m_Matrices[kControl] = MatrixConcat(m_Matrices[kRoot], controlLocal);
     TriggerDef match;
     match.inverseTolerance = 1.0f;
     match.trigger = Turn(Vec3(0, 1, 0), 40.0f);
@@ -194,7 +173,8 @@ TEST_F(ProceduralBoneTest, TriggerMatchingTheControlGivesItsOwnPose)
     Rebind();
 
     EXPECT_TRUE(Run());
-    ExpectMatrixNear(m_Matrices[kProcBone], Concat(m_Matrices[kRoot], Pose(match.rotation, match.position)), 1e-4f);
+    ExpectMatrixNear(m_Matrices[kProcBone],
+                     MatrixConcat(m_Matrices[kRoot], MatrixFromQuatAndOrigin(match.rotation, match.position)), 1e-4f);
 }
 
 TEST_F(ProceduralBoneTest, TriggersThatWeighNothingFallBackToTheFirst)
@@ -210,15 +190,16 @@ TEST_F(ProceduralBoneTest, TriggersThatWeighNothingFallBackToTheFirst)
     Rebind();
 
     EXPECT_TRUE(Run());
-    ExpectMatrixNear(m_Matrices[kProcBone], Concat(m_Matrices[kRoot], ViaAngles(first.rotation, first.position)));
+    ExpectMatrixNear(m_Matrices[kProcBone],
+                     MatrixConcat(m_Matrices[kRoot], MatrixViaAngles(first.rotation, first.position)));
 }
 
 // The aim vector already points at the target bone: only the turn about the
 // aim that brings the up vector to the default pose's up is applied.
 TEST_F(ProceduralBoneTest, AimOnTargetAppliesOnlyTheUpCorrection)
 {
-    m_Matrices[kRoot] = Pose(Quat(0, 0, 0, 1), Vec3(0, 0, 0));
-    m_Matrices[kTarget] = Pose(Quat(0, 0, 0, 1), Vec3(5, 0, 0));
+    m_Matrices[kRoot] = MatrixFromQuatAndOrigin(Quat(0, 0, 0, 1), Vec3(0, 0, 0));
+    m_Matrices[kTarget] = MatrixFromQuatAndOrigin(Quat(0, 0, 0, 1), Vec3(5, 0, 0));
     AimDef aim;
     aim.parentBone = kRoot;
     aim.target = kTarget;
@@ -228,13 +209,13 @@ TEST_F(ProceduralBoneTest, AimOnTargetAppliesOnlyTheUpCorrection)
 
     EXPECT_TRUE(Run());
     // The default rotation turns up (0, 0, 1) to (0, -1, 0).
-    ExpectMatrixNear(m_Matrices[kProcBone], Pose(Turn(Vec3(1, 0, 0), 90.0f), Vec3(1, 0, 0)), 1e-4f);
+    ExpectMatrixNear(m_Matrices[kProcBone], MatrixFromQuatAndOrigin(Turn(Vec3(1, 0, 0), 90.0f), Vec3(1, 0, 0)), 1e-4f);
 }
 
 TEST_F(ProceduralBoneTest, AimAtAttachmentTurnsTheAimOntoIt)
 {
-    m_Matrices[kRoot] = Pose(Quat(0, 0, 0, 1), Vec3(0, 0, 0));
-    m_Matrices[kTarget] = Pose(Quat(0, 0, 0, 1), Vec3(1, 0, 0));
+    m_Matrices[kRoot] = MatrixFromQuatAndOrigin(Quat(0, 0, 0, 1), Vec3(0, 0, 0));
+    m_Matrices[kTarget] = MatrixFromQuatAndOrigin(Quat(0, 0, 0, 1), Vec3(1, 0, 0));
     m_Model = StudioModelBuilder("procedural")
                   .Bone(-1, 0)
                   .Bone(0, 0)
@@ -245,7 +226,7 @@ TEST_F(ProceduralBoneTest, AimAtAttachmentTurnsTheAimOntoIt)
                   .Bone(1, 0)
                   .Attachment(kTarget)
                   .Build();
-    studiotest::SetAttachmentMatrix(*m_Model, 0, Pose(Quat(0, 0, 0, 1), Vec3(0, 5, 0)));
+    studiotest::SetAttachmentMatrix(*m_Model, 0, MatrixFromQuatAndOrigin(Quat(0, 0, 0, 1), Vec3(0, 5, 0)));
     AimDef aim;
     aim.parentBone = kRoot;
     aim.target = 0;
@@ -255,7 +236,7 @@ TEST_F(ProceduralBoneTest, AimAtAttachmentTurnsTheAimOntoIt)
     Rebind();
 
     EXPECT_TRUE(Run());
-    ExpectMatrixNear(m_Matrices[kProcBone], Pose(Turn(Vec3(0, 0, 1), 90.0f), Vec3(1, 0, 0)), 1e-4f);
+    ExpectMatrixNear(m_Matrices[kProcBone], MatrixFromQuatAndOrigin(Turn(Vec3(0, 0, 1), 90.0f), Vec3(1, 0, 0)), 1e-4f);
 }
 
 TEST_F(ProceduralBoneTest, TwistBonesTakeTheSolvedRotations)
@@ -270,16 +251,18 @@ TEST_F(ProceduralBoneTest, TwistBonesTakeTheSolvedRotations)
                      {kTwistB, 0.7f, Vec3(2, 0, 0), Turn(Vec3(0, 1, 0), 25.0f)}};
     studiotest::SetTwistBones(*m_Model, kProcBone, twist);
     Rebind();
-    m_Matrices[kControl] = Concat(m_Matrices[kRoot], Pose(Turn(Vec3(1, 0, 0), 50.0f), Vec3(1, 0, 0)));
-    m_Matrices[kTarget] = Concat(m_Matrices[kControl], Pose(Turn(Vec3(1, 0.2f, 0), 35.0f), Vec3(4, 0, 0)));
+    m_Matrices[kControl] =
+        MatrixConcat(m_Matrices[kRoot], MatrixFromQuatAndOrigin(Turn(Vec3(1, 0, 0), 50.0f), Vec3(1, 0, 0)));
+    m_Matrices[kTarget] =
+        MatrixConcat(m_Matrices[kControl], MatrixFromQuatAndOrigin(Turn(Vec3(1, 0.2f, 0), 35.0f), Vec3(4, 0, 0)));
 
     Matrix3x4 rootInverse;
     Matrix3x4InvertRigid(m_Matrices[kRoot], rootInverse);
     Quat controlRotation;
-    Matrix3x4ToQuatViaAngles(Concat(rootInverse, m_Matrices[kControl]), controlRotation);
+    Matrix3x4ToQuatViaAngles(MatrixConcat(rootInverse, m_Matrices[kControl]), controlRotation);
     Matrix3x4 controlInverse;
     Matrix3x4InvertRigid(m_Matrices[kControl], controlInverse);
-    const Matrix3x4 reference = Concat(controlInverse, m_Matrices[kTarget]);
+    const Matrix3x4 reference = MatrixConcat(controlInverse, m_Matrices[kTarget]);
     const float weights[2] = {0.3f, 0.7f};
     const Quat base[2] = {twist.targets[0].rotation, twist.targets[1].rotation};
     Quat solved[2];
@@ -287,8 +270,11 @@ TEST_F(ProceduralBoneTest, TwistBonesTakeTheSolvedRotations)
 
     EXPECT_TRUE(Run());
     for (int i = 0; i < 2; ++i)
+    {
+        const Vec3& position = twist.targets[size_t(i)].position;
         ExpectMatrixNear(m_Matrices[twist.targets[size_t(i)].bone],
-                         Concat(m_Matrices[kControl], ViaAngles(solved[i], twist.targets[size_t(i)].position)));
+                         MatrixConcat(m_Matrices[kControl], MatrixViaAngles(solved[i], position)));
+    }
 }
 
 // Bone and attachment numbers come from model data: outside their tables
