@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "foundation/keynamehash.h"
+#include "foundation/keynodememory.h"
 #include "foundation/numericcast.h"
 #include "keel/memalloc.h"
 
@@ -96,32 +97,32 @@ int ClampLong(long value)
 
 void* KeyValues::operator new(size_t size)
 {
-    return KeyValuesSystem()->AllocKeyValuesMemory(size);
+    return keynodememory::AllocateOwn(size);
 }
 
 void* KeyValues::operator new(size_t size, int, const char*, int)
 {
-    return KeyValuesSystem()->AllocKeyValuesMemory(size);
+    return keynodememory::AllocateOwn(size);
 }
 
 void* KeyValues::operator new(size_t size, InlineTextBytes text)
 {
-    return KeyValuesSystem()->AllocKeyValuesMemory(size + text.count);
+    return text.arena ? text.arena->Allocate(size + text.count) : keynodememory::AllocateOwn(size + text.count);
 }
 
 void KeyValues::operator delete(void* memory, InlineTextBytes)
 {
-    KeyValuesSystem()->FreeKeyValuesMemory(memory);
+    keynodememory::Free(memory);
 }
 
 void KeyValues::operator delete(void* memory)
 {
-    KeyValuesSystem()->FreeKeyValuesMemory(memory);
+    keynodememory::Free(memory);
 }
 
 void KeyValues::operator delete(void* memory, int, const char*, int)
 {
-    KeyValuesSystem()->FreeKeyValuesMemory(memory);
+    keynodememory::Free(memory);
 }
 
 KeyValues::KeyValues()

@@ -23,6 +23,7 @@
 class CUtlBuffer;
 class IHostFileSystem;
 class IKeyValuesDumpContext;
+class KeyNodeArena;
 class KeyValuesTextSource;
 class KeyValuesTextWriter;
 struct UnpackField;
@@ -60,10 +61,11 @@ public:
     static void operator delete(void* memory);
     static void operator delete(void* memory, int blockType, const char* file, int line);
     // A node with room for count bytes of value text right after it, in the
-    // same block of node memory.
+    // same block of node memory; carved from arena when one is given.
     struct InlineTextBytes
     {
         size_t count;
+        KeyNodeArena* arena;
     };
     static void* operator new(size_t size, InlineTextBytes text);
     static void operator delete(void* memory, InlineTextBytes text);

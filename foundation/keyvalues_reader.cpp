@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "foundation/keynamehash.h"
+#include "foundation/keynodememory.h"
 #include "foundation/keyvalues.h"
 #include "foundation/strtools.h"
 #include "foundation/utlbuffer.h"
@@ -48,6 +49,9 @@ struct ReaderState
     const char* fileName = "NULL";
     int includeDepth = 0;
     CExpressionEvaluator evaluator;
+    // Where the keys of the load under way, included files' among them, get
+    // their memory; null between loads.
+    KeyNodeArena* arena = nullptr;
 };
 
 ReaderState& State()
@@ -774,10 +778,11 @@ void KeyValues::RenameFromToken(const char* token)
 KeyValues* KeyValues::NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySymbol caseSymbol, const char* value,
                                   size_t length)
 {
+    KeyNodeArena* const arena = State().arena;
     KeyValues* key;
     if (!value)
     {
-        key = new KeyValues();
+        key = new (InlineTextBytes{0, arena}) KeyValues();
     }
     else
     {
@@ -785,19 +790,19 @@ KeyValues* KeyValues::NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySy
         const TypedValue typed = TypeValue(value, length);
         if (typed.type == TYPE_STRING)
         {
-            key = new (InlineTextBytes{length + 1}) KeyValues();
+            key = new (InlineTextBytes{length + 1, arena}) KeyValues();
             key->m_sValue = key->InlineText();
             memcpy(key->m_sValue, value, length + 1);
         }
         else if (typed.type == TYPE_UINT64)
         {
-            key = new (InlineTextBytes{sizeof(uint64_t)}) KeyValues();
+            key = new (InlineTextBytes{sizeof(uint64_t), arena}) KeyValues();
             key->m_sValue = key->InlineText();
             memcpy(key->m_sValue, &typed.uint64Value, sizeof(uint64_t));
         }
         else
         {
-            key = new KeyValues();
+            key = new (InlineTextBytes{0, arena}) KeyValues();
             if (typed.type == TYPE_INT)
                 key->m_iValue = typed.intValue;
             else
@@ -1052,6 +1057,10 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostF
     const char* outerFileName = state.fileName;
     state.fileName = resourceName ? resourceName : "";
     state.errorMaxIndex = 0;
+    KeyNodeArena arena;
+    KeyNodeArena* const outerArena = state.arena;
+    if (!outerArena)
+        state.arena = &arena;
 
     KeyNodeList includes;
     KeyNodeList bases;
@@ -1084,7 +1093,7 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostF
                 key = this;
             if (!key)
             {
-                key = new KeyValues();
+                key = new (InlineTextBytes{0, state.arena}) KeyValues();
                 key->m_bHasEscapeSequences = m_bHasEscapeSequences;
             }
             key->RenameFromToken(token);
@@ -1131,6 +1140,7 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostF
 
     state.fileName = outerFileName;
     state.errorMaxIndex = 0;
+    state.arena = outerArena;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/keyvalues.h"
+#include "foundation/keynodememory.h"
 #include "foundation/utlbuffer.h"
 #include "foundation/tests/gamefolder.h"
 #include "tests/support/runtimefixture.h"
@@ -116,10 +117,13 @@ protected:
     void SetUp() override
     {
         RuntimeTest::SetUp();
+        // Empty blocks kept for the next load are not nodes left behind.
+        keynodememory::ReleaseSpareBlocks();
         m_StartNodes = keeltest::GetKeyValuesNodeMemoryCount();
     }
     void TearDown() override
     {
+        keynodememory::ReleaseSpareBlocks();
         EXPECT_EQ(keeltest::GetKeyValuesNodeMemoryCount() - m_StartNodes, 0) << "node memory left";
         RuntimeTest::TearDown();
     }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/keynodememory.h"
 #include "tests/support/runtimefixture.h"
 
 namespace {
@@ -20,10 +21,13 @@ protected:
     void SetUp() override
     {
         RuntimeTest::SetUp();
+        // Empty blocks kept for the next load are not nodes left behind.
+        keynodememory::ReleaseSpareBlocks();
         m_StartNodes = keeltest::GetKeyValuesNodeMemoryCount();
     }
     void TearDown() override
     {
+        keynodememory::ReleaseSpareBlocks();
         EXPECT_EQ(LiveNodes(), 0) << "node memory left after the trees were destroyed";
         RuntimeTest::TearDown();
     }
