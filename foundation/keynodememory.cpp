@@ -197,16 +197,7 @@ void KeyNodeArena::LeaveBlock()
     DropHolds(block, carved - kCarvingBias);
 }
 
-namespace keynodememory {
-
-void* AllocateOwn(size_t size)
-{
-    void* memory = KeyValuesSystem()->AllocKeyValuesMemory(sizeof(KeyNodeHeader) + size);
-    KeyNodeHeader* header = new (memory) KeyNodeHeader{nullptr, 0};
-    return header + 1;
-}
-
-void Free(void* node)
+void KeyNodeFreeBatch::Free(void* node)
 {
     if (!node)
         return;
@@ -218,7 +209,38 @@ void Free(void* node)
         return;
     }
     Poison(header, header->bytes);
-    DropHolds(block, -1);
+    if (block != m_pBlock)
+    {
+        Flush();
+        m_pBlock = block;
+    }
+    ++m_nFreed;
+}
+
+void KeyNodeFreeBatch::Flush()
+{
+    if (!m_pBlock)
+        return;
+    KeyNodeBlock* block = m_pBlock;
+    const int32_t freed = m_nFreed;
+    m_pBlock = nullptr;
+    m_nFreed = 0;
+    DropHolds(block, -freed);
+}
+
+namespace keynodememory {
+
+void* AllocateOwn(size_t size)
+{
+    void* memory = KeyValuesSystem()->AllocKeyValuesMemory(sizeof(KeyNodeHeader) + size);
+    KeyNodeHeader* header = new (memory) KeyNodeHeader{nullptr, 0};
+    return header + 1;
+}
+
+void Free(void* node)
+{
+    KeyNodeFreeBatch batch;
+    batch.Free(node);
 }
 
 void ReleaseSpareBlocks()

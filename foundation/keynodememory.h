@@ -33,6 +33,27 @@ private:
     int m_nCarved = 0;    // nodes carved from the block
 };
 
+// Frees node memory. Nodes carved from one block are counted and the block
+// is told once, when a node from another block comes or the batch ends, so
+// that freeing a tree costs one update of each block it used.
+class KeyNodeFreeBatch
+{
+public:
+    KeyNodeFreeBatch() = default;
+    KeyNodeFreeBatch(const KeyNodeFreeBatch&) = delete;
+    KeyNodeFreeBatch& operator=(const KeyNodeFreeBatch&) = delete;
+    ~KeyNodeFreeBatch() { Flush(); }
+
+    // Memory from keynodememory::AllocateOwn or KeyNodeArena::Allocate (null-safe).
+    void Free(void* node);
+
+private:
+    void Flush();
+
+    KeyNodeBlock* m_pBlock = nullptr;
+    int m_nFreed = 0;
+};
+
 namespace keynodememory {
 
 // Node memory of its own, from the host.

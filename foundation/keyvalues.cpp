@@ -175,17 +175,22 @@ KeyValues::KeyValues(const char* name, const char* firstKey, const wchar_t* firs
     WriteWideString(firstKey, firstValue);
 }
 
-KeyValues::~KeyValues()
-{
-    RemoveEverything();
-}
-
 void KeyValues::Destroy(KeyValues* node)
 {
-    delete node;
+    KeyNodeFreeBatch batch;
+    DestroyInto(node, batch);
 }
 
-void KeyValues::DestroyChain(KeyValues* first, const KeyValues* stop)
+void KeyValues::DestroyInto(KeyValues* node, KeyNodeFreeBatch& batch)
+{
+    if (!node)
+        return;
+    node->RemoveEverythingInto(batch);
+    node->~KeyValues();
+    batch.Free(node);
+}
+
+void KeyValues::DestroyChain(KeyValues* first, const KeyValues* stop, KeyNodeFreeBatch& batch)
 {
     // One node at a time, so that long sibling lists do not nest calls.
     KeyValues* node = first;
@@ -193,19 +198,25 @@ void KeyValues::DestroyChain(KeyValues* first, const KeyValues* stop)
     {
         KeyValues* next = node->m_pPeer;
         node->m_pPeer = nullptr;
-        Destroy(node);
+        DestroyInto(node, batch);
         node = next;
     }
 }
 
 void KeyValues::RemoveEverything()
 {
+    KeyNodeFreeBatch batch;
+    RemoveEverythingInto(batch);
+}
+
+void KeyValues::RemoveEverythingInto(KeyNodeFreeBatch& batch)
+{
     KeyValues* children = m_pSub;
     KeyValues* siblings = m_pPeer;
     m_pSub = nullptr;
     m_pPeer = nullptr;
-    DestroyChain(children, this);
-    DestroyChain(siblings, this);
+    DestroyChain(children, this, batch);
+    DestroyChain(siblings, this, batch);
     FreeValueStrings();
 }
 
@@ -452,7 +463,8 @@ void KeyValues::ClearChildren()
 {
     KeyValues* children = m_pSub;
     m_pSub = nullptr;
-    DestroyChain(children, this);
+    KeyNodeFreeBatch batch;
+    DestroyChain(children, this, batch);
     m_iDataType = TYPE_NONE;
 }
 

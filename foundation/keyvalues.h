@@ -24,6 +24,7 @@ class CUtlBuffer;
 class IHostFileSystem;
 class IKeyValuesDumpContext;
 class KeyNodeArena;
+class KeyNodeFreeBatch;
 class KeyValuesTextSource;
 class KeyValuesTextWriter;
 struct UnpackField;
@@ -221,15 +222,19 @@ public:
 
 private:
     KeyValues();  // an unnamed node with every field clear
-    // Private: nodes are freed with Destroy, never on the stack.
-    ~KeyValues();
+    // Private: nodes are freed with Destroy, never on the stack. Destroy
+    // frees what a node owns before the node itself.
+    ~KeyValues() = default;
 
     void SetSymbols(HKeySymbol nameSymbol, HKeySymbol caseSymbol);
     KeyValues* LastChild() const;
     // The child before child in the list (null when child is first), and
     // whether child was found at all.
     bool FindPreviousChild(const KeyValues* child, KeyValues** previous) const;
-    static void DestroyChain(KeyValues* first, const KeyValues* stop);
+    // Destroy and RemoveEverything, freeing node memory through batch.
+    static void DestroyInto(KeyValues* node, KeyNodeFreeBatch& batch);
+    void RemoveEverythingInto(KeyNodeFreeBatch& batch);
+    static void DestroyChain(KeyValues* first, const KeyValues* stop, KeyNodeFreeBatch& batch);
     void FreeValueStrings();
     // The room after a node made with InlineTextBytes; the value text of a
     // node read from tree text is kept there and never freed on its own.
