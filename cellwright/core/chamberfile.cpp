@@ -63,14 +63,6 @@ private:
 
 bool VoxelFlag(const VoxelCell_t& cell, int flag) { return flag == 0 ? cell.solid : cell.quindleable[flag - 1]; }
 
-void SetVoxelFlag(VoxelCell_t& cell, int flag, bool value)
-{
-    if (flag == 0)
-        cell.solid = value;
-    else
-        cell.quindleable[flag - 1] = value;
-}
-
 // The header of a chamber file, read before anything of it is applied.
 struct ChamberFileHeader
 {
@@ -179,6 +171,13 @@ private:
     HKeySymbol m_Symbols[kMaxChamberSize + 1];
 };
 
+// Bit i set where cells[i] is "1", for the sixteen cells from cells on.
+uint32_t SetCellsOf16(const char* cells)
+{
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8('1'))));
+}
+
 // The cells of a row set in the file, bit x for cell x from 0 to lastX (at
 // most 25). A missing row, and the cells past a short row, read as clear.
 uint32_t VoxelRowBits(KeyValues* row, int lastX)
@@ -188,15 +187,17 @@ uint32_t VoxelRowBits(KeyValues* row, int lastX)
     const size_t length = strlen(text);
     if (length <= prefixLength)
         return 0;
-    // The row's cells, cut to the chamber, compared sixteen at a time.
-    alignas(16) char cells[32] = {};
+    const char* cells = text + prefixLength;
     const size_t count = length - prefixLength < size_t(lastX + 1) ? length - prefixLength : size_t(lastX + 1);
-    memcpy(cells, text + prefixLength, count);
-    const __m128i one = _mm_set1_epi8('1');
-    const uint32_t low = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(cells)), one)));
-    const uint32_t high =
-        uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(cells + 16)), one)));
-    return low | (high << 16);
+    // Sixteen at a time straight from the text: the first sixteen cells and
+    // the last sixteen, which overlap for rows under 32 cells and agree
+    // where they do. Nothing is read past the row's own text.
+    if (count >= 16)
+        return SetCellsOf16(cells) | (SetCellsOf16(cells + count - 16) << (count - 16));
+    uint32_t bits = 0;
+    for (size_t x = 0; x < count; ++x)
+        bits |= uint32_t(cells[x] == '1') << x;
+    return bits;
 }
 
 // The rows of the four flag blocks of "Voxels" for the cells from 0 to size.
@@ -223,6 +224,14 @@ void ReadVoxelFlagRows(KeyValues* voxels, const IntVector3D& size, VoxelFlagRows
             zBlocks[flag] = zBlocks[flag] ? zBlocks[flag]->NextSibling() : nullptr;
         }
     }
+}
+
+// Gives the cell at x of a row its four flags from the rows' bits.
+void SetFileFlags(VoxelCell_t& cell, const uint32_t* bits, int x)
+{
+    cell.solid = (bits[0] >> x) & 1;
+    for (int wall = 0; wall < 3; ++wall)
+        cell.quindleable[wall] = (bits[1 + wall] >> x) & 1;
 }
 
 void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
@@ -323,20 +332,19 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
     const IntVector3D last(flagged.x > reset.x ? flagged.x : reset.x, flagged.y > reset.y ? flagged.y : reset.y,
                            flagged.z > reset.z ? flagged.z : reset.z);
     const bool surfaces = CVoxelFaceSurface::LiveCount() > 0;
+    // Column by column along z: a column is reset and then given its flags
+    // while it is still in the nearest cache, each in a loop without tests.
     for (int x = 0; x <= last.x; ++x)
         for (int y = 0; y <= last.y; ++y)
-            for (int z = 0; z <= last.z; ++z)
-            {
-                VoxelCell_t& cell = m_Grid[x][y][z];
-                if (x <= reset.x && y <= reset.y && z <= reset.z)
-                    ResetCell(cell, surfaces);
-                if (x <= flagged.x && y <= flagged.y && z <= flagged.z)
-                {
-                    const uint32_t* bits = rows.bits[z][y];
-                    for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-                        SetVoxelFlag(cell, flag, (bits[flag] >> x) & 1);
-                }
-            }
+        {
+            VoxelCell_t* column = m_Grid[x][y];
+            const int lastReset = x <= reset.x && y <= reset.y ? reset.z : -1;
+            for (int z = 0; z <= lastReset; ++z)
+                ResetCell(column[z], surfaces);
+            const int lastFlagged = x <= flagged.x && y <= flagged.y ? flagged.z : -1;
+            for (int z = 0; z <= lastFlagged; ++z)
+                SetFileFlags(column[z], rows.bits[z][y], x);
+        }
     ClearSmallGrid();
     SetChamberSize(size);
 }

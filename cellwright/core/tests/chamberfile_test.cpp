@@ -476,6 +476,47 @@ TEST_F(ChamberFile, MissingKeysTakeTheirDefaultsAndMissingCellsReadClear)
     EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 0);
 }
 
+// Rows of every length from empty to longer than the grid, in chambers
+// narrower and wider than sixteen cells: a cell is set only by a "1" of its
+// own inside both the row and the chamber.
+TEST_F(ChamberFile, RowsOfEveryLengthSetOnlyTheirOwnCellsInsideTheChamber)
+{
+    const char kCellChars[] = "1101x12!0";
+    auto rowCell = [&](int x, int y, int z) { return kCellChars[(x * 5 + y * 3 + z) % (sizeof(kCellChars) - 1)]; };
+    auto rowLength = [](int y, int z) { return (y + 26 * z) % 31; };
+    for (const int width : {14, 15, 16, 17, 25})
+    {
+        SCOPED_TRACE(width);
+        std::string text = "\"quindle2_puzzle\"\n{\n\"AppID\" \"" + std::to_string(kChamberFileAppID) +
+                           "\"\n\"Version\" \"14\"\n\"ChamberSize\" \"" + std::to_string(width) +
+                           " 25 1\"\n\"Voxels\"\n{\n\"Solid\"\n{\n";
+        for (int z = 0; z <= 1; ++z)
+        {
+            text += "\"Z" + std::to_string(z) + "\" {\n";
+            for (int y = 25; y >= 0; --y)
+            {
+                std::string row = "f";
+                for (int x = 0; x < rowLength(y, z); ++x)
+                    row += rowCell(x, y, z);
+                text += "\"Y" + std::to_string(y) + "\" \"" + row + "\"\n";
+            }
+            text += "}\n";
+        }
+        text += "}\n}\n}\n";
+        m_Folder.WriteFile("lengths.jqc", text);
+        ScrambleGrid(11);
+        ASSERT_TRUE(Read("lengths.jqc"));
+        // Past the chamber's width the cells are only reset, short of the far layers.
+        for (int x = 0; x <= std::max(width, kMaxChamberSize - 1); ++x)
+            for (int y = 0; y < (x <= width ? kVoxelGridCells : kMaxChamberSize); ++y)
+                for (int z = 0; z <= 1; ++z)
+                {
+                    const bool expected = x <= width && x < rowLength(y, z) && rowCell(x, y, z) == '1';
+                    ASSERT_EQ(Flag(IntVector3D(x, y, z), 0), expected) << x << " " << y << " " << z;
+                }
+    }
+}
+
 // A row is the first key of its name in its Z block, letter case ignored,
 // wherever it stands among other keys; a row that is a block reads clear and
 // one typed as a number reads as its text.
