@@ -129,25 +129,47 @@ public:
         }
     }
 
-    // rows[y] receives the row "Y<y>" of zBlock, or null when it has none.
-    void FindRows(const KeyValues* zBlock, KeyValues** rows) const
+    // rows[flag][y] receives the row "Y<y>" of zBlocks[flag], or null when
+    // it has none. The four blocks are walked side by side: their keys lie
+    // apart in memory, and stepping through one list waits on each key in
+    // turn, where four lists at once wait on four keys together.
+    void FindRows(KeyValues* const (&zBlocks)[kVoxelFlagBlockCount],
+                  KeyValues* (&rows)[kVoxelFlagBlockCount][kMaxChamberSize + 1]) const
     {
+        int known = 0;
         for (int y = 0; y < m_nRows; ++y)
-            rows[y] = nullptr;
-        int missing = 0;
-        for (int y = 0; y < m_nRows; ++y)
-            missing += m_Symbols[y] != INVALID_KEY_SYMBOL ? 1 : 0;
-        int expected = m_nRows - 1;  // the rows are written from the top down
-        for (KeyValues* key = zBlock ? zBlock->FirstChild() : nullptr; key && missing > 0; key = key->NextSibling())
+            known += m_Symbols[y] != INVALID_KEY_SYMBOL ? 1 : 0;
+        struct BlockWalk
         {
-            const int y = RowOf(key->GetNameSymbol(), expected);
-            if (y >= 0 && !rows[y])
+            KeyValues* key;
+            int missing;
+            int expected;  // the rows are written from the top down
+        } walks[kVoxelFlagBlockCount];
+        for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+        {
+            for (int y = 0; y < m_nRows; ++y)
+                rows[flag][y] = nullptr;
+            walks[flag] = {zBlocks[flag] && known > 0 ? zBlocks[flag]->FirstChild() : nullptr, known, m_nRows - 1};
+        }
+        for (bool walking = true; walking;)
+        {
+            walking = false;
+            for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
             {
-                rows[y] = key;
-                --missing;
+                BlockWalk& walk = walks[flag];
+                if (!walk.key)
+                    continue;
+                const int y = RowOf(walk.key->GetNameSymbol(), walk.expected);
+                if (y >= 0 && !rows[flag][y])
+                {
+                    rows[flag][y] = walk.key;
+                    --walk.missing;
+                }
+                if (y >= 0)
+                    walk.expected = y - 1;
+                walk.key = walk.missing > 0 ? walk.key->NextSibling() : nullptr;
+                walking = walking || walk.key;
             }
-            if (y >= 0)
-                expected = y - 1;
         }
     }
 
@@ -215,12 +237,12 @@ void ReadVoxelFlagRows(KeyValues* voxels, const IntVector3D& size, VoxelFlagRows
     const VoxelRowSymbols rowSymbols(size.y);
     for (int z = 0; z <= size.z; ++z)
     {
+        KeyValues* zRows[kVoxelFlagBlockCount][kMaxChamberSize + 1];
+        rowSymbols.FindRows(zBlocks, zRows);
         for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
         {
-            KeyValues* zRows[kMaxChamberSize + 1];
-            rowSymbols.FindRows(zBlocks[flag], zRows);
             for (int y = size.y; y >= 0; --y)
-                rows.bits[z][y][flag] = VoxelRowBits(zRows[y], size.x);
+                rows.bits[z][y][flag] = VoxelRowBits(zRows[flag][y], size.x);
             zBlocks[flag] = zBlocks[flag] ? zBlocks[flag]->NextSibling() : nullptr;
         }
     }
