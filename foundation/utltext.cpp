@@ -63,6 +63,8 @@ CUtlText::CUtlText(const void* memory, int size)
 
 CUtlText::~CUtlText() { Purge(); }
 
+CUtlText CUtlText::Borrowed(const char* s) { return s ? CUtlText(s, V_SafeLength(s) + 1) : CUtlText(); }
+
 CUtlText& CUtlText::operator=(const char* s)
 {
     SetText(s);

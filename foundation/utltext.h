@@ -30,6 +30,11 @@ public:
     CUtlText(const void* memory, int size);
     ~CUtlText();
 
+    // A read-only text over s's own characters, for handing a C string to
+    // text parameters without copying it; valid only while s is. Null gives
+    // an empty text.
+    static CUtlText Borrowed(const char* s);
+
     // Assignment between texts takes the other's size over exactly.
     CUtlText& operator=(const CUtlText& other) { return CopyAssign(other); }
     CUtlText& operator=(const char* s);

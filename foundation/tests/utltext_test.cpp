@@ -133,6 +133,20 @@ TEST_F(UtlTextTest, CallerMemoryIsClampedNeverGrownOrFreed)
     EXPECT_EQ(readOnly.Size(), int(sizeof(fixed)));
     EXPECT_EQ(readOnly.Text(), fixed);
     EXPECT_TRUE(readOnly.EqualsCString("read only"));
+
+    // A borrowed text is the string itself; its copies own their characters.
+    char source[] = "borrowed";
+    const CUtlText borrowed = CUtlText::Borrowed(source);
+    EXPECT_EQ(borrowed.Text(), source);
+    EXPECT_EQ(borrowed.Size(), int(sizeof(source)));
+    EXPECT_EQ(borrowed.NumAllocated(), int(sizeof(source)));
+    const CUtlText copy(borrowed);
+    source[0] = 'B';
+    EXPECT_STREQ(borrowed.Text(), "Borrowed");
+    EXPECT_STREQ(copy.Text(), "borrowed");
+    EXPECT_EQ(CUtlText::Borrowed(nullptr).Size(), 0);
+    EXPECT_STREQ(CUtlText::Borrowed(nullptr).Text(), "");
+    EXPECT_TRUE(CUtlText::Borrowed("").IsEqual(CUtlText("")));
 }
 
 // ---- Setting and appending ----------------------------------------------------------------

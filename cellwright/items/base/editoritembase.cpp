@@ -226,14 +226,20 @@ void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool
     const CUtlText* current = m_Properties.Find(property);
     if (!current)
         return;
-    // Only the change notice wants the old value.
+    // Only the change notice wants the old and new values as texts of their own.
     const CUtlText oldValue = notify ? *current : CUtlText();
-    const CUtlText newValue(value);
-    m_Properties.Set(property, newValue);
+    // Kept up to the value's first NUL, as a copy of it would be; the value
+    // may be the stored text itself. Setting a property the map has leaves
+    // current pointing at it.
+    m_Properties.Set(property, CUtlText::Borrowed(value.Text()));
+    const CUtlText newValue = notify ? *current : CUtlText();
+    const bool picksSubType =
+        m_pDefinition && m_pDefinition->subTypeProperty != -1 && property == m_pDefinition->subTypeProperty;
+    const int subType = picksSubType ? int(V_ParseInt64(current->Text())) : 0;
     // The start-state properties decide whether the item lacks power.
     UpdateUnpoweredError();
-    if (m_pDefinition && m_pDefinition->subTypeProperty != -1 && property == m_pDefinition->subTypeProperty)
-        SetSubType(int(V_ParseInt64(newValue.Text())));
+    if (picksSubType)
+        SetSubType(subType);
     if (notify)
         OnPropertyChanged(property, oldValue, newValue);
 

@@ -130,7 +130,99 @@ CEditorItemBase* FindLoadedItem(const LoadedItemIndexMap& map, int index)
     return found == LoadedItemIndexMap::InvalidIndex() ? nullptr : map.Element(found).item;
 }
 
-CUtlText ReadText(KeyValues* node, const char* key) { return CUtlText(node->ReadString(key, "")); }
+// A key of item and connection blocks whose name becomes the tree's key
+// symbol once per file rather than once per block. Like a path look-up it
+// matches names in any letter case and takes the first match; a name that
+// is not one plain key is looked up as a path.
+class BlockKey
+{
+public:
+    BlockKey() = default;
+    explicit BlockKey(const char* name)
+        : m_pName(name), m_bPlain(name && *name && !strchr(name, '/') && strlen(name) < kLongestPlainName)
+    {
+        if (m_bPlain)
+            m_Symbol = KeyValuesSystem()->GetSymbolForString(name, false);
+    }
+
+    KeyValues* In(KeyValues* block) const
+    {
+        if (!m_bPlain)
+            return block->LookupPath(m_pName, false);
+        // A name no key has yet has no symbol, and so no key in the block.
+        return m_Symbol == INVALID_KEY_SYMBOL ? nullptr : block->FindChildBySymbol(m_Symbol);
+    }
+    const char* ReadString(KeyValues* block, const char* defaultValue) const
+    {
+        KeyValues* key = In(block);
+        return key ? key->ReadString(nullptr, defaultValue) : defaultValue;
+    }
+    int ReadInt(KeyValues* block, int defaultValue) const
+    {
+        KeyValues* key = In(block);
+        return key ? key->ReadInt(nullptr, defaultValue) : defaultValue;
+    }
+
+private:
+    // Well inside the length of one key of a path.
+    static constexpr size_t kLongestPlainName = 64;
+
+    const char* m_pName = nullptr;
+    bool m_bPlain = false;
+    HKeySymbol m_Symbol = INVALID_KEY_SYMBOL;
+};
+
+// Whether a node is named exactly so, letter case included: compared by the
+// symbol of the name as written.
+class ExactBlockName
+{
+public:
+    explicit ExactBlockName(const char* name)
+    {
+        HKeySymbol anyCase;
+        m_Symbol = KeyValuesSystem()->GetSymbolForStringCaseSensitive(anyCase, name, false);
+    }
+    bool Names(const KeyValues* node) const
+    {
+        return m_Symbol != INVALID_KEY_SYMBOL && node->GetCaseSymbol() == m_Symbol;
+    }
+
+private:
+    HKeySymbol m_Symbol;
+};
+
+// The keys a chamber file's item and connection blocks are read by, the
+// property keys resolved when an item first has the property.
+class ChamberBlockKeys
+{
+public:
+    explicit ChamberBlockKeys(const CEditorItemFactory& factory) : m_Factory(factory) {}
+
+    const BlockKey& Property(int property)
+    {
+        if (!m_PropertyResolved[property])
+        {
+            m_Properties[property] = BlockKey(m_Factory.GetPropertyInfo(property).key.Text());
+            m_PropertyResolved[property] = true;
+        }
+        return m_Properties[property];
+    }
+
+    const ExactBlockName item{"Item"};
+    const ExactBlockName connection{"Connection"};
+    const BlockKey index{"Index"};
+    const BlockKey type{"Type"};
+    const BlockKey voxelPos{"VoxelPos"};
+    const BlockKey localPos{"LocalPos"};
+    const BlockKey angles{"Angles"};
+    const BlockKey sender{"Sender"};
+    const BlockKey receiver{"Receiver"};
+
+private:
+    const CEditorItemFactory& m_Factory;
+    BlockKey m_Properties[ITEM_PROPERTY_COUNT];
+    bool m_PropertyResolved[ITEM_PROPERTY_COUNT] = {};
+};
 
 // Compared without adding the grid's offset, which a file's value could
 // overflow.
@@ -174,14 +266,15 @@ void LogSkippedItem(const CUtlText& type, const char* why, const char* key, cons
 // the table's default when the key is missing or its value is unsafe.
 // Setting a value never adds or removes a property, so the walk in property
 // order stays valid while the values change.
-void ReadPropertyValues(const CEditorItemFactory& factory, KeyValues* node, CEditorItemBase* item)
+void ReadPropertyValues(const CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* node,
+                        CEditorItemBase* item)
 {
     const CItemPropertyMap::Tree_t& entries = item->GetPropertyMap().Entries();
     for (auto i = entries.FirstInorder(); i != entries.InvalidIndex(); i = entries.Successor(i))
     {
         const int property = entries[i].property;
         const ItemPropertyInfo_t& info = factory.GetPropertyInfo(property);
-        const char* value = node->ReadString(info.key.Text(), nullptr);
+        const char* value = keys.Property(property).ReadString(node, nullptr);
         if (value && !IsSafePropertyValue(value))
         {
             const CUtlText type = item->GetTypeName();
@@ -189,7 +282,10 @@ void ReadPropertyValues(const CEditorItemFactory& factory, KeyValues* node, CEdi
                             "holds a quote or a control character!  Using its default."});
             value = nullptr;
         }
-        item->SetPropertyValue(property, value ? CUtlText(value) : info.defaultValue, false);
+        if (value)
+            item->SetPropertyValue(property, CUtlText::Borrowed(value), false);
+        else
+            item->SetPropertyValue(property, info.defaultValue, false);
     }
 }
 
@@ -200,13 +296,14 @@ void LogInvalidConnectionEnd(const char* what, int index)
 }
 
 // A block that cannot be loaded is reported and left out; null then.
-CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, KeyValues* node)
+CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* node)
 {
-    const CUtlText type = ReadText(node, "Type");
-    if (!factory.IsKnownItemType(type))
+    const CUtlText type = CUtlText::Borrowed(keys.type.ReadString(node, ""));
+    const int definition = factory.FindItemDefinitionIndex(type);
+    if (definition < 0)
         return nullptr;
-    const IntVector3D voxel = ParseIntVector3D(node->ReadString("VoxelPos", ""));
-    const IntVector3D angles = ParseIntVector3D(node->ReadString("Angles", ""));
+    const IntVector3D voxel = ParseIntVector3D(keys.voxelPos.ReadString(node, ""));
+    const IntVector3D angles = ParseIntVector3D(keys.angles.ReadString(node, ""));
     if (!IsInItemGrid(voxel))
     {
         LogSkippedItem(type, ", lies outside the item grid!  SKIPPING!", "VoxelPos:", voxel);
@@ -217,22 +314,22 @@ CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, KeyValues* node)
         LogSkippedItem(type, ", is not turned by right angles!  SKIPPING!", "Angles:", angles);
         return nullptr;
     }
-    CEditorItemBase* item = factory.CreateItemByType(type, voxel, angles);
+    CEditorItemBase* item = factory.CreateItem(definition, voxel, angles);
     if (!item)
         return nullptr;
-    item->SetLocalOffset(ParseQVector3D(node->ReadString("LocalPos", "")));
-    ReadPropertyValues(factory, node, item);
+    item->SetLocalOffset(ParseQVector3D(keys.localPos.ReadString(node, "")));
+    ReadPropertyValues(factory, keys, node, item);
     item->LoadExtraKeys(node);
     return item;
 }
 
-void ReadItemNodes(CEditorItemFactory& factory, KeyValues* items, LoadedItemIndexMap& map)
+void ReadItemNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* items, LoadedItemIndexMap& map)
 {
     int read = 0;
     int dropped = 0;
     for (KeyValues* node = items ? items->FirstChild() : nullptr; node; node = node->NextSibling())
     {
-        if (strcmp(node->KeyName(), "Item") != 0)
+        if (!keys.item.Names(node))
             continue;
         if (read == kMaxLoadedItems)
         {
@@ -240,8 +337,8 @@ void ReadItemNodes(CEditorItemFactory& factory, KeyValues* items, LoadedItemInde
             continue;
         }
         ++read;
-        if (CEditorItemBase* item = ReadItemNode(factory, node))
-            MapLoadedItem(map, node->ReadInt("Index", 0), item);
+        if (CEditorItemBase* item = ReadItemNode(factory, keys, node))
+            MapLoadedItem(map, keys.index.ReadInt(node, 0), item);
     }
     if (dropped > 0)
     {
@@ -252,15 +349,16 @@ void ReadItemNodes(CEditorItemFactory& factory, KeyValues* items, LoadedItemInde
     }
 }
 
-void ReadConnectionNodes(CEditorItemFactory& factory, KeyValues* connections, const LoadedItemIndexMap& map)
+void ReadConnectionNodes(CEditorItemFactory& factory, const ChamberBlockKeys& keys, KeyValues* connections,
+                         const LoadedItemIndexMap& map)
 {
     for (KeyValues* node = connections ? connections->FirstChild() : nullptr; node; node = node->NextSibling())
     {
-        if (strcmp(node->KeyName(), "Connection") != 0)
+        if (!keys.connection.Names(node))
             continue;
-        const int senderIndex = node->ReadInt("Sender", -1);
-        const int receiverIndex = node->ReadInt("Receiver", -1);
-        const int type = factory.FindConnectionTypeIndex(ReadText(node, "Type"));
+        const int senderIndex = keys.sender.ReadInt(node, -1);
+        const int receiverIndex = keys.receiver.ReadInt(node, -1);
+        const int type = factory.FindConnectionTypeIndex(CUtlText::Borrowed(keys.type.ReadString(node, "")));
         if (type < 0)
             continue;
         CEditorItemBase* sender = FindLoadedItem(map, senderIndex);
@@ -280,8 +378,9 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
 {
     Clear();
     LoadedItemIndexMap map(0, 0, CompareLoadedItemIndex);
-    ReadItemNodes(*this, root ? root->LookupPath("Items") : nullptr, map);
-    ReadConnectionNodes(*this, root ? root->LookupPath("Connections") : nullptr, map);
+    ChamberBlockKeys keys(*this);
+    ReadItemNodes(*this, keys, root ? root->LookupPath("Items") : nullptr, map);
+    ReadConnectionNodes(*this, keys, root ? root->LookupPath("Connections") : nullptr, map);
     ValidateLoadedItems();
     for (int i = 0; i < GetItemCount(); ++i)
         GetItem(i)->InvalidateOccupiedVoxels();

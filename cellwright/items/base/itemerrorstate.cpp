@@ -86,7 +86,7 @@ void CEditorItemBase::UpdateUnpoweredError()
     if (CountInputsOfType(CONNECTION_STANDARD) > 0 || !CanAcceptInput(false))
         return;
     for (const int property : kStartStateProperties)
-        if (GetPropertyValue(property).IsEqual("0"))
+        if (const CUtlText* value = m_Properties.Find(property); value && value->EqualsCString("0"))
         {
             SetErrorFlag(ITEM_ERROR_UNPOWERED, true);
             return;

@@ -59,11 +59,13 @@ bool CEditorItemBase::GetAnchorSurface(const IntVector3D&, const IntVector3D&, f
     return false;
 }
 
+// Computed straight into the item's list, whose old contents the
+// computation never reads.
 void CEditorItemBase::RefreshOccupiedVoxels()
 {
-    CUtlDynArray<ItemVoxel_t> voxels;
-    ComputeOccupiedVoxels(voxels);
-    SetOccupiedVoxels(voxels);
+    m_bOccupiedVoxelsDirty = false;
+    m_OccupiedVoxels.RemoveAll();
+    ComputeOccupiedVoxels(m_OccupiedVoxels);
 }
 
 void CEditorItemBase::ComputeOccupiedVoxels(CUtlDynArray<ItemVoxel_t>& out) const
@@ -76,9 +78,12 @@ void CEditorItemBase::ComputeOccupiedVoxels(CUtlDynArray<ItemVoxel_t>& out) cons
     const bool lifted = Dot(m_UpVector, m_LocalOffset) > kLiftOneCell;
     const QVector3D centre(kSubGridCentre, kSubGridCentre, kSubGridCentre);
     const CUtlDynArray<ItemVoxel_t>& local = m_pDefinition->occupiedVoxels;
-    for (int i = 0; i < local.Count(); ++i)
+    // Made in place, so that their surface lists are never copied.
+    const int first = out.Count();
+    out.SetCount(first + local.Count());
+    for (int i = 0; i < local.Count() && first + i < out.Count(); ++i)
     {
-        ItemVoxel_t world;
+        ItemVoxel_t& world = out[first + i];
         world.whole = local[i].whole;
         world.anchor = local[i].anchor;
         world.embedded = local[i].embedded;
@@ -93,7 +98,6 @@ void CEditorItemBase::ComputeOccupiedVoxels(CUtlDynArray<ItemVoxel_t>& out) cons
                 pos = pos + ToQVector3D(m_UpVector);
             world.AddSurface(TransformIntVector3D(frame, cell.normal), RoundToIntVector3D(pos));
         }
-        out.AddToTail(world);
     }
 }
 
