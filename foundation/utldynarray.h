@@ -156,6 +156,9 @@ public:
     bool AddElementsToTail(int count);
     // Moves the elements from index up by count places, opening a gap.
     void ShiftElementsRight(int index, int count);
+    // Makes room for count elements in total, growing as adding them one by
+    // one would; false when it cannot.
+    bool EnsureCapacity(int count);
 
     // Removes the element at index; the elements behind it move down.
     void Remove(int index);
@@ -185,8 +188,6 @@ public:
 private:
     void RefreshPointerCopy() { m_pElements = m_Memory.Base(); }
     void Destroy(int first, int end);
-    // Makes room for count elements in total; false when it cannot.
-    bool EnsureCapacity(int count);
 
     CUtlDynStorage<T> m_Memory;
     int m_Size;

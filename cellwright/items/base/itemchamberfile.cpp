@@ -6,6 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <charconv>
+
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
@@ -16,7 +19,6 @@
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/keyvalues.h"
 #include "foundation/strtools.h"
-#include "foundation/utlrbtree.h"
 
 void WriteIntVectorKey(KeyValues* node, const char* key, const IntVector3D& value)
 {
@@ -102,33 +104,76 @@ namespace {
 struct LoadedItemIndex
 {
     int index;
+    int order;  // among the loaded blocks, in file order
     CEditorItemBase* item;
 };
 
-bool CompareLoadedItemIndex(const LoadedItemIndex& a, const LoadedItemIndex& b) { return a.index < b.index; }
-
-using LoadedItemIndexMap = CUtlRBTree<LoadedItemIndex>;
-
-// The map's node indices are 16 bits wide, the last value meaning none.
-constexpr int kMaxLoadedItems = 65535;
-
-void MapLoadedItem(LoadedItemIndexMap& map, int index, CEditorItemBase* item)
+// By Index, then in file order.
+bool CompareLoadedItemIndex(const LoadedItemIndex& a, const LoadedItemIndex& b)
 {
-    const LoadedItemIndex entry = {index, item};
-    const LoadedItemIndexMap::IndexType_t found = map.FindElement(entry);
-    if (found == LoadedItemIndexMap::InvalidIndex())
-        map.Insert(entry);
-    else
-        map.Element(found).item = item;
+    return a.index != b.index ? a.index < b.index : a.order < b.order;
 }
+
+// The loaded items by Index: filled in file order, then sorted once for the
+// connections. A later block with an Index already seen takes it over.
+class LoadedItemIndexMap
+{
+public:
+    explicit LoadedItemIndexMap(int expected) { m_Entries.EnsureCapacity(expected); }
+
+    void Add(int index, CEditorItemBase* item) { m_Entries.AddToTail({index, m_Entries.Count(), item}); }
+    // Keeps of each Index the entry of the last block that had it.
+    void Sort();
+    // The item of that Index, or null.
+    CEditorItemBase* Find(int index) const;
+
+private:
+    CUtlDynArray<LoadedItemIndex> m_Entries;
+};
+
+void LoadedItemIndexMap::Sort()
+{
+    LoadedItemIndex* entries = m_Entries.Base();
+    const int count = m_Entries.Count();
+    std::sort(entries, entries + count, CompareLoadedItemIndex);
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (i + 1 == count || entries[i + 1].index != entries[i].index)
+            entries[kept++] = entries[i];
+    m_Entries.SetCount(kept);
+}
+
+CEditorItemBase* LoadedItemIndexMap::Find(int index) const
+{
+    const LoadedItemIndex* begin = m_Entries.Base();
+    const LoadedItemIndex* end = begin + m_Entries.Count();
+    const LoadedItemIndex* found = std::lower_bound(
+        begin, end, index, [](const LoadedItemIndex& entry, int wanted) { return entry.index < wanted; });
+    return found != end && found->index == index ? found->item : nullptr;
+}
+
+// At most this many item blocks are loaded from one file; the rest are
+// counted and dropped.
+constexpr int kMaxLoadedItems = 65535;
 
 CEditorItemBase* FindLoadedItem(const LoadedItemIndexMap& map, int index)
 {
-    if (index < 0)
-        return nullptr;
-    const LoadedItemIndexMap::IndexType_t found = map.FindElement({index, nullptr});
-    return found == LoadedItemIndexMap::InvalidIndex() ? nullptr : map.Element(found).item;
+    return index < 0 ? nullptr : map.Find(index);
 }
+
+// A whole number in decimal, as "%d" writes it.
+class IntDigits
+{
+public:
+    const char* Of(int value)
+    {
+        *std::to_chars(m_Text, m_Text + sizeof(m_Text) - 1, value).ptr = '\0';
+        return m_Text;
+    }
+
+private:
+    char m_Text[16];
+};
 
 // A key of item and connection blocks whose name becomes the tree's key
 // symbol once per file rather than once per block. Like a path look-up it
@@ -161,6 +206,15 @@ public:
     {
         KeyValues* key = In(block);
         return key ? key->ReadInt(nullptr, defaultValue) : defaultValue;
+    }
+    // ReadString's text, a whole number written into the caller's digits
+    // rather than into the tree's key.
+    const char* ReadText(KeyValues* block, const char* defaultValue, IntDigits& digits) const
+    {
+        KeyValues* key = In(block);
+        if (key && key->GetValueType() == KeyValues::TYPE_INT)
+            return digits.Of(key->ReadInt());
+        return key ? key->ReadString(nullptr, defaultValue) : defaultValue;
     }
 
 private:
@@ -274,7 +328,8 @@ void ReadPropertyValues(const CEditorItemFactory& factory, ChamberBlockKeys& key
     {
         const int property = entries[i].property;
         const ItemPropertyInfo_t& info = factory.GetPropertyInfo(property);
-        const char* value = keys.Property(property).ReadString(node, nullptr);
+        IntDigits digits;
+        const char* value = keys.Property(property).ReadText(node, nullptr, digits);
         if (value && !IsSafePropertyValue(value))
         {
             const CUtlText type = item->GetTypeName();
@@ -323,6 +378,16 @@ CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, ChamberBlockKeys& key
     return item;
 }
 
+int CountItemNodes(const ChamberBlockKeys& keys, const KeyValues* items)
+{
+    int count = 0;
+    for (const KeyValues* node = items ? items->FirstChild() : nullptr; node && count < kMaxLoadedItems;
+         node = node->NextSibling())
+        if (keys.item.Names(node))
+            ++count;
+    return count;
+}
+
 void ReadItemNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* items, LoadedItemIndexMap& map)
 {
     int read = 0;
@@ -338,7 +403,7 @@ void ReadItemNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValue
         }
         ++read;
         if (CEditorItemBase* item = ReadItemNode(factory, keys, node))
-            MapLoadedItem(map, keys.index.ReadInt(node, 0), item);
+            map.Add(keys.index.ReadInt(node, 0), item);
     }
     if (dropped > 0)
     {
@@ -377,9 +442,11 @@ void ReadConnectionNodes(CEditorItemFactory& factory, const ChamberBlockKeys& ke
 void CEditorItemFactory::ReadItems(KeyValues* root)
 {
     Clear();
-    LoadedItemIndexMap map(0, 0, CompareLoadedItemIndex);
     ChamberBlockKeys keys(*this);
-    ReadItemNodes(*this, keys, root ? root->LookupPath("Items") : nullptr, map);
+    KeyValues* items = root ? root->LookupPath("Items") : nullptr;
+    LoadedItemIndexMap map(CountItemNodes(keys, items));
+    ReadItemNodes(*this, keys, items, map);
+    map.Sort();
     ReadConnectionNodes(*this, keys, root ? root->LookupPath("Connections") : nullptr, map);
     ValidateLoadedItems();
     for (int i = 0; i < GetItemCount(); ++i)

@@ -401,6 +401,61 @@ TEST_F(ItemChamberFileRead, ItemsBeyondTheIndexMapAreDroppedAndCounted)
     EXPECT_EQ(LogCountContaining("Invalid receiver in connection! Receiver:  1"), 1u);
 }
 
+// Keys are found in any letter case, the first of a name counting; blocks
+// count only under their exact names; whole-number values read as their
+// digits; connections find their items by Index whatever the blocks' order,
+// the last block with an Index holding it.
+TEST_F(ItemChamberFileRead, KeysMatchInAnyCaseBlocksByExactNameAndIndicesInAnyOrder)
+{
+    const KeyValuesPtr root = NewNode("quindle2_puzzle");
+    KeyValues* items = root->CreateChild("Items");
+    KeyValues* ignored = items->CreateChild("item");
+    ignored->WriteInt("Index", 1);
+    ignored->WriteString("Type", "ITEM_BEAM");
+    KeyValues* door = items->CreateChild("Item");
+    door->WriteInt("INDEX", 9);
+    door->WriteString("type", "ITEM_DOOR");
+    door->WriteString("voxelpos", "3 1 0");
+    door->CreateChild("VoxelPos")->SetStringValue("5 5 0");
+    door->WriteInt("item_property_start_open", 0);
+    door->WriteInt("ITEM_PROPERTY_TIMER_DELAY", -12);
+    KeyValues* button = items->CreateChild("Item");
+    button->WriteInt("Index", 4);
+    button->WriteString("Type", "ITEM_BUTTON");
+    button->WriteString("VoxelPos", "1 1 0");
+    KeyValues* first = items->CreateChild("Item");
+    first->WriteInt("Index", 1);
+    first->WriteString("Type", "ITEM_BEAM");
+    first->WriteString("VoxelPos", "2 2 0");
+    KeyValues* takesOver = items->CreateChild("Item");
+    takesOver->WriteInt("Index", 1);
+    takesOver->WriteString("Type", "ITEM_PLAIN");
+    takesOver->WriteString("VoxelPos", "2 4 0");
+    KeyValues* connections = root->CreateChild("Connections");
+    for (const auto& [name, sender, receiver] :
+         {std::make_tuple("Connection", 4, 9), std::make_tuple("Connection", 1, 9),
+          std::make_tuple("CONNECTION", 9, 4)})
+    {
+        KeyValues* connection = connections->CreateChild(name);
+        connection->WriteInt("sender", sender);
+        connection->WriteInt("Receiver", receiver);
+        connection->WriteString("TYPE", "CONNECTION_STANDARD");
+    }
+
+    Factory().ReadItems(root.get());
+    EXPECT_EQ(LogLines(), Lines({}));
+    EXPECT_EQ(Describe(),
+              Lines({"ITEM_DOOR at 3,1,0 angles 0,0,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
+                     "0.000000 visibility 0 13=0 17=-12",
+                     "ITEM_BUTTON at 1,1,0 angles 0,0,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
+                     "0.000000 visibility 0 0=0 2=0",
+                     "ITEM_BEAM at 2,2,0 angles 0,0,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
+                     "0.000000 visibility 0",
+                     "ITEM_PLAIN at 2,4,0 angles 0,0,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
+                     "0.000000 visibility 0",
+                     "connection 1 -> 0 type 0", "connection 3 -> 0 type 0"}));
+}
+
 // Items that are not whole are deleted with their partners and connections,
 // each once however the partners list each other, and nothing is recorded.
 TEST_F(ItemChamberFileRead, ItemsThatAreNotWholeGoWithTheirPartnersEachOnce)
