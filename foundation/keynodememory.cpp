@@ -43,8 +43,10 @@ constexpr size_t kRoomBytes = kBlockBytes - sizeof(KeyNodeBlock);
 // them does not leave most of a block unused.
 constexpr size_t kLargestCarvedBytes = kRoomBytes / 8;
 constexpr int32_t kCarvingBias = 1 << 30;
-// At most this many empty blocks wait for the next load (1 MB).
-constexpr int kMaxSpareBlocks = 64;
+// At most this many empty blocks wait for the next load (16 MB). Handing a
+// large file's blocks back to the C library lets it give the pages back to
+// the system, and the next load of that size then faults every page in again.
+constexpr int kMaxSpareBlocks = 1024;
 
 static_assert(sizeof(KeyNodeBlock) % 16 == 0, "a block's room starts 16-aligned");
 static_assert(sizeof(KeyNodeHeader) % 8 == 0, "nodes start 8-aligned");
