@@ -15,12 +15,11 @@
 #include "foundation/utlbuffer.h"
 #include "host/hostinterfaces.h"
 
-// The flags a chamber file gives its cells: bit x of bits[z][y][flag] for
-// the cell (x, y, z). A file without a "Voxels" block gives none.
-struct VoxelFlagRows
+// The flags a chamber file gives its cells. A file without a "Voxels" block
+// gives none.
+struct VoxelFlagRows : VoxelFlagBits
 {
     bool present;
-    uint32_t bits[kMaxChamberSize + 1][kMaxChamberSize + 1][kVoxelFlagBlockCount];
 };
 
 const char g_VoxelRowPrefix[] = "f";
@@ -33,6 +32,57 @@ void AppendVoxelBlockKey(KeyValues* block, KeyValues*& last, KeyValues* key)
     else
         block->AppendChild(key);
     last = key;
+}
+
+namespace {
+
+// Writes the row text of the cells from 0 to lastX of a row's bits: the
+// prefix, then "1" or "0" per cell. row holds kVoxelRowTextSize bytes.
+void FormatVoxelRow(uint32_t bits, int lastX, char* row)
+{
+    row[0] = g_VoxelRowPrefix[0];
+    for (int x = 0; x <= lastX; ++x)
+        row[1 + x] = char('0' + ((bits >> x) & 1));
+    row[lastX >= 0 ? lastX + 2 : 1] = '\0';
+}
+
+}  // namespace
+
+void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const VoxelFlagBits& flags)
+{
+    KeyValues* flagBlocks[kVoxelFlagBlockCount];
+    for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+    {
+        flagBlocks[flag] = new KeyValues(g_VoxelFlagBlockNames[flag]);
+        voxels->AppendChild(flagBlocks[flag]);
+    }
+    // Every block and row is new and named once, so each is linked after
+    // the last one made rather than looked up by name in its block.
+    KeyValues* lastZBlocks[kVoxelFlagBlockCount] = {};
+    char name[16];
+    char row[kVoxelRowTextSize];
+    for (int z = 0; z <= size.z; ++z)
+    {
+        KeyValues* zBlocks[kVoxelFlagBlockCount];
+        KeyValues* lastRows[kVoxelFlagBlockCount] = {};
+        snprintf(name, sizeof(name), "Z%d", z);
+        for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+        {
+            zBlocks[flag] = new KeyValues(name);
+            AppendVoxelBlockKey(flagBlocks[flag], lastZBlocks[flag], zBlocks[flag]);
+        }
+        for (int y = size.y; y >= 0; --y)
+        {
+            snprintf(name, sizeof(name), "Y%d", y);
+            for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+            {
+                FormatVoxelRow(flags.bits[z][y][flag], size.x, row);
+                KeyValues* rowKey = new KeyValues(name);
+                rowKey->SetStringValue(row);
+                AppendVoxelBlockKey(zBlocks[flag], lastRows[flag], rowKey);
+            }
+        }
+    }
 }
 
 namespace {

@@ -4,9 +4,12 @@
 // older versions, which rebuilds the voxel block the way the writer does.
 #pragma once
 
+#include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "cellwright/core/editorvector.h"
+#include "cellwright/core/voxelchamber.h"
 #include "foundation/keyvalues.h"
 
 constexpr const char* kChamberFileRootKey = "quindle2_puzzle";
@@ -32,51 +35,39 @@ constexpr int kVoxelRowTextSize = 1 + 26 + 1;
 // empty), and makes it the new last.
 void AppendVoxelBlockKey(KeyValues* block, KeyValues*& last, KeyValues* key);
 
+// The flags of the cells from 0 to a size of at most 25 per axis, bit x of
+// bits[z][y][flag] for the cell (x, y, z), gathered from flagOf(voxel, flag)
+// in one sweep with z innermost: the order of a grid indexed [x][y][z],
+// where a sweep along x for each row would jump across the whole grid.
+struct VoxelFlagBits
+{
+    uint32_t bits[kMaxChamberSize + 1][kMaxChamberSize + 1][kVoxelFlagBlockCount];
+
+    template <class FlagOf>
+    void Gather(const IntVector3D& size, const FlagOf& flagOf)
+    {
+        memset(bits, 0, sizeof(bits));
+        for (int x = 0; x <= size.x; ++x)
+            for (int y = 0; y <= size.y; ++y)
+                for (int z = 0; z <= size.z; ++z)
+                {
+                    uint32_t* cell = bits[z][y];
+                    for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+                        cell[flag] |= uint32_t(flagOf(IntVector3D(x, y, z), flag) ? 1 : 0) << x;
+                }
+    }
+};
+
 // Appends the four flag blocks to the "Voxels" block: per z from 0 to size.z
 // a block "Z<z>", in it per y from size.y down to 0 a row "Y<y>" of the
-// prefix and one "1" or "0" per x from 0 to size.x. flagOf(voxel, flag)
-// gives flag 0..3 of a cell. Components are at most 25.
+// prefix and one "1" or "0" per x from 0 to size.x. Components are at most 25.
+void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const VoxelFlagBits& flags);
+
+// The same, flagOf(voxel, flag) giving flag 0..3 of a cell.
 template <class FlagOf>
 void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const FlagOf& flagOf)
 {
-    KeyValues* flagBlocks[kVoxelFlagBlockCount];
-    for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-    {
-        flagBlocks[flag] = new KeyValues(g_VoxelFlagBlockNames[flag]);
-        voxels->AppendChild(flagBlocks[flag]);
-    }
-    // Every block and row is new and named once, so each is linked after
-    // the last one made rather than looked up by name in its block.
-    KeyValues* lastZBlocks[kVoxelFlagBlockCount] = {};
-    char name[16];
-    char rows[kVoxelFlagBlockCount][kVoxelRowTextSize];
-    for (int z = 0; z <= size.z; ++z)
-    {
-        KeyValues* zBlocks[kVoxelFlagBlockCount];
-        KeyValues* lastRows[kVoxelFlagBlockCount] = {};
-        snprintf(name, sizeof(name), "Z%d", z);
-        for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-        {
-            zBlocks[flag] = new KeyValues(name);
-            AppendVoxelBlockKey(flagBlocks[flag], lastZBlocks[flag], zBlocks[flag]);
-        }
-        for (int y = size.y; y >= 0; --y)
-        {
-            for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-            {
-                char* row = rows[flag];
-                row[0] = g_VoxelRowPrefix[0];
-                for (int x = 0; x <= size.x; ++x)
-                    row[1 + x] = flagOf(IntVector3D(x, y, z), flag) ? '1' : '0';
-                row[size.x >= 0 ? size.x + 2 : 1] = '\0';
-            }
-            snprintf(name, sizeof(name), "Y%d", y);
-            for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-            {
-                KeyValues* rowKey = new KeyValues(name);
-                rowKey->SetStringValue(rows[flag]);
-                AppendVoxelBlockKey(zBlocks[flag], lastRows[flag], rowKey);
-            }
-        }
-    }
+    VoxelFlagBits flags;
+    flags.Gather(size, flagOf);
+    AppendVoxelFlagBlocks(voxels, size, flags);
 }
