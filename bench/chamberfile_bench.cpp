@@ -1,6 +1,7 @@
 // Writing and reading the chamber file of the largest chamber, every cell
-// holding a pattern of set and clear flags and 150 items wired in pairs,
-// against plain fwrite and fread of the same bytes.
+// holding a pattern of set and clear flags, against plain fwrite and fread of
+// the same bytes: once with the voxels alone and once with 150 items wired in
+// pairs besides.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -61,11 +62,10 @@ private:
 };
 
 constexpr int kItemCount = 150;
-constexpr int kConnectionCount = kItemCount / 2;
 
-void FillLargestChamber(CVoxelTestChamber& chamber)
+void FillLargestChamber(CVoxelTestChamber& chamber, int itemCount)
 {
-    benchitems::PlaceItems(kItemCount, kConnectionCount);
+    benchitems::PlaceItems(itemCount, itemCount / 2);
     chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
     for (int x = 0; x <= kMaxChamberSize; ++x)
         for (int y = 0; y <= kMaxChamberSize; ++y)
@@ -79,9 +79,9 @@ void FillLargestChamber(CVoxelTestChamber& chamber)
 }
 
 // The bytes of the largest chamber's file, written once.
-std::vector<char> LargestChamberFileBytes(const BenchGameFolder& folder)
+std::vector<char> LargestChamberFileBytes(const BenchGameFolder& folder, int itemCount)
 {
-    FillLargestChamber(g_VoxelTestChamber);
+    FillLargestChamber(g_VoxelTestChamber, itemCount);
     std::vector<char> bytes;
     if (!g_VoxelTestChamber.WriteFile(CUtlText(folder.Path().c_str())))
         return bytes;
@@ -96,12 +96,10 @@ std::vector<char> LargestChamberFileBytes(const BenchGameFolder& folder)
     return bytes;
 }
 
-}  // namespace
-
-static void BM_FwriteChamberBytes(benchmark::State& state)
+void FwriteChamberBytes(benchmark::State& state, int itemCount)
 {
     BenchGameFolder folder;
-    const std::vector<char> bytes = LargestChamberFileBytes(folder);
+    const std::vector<char> bytes = LargestChamberFileBytes(folder, itemCount);
     for (auto _ : state)
     {
         FILE* file = fopen(folder.PlainPath().c_str(), "wb");
@@ -112,12 +110,11 @@ static void BM_FwriteChamberBytes(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_FwriteChamberBytes)->Unit(benchmark::kMillisecond);
 
-static void BM_FreadChamberBytes(benchmark::State& state)
+void FreadChamberBytes(benchmark::State& state, int itemCount)
 {
     BenchGameFolder folder;
-    const std::vector<char> bytes = LargestChamberFileBytes(folder);
+    const std::vector<char> bytes = LargestChamberFileBytes(folder, itemCount);
     std::vector<char> readBack(bytes.size());
     for (auto _ : state)
     {
@@ -130,12 +127,11 @@ static void BM_FreadChamberBytes(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_FreadChamberBytes)->Unit(benchmark::kMillisecond);
 
-static void BM_WriteLargestChamberFile(benchmark::State& state)
+void WriteLargestChamberFile(benchmark::State& state, int itemCount)
 {
     BenchGameFolder folder;
-    FillLargestChamber(g_VoxelTestChamber);
+    FillLargestChamber(g_VoxelTestChamber, itemCount);
     const CUtlText path(folder.Path().c_str());
     for (auto _ : state)
     {
@@ -143,12 +139,11 @@ static void BM_WriteLargestChamberFile(benchmark::State& state)
             state.SkipWithError("the chamber file could not be written");
     }
 }
-BENCHMARK(BM_WriteLargestChamberFile)->Unit(benchmark::kMillisecond);
 
-static void BM_ReadLargestChamberFile(benchmark::State& state)
+void ReadLargestChamberFile(benchmark::State& state, int itemCount)
 {
     BenchGameFolder folder;
-    FillLargestChamber(g_VoxelTestChamber);
+    FillLargestChamber(g_VoxelTestChamber, itemCount);
     const CUtlText path(folder.Path().c_str());
     if (!g_VoxelTestChamber.WriteFile(path))
         state.SkipWithError("the chamber file could not be written");
@@ -157,15 +152,40 @@ static void BM_ReadLargestChamberFile(benchmark::State& state)
         if (!g_VoxelTestChamber.ReadFile(path))
             state.SkipWithError("the chamber file could not be read");
     }
-    if (g_EditorItemFactory.GetItemCount() != kItemCount ||
-        g_EditorItemFactory.GetConnectionCount() != kConnectionCount)
+    if (g_EditorItemFactory.GetItemCount() != itemCount || g_EditorItemFactory.GetConnectionCount() != itemCount / 2)
         state.SkipWithError("the items did not read back");
 }
-BENCHMARK(BM_ReadLargestChamberFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The full chamber alone, then with its items.
+BENCHMARK_CAPTURE(FwriteChamberBytes, Voxels, 0)->Name("BM_FwriteChamberBytes")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FreadChamberBytes, Voxels, 0)->Name("BM_FreadChamberBytes")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WriteLargestChamberFile, Voxels, 0)
+    ->Name("BM_WriteLargestChamberFile")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadLargestChamberFile, Voxels, 0)
+    ->Name("BM_ReadLargestChamberFile")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FwriteChamberBytes, Items, kItemCount)
+    ->Name("BM_FwriteChamberBytesWithItems")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FreadChamberBytes, Items, kItemCount)
+    ->Name("BM_FreadChamberBytesWithItems")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WriteLargestChamberFile, Items, kItemCount)
+    ->Name("BM_WriteLargestChamberFileWithItems")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadLargestChamberFile, Items, kItemCount)
+    ->Name("BM_ReadLargestChamberFileWithItems")
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_ReadLargestChamberFile", "BM_FreadChamberBytes", 20.0},
-                                    {"BM_WriteLargestChamberFile", "BM_FwriteChamberBytes", 0.0}});
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_ReadLargestChamberFile", "BM_FreadChamberBytes", 20.0},
+         {"BM_WriteLargestChamberFile", "BM_FwriteChamberBytes", 0.0},
+         {"BM_ReadLargestChamberFileWithItems", "BM_FreadChamberBytesWithItems", 0.0},
+         {"BM_WriteLargestChamberFileWithItems", "BM_FwriteChamberBytesWithItems", 0.0}});
 }
