@@ -298,12 +298,18 @@ void ReadVoxelFlagRows(KeyValues* voxels, const IntVector3D& size, VoxelFlagRows
     }
 }
 
-// Gives the cell at x of a row its four flags from the rows' bits.
+// The cell at x of a row takes its three wall flags from the rows' bits.
+void SetFileWallFlags(VoxelCell_t& cell, const uint32_t* bits, int x)
+{
+    for (int wall = 0; wall < 3; ++wall)
+        cell.quindleable[wall] = (bits[1 + wall] >> x) & 1;
+}
+
+// The cell at x of a row takes its four flags from the rows' bits.
 void SetFileFlags(VoxelCell_t& cell, const uint32_t* bits, int x)
 {
     cell.solid = (bits[0] >> x) & 1;
-    for (int wall = 0; wall < 3; ++wall)
-        cell.quindleable[wall] = (bits[1 + wall] >> x) & 1;
+    SetFileWallFlags(cell, bits, x);
 }
 
 void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
@@ -404,17 +410,29 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
     const IntVector3D last(flagged.x > reset.x ? flagged.x : reset.x, flagged.y > reset.y ? flagged.y : reset.y,
                            flagged.z > reset.z ? flagged.z : reset.z);
     const bool surfaces = CVoxelFaceSurface::LiveCount() > 0;
-    // Column by column along z: a column is reset and then given its flags
-    // while it is still in the nearest cache, each in a loop without tests.
+    // Column by column along z: the cells both reset and flagged, then those
+    // only reset or only flagged, each in a loop without tests.
     for (int x = 0; x <= last.x; ++x)
         for (int y = 0; y <= last.y; ++y)
         {
             VoxelCell_t* column = m_Grid[x][y];
             const int lastReset = x <= reset.x && y <= reset.y ? reset.z : -1;
-            for (int z = 0; z <= lastReset; ++z)
-                ResetCell(column[z], surfaces);
             const int lastFlagged = x <= flagged.x && y <= flagged.y ? flagged.z : -1;
-            for (int z = 0; z <= lastFlagged; ++z)
+            if (surfaces)
+            {
+                for (int z = 0; z <= lastReset; ++z)
+                    ReleaseFaceSurfaces(column[z]);
+            }
+            int z = 0;
+            for (; z <= lastReset && z <= lastFlagged; ++z)
+            {
+                const uint32_t* bits = rows.bits[z][y];
+                SetSolidAndDrain(column[z], (bits[0] >> x) & 1);
+                SetFileWallFlags(column[z], bits, x);
+            }
+            for (; z <= lastReset; ++z)
+                SetSolidAndDrain(column[z], false);
+            for (; z <= lastFlagged; ++z)
                 SetFileFlags(column[z], rows.bits[z][y], x);
         }
     ClearSmallGrid();
