@@ -441,10 +441,12 @@ void ReadConnectionNodes(CEditorItemFactory& factory, const ChamberBlockKeys& ke
 
 void CEditorItemFactory::ReadItems(KeyValues* root)
 {
-    Clear();
     ChamberBlockKeys keys(*this);
     KeyValues* items = root ? root->LookupPath("Items") : nullptr;
+    // Sized before the old items go: a larger block asked for right after
+    // many small ones were freed makes the C library merge them all first.
     LoadedItemIndexMap map(CountItemNodes(keys, items));
+    Clear();
     ReadItemNodes(*this, keys, items, map);
     map.Sort();
     ReadConnectionNodes(*this, keys, root ? root->LookupPath("Connections") : nullptr, map);
