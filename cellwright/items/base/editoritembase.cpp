@@ -259,9 +259,8 @@ void CEditorItemBase::UpdateConnectionCountProperty()
     int standardInputs = 0;
     for (int i = 0; i < m_InputConnections.Count(); ++i)
         standardInputs += m_InputConnections[i]->GetType() == CONNECTION_STANDARD ? 1 : 0;
-    CUtlText count;
-    count.AssignFormatted("%d", standardInputs);
-    SetPropertyValue(ITEM_PROPERTY_CONNECTION_COUNT, count, true);
+    const CFmtStrN<16> count("%d", standardInputs);
+    SetPropertyValue(ITEM_PROPERTY_CONNECTION_COUNT, CUtlText::Borrowed(count.Get()), true);
 }
 
 const EditorItemSubType_t* CEditorItemBase::GetCurrentSubTypeRecord() const
