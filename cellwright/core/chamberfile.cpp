@@ -56,10 +56,18 @@ void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const Vox
         flagBlocks[flag] = new KeyValues(g_VoxelFlagBlockNames[flag]);
         voxels->AppendChild(flagBlocks[flag]);
     }
+    // The rows of one y share their name: each is copied from a key named
+    // once here, where naming every row would look its name up again.
+    KeyValues* rowNames[kMaxChamberSize + 1];
+    char name[16];
+    for (int y = 0; y <= size.y; ++y)
+    {
+        snprintf(name, sizeof(name), "Y%d", y);
+        rowNames[y] = new KeyValues(name);
+    }
     // Every block and row is new and named once, so each is linked after
     // the last one made rather than looked up by name in its block.
     KeyValues* lastZBlocks[kVoxelFlagBlockCount] = {};
-    char name[16];
     char row[kVoxelRowTextSize];
     for (int z = 0; z <= size.z; ++z)
     {
@@ -73,16 +81,17 @@ void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const Vox
         }
         for (int y = size.y; y >= 0; --y)
         {
-            snprintf(name, sizeof(name), "Y%d", y);
             for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
             {
                 FormatVoxelRow(flags.bits[z][y][flag], size.x, row);
-                KeyValues* rowKey = new KeyValues(name);
+                KeyValues* rowKey = rowNames[y]->Clone();
                 rowKey->SetStringValue(row);
                 AppendVoxelBlockKey(zBlocks[flag], lastRows[flag], rowKey);
             }
         }
     }
+    for (int y = 0; y <= size.y; ++y)
+        KeyValues::Destroy(rowNames[y]);
 }
 
 namespace {
