@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <new>
+#include <utility>
 
 #include "keel/keyvaluessystem.h"
 
@@ -191,12 +192,8 @@ void KeyNodeArena::LeaveBlock()
 {
     if (!m_pBlock)
         return;
-    KeyNodeBlock* block = m_pBlock;
-    const int32_t carved = m_nCarved;
-    m_pBlock = nullptr;
     m_Used = 0;
-    m_nCarved = 0;
-    DropHolds(block, carved - kCarvingBias);
+    DropHolds(std::exchange(m_pBlock, nullptr), std::exchange(m_nCarved, 0) - kCarvingBias);
 }
 
 void KeyNodeFreeBatch::Free(void* node)
@@ -223,11 +220,7 @@ void KeyNodeFreeBatch::Flush()
 {
     if (!m_pBlock)
         return;
-    KeyNodeBlock* block = m_pBlock;
-    const int32_t freed = m_nFreed;
-    m_pBlock = nullptr;
-    m_nFreed = 0;
-    DropHolds(block, -freed);
+    DropHolds(std::exchange(m_pBlock, nullptr), -std::exchange(m_nFreed, 0));
 }
 
 namespace keynodememory {

@@ -68,11 +68,6 @@ CThreadFastMutex& ReaderLock()
 
 // ---- Key names ----------------------------------------------------------------------------
 
-// The host's symbols of recently read key names. A chamber file repeats a
-// few dozen names tens of thousands of times, and the host keeps a name's
-// symbols for the life of the process, so each is asked for once. Used
-// under the reader lock; the table is static so that it takes no memory
-// from the allocator.
 // Whether the first length bytes of name and text agree, for a length of at
 // most 16; both must have 16 readable bytes. Short names are most keys, and
 // two word compares beat a call for them.
@@ -88,6 +83,11 @@ bool SameShortName(const char* name, const char* text, int length)
     return ((name0 ^ text0) & mask0) == 0 && ((name1 ^ text1) & mask1) == 0;
 }
 
+// The host's symbols of recently read key names. A chamber file repeats a
+// few dozen names tens of thousands of times, and the host keeps a name's
+// symbols for the life of the process, so each is asked for once. Used
+// under the reader lock; the table is static so that it takes no memory
+// from the allocator.
 class KeyNameSymbols
 {
 public:
