@@ -6,18 +6,13 @@
 
 #include <string.h>
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemtables.h"
 #include "foundation/utlbuffer.h"
-
-// Bodies of the parts of the editor not built yet that routing reaches: the
-// editor clock of the main window. Delete it once its part is built.
-double g_flEditorTime = 0.0;
-double g_flEditorFrameDelta = 0.1;
 
 namespace {
 
@@ -34,6 +29,8 @@ CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 
 void BuildChamber()
 {
+    // Each frame shares a tenth of a second among the route searches.
+    g_flEditorFrameDelta = 0.1;
     CVoxelTestChamber& chamber = g_VoxelTestChamber;
     chamber.ResetGrid();
     chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));

@@ -59,8 +59,6 @@ CCellwright* g_pCellwright = MakeBenchCellwright();
 IHostMaterial* CCellwright::GetTextureMaterial(int) const { return nullptr; }
 CQJqEditorMainWindow* GetEditorMainWindow() { return &g_BenchMainWindow; }
 CQJqEditorViewport* GetEditorViewport() { return &g_BenchViewport; }
-int g_InteractionState = INTERACTION_ITEM_DRAG;
-double g_flEditorTime = 0.0;
 int CQJqEditorViewport::GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up,
                                      QVector3D& forward, float& fovDegrees, float& zNear, float& zFar,
                                      ColorRGBA& colour)
@@ -96,6 +94,7 @@ const char* const kCubeDefinition = R"(ItemData { Item { Type "ITEM_BENCH_CUBE" 
 // cube that may stand on barriers selected as the dragged item.
 void BuildChamber()
 {
+    g_InteractionState = INTERACTION_ITEM_DRAG;
     g_VoxelTestChamber.ResetGrid();
     g_VoxelTestChamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
     CEditorItemFactory& factory = g_EditorItemFactory;

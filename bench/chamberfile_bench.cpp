@@ -21,14 +21,11 @@
 #include "standin/game/headlessgame.h"
 
 // Bodies of the parts of the editor not built yet that a chamber file
-// reaches: no main window, viewport, entry object or cursor, and the editor
-// clock. Delete each once its part is built.
+// reaches: no main window, viewport, entry object or cursor. Delete each
+// once its part is built.
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
 CQJqEditorViewport* GetEditorViewport() { return nullptr; }
 CCellwright* g_pCellwright = nullptr;
-int g_InteractionState = 0;
-double g_flEditorTime = 0.0;
-double g_flEditorFrameDelta = 0.016;
 void PushOverrideCursor(int) {}
 void PopBusyCursor() {}
 
@@ -182,6 +179,7 @@ BENCHMARK_CAPTURE(ReadLargestChamberFile, Items, kItemCount)
 
 int main(int argc, char** argv)
 {
+    g_flEditorFrameDelta = 0.016;  // a 60 Hz frame
     return RunBenchmarksWithRatios(
         argc, argv,
         {{"BM_ReadLargestChamberFile", "BM_FreadChamberBytes", 20.0},

@@ -11,7 +11,7 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/editormainwindow.h"
-#include "cellwright/viewport/editorcamera.h"
+#include "cellwright/core/editorcamera.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "standin/game/headlessgame.h"
 
@@ -36,14 +36,13 @@ int g_nMeshDraws = 0;
 
 // Bodies of the parts of the editor not built yet that drawing reaches: no
 // main window, the view's model drawing (counted only), its pixel size and
-// light, the editor clock, and an entry object that holds the drawing state
+// light, and an entry object that holds the drawing state
 // and no textures.
 // Delete each once its part is built.
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
 CCellwright* g_pCellwright = nullptr;
 IHostMaterial* CCellwright::GetTextureMaterial(int) const { return nullptr; }
 CQJqEditorViewport* GetEditorViewport() { return &g_Viewport; }
-double g_flEditorTime = 0.0;
 void CQJqEditorViewport::DrawItemMesh(int, int, int, const ColorRGBA&, const QVector3D&, const IntVector3D&, int,
                                       int, int, float)
 {

@@ -16,14 +16,11 @@
 #include "cellwright/viewport/editorviewport.h"
 
 // Bodies of the parts of the editor not built yet that the update reaches:
-// no main window, viewport or entry object, and the editor clock. Delete
-// each once its part is built.
+// no main window, viewport or entry object. Delete each once its part is
+// built.
 CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
 CQJqEditorViewport* GetEditorViewport() { return nullptr; }
 CCellwright* g_pCellwright = nullptr;
-int g_InteractionState = 0;
-double g_flEditorTime = 0.0;
-double g_flEditorFrameDelta = 0.016;
 
 namespace {
 
@@ -32,6 +29,7 @@ constexpr int kConnectionCount = 40;
 
 void BuildChamber()
 {
+    g_flEditorFrameDelta = 0.016;  // a 60 Hz frame
     benchitems::PlaceItems(kItemCount, kConnectionCount);
     g_EditorItemFactory.Update();
 }

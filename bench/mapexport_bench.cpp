@@ -11,18 +11,14 @@
 #include "bench/benchhazards.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "foundation/utlbuffer.h"
 
-// Bodies of the parts of the editor not built yet that the export reaches:
-// the editor clock. Delete each once its part is built.
 // The antlines search no routes here, so they write nothing and ask for no
 // indicator panels.
-double g_flEditorTime = 0.0;
 
 namespace {
 

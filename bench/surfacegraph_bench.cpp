@@ -2,14 +2,9 @@
 // open: both passes, over as many ticks as the frame budget needs.
 #include <benchmark/benchmark.h>
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
-
-// Bodies of the parts of the editor not built yet that a rebuild reaches:
-// the editor clock of the main window. Delete it once its part is built.
-double g_flEditorTime = 0.0;
-double g_flEditorFrameDelta = 0.1;
 
 static void BuildWholeGraph(CVoxelTestChamber& chamber)
 {
@@ -23,6 +18,7 @@ static void BuildWholeGraph(CVoxelTestChamber& chamber)
 
 static void BM_BuildSurfaceGraphEmptyLargestChamber(benchmark::State& state)
 {
+    g_flEditorFrameDelta = 0.1;  // the frame step the rebuild's budget is shared over
     CVoxelTestChamber& chamber = g_VoxelTestChamber;
     const IntVector3D size(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize);
     chamber.SetChamberSize(size);

@@ -5,7 +5,7 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/items/base/editoritembase.h"
-#include "cellwright/viewport/editorcamera.h"
+#include "cellwright/core/editorcamera.h"
 #include "cellwright/viewport/editorviewport.h"
 
 int g_nLineWidth = 1;

@@ -4,7 +4,8 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
-#include "cellwright/viewport/editorcamera.h"
+#include "cellwright/core/editorcamera.h"
+#include "cellwright/core/viewservices.h"
 #include "math/matrix4x4.h"
 
 class CEditorItemBase;
@@ -13,51 +14,6 @@ class QContextMenuEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
-
-// Bits of the viewport's render pass bits. The phase bits say which step of
-// the scene is drawn; the pass bits which render pass is running.
-constexpr int PASS_BIT_OPAQUE = 0x01;
-constexpr int PASS_BIT_TRANSLUCENT = 0x02;
-constexpr int PASS_BIT_GHOST = 0x04;
-constexpr int PASS_BIT_NORMAL = 0x08;
-constexpr int PASS_BIT_GLOW = 0x10;
-constexpr int PASS_BIT_PICKING = 0x20;
-constexpr int PASS_BIT_DEPTH_SHADOW = 0x40;
-
-// Values of g_InteractionState. The numbers are fixed: code outside the
-// viewport compares against them.
-constexpr int INTERACTION_IDLE = 0;
-constexpr int INTERACTION_CONNECTING = 2;
-constexpr int INTERACTION_HANDLE_DRAG = 3;
-constexpr int INTERACTION_CARAT_DRAG = 4;
-constexpr int INTERACTION_CARAT_RESIZE = 5;
-constexpr int INTERACTION_PALETTE_DRAG = 6;
-constexpr int INTERACTION_SURFACE_SELECTION = 8;
-constexpr int INTERACTION_ITEM_DRAG = 9;
-constexpr int INTERACTION_COPY_DRAG = 10;
-constexpr int INTERACTION_ORBIT = 13;
-constexpr int INTERACTION_PAN = 14;
-constexpr int INTERACTION_ZOOM = 15;
-constexpr int INTERACTION_PLACING = 18;
-
-// The first pick name loaded before a thing is drawn, which tells the
-// picking what kind of thing was hit. The numbers are fixed: items and
-// widgets load them, the viewport's pick handling compares against them.
-constexpr int RENDER_NAME_NONE = 0;
-constexpr int RENDER_NAME_BACKGROUND = 1;
-constexpr int RENDER_NAME_SURFACE = 2;
-constexpr int RENDER_NAME_HANDLE_EXTRUDE = 3;
-constexpr int RENDER_NAME_NO_MOVE_MODEL = 4;
-constexpr int RENDER_NAME_HANDLE_CARAT_MINS = 5;
-constexpr int RENDER_NAME_HANDLE_CARAT_MAXS = 6;
-constexpr int RENDER_NAME_ITEM_HANDLE = 7;
-constexpr int RENDER_NAME_HANDLE_DIR = 8;
-constexpr int RENDER_NAME_MODEL = 9;
-constexpr int RENDER_NAME_DEADZONE = 10;
-constexpr int RENDER_NAME_CENTER = 11;
-constexpr int RENDER_NAME_GHOST_MODEL = 12;
-constexpr int RENDER_NAME_ITEM_SURFACE = 13;
-constexpr int RENDER_NAME_UI = 14;
 
 class CQJqEditorViewport
 {
@@ -149,10 +105,6 @@ protected:
     bool m_bGeometryDirty = true;
 };
 
-// What the player's pointer is doing in the viewport: one of the
-// INTERACTION_ values. Items, widgets and the chamber compare against them.
-extern int g_InteractionState CW_LINK_SEAM;
-
 // The one viewport, held by the main window; only valid while the main
 // window exists.
 CQJqEditorViewport* GetEditorViewport() CW_LINK_SEAM;
@@ -160,8 +112,3 @@ CQJqEditorViewport* GetEditorViewport() CW_LINK_SEAM;
 // An item is selected whose placement is not finished: it was created from
 // the palette or copied and has not been dropped yet.
 bool IsSelectedItemBeingPlaced() CW_LINK_SEAM;
-
-// Where game content is read from: the content root "../", and the scripts
-// folder under it, "../quindle2_dlc2/scripts/" (item definitions live there).
-extern const CUtlText g_ContentRoot CW_LINK_SEAM;
-extern const CUtlText g_ScriptsFolder CW_LINK_SEAM;

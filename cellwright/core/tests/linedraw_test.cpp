@@ -6,7 +6,7 @@
 
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/drawtestutil.h"
-#include "cellwright/viewport/editorcamera.h"
+#include "cellwright/core/editorcamera.h"
 #include "cellwright/viewport/editorviewport.h"
 
 namespace {

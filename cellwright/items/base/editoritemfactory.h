@@ -17,6 +17,10 @@ struct CExportCounts;
 class CUtlBuffer;
 class KeyValues;
 
+// Where game content is read from: the content root "../", and the scripts
+// folder under it, "../quindle2_dlc2/scripts/" (item definitions live there).
+extern const CUtlText g_ContentRoot;
+extern const CUtlText g_ScriptsFolder;
 // The item definition file, under the scripts folder.
 constexpr const char* kItemDefinitionFileName = "editoritems.txt";
 // The highest connection point priority a definition may use: each priority

@@ -11,7 +11,6 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemlog.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "foundation/keyvalues.h"
 #include "foundation/strtools.h"
 #include "foundation/utlbuffer.h"
@@ -281,6 +280,9 @@ void ReadConnectionPoints(KeyValues* block, EditorItemDef_t& definition)
 }  // namespace
 
 // ---- The file -----------------------------------------------------------------------
+
+const CUtlText g_ContentRoot("../");
+const CUtlText g_ScriptsFolder("../quindle2_dlc2/scripts/");
 
 void CEditorItemFactory::LoadItemDefinitions()
 {

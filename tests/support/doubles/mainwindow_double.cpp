@@ -6,9 +6,6 @@
 
 #include <vector>
 
-double g_flEditorTime = 0.0;
-double g_flEditorFrameDelta = 0.0;
-
 namespace {
 
 CQJqEditorMainWindow g_MainWindow;

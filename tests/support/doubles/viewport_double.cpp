@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cellwright/viewport/editorcamera.h"
+#include "cellwright/core/editorcamera.h"
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/voxelchamber.h"
@@ -60,10 +60,6 @@ const CEditorCamera& CameraFor(bool useMainCamera, const CEditorCamera* current)
 }
 
 }  // namespace
-
-int g_InteractionState = 0;
-const CUtlText g_ContentRoot("../");
-const CUtlText g_ScriptsFolder("../quindle2_dlc2/scripts/");
 
 CQJqEditorViewport* GetEditorViewport()
 {

@@ -1,4 +1,4 @@
-// The viewport's orbit camera record: where it looks from, its axes, the
+// The editor view's orbit camera record: where it looks from, its axes, the
 // world size of a pixel and its frustum planes.
 #pragma once
 

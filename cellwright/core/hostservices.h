@@ -1,0 +1,89 @@
+// What the editor's model and drawing code asks of the plug-in's entry
+// object and its main window: the drawing state, textures, models and sounds
+// the entry object loaded, and the window's document record, modified mark
+// and cursor. Both live above the model; the entry object registers these
+// services at start-up, and code below asks GetEditorHostServices.
+#pragma once
+
+#include <stdint.h>
+
+#include "foundation/utltext.h"
+
+class CImmDrawState;
+class IHostMaterial;
+class QEvent;
+
+// Seconds of editor time: the sum of the frame steps of the main window's
+// tick, each at most 0.1 s; 0 at load.
+extern double g_flEditorTime;
+// Seconds the last tick stepped the editor clock by, at most 0.1.
+extern double g_flEditorFrameDelta;
+
+// What the window knows of the open chamber besides its voxels and items:
+// the texts shown to players and the chamber's identity on the online service.
+struct PuzzleInfo
+{
+    CUtlText title;
+    CUtlText description;
+    uint64_t createdTime = 0;   // seconds since 1970
+    uint64_t modifiedTime = 0;  // seconds since 1970; stamped on every save
+    uint64_t fileID = 0;        // 0 until the chamber is published
+    uint8_t coop = 0;           // non-zero: a two-player chamber
+};
+
+// Editor cursor kinds shown over the host's cursor.
+constexpr int kBusyCursorKind = 2;
+
+class IEditorHostServices
+{
+public:
+    virtual ~IEditorHostServices() = default;
+
+    // ---- The entry object ----
+
+    // The drawing state the editor's immediate-mode drawing works in.
+    virtual CImmDrawState& GetDrawState() = 0;
+    // The host material to draw texture index with now: none for an index
+    // outside the texture list; else the drawing state's override material
+    // when one is set; else the texture's flashlight material during the
+    // flashlight pass and its normal material otherwise.
+    virtual IHostMaterial* GetTextureMaterial(int textureIndex) const = 0;
+    // Draws loaded model modelIndex at the current model matrix with the
+    // drawing state's colour, light direction and lighting flags; wireframe
+    // draws the outline of its triangles. Nothing for an index without a model.
+    virtual void RenderModel(int modelIndex, bool wireframe, int sequence, float cycle) = 0;
+    // The sequence's cycles per second and looping flag from the model's
+    // data; 1.0 and false when the model or the sequence is missing.
+    virtual void GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping) = 0;
+    // Plays a named sound through the host's GUI surface.
+    virtual void PlaySoundByName(const char* name) = 0;
+    // Reads the editor sound script and has the host precache each entry.
+    virtual void ReadSoundScript() = 0;
+
+    // ---- The main window ----
+
+    // Whether the main window exists; the operations below but the cursor
+    // stack are only asked of a window that does.
+    virtual bool HasMainWindow() const = 0;
+    // The close request: settles unsaved changes and saves the settings.
+    virtual void closeEvent(QEvent* event) = 0;
+    virtual PuzzleInfo& GetPuzzleInfo() = 0;
+    // Flags the document as changed and refreshes the window title.
+    virtual void MarkModified() = 0;
+    // Composes the title bar from the puzzle title and the modified mark.
+    virtual void UpdateWindowTitle() = 0;
+    // The "cellwright_play_sounds" switch: whether editor sounds are heard.
+    virtual bool ArePlaySoundsEnabled() const = 0;
+    // The override-cursor stack shared by the window and long file
+    // operations: each push shows its kind until the matching pop.
+    virtual void PushOverrideCursor(int kind) = 0;
+    // Drops the top entry and shows the one below; the bottom entry stays.
+    virtual void PopBusyCursor() = 0;
+};
+
+// The services registered now, or null before the entry object's start-up.
+IEditorHostServices* GetEditorHostServices();
+void SetEditorHostServices(IEditorHostServices* host);
+
+// The host services while the main window exists, else null.
+IEditorHostServices* FindEditorMainWindow();
