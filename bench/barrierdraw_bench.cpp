@@ -7,23 +7,22 @@
 #include <string.h>
 
 #include "bench/benchbarriers.h"
+#include "bench/benchview.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/cellwright.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "standin/game/headlessgame.h"
 
 namespace {
 
-// The viewport's part in drawing items: a camera looking into the chamber
-// from its south-west corner, the pass bits, and no models or textures.
-class BenchViewport : public CQJqEditorViewport
+// The view's part in drawing items: a camera looking into the chamber from
+// its south-west corner, serving as the main and the current camera, its
+// light, the pass bits, and no models; an entry object with a main window.
+class BarrierBenchView final : public BenchView
 {
 public:
-    BenchViewport()
+    BarrierBenchView()
     {
         CEditorCamera& camera = m_MainCamera;
         camera.m_Eye = QVector3D(-10.0f, -10.0f, 20.0f);
@@ -38,55 +37,32 @@ public:
         m_pCurrentCamera = &m_MainCamera;
     }
     void SetPassBits(int bits) { m_nRenderPassBits = bits; }
+
+    int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,
+                     float& fovDegrees, float& zNear, float& zFar, ColorRGBA& colour) override
+    {
+        Matrix4x4Identity(view);
+        eye = m_MainCamera.m_Eye;
+        right = m_MainCamera.m_Right;
+        up = m_MainCamera.m_Up;
+        forward = m_MainCamera.m_Forward;
+        fovDegrees = 60.0f;
+        zNear = 1.0f;
+        zFar = 100.0f;
+        colour = ColorRGBA{255, 255, 255, 255};
+        return 1;
+    }
+    int GetTextureCacheCount() const override { return 4; }
+    int GetGrateTextureId() const override { return 3; }
+    float GetWorldUnitsPerPixel(const QVector3D& point, bool) const override
+    {
+        return Vec3Dot(point - m_MainCamera.m_Eye, m_MainCamera.m_Forward) * m_MainCamera.m_flPixelScale;
+    }
 };
 
-BenchViewport g_BenchViewport;
-CQJqEditorMainWindow g_BenchMainWindow;
+BarrierBenchView g_BenchViewport;
+BenchHost g_BenchHost(true);
 
-CCellwright* MakeBenchCellwright()
-{
-    static CCellwright cellwright;
-    static CImmDrawState state;
-    cellwright.m_pDrawState = &state;
-    return &cellwright;
-}
-
-}  // namespace
-
-// Bodies of the parts of the editor not built yet that item drawing reaches.
-// Delete each once its part is built.
-CCellwright* g_pCellwright = MakeBenchCellwright();
-IHostMaterial* CCellwright::GetTextureMaterial(int) const { return nullptr; }
-CQJqEditorMainWindow* GetEditorMainWindow() { return &g_BenchMainWindow; }
-CQJqEditorViewport* GetEditorViewport() { return &g_BenchViewport; }
-int CQJqEditorViewport::GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up,
-                                     QVector3D& forward, float& fovDegrees, float& zNear, float& zFar,
-                                     ColorRGBA& colour)
-{
-    Matrix4x4Identity(view);
-    eye = m_MainCamera.m_Eye;
-    right = m_MainCamera.m_Right;
-    up = m_MainCamera.m_Up;
-    forward = m_MainCamera.m_Forward;
-    fovDegrees = 60.0f;
-    zNear = 1.0f;
-    zFar = 100.0f;
-    colour = ColorRGBA{255, 255, 255, 255};
-    return 1;
-}
-void CQJqEditorViewport::DrawItemMesh(int, int, int, const ColorRGBA&, const QVector3D&, const IntVector3D&, int, int,
-                                       int, float)
-{
-}
-int CQJqEditorViewport::GetTextureCacheCount() const { return 4; }
-int CQJqEditorViewport::GetGrateTextureId() const { return 3; }
-float CQJqEditorViewport::GetWorldUnitsPerPixel(const QVector3D& point, bool) const
-{
-    return Vec3Dot(point - m_MainCamera.m_Eye, m_MainCamera.m_Forward) * m_MainCamera.m_flPixelScale;
-}
-CEditorItemBase* CQJqEditorViewport::GetHoveredItem() const { return nullptr; }
-
-namespace {
 
 const char* const kCubeDefinition = R"(ItemData { Item { Type "ITEM_BENCH_CUBE" Editor { CanAnchorOnBarriers "1" } } })";
 

@@ -5,12 +5,7 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
-
-// Bodies of the parts of the editor not built yet that an undo reaches: no
-// main window. Delete it once its part is built.
-CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
 
 static void BM_UndoRedoWholeChamber(benchmark::State& state)
 {

@@ -13,21 +13,10 @@
 
 #include "bench/benchitems.h"
 #include "bench/ratioreport.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/cellwright.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "standin/game/headlessgame.h"
-
-// Bodies of the parts of the editor not built yet that a chamber file
-// reaches: no main window, viewport, entry object or cursor. Delete each
-// once its part is built.
-CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
-CQJqEditorViewport* GetEditorViewport() { return nullptr; }
-CCellwright* g_pCellwright = nullptr;
-void PushOverrideCursor(int) {}
-void PopBusyCursor() {}
 
 namespace {
 

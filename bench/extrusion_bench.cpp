@@ -5,11 +5,6 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/editormainwindow.h"
-
-// Bodies of the parts of the editor not built yet that a push reaches: no
-// main window (so no viewport). Delete each once its part is built.
-CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
 
 namespace {
 

@@ -8,64 +8,48 @@
 #include <vector>
 
 #include "bench/benchhazards.h"
-#include "cellwright/core/immdraw.h"
-#include "cellwright/host/cellwright.h"
-#include "cellwright/host/editormainwindow.h"
+#include "bench/benchview.h"
 #include "cellwright/core/editorcamera.h"
-#include "cellwright/viewport/editorviewport.h"
+#include "cellwright/core/immdraw.h"
 #include "standin/game/headlessgame.h"
 
 namespace {
 
+int g_nMeshDraws = 0;
+
 // The view as far as items draw into it: the pass being drawn and the
-// camera of that pass.
-class BenchViewport : public CQJqEditorViewport
+// camera of that pass, its model drawing (counted only), its pixel size and
+// a light straight ahead, of which the frame reads only the direction.
+class HazardBenchView final : public BenchView
 {
 public:
-    void BeginPass(int bits, CEditorCamera* camera)
+    void BeginPass(int bits, const CEditorCamera* camera)
     {
         m_nRenderPassBits = bits;
         m_pCurrentCamera = camera;
     }
+
+    void DrawItemMesh(int, int, int, const ColorRGBA&, const QVector3D&, const IntVector3D&, int, int, int,
+                      float) override
+    {
+        ++g_nMeshDraws;
+    }
+    float GetWorldUnitsPerPixel(const QVector3D& point, bool) const override
+    {
+        return Vec3Dot(point - m_pCurrentCamera->m_Eye, m_pCurrentCamera->m_Forward) *
+               m_pCurrentCamera->m_flPixelScale;
+    }
+    int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,
+                     float& fovDegrees, float& zNear, float& zFar, ColorRGBA& colour) override
+    {
+        BenchView::GetLightView(view, eye, right, up, forward, fovDegrees, zNear, zFar, colour);
+        forward = QVector3D(0, 1, 0);
+        return 1;
+    }
 };
 
-BenchViewport g_Viewport;
-int g_nMeshDraws = 0;
+HazardBenchView g_Viewport;
 
-}  // namespace
-
-// Bodies of the parts of the editor not built yet that drawing reaches: no
-// main window, the view's model drawing (counted only), its pixel size and
-// light, and an entry object that holds the drawing state
-// and no textures.
-// Delete each once its part is built.
-CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
-CCellwright* g_pCellwright = nullptr;
-IHostMaterial* CCellwright::GetTextureMaterial(int) const { return nullptr; }
-CQJqEditorViewport* GetEditorViewport() { return &g_Viewport; }
-void CQJqEditorViewport::DrawItemMesh(int, int, int, const ColorRGBA&, const QVector3D&, const IntVector3D&, int,
-                                      int, int, float)
-{
-    ++g_nMeshDraws;
-}
-float CQJqEditorViewport::GetWorldUnitsPerPixel(const QVector3D& point, bool) const
-{
-    return Vec3Dot(point - m_pCurrentCamera->m_Eye, m_pCurrentCamera->m_Forward) * m_pCurrentCamera->m_flPixelScale;
-}
-// A light straight ahead; the frame reads only its direction.
-int CQJqEditorViewport::GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up,
-                                     QVector3D& forward, float& fovDegrees, float& zNear, float& zFar,
-                                     ColorRGBA& colour)
-{
-    Matrix4x4Identity(view);
-    eye = right = up = QVector3D();
-    forward = QVector3D(0, 1, 0);
-    fovDegrees = zNear = zFar = 0.0f;
-    colour = ColorRGBA{};
-    return 1;
-}
-
-namespace {
 
 constexpr int kFieldCount = 6;
 
@@ -101,9 +85,8 @@ std::vector<CItemBarrierHazard*> BuildFields()
 
 static void BM_HazardFieldsEveryPass(benchmark::State& state)
 {
-    CCellwright entry;
-    entry.m_pDrawState = new CImmDrawState;
-    g_pCellwright = &entry;
+    // An entry object without a main window, which holds the drawing state.
+    BenchHost entry(false);
     standin::HeadlessGame game;
     game.Bind();
     game.Render().SetViewport(1280, 720);
@@ -134,7 +117,5 @@ static void BM_HazardFieldsEveryPass(benchmark::State& state)
         benchmark::Counter(double(g_nMeshDraws), benchmark::Counter::kAvgIterations);
     g_EditorItemFactory.Clear();
     game.Unbind();
-    g_pCellwright = nullptr;
-    delete entry.m_pDrawState;
 }
 BENCHMARK(BM_HazardFieldsEveryPass)->Unit(benchmark::kMillisecond);

@@ -7,20 +7,11 @@
 #include <string>
 
 #include "bench/benchitems.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/cellwright.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/viewport/editorviewport.h"
-
-// Bodies of the parts of the editor not built yet that the update reaches:
-// no main window, viewport or entry object. Delete each once its part is
-// built.
-CQJqEditorMainWindow* GetEditorMainWindow() { return nullptr; }
-CQJqEditorViewport* GetEditorViewport() { return nullptr; }
-CCellwright* g_pCellwright = nullptr;
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "cellwright/core/chamberfile.h"
 #include "cellwright/core/editorconstants.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -43,7 +43,7 @@ std::string ChamberSnapshot()
     out += char(g_VoxelTestChamber.IsModified());
     out += char(g_VoxelTestChamber.IsPreviewDirty());
     out += char(g_VoxelTestChamber.IsPublishPending());
-    const PuzzleInfo& info = GetEditorMainWindow()->GetPuzzleInfo();
+    const PuzzleInfo& info = GetEditorHostServices()->GetPuzzleInfo();
     out += std::string(info.title.Text()) + '\0' + info.description.Text() + '\0';
     AppendBytes(out, &info.createdTime, sizeof(info.createdTime));
     AppendBytes(out, &info.modifiedTime, sizeof(info.modifiedTime));
@@ -61,7 +61,7 @@ void MakeUnsavedWork()
     g_VoxelTestChamber.SetCompileTime(9.0f);
     g_VoxelTestChamber.SetModified(true);
     g_VoxelTestChamber.SetPublishPending(true);
-    PuzzleInfo& info = GetEditorMainWindow()->GetPuzzleInfo();
+    PuzzleInfo& info = GetEditorHostServices()->GetPuzzleInfo();
     info.title = "Unsaved";
     info.description = "Work in progress";
     info.fileID = 77;

@@ -1,7 +1,7 @@
 #include "cellwright/core/batchgeometry.h"
 
 #include "cellwright/core/immdraw.h"
-#include "cellwright/viewport/editorviewport.h"
+#include "cellwright/core/viewservices.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ void CBatchGeometryTrianglePrivate::Flush(int row)
 
 CBatchGeometrySurfaceTexturePrivate::CBatchGeometrySurfaceTexturePrivate() : CBatchGeometry(12)
 {
-    if (const CQJqEditorViewport* viewport = GetEditorViewport())
+    if (const IEditorViewServices* viewport = GetEditorViewServices())
         m_Rows.SetCount(viewport->GetTextureCacheCount());
 }
 

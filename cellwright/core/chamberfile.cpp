@@ -7,12 +7,12 @@
 #include <emmintrin.h>
 
 #include "cellwright/core/chamberupgrade.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "foundation/wholefile.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/utlbuffer.h"
+#include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
 
 // The flags a chamber file gives its cells. A file without a "Voxels" block
@@ -100,10 +100,22 @@ namespace {
 class CBusyCursorScope
 {
 public:
-    CBusyCursorScope() { PushOverrideCursor(kBusyCursorKind); }
-    ~CBusyCursorScope() { PopBusyCursor(); }
+    CBusyCursorScope()
+    {
+        if (m_pHost)
+            m_pHost->PushOverrideCursor(kBusyCursorKind);
+    }
+    ~CBusyCursorScope()
+    {
+        if (m_pHost)
+            m_pHost->PopBusyCursor();
+    }
     CBusyCursorScope(const CBusyCursorScope&) = delete;
     CBusyCursorScope& operator=(const CBusyCursorScope&) = delete;
+
+private:
+    // Before the entry object's start-up there is no cursor to show.
+    IEditorHostServices* const m_pHost = GetEditorHostServices();
 };
 
 // Owns a chamber tree for the length of one call.
@@ -323,7 +335,7 @@ void SetFileFlags(VoxelCell_t& cell, const uint32_t* bits, int x)
 
 void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
 {
-    if (CQJqEditorMainWindow* window = GetEditorMainWindow())
+    if (IEditorHostServices* window = FindEditorMainWindow())
     {
         PuzzleInfo& info = window->GetPuzzleInfo();
         info.title = header.title;
@@ -348,7 +360,7 @@ bool CVoxelTestChamber::WriteFile(const CUtlText& path)
 
     root->WriteInt("AppID", kChamberFileAppID);
     root->WriteInt("Version", kChamberFileVersion);
-    CQJqEditorMainWindow* window = GetEditorMainWindow();
+    IEditorHostServices* window = FindEditorMainWindow();
     const PuzzleInfo noRecord;
     const PuzzleInfo& info = window ? window->GetPuzzleInfo() : noRecord;
     root->WriteUint64("FileID", info.fileID);
@@ -406,7 +418,7 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     if (!upgradeStored)
     {
         SetModified(true);
-        if (CQJqEditorMainWindow* window = GetEditorMainWindow())
+        if (IEditorHostServices* window = FindEditorMainWindow())
             window->MarkModified();
     }
     return true;

@@ -7,11 +7,11 @@
 #include "cellwright/core/itemactions.h"
 #include "cellwright/core/itemlinks.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/ui/editoruimanager.h"
 #include "keel/dbg.h"
 
 namespace {
@@ -166,8 +166,8 @@ void CVoxelTestChamber::ConnectItems(CEditorItemBase* a, CEditorItemBase* b, int
     if (IsTractorBeam(sender) || IsTractorBeam(receiver))
     {
         // The beam's menu asks which kind of link to make and makes it.
-        if (g_pEditorUIManager)
-            g_pEditorUIManager->ShowTractorBeamConnectionMenu(sender, receiver);
+        if (IEditorViewServices* view = GetEditorViewServices())
+            view->ShowTractorBeamConnectionMenu(sender, receiver);
         return;
     }
     CEditorItemConnection* connection = g_EditorItemFactory.CreateConnection(sender, receiver, type, false, true);

@@ -1,10 +1,10 @@
 #include "cellwright/core/editoractions.h"
 
 #include "cellwright/core/editorutils.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/viewport/editorviewport.h"
 
 // ---- Batches --------------------------------------------------------------------------
 
@@ -97,6 +97,6 @@ bool CMoveCamera::HasEffect() const
 
 void CMoveCamera::Apply(const QVector3D& target)
 {
-    if (CQJqEditorViewport* viewport = FindEditorViewport())
+    if (IEditorViewServices* viewport = FindEditorViewport())
         viewport->GetMainCamera().SetTarget(target);
 }

@@ -2,10 +2,9 @@
 
 #include <math.h>
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/export/exportfilebuffer.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/ui/editoruipanel.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "keel/dbg.h"
 
 CEditorLogLine::~CEditorLogLine()
@@ -36,11 +35,6 @@ bool IsPointInRect(int x, int y, int width, int height, int px, int py)
 }
 
 bool UIMouseState::AnyButtonDown() const { return buttons[0] || buttons[1] || buttons[2]; }
-
-CQJqEditorViewport* FindEditorViewport()
-{
-    return GetEditorMainWindow() ? GetEditorViewport() : nullptr;
-}
 
 void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text)
 {

@@ -5,7 +5,6 @@
 
 #include "foundation/utltext.h"
 
-class CQJqEditorViewport;
 struct CExportFileBuffer;
 
 // The editor's message line: a text that prints itself as an editor console
@@ -28,10 +27,6 @@ float ComputeSelectionPulse();
 
 // x <= px < x + width and y <= py < y + height.
 bool IsPointInRect(int x, int y, int width, int height, int px, int py);
-
-// The viewport while the main window and its viewport exist, else null: the
-// editor's model is built and edited before either is created.
-CQJqEditorViewport* FindEditorViewport();
 
 // Appends the text's characters, without a terminator, to the file's bytes.
 void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text);

@@ -11,11 +11,11 @@
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/itemactions.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemvoxel.h"
-#include "cellwright/viewport/editorviewport.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void RequestItemRefresh()
 void ShiftViewWithContents(const IntVector3D& delta)
 {
     g_EditorItemFactory.TranslateAntLines(delta);
-    if (CQJqEditorViewport* viewport = FindEditorViewport())
+    if (IEditorViewServices* viewport = FindEditorViewport())
         viewport->MoveCameraTargetBy(ToQVector3D(delta));
 }
 

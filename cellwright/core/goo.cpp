@@ -5,10 +5,10 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "foundation/profilescope.h"
 #include "foundation/utldynarray.h"
 
@@ -56,7 +56,7 @@ void CVoxelTestChamber::FloodFillGoo(const IntVector3D& start)
 void CVoxelTestChamber::RenderGooSurfaces() const
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::RenderGooSurfaces");
-    const int passBits = GetEditorViewport()->GetRenderPassBits();
+    const int passBits = GetEditorViewServices()->GetRenderPassBits();
     if (passBits & PASS_BIT_NORMAL)
         DrawGooWalls();
     else if ((passBits & PASS_BIT_PICKING) && IsDraggingItemThatAnchorsOnGoo())
@@ -65,7 +65,7 @@ void CVoxelTestChamber::RenderGooSurfaces() const
 
 void CVoxelTestChamber::DrawGooWalls() const
 {
-    const CQJqEditorViewport* viewport = GetEditorViewport();
+    const IEditorViewServices* viewport = GetEditorViewServices();
     ImmDraw_Enable(IMMDRAW_BLEND);
     CBatchGeometryQuadPrivate quads;
     ForEachVoxelInBox(IntVector3D(), m_ChamberSize - IntVector3D(1, 1, 1), [&](const IntVector3D& voxel) {

@@ -1,9 +1,8 @@
 #include "cellwright/core/immdraw.h"
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/orientation.h"
-#include "cellwright/host/cellwright.h"
-#include "cellwright/host/puzzlemodel.h"
-#include "cellwright/viewport/editorviewport.h"
+#include "cellwright/core/viewservices.h"
 #include "host/hostinterfaces.h"
 
 namespace {
@@ -90,7 +89,7 @@ bool BatchKindForMode(ImmDrawCodeValue mode, MeshPrimitive& kind)
 
 void BindTextureMaterial(IHostRenderContext& context, int textureIndex)
 {
-    if (IHostMaterial* material = g_pCellwright->GetTextureMaterial(textureIndex))
+    if (IHostMaterial* material = GetEditorHostServices()->GetTextureMaterial(textureIndex))
         context.Bind(material, nullptr);
 }
 
@@ -171,7 +170,7 @@ void CImmDrawState::ReleaseRenderContext()
 
 CImmDrawState& ImmDraw_State()
 {
-    return *g_pCellwright->m_pDrawState;
+    return GetEditorHostServices()->GetDrawState();
 }
 
 // ---- Current vertex attributes and switches ----------------------------------------------
@@ -542,9 +541,7 @@ void ImmDraw_DrawModel(int modelIndex, int sequence, int cycle, bool wireframe)
     if (!HostContext())
         return;
     ImmDraw_ApplyDepthAndFog();
-    const CUtlDynArray<CPuzzleModel*>& models = g_pCellwright->m_Models;
-    if (models.IsValidIndex(modelIndex) && models[modelIndex])
-        models[modelIndex]->Render(wireframe, sequence, float(cycle));
+    GetEditorHostServices()->RenderModel(modelIndex, wireframe, sequence, float(cycle));
     ImmDraw_RestoreDepthAndFog();
 }
 
@@ -566,7 +563,7 @@ void ImmDraw_BeginContext()
     int x = 0, y = 0;
     context->GetViewport(x, y, state.m_nViewportWidth, state.m_nViewportHeight);
 
-    if (CQJqEditorViewport* viewport = GetEditorViewport())
+    if (IEditorViewServices* viewport = GetEditorViewServices())
     {
         Matrix4x4 view;
         QVector3D eye, right, up, forward;

@@ -2,11 +2,11 @@
 
 #include <math.h>
 
+#include "cellwright/core/editorcamera.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/items/base/editoritembase.h"
-#include "cellwright/core/editorcamera.h"
-#include "cellwright/viewport/editorviewport.h"
 
 int g_nLineWidth = 1;
 
@@ -27,7 +27,7 @@ constexpr ColorRGBA kGuideLineTo = {163, 171, 179, 38};
 
 const CEditorCamera* RenderCamera()
 {
-    const CQJqEditorViewport* viewport = GetEditorViewport();
+    const IEditorViewServices* viewport = GetEditorViewServices();
     return viewport ? viewport->GetCurrentCamera() : nullptr;
 }
 
@@ -75,7 +75,7 @@ void BoxCorners(const QVector3D& low, const QVector3D& high, QVector3D corners[8
 // on which end the caller gave first.
 void DrawAlternatePieces(QVector3D a, QVector3D b, ColorRGBA colourA, ColorRGBA colourB, int width, float dash)
 {
-    const CQJqEditorViewport* viewport = GetEditorViewport();
+    const IEditorViewServices* viewport = GetEditorViewServices();
     const float length = Vec3Length(b - a);
     if (!(dash > 1e-4f * length))
         return;
@@ -115,7 +115,7 @@ void DrawAlternatePieces(QVector3D a, QVector3D b, ColorRGBA colourA, ColorRGBA 
 
 float ScreenDistance(const QVector3D& a, const QVector3D& b)
 {
-    const CQJqEditorViewport* viewport = GetEditorViewport();
+    const IEditorViewServices* viewport = GetEditorViewServices();
     const QVector3D screenA = viewport->WorldToScreen(a, false), screenB = viewport->WorldToScreen(b, false);
     return hypotf(screenB.x - screenA.x, screenB.y - screenA.y);
 }
@@ -182,7 +182,7 @@ void EmitLineSegment(const QVector3D& a, const QVector3D& b, const ColorRGBA& co
         return;
     }
 
-    const CQJqEditorViewport* viewport = GetEditorViewport();
+    const IEditorViewServices* viewport = GetEditorViewServices();
     const float width = float(g_nLineWidth);
     const float halfA = viewport->GetWorldUnitsPerPixel(endA, false) * width * 0.5f;
     const float halfB = viewport->GetWorldUnitsPerPixel(endB, false) * width * 0.5f;
@@ -388,7 +388,7 @@ void DrawAnglesTripod(const QVector3D& origin, const IntVector3D& angles)
 
 int GetExtentHandleAlpha(const CEditorItemBase* item)
 {
-    const CQJqEditorViewport* viewport = GetEditorViewport();
+    const IEditorViewServices* viewport = GetEditorViewServices();
     const bool ghostPhase = viewport && (viewport->GetRenderPassBits() & PASS_BIT_GHOST) != 0;
     const bool selected = item && item->GetSelectionState() == 2;
     if (ghostPhase)

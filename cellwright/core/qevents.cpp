@@ -1,8 +1,8 @@
 #include "cellwright/core/qevents.h"
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
-#include "cellwright/host/editormainwindow.h"
-#include "cellwright/viewport/editorviewport.h"
+#include "cellwright/core/viewservices.h"
 #include "host/hostinterfaces.h"
 
 namespace {
@@ -97,7 +97,7 @@ void QEvent::dispatch()
 {
     // Before the entry object has made its window there is nobody to tell,
     // and no viewport to draw for.
-    CQJqEditorMainWindow* window = GetEditorMainWindow();
+    IEditorHostServices* window = FindEditorMainWindow();
     if (!window)
         return;
 
@@ -105,11 +105,11 @@ void QEvent::dispatch()
     if (m_nType == Close)
         window->closeEvent(this);
     else
-        CallViewportHandler(GetEditorViewport());
+        CallViewportHandler(GetEditorViewServices());
     ImmDraw_EndContext();
 }
 
-void QEvent::CallViewportHandler(CQJqEditorViewport* viewport)
+void QEvent::CallViewportHandler(IEditorViewServices* viewport)
 {
     switch (m_nType)
     {

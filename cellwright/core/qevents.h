@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-class CQJqEditorViewport;
+class IEditorViewServices;
 
 namespace Qt {
 
@@ -95,7 +95,7 @@ public:
 
 private:
     // The viewport handler of the event's type; other types have none.
-    void CallViewportHandler(CQJqEditorViewport* viewport);
+    void CallViewportHandler(IEditorViewServices* viewport);
 
     int32_t m_nType;
 };

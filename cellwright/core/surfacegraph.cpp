@@ -5,13 +5,13 @@
 // frame's time budget and pick up where they stopped on the next tick.
 #include "cellwright/core/batchgeometry.h"
 #include "cellwright/core/editorconstants.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/itemvoxel.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "keel/platform.h"
 
 namespace {
@@ -374,7 +374,7 @@ void SetCornerColours(BatchPrimitive& primitive, int corners, const ColorRGBA& c
 
 void CVoxelTestChamber::DrawSurfaceNodeDebug() const
 {
-    if (!(GetEditorViewport()->GetRenderPassBits() & PASS_BIT_NORMAL) || !m_bSurfacePass1Done || !m_bSurfacePass2Done)
+    if (!(GetEditorViewServices()->GetRenderPassBits() & PASS_BIT_NORMAL) || !m_bSurfacePass1Done || !m_bSurfacePass2Done)
         return;
     ImmDraw_Enable(IMMDRAW_BLEND);
     CBatchGeometryQuadPrivate quads;

@@ -1,5 +1,7 @@
 #include "cellwright/core/viewservices.h"
 
+#include "cellwright/core/hostservices.h"
+
 int g_InteractionState = INTERACTION_IDLE;
 
 namespace {
@@ -11,3 +13,8 @@ IEditorViewServices* g_pViewServices = nullptr;
 IEditorViewServices* GetEditorViewServices() { return g_pViewServices; }
 
 void SetEditorViewServices(IEditorViewServices* view) { g_pViewServices = view; }
+
+IEditorViewServices* FindEditorViewport()
+{
+    return FindEditorMainWindow() ? g_pViewServices : nullptr;
+}

@@ -163,3 +163,7 @@ public:
 IEditorViewServices* GetEditorViewServices();
 // The view registers itself when it is made and passes null when it goes.
 void SetEditorViewServices(IEditorViewServices* view);
+
+// The view while the main window and its view exist, else null: the
+// editor's model is built and edited before either is created.
+IEditorViewServices* FindEditorViewport();

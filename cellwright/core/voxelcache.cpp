@@ -2,15 +2,15 @@
 // sides.
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorutils.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "foundation/profilescope.h"
 
 void CVoxelTestChamber::UpdateVoxelCachedData()
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::UpdateVoxelCachedData");
     // Without a viewport there is no corner shading to ask for; the codes stay 0.
-    CQJqEditorViewport* viewport = FindEditorViewport();
+    IEditorViewServices* viewport = FindEditorViewport();
     ForEachVoxelInBox(IntVector3D(), m_ChamberSize - IntVector3D(1, 1, 1), [this, viewport](const IntVector3D& voxel) {
         VoxelCell_t& cell = CellAt(voxel);
         cell.faceBits = 0;

@@ -9,14 +9,14 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editorutils.h"
+#include "cellwright/core/hostservices.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelfacesurface.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/base/signagetable.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "keel/dbg.h"
 #include "keel/platform.h"
 
@@ -139,7 +139,7 @@ void CVoxelTestChamber::MarkModified()
 {
     m_bModified = true;
     m_bPreviewDirty = true;
-    if (CQJqEditorMainWindow* window = GetEditorMainWindow())
+    if (IEditorHostServices* window = FindEditorMainWindow())
         window->MarkModified();
 }
 
@@ -148,7 +148,7 @@ void CVoxelTestChamber::ClearModifiedFlags()
     m_bModified = false;
     m_bPreviewDirty = false;
     m_bPublishPending = false;
-    if (CQJqEditorViewport* viewport = FindEditorViewport())
+    if (IEditorViewServices* viewport = FindEditorViewport())
         viewport->SetGeometryDirty(true);
 }
 

@@ -4,8 +4,8 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/viewport/editorviewport.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void CVoxelTestChamber::SetSolid(const IntVector3D& voxel, bool solid)
     if (!IsInBounds(voxel))
         return;
     CellAt(voxel).solid = solid;
-    if (CQJqEditorViewport* viewport = FindEditorViewport())
+    if (IEditorViewServices* viewport = FindEditorViewport())
         viewport->SetGeometryDirty(true);
 }
 

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "cellwright/core/chamberupgrade.h"
+#include "cellwright/core/hostservices.h"
+#include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/keyvalues.h"
@@ -22,11 +23,10 @@
 #include "foundation/utlbuffer.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
-#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
 
-PuzzleInfo& Record() { return GetEditorMainWindow()->GetPuzzleInfo(); }
+PuzzleInfo& Record() { return GetEditorHostServices()->GetPuzzleInfo(); }
 
 std::string FixturePath(const std::string& name)
 {

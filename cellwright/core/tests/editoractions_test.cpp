@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/journalaction.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
-#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
 
@@ -178,9 +178,9 @@ TEST_F(EditorActions, MoveCameraMovesTheMainCameraTargetWhenThereIsOne)
 
     editorworld::SetMainWindowExists(true);
     move.Do();
-    EXPECT_TRUE(coretest::NearlyEqual(GetEditorViewport()->GetMainCamera().m_Target, QVector3D(1, 1, 1.02f)));
+    EXPECT_TRUE(coretest::NearlyEqual(GetEditorViewServices()->GetMainCamera().m_Target, QVector3D(1, 1, 1.02f)));
     move.Undo();
-    EXPECT_TRUE(coretest::NearlyEqual(GetEditorViewport()->GetMainCamera().m_Target, QVector3D(1, 1, 1)));
+    EXPECT_TRUE(coretest::NearlyEqual(GetEditorViewServices()->GetMainCamera().m_Target, QVector3D(1, 1, 1)));
 }
 
 int g_nToggleCalls = 0;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/export/exportfilebuffer.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/ui/editoruipanel.h"
 #include "tests/support/runtimefixture.h"
 

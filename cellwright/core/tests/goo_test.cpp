@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/drawtestutil.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/viewport/editorviewport.h"
-#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
 

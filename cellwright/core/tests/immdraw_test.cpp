@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/drawtestutil.h"
-#include "cellwright/host/cellwright.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "cellwright/core/editorcamera.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/drawtestutil.h"
-#include "cellwright/core/editorcamera.h"
-#include "cellwright/viewport/editorviewport.h"
+#include "cellwright/core/viewservices.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The debug drawing of the last route search over the wall graph.
 #include <gtest/gtest.h>
 
+#include "cellwright/core/hostservices.h"
+#include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/drawtestutil.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/host/editormainwindow.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "standin/keel/testcontrol.h"
-#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
 

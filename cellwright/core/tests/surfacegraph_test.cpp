@@ -6,14 +6,14 @@
 #include <tuple>
 #include <vector>
 
+#include "cellwright/core/hostservices.h"
+#include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/itemvoxel.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
-#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
 

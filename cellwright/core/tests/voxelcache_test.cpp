@@ -4,11 +4,11 @@
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/orientation.h"
-#include "cellwright/core/tests/coretestutil.h"
-#include "cellwright/core/voxelchamber.h"
-#include "cellwright/viewport/editorviewport.h"
-#include "tests/support/editorworld.h"
 #include "cellwright/core/tests/chambertestutil.h"
+#include "cellwright/core/tests/coretestutil.h"
+#include "cellwright/core/viewservices.h"
+#include "cellwright/core/voxelchamber.h"
+#include "tests/support/editorworld.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ TEST_F(VoxelCache, FaceBitsMarkWallsOfOpenVoxelsOnly)
 TEST_F(VoxelCache, EdgeCodesPackTheViewportsCornerShading)
 {
     Chamber().UpdateVoxelCachedData();
-    CQJqEditorViewport* viewport = GetEditorViewport();
+    IEditorViewServices* viewport = GetEditorViewServices();
     for (const IntVector3D& voxel : {IntVector3D(0, 0, 0), IntVector3D(7, 5, 3), IntVector3D(3, 2, 0)})
         for (int face = 0; face < kOrientationCount; ++face)
         {

@@ -9,15 +9,15 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelfacesurface.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/base/signagetable.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
-#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
 
@@ -171,11 +171,11 @@ TEST_F(VoxelChamber, ModifiedFlagsReachTheMainWindowOnlyWhenItExists)
     EXPECT_FALSE(Chamber().IsModified() || Chamber().IsPreviewDirty() || Chamber().IsPublishPending());
 
     editorworld::SetMainWindowExists(true);
-    GetEditorViewport()->SetGeometryDirty(false);
+    GetEditorViewServices()->SetGeometryDirty(false);
     Chamber().MarkModified();
     EXPECT_EQ(editorworld::MainWindowModifiedCount(), 1);
     Chamber().ClearModifiedFlags();
-    EXPECT_TRUE(GetEditorViewport()->IsGeometryDirty());
+    EXPECT_TRUE(GetEditorViewServices()->IsGeometryDirty());
 }
 
 TEST_F(VoxelChamber, CompileTimeInWholeMilliseconds)

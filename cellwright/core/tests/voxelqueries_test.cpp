@@ -5,12 +5,12 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
-#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
 
@@ -45,11 +45,11 @@ TEST_F(VoxelQueries, SetSolidWritesInsideOnlyAndFlagsTheViewportWhenThereIsOne)
     EXPECT_FALSE(Chamber().CellAt(IntVector3D(9, 0, 0)).solid);
 
     editorworld::SetMainWindowExists(true);
-    GetEditorViewport()->SetGeometryDirty(false);
+    GetEditorViewServices()->SetGeometryDirty(false);
     Chamber().SetSolid(IntVector3D(-1, 0, 0), false);
-    EXPECT_FALSE(GetEditorViewport()->IsGeometryDirty());
+    EXPECT_FALSE(GetEditorViewServices()->IsGeometryDirty());
     Chamber().SetSolid(IntVector3D(1, 2, 3), false);
-    EXPECT_TRUE(GetEditorViewport()->IsGeometryDirty());
+    EXPECT_TRUE(GetEditorViewServices()->IsGeometryDirty());
 }
 
 TEST_F(VoxelQueries, ChamberSizeIsClampedToOneThroughTwentyFive)

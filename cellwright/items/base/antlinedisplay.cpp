@@ -5,6 +5,7 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/infooverlay.h"
@@ -15,7 +16,6 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/base/signagetable.h"
-#include "cellwright/viewport/editorviewport.h"
 
 namespace {
 
@@ -203,7 +203,7 @@ int CEditorItemConnectionAntLine::ComputeIndicatorStyle() const
 
 void CEditorItemConnectionAntLine::Draw()
 {
-    const CQJqEditorViewport* viewport = GetEditorViewport();
+    const IEditorViewServices* viewport = GetEditorViewServices();
     if (!viewport || !(viewport->GetRenderPassBits() & PASS_BIT_NORMAL))
         return;
     const ColorRGBA& colour = m_bHighlighted ? kHighlightedAntLineColour : kAntLineColour;

@@ -1,13 +1,12 @@
 #include "cellwright/items/base/baserenderable.h"
 
 #include "cellwright/core/editorutils.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
-#include "cellwright/host/cellwright.h"
-#include "cellwright/host/editormainwindow.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "math/vector.h"
 
 void FireAnimationFinished(const AnimationEntry_t& entry)
@@ -20,8 +19,8 @@ void QuerySequenceInfo(int modelHandle, int sequence, float& rate, bool& looping
 {
     rate = 1.0f;
     looping = false;
-    if (g_pCellwright)
-        g_pCellwright->GetModelSequenceInfo(modelHandle, sequence, rate, looping);
+    if (IEditorHostServices* host = GetEditorHostServices())
+        host->GetModelSequenceInfo(modelHandle, sequence, rate, looping);
 }
 
 void CBaseRenderable::Attach(EditorRenderableDef_t* definition, CEditorItemBase* owner, int placementMode)
@@ -120,7 +119,7 @@ QVector3D CBaseRenderable::ComputeDrawAngles() const
     QVector3D angles;
     if (m_nPlacementMode == kRenderablePlaceLikeOwner)
         return m_pOwner ? ToQVector3D(m_pOwner->GetAngles()) : angles;
-    CQJqEditorViewport* viewport = FindEditorViewport();
+    IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport)
         return angles;
     const CEditorCamera& camera = viewport->GetMainCamera();

@@ -1,9 +1,9 @@
 #include "cellwright/items/base/editoritembase.h"
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemvoxel.h"

@@ -1,10 +1,10 @@
 #include "cellwright/items/base/editoritemfactory.h"
 
 #include "cellwright/core/editorutils.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/items/base/baserenderable.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/itemlog.h"
-#include "cellwright/viewport/editorviewport.h"
 
 CEditorItemFactory g_EditorItemFactory;
 
@@ -95,7 +95,7 @@ CBaseRenderable* CEditorItemFactory::CreateRenderable(const CUtlText& name) cons
 
 void CEditorItemFactory::LoadRenderableModels()
 {
-    CQJqEditorViewport* viewport = FindEditorViewport();
+    IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport)
         return;
     for (int i = 0; i < m_RenderableDefinitions.Count(); ++i)

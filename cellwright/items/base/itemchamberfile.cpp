@@ -11,12 +11,12 @@
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemlog.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "foundation/keyvalues.h"
 #include "foundation/strtools.h"
 
@@ -480,7 +480,8 @@ bool CEditorItemFactory::ValidateLoadedItems()
 
 bool CEditorItemFactory::ValidateItems()
 {
-    if (IsSelectedItemBeingPlaced())
+    const IEditorViewServices* view = GetEditorViewServices();
+    if (view && view->IsSelectedItemBeingPlaced())
         return false;
     ValidateLoadedItems();
     bool valid = true;

@@ -6,10 +6,10 @@
 
 #include "cellwright/core/batchgeometry.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/itemvoxel.h"
-#include "cellwright/viewport/editorviewport.h"
 
 namespace {
 
@@ -394,7 +394,7 @@ void CEditorItemBase::OccupyConnectionPoint(CEditorItemConnection* occupant, int
 
 void CEditorItemBase::DrawConnectionPoints()
 {
-    const CQJqEditorViewport* viewport = GetEditorViewport();
+    const IEditorViewServices* viewport = GetEditorViewServices();
     if (!viewport || !(viewport->GetRenderPassBits() & PASS_BIT_NORMAL))
         return;
     CBatchGeometryTrianglePrivate triangles;

@@ -7,10 +7,10 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/itemvoxel.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "keel/platform.h"
 
 namespace {
@@ -110,7 +110,7 @@ ColorRGBA LookUpRenderColor(bool blocked, bool selected, bool hovered, bool glow
 
 int CurrentRenderFlags()
 {
-    const CQJqEditorViewport* viewport = FindEditorViewport();
+    const IEditorViewServices* viewport = FindEditorViewport();
     return viewport ? viewport->GetRenderPassBits() : 0;
 }
 
@@ -145,7 +145,7 @@ void ComputeDragGuideBox(const IntVector3D& itemVoxel, const IntVector3D& direct
 
 // An open voxel with a wall facing the direction that the camera does not
 // look at (the view leaves such walls out, so a guide there shows).
-bool IsHiddenWall(const CQJqEditorViewport& viewport, const IntVector3D& voxel, int face)
+bool IsHiddenWall(const IEditorViewServices& viewport, const IntVector3D& voxel, int face)
 {
     return !g_VoxelTestChamber.IsSolid(voxel) && g_VoxelTestChamber.IsSolid(voxel - g_OrientationNormals[face]) &&
            !viewport.GetFaceCameraFacing(voxel, face, nullptr);
@@ -210,7 +210,7 @@ void CEditorItemBase::Render()
 
 bool CEditorItemBase::IsHovered() const
 {
-    const CQJqEditorViewport* viewport = FindEditorViewport();
+    const IEditorViewServices* viewport = FindEditorViewport();
     return viewport && viewport->GetHoveredItem() == this;
 }
 
@@ -236,7 +236,7 @@ ColorRGBA CEditorItemBase::GetRenderColor()
 
 void CEditorItemBase::DrawModel()
 {
-    CQJqEditorViewport* viewport = FindEditorViewport();
+    IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport)
         return;
     int modelInfo[3];
@@ -279,7 +279,7 @@ void CEditorItemBase::DrawEmbeddedVoxels()
     {
         return;
     }
-    CQJqEditorViewport* viewport = FindEditorViewport();
+    IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport)
         return;
     const CUtlDynArray<ItemVoxel_t>& voxels = GetOccupiedVoxels();
@@ -341,7 +341,7 @@ void CEditorItemBase::DrawConflictingVoxels(bool dim)
 
 void CEditorItemBase::DrawDragGuides()
 {
-    const CQJqEditorViewport* viewport = FindEditorViewport();
+    const IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport || m_nSelectionState != kItemSelected || !IsDragging(g_InteractionState) ||
         !viewport->AreDragGuidesAllowed())
         return;

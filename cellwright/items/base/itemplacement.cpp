@@ -3,10 +3,10 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "keel/platform.h"
 #include "math/matrix4x4.h"
 

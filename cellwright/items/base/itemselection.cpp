@@ -5,10 +5,10 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/itemactions.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "math/vector.h"
 
 namespace {
@@ -34,7 +34,7 @@ bool IsInsideSelection(CEditorItemBase* item, const CVoxelSelection& selection)
 
 QVector3D CameraPosition()
 {
-    CQJqEditorViewport* viewport = FindEditorViewport();
+    IEditorViewServices* viewport = FindEditorViewport();
     return viewport ? viewport->GetMainCamera().m_Eye : QVector3D();
 }
 

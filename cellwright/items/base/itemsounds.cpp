@@ -1,5 +1,4 @@
-#include "cellwright/host/cellwright.h"
-#include "cellwright/host/editormainwindow.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/items/base/editoritemfactory.h"
 
 namespace {
@@ -21,14 +20,14 @@ void CEditorItemFactory::InitEditorSounds()
 {
     for (int i = 0; i < kEditorSoundCount; ++i)
         m_EditorSoundNames[i] = kEditorSoundNames[i];
-    g_pCellwright->ReadSoundScript();
+    GetEditorHostServices()->ReadSoundScript();
 }
 
 void CEditorItemFactory::PlaySoundByName(const char* name)
 {
-    CQJqEditorMainWindow* window = GetEditorMainWindow();
-    if (window && CellwrightPlaySoundsEnabled(window))
-        g_pCellwright->PlaySoundByName(name);
+    IEditorHostServices* window = FindEditorMainWindow();
+    if (window && window->ArePlaySoundsEnabled())
+        window->PlaySoundByName(name);
 }
 
 void CEditorItemFactory::PlayEditorSound(int index)

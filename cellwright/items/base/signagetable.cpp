@@ -1,6 +1,6 @@
 #include "cellwright/items/base/signagetable.h"
 
-#include "cellwright/viewport/editorviewport.h"
+#include "cellwright/core/viewservices.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ CUtlText MaterialAt(const CUtlText (&materials)[N], int i)
 }
 
 template <int N>
-void LoadGroup(CQJqEditorViewport& viewport, const char* const (&images)[N], int (&textures)[N])
+void LoadGroup(IEditorViewServices& viewport, const char* const (&images)[N], int (&textures)[N])
 {
     for (int i = 0; i < N; ++i)
         textures[i] = viewport.GetTextureId(images[i]);
@@ -77,7 +77,7 @@ CSignageTable::CSignageTable()
 // The order of the requests decides the indices a fresh texture cache hands out.
 void CSignageTable::LoadTextures()
 {
-    CQJqEditorViewport* viewport = GetEditorViewport();
+    IEditorViewServices* viewport = GetEditorViewServices();
     if (!viewport)
         return;
     LoadGroup(*viewport, kAntlineImages, m_AntlineTextures);

@@ -2,6 +2,7 @@
 
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/kmxentity.h"
@@ -9,7 +10,6 @@
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemvoxel.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "foundation/strtools.h"
 
 namespace {
@@ -206,7 +206,7 @@ void CItemAngledPanel::RefreshOccupiedVoxels()
 // Still, in the pose of the chosen model, and without the facing turn.
 void CItemAngledPanel::DrawModel()
 {
-    CQJqEditorViewport* viewport = GetEditorViewport();
+    IEditorViewServices* viewport = GetEditorViewServices();
     if (!viewport)
         return;
     int modelInfo[3];

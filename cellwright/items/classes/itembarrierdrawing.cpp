@@ -10,11 +10,11 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierextent.h"
-#include "cellwright/viewport/editorviewport.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ bool IsDraggingAnItem()
     return g_InteractionState == INTERACTION_ITEM_DRAG || g_InteractionState == INTERACTION_COPY_DRAG;
 }
 
-bool IsPickingPass(const CQJqEditorViewport& viewport)
+bool IsPickingPass(const IEditorViewServices& viewport)
 {
     return (viewport.GetRenderPassBits() & PASS_BIT_PICKING) != 0;
 }
@@ -123,7 +123,7 @@ void DrawQuadsNow(const QVector3D (*quads)[4], int count)
 
 void CItemBarrierAnchor::DrawModel()
 {
-    CQJqEditorViewport* viewport = FindEditorViewport();
+    IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport)
         return;
     int modelInfo[3];
@@ -136,7 +136,7 @@ void CItemBarrierAnchor::DrawModel()
 
 void CItemBarrierAnchor::DrawSecondPass()
 {
-    const CQJqEditorViewport* viewport = FindEditorViewport();
+    const IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport || (viewport->GetRenderPassBits() & PASS_BIT_NORMAL) == 0)
         return;
     DrawPanels();
@@ -145,7 +145,7 @@ void CItemBarrierAnchor::DrawSecondPass()
 
 void CItemBarrierAnchor::DrawThirdPass()
 {
-    const CQJqEditorViewport* viewport = FindEditorViewport();
+    const IEditorViewServices* viewport = FindEditorViewport();
     if (viewport && (viewport->GetRenderPassBits() & PASS_BIT_NORMAL) != 0)
         DrawSpanGuides(true);
 }
@@ -164,7 +164,7 @@ bool CItemBarrierAnchor::DrawsVoxel(const CUtlDynArray<CEditorItemBase*>& barrie
 
 void CItemBarrierAnchor::DrawFrame()
 {
-    const CQJqEditorViewport* viewport = FindEditorViewport();
+    const IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport)
         return;
     const bool picking = IsPickingPass(*viewport);
@@ -253,7 +253,7 @@ void CItemBarrierAnchor::DrawFrameBars(const CUtlDynArray<CEditorItemBase*>& bar
 
 void CItemBarrierAnchor::DrawPanels()
 {
-    CQJqEditorViewport* viewport = FindEditorViewport();
+    IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport)
         return;
     const bool picking = IsPickingPass(*viewport);

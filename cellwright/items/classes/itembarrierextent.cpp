@@ -4,12 +4,12 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
-#include "cellwright/viewport/editorviewport.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ void CItemBarrierExtent::RefreshErrorState()
 
 void CItemBarrierExtent::DrawHandle()
 {
-    CQJqEditorViewport* viewport = FindEditorViewport();
+    IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport || !m_pAnchor)
         return;
     if (m_nSelectionState != kItemSelected && m_pAnchor->GetSelectionState() != kItemSelected)
@@ -122,7 +122,7 @@ void CItemBarrierExtent::DrawHandle()
 
 void CItemBarrierExtent::DrawModel()
 {
-    const CQJqEditorViewport* viewport = FindEditorViewport();
+    const IEditorViewServices* viewport = FindEditorViewport();
     if (viewport && (viewport->GetRenderPassBits() & PASS_BIT_PICKING) != 0)
         DrawHandle();
 }
@@ -154,7 +154,7 @@ void CItemBarrierExtent::DrawPickStrip(const QVector3D& centre, const QVector3D&
 
 void CItemBarrierExtent::DrawWhileEditing()
 {
-    CQJqEditorViewport* viewport = FindEditorViewport();
+    IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport || !m_pAnchor || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
         return;
     const QVector3D centre = VoxelCenter(m_VoxelPosition) + m_pAnchor->GetLocalOffset();

@@ -4,10 +4,10 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
-#include "cellwright/viewport/editorviewport.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ ColorRGBA WithAlpha(ColorRGBA colour, unsigned char alpha)
 
 bool IsPickingPass()
 {
-    const CQJqEditorViewport* viewport = GetEditorViewport();
+    const IEditorViewServices* viewport = GetEditorViewServices();
     return viewport && (viewport->GetRenderPassBits() & PASS_BIT_PICKING) != 0;
 }
 
@@ -129,7 +129,7 @@ void DrawSegment(const QVector3D& a, const QVector3D& b, const ColorRGBA& colour
 void CItemBarrierHazard::DrawSecondPass()
 {
     DrawField(false);
-    CQJqEditorViewport* viewport = GetEditorViewport();
+    IEditorViewServices* viewport = GetEditorViewServices();
     if (!viewport)
         return;
     CUtlDynArray<HazardFieldColumn_t> columns;

@@ -1,14 +1,18 @@
-// Double of the entry object: its drawing state, a texture list of
-// materials the test hands in, and models whose drawing is recorded.
+// Double of the entry object and its main window, registered as the host
+// services for as long as the tests run: a drawing state, a texture list of
+// materials the test hands in, models whose drawing is recorded, sounds and
+// sequence information the test sets; the editor clock, which tests set
+// directly, and the one window, which tests may take away.
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
-#include "cellwright/host/cellwright.h"
 #include "cellwright/host/puzzlemodel.h"
+#include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -19,92 +23,152 @@ struct TestTexture
     IHostMaterial* flashlight;
 };
 
-std::vector<TestTexture> g_Textures;
-std::vector<std::unique_ptr<CPuzzleModel>> g_OwnedModels;
-std::vector<editorworld::ModelRender> g_ModelRenders;
-std::vector<std::string> g_SoundsPlayed;
-int g_nSoundScriptReads = 0;
-std::map<std::pair<int, int>, editorworld::SequenceInfo> g_SequenceInfo;
-
-CCellwright* MakeTestCellwright()
+class TestHost final : public IEditorHostServices
 {
-    static CCellwright cellwright;
-    cellwright.m_pDrawState = new CImmDrawState;
-    return &cellwright;
-}
+public:
+    TestHost() { SetEditorHostServices(this); }
+    ~TestHost() override { SetEditorHostServices(nullptr); }
+
+    CImmDrawState& GetDrawState() override { return *m_pDrawState; }
+
+    IHostMaterial* GetTextureMaterial(int textureIndex) const override
+    {
+        if (textureIndex < 0 || textureIndex >= int(m_Textures.size()))
+            return nullptr;
+        if (IHostMaterial* overrideMaterial = m_pDrawState->GetOverrideMaterial())
+            return overrideMaterial;
+        const TestTexture& texture = m_Textures[size_t(textureIndex)];
+        return m_pDrawState->m_bFlashlightPass ? texture.flashlight : texture.normal;
+    }
+
+    void RenderModel(int modelIndex, bool wireframe, int sequence, float cycle) override
+    {
+        if (modelIndex >= 0 && modelIndex < int(m_Models.size()))
+            m_ModelRenders.push_back(
+                {m_Models[size_t(modelIndex)].get(), wireframe, sequence, cycle, m_pDrawState->m_CurrentColor});
+    }
+
+    void GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping) override
+    {
+        const auto found = m_SequenceInfo.find({modelHandle, sequence});
+        const editorworld::SequenceInfo info =
+            found == m_SequenceInfo.end() ? editorworld::SequenceInfo() : found->second;
+        rate = info.rate;
+        looping = info.looping;
+    }
+
+    void PlaySoundByName(const char* name) override { m_SoundsPlayed.push_back(name); }
+    void ReadSoundScript() override { ++m_nSoundScriptReads; }
+
+    bool HasMainWindow() const override { return m_bMainWindowExists; }
+    void closeEvent(QEvent* event) override { editorworld_detail::RecordHandlerCall("closeEvent", event); }
+    PuzzleInfo& GetPuzzleInfo() override { return m_PuzzleInfo; }
+    void MarkModified() override { ++m_nModifiedCount; }
+    void UpdateWindowTitle() override { ++m_nTitleUpdates; }
+    bool ArePlaySoundsEnabled() const override { return m_bPlaySounds; }
+
+    void PushOverrideCursor(int kind) override
+    {
+        if (m_CursorStack.empty())
+            m_CursorStack.push_back(0);
+        m_CursorStack.push_back(kind);
+    }
+
+    void PopBusyCursor() override
+    {
+        if (m_CursorStack.size() > 1)
+            m_CursorStack.pop_back();
+    }
+
+    void ResetEntryObject()
+    {
+        m_SoundsPlayed.clear();
+        m_nSoundScriptReads = 0;
+        m_SequenceInfo.clear();
+        m_pDrawState = std::make_unique<CImmDrawState>();
+        m_Models.clear();
+        m_ModelRenders.clear();
+        m_Textures.clear();
+    }
+
+    void ResetMainWindow()
+    {
+        m_bMainWindowExists = true;
+        m_bPlaySounds = true;
+        m_nModifiedCount = 0;
+        // The texts release their memory, so tests see balanced allocations.
+        m_PuzzleInfo.title.Purge();
+        m_PuzzleInfo.description.Purge();
+        m_PuzzleInfo.createdTime = m_PuzzleInfo.modifiedTime = m_PuzzleInfo.fileID = 0;
+        m_PuzzleInfo.coop = 0;
+        m_nTitleUpdates = 0;
+        m_CursorStack.clear();
+    }
+
+    // The entry object.
+    std::unique_ptr<CImmDrawState> m_pDrawState = std::make_unique<CImmDrawState>();
+    std::vector<TestTexture> m_Textures;
+    // The loaded models, by model index; drawing one records it.
+    std::vector<std::unique_ptr<CPuzzleModel>> m_Models;
+    std::vector<editorworld::ModelRender> m_ModelRenders;
+    std::vector<std::string> m_SoundsPlayed;
+    int m_nSoundScriptReads = 0;
+    std::map<std::pair<int, int>, editorworld::SequenceInfo> m_SequenceInfo;
+
+    // The main window.
+    bool m_bMainWindowExists = true;
+    int m_nModifiedCount = 0;
+    PuzzleInfo m_PuzzleInfo;
+    int m_nTitleUpdates = 0;
+    std::vector<int> m_CursorStack;
+    bool m_bPlaySounds = true;
+};
+
+TestHost g_Host;
 
 }  // namespace
-
-CCellwright* g_pCellwright = MakeTestCellwright();
-
-IHostMaterial* CCellwright::GetTextureMaterial(int textureIndex) const
-{
-    if (textureIndex < 0 || textureIndex >= int(g_Textures.size()))
-        return nullptr;
-    if (IHostMaterial* overrideMaterial = m_pDrawState->GetOverrideMaterial())
-        return overrideMaterial;
-    const TestTexture& texture = g_Textures[size_t(textureIndex)];
-    return m_pDrawState->m_bFlashlightPass ? texture.flashlight : texture.normal;
-}
-
-void CCellwright::PlaySoundByName(const char* name) { g_SoundsPlayed.push_back(name); }
-
-void CCellwright::ReadSoundScript() { ++g_nSoundScriptReads; }
-
-void CCellwright::GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping)
-{
-    const auto found = g_SequenceInfo.find({modelHandle, sequence});
-    const editorworld::SequenceInfo info = found == g_SequenceInfo.end() ? editorworld::SequenceInfo() : found->second;
-    rate = info.rate;
-    looping = info.looping;
-}
-
-void CPuzzleModel::Render(bool wireframe, int sequence, float cycle)
-{
-    const CImmDrawState& state = ImmDraw_State();
-    g_ModelRenders.push_back({this, wireframe, sequence, cycle, state.m_CurrentColor});
-}
 
 namespace editorworld {
 
 int AddTexture(IHostMaterial* normal, IHostMaterial* flashlight)
 {
-    g_Textures.push_back({normal, flashlight});
-    return int(g_Textures.size()) - 1;
+    g_Host.m_Textures.push_back({normal, flashlight});
+    return int(g_Host.m_Textures.size()) - 1;
 }
 
 CPuzzleModel* AddModel()
 {
-    g_OwnedModels.push_back(std::make_unique<CPuzzleModel>());
-    g_pCellwright->m_Models.AddToTail(g_OwnedModels.back().get());
-    return g_OwnedModels.back().get();
+    g_Host.m_Models.push_back(std::make_unique<CPuzzleModel>());
+    return g_Host.m_Models.back().get();
 }
 
-const std::vector<ModelRender>& ModelRenders()
-{
-    return g_ModelRenders;
-}
+const std::vector<ModelRender>& ModelRenders() { return g_Host.m_ModelRenders; }
 
-const std::vector<std::string>& SoundsPlayed() { return g_SoundsPlayed; }
+const std::vector<std::string>& SoundsPlayed() { return g_Host.m_SoundsPlayed; }
 
-int SoundScriptReads() { return g_nSoundScriptReads; }
+int SoundScriptReads() { return g_Host.m_nSoundScriptReads; }
 
 void SetSequenceInfo(int modelHandle, int sequence, const SequenceInfo& info)
 {
-    g_SequenceInfo[{modelHandle, sequence}] = info;
+    g_Host.m_SequenceInfo[{modelHandle, sequence}] = info;
 }
 
-void ResetEntryObject()
-{
-    g_SoundsPlayed.clear();
-    g_nSoundScriptReads = 0;
-    g_SequenceInfo.clear();
-    delete g_pCellwright->m_pDrawState;
-    g_pCellwright->m_pDrawState = new CImmDrawState;
-    g_pCellwright->m_Models.Purge();
-    g_OwnedModels.clear();
-    g_ModelRenders.clear();
-    g_Textures.clear();
-}
+void ResetEntryObject() { g_Host.ResetEntryObject(); }
+
+void SetMainWindowExists(bool exists) { g_Host.m_bMainWindowExists = exists; }
+
+void SetPlaySoundsEnabled(bool enabled) { g_Host.m_bPlaySounds = enabled; }
+
+int MainWindowModifiedCount() { return g_Host.m_nModifiedCount; }
+
+int WindowTitleUpdateCount() { return g_Host.m_nTitleUpdates; }
+
+const std::vector<int>& CursorStack() { return g_Host.m_CursorStack; }
 
 }  // namespace editorworld
+
+namespace editorworld_detail {
+
+void ResetMainWindow() { g_Host.ResetMainWindow(); }
+
+}  // namespace editorworld_detail

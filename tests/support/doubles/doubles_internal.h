@@ -2,6 +2,12 @@
 // stand-in state when the editor world is cleared.
 #pragma once
 
+class QEvent;
+class QInputEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+
 namespace editorworld_detail {
 
 void ClearItems();
@@ -9,5 +15,13 @@ void ResetMainWindow();
 void ResetUIManager();
 // Registers the far-end double under the far end's class name.
 void RegisterHazardExtentDouble();
+
+// Records one call of a view or main window input handler with the fields
+// of the event's class (see editorworld::HandledEvents).
+void RecordHandlerCall(const char* handler, const QEvent* event);
+void RecordHandlerCall(const char* handler, const QInputEvent* event);
+void RecordHandlerCall(const char* handler, const QKeyEvent* event);
+void RecordHandlerCall(const char* handler, const QMouseEvent* event);
+void RecordHandlerCall(const char* handler, const QWheelEvent* event);
 
 }  // namespace editorworld_detail

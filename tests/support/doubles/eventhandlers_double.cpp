@@ -1,9 +1,8 @@
-// Doubles of the viewport's and the main window's input handlers: each call
-// is recorded with the event's fields, and a test may look at the world
-// while a handler runs.
+// The input handlers of the view and main window doubles: each call is
+// recorded with the event's fields, and a test may look at the world while
+// a handler runs.
 #include "cellwright/core/qevents.h"
-#include "cellwright/host/editormainwindow.h"
-#include "cellwright/viewport/editorviewport.h"
+#include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -61,24 +60,15 @@ void Record(const editorworld::HandledEvent& handled)
 
 }  // namespace
 
-void CQJqEditorViewport::mousePressEvent(QMouseEvent* event) { Record(Describe("mousePressEvent", event)); }
-void CQJqEditorViewport::mouseReleaseEvent(QMouseEvent* event) { Record(Describe("mouseReleaseEvent", event)); }
-void CQJqEditorViewport::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    Record(Describe("mouseDoubleClickEvent", event));
-}
-void CQJqEditorViewport::mouseMoveEvent(QMouseEvent* event) { Record(Describe("mouseMoveEvent", event)); }
-void CQJqEditorViewport::keyPressEvent(QKeyEvent* event) { Record(Describe("keyPressEvent", event)); }
-void CQJqEditorViewport::keyReleaseEvent(QKeyEvent* event) { Record(Describe("keyReleaseEvent", event)); }
-void CQJqEditorViewport::enterEvent(QEvent* event) { Record(Describe("enterEvent", event)); }
-void CQJqEditorViewport::leaveEvent(QEvent* event) { Record(Describe("leaveEvent", event)); }
-void CQJqEditorViewport::wheelEvent(QWheelEvent* event) { Record(Describe("wheelEvent", event)); }
-void CQJqEditorViewport::contextMenuEvent(QContextMenuEvent* event)
-{
-    Record(Describe("contextMenuEvent", static_cast<QInputEvent*>(event)));
-}
+namespace editorworld_detail {
 
-void CQJqEditorMainWindow::closeEvent(QEvent* event) { Record(Describe("closeEvent", event)); }
+void RecordHandlerCall(const char* handler, const QEvent* event) { Record(Describe(handler, event)); }
+void RecordHandlerCall(const char* handler, const QInputEvent* event) { Record(Describe(handler, event)); }
+void RecordHandlerCall(const char* handler, const QKeyEvent* event) { Record(Describe(handler, event)); }
+void RecordHandlerCall(const char* handler, const QMouseEvent* event) { Record(Describe(handler, event)); }
+void RecordHandlerCall(const char* handler, const QWheelEvent* event) { Record(Describe(handler, event)); }
+
+}  // namespace editorworld_detail
 
 namespace editorworld {
 

@@ -4,12 +4,12 @@
 // its moves are done or undone, and keeps the middle of the hazard's column
 // carried along the field as its model position.
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "tests/support/doubles/doubles_internal.h"
 
 void CItemBarrierHazardExtent::OrientToSurface(const IntVector3D& voxel, const IntVector3D&)

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/drawtestutil.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxentity.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/base/tests/antlinetestutil.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
 

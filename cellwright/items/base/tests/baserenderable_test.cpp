@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/tests/drawtestutil.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "tests/support/editorworld.h"

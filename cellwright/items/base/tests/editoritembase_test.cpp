@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/host/editormainwindow.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/tests/itemtestutil.h"

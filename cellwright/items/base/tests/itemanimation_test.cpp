@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "cellwright/host/editormainwindow.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/tests/itemtestutil.h"

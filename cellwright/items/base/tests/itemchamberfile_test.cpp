@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/hostservices.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "foundation/keyvalues.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
@@ -311,8 +311,8 @@ TEST_F(ItemChamberFileRead, AChamberReadsBackAsItWasWrittenAndWritesTheSameTextA
     ASSERT_EQ(written.size(), 8u);
     EXPECT_EQ(written[5], "connection 0 -> 1 type 0");
     // Fixed times, so that the file's own time does not stand in for them.
-    GetEditorMainWindow()->GetPuzzleInfo().createdTime = 5;
-    GetEditorMainWindow()->GetPuzzleInfo().modifiedTime = 6;
+    GetEditorHostServices()->GetPuzzleInfo().createdTime = 5;
+    GetEditorHostServices()->GetPuzzleInfo().modifiedTime = 6;
     ASSERT_TRUE(Write("round.jqc"));
 
     Factory().Clear();
@@ -511,13 +511,13 @@ TEST_F(ItemChamberFileRead, NothingIsValidWhileTheSelectedItemIsStillBeingPlaced
     Factory().SetCurrentItem(button);
     button->SetSelectionState(kItemSelected);
     button->SetPlaced(false);
-    EXPECT_TRUE(IsSelectedItemBeingPlaced());
+    EXPECT_TRUE(GetEditorViewServices()->IsSelectedItemBeingPlaced());
     EXPECT_FALSE(Factory().ValidateItems());
     EXPECT_EQ(LogLines(), Lines({}));
     EXPECT_EQ(Factory().GetItemCount(), 2) << "nothing is checked or deleted";
 
     button->SetPlaced(true);
-    EXPECT_FALSE(IsSelectedItemBeingPlaced());
+    EXPECT_FALSE(GetEditorViewServices()->IsSelectedItemBeingPlaced());
     EXPECT_TRUE(Factory().ValidateItems());
     EXPECT_EQ(Factory().GetItemCount(), 1);
 }

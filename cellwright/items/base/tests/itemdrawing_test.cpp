@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/drawtestutil.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 

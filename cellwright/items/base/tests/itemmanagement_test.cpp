@@ -9,12 +9,12 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemactions.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/base/baserenderable.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"

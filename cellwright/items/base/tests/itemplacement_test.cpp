@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
 

@@ -11,8 +11,9 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemactions.h"
 #include "cellwright/core/linedraw.h"
-#include "cellwright/core/tests/drawtestutil.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/tests/drawtestutil.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -21,7 +22,6 @@
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierextent.h"
 #include "foundation/tests/gamefolder.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
 
 namespace {

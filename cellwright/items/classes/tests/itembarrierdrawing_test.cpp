@@ -10,6 +10,7 @@
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/drawtestutil.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -17,7 +18,6 @@
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierextent.h"
 #include "cellwright/items/classes/tests/barriertestutil.h"
-#include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld.h"
 
 namespace {

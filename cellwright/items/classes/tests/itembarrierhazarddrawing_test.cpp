@@ -8,11 +8,11 @@
 
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/drawtestutil.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 #include "cellwright/items/classes/tests/hazardtestutil.h"
-#include "cellwright/viewport/editorviewport.h"
 
 namespace {
 
