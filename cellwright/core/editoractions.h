@@ -6,7 +6,6 @@
 
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/voxelselection.h"
-#include "cellwright/ui/editoruipanel.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
@@ -193,6 +192,10 @@ private:
     QVector3D m_OldTarget;
     QVector3D m_NewTarget;
 };
+
+// A widget function handed to an undoable toggle: called with 0 both to do
+// and to undo, it flips the widget state it belongs to.
+typedef void (*UIToggleCallback)(int);
 
 // Flips a widget state: the callback is called with 0 both to do and to undo.
 class CToggleUIItem : public IEditorAction

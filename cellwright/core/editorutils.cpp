@@ -4,7 +4,6 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/export/exportfilebuffer.h"
-#include "cellwright/ui/editoruipanel.h"
 #include "keel/dbg.h"
 
 CEditorLogLine::~CEditorLogLine()
@@ -33,8 +32,6 @@ bool IsPointInRect(int x, int y, int width, int height, int px, int py)
 {
     return x <= px && y <= py && px < x + width && py < y + height;
 }
-
-bool UIMouseState::AnyButtonDown() const { return buttons[0] || buttons[1] || buttons[2]; }
 
 void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text)
 {

@@ -14,7 +14,3 @@ struct UIMouseState
 
     bool AnyButtonDown() const;
 };
-
-// A widget function handed to an undoable toggle: called with 0 both to do
-// and to undo, it flips the widget state it belongs to.
-typedef void (*UIToggleCallback)(int);

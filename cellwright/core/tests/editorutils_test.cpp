@@ -5,7 +5,6 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/export/exportfilebuffer.h"
-#include "cellwright/ui/editoruipanel.h"
 #include "tests/support/runtimefixture.h"
 
 namespace {
@@ -53,18 +52,6 @@ TEST_F(EditorUtils, PointInRectIncludesTheLowEdgesOnly)
     EXPECT_FALSE(IsPointInRect(10, 10, 5, 5, 10, 15));
     EXPECT_FALSE(IsPointInRect(10, 10, 5, 5, 9, 12));
     EXPECT_FALSE(IsPointInRect(10, 10, 0, 5, 10, 10)) << "an empty rectangle holds nothing";
-}
-
-TEST_F(EditorUtils, AnyButtonDown)
-{
-    UIMouseState state = {100, 200, {0, 0, 0}};
-    EXPECT_FALSE(state.AnyButtonDown());
-    for (int button = 0; button < 3; ++button)
-    {
-        UIMouseState held = state;
-        held.buttons[button] = 1;
-        EXPECT_TRUE(held.AnyButtonDown()) << button;
-    }
 }
 
 TEST_F(EditorUtils, AppendTextToWriterBufferAddsCharactersWithoutTerminators)

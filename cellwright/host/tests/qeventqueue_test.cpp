@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "cellwright/core/tests/inputtestutil.h"
+#include "cellwright/host/tests/inputtestutil.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;

@@ -1,7 +1,9 @@
-// The entry object's input calls: host codes become queued Qt-style events.
+// The entry object's input calls: host codes become queued Qt-style events,
+// which the once-per-frame drain hands to their handlers.
 #include "cellwright/core/qevents.h"
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/keybindings.h"
+#include "foundation/utldynarray.h"
 #include "host/hostinterfaces.h"
 #include "host/hostpanel.h"
 
@@ -104,4 +106,28 @@ void CCellwright::QueueKeyEvent(int type, int hostCode)
 
     if (m_bInputEnabled)
         m_EventQueue.Push(new QKeyEvent(type, modifiers, key));
+}
+
+void CCellwright::DispatchQueuedEvents()
+{
+    // Events that cannot be handled yet wait here until the queue is empty,
+    // so that they are not popped again in this call.
+    CUtlDynArray<IQEvent*> notReady;
+
+    IQEvent* event;
+    while (m_EventQueue.Pop(&event))
+    {
+        if (event->isReady())
+        {
+            event->dispatch();
+            delete event;
+        }
+        else
+        {
+            notReady.AddToTail(event);
+        }
+    }
+
+    for (int i = 0; i < notReady.Count(); ++i)
+        m_EventQueue.Push(notReady[i]);
 }
