@@ -12,9 +12,11 @@
 #include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
 #include "image/bitmap.h"
+#include "image/imageloader.h"
 #include "image/parallel.h"
 #include "image/pfmreader.h"
 #include "image/psdreader.h"
+#include "image/resample.h"
 #include "image/tga.h"
 #include "keel/dbg.h"
 #include "keel/memalloc.h"
@@ -341,6 +343,29 @@ void FloatBitMap_t::MakeErrorImage()
     FillRGBA(1.0f, 0.0f, 0.0f, 1.0f);
 }
 
+namespace {
+
+// The TGA file's pixels as RGBA8888, as ReadTgaFile gives them (gamma 2.2
+// kept). The TGA reader checks the size and that the data fills the picture
+// before it takes memory for it, so a header alone cannot ask for a picture
+// of any size. Null when the file cannot be read.
+uint8_t* LoadTgaFileRgba(const char* fileName, int& width, int& height)
+{
+    CUtlDynStorage<uint8_t> decoded;
+    if (!ReadTgaFileToMemory(fileName, decoded, width, height))
+        return nullptr;
+    const int bytes = GetImageMemorySize(width, height, 1, PixelFormat::RGBA8888, false);
+    uint8_t* rgba = bytes > 0 ? static_cast<uint8_t*>(g_pMemAlloc->Alloc(size_t(bytes))) : nullptr;
+    if (rgba && !GenerateMipmaps(decoded.Base(), rgba, width, height, 1, PixelFormat::RGBA8888, 2.2f, 2.2f, 1))
+    {
+        g_pMemAlloc->Free(rgba);
+        rgba = nullptr;
+    }
+    return rgba;
+}
+
+}  // namespace
+
 void FloatBitMap_t::LoadTGAFile(const char* fileName)
 {
     const char* name = fileName ? fileName : "";
@@ -353,12 +378,10 @@ void FloatBitMap_t::LoadTGAFile(const char* fileName)
         MakeErrorImage();
         return;
     }
-    const int bytes = GetImageMemorySize(width, height, 1, PixelFormat::RGBA8888, false);
-    uint8_t* rgba = bytes > 0 ? static_cast<uint8_t*>(g_pMemAlloc->Alloc(size_t(bytes))) : nullptr;
-    if (!rgba || !ReadTgaFile(rgba, fileName, width, height, PixelFormat::RGBA8888, 2.2f, false))
+    uint8_t* rgba = LoadTgaFileRgba(fileName, width, height);
+    if (!rgba)
     {
         Warning("FloatBitMap_t: Error loading %s\n", name);
-        g_pMemAlloc->Free(rgba);
         MakeErrorImage();
         return;
     }
@@ -419,7 +442,7 @@ bool FloatBitMap_t::ReadPFMFile(const char* fileName)
     while (file.IsValid() && file.CanRead(1) && file.GetChar() != '\n')
     {
     }
-    if (!file.IsValid() || width < 1 || height < 1)
+    if (!file.IsValid() || width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide)
         return false;
     const int64_t rowBytes = int64_t(width) * 3 * int64_t(sizeof(float));
     if (height > file.GetBytesRemaining() / rowBytes)

@@ -8,11 +8,14 @@
 // Pixel memory comes from the host allocator and belongs to the caller after
 // a successful load (free it with g_pMemAlloc->Free).
 //
-// Loaders refuse pictures whose pixel memory an int cannot count (result
-// IMAGE_RESULT_UNSUPPORTED) and never read past the end of the data: a PNG
-// or in-memory JPEG that ends early fails to decode; a TGA or JPEG file that
-// ends early loads with the missing rows filled (TGA: zero bytes; JPEG: what
-// the decoder makes of the missing data) and a console warning.
+// Loaders refuse pictures larger than kMaxImageSide on a side, PNG and JPEG
+// pictures of more than kMaxCompressedImagePixels, and pictures whose pixel
+// memory an int cannot count (result IMAGE_RESULT_UNSUPPORTED). They never
+// read past the end of the data: a TGA file too short for its pixels is
+// refused before any pixel memory is taken (IMAGE_RESULT_DECODE_FAILED); a
+// PNG or in-memory JPEG that ends early fails to decode; a JPEG file that
+// ends early loads with what the decoder makes of the missing rows and a
+// console warning.
 #pragma once
 
 #include <stdint.h>
@@ -37,6 +40,12 @@ enum ImageResult
 
 // The largest picture side the editor can use; readers refuse larger pictures.
 constexpr int kMaxImageSide = 16384;
+
+// The most pixels a PNG or JPEG may have. Their headers state a size that the
+// data may never fill, so the picture's memory is bounded here before a row
+// is decoded; the editor's largest pictures (a 4096 x 4096 texture, a
+// 2560 x 1600 screenshot) fit.
+constexpr int64_t kMaxCompressedImagePixels = int64_t(4096) * 4096;
 
 // ---- Loading by extension ------------------------------------------------------
 

@@ -111,6 +111,12 @@ int StartDecompress(jpeg_decompress_struct& cinfo, bool rgba)
                 cinfo.image_height, kMaxImageSide);
         return IMAGE_RESULT_UNSUPPORTED;
     }
+    if (int64_t(cinfo.image_width) * cinfo.image_height > kMaxCompressedImagePixels)
+    {
+        Warning("JPEG: image of %u x %u pixels has more than %lld pixels\n", cinfo.image_width, cinfo.image_height,
+                static_cast<long long>(kMaxCompressedImagePixels));
+        return IMAGE_RESULT_UNSUPPORTED;
+    }
     if (rgba && cinfo.out_color_space == JCS_RGB)
         cinfo.out_color_space = JCS_EXT_RGBA;
     if (!jpeg_start_decompress(&cinfo))

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "foundation/strtools.h"
+#include "image/imageloader.h"
 #include "keel/dbg.h"
 
 namespace {
@@ -199,7 +200,8 @@ bool ReadPFMHeader(CUtlBuffer& buffer, int& width, int& height, PixelFormat& for
     int bytesPerPixel = GetPixelFormatInfo(format).bytesPerPixel;
     // Divided rather than multiplied: two sides near the int limit and the
     // pixel size together overflow even a 64-bit product.
-    return width > 0 && height > 0 && bytesPerPixel > 0 && int64_t(width) * height <= INT_MAX / bytesPerPixel;
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide && bytesPerPixel > 0 &&
+           int64_t(width) * height <= INT_MAX / bytesPerPixel;
 }
 
 bool ReadPFM(CUtlBuffer& buffer, Bitmap_t& bitmap)

@@ -7,8 +7,9 @@
 // Then the rows, the first one in the file being the bottom row of the
 // picture.
 //
-// A header that is not a PFM, has a width or height below 1, or describes
-// more pixel memory than an int can count is refused, and so is data that
+// A header that is not a PFM, has a width or height below 1 or above
+// kMaxImageSide, or describes more pixel memory than an int can count is
+// refused, and so is data that
 // ends before the last pixel: the reader answers false with a warning and an
 // empty bitmap.
 #pragma once

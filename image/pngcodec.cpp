@@ -34,10 +34,28 @@ uint32_t BigEndian32(const unsigned char* bytes)
     return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
 }
 
-// Refuses (with a message) a picture whose header asks for more than the
-// editor can use, before anything is allocated for it. A header that is cut
-// short or damaged is left to the decoder, which reports it as such.
-bool HeaderSidesWithinCeiling(CUtlBuffer& buffer)
+// Refuses (with a message) a picture larger than the editor can use: a side
+// past the ceiling, or more pixels than a compressed picture may have.
+bool SizeWithinLimits(uint32_t width, uint32_t height)
+{
+    if (width > uint32_t(kMaxImageSide) || height > uint32_t(kMaxImageSide))
+    {
+        Warning("PNG: image of %u x %u pixels is larger than %d pixels a side\n", width, height, kMaxImageSide);
+        return false;
+    }
+    if (int64_t(width) * height > kMaxCompressedImagePixels)
+    {
+        Warning("PNG: image of %u x %u pixels has more than %lld pixels\n", width, height,
+                static_cast<long long>(kMaxCompressedImagePixels));
+        return false;
+    }
+    return true;
+}
+
+// The size check on the header as it stands in the data, before anything is
+// allocated for the picture. A header that is cut short or damaged is left
+// to the decoder, which reports it as such.
+bool HeaderSizeWithinLimits(CUtlBuffer& buffer)
 {
     const unsigned char* header = static_cast<const unsigned char*>(buffer.PeekPointer(kHeaderChunkEnd));
     if (!header || memcmp(header + kHeaderChunkTypeAt, "IHDR", 4) != 0)
@@ -45,12 +63,7 @@ bool HeaderSidesWithinCeiling(CUtlBuffer& buffer)
     const uLong checksum = crc32(0, header + kHeaderChunkTypeAt, uInt(kHeaderChunkChecksumAt - kHeaderChunkTypeAt));
     if (uint32_t(checksum) != BigEndian32(header + kHeaderChunkChecksumAt))
         return true;
-    const uint32_t width = BigEndian32(header + kHeaderChunkTypeAt + 4);
-    const uint32_t height = BigEndian32(header + kHeaderChunkTypeAt + 8);
-    if (width <= uint32_t(kMaxImageSide) && height <= uint32_t(kMaxImageSide))
-        return true;
-    Warning("PNG: image of %u x %u pixels is larger than %d pixels a side\n", width, height, kMaxImageSide);
-    return false;
+    return SizeWithinLimits(BigEndian32(header + kHeaderChunkTypeAt + 4), BigEndian32(header + kHeaderChunkTypeAt + 8));
 }
 
 void PngError(png_structp png, png_const_charp message)
@@ -157,7 +170,7 @@ unsigned char* DecodePngBufferRGBA(CUtlBuffer& buffer, int& width, int& height, 
         result = IMAGE_RESULT_DECODE_FAILED;
         return nullptr;
     }
-    if (!HeaderSidesWithinCeiling(buffer))
+    if (!HeaderSizeWithinLimits(buffer))
     {
         result = IMAGE_RESULT_UNSUPPORTED;
         return nullptr;
@@ -181,7 +194,7 @@ unsigned char* DecodePngBufferRGBA(CUtlBuffer& buffer, int& width, int& height, 
         result = IMAGE_RESULT_DECODE_FAILED;
         return nullptr;
     }
-    // Backstops for what the header check below cannot see: no side past the
+    // Backstops for what the header check above cannot see: no side past the
     // ceiling, and no ancillary chunk (or its decompressed text) past a few MB.
     png_set_user_limits(png, png_uint_32(kMaxImageSide), png_uint_32(kMaxImageSide));
     png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
@@ -194,6 +207,10 @@ unsigned char* DecodePngBufferRGBA(CUtlBuffer& buffer, int& width, int& height, 
     const size_t rowBytes = png_get_rowbytes(png, info);
     int status = IMAGE_RESULT_OK;
     if (png_get_channels(png, info) != kRgbaChannels || rowBytes != size_t(imageWidth) * kRgbaChannels)
+        status = IMAGE_RESULT_UNSUPPORTED;
+    // Checked again on the size libpng read, so that the pixel memory never
+    // rests on the early look at the header alone.
+    if (status == IMAGE_RESULT_OK && !SizeWithinLimits(uint32_t(imageWidth), uint32_t(imageHeight)))
         status = IMAGE_RESULT_UNSUPPORTED;
     const int bytes = GetImageMemorySize(imageWidth, imageHeight, 1, PixelFormat::RGBA8888, false);
     if (status == IMAGE_RESULT_OK && bytes <= 0)

@@ -6,6 +6,7 @@
 #include "foundation/utldynarray.h"
 #include "foundation/utlstreambuffer.h"
 #include "host/hostinterfaces.h"
+#include "image/imageloader.h"
 #include "keel/dbg.h"
 
 namespace {
@@ -74,10 +75,12 @@ bool IsReadableHeader(const PSDHeader_t& header)
     return header.signature && header.version == 1 && header.depth == 8;
 }
 
-// Width and height above 0 whose RGBA8888 pixels an int can count.
+// Width and height from 1 to the editor's largest side, whose RGBA8888
+// pixels an int can count.
 bool SizeFits(const PSDHeader_t& header)
 {
-    return header.width > 0 && header.height > 0 &&
+    return header.width > 0 && header.height > 0 && header.width <= uint32_t(kMaxImageSide) &&
+           header.height <= uint32_t(kMaxImageSide) &&
            uint64_t(header.width) * header.height * kPixelBytes <= uint64_t(INT_MAX);
 }
 

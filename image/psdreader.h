@@ -12,8 +12,8 @@
 // rows of width bytes. Run-length data starts with a table of 2-byte row
 // sizes for every row of every channel, and packs each row on its own.
 //
-// Only 8 bits per channel are read, in greyscale, indexed, RGB and CMYK.
-// Data that cannot hold what the header and section lengths promise is
+// Only 8 bits per channel are read, in greyscale, indexed, RGB and CMYK,
+// at sides up to kMaxImageSide. Data that cannot hold what the header and section lengths promise is
 // refused before any pixel memory is allocated, a run-length packet that
 // crosses the end of its row is refused, and so is data that ends early: the
 // reader warns and answers false with an empty bitmap. Nothing is ever read
@@ -80,8 +80,8 @@ struct PSDIptcDataset_t
 // per channel; the get position stays where it was.
 bool IsPSDBuffer(CUtlBuffer& buffer);
 
-// Width and height from the header (refused when either is 0 or beyond the
-// int range), "RGB888" for three channels and "RGBA8888" otherwise, gamma
+// Width and height from the header (refused when either is 0 or above
+// kMaxImageSide), "RGB888" for three channels and "RGBA8888" otherwise, gamma
 // 2.2. The get position stays where it was.
 bool ReadPSDInfo(CUtlBuffer& buffer, int& width, int& height, PixelFormat& format, float& gamma);
 

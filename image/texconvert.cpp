@@ -159,7 +159,9 @@ struct CanvasSize_t
     int pictureWidth, pictureHeight;  // the resampled picture on it
 };
 
-// IMAGE_RESULT_UNSUPPORTED for a limit that leaves no pixel.
+// IMAGE_RESULT_UNSUPPORTED for a limit that leaves no pixel, and for a
+// canvas side past what a reader takes back (a TGA side of 65536 would even
+// be written as 0).
 int FitCanvas(int width, int height, int maxWidth, int maxHeight, CanvasSize_t& canvas)
 {
     if ((maxWidth != kNoLimit && maxWidth < 1) || (maxHeight != kNoLimit && maxHeight < 1))
@@ -170,6 +172,8 @@ int FitCanvas(int width, int height, int maxWidth, int maxHeight, CanvasSize_t& 
         canvas.width = maxWidth;
     if (maxHeight != kNoLimit && maxHeight < canvas.height)
         canvas.height = maxHeight;
+    if (canvas.width > kMaxImageSide || canvas.height > kMaxImageSide)
+        return IMAGE_RESULT_UNSUPPORTED;
     const float fx = float(canvas.width) / float(width);
     const float fy = float(canvas.height) / float(height);
     if (fx < fy)

@@ -373,7 +373,10 @@ bool BeginTgaFile(HostFile& file, const TgaWriteLayout& layout, int width, int h
     return file.Write(header, kHeaderSize);
 }
 
-// Rectangle writers: the file's header, checked against the source format.
+int64_t PixelDataOffset(const TgaFileHeader_t& header) { return kHeaderSize + header.idLength + ColorMapBytes(header); }
+
+// Rectangle writers: the file's header, checked against the source format
+// and against the file's length.
 bool OpenTgaForRect(HostFile& file, PixelFormat format, TgaFileHeader_t& header, int& bytesPerPixel)
 {
     if (!file.IsOpen())
@@ -397,10 +400,16 @@ bool OpenTgaForRect(HostFile& file, PixelFormat format, TgaFileHeader_t& header,
         return false;
     }
     bytesPerPixel = layout.bits / 8;
+    // A file shorter than its header says would be extended by the writes (to
+    // gigabytes for a large header) or half blended before a read fails.
+    const int64_t pixelBytes = int64_t(header.width) * header.height * bytesPerPixel;
+    if (int64_t(file.Size()) < PixelDataOffset(header) + pixelBytes)
+    {
+        Warning("TGA: the file ends before the pixels of its %d x %d image\n", header.width, header.height);
+        return false;
+    }
     return true;
 }
-
-int64_t PixelDataOffset(const TgaFileHeader_t& header) { return kHeaderSize + header.idLength + ColorMapBytes(header); }
 
 // ---- Row packers --------------------------------------------------------------------------
 

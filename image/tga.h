@@ -11,7 +11,8 @@
 // whose pixels an int cannot count, images with no pixels, pixel data or
 // run-length packets that end before the image does, colour maps of entry
 // sizes other than 8, 24 or 32 bits, pictures larger than kMaxImageSide on a
-// side, and rectangles outside the file's image. The picture's memory is only
+// side, rectangles outside the file's image, and files for a rectangle that
+// are shorter than their image. The picture's memory is only
 // taken once the data is known to be long enough to fill it.
 #pragma once
 

@@ -76,16 +76,40 @@ void FlipRows(unsigned char* pixels, int width, int height)
     }
 }
 
-// Reads the pixel data into the start of pixels; bytes the file does not
-// hold are zero, with a warning.
-void ReadPixelData(FILE* file, const char* path, unsigned char* pixels, size_t bytes)
+// Bytes from the file's current position to its end; -1 when the file
+// cannot say.
+int64_t BytesToEnd(FILE* file)
 {
-    size_t read = fread(pixels, 1, bytes, file);
-    if (read < bytes)
+    const long here = ftell(file);
+    if (here < 0 || fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long end = ftell(file);
+    if (end < 0 || fseek(file, here, SEEK_SET) != 0)
+        return -1;
+    return int64_t(end) - here;
+}
+
+// The size the editor can use and whose pixel memory an int can count.
+bool IsSupportedSize(const TgaFileHeader_t& header)
+{
+    return header.width <= kMaxImageSide && header.height <= kMaxImageSide &&
+           GetImageMemorySize(header.width, header.height, 1, PixelFormat::RGBA8888, false) > 0;
+}
+
+// Moves past the image ID and the colour map to the pixel data and checks
+// that the file holds all of it, so that a short file never makes the
+// loader take memory for a picture it cannot fill.
+bool SeekToCompletePixelData(FILE* file, const char* path, const TgaFileHeader_t& header, size_t pixelBytes)
+{
+    const int64_t skipped = int64_t(header.idLength) + int64_t(header.colorMapLength) * header.colorMapEntryBits / 8;
+    const int64_t available = BytesToEnd(file) - skipped;
+    if (available < int64_t(pixelBytes))
     {
-        Warning("TGA: %s ends %zu bytes short of its pixel data\n", path, bytes - read);
-        memset(pixels + read, 0, bytes - read);
+        Warning("TGA: %s ends %lld bytes short of its pixel data\n", path,
+                static_cast<long long>(int64_t(pixelBytes) - (available > 0 ? available : 0)));
+        return false;
     }
+    return fseek(file, long(skipped), SEEK_CUR) == 0;
 }
 
 }  // namespace
@@ -124,27 +148,37 @@ unsigned char* LoadTgaFileRGBA(const char* path, int& width, int& height, int& r
         result = IMAGE_RESULT_UNSUPPORTED_TGA;
         return nullptr;
     }
-    const int bytes = GetImageMemorySize(header.width, header.height, 1, PixelFormat::RGBA8888, false);
-    if (bytes <= 0)
+    if (!IsSupportedSize(header))
     {
         Warning("TGA: %s has an unsupported size of %d x %d pixels\n", path, header.width, header.height);
         fclose(file);
         result = IMAGE_RESULT_UNSUPPORTED;
         return nullptr;
     }
-    unsigned char* pixels = static_cast<unsigned char*>(g_pMemAlloc->Alloc(size_t(bytes)));
+    const int64_t pixelCount = int64_t(header.width) * header.height;
+    const size_t filePixelBytes = size_t(pixelCount) * (header.bitsPerPixel / 8);
+    if (!SeekToCompletePixelData(file, path, header, filePixelBytes))
+    {
+        fclose(file);
+        result = IMAGE_RESULT_DECODE_FAILED;
+        return nullptr;
+    }
+    unsigned char* pixels = static_cast<unsigned char*>(g_pMemAlloc->Alloc(size_t(pixelCount) * 4));
     if (!pixels)
     {
         fclose(file);
         result = IMAGE_RESULT_OUT_OF_MEMORY;
         return nullptr;
     }
-
-    const long colorMapBytes = long(header.colorMapLength) * header.colorMapEntryBits / 8;
-    fseek(file, long(header.idLength) + colorMapBytes, SEEK_CUR);
-    const int64_t pixelCount = int64_t(header.width) * header.height;
-    ReadPixelData(file, path, pixels, size_t(pixelCount) * (header.bitsPerPixel / 8));
+    const bool read = fread(pixels, 1, filePixelBytes, file) == filePixelBytes;
     fclose(file);
+    if (!read)
+    {
+        Warning("TGA: %s could not be read\n", path);
+        g_pMemAlloc->Free(pixels);
+        result = IMAGE_RESULT_READ_FAILED;
+        return nullptr;
+    }
 
     if (header.bitsPerPixel == 24)
     {

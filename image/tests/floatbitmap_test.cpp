@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/tests/gamefolder.h"
+#include "image/imageloader.h"
 #include "image/tests/floatbitmaptesting.h"
 #include "image/tests/imagetestfiles.h"
 #include "image/tests/psdtestfiles.h"
@@ -229,6 +230,7 @@ TEST_F(FloatBitMapTest, BrokenPFMFilesLeaveTheBitmapAlone)
         {"grey", "Pf\n1 1\n-1.0\n" + std::string(4, '\0')},
         {"short", "PF\n2 2\n-1.0\n" + floats + floats + floats},
         {"huge", "PF\n2000000000 2000000000\n-1.0\n" + floats},
+        {"wider than the editor uses", "PF\n16385 1\n-1.0\n" + std::string(16385 * 12, '\0')},
         {"no size", "PF\n\n-1.0\n" + floats},
         {"no scale line", "PF\n1 1\n"},
         {"not a pfm", "P6\n1 1\n255\n"},
@@ -289,11 +291,17 @@ TEST_F(FloatBitMapTest, TGAImageIsTopDownBGRAClampedToBytes)
 TEST_F(FloatBitMapTest, UnreadableTGAGivesOneRedPixel)
 {
     m_Folder.WriteFile("cut.tga", AsString(TestTga(2, 4, 4, 32, 0x20, Bytes(8, 0))));
+    // Headers alone, which once took their picture's memory before a pixel was read.
+    m_Folder.WriteFile("huge.tga", AsString(TestTga(2, 32767, 16384, 32, 0x20, {})));
+    m_Folder.WriteFile("limit.tga", AsString(TestTga(2, kMaxImageSide, kMaxImageSide, 32, 0x20, {})));
     const struct
     {
         const char* name;
         const char* message;
-    } cases[] = {{"missing.tga", "FloatBitMap_t: Error opening "}, {"cut.tga", "FloatBitMap_t: Error loading "}};
+    } cases[] = {{"missing.tga", "FloatBitMap_t: Error opening "},
+                 {"cut.tga", "FloatBitMap_t: Error loading "},
+                 {"huge.tga", "FloatBitMap_t: Error loading "},
+                 {"limit.tga", "FloatBitMap_t: Error loading "}};
     for (const auto& c : cases)
     {
         keeltest::ClearLog();

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "foundation/tests/gamefolder.h"
 #include "foundation/utlbuffer.h"
 #include "image/imageloader.h"
@@ -211,33 +213,53 @@ Bytes WithFrameSize(Bytes jpeg, int width, int height)
 
 TEST_F(JpegLoaderTest, PicturesLargerThanTheEditorUsesAreRefusedBeforeDecoding)
 {
+    const char* const pastTheSide = "pixels is larger than 16384 pixels a side";
+    const char* const pastTheBudget = "pixels has more than 16777216 pixels";
+    struct Case
+    {
+        int width, height;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {kMaxImageSide + 1, 16, pastTheSide},
+        {16, 20000, pastTheSide},
+        {kMaxImageSide, kMaxImageSide, pastTheBudget},
+        {4097, 4096, pastTheBudget},
+    };
     for (bool progressive : {false, true})
     {
-        for (const auto& size : {std::pair<int, int>(kMaxImageSide + 1, 16), std::pair<int, int>(16, 20000)})
+        for (const Case& c : cases)
         {
-            SCOPED_TRACE(size.first);
-            const Bytes large = WithFrameSize(TwoBandJpeg(progressive), size.first, size.second);
+            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+            const Bytes large = WithFrameSize(TwoBandJpeg(progressive), c.width, c.height);
+            const std::string path = Write("large.jpg", large);
             keeltest::ClearLog();
             const int64_t allocs = keeltest::GetAllocStats().totalAllocs;
             CUtlBuffer out;
-            int width = 0, height = 0;
+            int width = 0, height = 0, result = -1;
             EXPECT_EQ(DecodeJpegMemoryRGBA({large.data(), int(large.size())}, out, width, height),
                       IMAGE_RESULT_UNSUPPORTED);
             EXPECT_EQ(DecodeJpegMemoryRGB({large.data(), int(large.size())}, out, width, height),
                       IMAGE_RESULT_UNSUPPORTED);
+            EXPECT_EQ(LoadJpegFileRGBA(path.c_str(), width, height, result), nullptr);
+            EXPECT_EQ(result, IMAGE_RESULT_UNSUPPORTED);
             EXPECT_EQ(keeltest::GetAllocStats().totalAllocs, allocs);
             EXPECT_EQ(out.TellPut(), 0);
-            EXPECT_EQ(LogCountContaining("pixels is larger than 16384 pixels a side"), 2u);
-            LoadedImage file = LoadFile(Write("large.jpg", large));
-            EXPECT_EQ(file.result, IMAGE_RESULT_UNSUPPORTED);
+            EXPECT_EQ(LogCountContaining(c.warning), 3u);
         }
     }
-    // The ceiling itself still decodes.
-    const Bytes widest = WithFrameSize(TwoBandJpeg(), kMaxImageSide, 1);
-    CUtlBuffer out;
-    int width = 0, height = 0;
-    DecodeJpegMemoryRGB({widest.data(), int(widest.size())}, out, width, height);
-    EXPECT_EQ(width, kMaxImageSide);
+    // The side limit and the editor's largest picture pass; the decoder fills
+    // what their data lacks.
+    for (const auto& size : {std::pair<int, int>(kMaxImageSide, 1), std::pair<int, int>(4096, 4096)})
+    {
+        SCOPED_TRACE(size.first);
+        const Bytes picture = WithFrameSize(TwoBandJpeg(), size.first, size.second);
+        CUtlBuffer out;
+        int width = 0, height = 0;
+        EXPECT_EQ(DecodeJpegMemoryRGB({picture.data(), int(picture.size())}, out, width, height), IMAGE_RESULT_OK);
+        EXPECT_EQ(width, size.first);
+        EXPECT_EQ(height, size.second);
+    }
 }
 
 TEST_F(JpegLoaderTest, AFixedOutputBufferTooSmallForThePixelsIsRefused)

@@ -187,6 +187,7 @@ TEST_F(PfmReaderTest, MalformedOrShortFilesAreRefusedWithAnEmptyBitmap)
         {"sides whose 64-bit product overflows", "PF\n999999999 999999999\n-1\n" + Floats({1, 2, 3})},
         {"both sides at the int limit", "Pf\n99999999999 99999999999\n-1\n" + Floats({1, 2, 3})},
         {"data one float short", "PF\n2 1\n-1\n" + Floats({1, 2, 3, 4, 5})},
+        {"a whole row wider than the editor uses", "Pf\n16385 1\n-1\n" + std::string(16385 * 4, '\0')},
     };
     for (const Case& c : cases)
     {

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <string>
+
 #include "foundation/tests/gamefolder.h"
 #include "foundation/utlbuffer.h"
 #include "image/imageloader.h"
@@ -179,21 +181,37 @@ TEST_F(PngCodecTest, DamagedDataFailsToDecodeWithoutReadingPastIt)
 TEST_F(PngCodecTest, PicturesLargerThanTheEditorUsesAreRefusedBeforeAllocating)
 {
     const Bytes small = Encode(Bytes(4, 1), 1, 1, 0);
-    const uint32_t over = uint32_t(kMaxImageSide) + 1;
-    for (const auto& size : {std::pair<uint32_t, uint32_t>(50000, 20000), std::pair<uint32_t, uint32_t>(over, 1),
-                             std::pair<uint32_t, uint32_t>(1, over), std::pair<uint32_t, uint32_t>(0x7FFFFFFF, 1)})
+    const uint32_t side = uint32_t(kMaxImageSide);
+    const char* const pastTheSide = "pixels is larger than 16384 pixels a side";
+    const char* const pastTheBudget = "pixels has more than 16777216 pixels";
+    struct Case
     {
-        SCOPED_TRACE(size.first);
+        uint32_t width, height;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {50000, 20000, pastTheSide},          {side + 1, 1, pastTheSide},      {1, side + 1, pastTheSide},
+        {0x7FFFFFFF, 1, pastTheSide},         {side, side, pastTheBudget},     {4097, 4096, pastTheBudget},
+        {side, 1025, pastTheBudget},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         keeltest::ClearLog();
         const int64_t allocs = keeltest::GetAllocStats().totalAllocs;
-        LoadedImage image = Decode(WithHeaderSize(small, size.first, size.second));
+        LoadedImage image = Decode(WithHeaderSize(small, c.width, c.height));
         EXPECT_EQ(image.result, IMAGE_RESULT_UNSUPPORTED);
         EXPECT_EQ(keeltest::GetAllocStats().totalAllocs, allocs);
-        EXPECT_EQ(LogCountContaining("pixels is larger than 16384 pixels a side"), 1u);
+        EXPECT_EQ(LogCountContaining(c.warning), 1u);
     }
-    // At the ceiling the header passes; the missing rows then fail the decode.
-    LoadedImage atCeiling = Decode(WithHeaderSize(small, uint32_t(kMaxImageSide), 1));
-    EXPECT_EQ(atCeiling.result, IMAGE_RESULT_DECODE_FAILED);
+    // The side limit and the editor's largest pictures pass; the missing rows
+    // then fail the decode.
+    for (const auto& size : {std::pair<uint32_t, uint32_t>(side, 1), std::pair<uint32_t, uint32_t>(4096, 4096),
+                             std::pair<uint32_t, uint32_t>(2560, 1600)})
+    {
+        SCOPED_TRACE(size.first);
+        EXPECT_EQ(Decode(WithHeaderSize(small, size.first, size.second)).result, IMAGE_RESULT_DECODE_FAILED);
+    }
 }
 
 TEST_F(PngCodecTest, TheEncoderReportsItsFailures)

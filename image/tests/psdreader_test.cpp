@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/tests/gamefolder.h"
+#include "image/imageloader.h"
 #include "image/psdreader.h"
 #include "image/tests/psdtestfiles.h"
 #include "tests/support/runtimefixture.h"
@@ -322,6 +323,10 @@ TEST_F(PsdReaderTest, DamagedFilesAreRefusedWithoutReadingOrAllocatingPastTheDat
     TestPsd empty = rgb;
     empty.width = 0;
     ExpectRefused(RawPsd(empty), "PSD: an image of 0 x 1 pixels cannot be read");
+    // A whole picture wider than the editor uses.
+    TestPsd wide = TwoPixelPsd(PSD_MODE_GREYSCALE, {PsdBytes(kMaxImageSide + 1, 9)});
+    wide.width = kMaxImageSide + 1;
+    EXPECT_EQ(ExpectRefused(RawPsd(wide), "PSD: an image of 16385 x 1 pixels cannot be read"), 0);
 }
 
 TEST_F(PsdReaderTest, RunLengthRowsMustEndWithTheirLastPacket)

@@ -143,6 +143,28 @@ TEST_F(TextureChainTest, ResizeFailuresLeaveTheFileAlone)
     const std::string before = Read("small.tga");
     EXPECT_EQ(ResizeTgaFileToPowerOfTwo(Path("small.tga").c_str(), 0, -1), IMAGE_RESULT_UNSUPPORTED);
     EXPECT_EQ(Read("small.tga"), before);
+
+    // Whole pictures whose canvas would pass the side limit (40000 wide once
+    // made a canvas of 65536, written as a width of 0), and a bare header.
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        int expected;
+    } cases[] = {
+        {"40000 x 1", TestTga(2, 40000, 1, 24, 0x20, Bytes(40000 * 3, 9)), IMAGE_RESULT_UNSUPPORTED},
+        {"16385 x 1", TestTga(2, kMaxImageSide + 1, 1, 24, 0x20, Bytes((kMaxImageSide + 1) * 3, 9)),
+         IMAGE_RESULT_UNSUPPORTED},
+        {"a header at the side limit", TestTga(2, kMaxImageSide, kMaxImageSide, 32, 0x20, {}),
+         IMAGE_RESULT_DECODE_FAILED},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Folder.WriteFile("large.tga", AsString(c.file));
+        EXPECT_EQ(ResizeTgaFileToPowerOfTwo(Path("large.tga").c_str(), -1, -1), c.expected);
+        EXPECT_EQ(Read("large.tga"), AsString(c.file));
+    }
 }
 
 TEST_F(TextureChainTest, TgaGoesThroughTheConverterAndGetsItsMaterial)

@@ -519,6 +519,30 @@ TEST_F(TgaTest, BlendedRectanglesRampOverTheFeatherAndSaturate)
     EXPECT_EQ(LogCountContaining("TGA doesn't match source data.\n"), 1u);
 }
 
+TEST_F(TgaTest, RectanglesRefuseFilesShorterThanTheirImage)
+{
+    // Writing the last pixel would extend the file to its header's size (to
+    // 16 GiB for the larger header); blending would fail half done.
+    const struct
+    {
+        HeaderFields header;
+        PixelFormat format;
+    } cases[] = {{{2, 100, 100, 24}, PixelFormat::BGR888}, {{2, 65535, 65535, 32}, PixelFormat::BGRA8888}};
+    const Bytes source(16, 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.header.width);
+        keeltest::ClearLog();
+        const std::string path = WriteFile("short.tga", Tga(c.header, Bytes(12, 7)));
+        const Bytes before = FileBytes(path);
+        const int x = c.header.width - 1, y = c.header.height - 1;
+        EXPECT_FALSE(UpdateTgaFileRect(source.data(), path.c_str(), x, y, 1, 1, 1, c.format));
+        EXPECT_FALSE(BlendTgaFileRect(source.data(), path.c_str(), 0, 0, 1, 1, 0, 0, 1, c.format));
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_EQ(LogCountContaining("TGA: the file ends before the pixels of its"), 2u);
+    }
+}
+
 TEST_F(TgaTest, FileReadsFailCleanly)
 {
     CUtlDynStorage<uint8_t> memory;

@@ -100,13 +100,48 @@ TEST_F(TgaFileLoaderTest, UnusableSizesAndHeadersAreRefused)
               IMAGE_RESULT_READ_FAILED);
 }
 
-TEST_F(TgaFileLoaderTest, PixelDataThatEndsEarlyLeavesZeroBytesAndAWarning)
+TEST_F(TgaFileLoaderTest, PicturesTheFileCannotFillOrTheEditorCannotUseAreRefusedBeforeAllocating)
 {
-    // 2 x 2, 32 bits, top down; only the first pixel and a half are there.
-    LoadedImage image = Load(TestTga(kTrueColor, 2, 2, 32, kTopToBottom, {1, 2, 3, 4, 5, 6}));
+    const Bytes wideRow(size_t(kMaxImageSide + 1) * 3, 7);
+    struct Case
+    {
+        const char* what;
+        Bytes file;
+        int result;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"a pixel and a half of four", TestTga(kTrueColor, 2, 2, 32, kTopToBottom, {1, 2, 3, 4, 5, 6}),
+         IMAGE_RESULT_DECODE_FAILED, "10 bytes short"},
+        {"a bare header at the side limit", TestTga(kTrueColor, kMaxImageSide, kMaxImageSide, 32, 0, {}),
+         IMAGE_RESULT_DECODE_FAILED, "1073741824 bytes short"},
+        {"an image ID and colour map longer than the file", TestTga(kTrueColor, 1, 1, 24, 0, {1, 2, 3}, 200, 300, 32),
+         IMAGE_RESULT_DECODE_FAILED, "bytes short"},
+        {"a whole row one pixel wider than the limit", TestTga(kTrueColor, kMaxImageSide + 1, 1, 24, 0, wideRow),
+         IMAGE_RESULT_UNSUPPORTED, "unsupported size of 16385 x 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        keeltest::ClearLog();
+        const int64_t allocs = keeltest::GetAllocStats().totalAllocs;
+        LoadedImage image = Load(c.file);
+        EXPECT_EQ(keeltest::GetAllocStats().totalAllocs, allocs);
+        EXPECT_EQ(image.result, c.result);
+        EXPECT_FALSE(image.hasPixels);
+        EXPECT_EQ(LogCountContaining(c.warning), 1u);
+    }
+}
+
+TEST_F(TgaFileLoaderTest, BytesAfterThePixelsAreLeftAlone)
+{
+    // A file may carry more after its pixels (an extension area and footer).
+    Bytes data = {1, 2, 3, 4};
+    const std::string footer = "....TRUEVISION-XFILE.";
+    data.insert(data.end(), footer.begin(), footer.end());
+    LoadedImage image = Load(TestTga(kTrueColor, 1, 1, 32, kTopToBottom, data));
     ASSERT_EQ(image.result, IMAGE_RESULT_OK);
-    EXPECT_EQ(image.pixels, (Bytes{3, 2, 1, 4, 0, 6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(LogCountContaining("10 bytes short"), 1u);
+    EXPECT_EQ(image.pixels, (Bytes{3, 2, 1, 4}));
 }
 
 TEST_F(TgaFileLoaderTest, TheHeaderReaderTakesLittleEndianFieldsInOrder)
