@@ -39,4 +39,10 @@ inline void CheckWithinCeiling(int width, int height)
     FUZZ_CHECK(width <= kMaxImageSide && height <= kMaxImageSide);
 }
 
+// PNG and JPEG pictures also keep within the pixel budget.
+inline void CheckWithinPixelBudget(int width, int height)
+{
+    FUZZ_CHECK(int64_t(width) * height <= kMaxCompressedImagePixels);
+}
+
 }  // namespace fuzz

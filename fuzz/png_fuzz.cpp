@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pixels)
     {
         fuzz::CheckWithinCeiling(width, height);
+        fuzz::CheckWithinPixelBudget(width, height);
         fuzz::CheckPicture(width, height, 4, pixels, size_t(width) * 4);
         g_pMemAlloc->Free(pixels);
     }
