@@ -419,19 +419,21 @@ bool ConVar::HandOffToHostQueue(T value)
 
 bool ConVar::StoreColorText(const char* text)
 {
-    int r = 0, g = 0, b = 0, a = 255;
-    const int count = sscanf(text, "%i %i %i %i", &r, &g, &b, &a);
+    // Scanned wider than an int: a number past the int range would otherwise
+    // wrap into 0 to 255 ("4294967296" as 0) and pass for a component.
+    long long r = 0, g = 0, b = 0, a = 255;
+    const int count = sscanf(text, "%lli %lli %lli %lli", &r, &g, &b, &a);
     if (count < 3)
         return false;
     if (count == 3)
         a = 255;
-    const int components[] = {r, g, b, a};
-    for (int component : components)
+    const long long components[] = {r, g, b, a};
+    for (long long component : components)
     {
         if (component < 0 || component > 255)
             return false;
     }
-    m_nValue = Color(r, g, b, a).ToInt();
+    m_nValue = Color(int(r), int(g), int(b), int(a)).ToInt();
     m_fValue = float(m_nValue);
     return true;
 }

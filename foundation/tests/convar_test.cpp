@@ -144,6 +144,11 @@ TEST_F(ConVarTest, TextAssignments)
         {true, "inf", 10.0f, 10, "10.000000", true},
         {true, "-inf", 10.0f, 10, "10.000000", true},  // clamped to the largest float first
         {false, "1e30", 1e30f, INT_MAX, "1e30", false},
+        // Numbers past the int range are no colour components, however they
+        // would wrap: the text reads as a number.
+        {false, "4294967296 0 0", 4294967296.0f, INT_MAX, "4294967296 0 0", false},
+        {false, "-4294967295 0 0", -4294967295.0f, INT_MIN, "-4294967295 0 0", false},
+        {false, "1 2 3 0x100000001", 1.0f, 1, "1 2 3 0x100000001", false},
     };
     for (const Case& c : cases)
     {
