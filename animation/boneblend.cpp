@@ -3,6 +3,8 @@
 #include <math.h>
 #include <stdint.h>
 
+#include <initializer_list>
+
 #include <xmmintrin.h>
 
 #include "animation/bonepools.h"
@@ -13,8 +15,11 @@
 
 namespace {
 
+// The cosine of a half angle above which the angle is too small to divide
+// by its sine: sin θ is then mostly rounding error. A slerp between such
+// near neighbours blends linearly, and a delta turned by so little is added
+// unscaled. (0.999999 rounds to the float 0.999998987.)
 constexpr float kNearlyUnitCosine = 0.999999f;
-constexpr float kUnscaledDeltaLimit = 0.999998987f;
 
 bool IsAligned16(const void* pointer)
 {
@@ -100,7 +105,7 @@ Quat SignedProduct(const Quat& p, const Quat& q)
 // The delta's rotation angle scaled by w, as the four-wide loop computes it.
 Quat ScaleDeltaLane(const Quat& delta, float w)
 {
-    if (fabsf(delta.w) > kUnscaledDeltaLimit)
+    if (fabsf(delta.w) > kNearlyUnitCosine)
         return delta;
     const float theta = acosf(delta.w);
     const float lengthSquared = delta.x * delta.x + delta.y * delta.y + delta.z * delta.z;
@@ -136,10 +141,16 @@ void SlerpLane(float w, bool align, const Quat& rotation2, Quat& rotation1)
     rotation1 = AddQuats(ScaledQuat(rotation1, a), ScaledQuat(target, b));
 }
 
-// Bones go four at a time through the lane form; the last count % 4 one at a
-// time through the scalar form.
+// The four-wide form is defined by its arithmetic, not only by its result:
+// a wide loop takes whole groups of four through the lane operations
+// (refined estimates, no renormalising) and leaves the last count % 4 bones
+// to the scalar ones. Which arithmetic a bone gets therefore depends on its
+// place in the list: a lane's additive result keeps the length of its
+// inputs where the scalar one is normalised, and a pose blended this way
+// differs slightly from SlerpBones's. Running the lanes one bone at a time
+// keeps those numbers without vector code.
 template <class Lane, class Scalar>
-void InGroupsOfFour(const int* bones, int count, Lane lane, Scalar scalar)
+void LanesForWholeGroupsOfFour(const int* bones, int count, Lane lane, Scalar scalar)
 {
     const int grouped = count - count % 4;
     for (int i = 0; i < grouped; ++i)
@@ -221,6 +232,84 @@ bool ClampWeightOrHandOff(const CStudioHdr* hdr, Quat* rotations1, Vec3* positio
     return true;
 }
 
+// The two poses and per-bone weights of one four-wide call.
+struct PoseBlend
+{
+    const CStudioHdr& hdr;
+    const StudioSequenceDesc& sequenceDesc;
+    Quat* rotations1;
+    Vec3* positions1;
+    const Quat* rotations2;
+    const Vec3* positions2;
+    const float* weights;
+};
+
+void AddDeltasFourWide(const PoseBlend& blend, int boneCount)
+{
+    int all[kScratchPoolBones];
+    for (int bone = 0; bone < boneCount; ++bone)
+        all[bone] = bone;
+    const auto addPosition = [&blend](int bone) {
+        blend.positions1[bone] = Mix(blend.positions1[bone], 1.0f, blend.positions2[bone], blend.weights[bone]);
+    };
+    LanesForWholeGroupsOfFour(
+        all, boneCount,
+        [&](int bone) {
+            if (blend.weights[bone] <= 0.0f)
+                return;
+            AddScaledDeltaLane(blend.sequenceDesc, blend.weights[bone], blend.rotations2[bone], blend.rotations1[bone]);
+            addPosition(bone);
+        },
+        [&](int bone) {
+            if (blend.weights[bone] <= 0.0f)
+                return;
+            AddScaledDeltaScalar(blend.sequenceDesc, blend.weights[bone], blend.rotations2[bone],
+                                 blend.rotations1[bone]);
+            addPosition(bone);
+        });
+}
+
+void SlerpFourWide(const PoseBlend& blend, int boneCount)
+{
+    // Full weights are copies; the others split by whether pose 2 is first
+    // aligned to pose 1; each kind makes its own list of groups of four.
+    int unaligned[kScratchPoolBones], aligned[kScratchPoolBones];
+    int unalignedCount = 0, alignedCount = 0;
+    for (int bone = 0; bone < boneCount; ++bone)
+    {
+        const float w = blend.weights[bone];
+        if (w >= 1.0f)
+        {
+            blend.rotations1[bone] = blend.rotations2[bone];
+            blend.positions1[bone] = blend.positions2[bone];
+        }
+        else if (w > 0.0f)
+        {
+            if (blend.hdr.BoneFlags(bone) & BONE_FLAG_FIXED_ALIGNMENT)
+                unaligned[unalignedCount++] = bone;
+            else
+                aligned[alignedCount++] = bone;
+        }
+    }
+    const auto mixPosition = [&blend](int bone) {
+        const float w = blend.weights[bone];
+        blend.positions1[bone] = Mix(blend.positions1[bone], 1.0f - w, blend.positions2[bone], w);
+    };
+    for (const bool align : {true, false})
+    {
+        LanesForWholeGroupsOfFour(
+            align ? aligned : unaligned, align ? alignedCount : unalignedCount,
+            [&](int bone) {
+                SlerpLane(blend.weights[bone], align, blend.rotations2[bone], blend.rotations1[bone]);
+                mixPosition(bone);
+            },
+            [&](int bone) {
+                SlerpBoneScalar(blend.hdr, bone, blend.weights[bone], blend.rotations2[bone], blend.rotations1[bone]);
+                mixPosition(bone);
+            });
+    }
+}
+
 }  // namespace
 
 void SlerpBones(const CStudioHdr* hdr, Quat* rotations1, Vec3* positions1, const StudioSequenceDesc& sequenceDesc,
@@ -263,63 +352,13 @@ void SlerpBonesSIMD(const CStudioHdr* hdr, Quat* rotations1, Vec3* positions1, c
     const int boneCount = hdr->BoneCount();
     if (boneCount > kScratchPoolBones)
         return;
-    alignas(16) float weights[kScratchPoolBones];
+    float weights[kScratchPoolBones];
     ComputeBoneWeights(*hdr, sequenceDesc, sequence, weight, boneMask, weights);
-
+    const PoseBlend blend{*hdr, sequenceDesc, rotations1, positions1, rotations2, positions2, weights};
     if (sequenceDesc.m_Flags & StudioSequenceDesc::DELTA)
-    {
-        int all[kScratchPoolBones];
-        for (int bone = 0; bone < boneCount; ++bone)
-            all[bone] = bone;
-        InGroupsOfFour(
-            all, boneCount,
-            [&](int bone) {
-                if (weights[bone] <= 0.0f)
-                    return;
-                AddScaledDeltaLane(sequenceDesc, weights[bone], rotations2[bone], rotations1[bone]);
-                positions1[bone] = Mix(positions1[bone], 1.0f, positions2[bone], weights[bone]);
-            },
-            [&](int bone) {
-                if (weights[bone] <= 0.0f)
-                    return;
-                AddScaledDeltaScalar(sequenceDesc, weights[bone], rotations2[bone], rotations1[bone]);
-                positions1[bone] = Mix(positions1[bone], 1.0f, positions2[bone], weights[bone]);
-            });
-        return;
-    }
-
-    int unaligned[kScratchPoolBones], aligned[kScratchPoolBones];
-    int unalignedCount = 0, alignedCount = 0;
-    for (int bone = 0; bone < boneCount; ++bone)
-    {
-        const float w = weights[bone];
-        if (w >= 1.0f)
-        {
-            rotations1[bone] = rotations2[bone];
-            positions1[bone] = positions2[bone];
-        }
-        else if (w > 0.0f)
-        {
-            if (hdr->BoneFlags(bone) & BONE_FLAG_FIXED_ALIGNMENT)
-                unaligned[unalignedCount++] = bone;
-            else
-                aligned[alignedCount++] = bone;
-        }
-    }
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        const bool align = pass == 0;
-        InGroupsOfFour(
-            align ? aligned : unaligned, align ? alignedCount : unalignedCount,
-            [&](int bone) {
-                SlerpLane(weights[bone], align, rotations2[bone], rotations1[bone]);
-                positions1[bone] = Mix(positions1[bone], 1.0f - weights[bone], positions2[bone], weights[bone]);
-            },
-            [&](int bone) {
-                SlerpBoneScalar(*hdr, bone, weights[bone], rotations2[bone], rotations1[bone]);
-                positions1[bone] = Mix(positions1[bone], 1.0f - weights[bone], positions2[bone], weights[bone]);
-            });
-    }
+        AddDeltasFourWide(blend, boneCount);
+    else
+        SlerpFourWide(blend, boneCount);
 }
 
 void WorldSpaceSlerpBones(const CStudioHdr* hdr, Quat* rotations1, Vec3* positions1,

@@ -15,7 +15,10 @@ struct StudioSequenceDesc;
 // it runs the four-wide form.
 void SlerpBones(const CStudioHdr* hdr, Quat* rotations1, Vec3* positions1, const StudioSequenceDesc& sequenceDesc,
                 int sequence, const Quat* rotations2, const Vec3* positions2, float weight, int boneMask);
-// The four-wide form; both rotation arrays must be 16-byte aligned.
+// The four-wide form's arithmetic, one bone at a time: whole groups of four
+// take the lane operations, the rest the scalar ones (see boneblend.cpp).
+// It needs no particular alignment, though SlerpBones hands over to it only
+// with both rotation arrays 16-byte aligned.
 void SlerpBonesSIMD(const CStudioHdr* hdr, Quat* rotations1, Vec3* positions1, const StudioSequenceDesc& sequenceDesc,
                     int sequence, const Quat* rotations2, const Vec3* positions2, float weight, int boneMask);
 // Blends bone orientations in world space (sequences flagged WORLD_SPACE).

@@ -258,6 +258,30 @@ TEST_F(BoneBlendTest, FourWideSlerpStaysCloseToTheScalarOne)
     }
 }
 
+TEST(BoneBlendFourWideTest, WholeGroupsOfFourTakeTheLanesAndTheRestTheScalarForm)
+{
+    // Six additive bones: one group of four and two left over. The lanes
+    // leave the product at the length of pose 1 (here 2); the scalar form
+    // normalises it.
+    StudioModelBuilder builder("six");
+    for (int i = 0; i < 6; ++i)
+        builder.Bone(i - 1, 0x1);
+    std::unique_ptr<StudioModelData> model =
+        builder.Sequence(Flags(StudioSequenceDesc::DELTA)).SequenceBoneWeights(std::vector<float>(6, 1.0f)).Build();
+    CStudioHdr hdr(model->Header(), nullptr);
+    alignas(16) Quat rotations[6], deltas[6];
+    Vec3 positions[6] = {}, deltaPositions[6] = {};
+    for (int i = 0; i < 6; ++i)
+    {
+        const Quat turn = TurnX(30);
+        rotations[i] = Quat(2 * turn.x, 2 * turn.y, 2 * turn.z, 2 * turn.w);
+        deltas[i] = TurnZ(40);
+    }
+    SlerpBonesSIMD(&hdr, rotations, positions, *hdr.VirtualModelSequenceDesc(0), 0, deltas, deltaPositions, 0.5f, 0x1);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(sqrtf(QuatDot(rotations[i], rotations[i])), i < 4 ? 2.0f : 1.0f, 1e-4f) << "bone " << i;
+}
+
 TEST(BoneQuatTest, ScaledProductsAndSearch)
 {
     Quat out;
