@@ -191,20 +191,38 @@ bool TypeCarriesError(int type)
     return type == IK_RULE_BONE || type == IK_RULE_WORLD || type == IK_RULE_GROUND || type == IK_RULE_ATTACHMENT;
 }
 
-}  // namespace
-
-bool CStudioHdr::BlendSequenceIKRule(const StudioSequenceDesc&, int sequenceIndex, float cycle, int ruleIndex,
-                                     const float*, StudioAnimDesc* const animations[4], const float weights[4],
-                                     IKRuleEntry& entry) const
+// Each animation's record of one rule: the rule itself, or where the
+// animation's rules are not loaded the span record standing in for it.
+struct BlendRecords
 {
-    memset(&entry, 0, sizeof(entry));
-    if (!animations[0])
-        return false;
-
-    // The window: each animation's rule window weighed in, shifted by a whole
-    // cycle where it lies on the other side of the cycle's end from the first.
     const StudioIKRule* rules[kBlendAnimations] = {};
     const StudioSpanIKRule* spans[kBlendAnimations] = {};
+};
+
+void AddWeightedWindow(IKRuleEntry& entry, const RuleWindow& window, float shift, float weight)
+{
+    entry.m_Start += (window.start + shift) * weight;
+    entry.m_Peak += (window.peak + shift) * weight;
+    entry.m_Tail += (window.tail + shift) * weight;
+    entry.m_End += (window.end + shift) * weight;
+}
+
+void ShiftWindow(IKRuleEntry& entry, float shift)
+{
+    entry.m_Start += shift;
+    entry.m_Peak += shift;
+    entry.m_Tail += shift;
+    entry.m_End += shift;
+}
+
+// The entry's window: each weighted animation's rule window weighed in,
+// shifted by a whole cycle where it lies on the other side of the cycle's
+// end from the first, then the sum moved back into the cycle. Also finds
+// the records; false when an animation lacks the rule, the animations
+// disagree on their rule count, or none weighs in.
+bool BlendRuleWindow(StudioAnimDesc* const animations[kBlendAnimations], const float weights[kBlendAnimations],
+                     int ruleIndex, BlendRecords& records, IKRuleEntry& entry)
+{
     bool anyContributes = false;
     float referenceStart = 0.0f;
     for (int i = 0; i < kBlendAnimations; ++i)
@@ -216,14 +234,14 @@ bool CStudioHdr::BlendSequenceIKRule(const StudioSequenceDesc&, int sequenceInde
         const StudioAnimDesc& animation = *animations[i];
         if (animation.m_RuleCount <= ruleIndex || animation.m_RuleCount != animations[0]->m_RuleCount)
             return false;
-        rules[i] = StudioAnimationRuleRecord(&animation, ruleIndex);
-        if (!rules[i])
+        records.rules[i] = StudioAnimationRuleRecord(&animation, ruleIndex);
+        if (!records.rules[i])
         {
-            spans[i] = SpanRule(animation, ruleIndex);
-            if (!spans[i])
+            records.spans[i] = SpanRule(animation, ruleIndex);
+            if (!records.spans[i])
                 return false;
         }
-        const RuleWindow window = WindowOf(rules[i], spans[i]);
+        const RuleWindow window = WindowOf(records.rules[i], records.spans[i]);
         float shift = 0.0f;
         if (!anyContributes)
             referenceStart = window.start;
@@ -232,31 +250,79 @@ bool CStudioHdr::BlendSequenceIKRule(const StudioSequenceDesc&, int sequenceInde
         else if (window.start - referenceStart < -kStraddleDistance)
             shift = 1.0f;
         anyContributes = true;
-        entry.m_Start += (window.start + shift) * weights[i];
-        entry.m_Peak += (window.peak + shift) * weights[i];
-        entry.m_Tail += (window.tail + shift) * weights[i];
-        entry.m_End += (window.end + shift) * weights[i];
+        AddWeightedWindow(entry, window, shift, weights[i]);
     }
     if (!anyContributes)
         return false;
     const float wrap = entry.m_Start > 1.0f ? -1.0f : (entry.m_Start < 0.0f ? 1.0f : 0.0f);
-    entry.m_Start += wrap;
-    entry.m_Peak += wrap;
-    entry.m_Tail += wrap;
-    entry.m_End += wrap;
+    ShiftWindow(entry, wrap);
+    return true;
+}
 
+// The entry's weight at the cycle; false when the rule weighs nothing there.
+// A looping ground rule spanning most of the cycle keeps a trace of weight
+// outside its window and is read at its end.
+bool WeighRuleAtCycle(const StudioAnimDesc& first, int ruleIndex, IKRuleEntry& entry, float& cycle)
+{
     entry.m_Weight = entry.RampWeight(cycle);
-    if (entry.m_Weight <= kGroundRuleKeptWeight)
-    {
-        const StudioIKRule* first = StudioAnimationRuleRecord(animations[0], ruleIndex);
-        const bool keepsGround = first && (animations[0]->m_Flags & StudioAnimDesc::LOOPING) &&
-                                 first->m_Type == IK_RULE_GROUND && entry.m_End - entry.m_Start > kGroundRuleSpan;
-        if (!keepsGround)
-            return false;
-        entry.m_Weight = kGroundRuleKeptWeight;
-        cycle = entry.m_End - kGroundRuleKeptWeight;
-    }
+    if (entry.m_Weight > kGroundRuleKeptWeight)
+        return true;
+    const StudioIKRule* firstRule = StudioAnimationRuleRecord(&first, ruleIndex);
+    const bool keepsGround = firstRule && (first.m_Flags & StudioAnimDesc::LOOPING) &&
+                             firstRule->m_Type == IK_RULE_GROUND && entry.m_End - entry.m_Start > kGroundRuleSpan;
+    if (!keepsGround)
+        return false;
+    entry.m_Weight = kGroundRuleKeptWeight;
+    cycle = entry.m_End - kGroundRuleKeptWeight;
+    return true;
+}
 
+// Weighs one animation's rule into the entry; true when its weight counts
+// toward the total the goal is divided by, which a rule whose error cannot
+// be read at the cycle does not.
+bool BlendRuleRecord(const CStudioHdr* hdr, const StudioIKRule& rule, const StudioAnimDesc& animation, float cycle,
+                     float w, IKRuleEntry& entry)
+{
+    entry.m_Type = rule.m_Type;
+    entry.m_Chain = rule.m_Chain;
+    entry.m_Bone = rule.m_Bone;
+    entry.m_TargetSlot = rule.m_TargetSlot;
+    entry.m_Height += rule.m_Height * w;
+    entry.m_Radius += rule.m_Radius * w;
+    entry.m_Floor += rule.m_Floor * w;
+    entry.m_FootBox[0] += rule.m_FootBox[0] * w;
+    entry.m_FootBox[1] += rule.m_FootBox[1] * w;
+    entry.m_ReleaseProgress += entry.ReleaseProgress(cycle) * w;
+    if (!TypeCarriesError(rule.m_Type))
+        return true;
+    Vec3 position;
+    Quat rotation;
+    float errorWeight;
+    if (!StudioIKRule::ErrorAtCycle(hdr, rule, animation, cycle, position, rotation, errorWeight))
+        return false;
+    entry.m_Position = entry.m_Position + position * w;
+    QuatAddScaledAligned(entry.m_Rotation, w, rotation, entry.m_Rotation);
+    return true;
+}
+
+// A span record stands for a rule that lets its chain go.
+void BlendSpanRecord(const StudioSpanIKRule* spanRecord, float cycle, float w, IKRuleEntry& entry)
+{
+    StudioSpanIKRule span;
+    memcpy(&span, spanRecord, sizeof(span));
+    entry.m_Type = IK_RULE_RELEASE;
+    entry.m_Chain = span.m_Chain;
+    entry.m_Bone = -1;
+    entry.m_TargetSlot = span.m_TargetSlot;
+    entry.m_ReleaseProgress += entry.ReleaseProgress(cycle) * w;
+}
+
+// The weighted sum of every animation's rule values, the goal (position and
+// rotation) among them; returns the total weight the goal carries.
+float BlendRuleValues(const CStudioHdr* hdr, StudioAnimDesc* const animations[kBlendAnimations],
+                      const float weights[kBlendAnimations], const BlendRecords& records, float cycle,
+                      IKRuleEntry& entry)
+{
     entry.m_Position = Vec3(0.0f, 0.0f, 0.0f);
     entry.m_Rotation = Quat(0.0f, 0.0f, 0.0f, 0.0f);
     float total = 0.0f;
@@ -265,59 +331,50 @@ bool CStudioHdr::BlendSequenceIKRule(const StudioSequenceDesc&, int sequenceInde
         const float w = weights[i];
         if (w == 0.0f)
             continue;
-        const StudioIKRule* rule = rules[i];
+        const StudioIKRule* rule = records.rules[i];
         if (rule)
         {
-            entry.m_Type = rule->m_Type;
-            entry.m_Chain = rule->m_Chain;
-            entry.m_Bone = rule->m_Bone;
-            entry.m_TargetSlot = rule->m_TargetSlot;
-            entry.m_Height += rule->m_Height * w;
-            entry.m_Radius += rule->m_Radius * w;
-            entry.m_Floor += rule->m_Floor * w;
-            entry.m_FootBox[0] += rule->m_FootBox[0] * w;
-            entry.m_FootBox[1] += rule->m_FootBox[1] * w;
-            entry.m_ReleaseProgress += entry.ReleaseProgress(cycle) * w;
-            if (TypeCarriesError(rule->m_Type))
-            {
-                Vec3 position;
-                Quat rotation;
-                float errorWeight;
-                if (StudioIKRule::ErrorAtCycle(this, *rule, *animations[i], cycle, position, rotation, errorWeight))
-                {
-                    entry.m_Position = entry.m_Position + position * w;
-                    QuatAddScaledAligned(entry.m_Rotation, w, rotation, entry.m_Rotation);
-                    total += w;
-                }
-            }
-            else
-            {
+            if (BlendRuleRecord(hdr, *rule, *animations[i], cycle, w, entry))
                 total += w;
-            }
         }
         else
         {
-            StudioSpanIKRule span;
-            memcpy(&span, spans[i], sizeof(span));
-            entry.m_Type = IK_RULE_RELEASE;
-            entry.m_Chain = span.m_Chain;
-            entry.m_Bone = -1;
-            entry.m_TargetSlot = span.m_TargetSlot;
-            entry.m_ReleaseProgress += entry.ReleaseProgress(cycle) * w;
+            BlendSpanRecord(records.spans[i], cycle, w, entry);
             total += w;
         }
         entry.m_HoldWeight = entry.InHoldPhase(cycle) ? entry.m_Weight : 0.0f;
         if (entry.m_Type == IK_RULE_ATTACHMENT && rule)
             entry.m_AttachmentName = rule->AttachmentName();
     }
+    return total;
+}
 
+// A goal carrying less than the whole weight is scaled up to it.
+void DivideGoalByTotal(float total, IKRuleEntry& entry)
+{
+    if (total >= kWholeTotal)
+        return;
+    entry.m_Position = entry.m_Position * (1.0f / total);
+    QuatScale(entry.m_Rotation, 1.0f / total, entry.m_Rotation);
+}
+
+}  // namespace
+
+bool CStudioHdr::BlendSequenceIKRule(const StudioSequenceDesc&, int sequenceIndex, float cycle, int ruleIndex,
+                                     const float*, StudioAnimDesc* const animations[4], const float weights[4],
+                                     IKRuleEntry& entry) const
+{
+    memset(&entry, 0, sizeof(entry));
+    if (!animations[0])
+        return false;
+    BlendRecords records;
+    if (!BlendRuleWindow(animations, weights, ruleIndex, records, entry) ||
+        !WeighRuleAtCycle(*animations[0], ruleIndex, entry, cycle))
+        return false;
+    const float total = BlendRuleValues(this, animations, weights, records, cycle, entry);
     if (total <= kRuleWeightFloor)
         return false;
-    if (total < kWholeTotal)
-    {
-        entry.m_Position = entry.m_Position * (1.0f / total);
-        QuatScale(entry.m_Rotation, 1.0f / total, entry.m_Rotation);
-    }
+    DivideGoalByTotal(total, entry);
     if (entry.m_Type == IK_RULE_BONE && entry.m_Bone != -1)
     {
         entry.m_Bone = SequenceBoneToModel(sequenceIndex, entry.m_Bone);

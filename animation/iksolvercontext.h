@@ -224,6 +224,15 @@ private:
     template <class LockAt>
     void ApplyLocks(int lockCount, const LockAt& lockAt, Vec3* positions, Quat* rotations);
     void AddReleaseRule(int slot, float weight, bool rising);
+    // ResolveRuleChains's steps, around one result per chain.
+    struct ChainResult;
+    void StartChainResults(CUtlDynArray<ChainResult>& results, const Vec3* positions, const Quat* rotations,
+                           Matrix3x4* boneMatrices, BoneSet256& computed) const;
+    void ApplyChainRules(CUtlDynArray<ChainResult>& results, const Vec3* positions, const Quat* rotations,
+                         Matrix3x4* boneMatrices, BoneSet256& computed) const;
+    void ApplyTargetSlots(CUtlDynArray<ChainResult>& results);
+    void SolveChainsToResults(const CUtlDynArray<ChainResult>& results, Vec3* positions, Quat* rotations,
+                              Matrix3x4* boneMatrices);
     // The rule collection's steps.
     float CollectionCycle(const StudioSequenceDesc& sequence, int sequenceIndex, float cycle,
                           const float* poseParameters) const;

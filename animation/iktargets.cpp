@@ -146,28 +146,25 @@ void CIKSolverContext::CollectSequenceRules(const StudioSequenceDesc& sequence, 
 
 // ---- Solving the chains ------------------------------------------------------------------------
 
-namespace {
-
 // Where one chain's end is to go, and how strongly.
-struct ChainResult
+struct CIKSolverContext::ChainResult
 {
+    Limb limb;
     int slot;  // the target slot that drives the chain; -1 for none
     Vec3 position;
     Quat rotation;
     float weight;
     bool solvable;
+
+    void BlendToward(const Matrix3x4& goal, float t)
+    {
+        Vec3 goalPosition;
+        Quat goalRotation;
+        Matrix3x4ToQuatAndOrigin(goal, goalRotation, goalPosition);
+        position = Lerp(position, goalPosition, t);
+        QuatSlerp(rotation, goalRotation, t, rotation);
+    }
 };
-
-void BlendResultToward(ChainResult& result, const Matrix3x4& goal, float t)
-{
-    Vec3 position;
-    Quat rotation;
-    Matrix3x4ToQuatAndOrigin(goal, rotation, position);
-    result.position = Lerp(result.position, position, t);
-    QuatSlerp(result.rotation, rotation, t, result.rotation);
-}
-
-}  // namespace
 
 void CIKSolverContext::ResolveRuleChains(Vec3* positions, Quat* rotations, Matrix3x4* boneMatrices,
                                          BoneSet256& computed)
@@ -180,24 +177,35 @@ void CIKSolverContext::ResolveRuleChains(Vec3* positions, Quat* rotations, Matri
     results.SetCount(chainCount);
     if (results.Count() != chainCount)
         return;
-    CUtlDynArray<Limb> limbs;
-    limbs.SetCount(chainCount);
-    if (limbs.Count() != chainCount)
-        return;
+    StartChainResults(results, positions, rotations, boneMatrices, computed);
+    ApplyChainRules(results, positions, rotations, boneMatrices, computed);
+    ApplyTargetSlots(results);
+    SolveChainsToResults(results, positions, rotations, boneMatrices);
+}
 
-    for (int i = 0; i < chainCount; ++i)
+// Each solvable chain starts where its limb's end is in the pose.
+void CIKSolverContext::StartChainResults(CUtlDynArray<ChainResult>& results, const Vec3* positions,
+                                         const Quat* rotations, Matrix3x4* boneMatrices, BoneSet256& computed) const
+{
+    for (int i = 0; i < results.Count(); ++i)
     {
         ChainResult& result = results[i];
-        result = ChainResult{-1, Vec3(0.0f, 0.0f, 0.0f), Quat(0.0f, 0.0f, 0.0f, 1.0f), 0.0f, false};
+        result = ChainResult{{}, -1, Vec3(0.0f, 0.0f, 0.0f), Quat(0.0f, 0.0f, 0.0f, 1.0f), 0.0f, false};
         const StudioIKChain* chain = Chain(i);
-        result.solvable = chain && LimbOfChain(*chain, limbs[i]);
+        result.solvable = chain && LimbOfChain(*chain, result.limb);
         if (!result.solvable)
             continue;
-        BuildLimb(limbs[i], positions, rotations, boneMatrices, computed);
-        Matrix3x4ToQuatAndOrigin(boneMatrices[limbs[i].end], result.rotation, result.position);
+        BuildLimb(result.limb, positions, rotations, boneMatrices, computed);
+        Matrix3x4ToQuatAndOrigin(boneMatrices[result.limb.end], result.rotation, result.position);
     }
+}
 
-    for (int i = 0; i < chainCount && i < m_RuleLists.Count(); ++i)
+// The chains' collected rules, in order: a bone rule pulls the goal toward
+// its bone's frame and adds its weight, a release pulls it back to the pose.
+void CIKSolverContext::ApplyChainRules(CUtlDynArray<ChainResult>& results, const Vec3* positions,
+                                       const Quat* rotations, Matrix3x4* boneMatrices, BoneSet256& computed) const
+{
+    for (int i = 0; i < results.Count() && i < m_RuleLists.Count(); ++i)
     {
         ChainResult& result = results[i];
         if (!result.solvable)
@@ -218,28 +226,33 @@ void CIKSolverContext::ResolveRuleChains(Vec3* positions, Quat* rotations, Matri
             }
             else if (entry.m_Type == IK_RULE_RELEASE)
             {
-                Matrix3x4Copy(boneMatrices[limbs[i].end], goal);
+                Matrix3x4Copy(boneMatrices[result.limb.end], goal);
             }
             else
             {
                 continue;
             }
-            BlendResultToward(result, goal, u);
+            result.BlendToward(goal, u);
         }
     }
+}
 
+// A weighted slot drives its chain toward its estimate with its own weight,
+// and a slot whose hold is full latches onto that estimate.
+void CIKSolverContext::ApplyTargetSlots(CUtlDynArray<ChainResult>& results)
+{
     for (int slot = 0; slot < m_TargetCount; ++slot)
     {
         IKTargetSlot& target = m_Targets[slot];
         const float w = target.m_Weight;
-        if (w > 0.0f && target.m_Chain >= 0 && target.m_Chain < chainCount && results[target.m_Chain].solvable)
+        if (w > 0.0f && target.m_Chain >= 0 && target.m_Chain < results.Count() && results[target.m_Chain].solvable)
         {
             ChainResult& result = results[target.m_Chain];
             Matrix3x4 goal;
             Matrix3x4Concat(MatrixViaAngles(target.m_EstimateRotation, target.m_EstimatePosition),
                             MatrixViaAngles(target.m_OffsetRotation, target.m_OffsetPosition), goal);
             result.weight = w;
-            BlendResultToward(result, goal, w);
+            result.BlendToward(goal, w);
             result.slot = slot;
         }
         if (target.m_FullHold)
@@ -249,13 +262,19 @@ void CIKSolverContext::ResolveRuleChains(Vec3* positions, Quat* rotations, Matri
             target.m_LatchedRotation = target.m_EstimateRotation;
         }
     }
+}
 
-    for (int i = 0; i < chainCount; ++i)
+// Bends each weighted chain to its goal and rewrites its three bones' local
+// transforms; a slot whose chain cannot reach lets part of its error go.
+void CIKSolverContext::SolveChainsToResults(const CUtlDynArray<ChainResult>& results, Vec3* positions,
+                                            Quat* rotations, Matrix3x4* boneMatrices)
+{
+    for (int i = 0; i < results.Count(); ++i)
     {
         const ChainResult& result = results[i];
         if (!result.solvable || !(result.weight > 0.0f))
             continue;
-        const Limb& limb = limbs[i];
+        const Limb& limb = result.limb;
         if (SolveChainToTarget(*Chain(i), result.position, boneMatrices))
         {
             Matrix3x4FromQuatAndOrigin(result.rotation, MatrixTranslation(boneMatrices[limb.end]), boneMatrices[limb.end]);
