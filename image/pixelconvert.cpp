@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "image/blockdecoders.h"
+#include "image/pixelrow.h"
 #include "image/soacontainer.h"
 
 namespace {
@@ -52,17 +53,6 @@ void ConvertRGBA8888ToRGBA8888(const void* source, void* destination, int pixels
 {
     if (pixels > 0)
         memmove(destination, source, static_cast<size_t>(pixels) * 4);
-}
-
-// Applies a per-pixel rule to a row: in advances by the source pixel size,
-// out by four bytes.
-template <int SourceBytes, typename Rule>
-void ToRGBA8888Row(const void* source, void* destination, int pixels, Rule rule)
-{
-    const uint8_t* in = Bytes(source);
-    uint8_t* out = Bytes(destination);
-    for (int i = 0; i < pixels; ++i, in += SourceBytes, out += 4)
-        rule(in, out);
 }
 
 void ConvertABGR8888ToRGBA8888(const void* source, void* destination, int pixels)
@@ -187,15 +177,9 @@ void ConvertRGBA16161616ToRGBA8888(const void* source, void* destination, int pi
 
 // --- From RGBA8888 -------------------------------------------------------------------
 
-template <int DestinationBytes, typename Rule>
-void FromRGBA8888Row(const void* source, void* destination, int pixels, Rule rule)
-{
-    const uint8_t* in = Bytes(source);
-    uint8_t* out = Bytes(destination);
-    for (int i = 0; i < pixels; ++i, in += 4, out += DestinationBytes)
-        rule(in, out);
-}
-
+// Single precision, with no shortcut for grey: a grey pixel can come out one
+// below its value. The TGA packers (TgaLuminance in tga.cpp) work in double
+// precision and pass grey through unchanged.
 uint8_t Intensity(const uint8_t* rgba)
 {
     return static_cast<uint8_t>(0.299f * rgba[0] + 0.587f * rgba[1] + 0.114f * rgba[2]);
@@ -242,7 +226,9 @@ void ConvertRGBA8888ToA8(const void* source, void* destination, int pixels)
     FromRGBA8888Row<1>(source, destination, pixels, [](const uint8_t* s, uint8_t* d) { d[0] = s[3]; });
 }
 
-// A fully transparent pixel becomes the pure blue key colour.
+// A fully transparent pixel becomes the pure blue key colour and any other
+// keeps its colour: a key, where the TGA packers (BlueScreenPixel in tga.cpp)
+// blend the colour over blue by its alpha.
 void ConvertRGBA8888ToRGB888_BLUESCREEN(const void* source, void* destination, int pixels)
 {
     FromRGBA8888Row<3>(source, destination, pixels, [](const uint8_t* s, uint8_t* d) {
@@ -273,7 +259,8 @@ void ConvertRGBA8888ToBGRA8888(const void* source, void* destination, int pixels
     FromRGBA8888Row<4>(source, destination, pixels, [](const uint8_t* s, uint8_t* d) { SetRGBA(d, s[2], s[1], s[0], s[3]); });
 }
 
-// The fourth byte of each destination pixel is left as it was.
+// The fourth byte of each destination pixel is left as it was; the TGA
+// packer (PackBGRX8888 in tga.cpp) writes 255 there.
 void ConvertRGBA8888ToBGRX8888(const void* source, void* destination, int pixels)
 {
     FromRGBA8888Row<4>(source, destination, pixels, [](const uint8_t* s, uint8_t* d) {
@@ -292,6 +279,7 @@ void ConvertRGBA8888ToBGR565(const void* source, void* destination, int pixels)
 
 uint16_t Pack555(const uint8_t* s) { return static_cast<uint16_t>(((s[0] >> 3) << 10) | ((s[1] >> 3) << 5) | (s[2] >> 3)); }
 
+// Bit 15 clear; the TGA packer (PackBGRX5551 in tga.cpp) sets it.
 void ConvertRGBA8888ToBGRX5551(const void* source, void* destination, int pixels)
 {
     FromRGBA8888Row<2>(source, destination, pixels, [](const uint8_t* s, uint8_t* d) { Store16(d, Pack555(s)); });

@@ -7,6 +7,7 @@
 #include "foundation/utlbuffer.h"
 #include "host/filesystem.h"
 #include "host/hostinterfaces.h"
+#include "image/pixelrow.h"
 #include "image/resample.h"
 #include "keel/dbg.h"
 #include "keel/memalloc.h"
@@ -413,6 +414,13 @@ bool OpenTgaForRect(HostFile& file, PixelFormat format, TgaFileHeader_t& header,
 
 // ---- Row packers --------------------------------------------------------------------------
 
+// The packers below are those whose output differs from the general
+// converters' of the same format (pixelconvert.cpp); each says how. The
+// formats they agree on come from GetRowConverterFromRGBA8888.
+
+// Grey passes through unchanged, other colours are weighed in double
+// precision; the general converters' Intensity has no grey shortcut and
+// works in single precision, so a grey pixel can come out one lower there.
 uint8_t TgaLuminance(const uint8_t* rgba)
 {
     if (rgba[0] == rgba[1] && rgba[1] == rgba[2])
@@ -420,30 +428,22 @@ uint8_t TgaLuminance(const uint8_t* rgba)
     return uint8_t(int(0.299 * rgba[0] + 0.587 * rgba[1] + 0.114 * rgba[2]));
 }
 
-// Runs a per-pixel rule over a row of RGBA8888 pixels.
-template <int OutBytes, typename Rule>
-void PackRow(const void* source, void* destination, int pixels, Rule rule)
-{
-    const uint8_t* in = static_cast<const uint8_t*>(source);
-    uint8_t* out = static_cast<uint8_t*>(destination);
-    for (int i = 0; i < pixels; ++i, in += 4, out += OutBytes)
-        rule(in, out);
-}
-
 void PackI8(const void* source, void* destination, int pixels)
 {
-    PackRow<1>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) { out[0] = TgaLuminance(in); });
+    FromRGBA8888Row<1>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) { out[0] = TgaLuminance(in); });
 }
 
 void PackIA88(const void* source, void* destination, int pixels)
 {
-    PackRow<2>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) {
+    FromRGBA8888Row<2>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) {
         out[0] = TgaLuminance(in);
         out[1] = in[3];
     });
 }
 
-// Colour scaled by alpha, with the missing coverage filled by blue.
+// Colour scaled by alpha, with the missing coverage filled by blue: a blend
+// over blue, where the general converters key, making only a fully
+// transparent pixel pure blue and leaving every other colour as it is.
 void BlueScreenPixel(const uint8_t* in, uint8_t& r, uint8_t& g, uint8_t& b)
 {
     const int a = in[3];
@@ -454,19 +454,20 @@ void BlueScreenPixel(const uint8_t* in, uint8_t& r, uint8_t& g, uint8_t& b)
 
 void PackRGB888BlueScreen(const void* source, void* destination, int pixels)
 {
-    PackRow<3>(source, destination, pixels,
+    FromRGBA8888Row<3>(source, destination, pixels,
                [](const uint8_t* in, uint8_t* out) { BlueScreenPixel(in, out[0], out[1], out[2]); });
 }
 
 void PackBGR888BlueScreen(const void* source, void* destination, int pixels)
 {
-    PackRow<3>(source, destination, pixels,
+    FromRGBA8888Row<3>(source, destination, pixels,
                [](const uint8_t* in, uint8_t* out) { BlueScreenPixel(in, out[2], out[1], out[0]); });
 }
 
+// X is written as 255; the general converter leaves that byte as it was.
 void PackBGRX8888(const void* source, void* destination, int pixels)
 {
-    PackRow<4>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) {
+    FromRGBA8888Row<4>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) {
         out[0] = in[2];
         out[1] = in[1];
         out[2] = in[0];
@@ -474,9 +475,10 @@ void PackBGRX8888(const void* source, void* destination, int pixels)
     });
 }
 
+// The unused bit 15 is set; the general converter leaves it clear.
 void PackBGRX5551(const void* source, void* destination, int pixels)
 {
-    PackRow<2>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) {
+    FromRGBA8888Row<2>(source, destination, pixels, [](const uint8_t* in, uint8_t* out) {
         const int packed = 0x8000 | ((in[0] >> 3) << 10) | ((in[1] >> 3) << 5) | (in[2] >> 3);
         out[0] = uint8_t(packed & 0xFF);
         out[1] = uint8_t(packed >> 8);
