@@ -13,9 +13,9 @@
 #include "math/spline.h"
 #include "standin/game/headlessgame.h"
 #include "studio/studio.h"
-#include "tests/support/runtimefixture.h"
 #include "tests/support/studioanimencode.h"
 #include "tests/support/studiomodelbuilder.h"
+#include "tests/support/studiomodeltest.h"
 
 namespace {
 
@@ -103,30 +103,9 @@ AnimationDef StillAnimation(int frameCount)
     return ChainAnimation(BoneChain({end}), frameCount);
 }
 
-class SampleTest : public RuntimeTest
+class SampleTest : public StudioModelTest
 {
 protected:
-    void SetUp() override
-    {
-        RuntimeTest::SetUp();
-        m_Game.Bind();
-    }
-    void TearDown() override
-    {
-        m_Hdr.reset();
-        m_Models.clear();
-        FreeAllScratchPools();
-        m_Game.Unbind();
-        RuntimeTest::TearDown();
-    }
-
-    StudioModelData& Bind(StudioModelBuilder& builder)
-    {
-        m_Models.push_back(builder.Build());
-        m_Hdr = std::make_unique<CStudioHdr>(m_Models.back()->Header(), nullptr);
-        return *m_Models.back();
-    }
-
     void Sample(int animation, float cycle, int mask = kUsed)
     {
         for (int i = 0; i < kBones; ++i)
@@ -138,9 +117,6 @@ protected:
                         cycle, mask);
     }
 
-    standin::HeadlessGame m_Game;
-    std::vector<std::unique_ptr<StudioModelData>> m_Models;
-    std::unique_ptr<CStudioHdr> m_Hdr;
     Vec3 m_Positions[kBones];
     alignas(16) Quat m_Rotations[kBones];
 };
@@ -161,7 +137,7 @@ TEST_F(SampleTest, ChainAnimationDecodesStreamsOnTopOfTheDefaults)
 {
     StudioModelBuilder builder = ThreeBones();
     builder.Animation(ChainAnimation(TwoRecordChain()));
-    Bind(builder);
+    Bind(builder.Build());
 
     Sample(0, 0.25f);  // frame 0.5: halfway between frames 0 and 1
     ExpectQuatNear(m_Rotations[0], Quat(0, 0, 0, 1), 1e-4f, "raw rotation");
@@ -191,7 +167,7 @@ TEST_F(SampleTest, DeltaAnimationAddsNoBaseAndLeavesIdentityWithoutRecords)
     AnimationDef delta = ChainAnimation(TwoRecordChain(0x10));
     delta.flags = StudioAnimDesc::DELTA;
     builder.Animation(delta);
-    Bind(builder);
+    Bind(builder.Build());
 
     Sample(0, 1.0f);
     ExpectQuatNear(m_Rotations[1], TurnZRadians(2.0f), 1e-5f, "streamed yaw alone");
@@ -204,7 +180,7 @@ TEST_F(SampleTest, UnwantedBonesKeepWhatTheyHeld)
 {
     StudioModelBuilder builder = ThreeBones();
     builder.Animation(ChainAnimation(TwoRecordChain()));
-    StudioModelData& model = Bind(builder);
+    StudioModelData& model = Bind(builder.Build());
     // Bone 1 weighs nothing in the sequence.
     const uint8_t* sequence = static_cast<uint8_t*>(model.Record(StudioModelData::SEQUENCE, 0));
     const size_t weights = size_t(sequence - model.Bytes()) + size_t(m_Hdr->VirtualModelSequenceDesc(0)->m_BoneWeightOffset);
@@ -223,7 +199,7 @@ TEST_F(SampleTest, ChainRecordsOfBonesBeyondTheModelAreSkipped)
 {
     StudioModelBuilder builder = ThreeBones();
     builder.Animation(ChainAnimation(BoneChain({RawRoot(0), RawRoot(9), StreamedChild(1)})));
-    Bind(builder);
+    Bind(builder.Build());
     Sample(0, 1.0f);
     ExpectVecNear(m_Positions[0], Vec3(4, 0.5f, -8), 0, "before the stray record");
     ExpectVecNear(m_Positions[1], Vec3(10, 5, 0), 1e-6f, "after the stray record");
@@ -262,7 +238,7 @@ TEST_F(SampleTest, FrameRecordsDecodeEachBonesPartsAndBlendTowardTheNextFrame)
 {
     StudioModelBuilder builder = ThreeBones();
     builder.Animation(FrameRecordAnimation(0));
-    Bind(builder);
+    Bind(builder.Build());
 
     Sample(0, 0.0f);
     ExpectQuatNear(m_Rotations[0], Quat(0, 0, 0, 1), 1e-4f, "bone 0 frame 0");
@@ -280,7 +256,7 @@ TEST_F(SampleTest, FrameRecordsDecodeEachBonesPartsAndBlendTowardTheNextFrame)
     EXPECT_EQ(m_Hdr->UsedBoneCount(), 2 * kBones);
 
     // With bone 1 outside the mask its parts are stepped over, not decoded.
-    StudioModelData& model = *m_Models.back();
+    StudioModelData& model = *m_Model;
     model.PutInt(size_t(static_cast<uint8_t*>(model.Record(StudioModelData::BONE, 1)) - model.Bytes()) + 160, 0);
     m_Hdr = std::make_unique<CStudioHdr>(model.Header(), nullptr);
     Sample(0, 1.0f);
@@ -301,7 +277,7 @@ TEST_F(SampleTest, FrameRecordKindsNotCarriedKeepDefaultsOrIdentityForDelta)
     AnimationDef delta = sparse;
     delta.flags |= StudioAnimDesc::DELTA;
     builder.Animation(delta);
-    Bind(builder);
+    Bind(builder.Build());
 
     Sample(1, 0.0f);
     ExpectQuatNear(m_Rotations[0], Quat(0, 0, 0, 1), 0, "default rotation");
@@ -364,7 +340,7 @@ TEST_F(SampleTest, MissingDataFallsBackToSplinedSpanKeys)
 {
     StudioModelBuilder builder = SpanBones();
     builder.Animation(SpanAnimation(3, 2));
-    Bind(builder);
+    Bind(builder.Build());
 
     Sample(0, 0.75f);  // frame 3: key 1, halfway to key 2
     Vec3 position;
@@ -388,7 +364,7 @@ TEST_F(SampleTest, OneSpanKeyBlendsByWeightAloneAndUnusableSpansAreIgnored)
     builder.Animation(SpanAnimation(1, 2));
     builder.Animation(SpanAnimation(0, 2));  // no keys
     builder.Animation(SpanAnimation(3, 0));  // spans shorter than a frame
-    Bind(builder);
+    Bind(builder.Build());
 
     Sample(0, 0.6f);
     ExpectVecNear(m_Positions[0], KeyPosition(0), 0, "key 0 at weight 1");
@@ -426,7 +402,7 @@ TEST_F(SampleTest, LocalHierarchyReparentsOverItsWrappedRangeAndEasesIn)
     AnimationDef animation = StillAnimation(3);
     animation.localHierarchies = {ReparentGrandchild(0.9f, 1.0f, 1.1f, 1.2f)};
     builder.Animation(animation);
-    Bind(builder);
+    Bind(builder.Build());
 
     // Below bone 1 (turned 0.25 rad at (0, 5, 0) from bone 0), the point one
     // unit along bone 0's x sits at the inverse turn of (1, -5, 0).
@@ -459,7 +435,7 @@ TEST_F(SampleTest, LocalHierarchyIgnoresBonesBeyondTheModelAndLoopingParents)
     underItself.newParent = 2;  // bone 2 hangs below bone 1
     animation.localHierarchies = {beyond, underItself};
     builder.Animation(animation);
-    StudioModelData& model = Bind(builder);
+    StudioModelData& model = Bind(builder.Build());
     Sample(0, 0.5f);
     ExpectVecNear(m_Positions[1], Vec3(0, 5, 0), 0, "below its own child: ignored");
 
@@ -479,7 +455,7 @@ TEST_F(SampleTest, IncludedAnimationSamplesAsItsFlattenedTwin)
     StudioModelBuilder twinBuilder = ThreeBones("twin");
     twinBuilder.Animation(ChainAnimation(TwoRecordChain()));
     twinBuilder.Animation(ChainAnimation(TwoRecordChain()));
-    Bind(twinBuilder);
+    Bind(twinBuilder.Build());
     const int kCycles = 3;
     const float cycles[kCycles] = {0.0f, 0.25f, 0.8f};
     Vec3 twinPositions[kCycles][kBones];
@@ -498,7 +474,7 @@ TEST_F(SampleTest, IncludedAnimationSamplesAsItsFlattenedTwin)
     // animation over two bones in the other order: its bone 0 is model bone 1.
     StudioModelBuilder combinedBuilder = ThreeBones("combined");
     combinedBuilder.CacheHandle(1).IncludeModels(1);
-    StudioModelData& combined = Bind(combinedBuilder);
+    StudioModelData& combined = Bind(combinedBuilder.Build());
     StudioModelBuilder movesBuilder("moves");
     movesBuilder.CacheHandle(2);
     movesBuilder.Bone(-1, 0).BonePose(Vec3(0, 5, 0), TurnZRadians(0.25f), RadianAngles(0, 0, 0.25f));
@@ -507,8 +483,9 @@ TEST_F(SampleTest, IncludedAnimationSamplesAsItsFlattenedTwin)
     movesBuilder.BoneScales(Vec3(1, 1, 1), Vec3(1, 1, 1));
     movesBuilder.Animation(StillAnimation(3));
     movesBuilder.Animation(ChainAnimation(BoneChain({StreamedChild(0), RawRoot(1)})));
-    m_Models.push_back(movesBuilder.Build());
-    StudioModelData& moves = *m_Models.back();
+    // Lives to the end of the test: the header reads it through the model cache.
+    const std::unique_ptr<StudioModelData> movesModel = movesBuilder.Build();
+    StudioModelData& moves = *movesModel;
 
     IncludeModelIndex index;
     IncludeGroup& self = AddGroup(index, 1);
@@ -549,7 +526,7 @@ TEST_F(SampleTest, BoneTransformAtFrameReadsTheSequencesFirstAnimation)
     StudioModelBuilder builder = ThreeBones();
     builder.Animation(StillAnimation(3));
     builder.Animation(ChainAnimation(TwoRecordChain()));
-    StudioModelData& model = Bind(builder);
+    StudioModelData& model = Bind(builder.Build());
     Matrix3x4 transform, expected;
     // Without a grid the sequence names animation 0, which holds no records.
     SampleBoneTransformAtFrame(m_Hdr.get(), 0, 2, 1, transform);

@@ -27,10 +27,11 @@ protected:
         RuntimeTest::TearDown();
     }
 
-    void Bind(std::unique_ptr<studiotest::StudioModelData> model)
+    studiotest::StudioModelData& Bind(std::unique_ptr<studiotest::StudioModelData> model)
     {
         m_Model = std::move(model);
         m_Hdr = std::make_unique<CStudioHdr>(m_Model->Header(), nullptr);
+        return *m_Model;
     }
     const StudioSequenceDesc& Sequence(int index) const { return *m_Hdr->VirtualModelSequenceDesc(index); }
 
