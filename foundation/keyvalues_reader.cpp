@@ -68,21 +68,6 @@ CThreadFastMutex& ReaderLock()
 
 // ---- Key names ----------------------------------------------------------------------------
 
-// Whether the first length bytes of name and text agree, for a length of at
-// most 16; both must have 16 readable bytes. Short names are most keys, and
-// two word compares beat a call for them.
-bool SameShortName(const char* name, const char* text, int length)
-{
-    uint64_t name0, name1, text0, text1;
-    memcpy(&name0, name, 8);
-    memcpy(&name1, name + 8, 8);
-    memcpy(&text0, text, 8);
-    memcpy(&text1, text + 8, 8);
-    const uint64_t mask0 = length >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * length)) - 1;
-    const uint64_t mask1 = length >= 16 ? ~uint64_t(0) : length <= 8 ? 0 : (uint64_t(1) << (8 * (length - 8))) - 1;
-    return ((name0 ^ text0) & mask0) == 0 && ((name1 ^ text1) & mask1) == 0;
-}
-
 // The host's symbols of recently read key names. A chamber file repeats a
 // few dozen names tens of thousands of times, and the host keeps a name's
 // symbols for the life of the process, so each is asked for once. Used
@@ -91,7 +76,6 @@ bool SameShortName(const char* name, const char* text, int length)
 class KeyNameSymbols
 {
 public:
-    // name is the reader's token text, which has room for far more than 16 bytes.
     void Lookup(const char* name, int length, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
     {
         if (length >= kMaxCachedName)
@@ -113,8 +97,7 @@ public:
                 entry.caseSymbol = *caseSymbol;
                 return;
             }
-            if (entry.hash == hash && entry.length == length + 1 &&
-                (length <= 16 ? SameShortName(name, entry.text, length) : memcmp(entry.text, name, size_t(length)) == 0))
+            if (entry.hash == hash && entry.length == length + 1 && memcmp(entry.text, name, size_t(length)) == 0)
             {
                 *nameSymbol = entry.nameSymbol;
                 *caseSymbol = entry.caseSymbol;
