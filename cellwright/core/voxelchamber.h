@@ -18,9 +18,7 @@
 // grid has 26 cells per axis.
 #pragma once
 
-#include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/linkseam.h"
@@ -513,24 +511,12 @@ private:
         ForEachVoxelInBox(m_Selection.GetMins(), m_Selection.GetMaxs(), fn);
     }
     void FillChamber(bool solid);
-    // Sets the solid flag and drains the cell in one eight-byte store. The
-    // sweeps that reset the grid, which is larger than the caches, wait on
-    // each store for its cell's memory: one store in place of two lets twice
-    // as many cells be fetched at once.
-    static void SetSolidAndDrain(VoxelCell_t& cell, bool solid)
-    {
-        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the solid flag is the store's low byte");
-        static_assert(offsetof(VoxelCell_t, solid) == 0 && sizeof(cell.solid) == 1 &&
-                          offsetof(VoxelCell_t, gooState) == 4 && sizeof(cell.gooState) == 4,
-                      "the solid flag, padding and goo state fill the cell's first eight bytes");
-        const uint64_t head = solid ? 1 : 0;  // goo state kGooNone
-        memcpy(&cell, &head, sizeof(head));
-    }
     // ResetGrid's change to one cell of the box it opens; surfaces is false
     // when no surface exists anywhere.
     void ResetCell(VoxelCell_t& cell, bool surfaces)
     {
-        SetSolidAndDrain(cell, false);
+        cell.solid = false;
+        cell.gooState = kGooNone;
         // The surfaces are dropped here, and the callers replace every item
         // and connection (whose route searches use the surfaces' nodes) in
         // the same step.
