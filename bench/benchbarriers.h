@@ -11,6 +11,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
 
 namespace benchbarriers {
@@ -49,6 +50,7 @@ ItemClass "ItemBarrierExtent"
 // Registers the item classes, then reads the two barrier definitions.
 inline void ReadDefinitions()
 {
+    InstallItemClasses();
     g_EditorItemFactory.RegisterItemClasses();
     CUtlBuffer text;
     text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));

@@ -16,6 +16,7 @@
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
+#include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
 
 // Bodies of the far end, not built yet: it stays where its field puts it
@@ -73,6 +74,7 @@ inline const char* const kDefinitions = R"(ItemData
 inline void ReadDefinitions()
 {
     CEditorItemFactory& factory = g_EditorItemFactory;
+    InstallItemClasses();
     factory.RegisterItemClasses();
     factory.RegisterItemClass("itembarrierhazardextent", &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazardExtent>);
     CUtlBuffer text;

@@ -7,6 +7,7 @@
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
 
 namespace benchitems {
@@ -45,6 +46,7 @@ inline void PlaceItems(int itemCount, int connectionCount)
     manager.Clear();
     if (manager.GetItemDefinitionCount() == 0)
     {
+        InstallItemClasses();
         manager.RegisterItemClasses();
         manager.BuildPropertyTable();
         manager.BuildConnectionTypeTable();

@@ -3,6 +3,7 @@
 // and the connection point groups grow only as far as a point that was kept.
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itemclassrows.h"
 #include "fuzz/fuzzsupport.h"
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 // editor builds them before reading the file.
 void BuildFactoryTables()
 {
+    InstallItemClasses();
     g_EditorItemFactory.RegisterItemClasses();
     g_EditorItemFactory.BuildPropertyTable();
     g_EditorItemFactory.BuildConnectionTypeTable();

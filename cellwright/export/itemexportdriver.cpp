@@ -2,6 +2,8 @@
 // goo damage triggers, the temporary lights and indicator items that exist
 // only while the items are written, every item's and connection's entities,
 // and the check of the instance maps against the definition file.
+#include "cellwright/export/itemexportdriver.h"
+
 #include <initializer_list>
 
 #include "cellwright/core/voxelchamber.h"
@@ -13,11 +15,12 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itembarrieranchor.h"
 #include "foundation/profilescope.h"
 #include "keel/dbg.h"
 
 namespace {
+
+ItemClassExportPass g_pfnItemClassExportPass = nullptr;
 
 constexpr int kVoxelUnits = 128;
 constexpr int kGooTopSurface = 2;
@@ -144,6 +147,8 @@ void WarnCountMismatch(const char* prefix, const CUtlText& what, int expected, i
 
 }  // namespace
 
+void SetItemClassExportPass(ItemClassExportPass pass) { g_pfnItemClassExportPass = pass; }
+
 void CEditorItemFactory::ExportWorldSolidsForItems(CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CEditorItemFactory::ExportWorldSolidsForItems");
@@ -260,7 +265,8 @@ void CEditorItemFactory::ExportItemsToKMX(CUtlText* output)
     for (int i = 0; i < m_Items.Count(); ++i)
         if (!m_Items[i]->IsDeleted())
             m_Items[i]->FinishExport();
-    CItemBarrierAnchor::ExportBarrierRuns(output);
+    if (g_pfnItemClassExportPass)
+        g_pfnItemClassExportPass(output);
 
     // Forced: the indicator types are not deletable, and an indicator left
     // behind would be saved with the chamber.

@@ -8,7 +8,6 @@
 #include "cellwright/export/kmxtext.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itembarrierhazard.h"
 
 namespace {
 
@@ -105,15 +104,6 @@ const char* PlainMaterial(int side, int tileGrid)
     }
 }
 
-// A light panel (or any item not of the hazard class) covers the wall it
-// stands on; a hazard field answers for the walls its span touches.
-bool CoversWall(const CEditorItemBase& item, const IntVector3D& openVoxel, const IntVector3D& dir)
-{
-    if (const auto* hazard = dynamic_cast<const CItemBarrierHazard*>(&item))
-        return hazard->SpansVoxelFace(openVoxel, dir);
-    return item.GetVoxelPosition() == openVoxel && item.GetUpVector() == dir;
-}
-
 }  // namespace
 
 void CVoxelTestChamber::CollectSmallGridItems()
@@ -130,7 +120,7 @@ bool CVoxelTestChamber::HasSmallGridItem(const IntVector3D& voxel, int side) con
     const IntVector3D& dir = g_OrientationNormals[side];
     const IntVector3D openVoxel = voxel + dir;
     for (int i = 0; i < m_SmallGridItems.Count(); ++i)
-        if (CoversWall(*m_SmallGridItems[i], openVoxel, dir))
+        if (m_SmallGridItems[i]->SpansVoxelFace(openVoxel, dir))
             return true;
     return false;
 }

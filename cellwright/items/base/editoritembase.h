@@ -181,6 +181,10 @@ public:
     // Works out every group of the definition's points where the item stands now.
     virtual void BuildConnectionPoints();
     virtual bool AlwaysDrawModel();
+    // Whether the item covers the wall on the far side of the open voxel in
+    // direction dir, for the map export's small wall tiles: the base covers
+    // the wall it stands on.
+    virtual bool SpansVoxelFace(const IntVector3D& voxel, const IntVector3D& dir) const;
 
     // ---- Life cycle ------------------------------------------------------------------
 

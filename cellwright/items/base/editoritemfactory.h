@@ -39,6 +39,10 @@ struct ItemClassEntry_t
 // Orders registry rows by name, ignoring letter case.
 bool CompareItemClassName(const ItemClassEntry_t& a, const ItemClassEntry_t& b);
 
+class CEditorItemFactory;
+// Adds the rows of a library of item classes to a registry.
+using ItemClassRowsFn = void (*)(CEditorItemFactory& factory);
+
 // The editor sounds the item manager plays by number.
 constexpr int kEditorSoundCount = 22;
 constexpr int EDITOR_SOUND_ERROR = 5;
@@ -90,9 +94,13 @@ public:
 
     // ---- Item classes -----------------------------------------------------------------
 
-    // Fills the registry with every class that exists; registering again
-    // replaces the create functions.
+    // Fills the registry with "itembase" and the rows of the installed item
+    // classes; registering again replaces the create functions.
     void RegisterItemClasses();
+    // The item classes sit above the framework, which names none of them:
+    // their library installs the function that adds their rows, before the
+    // first RegisterItemClasses. Null installs none.
+    static void SetItemClassRows(ItemClassRowsFn addRows);
     // Adds the class under that key, or gives an existing key this create function.
     void RegisterItemClass(const char* name, ItemCreateFn createFn);
     // The create function registered under the class name in any letter

@@ -1,10 +1,12 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itemangledpanel.h"
-#include "cellwright/items/classes/itembarrieranchor.h"
-#include "cellwright/items/classes/itembarrierextent.h"
-#include "cellwright/items/classes/itembarrierhazard.h"
 #include "foundation/strtools.h"
+
+namespace {
+
+ItemClassRowsFn g_pfnAddItemClassRows = nullptr;
+
+}  // namespace
 
 bool CompareItemClassName(const ItemClassEntry_t& a, const ItemClassEntry_t& b)
 {
@@ -31,13 +33,12 @@ ItemCreateFn CEditorItemFactory::FindItemClass(const char* name) const
     return found == m_ItemClasses.InvalidIndex() ? nullptr : m_ItemClasses.Element(found).createFn;
 }
 
-// The rows go in the order of the class table; each class of the item classes
-// library adds its row here.
+void CEditorItemFactory::SetItemClassRows(ItemClassRowsFn addRows) { g_pfnAddItemClassRows = addRows; }
+
+// The base class's row comes first, as in the class table.
 void CEditorItemFactory::RegisterItemClasses()
 {
     RegisterItemClass("itembase", &CEditorItemFactory::CreateItemOfClass<CEditorItemBase>);
-    RegisterItemClass("itemangledpanel", &CEditorItemFactory::CreateItemOfClass<CItemAngledPanel>);
-    RegisterItemClass("itembarrierhazard", &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazard>);
-    RegisterItemClass("itembarrier", &CEditorItemFactory::CreateItemOfClass<CItemBarrierAnchor>);
-    RegisterItemClass("itembarrierextent", &CEditorItemFactory::CreateItemOfClass<CItemBarrierExtent>);
+    if (g_pfnAddItemClassRows)
+        g_pfnAddItemClassRows(*this);
 }

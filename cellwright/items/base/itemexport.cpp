@@ -84,6 +84,11 @@ void ExportEmbedFaceSolids(const CEditorItemBase& item, CExportCounts& counts, C
 
 void CEditorItemBase::PrepareForExport() {}
 
+bool CEditorItemBase::SpansVoxelFace(const IntVector3D& voxel, const IntVector3D& dir) const
+{
+    return m_VoxelPosition == voxel && m_UpVector == dir;
+}
+
 void CEditorItemBase::FinishExport() {}
 
 void CEditorItemBase::Export(CExportCounts* counts, CUtlText* output)

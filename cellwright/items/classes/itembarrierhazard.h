@@ -77,7 +77,7 @@ public:
     // Whether the field covers the wall on the far side of the voxel in
     // direction dir, seen from the open voxel: the map export tiles such
     // walls small.
-    bool SpansVoxelFace(const IntVector3D& voxel, const IntVector3D& dir) const;
+    bool SpansVoxelFace(const IntVector3D& voxel, const IntVector3D& dir) const override;
 
     // ---- Map export ------------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/classes/itemcatapult.h"
+#include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
 #include "keel/dbg.h"
 #include "tests/support/doubles/doubles_internal.h"
@@ -283,6 +284,7 @@ void ClearItems()
 {
     g_EditorItemFactory.Clear();
     g_EditorItemFactory.ClearItemDefinitions();
+    InstallItemClasses();
     g_EditorItemFactory.RegisterItemClasses();
     RegisterHazardExtentDouble();
     g_EditorItemFactory.RegisterItemClass("testitem", &CEditorItemFactory::CreateItemOfClass<CTestItem>);

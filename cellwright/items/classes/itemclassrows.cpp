@@ -1,0 +1,22 @@
+#include "cellwright/items/classes/itemclassrows.h"
+
+#include "cellwright/export/itemexportdriver.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itemangledpanel.h"
+#include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/items/classes/itembarrierextent.h"
+#include "cellwright/items/classes/itembarrierhazard.h"
+
+void AddItemClassRows(CEditorItemFactory& factory)
+{
+    factory.RegisterItemClass("itemangledpanel", &CEditorItemFactory::CreateItemOfClass<CItemAngledPanel>);
+    factory.RegisterItemClass("itembarrierhazard", &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazard>);
+    factory.RegisterItemClass("itembarrier", &CEditorItemFactory::CreateItemOfClass<CItemBarrierAnchor>);
+    factory.RegisterItemClass("itembarrierextent", &CEditorItemFactory::CreateItemOfClass<CItemBarrierExtent>);
+}
+
+void InstallItemClasses()
+{
+    CEditorItemFactory::SetItemClassRows(&AddItemClassRows);
+    SetItemClassExportPass(&CItemBarrierAnchor::ExportBarrierRuns);
+}

@@ -1,0 +1,52 @@
+// The puzzle item classes as the item manager's registry finds them.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itemangledpanel.h"
+#include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/items/classes/itembarrierextent.h"
+#include "cellwright/items/classes/itembarrierhazard.h"
+#include "cellwright/items/classes/itemclassrows.h"
+#include "tests/support/editorworld.h"
+
+namespace {
+
+template <class ItemClass>
+bool CreatesClass(const CEditorItemFactory& factory, const char* key)
+{
+    const ItemCreateFn create = factory.FindItemClass(key);
+    if (!create)
+        return false;
+    std::unique_ptr<CEditorItemBase> item((const_cast<CEditorItemFactory&>(factory).*create)());
+    return dynamic_cast<ItemClass*>(item.get()) != nullptr;
+}
+
+using ItemClassRows = EditorWorldTest;
+
+TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
+{
+    InstallItemClasses();
+    CEditorItemFactory factory;
+    factory.RegisterItemClasses();
+    EXPECT_EQ(factory.GetItemClassCount(), 5);
+    EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
+    EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
+    EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
+    EXPECT_TRUE(CreatesClass<CItemBarrierAnchor>(factory, "ItemBarrier"));
+    EXPECT_TRUE(CreatesClass<CItemBarrierExtent>(factory, "ItemBarrierExtent"));
+}
+
+TEST_F(ItemClassRows, WithoutInstalledRowsOnlyTheBaseIsRegistered)
+{
+    CEditorItemFactory::SetItemClassRows(nullptr);
+    CEditorItemFactory factory;
+    factory.RegisterItemClasses();
+    InstallItemClasses();
+    EXPECT_EQ(factory.GetItemClassCount(), 1);
+    EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "itembase"));
+    EXPECT_EQ(factory.FindItemClass("itembarrier"), nullptr);
+}
+
+}  // namespace
