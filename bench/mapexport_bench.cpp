@@ -11,6 +11,8 @@
 #include "bench/benchhazards.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/kmxdocument.h"
+#include "cellwright/export/mapexport.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -93,6 +95,7 @@ CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 
 void ReadDefinitions()
 {
+    InstallMapExport();
     CUtlBuffer text;
     text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
     Factory().BuildPropertyTable();
@@ -156,7 +159,7 @@ static void BM_CountingPass(benchmark::State& state)
 {
     BuildChamber();
     for (auto _ : state)
-        g_VoxelTestChamber.GetKMXExportString(nullptr);
+        GetKMXExportString(g_VoxelTestChamber, nullptr);
     state.counters["brushes"] = g_ExportStats.world.brushes;
     Factory().Clear();
 }
@@ -169,7 +172,7 @@ static void BM_FullTextExport(benchmark::State& state)
     for (auto _ : state)
     {
         CUtlText text;
-        g_VoxelTestChamber.GetKMXExportString(&text);
+        GetKMXExportString(g_VoxelTestChamber, &text);
         bytes += text.CharCount();
     }
     state.SetBytesProcessed(bytes);

@@ -3,7 +3,6 @@
 #include <math.h>
 
 #include "cellwright/core/hostservices.h"
-#include "cellwright/export/exportfilebuffer.h"
 #include "keel/dbg.h"
 
 CEditorLogLine::~CEditorLogLine()
@@ -31,9 +30,4 @@ float ComputeSelectionPulse()
 bool IsPointInRect(int x, int y, int width, int height, int px, int py)
 {
     return x <= px && y <= py && px < x + width && py < y + height;
-}
-
-void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text)
-{
-    writer.m_Buffer.WriteBytes(text.Text(), text.CharCount());
 }

@@ -1,11 +1,8 @@
 // Small operations several editor subsystems share: the indented diagnostic
-// log line, the pulse of blinking highlights, a point-in-rectangle test and
-// appending text to the map-source file being written.
+// log line, the pulse of blinking highlights and a point-in-rectangle test.
 #pragma once
 
 #include "foundation/utltext.h"
-
-struct CExportFileBuffer;
 
 // The editor's message line: a text that prints itself as an editor console
 // message when it goes out of scope, unless it is empty.
@@ -27,6 +24,3 @@ float ComputeSelectionPulse();
 
 // x <= px < x + width and y <= py < y + height.
 bool IsPointInRect(int x, int y, int width, int height, int px, int py);
-
-// Appends the text's characters, without a terminator, to the file's bytes.
-void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text);

@@ -12,7 +12,6 @@
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/export/exportstats.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemvoxel.h"
@@ -23,6 +22,8 @@
 CVoxelTestChamber g_VoxelTestChamber;
 
 namespace {
+
+CVoxelTestChamber::BudgetCounter g_pfnBudgetCounter = nullptr;
 
 void SetAllWallFlags(VoxelCell_t& cell, bool quindleable)
 {
@@ -215,24 +216,20 @@ void CVoxelTestChamber::Update()
     ComputeBudgetTotals();
 }
 
+void CVoxelTestChamber::SetBudgetCounter(BudgetCounter counter) { g_pfnBudgetCounter = counter; }
+
 void CVoxelTestChamber::ComputeBudgetTotals()
 {
-    GetKMXExportString(nullptr);
-    CExportCounts total = {0, 0, 0, 0};
-    auto add = [&total](const CExportCounts& counts) {
-        total.entities += counts.entities;
-        total.brushes += counts.brushes;
-        total.brushSides += counts.brushSides;
-        total.overlays += counts.overlays;
-    };
-    for (int i = 0; i < g_ExportStats.itemTypes.Count(); ++i)
-        add(g_ExportStats.itemTypes[i]);
-    add(g_ExportStats.world);
-    add(g_ExportStats.connections);
-    m_nBudgetEntities = total.entities;
-    m_nBudgetBrushes = total.brushes;
-    m_nBudgetBrushSides = total.brushSides;
-    m_nBudgetOverlays = total.overlays;
+    if (g_pfnBudgetCounter)
+        g_pfnBudgetCounter(*this);
+}
+
+void CVoxelTestChamber::SetBudgetTotals(int entities, int brushes, int brushSides, int overlays)
+{
+    m_nBudgetEntities = entities;
+    m_nBudgetBrushes = brushes;
+    m_nBudgetBrushSides = brushSides;
+    m_nBudgetOverlays = overlays;
 }
 
 void CVoxelTestChamber::MarkGeometryChanged()

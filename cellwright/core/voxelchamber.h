@@ -156,8 +156,14 @@ public:
 
     // One slice of the surface graph, then the budget totals.
     void Update();
-    // Counts a map export and sums its statistics into the budget totals.
+    // Counts a map export and sums its statistics into the budget totals,
+    // through the budget counter; without one the totals stay as they are.
     void ComputeBudgetTotals();
+    // The map export sits above the chamber: it installs the function that
+    // counts an export and sets the totals. Null installs none.
+    using BudgetCounter = void (*)(CVoxelTestChamber& chamber);
+    static void SetBudgetCounter(BudgetCounter counter);
+    void SetBudgetTotals(int entities, int brushes, int brushSides, int overlays);
     int GetBudgetEntities() const { return m_nBudgetEntities; }
     int GetBudgetBrushes() const { return m_nBudgetBrushes; }
     int GetBudgetBrushSides() const { return m_nBudgetBrushSides; }
@@ -377,44 +383,12 @@ public:
     void DrawSurfaceNodeDebug() const;
     int GetRouteDistanceMax() const { return m_nRouteDistanceMax; }
     void SetRouteDistanceMax(int distance) { m_nRouteDistanceMax = distance; }
-    // ---- The map source document (bodies in the export library) ----------------------------
+    // ---- The map export's items list ------------------------------------------------------------
 
-    // The map source text of the chamber and its items appended to output;
-    // with no output only counts into the export statistics.
-    void GetKMXExportString(CUtlText* output);
-    // The fixed opening and closing blocks of every document.
-    static const CUtlText& KMXHeader();
-    static const CUtlText& KMXFooter();
-    // The world block: worldspawn keys, the voxel brushes, the items' world
-    // solids and the goo volumes.
-    void KMXWorld(CUtlText* output);
-    // Writes the document to the file; false, with the message "Can't write
-    // file" and the path, when the file cannot be written.
-    bool ExportFile(const CUtlText& path);
-    // Point lights through the open space of the chamber, brighter where
-    // more of the walls around accept quindle shots. Not part of the document.
-    void AutoLightAmbient(CUtlText* output);
-
-    // ---- Voxel brushes of the map export -------------------------------------------------------
-    // Bodies in the export library. Sides use the side convention, so the
-    // wall on side s of a voxel is its face (s + 3) mod 6.
-
-    // Refills the list of items whose walls get small tiles: the live light
-    // panels, then the live hazard fields. The world block starts with it.
-    void CollectSmallGridItems();
+    // The items whose walls get small tiles, as the last map export's world
+    // block listed them.
     const CUtlDynArray<CEditorItemBase*>& GetSmallGridItems() const { return m_SmallGridItems; }
-    // Whether an item of that list stands on, or a hazard field spans, the
-    // wall on that side of the voxel. False for sides outside 0..5.
-    bool HasSmallGridItem(const IntVector3D& voxel, int side) const;
-    // The wall material of a side by its wall flag and tile grid
-    // (WallTileGrid).
-    static CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid);
-    // One "side" block of the voxel's brush; allocates an export id for a
-    // hidden side. Empty for sides outside 0..5.
-    CUtlText FormatKMXVoxelSide(int x, int y, int z, int side, bool quindleable);
-    // The voxel's brush: with output its "solid" block; always one brush and
-    // six sides into counts.
-    void WriteKMXVoxelSolid(int x, int y, int z, CExportCounts& counts, CUtlText* output);
+    CUtlDynArray<CEditorItemBase*>& GetSmallGridItems() { return m_SmallGridItems; }
 
     // ---- Extrusion steps and block moves ----------------------------------------------------
     // Each step first checks whether it can be made; a refused step records

@@ -26,3 +26,8 @@ bool CExportFileBuffer::Write()
 {
     return m_bFileCreated && m_nMode == kWriteMode && m_Buffer.IsValid() && WriteBuffer(m_Path, m_Buffer);
 }
+
+void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text)
+{
+    writer.m_Buffer.WriteBytes(text.Text(), text.CharCount());
+}

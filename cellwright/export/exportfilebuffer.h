@@ -20,3 +20,6 @@ struct CExportFileBuffer
     CUtlBuffer m_Buffer;  // binary, no initial size, no grow step
     int m_nMode = 2;      // write
 };
+
+// Appends the text's characters, without a terminator, to the file's bytes.
+void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text);

@@ -1,5 +1,7 @@
 #include "cellwright/export/exportstats.h"
 
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxdocument.h"
 #include "cellwright/items/base/editoritemfactory.h"
 
 CExportStats g_ExportStats;
@@ -53,4 +55,21 @@ void ResetMapExportState(CExportStats& stats)
     stats.itemTypes.SetCount(g_EditorItemFactory.GetItemDefinitionCount());
     stats.world = CExportCounts{};
     stats.connections = CExportCounts{};
+}
+
+void CountBudgetTotals(CVoxelTestChamber& chamber)
+{
+    GetKMXExportString(chamber, nullptr);
+    CExportCounts total = {0, 0, 0, 0};
+    auto add = [&total](const CExportCounts& counts) {
+        total.entities += counts.entities;
+        total.brushes += counts.brushes;
+        total.brushSides += counts.brushSides;
+        total.overlays += counts.overlays;
+    };
+    for (int i = 0; i < g_ExportStats.itemTypes.Count(); ++i)
+        add(g_ExportStats.itemTypes[i]);
+    add(g_ExportStats.world);
+    add(g_ExportStats.connections);
+    chamber.SetBudgetTotals(total.entities, total.brushes, total.brushSides, total.overlays);
 }

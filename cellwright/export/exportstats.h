@@ -7,6 +7,7 @@
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
+class CVoxelTestChamber;
 struct EditorItemDef_t;
 
 // Totals of one export; writers only add to them.
@@ -44,3 +45,8 @@ extern CExportStats g_ExportStats;
 // Starts a pass: one zeroed record per item definition (the old array is
 // released first), and zeroed world and connection records.
 void ResetMapExportState(CExportStats& stats);
+
+// The chamber's budget counter: counts a map export of the chamber, then sets
+// each budget total to the sum of its field over every item type's record,
+// the world's and the connections'.
+void CountBudgetTotals(CVoxelTestChamber& chamber);

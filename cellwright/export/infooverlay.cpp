@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr float kVoxelUnits = 128.0f;
 
 struct OverlayBasis
 {

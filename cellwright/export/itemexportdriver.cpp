@@ -11,6 +11,7 @@
 #include "cellwright/export/instancemapreader.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
+#include "cellwright/export/itemdefaultexport.h"
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
@@ -21,9 +22,6 @@
 namespace {
 
 ItemClassExportPass g_pfnItemClassExportPass = nullptr;
-
-constexpr int kVoxelUnits = 128;
-constexpr int kGooTopSurface = 2;
 
 bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type == CONNECTION_TBEAM_POLARITY; }
 
@@ -40,10 +38,10 @@ CExportCounts* CountsOfItem(const CEditorItemBase* item)
 // Whether items of the type can be created. The counting pass asks on every
 // tick: a missing type is reported once (by the statistics' look-up), not
 // once per voxel.
-bool CanCreateItemsOfType(const char* type)
+bool CanCreateItemsOfType(const CEditorItemFactory& factory, const char* type)
 {
-    for (int i = 0; i < g_EditorItemFactory.GetItemDefinitionCount(); ++i)
-        if (g_EditorItemFactory.GetItemDefinition(i)->type.EqualsCString(type))
+    for (int i = 0; i < factory.GetItemDefinitionCount(); ++i)
+        if (factory.GetItemDefinition(i)->type.EqualsCString(type))
             return true;
     g_ExportStats.CountsForItemType(type);
     return false;
@@ -149,47 +147,48 @@ void WarnCountMismatch(const char* prefix, const CUtlText& what, int expected, i
 
 void SetItemClassExportPass(ItemClassExportPass pass) { g_pfnItemClassExportPass = pass; }
 
-void CEditorItemFactory::ExportWorldSolidsForItems(CUtlText* output)
+void ExportWorldSolidsForItems(CEditorItemFactory& factory, CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CEditorItemFactory::ExportWorldSolidsForItems");
-    for (int i = 0; i < m_Items.Count(); ++i)
+    for (int i = 0; i < factory.GetItemCount(); ++i)
     {
-        CEditorItemBase* item = m_Items[i];
+        CEditorItemBase* item = factory.GetItem(i);
         if (CExportCounts* counts = CountsOfItem(item))
-            item->ExportWorldSolidsForItem(counts, output);
+            ExportWorldSolidsForItem(*item, counts, output);
     }
 }
 
-void CEditorItemFactory::ExportGooTriggers(const IntVector3D& start, const IntVector3D& end, CExportCounts& counts,
-                                           CUtlText* output)
+void ExportGooTriggers(CEditorItemFactory& /*factory*/, const IntVector3D& start, const IntVector3D& end,
+                       CExportCounts& counts, CUtlText* output)
 {
     const IntVector3D origin = start * kVoxelUnits + IntVector3D(kVoxelUnits / 2, kVoxelUnits / 2, kVoxelUnits / 2);
     for (const GooTrigger& trigger : kGooTriggers)
         ExportGooTrigger(trigger, origin, start, end, counts, output);
 }
 
-void CEditorItemFactory::CreateIndicatorItemsForExport(CUtlDynArray<CEditorItemBase*>& indicators)
+void CreateIndicatorItemsForExport(CEditorItemFactory& factory, CUtlDynArray<CEditorItemBase*>& indicators)
 {
-    const bool canCreateToggles = CanCreateItemsOfType("ITEM_INDICATOR_TOGGLE");
-    const int itemCount = m_Items.Count();
+    const bool canCreateToggles = CanCreateItemsOfType(factory, "ITEM_INDICATOR_TOGGLE");
+    const int itemCount = factory.GetItemCount();
     for (int i = 0; i < itemCount && canCreateToggles; ++i)
     {
-        CEditorItemBase* sender = m_Items[i];
+        CEditorItemBase* sender = factory.GetItem(i);
         if (!SendsOnAntLines(sender))
             continue;
-        CEditorItemBase* toggle = CreateItemByType("ITEM_INDICATOR_TOGGLE", sender->GetVoxelPosition(), IntVector3D());
+        CEditorItemBase* toggle =
+            factory.CreateItemByType("ITEM_INDICATOR_TOGGLE", sender->GetVoxelPosition(), IntVector3D());
         if (!toggle)
             continue;
         indicators.AddToTail(toggle);
-        CreateConnection(sender, toggle, CONNECTION_STANDARD, false, false);
+        factory.CreateConnection(sender, toggle, CONNECTION_STANDARD, false, false);
         toggle->SetPropertyValue(ITEM_PROPERTY_INDICATOR_NAME, IndicatorName(sender), true);
     }
     // Connections made here end at indicator items, which show no
     // indicators of their own: only those from before are asked.
-    const int connectionCount = m_Connections.Count();
+    const int connectionCount = factory.GetConnectionCount();
     for (int i = 0; i < connectionCount; ++i)
     {
-        CEditorItemConnection* connection = m_Connections[i];
+        CEditorItemConnection* connection = factory.GetConnection(i);
         if (!IsAntLineType(connection->GetType()))
             continue;
         CEditorItemConnectionAntLine* antLine = dynamic_cast<CEditorItemConnectionAntLine*>(connection);
@@ -197,23 +196,23 @@ void CEditorItemFactory::CreateIndicatorItemsForExport(CUtlDynArray<CEditorItemB
         if (!panel)
             continue;
         indicators.AddToTail(panel);
-        CreateConnection(connection->GetSender(), panel, CONNECTION_STANDARD, false, false);
+        factory.CreateConnection(connection->GetSender(), panel, CONNECTION_STANDARD, false, false);
     }
 }
 
-void CEditorItemFactory::ExportItemsToKMX(CUtlText* output)
+void ExportItemsToKMX(CEditorItemFactory& factory, CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CEditorItemFactory::ExportItemsToKMX");
     // The temporary items take ids of their own; the next real item gets the
     // id it would have had, however many exports ran in between.
-    const int nextItemID = m_nNextItemID;
-    SetExportRunning(true);
+    const int nextItemID = factory.GetNextItemID();
+    factory.SetExportRunning(true);
 
     CUtlDynArray<CEditorItemBase*> gooItems;
-    CollectItemsOfType("ITEM_GOO", gooItems);
+    factory.CollectItemsOfType("ITEM_GOO", gooItems);
     CExportCounts& gooCounts = *g_ExportStats.CountsForItemType("ITEM_GOO");
     const bool hasGooItems = gooItems.Count() > 0;
-    const bool canCreateLights = CanCreateItemsOfType("ITEM_POINT_LIGHT");
+    const bool canCreateLights = CanCreateItemsOfType(factory, "ITEM_POINT_LIGHT");
 
     // z outermost, then x, y innermost: goo runs lie along y.
     CUtlDynArray<CEditorItemBase*> lights;
@@ -228,7 +227,7 @@ void CEditorItemFactory::ExportItemsToKMX(CUtlText* output)
                 const IntVector3D voxel(x, y, z);
                 if (hasGooItems)
                 {
-                    if (g_VoxelTestChamber.CellAt(voxel).gooState == kGooTopSurface)
+                    if (g_VoxelTestChamber.CellAt(voxel).gooState == kGooTop)
                     {
                         if (runStart.x < 0)
                             runStart = voxel;
@@ -236,35 +235,35 @@ void CEditorItemFactory::ExportItemsToKMX(CUtlText* output)
                     }
                     else if (runStart.x >= 0)
                     {
-                        ExportGooTriggers(runStart, runEnd, gooCounts, output);
+                        ExportGooTriggers(factory, runStart, runEnd, gooCounts, output);
                         runStart = runEnd = IntVector3D(-1, -1, -1);
                     }
                 }
                 if (canCreateLights)
-                    AddPointLightAt(x, y, z, lights);
+                    factory.AddPointLightAt(x, y, z, lights);
             }
             if (runStart.x >= 0)
-                ExportGooTriggers(runStart, runEnd, gooCounts, output);
+                ExportGooTriggers(factory, runStart, runEnd, gooCounts, output);
         }
 
     CUtlDynArray<CEditorItemBase*> indicators;
-    CreateIndicatorItemsForExport(indicators);
+    CreateIndicatorItemsForExport(factory, indicators);
 
-    for (int i = 0; i < m_Items.Count(); ++i)
-        if (!m_Items[i]->IsDeleted())
-            m_Items[i]->PrepareForExport();
-    for (int i = 0; i < m_Items.Count(); ++i)
+    for (int i = 0; i < factory.GetItemCount(); ++i)
+        if (!factory.GetItem(i)->IsDeleted())
+            factory.GetItem(i)->PrepareForExport();
+    for (int i = 0; i < factory.GetItemCount(); ++i)
     {
-        CEditorItemBase* item = m_Items[i];
+        CEditorItemBase* item = factory.GetItem(i);
         CExportCounts* counts = CountsOfItem(item);
         if (item->IsDeleted() || !counts)
             continue;
         item->Export(counts, output);
         item->ExportOverlays(counts, output);
     }
-    for (int i = 0; i < m_Items.Count(); ++i)
-        if (!m_Items[i]->IsDeleted())
-            m_Items[i]->FinishExport();
+    for (int i = 0; i < factory.GetItemCount(); ++i)
+        if (!factory.GetItem(i)->IsDeleted())
+            factory.GetItem(i)->FinishExport();
     if (g_pfnItemClassExportPass)
         g_pfnItemClassExportPass(output);
 
@@ -273,19 +272,19 @@ void CEditorItemFactory::ExportItemsToKMX(CUtlText* output)
     for (int i = indicators.Count() - 1; i >= 0; --i)
     {
         if (CEditorItemConnection* input = FirstInput(indicators[i]))
-            DeleteConnection(input);
-        DeleteItem(indicators[i], true);
+            factory.DeleteConnection(input);
+        factory.DeleteItem(indicators[i], true);
     }
-    for (int i = 0; i < m_Connections.Count(); ++i)
-        m_Connections[i]->Export(&g_ExportStats.connections, output);
+    for (int i = 0; i < factory.GetConnectionCount(); ++i)
+        factory.GetConnection(i)->Export(&g_ExportStats.connections, output);
     for (int i = lights.Count() - 1; i >= 0; --i)
-        DeleteItem(lights[i], true);
+        factory.DeleteItem(lights[i], true);
 
-    SetExportRunning(false);
-    m_nNextItemID = nextItemID;
+    factory.SetExportRunning(false);
+    factory.SetNextItemID(nextItemID);
 }
 
-void CEditorItemFactory::CheckInstanceCounts(const ItemInstanceDef_t& instance, const CUtlText& what)
+void CheckInstanceCounts(CEditorItemFactory& /*factory*/, const ItemInstanceDef_t& instance, const CUtlText& what)
 {
     if (instance.name.CharCount() == 0)
         return;

@@ -1,10 +1,13 @@
 // The map source document of the chamber: header, world block, the items'
 // entities and footer, and writing it to a file.
-#include "cellwright/core/editorutils.h"
+#include "cellwright/export/kmxdocument.h"
+
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportfilebuffer.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/itemexportdriver.h"
 #include "cellwright/export/kmxtext.h"
+#include "cellwright/export/voxelsolid.h"
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -12,8 +15,6 @@
 #include "foundation/profilescope.h"
 
 namespace {
-
-constexpr int kGooTopSurface = 2;
 
 CUtlText BuildHeader()
 {
@@ -82,7 +83,7 @@ void AppendWorldOpening(CVoxelTestChamber& chamber, CUtlText& out)
 
 bool IsGooTopSurface(const CVoxelTestChamber& chamber, const IntVector3D& voxel)
 {
-    return chamber.IsInBounds(voxel) && chamber.CellAt(voxel).gooState == kGooTopSurface;
+    return chamber.IsInBounds(voxel) && chamber.CellAt(voxel).gooState == kGooTop;
 }
 
 // Goo items standing on goo surfaces at more than one height make every goo
@@ -143,53 +144,53 @@ void LogCannotWrite(const CUtlText& path)
 
 }  // namespace
 
-const CUtlText& CVoxelTestChamber::KMXHeader()
+const CUtlText& KMXHeader()
 {
     static const CUtlText header = BuildHeader();
     return header;
 }
 
-const CUtlText& CVoxelTestChamber::KMXFooter()
+const CUtlText& KMXFooter()
 {
     static const CUtlText footer = BuildFooter();
     return footer;
 }
 
-void CVoxelTestChamber::GetKMXExportString(CUtlText* output)
+void GetKMXExportString(CVoxelTestChamber& chamber, CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::GetKMXExportString");
     ResetMapExportState(g_ExportStats);
-    ResetExportIDs();
-    ClearExtraFaceIDs();
+    chamber.ResetExportIDs();
+    chamber.ClearExtraFaceIDs();
     if (output)
         output->AppendText(KMXHeader());
-    KMXWorld(output);
-    g_EditorItemFactory.ExportItemsToKMX(output);
+    KMXWorld(chamber, output);
+    ExportItemsToKMX(g_EditorItemFactory, output);
     if (output)
         output->AppendText(KMXFooter());
 }
 
-void CVoxelTestChamber::KMXWorld(CUtlText* output)
+void KMXWorld(CVoxelTestChamber& chamber, CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::KMXWorld");
-    CollectSmallGridItems();
+    CollectSmallGridItems(chamber);
     if (output)
-        AppendWorldOpening(*this, *output);
+        AppendWorldOpening(chamber, *output);
     // The ring just outside the chamber counts as solid, so every open
     // voxel gets its shell.
-    const IntVector3D& size = ChamberSize();
+    const IntVector3D& size = chamber.ChamberSize();
     for (int x = -1; x <= size.x; ++x)
         for (int y = -1; y <= size.y; ++y)
             for (int z = -1; z <= size.z; ++z)
-                if (ShouldExportVoxelBrush(x, y, z))
-                    WriteKMXVoxelSolid(x, y, z, g_ExportStats.world, output);
-    g_EditorItemFactory.ExportWorldSolidsForItems(output);
-    ExportGooVolumes(*this, output);
+                if (chamber.ShouldExportVoxelBrush(x, y, z))
+                    WriteKMXVoxelSolid(chamber, x, y, z, g_ExportStats.world, output);
+    ExportWorldSolidsForItems(g_EditorItemFactory, output);
+    ExportGooVolumes(chamber, output);
     if (output)
         AppendKMXLine(*output, 0, "}");
 }
 
-bool CVoxelTestChamber::ExportFile(const CUtlText& path)
+bool ExportFile(CVoxelTestChamber& chamber, const CUtlText& path)
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::ExportFile");
     LogItemMessage({"CVoxelTestChamber::Export KMX", path.Text(), "..."});
@@ -201,11 +202,12 @@ bool CVoxelTestChamber::ExportFile(const CUtlText& path)
         return false;
     }
     CUtlText document;
-    GetKMXExportString(&document);
+    GetKMXExportString(chamber, &document);
     AppendTextToWriterBuffer(file, document);
-    CUtlText size;
-    size.AssignFormatted("(%g,%g,%g)", double(ChamberSize().x), double(ChamberSize().y), double(ChamberSize().z));
-    LogItemMessage({"CVoxelTestChamber::Export KMX success, chamber size:", size.Text()});
+    const IntVector3D& size = chamber.ChamberSize();
+    CUtlText sizeText;
+    sizeText.AssignFormatted("(%g,%g,%g)", double(size.x), double(size.y), double(size.z));
+    LogItemMessage({"CVoxelTestChamber::Export KMX success, chamber size:", sizeText.Text()});
     // The success line tells that the document was built; a file that then
     // cannot take it is a failure all the same.
     if (!file.Write())

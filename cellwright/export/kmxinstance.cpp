@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float kVoxelUnits = 128.0f;
 
 // The instance entry of the item's definition, or null when the index lies
 // outside its list (the list is read from the definition file).

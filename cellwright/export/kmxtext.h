@@ -4,6 +4,9 @@
 
 #include "foundation/utltext.h"
 
+// Map units along the edge of one voxel.
+constexpr int kVoxelUnits = 128;
+
 // tabs tab characters, the text and a line feed.
 void AppendKMXLine(CUtlText& out, int tabs, const char* text);
 // tabs tab characters, then "key" "value" and a line feed.

@@ -1,6 +1,8 @@
 // The chamber's own brushes in the map source text: one cube per exported
 // voxel, its six sides with their ids and wall materials, and the items
 // beside which walls get small tiles.
+#include "cellwright/export/voxelsolid.h"
+
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr int kVoxelUnits = 128;
 
 // The three plane points of each side as corner selectors: 0 the voxel's
 // low coordinate on that axis, 1 its high one. Each winding makes the plane
@@ -106,31 +107,33 @@ const char* PlainMaterial(int side, int tileGrid)
 
 }  // namespace
 
-void CVoxelTestChamber::CollectSmallGridItems()
+void CollectSmallGridItems(CVoxelTestChamber& chamber)
 {
-    m_SmallGridItems.Purge();
-    g_EditorItemFactory.CollectItemsOfType("ITEM_LIGHT_PANEL", m_SmallGridItems);
-    g_EditorItemFactory.CollectItemsOfType("ITEM_BARRIER_HAZARD", m_SmallGridItems);
+    CUtlDynArray<CEditorItemBase*>& items = chamber.GetSmallGridItems();
+    items.Purge();
+    g_EditorItemFactory.CollectItemsOfType("ITEM_LIGHT_PANEL", items);
+    g_EditorItemFactory.CollectItemsOfType("ITEM_BARRIER_HAZARD", items);
 }
 
-bool CVoxelTestChamber::HasSmallGridItem(const IntVector3D& voxel, int side) const
+bool HasSmallGridItem(const CVoxelTestChamber& chamber, const IntVector3D& voxel, int side)
 {
     if (!IsSide(side))
         return false;
     const IntVector3D& dir = g_OrientationNormals[side];
     const IntVector3D openVoxel = voxel + dir;
-    for (int i = 0; i < m_SmallGridItems.Count(); ++i)
-        if (m_SmallGridItems[i]->SpansVoxelFace(openVoxel, dir))
+    const CUtlDynArray<CEditorItemBase*>& items = chamber.GetSmallGridItems();
+    for (int i = 0; i < items.Count(); ++i)
+        if (items[i]->SpansVoxelFace(openVoxel, dir))
             return true;
     return false;
 }
 
-CUtlText CVoxelTestChamber::GetFaceMaterial(int side, bool quindleable, int tileGrid)
+CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid)
 {
     return quindleable ? QuindleableMaterial(side, tileGrid) : PlainMaterial(side, tileGrid);
 }
 
-CUtlText CVoxelTestChamber::FormatKMXVoxelSide(int x, int y, int z, int side, bool quindleable)
+CUtlText FormatKMXVoxelSide(CVoxelTestChamber& chamber, int x, int y, int z, int side, bool quindleable)
 {
     if (!IsSide(side))
         return CUtlText();
@@ -138,11 +141,11 @@ CUtlText CVoxelTestChamber::FormatKMXVoxelSide(int x, int y, int z, int side, bo
     const IntVector3D neighbour = voxel + g_OrientationNormals[side];
     // A wall the room can see keeps its face's id, which overlays name; a
     // hidden side gets a fresh one.
-    const int id = IsSolid(neighbour) ? AllocateExportID() : GetFaceID(x, y, z, side);
+    const int id = chamber.IsSolid(neighbour) ? chamber.AllocateExportID() : CVoxelTestChamber::GetFaceID(x, y, z, side);
     CUtlText material = kGooWallMaterial;
-    if (!IsGoo(neighbour))
+    if (!chamber.IsGoo(neighbour))
         material = GetFaceMaterial(side, quindleable,
-                                   HasSmallGridItem(voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT);
+                                   HasSmallGridItem(chamber, voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT);
 
     CUtlText out;
     AppendKMXLine(out, 2, "side");
@@ -159,18 +162,19 @@ CUtlText CVoxelTestChamber::FormatKMXVoxelSide(int x, int y, int z, int side, bo
     return out;
 }
 
-void CVoxelTestChamber::WriteKMXVoxelSolid(int x, int y, int z, CExportCounts& counts, CUtlText* output)
+void WriteKMXVoxelSolid(CVoxelTestChamber& chamber, int x, int y, int z, CExportCounts& counts, CUtlText* output)
 {
     if (output)
     {
         // The solid's id comes before its sides' ids.
-        const int id = AllocateExportID();
+        const int id = chamber.AllocateExportID();
         AppendKMXLine(*output, 1, "solid");
         AppendKMXLine(*output, 1, "{");
         AppendKMXKeyValue(*output, 2, "id", FormatUnsigned(id));
         const IntVector3D voxel(x, y, z);
         for (int side = 0; side < kOrientationCount; ++side)
-            output->AppendText(FormatKMXVoxelSide(x, y, z, side, IsQuindleable(voxel, OppositeOrientation(side))));
+            output->AppendText(FormatKMXVoxelSide(chamber, x, y, z, side,
+                                                  chamber.IsQuindleable(voxel, OppositeOrientation(side))));
         AppendKMXSolidEditorBlock(*output, "0 183 193");
         AppendKMXLine(*output, 1, "}");
     }

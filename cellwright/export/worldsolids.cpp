@@ -4,6 +4,8 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
+#include "cellwright/export/kmxtext.h"
+#include "cellwright/export/voxelsolid.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/itemvoxel.h"
 #include "foundation/profilescope.h"
@@ -18,7 +20,6 @@ const CUtlText g_ButtonBaseTopMaterial("METAL/BLACK_FLOOR_METAL_001C");
 const CUtlText g_FizzlerCentreMaterial("EFFECTS/FIZZLER_CENTER");
 const CUtlText g_TriggerMaterial("TOOLS/TOOLSTRIGGER");
 
-constexpr int kVoxelUnits = 128;
 constexpr float kFieldTextureSize = 1024.0f;
 // The goo surface sits this far below the top of its voxel.
 constexpr int kGooSurfaceDrop = 32;
@@ -247,10 +248,10 @@ CUtlText WallMaterialOfSide(const IntVector3D& voxel, int side)
 {
     const IntVector3D neighbour = voxel + g_OrientationNormals[side];
     if (g_VoxelTestChamber.IsGoo(neighbour))
-        return CVoxelTestChamber::GetFaceMaterial(side, false, WALL_TILE_GRID_4X4);
+        return GetFaceMaterial(side, false, WALL_TILE_GRID_4X4);
     const int grid =
-        g_VoxelTestChamber.HasSmallGridItem(voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT;
-    return CVoxelTestChamber::GetFaceMaterial(side, g_VoxelTestChamber.IsQuindleable(neighbour, side), grid);
+        HasSmallGridItem(g_VoxelTestChamber, voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT;
+    return GetFaceMaterial(side, g_VoxelTestChamber.IsQuindleable(neighbour, side), grid);
 }
 
 void ExportHullsOfVoxel(const CEditorItemBase* item, const IntVector3D& voxel, CExportCounts& counts,
@@ -287,9 +288,9 @@ void GenerateFlipPanelHullSolid(const IntVector3D& centre, const IntVector3D& no
     const int side = OrientationFromNormal(normal);
     // Both faces take the front's side: white tiles on one face of the
     // panel, dark metal on the other.
-    solid.m_Sides[SIDE_FRONT].SetMaterial(CVoxelTestChamber::GetFaceMaterial(side, true, WALL_TILE_GRID_DEFAULT),
+    solid.m_Sides[SIDE_FRONT].SetMaterial(GetFaceMaterial(side, true, WALL_TILE_GRID_DEFAULT),
                                           TEXTURE_MODE_STRETCH);
-    solid.m_Sides[SIDE_BACK].SetMaterial(CVoxelTestChamber::GetFaceMaterial(side, false, WALL_TILE_GRID_DEFAULT),
+    solid.m_Sides[SIDE_BACK].SetMaterial(GetFaceMaterial(side, false, WALL_TILE_GRID_DEFAULT),
                                          TEXTURE_MODE_STRETCH);
     SetSmoothingGroups(solid, SIDE_FRONT, SIDE_BACK, 0);
     SetSideMaterials(solid, SIDE_PLUS_B, SIDE_PLUS_N, g_HullEdgeMaterial, TEXTURE_MODE_FLIP_PANEL_EDGE);

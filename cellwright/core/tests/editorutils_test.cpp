@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "cellwright/core/hostservices.h"
-#include "cellwright/export/exportfilebuffer.h"
 #include "tests/support/runtimefixture.h"
 
 namespace {
@@ -52,19 +51,6 @@ TEST_F(EditorUtils, PointInRectIncludesTheLowEdgesOnly)
     EXPECT_FALSE(IsPointInRect(10, 10, 5, 5, 10, 15));
     EXPECT_FALSE(IsPointInRect(10, 10, 5, 5, 9, 12));
     EXPECT_FALSE(IsPointInRect(10, 10, 0, 5, 10, 10)) << "an empty rectangle holds nothing";
-}
-
-TEST_F(EditorUtils, AppendTextToWriterBufferAddsCharactersWithoutTerminators)
-{
-    {
-        CExportFileBuffer writer;
-        AppendTextToWriterBuffer(writer, CUtlText("world\n{\n"));
-        AppendTextToWriterBuffer(writer, CUtlText(""));
-        AppendTextToWriterBuffer(writer, CUtlText("}\n"));
-        ASSERT_EQ(writer.m_Buffer.TellPut(), 10);
-        EXPECT_EQ(memcmp(writer.m_Buffer.Base(), "world\n{\n}\n", 10), 0);
-        EXPECT_TRUE(writer.m_Buffer.IsValid());
-    }
 }
 
 }  // namespace

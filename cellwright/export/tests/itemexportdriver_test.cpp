@@ -11,8 +11,11 @@
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/itemexportdriver.h"
+#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/tests/documenttestutil.h"
 #include "cellwright/export/tests/exporttestutil.h"
+#include "cellwright/export/voxelsolid.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -31,7 +34,7 @@ CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 std::string Document()
 {
     CUtlText text;
-    Chamber().GetKMXExportString(&text);
+    GetKMXExportString(Chamber(), &text);
     return text.Text();
 }
 
@@ -137,7 +140,7 @@ protected:
         Factory().ClearItemDefinitions();
         g_ExportStats.itemTypes.Purge();
         g_ExportStats.unknownTypes.Purge();
-        Chamber().CollectSmallGridItems();
+        CollectSmallGridItems(Chamber());
         FreshExportIdsTest<EditorWorldTest>::TearDown();
     }
 
@@ -170,14 +173,14 @@ TEST_F(ItemExportDriver, GooTriggersOfOneRunArePinned)
     ResetMapExportState(g_ExportStats);
     CExportCounts counts{};
     CUtlText text;
-    Factory().ExportGooTriggers(IntVector3D(2, 0, 1), IntVector3D(2, 2, 1), counts, &text);
+    ExportGooTriggers(Factory(), IntVector3D(2, 0, 1), IntVector3D(2, 2, 1), counts, &text);
     EXPECT_EQ(std::string(text.Text()), ReadFixtureFile("export/goo_triggers.kmx"));
     EXPECT_EQ(counts.entities, 2);
     EXPECT_EQ(counts.brushes, 2);
     EXPECT_EQ(counts.brushSides, 12);
 
     CExportCounts counted{};
-    Factory().ExportGooTriggers(IntVector3D(2, 0, 1), IntVector3D(2, 2, 1), counted, nullptr);
+    ExportGooTriggers(Factory(), IntVector3D(2, 0, 1), IntVector3D(2, 2, 1), counted, nullptr);
     EXPECT_EQ(counted.entities, 2);
     EXPECT_EQ(counted.brushes, 2);
     EXPECT_EQ(counted.brushSides, 12);
@@ -253,7 +256,7 @@ TEST_F(ItemExportDriver, AnExportLeavesTheListsAndTheNextIdAsTheyWere)
     Factory().CreateConnection(button, cube, CONNECTION_STANDARD, false, false);
     const ManagerState before = Snapshot();
     for (int tick = 0; tick < 5; ++tick)
-        Chamber().GetKMXExportString(nullptr);
+        GetKMXExportString(Chamber(), nullptr);
     Document();
     EXPECT_TRUE(Snapshot() == before);
     EXPECT_FALSE(Factory().IsExportRunning());
@@ -289,7 +292,7 @@ TEST_F(ItemExportDriver, EveryItemIsPreparedBeforeAnyIsWrittenAndWrittenBeforeAn
     Add("ITEM_STEP", IntVector3D(0, 0, 0));
     Add("ITEM_STEP", IntVector3D(0, 0, 0));
     g_Steps.clear();
-    Chamber().GetKMXExportString(nullptr);
+    GetKMXExportString(Chamber(), nullptr);
     const std::vector<std::string> expected = {
         "prepare 0", "prepare 1", "export 0", "overlays 0", "export 1", "overlays 1", "finish 0", "finish 1",
     };
@@ -319,7 +322,7 @@ TEST_F(ItemExportDriver, TheDocumentOfASmallChamberIsPinned)
 {
     BuildSmallChamber();
     GameFolder folder;
-    ASSERT_TRUE(Chamber().ExportFile("chamber.kmx"));
+    ASSERT_TRUE(ExportFile(Chamber(), "chamber.kmx"));
     const std::string text = folder.ReadFile("chamber.kmx");
     EXPECT_EQ(text, ReadFixtureFile("export/chamber_document.kmx"));
     EXPECT_EQ(CountOf(text, "\r"), 0u);
@@ -357,7 +360,7 @@ TEST_F(ItemExportDriver, TheCountingPassCountsWhatTheDocumentHolds)
                 Factory().CreateConnection(Factory().GetItem(i - 1), Factory().GetItem(i), CONNECTION_STANDARD, false,
                                            false);
         const ManagerState before = Snapshot();
-        Chamber().GetKMXExportString(nullptr);
+        GetKMXExportString(Chamber(), nullptr);
         const std::vector<int> counted = StatsSnapshot();
         const std::string text = Document();
         EXPECT_EQ(StatsSnapshot(), counted);

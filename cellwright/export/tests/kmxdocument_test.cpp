@@ -13,9 +13,11 @@
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/documenttestutil.h"
 #include "cellwright/export/tests/exporttestutil.h"
+#include "cellwright/export/voxelsolid.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/tests/gamefolder.h"
@@ -30,7 +32,7 @@ CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 std::string Document()
 {
     CUtlText text;
-    Chamber().GetKMXExportString(&text);
+    GetKMXExportString(Chamber(), &text);
     return text.Text();
 }
 
@@ -66,8 +68,8 @@ protected:
     // The header, footer and separator texts live until unload.
     void SetUp() override
     {
-        CVoxelTestChamber::KMXHeader();
-        CVoxelTestChamber::KMXFooter();
+        KMXHeader();
+        KMXFooter();
         GetConnectionFieldSeparator();
         FreshExportIdsTest<EditorWorldTest>::SetUp();
     }
@@ -75,7 +77,7 @@ protected:
     {
         g_ExportStats.itemTypes.Purge();
         g_ExportStats.unknownTypes.Purge();
-        Chamber().CollectSmallGridItems();
+        CollectSmallGridItems(Chamber());
         FreshExportIdsTest<EditorWorldTest>::TearDown();
     }
 };
@@ -199,7 +201,7 @@ TEST_F(KMXDocument, TheCountingPassCountsWhatTheDocumentHolds)
         if (round % 2 == 0)
             AddGooItem(IntVector3D(int(random() % size.x), int(random() % size.y), int(random() % size.z)));
 
-        Chamber().GetKMXExportString(nullptr);
+        GetKMXExportString(Chamber(), nullptr);
         const std::vector<int> counted = StatsSnapshot();
         const std::string text = Document();
         EXPECT_EQ(StatsSnapshot(), counted);
@@ -219,7 +221,7 @@ protected:
 TEST_F(KMXExportFile, TheDocumentIsWrittenWithTwoMessages)
 {
     editorworld::ResetChamber(IntVector3D(1, 2, 1));
-    EXPECT_TRUE(Chamber().ExportFile("preview.kmx"));
+    EXPECT_TRUE(ExportFile(Chamber(), "preview.kmx"));
     EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), Document());
     EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  CVoxelTestChamber::Export KMX preview.kmx ...\n"),
               1u);
@@ -232,7 +234,7 @@ TEST_F(KMXExportFile, AFileThatCannotBeCreatedBuildsNoDocument)
 {
     m_Folder.WriteFile("maps/preview.kmx", "old");
     // A folder where the file's folder should be.
-    EXPECT_FALSE(Chamber().ExportFile("maps/preview.kmx/inner.kmx"));
+    EXPECT_FALSE(ExportFile(Chamber(), "maps/preview.kmx/inner.kmx"));
     EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  Can't write filemaps/preview.kmx/inner.kmx\n"), 1u);
     EXPECT_EQ(LogCountContaining("success"), 0u);
     EXPECT_EQ(m_Folder.ReadFile("maps/preview.kmx"), "old");
@@ -243,7 +245,7 @@ TEST_F(KMXExportFile, AFailingFinalWriteIsAFailure)
 {
     // The probe's one byte goes through; the document does not.
     m_Folder.Files().FailWritesAfter(1);
-    EXPECT_FALSE(Chamber().ExportFile("preview.kmx"));
+    EXPECT_FALSE(ExportFile(Chamber(), "preview.kmx"));
     m_Folder.Files().FailWritesAfter(-1);
     EXPECT_EQ(LogCountContaining("Can't write filepreview.kmx"), 1u);
     EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), std::string(1, '\0')) << "what the probe left";

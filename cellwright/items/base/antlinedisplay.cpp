@@ -7,9 +7,6 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/export/exportstats.h"
-#include "cellwright/export/infooverlay.h"
-#include "cellwright/export/kmxentity.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemdef.h"
@@ -31,10 +28,6 @@ constexpr float kPanelLift = 0.02f;
 constexpr float kCirclesPerVoxel = 8.0f;
 constexpr int kAntlineHollowCircle = 2;
 
-constexpr float kVoxelUnits = 128.0f;
-constexpr int kStripWidthUnits = 16;
-constexpr int kShapeSizeUnits = 32;
-constexpr float kStripCircleUnits = 16.0f;
 
 bool IsOrientation(int orientation) { return orientation >= 0 && orientation < kOrientationCount; }
 
@@ -54,8 +47,6 @@ QVector3D Cross(const QVector3D& a, const QVector3D& b)
     Vec3Cross(a, b, out);
     return out;
 }
-
-IntVector3D Rounded(const QVector3D& v) { return RoundToIntVector3D(v); }
 
 void PanelCorners(const QVector3D& centre, int face, QVector3D corners[4])
 {
@@ -252,56 +243,6 @@ void CEditorItemConnectionAntLine::DrawSegment(const AntLineSegment_t& segment, 
     DrawTexturedQuad(table.GetAntlineTexture(kAntlineHollowCircle), back);
     ImmDraw_Disable(IMMDRAW_TEXTURE_2D);
     ImmDraw_PopMatrix();
-}
-
-// The segments written are the ones drawn: the route list is emptied while
-// a new search runs, and a compile in that time must not lose the overlays.
-void CEditorItemConnectionAntLine::Export(CExportCounts* counts, CUtlText* output)
-{
-    const CEditorItemBase* sender = GetSender();
-    if (!sender || !sender->GetDefinition())
-        return;
-    CExportCounts scratch = {};
-    CExportCounts& tally = counts ? *counts : scratch;
-    CUtlText name("@");
-    name.AppendText(KMXEntityName(sender->GetDefinition()->targetName, sender->GetID()));
-    name.AppendCString("_indicator");
-    for (int i = 0; i < m_Segments.Count(); ++i)
-        ExportSegment(m_Segments[i], name, &tally, output);
-    ExportSignage(m_SenderEnd, name, &tally, output);
-    ExportSignage(m_ReceiverEnd, name, &tally, output);
-}
-
-void CEditorItemConnectionAntLine::ExportSegment(const AntLineSegment_t& segment, const CUtlText& name,
-                                                 CExportCounts* counts, CUtlText* output) const
-{
-    if (!IsOrientation(segment.face))
-        return;
-    const QVector3D along = segment.end - segment.start;
-    const float length = Vec3Length(along) * kVoxelUnits;
-    ItemOverlay_t overlay;
-    overlay.material = GetSignageTable().GetIndicatorLightMaterial(segment.kind);
-    overlay.targetName = name;
-    overlay.dimensions = IntVector3D(kStripWidthUnits, int(length), 0);
-    const IntVector3D origin = Rounded(Midpoint(segment.start, segment.end) * kVoxelUnits);
-    const float extentU = segment.kind == kAntLineStraight ? 0.25f : 1.0f;
-    WriteKMXInfoOverlay(overlay, origin, g_OrientationNormals[segment.face], Rounded(UnitVector(along)), extentU,
-                        length / kStripCircleUnits, *counts, output);
-}
-
-void CEditorItemConnectionAntLine::ExportSignage(const AntLineSignage_t& end, const CUtlText& name,
-                                                 CExportCounts* counts, CUtlText* output) const
-{
-    if (end.shape == kSignageNoShape || !IsOrientation(end.shapeFace))
-        return;
-    ItemOverlay_t overlay;
-    overlay.material = GetSignageTable().GetShapeMaterial(end.shape);
-    overlay.targetName = name;
-    overlay.dimensions = IntVector3D(kShapeSizeUnits, kShapeSizeUnits, 0);
-    const IntVector3D origin = Rounded(Midpoint(end.shapeCorners[0], end.shapeCorners[2]) * kVoxelUnits);
-    const IntVector3D uDirection = Rounded(UnitVector(end.shapeCorners[0] - end.shapeCorners[1]));
-    WriteKMXInfoOverlay(overlay, origin, g_OrientationNormals[end.shapeFace], uDirection, 1.0f, 1.0f, *counts,
-                        output);
 }
 
 CEditorItemBase* CEditorItemConnectionAntLine::CreateIndicatorPanelItem()

@@ -356,13 +356,6 @@ public:
     // No bit of the error table that blocks compiling is set.
     bool HasNoBlockingErrors() const;
 
-    // ---- Export ----------------------------------------------------------------------
-
-    // The solids that sink the item into the wall: a hull round each
-    // embedded voxel, then the definition's embedded face solids. An item
-    // without embedded voxels writes none.
-    void ExportWorldSolidsForItem(CExportCounts* counts, CUtlText* output);
-
     // ---- Connection points ------------------------------------------------------------
 
     // The point groups by priority, rebuilt first when out of date.

@@ -148,10 +148,6 @@ private:
     void EmitRouteSegments(SurfacePathNode_t* start, const ItemConnectionPoint_t* receiverPoint);
 
     void DrawSegment(const AntLineSegment_t& segment, const ColorRGBA& colour) const;
-    void ExportSegment(const AntLineSegment_t& segment, const CUtlText& name, CExportCounts* counts,
-                       CUtlText* output) const;
-    void ExportSignage(const AntLineSignage_t& end, const CUtlText& name, CExportCounts* counts,
-                       CUtlText* output) const;
 
 protected:
     CUtlDynArray<AntLineSegment_t> m_Route;     // written by the search, receiver end first

@@ -13,7 +13,6 @@
 class CBaseRenderable;
 class CEditorItemBase;
 class CEditorItemConnection;
-struct CExportCounts;
 class CUtlBuffer;
 class KeyValues;
 
@@ -284,29 +283,6 @@ public:
     // unless it would need forcing.
     bool DeleteItemAt(const IntVector3D& voxel);
 
-    // ---- Map export of the items ----------------------------------------------------
-
-    // Every item's entities in the map source text (null: count only): the
-    // goo damage triggers, then every live item's, with the automatic point
-    // lights and indicator items that exist only for the call, then the
-    // connections'. The item and connection lists and the next item id end
-    // as they began.
-    void ExportItemsToKMX(CUtlText* output);
-    // The solids every live item adds to the world block (null: count only).
-    void ExportWorldSolidsForItems(CUtlText* output);
-    // The damage trigger and the dissolving trigger over a run of goo
-    // surface voxels from start to end.
-    void ExportGooTriggers(const IntVector3D& start, const IntVector3D& end, CExportCounts& counts,
-                           CUtlText* output);
-    // Appends the temporary indicator items of the export: a toggle for
-    // every sender on antlines, and the panels antline ends ask for; each
-    // is wired from its sender.
-    void CreateIndicatorItemsForExport(CUtlDynArray<CEditorItemBase*>& indicators);
-    // Compares the entity, brush and brush-side counts the definition file
-    // gives an instance with what its instance map holds; a warning, naming
-    // what, for each count that differs.
-    void CheckInstanceCounts(const ItemInstanceDef_t& instance, const CUtlText& what);
-
     // The item in selection state 2, or null.
     CEditorItemBase* GetSelectedItem() const { return m_pCurrentItem; }
     CEditorItemBase* GetCurrentItem() const { return m_pCurrentItem; }
@@ -350,6 +326,10 @@ public:
     bool TakeErrorSoundRequest() { return Take(m_bErrorSoundRequested); }
     bool TakeCorrectionSoundRequest() { return Take(m_bCorrectionSoundRequested); }
     void SetExportRunning(bool running) { m_bExportRunning = running; }
+    // The id the next new item gets; the map export puts it back after its
+    // temporary items.
+    int GetNextItemID() const { return m_nNextItemID; }
+    void SetNextItemID(int id) { m_nNextItemID = id; }
 
 private:
     static bool StandsOrOccupies(CEditorItemBase* item, const IntVector3D& voxel);

@@ -29,7 +29,6 @@ struct BarrierVoxelEdges_t
 namespace {
 
 constexpr const char* kBarrierItemType = "ITEM_BARRIER";
-constexpr int kVoxelUnits = 128;
 const IntVector3D kHalfVoxel(kVoxelUnits / 2, kVoxelUnits / 2, kVoxelUnits / 2);
 
 // The panel lies one unit inside the voxel's back face, half a unit thick.

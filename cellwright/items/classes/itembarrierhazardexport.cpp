@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kVoxelUnits = 128;
 // A field one voxel deep is one piece; a deeper one has two end pieces this
 // long with the middle piece between them.
 constexpr int kFizzlerEndPieceLength = 64;

@@ -2,6 +2,7 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
+#include "cellwright/export/mapexport.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
@@ -35,6 +36,9 @@ void SetSolid(const IntVector3D& voxel, bool solid) { g_VoxelTestChamber.SetSoli
 
 void Clear()
 {
+    // The map export connects to the model as the entry object's start-up
+    // connects it; the item classes join when the items are cleared.
+    InstallMapExport();
     editorworld_detail::ClearItems();
     CEditorActionManager::GetInstance()->Clear();
     ResetChamber(kDefaultChamberSize);

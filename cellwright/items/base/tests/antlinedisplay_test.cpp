@@ -1,6 +1,6 @@
-// What an antline shows and writes: the receiver's indicator, the signage
-// panels at its ends, the strips drawn along its route, its overlays in the
-// map source and the indicator item of the map export.
+// What an antline shows: the receiver's indicator, the signage panels at its
+// ends, the strips drawn along its route, and the indicator item of the map
+// export.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -14,48 +14,20 @@
 #include "cellwright/core/tests/drawtestutil.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/export/exportstats.h"
-#include "cellwright/export/kmxentity.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/base/tests/antlinetestutil.h"
 #include "tests/support/editorworld.h"
-#include "tests/support/fixturefile.h"
 
 namespace {
-
-// Senders send toward +x from row 3 of their floor, receivers take it
-// from -x; ITEM_TIMED waits 3 seconds, ITEM_UNTIMED 0.
-const char* const kDefinitions = R"(ItemData
-{
-    Item
-    {
-        Type ITEM_TIMED
-        Properties { TimerDelay { DefaultValue 3 } }
-        Exporting { TargetName "button" ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } }
-    }
-    Item
-    {
-        Type ITEM_UNTIMED
-        Properties { TimerDelay { DefaultValue 0 } }
-        Exporting { TargetName "switch" ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } }
-    }
-    Item { Type ITEM_PLAIN Exporting { TargetName "plain" ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } } }
-    Item { Type ITEM_DOOR Exporting { ConnectionPoints { Point { Pos "0 3 0" Dir "1 0 0" SignageOffset "0 5 0" } } } }
-    Item { Type ITEM_EXIT_DOOR }
-    Item { Type ITEM_COOP_EXIT_DOOR }
-    Item { Type ITEM_DROPPER_CUBE }
-    Item { Type ITEM_INDICATOR_PANEL Properties { IsTimer { DefaultValue 0 } TimerDelay { DefaultValue 0 } } }
-    Item { Type ITEM_INDICATOR_PANEL_TIMER Properties { IsTimer { DefaultValue 0 } TimerDelay { DefaultValue 0 } } }
-})";
 
 using antlinetest::Connect;
 using antlinetest::Create;
 using antlinetest::SettleRoutes;
 
-void ReadDefinitions() { antlinetest::ReadDefinitions(kDefinitions); }
+void ReadDefinitions() { antlinetest::ReadDefinitions(antlinetest::kDisplayDefinitions); }
 
 // A point on the floor of voxel (3, 3, h) near its -x edge, the antline
 // leaving toward -x.
@@ -73,9 +45,7 @@ ItemConnectionPoint_t FloorPoint(int height)
 class AntLineDisplay : public antlinetest::ClockedFixture<EditorWorldTest>
 {
 protected:
-    AntLineDisplay() : ClockedFixture(kDefinitions) {}
-    // The entity footer text is built on its first use and kept.
-    static void SetUpTestSuite() { KMXEntityEditorFooter(); }
+    AntLineDisplay() : ClockedFixture(antlinetest::kDisplayDefinitions) {}
 };
 
 TEST_F(AntLineDisplay, IndicatorStyleByTimerReceiverTypeAndInputs)
@@ -210,54 +180,10 @@ TEST_F(AntLineDisplay, NoIndicatorItemWithoutIndicatorOrDefinition)
     EXPECT_EQ(door->CreateIndicatorPanelItem(), nullptr);
 }
 
-TEST_F(AntLineDisplay, OverlaysOfARouteAndOfSignageArePinned)
-{
-    Connect(Create("ITEM_TIMED", {1, 2, 0}), Create("ITEM_DOOR", {5, 2, 0}));
-    CEditorItemBase* hidden = Create("ITEM_UNTIMED", {1, 4, 0});
-    hidden->SetConnectionVisibility(kConnectionShowSignageOnly);
-    Connect(hidden, Create("ITEM_EXIT_DOOR", {5, 4, 0}));
-    Connect(Create("ITEM_PLAIN", {2, 0, 0}), Create("ITEM_DOOR", {6, 0, 0}));
-    g_EditorItemFactory.GetItem(4)->SetConnectionVisibility(kConnectionShowSignageOnly);
-    SettleRoutes();
-
-    CUtlText text;
-    CExportCounts written = {}, counted = {};
-    g_VoxelTestChamber.ResetExportIDs();
-    for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
-        g_EditorItemFactory.GetConnection(i)->Export(&written, &text);
-    for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
-        g_EditorItemFactory.GetConnection(i)->Export(&counted, nullptr);
-    EXPECT_EQ(std::string(text.Text()), ReadFixtureFile("items/antline_overlays.kmx"));
-    // The route's strip and start piece, the hidden sender's shape (its exit
-    // door has no point for a panel), and the shapes at both plain ends.
-    EXPECT_EQ(written.overlays, 5);
-    EXPECT_EQ(written.entities, counted.entities);
-    EXPECT_EQ(written.overlays, counted.overlays);
-    EXPECT_EQ(written.brushes, counted.brushes);
-    EXPECT_EQ(written.brushSides, counted.brushSides);
-}
-
-TEST_F(AntLineDisplay, ExportWritesTheLastFinishedRouteWhileANewSearchRuns)
-{
-    CEditorItemConnectionAntLine* antline = Connect(Create("ITEM_PLAIN", {1, 2, 0}), Create("ITEM_DOOR", {5, 2, 0}));
-    SettleRoutes();
-    CUtlText before;
-    CExportCounts counts = {};
-    g_VoxelTestChamber.ResetExportIDs();
-    antline->Export(&counts, &before);
-    antline->ResetRoute();
-    EXPECT_EQ(antline->GetRoute().Count(), 0);
-    CUtlText during;
-    g_VoxelTestChamber.ResetExportIDs();
-    antline->Export(&counts, &during);
-    EXPECT_STREQ(during.Text(), before.Text());
-    EXPECT_EQ(counts.overlays, 4);
-}
-
 class AntLineDrawing : public antlinetest::ClockedFixture<DrawTest>
 {
 protected:
-    AntLineDrawing() : ClockedFixture(kDefinitions) {}
+    AntLineDrawing() : ClockedFixture(antlinetest::kDisplayDefinitions) {}
 };
 
 // The corners and texture coordinates (t as given) of a recorded quad.

@@ -20,6 +20,31 @@
 
 namespace antlinetest {
 
+// Senders send toward +x from row 3 of their floor, receivers take it
+// from -x; ITEM_TIMED waits 3 seconds, ITEM_UNTIMED 0.
+inline constexpr const char* kDisplayDefinitions = R"(ItemData
+{
+    Item
+    {
+        Type ITEM_TIMED
+        Properties { TimerDelay { DefaultValue 3 } }
+        Exporting { TargetName "button" ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } }
+    }
+    Item
+    {
+        Type ITEM_UNTIMED
+        Properties { TimerDelay { DefaultValue 0 } }
+        Exporting { TargetName "switch" ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } }
+    }
+    Item { Type ITEM_PLAIN Exporting { TargetName "plain" ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } } } }
+    Item { Type ITEM_DOOR Exporting { ConnectionPoints { Point { Pos "0 3 0" Dir "1 0 0" SignageOffset "0 5 0" } } } }
+    Item { Type ITEM_EXIT_DOOR }
+    Item { Type ITEM_COOP_EXIT_DOOR }
+    Item { Type ITEM_DROPPER_CUBE }
+    Item { Type ITEM_INDICATOR_PANEL Properties { IsTimer { DefaultValue 0 } TimerDelay { DefaultValue 0 } } }
+    Item { Type ITEM_INDICATOR_PANEL_TIMER Properties { IsTimer { DefaultValue 0 } TimerDelay { DefaultValue 0 } } }
+})";
+
 inline void StartEditorClock()
 {
     keeltest::UseManualClock(100.0);

@@ -14,9 +14,12 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/itemexportdriver.h"
+#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/documenttestutil.h"
 #include "cellwright/export/tests/exporttestutil.h"
+#include "cellwright/export/voxelsolid.h"
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -435,8 +438,8 @@ class AngledPanelExport : public AngledPanel
 protected:
     void SetUp() override
     {
-        CVoxelTestChamber::KMXHeader();
-        CVoxelTestChamber::KMXFooter();
+        KMXHeader();
+        KMXFooter();
         GetConnectionFieldSeparator();
         KMXEntityEditorFooter();
         AngledPanel::SetUp();
@@ -445,7 +448,7 @@ protected:
     {
         g_ExportStats.itemTypes.Purge();
         g_ExportStats.unknownTypes.Purge();
-        g_VoxelTestChamber.CollectSmallGridItems();
+        CollectSmallGridItems(g_VoxelTestChamber);
         AngledPanel::TearDown();
     }
 };
@@ -510,7 +513,7 @@ TEST_F(AngledPanelExport, TheDocumentNamesEveryIdOnce)
     g_EditorItemFactory.RebuildItemGrid();
 
     CUtlText document;
-    g_VoxelTestChamber.GetKMXExportString(&document);
+    GetKMXExportString(g_VoxelTestChamber, &document);
     const std::string text = document.Text();
     std::set<std::string> seen;
     std::vector<std::string> repeated;
@@ -537,7 +540,7 @@ TEST_F(AngledPanelExport, TheInstanceMapHoldsWhatTheDefinitionCounts)
     const std::string name = definition->instances[0].name.Text();
     folder.WriteFile("sdk_content/maps/" + name, ContentFile("sdk_content/maps/" + name));
     keeltest::ClearLog();
-    g_EditorItemFactory.CheckInstanceCounts(definition->instances[0], definition->type);
+    CheckInstanceCounts(g_EditorItemFactory, definition->instances[0], definition->type);
     EXPECT_EQ(keeltest::LogCount(), 0u);
 }
 

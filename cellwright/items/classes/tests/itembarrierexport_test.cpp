@@ -10,6 +10,7 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/items/base/editoritemdef.h"
@@ -112,7 +113,7 @@ protected:
         BuildWorld();
         ExportText({AddBarrier(IntVector3D(2, 3, 1))});
         CUtlText document;
-        g_VoxelTestChamber.GetKMXExportString(&document);
+        GetKMXExportString(g_VoxelTestChamber, &document);
         editorworld::Clear();
         g_ExportStats.itemTypes.Purge();
         g_ExportStats.unknownTypes.Purge();
@@ -302,7 +303,7 @@ TEST_F(BarrierExport, TheChamberWritesTheFrameAfterEveryItem)
     Factory().RebuildItemGrid();
 
     CUtlText document;
-    g_VoxelTestChamber.GetKMXExportString(&document);
+    GetKMXExportString(g_VoxelTestChamber, &document);
     const std::string text = document.Text();
     const size_t cubeAt = text.find("\"targetname\" \"" + std::string(cube->GetDefinition()->targetName.Text()) +
                                     std::to_string(cube->GetID()) + "\"");
@@ -313,7 +314,7 @@ TEST_F(BarrierExport, TheChamberWritesTheFrameAfterEveryItem)
     EXPECT_LT(firstPiece, text.find("-lighting"));
     const CExportCounts written = *g_ExportStats.CountsAt(glass->GetDefinition()->index);
 
-    g_VoxelTestChamber.GetKMXExportString(nullptr);
+    GetKMXExportString(g_VoxelTestChamber, nullptr);
     const CExportCounts counted = *g_ExportStats.CountsAt(glass->GetDefinition()->index);
     EXPECT_EQ(counted.entities, written.entities);
     EXPECT_EQ(counted.brushes, written.brushes);

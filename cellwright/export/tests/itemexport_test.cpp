@@ -10,6 +10,7 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/itemdefaultexport.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/worldsolids.h"
@@ -79,7 +80,7 @@ protected:
 std::string WorldSolids(CEditorItemBase* item, CExportCounts* added = nullptr)
 {
     return ExportBothWays(
-        [item](CExportCounts& counts, CUtlText* out) { item->ExportWorldSolidsForItem(&counts, out); }, added);
+        [item](CExportCounts& counts, CUtlText* out) { ExportWorldSolidsForItem(*item, &counts, out); }, added);
 }
 
 std::string Overlays(CEditorItemBase* item, CExportCounts* added = nullptr)

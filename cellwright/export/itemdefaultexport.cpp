@@ -1,0 +1,206 @@
+// What every item writes into the map source unless its class writes more:
+// its func_instance, the definition's overlays, and the hulls and flat
+// solids that sink it into the wall it stands on; and what an antline
+// writes: its drawn route and end shapes as overlays.
+#include "cellwright/export/itemdefaultexport.h"
+
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/exportsolid.h"
+#include "cellwright/export/exportstats.h"
+#include "cellwright/export/infooverlay.h"
+#include "cellwright/export/kmxentity.h"
+#include "cellwright/export/kmxtext.h"
+#include "cellwright/export/voxelsolid.h"
+#include "cellwright/export/worldsolids.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/itemdefaultexport.h"
+#include "cellwright/items/base/itemvoxel.h"
+#include "cellwright/items/base/signagetable.h"
+#include "foundation/profilescope.h"
+
+namespace {
+const IntVector3D kHalfVoxel(64, 64, 64);
+
+// The item's frame without translation: columns forward, left, up.
+Matrix3x4 ItemFrame(const CEditorItemBase& item)
+{
+    Matrix3x4 frame;
+    BuildMatrixFromAxes(item.GetForwardVector(), item.GetUpVector(), frame);
+    frame[0][3] = frame[1][3] = frame[2][3] = 0.0f;
+    return frame;
+}
+
+// A point given relative to a voxel's corner, turned with the item about
+// that voxel's centre; base is the voxel's corner in map units.
+IntVector3D TurnAboutVoxelCentre(const Matrix3x4& frame, const IntVector3D& local, const IntVector3D& base)
+{
+    return TransformIntVector3D(frame, local - kHalfVoxel) + kHalfVoxel + base;
+}
+
+bool HasEmbeddedVoxel(const CUtlDynArray<ItemVoxel_t>& voxels)
+{
+    for (int i = 0; i < voxels.Count(); ++i)
+        if (voxels[i].embedded)
+            return true;
+    return false;
+}
+
+// The open voxel in front of a wall point: a point on the face lies half a
+// voxel behind that voxel's centre.
+IntVector3D VoxelInFrontOf(const IntVector3D& point, const IntVector3D& up)
+{
+    const IntVector3D shifted = point + up * (kVoxelUnits / 2) - kHalfVoxel;
+    const float units = static_cast<float>(kVoxelUnits);
+    return IntVector3D(static_cast<float>(shifted.x) / units, static_cast<float>(shifted.y) / units,
+                       static_cast<float>(shifted.z) / units);
+}
+
+// The flat solids the definition lays into the wall behind the item, each
+// showing the wall's own tiles.
+void ExportEmbedFaceSolids(const CEditorItemBase& item, CExportCounts& counts, CUtlText* output)
+{
+    const IntVector3D& voxel = item.GetVoxelPosition();
+    const IntVector3D& up = item.GetUpVector();
+    const IntVector3D wallVoxel = voxel - up;
+    const IntVector3D base = wallVoxel * kVoxelUnits;
+    const int face = OrientationFromNormal(up);
+    // Beside goo or small-grid items the wall shows its small dark tiles,
+    // whatever grid the solid asks for.
+    const bool smallDarkTiles =
+        g_VoxelTestChamber.IsGoo(voxel + up) || HasSmallGridItem(g_VoxelTestChamber, voxel, face);
+    const Matrix3x4 frame = ItemFrame(item);
+    const IntVector3D gridAxis = TransformIntVector3D(frame, IntVector3D(0, 1, 0));
+
+    const CUtlDynArray<ItemEmbedFace_t>& solids = item.GetDefinition()->embedFaces;
+    for (int i = 0; i < solids.Count(); ++i)
+    {
+        const IntVector3D centre = TurnAboutVoxelCentre(frame, solids[i].center, base);
+        const bool quindleable = g_VoxelTestChamber.IsQuindleable(VoxelInFrontOf(centre, up), face);
+        const CUtlText material = smallDarkTiles
+                                      ? GetFaceMaterial(face, false, WALL_TILE_GRID_4X4)
+                                      : GetFaceMaterial(face, quindleable, solids[i].grid);
+        CExportSolid solid;
+        GenerateEmbeddingHullSolid(centre, up, gridAxis, solids[i].dimensions, material, wallVoxel, solid);
+        solid.Export(counts, output);
+    }
+}
+
+
+// Overlay sizes of an antline's strips and end shapes, in map units.
+constexpr int kStripWidthUnits = 16;
+constexpr int kShapeSizeUnits = 32;
+constexpr float kStripCircleUnits = 16.0f;
+
+bool IsOrientation(int orientation) { return orientation >= 0 && orientation < kOrientationCount; }
+
+QVector3D Midpoint(const QVector3D& a, const QVector3D& b) { return (a + b) * 0.5f; }
+
+QVector3D UnitVector(QVector3D v)
+{
+    NormalizeVec3(v);
+    return v;
+}
+
+IntVector3D Rounded(const QVector3D& v) { return RoundToIntVector3D(v); }
+
+void ExportAntLineSegment(const AntLineSegment_t& segment, const CUtlText& name, CExportCounts& counts,
+                          CUtlText* output)
+{
+    if (!IsOrientation(segment.face))
+        return;
+    const QVector3D along = segment.end - segment.start;
+    const float length = Vec3Length(along) * kVoxelUnits;
+    ItemOverlay_t overlay;
+    overlay.material = GetSignageTable().GetIndicatorLightMaterial(segment.kind);
+    overlay.targetName = name;
+    overlay.dimensions = IntVector3D(kStripWidthUnits, int(length), 0);
+    const IntVector3D origin = Rounded(Midpoint(segment.start, segment.end) * kVoxelUnits);
+    const float extentU = segment.kind == kAntLineStraight ? 0.25f : 1.0f;
+    WriteKMXInfoOverlay(overlay, origin, g_OrientationNormals[segment.face], Rounded(UnitVector(along)), extentU,
+                        length / kStripCircleUnits, counts, output);
+}
+
+void ExportAntLineSignage(const AntLineSignage_t& end, const CUtlText& name, CExportCounts& counts,
+                          CUtlText* output)
+{
+    if (end.shape == kSignageNoShape || !IsOrientation(end.shapeFace))
+        return;
+    ItemOverlay_t overlay;
+    overlay.material = GetSignageTable().GetShapeMaterial(end.shape);
+    overlay.targetName = name;
+    overlay.dimensions = IntVector3D(kShapeSizeUnits, kShapeSizeUnits, 0);
+    const IntVector3D origin = Rounded(Midpoint(end.shapeCorners[0], end.shapeCorners[2]) * kVoxelUnits);
+    const IntVector3D uDirection = Rounded(UnitVector(end.shapeCorners[0] - end.shapeCorners[1]));
+    WriteKMXInfoOverlay(overlay, origin, g_OrientationNormals[end.shapeFace], uDirection, 1.0f, 1.0f, counts,
+                        output);
+}
+
+// The map export's writers behind the items' default export.
+class CMapItemDefaultExport final : public IItemDefaultExport
+{
+public:
+    void ExportItem(const CEditorItemBase& item, CExportCounts* counts, CUtlText* output) override
+    {
+        ExportItemInstance(&item, counts, output, 0);
+    }
+    void ExportItemOverlays(const CEditorItemBase& item, CExportCounts* counts, CUtlText* output) override
+    {
+        ::ExportItemOverlays(item, counts, output);
+    }
+    void ExportAntLine(const CEditorItemConnectionAntLine& antline, CExportCounts* counts,
+                       CUtlText* output) override
+    {
+        ::ExportAntLine(antline, counts, output);
+    }
+};
+
+CMapItemDefaultExport g_MapItemDefaultExport;
+
+}  // namespace
+
+void InstallItemDefaultExport() { SetItemDefaultExport(&g_MapItemDefaultExport); }
+
+void ExportItemOverlays(const CEditorItemBase& item, CExportCounts* counts, CUtlText* output)
+{
+    const EditorItemDef_t* definition = item.GetDefinition();
+    if (!definition || definition->overlays.Count() == 0)
+        return;
+    const Matrix3x4 frame = ItemFrame(item);
+    const IntVector3D base = item.GetVoxelPosition() * kVoxelUnits;
+    const CUtlDynArray<ItemOverlay_t>& overlays = definition->overlays;
+    for (int i = 0; i < overlays.Count(); ++i)
+    {
+        const IntVector3D origin = TurnAboutVoxelCentre(frame, overlays[i].center, base);
+        WriteKMXInfoOverlay(overlays[i], origin, item.GetUpVector(), item.GetForwardVector(), 1.0f, 1.0f, *counts,
+                            output);
+    }
+}
+
+void ExportWorldSolidsForItem(CEditorItemBase& item, CExportCounts* counts, CUtlText* output)
+{
+    PANELKIT_PROFILE_SCOPE("CEditorItemBase::ExportWorldSolidsForItem");
+    if (!HasEmbeddedVoxel(item.GetOccupiedVoxels()))
+        return;
+    GenerateEmbeddingHull(&item, *counts, output);
+    if (item.GetDefinition()->embedFaces.Count() > 0)
+        ExportEmbedFaceSolids(item, *counts, output);
+}
+
+void ExportAntLine(const CEditorItemConnectionAntLine& antline, CExportCounts* counts, CUtlText* output)
+{
+    const CEditorItemBase* sender = antline.GetSender();
+    if (!sender || !sender->GetDefinition())
+        return;
+    CExportCounts scratch = {};
+    CExportCounts& tally = counts ? *counts : scratch;
+    CUtlText name("@");
+    name.AppendText(KMXEntityName(sender->GetDefinition()->targetName, sender->GetID()));
+    name.AppendCString("_indicator");
+    const CUtlDynArray<AntLineSegment_t>& segments = antline.GetSegments();
+    for (int i = 0; i < segments.Count(); ++i)
+        ExportAntLineSegment(segments[i], name, tally, output);
+    ExportAntLineSignage(antline.GetSenderEnd(), name, tally, output);
+    ExportAntLineSignage(antline.GetReceiverEnd(), name, tally, output);
+}
