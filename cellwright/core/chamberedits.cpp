@@ -2,14 +2,12 @@
 // selection goes through the undo manager as actions, so that one history
 // entry undoes an edit as a whole. Also the selection tests and the voxel
 // queries that go with them.
+#include "cellwright/core/chamberitems.h"
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/editorconstants.h"
-#include "cellwright/core/itemactions.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
 
 namespace {
 
@@ -75,7 +73,7 @@ void CVoxelTestChamber::MoveSelectionWithUndo(const IntVector3D& delta)
 void CVoxelTestChamber::SelectWholeChamber()
 {
     SetSelectionWithUndo(IntVector3D(0, 0, 0), 0, m_ChamberSize - IntVector3D(1, 1, 1), 3);
-    g_EditorItemFactory.SelectItemsInSelection();
+    ChamberItems().SelectItemsInSelection();
 }
 
 // ---- Voxel queries ----------------------------------------------------------------------
@@ -92,7 +90,7 @@ bool CVoxelTestChamber::IsExposedSolid(const IntVector3D& voxel) const
 
 bool CVoxelTestChamber::ShouldExportVoxelBrush(int x, int y, int z) const
 {
-    return IsExposedSolid(IntVector3D(x, y, z)) && !g_EditorItemFactory.CheckIfItemEmbeds(x, y, z);
+    return IsExposedSolid(IntVector3D(x, y, z)) && !ChamberItems().CheckIfItemEmbeds(x, y, z);
 }
 
 bool CVoxelTestChamber::IsNearSurface(const IntVector3D& voxel) const
@@ -111,7 +109,7 @@ bool CVoxelTestChamber::CanGooFill(const IntVector3D& voxel, const IntVector3D& 
         return false;
     if (!IsGoo(voxel))
         return true;
-    return voxel.z < start.z && CellAt(voxel).gooState == 2;
+    return voxel.z < start.z && CellAt(voxel).gooState == kGooTop;
 }
 
 void CVoxelTestChamber::ClearGoo()
@@ -124,20 +122,20 @@ void CVoxelTestChamber::ClearGoo()
 
 void CVoxelTestChamber::RecordItemRemovalsAt(const IntVector3D& voxel)
 {
+    IChamberItems& chamberItems = ChamberItems();
     CUtlDynArray<CEditorItemBase*> items;
-    g_EditorItemFactory.CollectItemsAtVoxel(voxel, items);
+    chamberItems.CollectItemsAtVoxel(voxel, items);
     for (int i = 0; i < items.Count(); ++i)
     {
         CEditorItemBase* item = items[i];
         if (!item)
             continue;
         // Under a surface selection only the items on the selected walls go.
-        if (m_Selection.IsSurface() && item->GetUpVector() != Normal(m_Selection.GetEnd().face))
+        if (m_Selection.IsSurface() && chamberItems.GetUpVector(item) != Normal(m_Selection.GetEnd().face))
             continue;
-        if (!item->IsDeletable())
+        if (!chamberItems.IsDeletable(item))
             continue;
-        Record(new CAddObject(false, item));
-        item->DisconnectAllOfType(CONNECTION_ANY);
+        chamberItems.RecordItemRemoval(item);
     }
 }
 

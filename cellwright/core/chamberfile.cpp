@@ -6,11 +6,11 @@
 
 #include <emmintrin.h>
 
+#include "cellwright/core/chamberitems.h"
 #include "cellwright/core/chamberupgrade.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/utlbuffer.h"
 #include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
@@ -366,7 +366,7 @@ bool CVoxelTestChamber::WriteFile(const CUtlText& path)
     AppendVoxelFlagBlocks(voxels, m_ChamberSize,
                           [this](const IntVector3D& voxel, int flag) { return VoxelFlag(CellAt(voxel), flag); });
 
-    g_EditorItemFactory.WriteItems(root);
+    ChamberItems().WriteItems(root);
     return root->SaveToFile(g_pHostFiles, path, nullptr);
 }
 
@@ -398,7 +398,7 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     VoxelFlagRows rows;
     ReadVoxelFlagRows(root->LookupPath("Voxels"), size, rows);
     ResetGridToFileFlags(size, rows);
-    g_EditorItemFactory.ReadItems(root);
+    ChamberItems().ReadItems(root);
     // An upgrade that only the loaded chamber holds is unsaved work: the
     // next save writes it.
     if (!upgradeStored)

@@ -3,12 +3,12 @@
 
 #include <initializer_list>
 
+#include "cellwright/core/chamberitems.h"
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ float CVoxelTestChamber::GetSelectionSolidFraction() const
 int CVoxelTestChamber::CountItemsInSelection() const
 {
     CUtlDynArray<CEditorItemBase*> items;
-    g_EditorItemFactory.CollectItemsInBox(m_Selection.GetMins(), m_Selection.GetMaxs(), items);
+    ChamberItems().CollectItemsInBox(m_Selection.GetMins(), m_Selection.GetMaxs(), items);
     return items.Count();
 }
 

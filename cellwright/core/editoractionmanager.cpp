@@ -2,10 +2,10 @@
 
 #include <initializer_list>
 
+#include "cellwright/core/chamberitems.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
 #include "keel/dbg.h"
 
 CEditorActionManager* g_pActionManager = nullptr;
@@ -206,7 +206,7 @@ void CEditorActionManager::ReplayNewest(ActionList& source, ActionList& target, 
         action->Undo();
     if (!action->IsViewOnly())
         g_VoxelTestChamber.MarkModified();
-    g_EditorItemFactory.RequestItemGridRebuild();
+    ChamberItems().RequestItemGridRebuild();
     AppendWithLimit(target, action, targetLimit);
 }
 

@@ -1,10 +1,9 @@
 #include "cellwright/core/editoractions.h"
 
+#include "cellwright/core/chamberitems.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
 
 // ---- Batches --------------------------------------------------------------------------
 
@@ -59,7 +58,7 @@ void CSetSolid::Apply(bool solid) const
 {
     g_VoxelTestChamber.SetSolid(m_Voxel, solid);
     // Items re-anchor to the changed walls, and the surface graph follows.
-    g_EditorItemFactory.RequestAnchorUpdate();
+    ChamberItems().RequestAnchorUpdate();
 }
 
 CSetQuindleable::CSetQuindleable(bool value, const IntVector3D& voxel, int face)
@@ -70,8 +69,7 @@ CSetQuindleable::CSetQuindleable(bool value, const IntVector3D& voxel, int face)
 void CSetQuindleable::Apply(bool value) const
 {
     g_VoxelTestChamber.SetQuindleable(m_Voxel, m_nFace, value);
-    if (CEditorItemBase* item = g_EditorItemFactory.FindItemAt(m_Voxel, IntVector3D(0, 0, 0)))
-        item->OnSurfaceChanged();
+    ChamberItems().NotifySurfaceChanged(m_Voxel);
 }
 
 CSetChamberSize::CSetChamberSize(const IntVector3D& newSize)

@@ -5,17 +5,15 @@
 // taken back one step at a time; items standing on moved walls go along.
 #include <stdlib.h>
 
+#include "cellwright/core/chamberitems.h"
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorutils.h"
-#include "cellwright/core/itemactions.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
 
 namespace {
 
@@ -35,31 +33,24 @@ IntVector3D SelectedDirection(const CVoxelSelection& selection)
 template <class Fn>
 void ForEachAnchorVoxel(CEditorItemBase* item, Fn fn)
 {
-    const CUtlDynArray<ItemVoxel_t>& voxels = item->GetOccupiedVoxels();
+    const CUtlDynArray<ItemVoxel_t>& voxels = ChamberItems().GetOccupiedVoxels(item);
     for (int i = 0; i < voxels.Count(); ++i)
         if (voxels[i].anchor)
             fn(voxels[i].position);
-}
-
-void RecordItemMove(CEditorItemBase* item, const IntVector3D& delta, bool notify)
-{
-    CMoveObject* move = new CMoveObject(item, notify);
-    move->SetEndState(item->GetVoxelPosition() + delta, item->GetLocalOffset(), item->GetAngles());
-    Manager().RecordAction(move);
 }
 
 // The contents moved; the item manager's next tick re-anchors the items and
 // rebuilds its grid.
 void RequestItemRefresh()
 {
-    g_EditorItemFactory.RequestAnchorUpdate();
-    g_EditorItemFactory.RequestItemGridRebuild();
+    ChamberItems().RequestAnchorUpdate();
+    ChamberItems().RequestItemGridRebuild();
 }
 
 // The antlines and the camera follow contents that shifted by delta.
 void ShiftViewWithContents(const IntVector3D& delta)
 {
-    g_EditorItemFactory.TranslateAntLines(delta);
+    ChamberItems().TranslateAntLines(delta);
     if (IEditorViewServices* viewport = FindEditorViewport())
         viewport->MoveCameraTargetBy(ToQVector3D(delta));
 }
@@ -135,7 +126,7 @@ bool CVoxelTestChamber::CanPullSelection() const
     if (direction.IsZero())
         return false;
     CUtlDynArray<CEditorItemBase*> items;
-    g_EditorItemFactory.CollectItemsInBox(mins, maxs, items);
+    ChamberItems().CollectItemsInBox(mins, maxs, items);
     bool landsInSolid = false;
     for (int i = 0; i < items.Count() && !landsInSolid; ++i)
         ForEachAnchorVoxel(items[i], [&](const IntVector3D& voxel) {
@@ -147,8 +138,9 @@ bool CVoxelTestChamber::CanPullSelection() const
 bool CVoxelTestChamber::CanMoveItemsInSlab(const IntVector3D& slabMins, const IntVector3D& slabMaxs,
                                            const IntVector3D& facing, const IntVector3D& delta) const
 {
+    const IChamberItems& chamberItems = ChamberItems();
     CUtlDynArray<CEditorItemBase*> items;
-    g_EditorItemFactory.CollectItemsInBox(slabMins, slabMaxs, items);
+    chamberItems.CollectItemsInBox(slabMins, slabMaxs, items);
     for (int i = 0; i < items.Count(); ++i)
     {
         CEditorItemBase* item = items[i];
@@ -156,13 +148,13 @@ bool CVoxelTestChamber::CanMoveItemsInSlab(const IntVector3D& slabMins, const In
         // block's leading face.
         if (facing == delta)
         {
-            if (item->GetUpVector() != facing)
+            if (chamberItems.GetUpVector(item) != facing)
                 return false;
             continue;
         }
         // Items standing on another outer face move along; they must not
         // land in solid.
-        if (item->GetUpVector() != facing)
+        if (chamberItems.GetUpVector(item) != facing)
             continue;
         bool landsInSolid = false;
         ForEachAnchorVoxel(item, [&](const IntVector3D& voxel) {
@@ -201,22 +193,23 @@ bool CVoxelTestChamber::CanMoveSelectedVoxels(const IntVector3D& mins, const Int
 void CVoxelTestChamber::MoveItemsInRegionWithUndo(const IntVector3D& mins, const IntVector3D& maxs,
                                                   const IntVector3D& delta, bool all, const IntVector3D* facing)
 {
-    const int count = g_EditorItemFactory.GetItemCount();
+    IChamberItems& items = ChamberItems();
+    const int count = items.GetItemCount();
     for (int i = 0; i < count; ++i)
     {
-        CEditorItemBase* item = g_EditorItemFactory.GetItem(i);
-        if (!item || (!all && item->IsPseudoHandle()))
+        CEditorItemBase* item = items.GetItem(i);
+        if (!item || (!all && items.IsPseudoHandle(item)))
             continue;
-        if (facing && item->GetUpVector() != *facing)
+        if (facing && items.GetUpVector(item) != *facing)
             continue;
         if (all)
         {
-            RecordItemMove(item, delta, false);
+            items.RecordItemMove(item, delta, false);
             continue;
         }
-        if (item->OccupiesVoxelInBox(mins, maxs))
+        if (items.OccupiesVoxelInBox(item, mins, maxs))
         {
-            RecordItemMove(item, delta, true);
+            items.RecordItemMove(item, delta, true);
             continue;
         }
         if (m_Selection.IsSurface())
@@ -226,9 +219,10 @@ void CVoxelTestChamber::MoveItemsInRegionWithUndo(const IntVector3D& mins, const
         {
             IntVector3D layerMins, layerMaxs;
             GetOutsideLayer(mins, maxs, side, layerMins, layerMaxs);
-            if (item->GetUpVector() == g_OrientationNormals[side] && item->OccupiesVoxelInBox(layerMins, layerMaxs))
+            if (items.GetUpVector(item) == g_OrientationNormals[side] &&
+                items.OccupiesVoxelInBox(item, layerMins, layerMaxs))
             {
-                RecordItemMove(item, delta, true);
+                items.RecordItemMove(item, delta, true);
                 break;
             }
         }

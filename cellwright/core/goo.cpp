@@ -1,14 +1,13 @@
 // Goo: the liquid that fills the lower part of the room, its flood fill and
 // its drawing.
 #include "cellwright/core/batchgeometry.h"
+#include "cellwright/core/chamberitems.h"
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/profilescope.h"
 #include "foundation/utldynarray.h"
 
@@ -26,8 +25,7 @@ bool IsDraggingItemThatAnchorsOnGoo()
 {
     if (g_InteractionState != INTERACTION_ITEM_DRAG && g_InteractionState != INTERACTION_COPY_DRAG)
         return false;
-    const CEditorItemBase* item = g_EditorItemFactory.GetCurrentItem();
-    return item && item->CanAnchorOnGoo();
+    return ChamberItems().CanCurrentItemAnchorOnGoo();
 }
 
 }  // namespace
@@ -49,7 +47,7 @@ void CVoxelTestChamber::FloodFillGoo(const IntVector3D& start)
             if (CanGooFill(voxel + normal, start))
                 pending.AddToTail(voxel + normal);
     }
-    g_EditorItemFactory.RequestItemGridRebuild();
+    ChamberItems().RequestItemGridRebuild();
     pending.Purge();
 }
 

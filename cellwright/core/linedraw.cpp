@@ -6,7 +6,6 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
-#include "cellwright/items/base/editoritembase.h"
 
 int g_nLineWidth = 1;
 
@@ -19,11 +18,6 @@ constexpr float kTrajectoryGravity = 4.6875f;
 constexpr int kFaceCorners[kOrientationCount][4] = {
     {5, 4, 6, 7}, {7, 6, 2, 3}, {1, 5, 7, 3}, {3, 2, 0, 1}, {1, 0, 4, 5}, {2, 6, 4, 0},
 };
-
-constexpr ColorRGBA kGuideDashFrom = {85, 91, 99, 255};
-constexpr ColorRGBA kGuideDashTo = {94, 94, 94, 34};
-constexpr ColorRGBA kGuideLineFrom = {177, 190, 203, 188};
-constexpr ColorRGBA kGuideLineTo = {163, 171, 179, 38};
 
 const CEditorCamera* RenderCamera()
 {
@@ -118,13 +112,6 @@ float ScreenDistance(const QVector3D& a, const QVector3D& b)
     const IEditorViewServices* viewport = GetEditorViewServices();
     const QVector3D screenA = viewport->WorldToScreen(a, false), screenB = viewport->WorldToScreen(b, false);
     return hypotf(screenB.x - screenA.x, screenB.y - screenA.y);
-}
-
-// Where an item's link lines end: the middle of the face it stands on.
-QVector3D ItemMountingPoint(const CEditorItemBase* item)
-{
-    const QVector3D half(0.5f, 0.5f, 0.5f);
-    return item->GetPosition() + half - ToQVector3D(item->GetUpVector()) * 0.5f;
 }
 
 int AxisOffset(const IntVector3D& axis)
@@ -325,30 +312,6 @@ void DrawOrientedRect(float uFrom, float vFrom, float uTo, float vTo, float offs
     DrawQuad(corners, colour);
 }
 
-void DrawItemGuideLine(const CEditorItemBase* item, const QVector3D& target)
-{
-    if (!item)
-        return;
-    ImmDraw_PushMatrix();
-    const QVector3D start = VoxelFaceCenter(item->GetVoxelPosition(), item->GetUpVector());
-    DrawDashedLine(start, target, kGuideDashFrom, kGuideDashTo, 3, 10);
-    g_nLineWidth = 3;
-    ImmDraw_Begin(IMMDRAW_QUAD, 1);
-    EmitLineSegment(start, target, kGuideLineFrom, kGuideLineTo, true);
-    ImmDraw_End();
-    ImmDraw_PopMatrix();
-}
-
-void DrawLineBetweenItems(const CEditorItemBase* itemA, const CEditorItemBase* itemB, const ColorRGBA& colour)
-{
-    if (!itemA || !itemB)
-        return;
-    g_nLineWidth = 3;
-    ImmDraw_Begin(IMMDRAW_QUAD, 1);
-    EmitLineSegment(ItemMountingPoint(itemA), ItemMountingPoint(itemB), colour, colour, true);
-    ImmDraw_End();
-}
-
 void DrawTrajectoryArc(int segmentCount, const QVector3D& start, const QVector3D& velocity, float duration,
                        const ColorRGBA& colour)
 {
@@ -384,16 +347,6 @@ void DrawAnglesTripod(const QVector3D& origin, const IntVector3D& angles)
     IntVector3D forward, right, up;
     AnglesToIntAxes(angles, &forward, &right, &up);
     DrawAxisTripod(origin, right, forward, up);
-}
-
-int GetExtentHandleAlpha(const CEditorItemBase* item)
-{
-    const IEditorViewServices* viewport = GetEditorViewServices();
-    const bool ghostPhase = viewport && (viewport->GetRenderPassBits() & PASS_BIT_GHOST) != 0;
-    const bool selected = item && item->GetSelectionState() == 2;
-    if (ghostPhase)
-        return selected ? 155 : 100;
-    return selected ? 255 : 155;
 }
 
 IntVector3D VoxelToSurfaceCoords(const IntVector3D& u, const IntVector3D& v, const IntVector3D& voxel,

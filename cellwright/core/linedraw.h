@@ -1,8 +1,8 @@
 // Lines, boxes and guides drawn through the immediate drawing layer: thick
 // lines that keep their width in screen pixels, dashed and segmented lines
 // whose dashes do not depend on which end is given first, quad and box
-// outlines, box faces by face mask, the item guide line and trajectory arc,
-// axis tripods, and two conversions for face squares.
+// outlines, box faces by face mask, the trajectory arc, axis tripods, and
+// two conversions for face squares.
 //
 // The routines read the viewport's current render camera; without one (no
 // render pass running) thick and dashed lines draw nothing visible.
@@ -11,7 +11,6 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
 
-class CEditorItemBase;
 struct CameraPlane;
 
 // Line width in pixels for EmitLineSegment: 1 or less draws two-vertex
@@ -67,11 +66,6 @@ void ComputePlaneRectCorners(const IntVector3D& u, const IntVector3D& v, float u
 void DrawOrientedRect(float uFrom, float vFrom, float uTo, float vTo, float offset, int orientation,
                       const ColorRGBA& colour);
 
-// From the centre of the face the item stands on to the target: a faint
-// dashed line under a solid one.
-void DrawItemGuideLine(const CEditorItemBase* item, const QVector3D& target);
-// One width-3 segment between the mounting points of two items.
-void DrawLineBetweenItems(const CEditorItemBase* itemA, const CEditorItemBase* itemB, const ColorRGBA& colour);
 // The path start + velocity * t falling at 4.6875 voxel units per second
 // squared, cut into segmentCount pieces over duration, every other drawn.
 void DrawTrajectoryArc(int segmentCount, const QVector3D& start, const QVector3D& velocity, float duration,
@@ -82,10 +76,6 @@ void DrawAxisTripod(const QVector3D& origin, const IntVector3D& axisRed, const I
                     const IntVector3D& axisBlue);
 // The right, forward and up axes of integer angles as a tripod.
 void DrawAnglesTripod(const QVector3D& origin, const IntVector3D& angles);
-
-// Alpha of an extent item's handle: dimmer in the ghost phase of a pass,
-// brighter when the item is selected.
-int GetExtentHandleAlpha(const CEditorItemBase* item);
 
 // The voxel in the coordinates of a face square: (dot(voxel, u) - du,
 // dot(voxel, v) - dv, dot(voxel, n) - dn), n the orientation's normal; dk

@@ -4,7 +4,6 @@
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
 
 using namespace editorvector_detail;
 
@@ -182,20 +181,6 @@ IntVector3D SurfacePointToVoxel(const QVector3D& point, int orientation)
     if (!IsPositiveAxis(normal))
         voxel += normal;
     return voxel;
-}
-
-bool IsOnItemFacingRay(const IntVector3D& voxel, const IntVector3D& direction, const CEditorItemBase* item)
-{
-    if (!item)
-        return false;
-    const IntVector3D& up = item->GetUpVector();
-    if (direction != -up)
-        return false;
-    const IntVector3D& itemVoxel = item->GetVoxelPosition();
-    const int distance = (voxel - itemVoxel).Dot(up);
-    if (distance < 0)
-        return false;
-    return voxel - up * distance == itemVoxel;
 }
 
 bool FindOpenCellAlongLine(const IntVector3D& start, const IntVector3D& offset, const IntVector3D& step,

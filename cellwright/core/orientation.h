@@ -11,7 +11,6 @@
 #include "foundation/utldynarray.h"
 #include "math/matrix3x4.h"
 
-class CEditorItemBase;
 
 // ---- Orientations and axes ----------------------------------------------------------
 
@@ -53,9 +52,6 @@ QVector3D VoxelFaceCenterForOrientation(const IntVector3D& voxel, int orientatio
 // The open voxel that owns a point on a face of that orientation: on a +z
 // face at height 3 it is z = 3, on a -z face z = 2.
 IntVector3D SurfacePointToVoxel(const QVector3D& point, int orientation);
-// Whether the voxel lies on the ray from the item's voxel along its up
-// vector while direction points back at the item (direction = -up).
-bool IsOnItemFacingRay(const IntVector3D& voxel, const IntVector3D& direction, const CEditorItemBase* item);
 
 // Searches the chamber outward from start in both directions of step, for the
 // nearest open voxel at cursor + offset; on a tie the one toward -step wins.

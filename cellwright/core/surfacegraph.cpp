@@ -7,11 +7,11 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "keel/platform.h"
 
 namespace {

@@ -7,15 +7,13 @@
 
 #include <initializer_list>
 
+#include "cellwright/core/chamberitems.h"
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/hostservices.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
-#include "cellwright/items/base/signagetable.h"
 #include "keel/dbg.h"
 #include "keel/platform.h"
 
@@ -111,7 +109,7 @@ void CVoxelTestChamber::CreateDefaultChamber()
 
     // Items first: the history may point at them, and clearing it never
     // touches them.
-    g_EditorItemFactory.Clear();
+    ChamberItems().ClearItems();
     CEditorActionManager::GetInstance()->Clear();
 
     const IntVector3D size = m_ChamberSize;
@@ -126,12 +124,8 @@ void CVoxelTestChamber::CreateDefaultChamber()
         {"ITEM_OBSERVATION_ROOM", IntVector3D(size.x - 1, size.y / 2 - 1, size.z - 1), IntVector3D(-90, 0, 0)},
     };
     for (const auto& spec : items)
-    {
-        CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(spec.type, spec.voxel, spec.angles);
-        if (item)
-            item->RecreateLinkedItems();
-    }
-    g_EditorItemFactory.RequestItemGridRebuild();
+        ChamberItems().AddDefaultItem(spec.type, spec.voxel, spec.angles);
+    ChamberItems().RequestItemGridRebuild();
 }
 
 // ---- State flags --------------------------------------------------------------------------
@@ -237,8 +231,7 @@ void CVoxelTestChamber::MarkGeometryChanged()
     m_bSurfacePass1Done = false;
     m_bSurfacePass2Done = false;
     m_SurfacePassProgress = IntVector3D();
-    GetSignageTable().ResetShapeIndex();
-    g_EditorItemFactory.RequestConnectionRefresh();
+    ChamberItems().OnGeometryChanged();
 }
 
 // ---- Developer fixtures -------------------------------------------------------------------

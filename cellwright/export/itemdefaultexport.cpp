@@ -4,6 +4,7 @@
 // writes: its drawn route and end shapes as overlays.
 #include "cellwright/export/itemdefaultexport.h"
 
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
@@ -16,7 +17,6 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/itemdefaultexport.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/base/signagetable.h"
 #include "foundation/profilescope.h"
 

@@ -1,13 +1,13 @@
 #include "cellwright/export/worldsolids.h"
 
 #include "cellwright/core/editorconstants.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/kmxtext.h"
 #include "cellwright/export/voxelsolid.h"
 #include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "foundation/profilescope.h"
 
 namespace {

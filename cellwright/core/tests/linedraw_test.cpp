@@ -14,70 +14,13 @@ namespace {
 using coretest::NearlyEqual;
 using drawtest::Position;
 using drawtest::UnpackColor;
+using drawtest::LineDrawTest;
+using drawtest::Segment;
+using drawtest::SegmentsOf;
 using standin::RecordedDraw;
 
 constexpr ColorRGBA kBlack = {0, 0, 0, 255};
 constexpr ColorRGBA kWhite = {255, 255, 255, 255};
-
-// One drawn segment: its two ends and their colours.
-struct Segment
-{
-    QVector3D a, b;
-    ColorRGBA colourA, colourB;
-};
-
-QVector3D Midpoint(const standin::RecordedVertex& p, const standin::RecordedVertex& q)
-{
-    return (Position(p) + Position(q)) * 0.5f;
-}
-
-// The segments of a line batch (two vertices each) or of a quad batch
-// (a quad across each end, so each end is the middle of its two vertices).
-std::vector<Segment> SegmentsOf(const RecordedDraw& draw)
-{
-    std::vector<Segment> segments;
-    const auto& v = draw.vertices;
-    if (draw.primitive == HOST_PRIM_LINES)
-    {
-        for (size_t i = 0; i + 1 < v.size(); i += 2)
-            segments.push_back({Position(v[i]), Position(v[i + 1]), UnpackColor(v[i].color), UnpackColor(v[i + 1].color)});
-        return segments;
-    }
-    for (size_t i = 0; i + 3 < v.size(); i += 4)
-        segments.push_back({Midpoint(v[i], v[i + 1]), Midpoint(v[i + 2], v[i + 3]), UnpackColor(v[i].color),
-                            UnpackColor(v[i + 2].color)});
-    return segments;
-}
-
-// Looking along +y from the origin, z up: at distance 10 one world unit is
-// 10 pixels, and the screen is 640 x 480.
-class LineDrawTest : public DrawTest
-{
-protected:
-    void SetUp() override
-    {
-        DrawTest::SetUp();
-        editorworld::RenderCameraSpec camera;
-        camera.pixelScale = 0.01f;
-        editorworld::SetRenderCamera(camera);
-        g_nLineWidth = 1;
-    }
-
-    std::vector<Segment> DrawnSegments()
-    {
-        std::vector<Segment> all;
-        for (const RecordedDraw& draw : Draws())
-            for (const Segment& s : SegmentsOf(draw))
-                all.push_back(s);
-        return all;
-    }
-
-    void ExpectSegment(const Segment& s, const QVector3D& a, const QVector3D& b)
-    {
-        EXPECT_TRUE(NearlyEqual(s.a, a, 1e-4f));
-        EXPECT_TRUE(NearlyEqual(s.b, b, 1e-4f));
-    }
-};
 
 TEST(ClipSegmentToPlane, KeepsThePartOnThePositiveSide)
 {
@@ -316,37 +259,6 @@ TEST_F(LineDrawTest, TrajectoryArcsFallAndDrawEveryOtherPiece)
     ExpectSegment(segments[1], at(0.5f), at(0.75f));
 }
 
-TEST_F(LineDrawTest, GuideLinesRunFromTheItemsMountingFace)
-{
-    editorworld::ItemSpec spec;
-    spec.voxel = IntVector3D(0, 10, 0);
-    const CEditorItemBase* item = editorworld::AddItem(spec);
-    const int pushDepth = ImmDraw_State().m_nPushDepth;
-
-    DrawItemGuideLine(item, QVector3D(5.5f, 10.5f, 0));
-    EXPECT_EQ(ImmDraw_State().m_nPushDepth, pushDepth);
-    ASSERT_GE(Draws().size(), 2u);
-    const std::vector<Segment> solid = SegmentsOf(Draws().back());
-    ASSERT_EQ(solid.size(), 1u);
-    ExpectSegment(solid[0], QVector3D(0.5f, 10.5f, 0), QVector3D(5.5f, 10.5f, 0));
-    EXPECT_EQ(solid[0].colourA, (ColorRGBA{177, 190, 203, 188}));
-    EXPECT_EQ(solid[0].colourB, (ColorRGBA{163, 171, 179, 38}));
-    const std::vector<Segment> dashes = SegmentsOf(Draws().front());
-    ASSERT_FALSE(dashes.empty());
-    EXPECT_EQ(dashes[0].colourA, (ColorRGBA{85, 91, 99, 255}));
-
-    editorworld::ItemSpec wall;
-    wall.voxel = IntVector3D(4, 10, 2);
-    wall.up = IntVector3D(-1, 0, 0);
-    spec.localOffset = QVector3D(0.25f, 0, 0);
-    Render().ClearRecording();
-    DrawLineBetweenItems(editorworld::AddItem(spec), editorworld::AddItem(wall), kBlack);
-    ASSERT_EQ(Draws().size(), 1u);
-    const std::vector<Segment> link = SegmentsOf(Draws()[0]);
-    ASSERT_EQ(link.size(), 1u);
-    ExpectSegment(link[0], QVector3D(0.75f, 10.5f, 0), QVector3D(5, 10.5f, 2.5f));
-}
-
 TEST_F(LineDrawTest, TripodsDrawTheAxesInRedGreenBlue)
 {
     DrawAnglesTripod(QVector3D(0, 10, 0), IntVector3D(0, 0, 0));
@@ -366,24 +278,6 @@ TEST_F(LineDrawTest, TripodsDrawTheAxesInRedGreenBlue)
     ImmDraw_End();
     ASSERT_EQ(Draws()[0].vertices.size(), 3u);
     EXPECT_EQ(UnpackColor(Draws()[0].vertices[2].color), kBlack);
-}
-
-TEST_F(LineDrawTest, ExtentHandlesDimInTheGhostPhase)
-{
-    struct Case
-    {
-        int passBits, selectionState, alpha;
-    };
-    constexpr int kGhostPhase = PASS_BIT_GHOST | PASS_BIT_NORMAL;
-    const Case cases[] = {{kGhostPhase, 2, 155}, {kGhostPhase, 0, 100}, {PASS_BIT_NORMAL, 2, 255},
-                          {PASS_BIT_NORMAL, 3, 155}, {0, 0, 155}};
-    for (const Case& c : cases)
-    {
-        editorworld::ItemSpec spec;
-        spec.selectionState = c.selectionState;
-        editorworld::SetRenderPassBits(c.passBits);
-        EXPECT_EQ(GetExtentHandleAlpha(editorworld::AddItem(spec)), c.alpha) << c.passBits << ", " << c.selectionState;
-    }
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 
 namespace {
 
-using editorworld::ItemSpec;
-
 TEST(Orientation, FromNormalLooksAtXThenYThenZ)
 {
     for (int o = 0; o < kOrientationCount; ++o)
@@ -192,35 +190,6 @@ TEST_F(VoxelRect, AnEndBeforeTheStartCollectsNothing)
     EXPECT_TRUE(Collect(QVector3D(3.5f, 3.5f, 0), QVector3D(1.5f, 3.5f, 0), 2).empty());
     EXPECT_TRUE(Collect(QVector3D(3.5f, 3.5f, 0), QVector3D(3.0f, 3.5f, 0), 2).empty())
         << "an end on the start voxel's own boundary";
-}
-
-class FacingRay : public EditorWorldTest
-{
-};
-
-TEST_F(FacingRay, VoxelsOnTheRayAlongTheItemsUpVector)
-{
-    // A floor item at (2, 2, 0): the ray rises along +z.
-    ItemSpec spec;
-    spec.voxel = IntVector3D(2, 2, 0);
-    spec.up = IntVector3D(0, 0, 1);
-    const CEditorItemBase* item = editorworld::AddItem(spec);
-    const IntVector3D down(0, 0, -1);
-
-    EXPECT_TRUE(IsOnItemFacingRay(IntVector3D(2, 2, 0), down, item));
-    EXPECT_TRUE(IsOnItemFacingRay(IntVector3D(2, 2, 3), down, item));
-    EXPECT_FALSE(IsOnItemFacingRay(IntVector3D(2, 2, -1), down, item)) << "behind the item";
-    EXPECT_FALSE(IsOnItemFacingRay(IntVector3D(2, 3, 3), down, item)) << "off the ray";
-    EXPECT_FALSE(IsOnItemFacingRay(IntVector3D(2, 2, 3), IntVector3D(0, 0, 1), item)) << "not facing the item";
-    EXPECT_FALSE(IsOnItemFacingRay(IntVector3D(2, 2, 3), IntVector3D(0, 0, 0), item));
-    EXPECT_FALSE(IsOnItemFacingRay(IntVector3D(2, 2, 3), down, nullptr));
-
-    // A wall item facing -x.
-    spec.voxel = IntVector3D(5, 1, 1);
-    spec.up = IntVector3D(-1, 0, 0);
-    const CEditorItemBase* wallItem = editorworld::AddItem(spec);
-    EXPECT_TRUE(IsOnItemFacingRay(IntVector3D(1, 1, 1), IntVector3D(1, 0, 0), wallItem));
-    EXPECT_FALSE(IsOnItemFacingRay(IntVector3D(6, 1, 1), IntVector3D(1, 0, 0), wallItem));
 }
 
 class OpenCellSearch : public EditorWorldTest

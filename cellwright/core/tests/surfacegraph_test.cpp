@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "cellwright/core/hostservices.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 

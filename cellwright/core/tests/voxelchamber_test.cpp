@@ -8,6 +8,7 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorutils.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
@@ -15,7 +16,6 @@
 #include "cellwright/core/voxelfacesurface.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/base/signagetable.h"
 #include "tests/support/editorworld.h"
 

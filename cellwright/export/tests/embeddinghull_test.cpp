@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
 

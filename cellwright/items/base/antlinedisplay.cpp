@@ -11,6 +11,7 @@
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemlines.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/base/signagetable.h"
 

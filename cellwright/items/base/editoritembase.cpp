@@ -2,11 +2,11 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/hostservices.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "foundation/strtools.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/items/base/itemtables.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utlrbtree.h"
 #include "foundation/utltext.h"

@@ -1,12 +1,31 @@
 #include "cellwright/items/base/editoritemfactory.h"
 
+#include "cellwright/core/chamberitems.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/items/base/baserenderable.h"
+#include "cellwright/items/base/chamberitemlink.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/itemlog.h"
 
 CEditorItemFactory g_EditorItemFactory;
+
+namespace {
+
+// The chamber reaches its items through the item manager from the manager's
+// construction to its destruction; this object is built right after it and
+// destroyed right before it.
+struct ChamberItemsConnection
+{
+    ChamberItemsConnection() { SetChamberItems(&ItemManagerChamberItems()); }
+    ~ChamberItemsConnection() { SetChamberItems(nullptr); }
+    ChamberItemsConnection(const ChamberItemsConnection&) = delete;
+    ChamberItemsConnection& operator=(const ChamberItemsConnection&) = delete;
+};
+
+ChamberItemsConnection g_ChamberItemsConnection;
+
+}  // namespace
 
 CEditorItemFactory::CEditorItemFactory()
 {

@@ -1,11 +1,11 @@
 // An item's input and output connection lists, the connection limits and
 // the partner items linked through connections of the non-standard types.
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/itemactions.h"
-#include "cellwright/core/itemlinks.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemlinks.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <stdlib.h>
 
 #include "cellwright/core/batchgeometry.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/itemvoxel.h"
 
 namespace {
 

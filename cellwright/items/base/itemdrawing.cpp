@@ -5,12 +5,12 @@
 
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/immdraw.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "keel/platform.h"
 
 namespace {

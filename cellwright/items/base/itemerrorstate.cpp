@@ -1,10 +1,10 @@
 // An item's error bits: what keeps the chamber from compiling (and the one
 // warning), and the error icon that shows them.
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
 
 const ItemErrorBit_t g_ItemErrorBits[kItemErrorBitCount] = {
     {ITEM_ERROR_INVALID_POSITION, true}, {ITEM_ERROR_RESERVED, true}, {ITEM_ERROR_IN_GOO, true},

@@ -2,11 +2,11 @@
 // palette and by copy, moving items and connections between the live lists
 // and the removed lists that undo relies on, and destroying them for good.
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/itemactions.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/itemlog.h"
 
 namespace {

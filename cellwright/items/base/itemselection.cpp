@@ -4,11 +4,11 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editorutils.h"
-#include "cellwright/core/itemactions.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
 #include "math/vector.h"
 
 namespace {

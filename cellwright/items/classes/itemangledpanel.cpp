@@ -1,6 +1,7 @@
 #include "cellwright/items/classes/itemangledpanel.h"
 
 #include "cellwright/core/immdraw.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
@@ -10,7 +11,6 @@
 #include "cellwright/export/voxelsolid.h"
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "foundation/strtools.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemlines.h"
 #include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
 

@@ -5,14 +5,14 @@
 #include <cstdint>
 
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/itemactions.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/base/itemtables.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 #include "foundation/strtools.h"
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/itemactions.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
+#include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/classes/itemcatapult.h"
 #include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"

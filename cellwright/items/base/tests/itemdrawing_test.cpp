@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cellwright/core/hostservices.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/drawtestutil.h"
@@ -13,7 +14,6 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"

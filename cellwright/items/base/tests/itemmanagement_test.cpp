@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/itemactions.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "tests/support/editorworld.h"
 
@@ -311,7 +312,7 @@ TEST_F(ItemManagement, HistoryOfAnItemDeletedOutsideItFindsNothingToDo)
     CEditorItemBase* button = Create("ITEM_BUTTON", IntVector3D(1, 1, 0));
     Manager().RecordAction(new CAddObject(true, button));
     CEditorItemBase* door = Create("ITEM_DOOR", IntVector3D(4, 1, 0));
-    g_VoxelTestChamber.ConnectItems(button, door, CONNECTION_STANDARD);
+    ConnectItems(g_VoxelTestChamber, button, door, CONNECTION_STANDARD);
     Manager().FlushBatches();
     ASSERT_EQ(Factory().GetConnectionCount(), 1);
 
@@ -617,7 +618,7 @@ private:
         CEditorItemBase* a = AnyItem();
         CEditorItemBase* b = AnyItem();
         if (a && b && a->CanConnectWith(b, false))
-            g_VoxelTestChamber.ConnectItems(a, b, CONNECTION_STANDARD);
+            ConnectItems(g_VoxelTestChamber, a, b, CONNECTION_STANDARD);
     }
     void Disconnect()
     {

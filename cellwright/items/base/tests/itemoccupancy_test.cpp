@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/itemactions.h"
 #include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
 #include "math/vector.h"
 #include "tests/support/editorworld.h"
 

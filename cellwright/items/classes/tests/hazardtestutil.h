@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/itemactions.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "tests/support/editorworld.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/itemactions.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/drawtestutil.h"
 #include "cellwright/core/viewservices.h"
@@ -21,9 +21,10 @@
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/voxelsolid.h"
 #include "cellwright/export/worldsolids.h"
+#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
+#include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/classes/itemangledpanel.h"
 #include "foundation/keyvalues.h"
 #include "foundation/tests/gamefolder.h"
@@ -260,12 +261,12 @@ TEST_F(AngledPanel, FirstInputRetractsItUndoablyAndTheLastRemovedDeploysIt)
     ASSERT_EQ(Manager().GetUndoCount(), 0);
     ASSERT_EQ(Property(panel, ITEM_PROPERTY_START_DEPLOYED), "1");
 
-    g_VoxelTestChamber.ConnectItems(first, panel, CONNECTION_STANDARD);
+    ConnectItems(g_VoxelTestChamber, first, panel, CONNECTION_STANDARD);
     Manager().FlushBatches();
     ASSERT_EQ(panel->GetInputCount(), 1);
     EXPECT_EQ(Property(panel, ITEM_PROPERTY_START_DEPLOYED), "0");
 
-    g_VoxelTestChamber.ConnectItems(second, panel, CONNECTION_STANDARD);
+    ConnectItems(g_VoxelTestChamber, second, panel, CONNECTION_STANDARD);
     Manager().FlushBatches();
     ASSERT_EQ(panel->GetInputCount(), 2);
     EXPECT_EQ(Property(panel, ITEM_PROPERTY_START_DEPLOYED), "0");
@@ -317,7 +318,7 @@ TEST_F(AngledPanel, ReadingASavedChamberKeepsTheStoredStartState)
     CItemAngledPanel* connected = CreatePanel(IntVector3D(2, 2, 1));
     CItemAngledPanel* alone = CreatePanel(IntVector3D(2, 3, 1));
     CEditorItemBase* button = CreateItem("ITEM_BUTTON_FLOOR", IntVector3D(3, 3, 1));
-    g_VoxelTestChamber.ConnectItems(button, connected, CONNECTION_STANDARD);
+    ConnectItems(g_VoxelTestChamber, button, connected, CONNECTION_STANDARD);
     SetProperty(connected, ITEM_PROPERTY_START_DEPLOYED, "1");
     SetProperty(alone, ITEM_PROPERTY_START_DEPLOYED, "0");
     Manager().Clear();

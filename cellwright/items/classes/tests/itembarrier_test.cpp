@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/itemactions.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/drawtestutil.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/itemexportdriver.h"
+#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
+#include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemlines.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierextent.h"
@@ -96,7 +98,7 @@ void DragExtent(CItemBarrierAnchor* anchor, int slot, int distance)
 void TurnHandle(CItemBarrierAnchor* anchor, int index)
 {
     CMoveObject* move = new CMoveObject(anchor, false);
-    g_VoxelTestChamber.SetItemConfigWithUndo(anchor, index);
+    SetItemConfigWithUndo(g_VoxelTestChamber, anchor, index);
     move->CaptureEnd();
     Manager().RecordAction(move);
     Manager().FlushBatches();

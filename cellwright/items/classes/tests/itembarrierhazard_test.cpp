@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/itemactions.h"
+#include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemvoxel.h"
+#include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 #include "foundation/tests/gamefolder.h"

@@ -9,7 +9,6 @@
 class CEditorItemBase;
 class CEditorItemConnection;
 class CEditorItemConnectionAntLine;
-class CItemCatapult;
 
 // Adds an item to the chamber or removes it. A removed item is kept in the
 // item manager's removed list, so that undo restores the same object.
@@ -235,28 +234,4 @@ private:
 
     CEditorItemConnectionAntLine* m_pConnection;
     IntVector3D m_Offset;
-};
-
-// Changes a catapult's arc height.
-class CAdjustCatapultHeight : public IEditorAction
-{
-public:
-    CAdjustCatapultHeight(CItemCatapult* catapult, float oldHeight, float newHeight)
-        : m_pCatapult(catapult), m_flOldHeight(oldHeight), m_flNewHeight(newHeight)
-    {
-    }
-
-    void Do() override { Apply(m_flNewHeight); }
-    void Undo() override { Apply(m_flOldHeight); }
-    CUtlText GetName() const override { return "CAdjustCatapultHeight"; }
-    // Heights 0.01 or less apart count as the same.
-    bool HasEffect() const override;
-    void OnDiscard() override {}
-
-private:
-    void Apply(float height) const;
-
-    CItemCatapult* m_pCatapult;
-    float m_flOldHeight;
-    float m_flNewHeight;
 };

@@ -1,16 +1,14 @@
-#include "cellwright/core/itemactions.h"
+#include "cellwright/items/base/itemactions.h"
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itemcatapult.h"
 
 namespace {
 
-// Placements and heights closer than this count as unchanged.
+// Placements closer than this count as unchanged.
 constexpr float kChangeTolerance = 0.01f;
-constexpr int kSelectedState = 2;
 
 }  // namespace
 
@@ -94,9 +92,9 @@ void CSelectItem::Apply(int state, int leftState) const
     if (!m_pItem)
         return;
     m_pItem->SetSelectionState(state);
-    if (state == kSelectedState)
+    if (state == kItemSelected)
         g_EditorItemFactory.SetCurrentItem(m_pItem);
-    else if (leftState == kSelectedState)
+    else if (leftState == kItemSelected)
         g_EditorItemFactory.SetCurrentItem(nullptr);
 }
 
@@ -252,18 +250,4 @@ void CSetConnectionVisibility::Apply(int value) const
         return;
     m_pItem->SetConnectionVisibility(value);
     g_VoxelTestChamber.MarkGeometryChanged();
-}
-
-// ---- CAdjustCatapultHeight ------------------------------------------------------------------
-
-bool CAdjustCatapultHeight::HasEffect() const
-{
-    const float difference = m_flNewHeight - m_flOldHeight;
-    return difference > kChangeTolerance || difference < -kChangeTolerance;
-}
-
-void CAdjustCatapultHeight::Apply(float height) const
-{
-    if (m_pCatapult)
-        m_pCatapult->UpdateLaunchSpeed(&height);
 }

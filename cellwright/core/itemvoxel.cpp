@@ -1,4 +1,4 @@
-#include "cellwright/items/base/itemvoxel.h"
+#include "cellwright/core/itemvoxel.h"
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/orientation.h"

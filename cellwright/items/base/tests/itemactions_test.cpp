@@ -1,19 +1,18 @@
 // Undoable item moves and item selection.
-#include "cellwright/core/itemactions.h"
+#include "cellwright/items/base/itemactions.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itemcatapult.h"
 #include "tests/support/editorworld.h"
-#include "cellwright/core/tests/chambertestutil.h"
 
 namespace {
 
@@ -284,18 +283,6 @@ TEST_F(ItemActions, AddByTypeNameCreatesAtTheVoxelOrTheCentre)
     EXPECT_EQ(created[0].voxel, IntVector3D(3, 2, 1));
     EXPECT_EQ(created[0].angles, IntVector3D(0, 90, 0));
     EXPECT_EQ(created[1].voxel, IntVector3D(1, 2, 0));
-}
-
-TEST_F(ItemActions, CatapultHeightChangesBeyondTolerance)
-{
-    CItemCatapult catapult;
-    EXPECT_FALSE(CAdjustCatapultHeight(&catapult, 2.0f, 2.01f).HasEffect());
-    Manager().RecordAction(new CAdjustCatapultHeight(&catapult, 2.0f, 3.5f));
-    Manager().EndBatch(true);
-    EXPECT_FLOAT_EQ(editorworld::CatapultHeight(&catapult), 3.5f);
-    Manager().Undo();
-    EXPECT_FLOAT_EQ(editorworld::CatapultHeight(&catapult), 2.0f);
-    Manager().Clear();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "cellwright/core/itemlinks.h"
+#include "cellwright/items/base/itemlinks.h"
 
 #include <gtest/gtest.h>
 
