@@ -9,6 +9,7 @@
 #include "animation/bonetoworld.h"
 #include "animation/sequenceinfo.h"
 #include "math/spline.h"
+#include "math/trig.h"
 #include "studio/studio.h"
 #include "studio/studioanimdata.h"
 #include "studio/studiolookup.h"
@@ -1142,7 +1143,6 @@ namespace {
 constexpr float kShortestTwistDistanceSqr = 1.4210855e-12f;
 constexpr float kParallelLimit = 1.1920929e-6f;
 constexpr float kSameDirection = 0.001f;
-constexpr float kDegreesPerRadian = 57.295776f;
 
 void CopyRotations(Quat* out, int count, const Quat* base)
 {
@@ -1206,7 +1206,7 @@ void SolveTwistRotations(Quat* out, int count, bool inverse, const Vec3& twistAx
     if (Vec3Dot(normal, p) < 0.0f)
         angle = -angle;
     Quat twist;
-    QuatFromAxisAngle(direction, angle * kDegreesPerRadian, twist);
+    QuatFromAxisAngle(direction, angle * kRadiansToDegrees, twist);
     for (int i = 0; i < count; ++i)
     {
         Quat scaled;

@@ -8,6 +8,7 @@
 #include "animation/posemath.h"
 #include "math/angles.h"
 #include "math/quaternion.h"
+#include "math/trig.h"
 #include "math/vector.h"
 #include "studio/studio.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 constexpr double kAimParallelLimit = 1.1920928955078125e-7;
-constexpr float kDegreesPerRadian = 57.295776f;
 constexpr float kMinimumTriggerWeight = 0.001f;
 
 // The bone numbers of one procedure, checked against the bone table.
@@ -214,7 +214,7 @@ void DoAimBone(const StudioBone* bones, int boneCount, int bone, BoneMatrixAcces
     const Vec3 towardTarget = NormalisedForAim(target - from);
     Quat rotation;
     QuatFromAxisAngle(NormalisedForAim(Cross(record->m_Aim, towardTarget)),
-                      AngleOfDot(Vec3Dot(towardTarget, record->m_Aim)) * kDegreesPerRadian, rotation);
+                      AngleOfDot(Vec3Dot(towardTarget, record->m_Aim)) * kRadiansToDegrees, rotation);
     if (1.0 - fabs(double(Vec3Dot(record->m_Up, record->m_Aim))) > kAimParallelLimit)
     {
         Vec3 aimedUp;
@@ -232,7 +232,7 @@ void DoAimBone(const StudioBone* bones, int boneCount, int bone, BoneMatrixAcces
             twistAxis = NormalisedForAim(Cross(aimedUp, defaultUp));
         }
         Quat twistRotation;
-        QuatFromAxisAngle(twistAxis, twist * kDegreesPerRadian, twistRotation);
+        QuatFromAxisAngle(twistAxis, twist * kRadiansToDegrees, twistRotation);
         QuatMultiply(twistRotation, rotation, rotation);
     }
     Matrix3x4FromQuatAndOrigin(rotation, from, boneToWorld[bone]);

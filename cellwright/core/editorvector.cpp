@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "foundation/strtools.h"
+#include "math/trig.h"
 
 using namespace editorvector_detail;
 
@@ -166,7 +167,7 @@ IntVector3D& ClampToBox(const IntVector3D& mins, IntVector3D& value, const IntVe
     return value;
 }
 
-float AngleBetweenDegrees(const QVector3D& a, const QVector3D& b) { return acosf(Vec3Dot(a, b)) * 57.295776f; }
+float AngleBetweenDegrees(const QVector3D& a, const QVector3D& b) { return acosf(Vec3Dot(a, b)) * kRadiansToDegrees; }
 
 // ---- Text forms ---------------------------------------------------------------------
 

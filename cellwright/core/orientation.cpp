@@ -4,13 +4,11 @@
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/voxelchamber.h"
+#include "math/trig.h"
 
 using namespace editorvector_detail;
 
 namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.295776f;
 
 // What the angles of a frame are computed from, taken from integer or float
 // axes. The negations and the roll denominator are formed in the axes' own

@@ -206,7 +206,8 @@ void CEditorItemConnectionAntLine::Draw()
         // While either item is selected the link still shows, as a line.
         const CEditorItemBase* sender = GetSender();
         const CEditorItemBase* receiver = GetReceiver();
-        if ((sender && sender->GetSelectionState() != 0) || (receiver && receiver->GetSelectionState() != 0))
+        if ((sender && sender->GetSelectionState() != kItemNotSelected) ||
+            (receiver && receiver->GetSelectionState() != kItemNotSelected))
         {
             DrawLineBetweenItems(sender, receiver, colour);
             return;

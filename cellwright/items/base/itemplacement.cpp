@@ -9,6 +9,7 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "keel/platform.h"
 #include "math/matrix4x4.h"
+#include "math/trig.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ constexpr int kDegreesPerFineHandleStep = 5;
 constexpr int kInBetweenStep = 4;
 constexpr float kBackOffsetMainDirection = -0.375f;
 constexpr float kBackOffsetInBetween = -0.125f;
-// Degrees per radian as the facing turn computes it, in single precision.
-constexpr float kDegreesPerRadian = 57.2957763671875f;
 
 const IntVector3D kWorldUp(0, 0, 1);
 
@@ -64,7 +63,7 @@ IntVector3D RotatedAxis(const Matrix4x4& rotation, const IntVector3D& v)
 QVector3D Scaled(const IntVector3D& v, float k) { return QVector3D(float(v.x) * k, float(v.y) * k, float(v.z) * k); }
 
 // Whole degrees of acos, truncated towards zero.
-int AcosDegrees(int cosine) { return int(acosf(float(cosine)) * kDegreesPerRadian); }
+int AcosDegrees(int cosine) { return int(acosf(float(cosine)) * kRadiansToDegrees); }
 
 }  // namespace
 
