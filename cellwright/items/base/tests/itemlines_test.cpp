@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cellwright/core/tests/drawtestutil.h"
-#include "cellwright/viewport/editorviewport.h"
+#include "cellwright/core/viewservices.h"
 #include "tests/support/editorworld.h"
 
 namespace {
