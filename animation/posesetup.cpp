@@ -17,22 +17,25 @@
 
 namespace {
 
-// Layers may name sequences that layer again; data whose layers lead back to
-// a sequence already playing would recurse without end, so the layering
-// stops at this depth.
-constexpr int kMaxLayerDepth = 32;
+// Layers may name sequences that layer in turn. Without a cycle the work can
+// still double with every level (two layers naming the same sequence), so one
+// call plays at most this many sequences, its own included.
+constexpr int kMaxAccumulationsPerCall = 256;
 
 std::atomic<bool> g_WarnedTooManyBones{false};
 std::atomic<bool> g_WarnedLayerDepth{false};
+std::atomic<bool> g_WarnedLayerCycle{false};
+std::atomic<bool> g_WarnedLayerBudget{false};
 
 bool IsAligned16(const void* pointer)
 {
     return (reinterpret_cast<uintptr_t>(pointer) & 15) == 0;
 }
 
+// NaN weighs nothing.
 float ClampWeight(float weight)
 {
-    return weight < 0.0f ? 0.0f : (weight > 1.0f ? 1.0f : weight);
+    return !(weight > 0.0f) ? 0.0f : (weight > 1.0f ? 1.0f : weight);
 }
 
 // A layer's weight at value v inside its window [start, end), or false when v
@@ -41,7 +44,8 @@ float ClampWeight(float weight)
 // the caller's.
 bool LayerWeight(const StudioSequenceLayer& layer, float v, float weight, float& layerWeight)
 {
-    if (v < layer.m_Start || v >= layer.m_End)
+    // Written so that NaN lies outside every window.
+    if (!(v >= layer.m_Start && v < layer.m_End))
         return false;
     float h = 1.0f;
     if (v < layer.m_Peak && layer.m_Peak != layer.m_Start)
@@ -92,7 +96,7 @@ void InitBindPose(const CStudioHdr* hdr, Vec3* positions, Quat* rotations, int b
 CPoseSetupImpl::CPoseSetupImpl(const CStudioHdr* hdr, int boneMask, const float* poseParameters,
                                IPoseObserver* observer)
     : m_pStudioHdr(hdr), m_BoneMask(boneMask), m_pPoseParameters(poseParameters), m_pObserver(observer),
-      m_LayerDepth(0)
+      m_LayerDepth(0), m_Accumulations(0)
 {
 }
 
@@ -117,19 +121,54 @@ void CPoseSetupImpl::AccumulatePose(Vec3* positions, Quat* rotations, int sequen
     weight = ClampWeight(weight);
     if (sequence < 0 || !FitsPoseArrays())
         return;
+    if (m_LayerDepth == 0)
+        m_Accumulations = 0;
+    const StudioSequenceDesc* sequenceDesc = m_pStudioHdr->VirtualModelSequenceDesc(sequence);
+    if (!sequenceDesc || !MayPlay(*sequenceDesc, sequence))
+        return;
+    m_LayerPath[m_LayerDepth++] = sequenceDesc;
+    ++m_Accumulations;
+    BlendSequenceInto(positions, rotations, *sequenceDesc, sequence, cycle, weight, time, ikContext);
+    --m_LayerDepth;
+}
+
+bool CPoseSetupImpl::IsPlaying(const StudioSequenceDesc& sequenceDesc) const
+{
+    for (int depth = 0; depth < m_LayerDepth; ++depth)
+    {
+        if (m_LayerPath[depth] == &sequenceDesc)
+            return true;
+    }
+    return false;
+}
+
+bool CPoseSetupImpl::MayPlay(const StudioSequenceDesc& sequenceDesc, int sequence) const
+{
+    // Records, not numbers, are compared: a number outside the model plays
+    // record 0 under another name.
+    if (IsPlaying(sequenceDesc))
+    {
+        if (!g_WarnedLayerCycle.exchange(true))
+            Warning("Model %s: a layer leads back to sequence %d, which is already playing; it is not played again\n",
+                    m_pStudioHdr->Header()->DisplayName(), sequence);
+        return false;
+    }
     if (m_LayerDepth >= kMaxLayerDepth)
     {
         if (!g_WarnedLayerDepth.exchange(true))
             Warning("Model %s: layers of sequence %d nest deeper than %d; the deeper layers are not played\n",
                     m_pStudioHdr->Header()->DisplayName(), sequence, kMaxLayerDepth);
-        return;
+        return false;
     }
-    const StudioSequenceDesc* sequenceDesc = m_pStudioHdr->VirtualModelSequenceDesc(sequence);
-    if (!sequenceDesc)
-        return;
-    ++m_LayerDepth;
-    BlendSequenceInto(positions, rotations, *sequenceDesc, sequence, cycle, weight, time, ikContext);
-    --m_LayerDepth;
+    if (m_Accumulations >= kMaxAccumulationsPerCall)
+    {
+        if (!g_WarnedLayerBudget.exchange(true))
+            Warning("Model %s: layers play more than %d sequences in one pose; sequence %d and the rest are not "
+                    "played\n",
+                    m_pStudioHdr->Header()->DisplayName(), kMaxAccumulationsPerCall, sequence);
+        return false;
+    }
+    return true;
 }
 
 void CPoseSetupImpl::BlendSequenceInto(Vec3* positions, Quat* rotations, const StudioSequenceDesc& sequenceDesc,
@@ -200,7 +239,7 @@ float CPoseSetupImpl::LayerDrivingValue(const StudioSequenceLayer& layer, int se
     const StudioPoseParameter* record = parameter >= 0 ? m_pStudioHdr->PoseParameterRecord(parameter) : nullptr;
     if (!record)
         return 0.0f;
-    const float normalised = m_pPoseParameters ? m_pPoseParameters[parameter] : 0.0f;
+    const float normalised = PoseParameterValue(m_pStudioHdr, m_pPoseParameters, parameter);
     return record->m_Start + (record->m_End - record->m_Start) * normalised;
 }
 
@@ -243,7 +282,7 @@ void CPoseSetupImpl::AccumulateAutoplaySequences(Vec3* positions, Quat* rotation
         if (!sequenceDesc || !(sequenceDesc->m_Flags & StudioSequenceDesc::FLAGGED))
             continue;
         const float loops = SequenceCycleRate(m_pStudioHdr, sequenceDesc, sequence, m_pPoseParameters) * time;
-        AccumulatePose(positions, rotations, sequence, loops - float(int(loops)), 1.0f, time, ikContext);
+        AccumulatePose(positions, rotations, sequence, FractionalPart(loops), 1.0f, time, ikContext);
     }
     if (ikContext)
         ikContext->ApplyModelLocks(positions, rotations);

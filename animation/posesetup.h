@@ -41,6 +41,7 @@ public:
 
     // Blends the sequence at the cycle into the pose with the weight (clamped
     // to 0..1), then its layers on top; a negative sequence changes nothing.
+    // A layer that leads back to a sequence still playing is not played.
     // Locks of the sequence keep their limbs where the pose had them. With an
     // IK context the sequence's IK rules are collected into it.
     void AccumulatePose(Vec3* positions, Quat* rotations, int sequence, float cycle, float weight, float time,
@@ -55,6 +56,13 @@ public:
     bool FitsPoseArrays() const;
 
 private:
+    // Layers nest at most this deep below the caller's sequence.
+    static constexpr int kMaxLayerDepth = 32;
+
+    // A sequence already on the current layer path is not played again, nor
+    // one past the depth or the per-call limit (each with a one-time warning).
+    bool MayPlay(const StudioSequenceDesc& sequenceDesc, int sequence) const;
+    bool IsPlaying(const StudioSequenceDesc& sequenceDesc) const;
     void AddLocalLayers(Vec3* positions, Quat* rotations, const StudioSequenceDesc& sequenceDesc, int sequence,
                         float cycle, float weight, float time, CIKSolverContext* ikContext);
     void AddSequenceLayers(Vec3* positions, Quat* rotations, const StudioSequenceDesc& sequenceDesc, int sequence,
@@ -69,6 +77,8 @@ private:
     const float* m_pPoseParameters;
     IPoseObserver* m_pObserver;
     int m_LayerDepth;  // accumulations in progress, the caller's included
+    const StudioSequenceDesc* m_LayerPath[kMaxLayerDepth];  // their records, outermost first
+    int m_Accumulations;  // sequences played since the caller's call began
 };
 
 // The handle callers pose through; it owns its CPoseSetupImpl.

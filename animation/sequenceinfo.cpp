@@ -3,6 +3,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "foundation/strtools.h"
 #include "foundation/utldynarray.h"
 #include "keel/platform.h"
@@ -31,9 +33,17 @@ float SafeRatio(float a, float b)
     return b != 0.0f ? a / b : 0.0f;
 }
 
+// NaN gives 0, so that no cell index or weight is made from it.
 float Clamp01(float value)
 {
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return !(value > 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value);
+}
+
+// A parameter's end minus its start; a range that is not finite has no width.
+float ParameterRange(const StudioPoseParameter& parameter)
+{
+    const float range = parameter.m_End - parameter.m_Start;
+    return isfinite(range) ? range : 0.0f;
 }
 
 float WrapIntoLoop(float value, const StudioPoseParameter& parameter)
@@ -41,11 +51,6 @@ float WrapIntoLoop(float value, const StudioPoseParameter& parameter)
     const double loop = parameter.m_LoopRange;
     const double wrapCenter = (double(parameter.m_Start) + parameter.m_End) / 2.0 + loop / 2.0;
     return float(value - loop * floor((value + loop - wrapCenter) / loop));
-}
-
-float PoseValue(const float* poseParameters, int parameter)
-{
-    return poseParameters ? poseParameters[parameter] : 0.0f;
 }
 
 const StudioMovement* Movements(const StudioAnimDesc* animation)
@@ -70,13 +75,13 @@ struct BlendCorners
 };
 
 // Whole loops in a cycle; a cycle of exactly 1 stays on the last frame.
-int WholeLoops(float cycle)
+float WholeLoops(float cycle)
 {
     if (cycle > 1.0f)
-        return int(cycle);
+        return truncf(cycle);
     if (cycle < 0.0f)
-        return int(cycle) - 1;
-    return 0;
+        return truncf(cycle) - 1.0f;
+    return 0.0f;
 }
 
 const char* RecordName(const void* record)
@@ -105,10 +110,8 @@ SequenceBlendGrid ReadSequenceBlendGrid(const StudioSequenceDesc* sequence)
 int SequenceGridEntry(const StudioSequenceDesc* sequence, int column, int row)
 {
     const SequenceBlendGrid grid = ReadSequenceBlendGrid(sequence);
-    if (column > grid.columns - 1)
-        column = grid.columns - 1;
-    if (row > grid.rows - 1)
-        row = grid.rows - 1;
+    column = std::max(std::min(column, grid.columns - 1), 0);
+    row = std::max(std::min(row, grid.rows - 1), 0);
     const size_t entry = size_t(grid.gridOffset) + 2 * (size_t(row) * size_t(grid.columns) + size_t(column));
     return ReadAt<int16_t>(sequence, entry);
 }
@@ -120,7 +123,7 @@ int CellFromPoseKeys(const StudioSequenceDesc* sequence, const SequenceBlendGrid
 {
     const int axisSize = axis == 0 ? grid.columns : grid.rows;
     const size_t firstKey = size_t(grid.poseKeyOffset) + 4 * size_t(axis * grid.columns);
-    const float unitValue = (parameter.m_End - parameter.m_Start) * value + parameter.m_Start;
+    const float unitValue = ParameterRange(parameter) * value + parameter.m_Start;
     int index = 0;
     float f = 0.0f;
     for (;; ++index)
@@ -138,7 +141,7 @@ int CellFromPoseKeys(const StudioSequenceDesc* sequence, const SequenceBlendGrid
 int CellFromAxisRange(const SequenceBlendGrid& grid, int axis, const StudioPoseParameter& parameter, float value,
                       float& fraction)
 {
-    const float range = parameter.m_End - parameter.m_Start;
+    const float range = ParameterRange(parameter);
     const float axisStart = SafeRatio(grid.start[axis] - parameter.m_Start, range);
     const float axisEnd = SafeRatio(grid.end[axis] - parameter.m_Start, range);
     const float f = Clamp01(SafeRatio(value - axisStart, axisEnd - axisStart));
@@ -148,8 +151,10 @@ int CellFromAxisRange(const SequenceBlendGrid& grid, int axis, const StudioPoseP
         fraction = f;
         return 0;
     }
-    const float position = float(axisSize - 1) * f;
-    int index = int(position);
+    const float lastIndex = float(axisSize - 1);
+    const float position = lastIndex * f;
+    // The float of a very large size may round up past the int range.
+    int index = position < lastIndex ? int(position) : axisSize - 1;
     if (index + 1 == axisSize)
         index = axisSize - 2;
     fraction = position - float(index);
@@ -157,6 +162,17 @@ int CellFromAxisRange(const SequenceBlendGrid& grid, int axis, const StudioPoseP
 }
 
 }  // namespace
+
+float PoseParameterValue(const CStudioHdr* hdr, const float* poseParameters, int parameter)
+{
+    const int usable = std::min(hdr->PoseParameterCount(), MAX_POSE_PARAMETERS);
+    return poseParameters && parameter >= 0 && parameter < usable ? poseParameters[parameter] : 0.0f;
+}
+
+float FractionalPart(float value)
+{
+    return isfinite(value) ? value - truncf(value) : 0.0f;
+}
 
 int LocalPoseParameter(const CStudioHdr* hdr, const float* poseParameters, const StudioSequenceDesc* sequence,
                        int sequenceIndex, int axis, float& fraction)
@@ -167,7 +183,7 @@ int LocalPoseParameter(const CStudioHdr* hdr, const float* poseParameters, const
     if (parameter < 0 || parameter >= hdr->PoseParameterCount())
         return 0;
     const StudioPoseParameter& record = *hdr->PoseParameterRecord(parameter);
-    float value = PoseValue(poseParameters, parameter);
+    float value = PoseParameterValue(hdr, poseParameters, parameter);
     if (record.m_LoopRange != 0.0f)
         value = WrapIntoLoop(value, record);
     if (grid.poseKeyOffset != 0)
@@ -294,8 +310,8 @@ bool AnimMovement(const StudioAnimDesc* animation, float cycle, Vec3& position, 
     angles = EulerAngles(0, 0, 0);
     if (animation->m_MovementCount <= 0)
         return false;
-    const int loops = WholeLoops(cycle);
-    cycle -= float(loops);
+    const float loops = WholeLoops(cycle);
+    cycle -= loops;
     const float frame = cycle * float(animation->m_FrameCount - 1);
     const StudioMovement* pieces = Movements(animation);
     const int count = animation->m_MovementCount;
@@ -316,12 +332,12 @@ bool AnimMovement(const StudioAnimDesc* animation, float cycle, Vec3& position, 
     step *= distance;
     position += step;
     angles.y = (1.0f - x) * angles.y + x * current.m_EndYaw;
-    if (loops != 0)
+    if (loops != 0.0f)
     {
         Vec3 whole = pieces[count - 1].m_EndPosition;
-        whole *= float(loops);
+        whole *= loops;
         position += whole;
-        angles.y += pieces[count - 1].m_EndYaw * float(loops);
+        angles.y += pieces[count - 1].m_EndYaw * loops;
     }
     return true;
 }
@@ -346,7 +362,7 @@ bool AnimVelocity(const StudioAnimDesc* animation, float cycle, Vec3& velocity)
     if (animation->m_MovementCount <= 0)
         return false;
     // Whole loops come off first, as for the movement itself.
-    const float frame = (cycle - float(WholeLoops(cycle))) * float(animation->m_FrameCount - 1);
+    const float frame = (cycle - WholeLoops(cycle)) * float(animation->m_FrameCount - 1);
     const StudioMovement* pieces = Movements(animation);
     float previousEnd = 0.0f;
     for (int piece = 0; piece < animation->m_MovementCount; ++piece)

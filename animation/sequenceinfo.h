@@ -42,8 +42,17 @@ struct SequenceBlendGrid
     int32_t poseKeyOffset;  // from the record: floats, columns then rows; 0 for none
 };
 SequenceBlendGrid ReadSequenceBlendGrid(const StudioSequenceDesc* sequence);
-// Grid entry at (column, row), each clamped into the grid.
+// Grid entry at (column, row), each clamped into the grid from both sides.
 int SequenceGridEntry(const StudioSequenceDesc* sequence, int column, int row);
+
+// The caller's normalised value of model pose parameter; 0, as for a null
+// array, for a parameter the model lacks or the array cannot hold (models may
+// have more than MAX_POSE_PARAMETERS).
+float PoseParameterValue(const CStudioHdr* hdr, const float* poseParameters, int parameter);
+// What is left of value once its whole units are taken off toward zero
+// (-2.25 gives -0.25); 0 for a value that is not finite. Done in floating
+// point: cycles and loop counts may lie far outside the int range.
+float FractionalPart(float value);
 
 int LocalPoseParameter(const CStudioHdr* hdr, const float* poseParameters, const StudioSequenceDesc* sequence,
                        int sequenceIndex, int axis, float& fraction);

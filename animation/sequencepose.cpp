@@ -46,22 +46,17 @@ float SettleCycle(const CStudioHdr* hdr, const StudioSequenceDesc& sequenceDesc,
                   const float* poseParameters, float time)
 {
     if (sequenceDesc.m_Flags & StudioSequenceDesc::REALTIME)
-    {
-        const float loops = SequenceCycleRate(hdr, &sequenceDesc, sequence, poseParameters) * time;
-        return loops - float(int(loops));
-    }
+        return FractionalPart(SequenceCycleRate(hdr, &sequenceDesc, sequence, poseParameters) * time);
     if (sequenceDesc.m_Flags & StudioSequenceDesc::CYCLE_FROM_POSE)
     {
         const int parameter = hdr->SequencePoseParameterToModel(sequence, sequenceDesc.m_CyclePoseParameter);
-        if (parameter < 0 || parameter >= hdr->PoseParameterCount() || !poseParameters)
-            return 0.0f;
-        return poseParameters[parameter];
+        return PoseParameterValue(hdr, poseParameters, parameter);
     }
     if (cycle >= 0.0f && cycle < 1.0f)
         return cycle;
     if (sequenceDesc.m_Flags & StudioSequenceDesc::LOOPING)
     {
-        cycle -= float(int(cycle));
+        cycle = FractionalPart(cycle);
         return cycle < 0.0f ? cycle + 1.0f : cycle;
     }
     return cycle < 0.0f ? 0.0f : 1.0f;

@@ -1,7 +1,8 @@
 // Pose setup: the bind pose, accumulating a sequence (weights, sequence
 // numbers, layers seen through an observer, autoplay sequences, IK rule
-// collection), the guards against runaway layers and oversized models, and a
-// sequence lock holding a foot while the pelvis moves.
+// collection), the guards against layers that lead back, nest too deep or
+// multiply, and against oversized models, and a sequence lock holding a foot
+// while the pelvis moves.
 #include "animation/posesetup.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "animation/animdecode.h"
 #include "animation/bonetoworld.h"
 #include "animation/iksolvercontext.h"
+#include "animation/sequenceinfo.h"
 #include "animation/tests/posetestmodels.h"
 
 namespace {
@@ -90,6 +92,9 @@ enum
     POSE_DRIVEN,  // the window is over pose parameter 0
     LOCAL,        // a local sequence with a local layer and a plain one
     SELF,         // layers itself
+    SELF_TWICE,   // layers itself twice
+    PING,         // layers PONG
+    PONG,         // layers PING, then OTHER
     AUTOPLAY,     // animation 1, flagged for autoplay
     SEQUENCE_COUNT
 };
@@ -145,6 +150,9 @@ protected:
             {Window(StudioSequenceLayer::DRIVEN_BY_POSE, 0)},
             {Window(StudioSequenceLayer::LOCAL_LAYER), Whole(OTHER)},
             {Whole(SELF)},
+            {Whole(SELF_TWICE), Whole(SELF_TWICE)},
+            {Whole(PONG)},
+            {Whole(PING), Whole(OTHER)},
             {},
         };
         for (int sequence = 0; sequence < SEQUENCE_COUNT; ++sequence)
@@ -285,16 +293,135 @@ TEST_F(AccumulatePoseTest, ALayerBlendsOnTopOfItsSequence)
     EXPECT_NEAR(X(), (4.8f + 100.0f + 16.0f / 6.0f) / 2.0f, 1e-3f);
 }
 
-TEST_F(AccumulatePoseTest, ASequenceThatLayersItselfStopsAtTheDepthLimitWithOneWarning)
+// Two layers of a sequence that name it again once cost 2^32 accumulations.
+TEST_F(AccumulatePoseTest, ALayerThatLeadsBackToAPlayingSequenceIsNotPlayedAgain)
 {
-    Accumulate(SELF, 0.3f, 1.0f);
-    EXPECT_EQ(m_Observer.seen.size(), 32u);
-    EXPECT_EQ(LogCountContaining("nest deeper than 32"), 1u);
-    EXPECT_NEAR(X(), 4.8f, 1e-5f);
+    struct Case
+    {
+        const char* what;
+        int sequence;
+        std::vector<Seen> seen;
+    };
+    const Case cases[] = {
+        {"itself", SELF, {{SELF, 0.3f, 1.0f}}},
+        {"itself twice", SELF_TWICE, {{SELF_TWICE, 0.3f, 1.0f}}},
+        {"through another sequence", PING, {{PING, 0.3f, 1.0f}, {PONG, 0.3f, 1.0f}, {OTHER, 0.3f, 1.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Observer.seen.clear();
+        FillPose(0.0f);
+        Accumulate(c.sequence, 0.3f, 1.0f);
+        ExpectSeen(c.seen);
+    }
+    EXPECT_NEAR(X(), 100.0f + 16.0f * 0.3f, 1e-4f) << "PONG's second layer still plays OTHER";
+    EXPECT_EQ(LogCountContaining("which is already playing"), 1u) << "warned once";
+}
 
-    Accumulate(SELF, 0.3f, 1.0f);
-    EXPECT_EQ(m_Observer.seen.size(), 64u);
-    EXPECT_EQ(LogCountContaining("nest deeper than 32"), 1u) << "warned once";
+// Sequence k layers sequence k + 1, layersEach times; the last has no layers.
+std::unique_ptr<studiotest::StudioModelData> LayerChain(int sequences, int layersEach)
+{
+    StudioModelBuilder builder = posetest::SlidingModel("chained");
+    builder.Animation(posetest::SlidingAnimation(0));
+    for (int sequence = 0; sequence < sequences; ++sequence)
+    {
+        const std::vector<LayerDef> layers(sequence + 1 < sequences ? size_t(layersEach) : 0u, Whole(sequence + 1));
+        builder.Sequence().SequenceBoneWeights({1}).SequenceLayers(layers);
+    }
+    auto model = builder.Build();
+    for (int sequence = 0; sequence < sequences; ++sequence)
+    {
+        studiotest::SetGrid(*model, sequence, 1, 1, {0});
+        studiotest::SetNoAxes(*model, sequence);
+    }
+    return model;
+}
+
+// Without a cycle, layers may still nest deeper than the pose arrays' scratch
+// blocks should go, or double the work at every level.
+TEST_F(AccumulatePoseTest, LayersThatNestTooDeepOrMultiplyStopAtTheirLimitsWithOneWarningEach)
+{
+    struct Case
+    {
+        const char* what;
+        int sequences, layersEach;
+        size_t played;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"a chain of 40", 40, 1, 32, "nest deeper than 32"},
+        {"two layers at each of 12 levels", 12, 2, 256, "more than 256 sequences"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bind(LayerChain(c.sequences, c.layersEach));
+        for (size_t call = 1; call <= 2; ++call)
+        {
+            m_Observer.seen.clear();
+            Accumulate(0, 0.3f, 1.0f);
+            EXPECT_EQ(m_Observer.seen.size(), c.played) << "the limits hold for each call";
+            EXPECT_EQ(LogCountContaining(c.warning), 1u) << "warned once";
+        }
+    }
+    EXPECT_NEAR(X(), 4.8f, 1e-4f);
+}
+
+// Sequence 0 plays animation 0 and layers sequence 1 over the window 0.5 to 1
+// of a pose parameter; sequence 1 plays animation 1 at the cycle another pose
+// parameter gives. The model has more pose parameters than the caller's
+// array holds: those past it read 0, as with no array.
+TEST_F(AccumulatePoseTest, PoseParametersPastTheCallersArrayReadZero)
+{
+    struct Case
+    {
+        const char* what;
+        int layerParameter, cycleParameter;
+        size_t seen;
+        float x;
+    };
+    const Case cases[] = {
+        {"both inside the array", MAX_POSE_PARAMETERS - 1, MAX_POSE_PARAMETERS - 2, 2, 100.0f + 16.0f * 0.75f},
+        {"the layer's past it", MAX_POSE_PARAMETERS + 1, MAX_POSE_PARAMETERS - 2, 1, 4.8f},
+        {"the cycle's past it", MAX_POSE_PARAMETERS - 1, MAX_POSE_PARAMETERS, 2, 100.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StudioModelBuilder builder = posetest::SlidingModel("aiming");
+        builder.Animation(posetest::SlidingAnimation(0)).Animation(posetest::SlidingAnimation(1));
+        for (int i = 0; i < MAX_POSE_PARAMETERS + 2; ++i)
+            builder.PoseParameter(0, 1);
+        LayerDef layer = Whole(1, StudioSequenceLayer::DRIVEN_BY_POSE);
+        layer.poseParameter = c.layerParameter;
+        layer.start = 0.5f;
+        layer.peak = 0.6f;
+        layer.tail = 0.9f;
+        layer.end = 1.0f;
+        builder.Sequence().SequenceBoneWeights({1}).SequenceLayers({layer});
+        builder.Sequence(WithFlags(StudioSequenceDesc::CYCLE_FROM_POSE)).SequenceBoneWeights({1});
+        auto model = builder.Build();
+        for (int sequence = 0; sequence < 2; ++sequence)
+        {
+            studiotest::SetGrid(*model, sequence, 1, 1, {int16_t(sequence)});
+            studiotest::SetNoAxes(*model, sequence);
+        }
+        model->PutInt(studiotest::RecordAt(*model, studiotest::StudioModelData::SEQUENCE, 1) + 180,
+                      c.cycleParameter);
+        Bind(std::move(model));
+
+        // On the heap, so that a read past it is caught.
+        const std::unique_ptr<float[]> values(new float[MAX_POSE_PARAMETERS]);
+        for (int i = 0; i < MAX_POSE_PARAMETERS; ++i)
+            values[size_t(i)] = 0.75f;
+        m_Observer.seen.clear();
+        FillPose(0.0f);
+        CPoseSetup(m_Hdr.get(), kUsed, values.get(), &m_Observer).AccumulatePose(m_Positions, m_Rotations, 0, 0.3f,
+                                                                                  1.0f, 0.0f);
+        EXPECT_EQ(m_Observer.seen.size(), c.seen);
+        EXPECT_NEAR(X(), c.x, 1e-4f);
+    }
 }
 
 TEST_F(AccumulatePoseTest, AutoplaySequencesFollowTimeAndNeedTheirFlag)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -158,6 +159,102 @@ TEST_F(SequenceInfoTest, BlendCellFromPoseKeys)
     }
 }
 
+// A NaN fraction once became cell INT_MIN, read 4 GiB before the grid.
+TEST_F(SequenceInfoTest, RangesThatAreNotFiniteGiveTheFirstCell)
+{
+    const float inf = INFINITY, nan = NAN;
+    struct Case
+    {
+        const char* what;
+        float parameterStart, parameterEnd;
+        float axisStart, axisEnd;
+        float value;
+        bool keys;
+    };
+    const Case cases[] = {
+        {"parameter range infinite", 0, inf, 0, 100, 0.5f, false},
+        {"parameter range from -inf to inf", -inf, inf, 0, 100, 0.5f, false},
+        {"parameter start NaN", nan, 100, 0, 100, 0.5f, false},
+        {"axis start NaN", 0, 100, nan, 100, 0.5f, false},
+        {"axis end infinite", 0, 100, 0, inf, 0.5f, false},
+        {"caller's value NaN", 0, 100, 0, 100, nan, false},
+        {"keys over an infinite range", 0, inf, 0, 100, 0.5f, true},
+        {"keys with a NaN start", nan, 100, 0, 100, 0.5f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto model = StudioModelBuilder("broken").Bone(-1, 0).Sequence().Animations(5)
+                         .PoseParameter(c.parameterStart, c.parameterEnd).Build();
+        SetGrid(*model, 0, 5, 1, {0, 1, 2, 3, 4});
+        SetAxis(*model, 0, 0, 0, c.axisStart, c.axisEnd);
+        SetAxis(*model, 0, 1, -1, 0, 0);
+        if (c.keys)
+            SetPoseKeys(*model, 0, {0, 25, 50, 75, 100, 0});
+        Bind(std::move(model));
+        float fraction = -1.0f;
+        const int cell = LocalPoseParameter(m_Hdr.get(), &c.value, Seq(0), 0, 0, fraction);
+        EXPECT_GE(cell, 0);
+        EXPECT_LE(cell, 3);
+        EXPECT_TRUE(fraction >= 0.0f && fraction <= 1.0f) << fraction;
+        StudioAnimDesc* anims[4] = {};
+        float weights[4] = {};
+        SequenceBlendAnims(m_Hdr.get(), Seq(0), 0, &c.value, anims, weights);
+        float sum = 0.0f;
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            EXPECT_NE(anims[corner], nullptr) << corner;
+            sum += weights[corner];
+        }
+        EXPECT_FLOAT_EQ(sum, 1.0f);
+    }
+}
+
+TEST_F(SequenceInfoTest, GridEntriesClampIntoTheGridFromBothSides)
+{
+    auto model = StudioModelBuilder("grid").Bone(-1, 0).Sequence().Build();
+    SetGrid(*model, 0, 3, 2, {10, 11, 12, 13, 14, 15});
+    Bind(std::move(model));
+    const struct
+    {
+        int column, row, entry;
+    } cases[] = {{1, 1, 14}, {-1, 0, 10}, {0, -5, 10}, {INT_MIN, INT_MIN, 10}, {7, 1, 15}, {INT_MAX, -1, 12}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SequenceGridEntry(Seq(0), c.column, c.row), c.entry) << c.column << ", " << c.row;
+}
+
+// The caller's array holds MAX_POSE_PARAMETERS values, however many the model
+// has; parameters past it read 0, as with no array.
+TEST_F(SequenceInfoTest, PoseParametersPastTheCallersArrayReadZero)
+{
+    StudioModelBuilder builder("many");
+    builder.Bone(-1, 0).Sequence().Sequence().Animations(2);
+    for (int i = 0; i < MAX_POSE_PARAMETERS + 2; ++i)
+        builder.PoseParameter(0, 1);
+    auto model = builder.Build();
+    SetGrid(*model, 0, 2, 1, {0, 1});
+    SetAxis(*model, 0, 0, MAX_POSE_PARAMETERS + 1, 0, 1);
+    SetAxis(*model, 0, 1, -1, 0, 0);
+    SetGrid(*model, 1, 2, 1, {0, 1});
+    SetAxis(*model, 1, 0, MAX_POSE_PARAMETERS - 1, 0, 1);
+    SetAxis(*model, 1, 1, -1, 0, 0);
+    Bind(std::move(model));
+
+    // On the heap, so that a read past it is caught.
+    const std::unique_ptr<float[]> values(new float[MAX_POSE_PARAMETERS]);
+    for (int i = 0; i < MAX_POSE_PARAMETERS; ++i)
+        values[size_t(i)] = 0.75f;
+    EXPECT_EQ(PoseParameterValue(m_Hdr.get(), values.get(), MAX_POSE_PARAMETERS - 1), 0.75f);
+    EXPECT_EQ(PoseParameterValue(m_Hdr.get(), values.get(), MAX_POSE_PARAMETERS), 0.0f);
+    EXPECT_EQ(PoseParameterValue(m_Hdr.get(), values.get(), -1), 0.0f);
+    EXPECT_EQ(PoseParameterValue(m_Hdr.get(), nullptr, 0), 0.0f);
+    float fraction = -1.0f;
+    LocalPoseParameter(m_Hdr.get(), values.get(), Seq(0), 0, 0, fraction);
+    EXPECT_EQ(fraction, 0.0f) << "past the array";
+    LocalPoseParameter(m_Hdr.get(), values.get(), Seq(1), 1, 0, fraction);
+    EXPECT_EQ(fraction, 0.75f) << "the last the array holds";
+}
+
 TEST_F(SequenceInfoTest, BlendAnimsNamesTheCellCornersWithBilinearWeights)
 {
     auto model = StudioModelBuilder("grid").Bone(-1, 0).Sequence().Sequence().Animations(6)
@@ -206,7 +303,7 @@ TEST_F(SequenceInfoTest, RootMovementAlongPiecesAndWholeLoops)
     Bind(std::move(model));
     const StudioAnimDesc* walk = m_Hdr->AnimationRecord(0);
 
-    Vec3 position;
+    Vec3 position, velocityAtLoops;
     EulerAngles angles;
     ASSERT_TRUE(AnimMovement(walk, 0.2f, position, angles));  // frame 2
     EXPECT_NEAR(position.x, 4.0f, 1e-5f);
@@ -224,6 +321,13 @@ TEST_F(SequenceInfoTest, RootMovementAlongPiecesAndWholeLoops)
     EXPECT_NEAR(angles.y, 180.0f, 1e-4f);
 
     EXPECT_FALSE(AnimMovement(m_Hdr->AnimationRecord(1), 0.5f, position, angles));
+
+    // Whole loops past the int range are counted in floating point.
+    ASSERT_TRUE(AnimMovement(walk, 4e9f, position, angles));
+    EXPECT_FLOAT_EQ(position.x, 8.0f * 4e9f);
+    EXPECT_FLOAT_EQ(position.y, 6.0f * 4e9f);
+    ASSERT_TRUE(AnimVelocity(walk, 4e9f, velocityAtLoops));
+    EXPECT_NEAR(velocityAtLoops.x, 8.0f * 30.0f / 4.0f, 1e-3f);
 
     // The delta between two cycles is seen from the first cycle's heading.
     ASSERT_TRUE(AnimDeltaMovement(walk, 0.4f, 1.0f, position, angles));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <memory>
 #include <vector>
 
@@ -252,6 +254,12 @@ TEST_F(LocalPoseTest, CyclesWrapClampFollowTimeOrAPoseParameter)
         {"clamped before the start", CLAMPED, -0.25f, 0, 0},
         {"real time: rate 2 x 1.125 s", REALTIME, 0.9f, 1.125f, 4},
         {"from pose parameter 1 (0.75)", FROM_POSE, 0.1f, 0, 12},
+        // Beyond the int range no fraction is left; what is not finite plays 0.
+        {"looping far past the int range", LOOPING, 4e9f, 0, 0},
+        {"looping far before the int range", LOOPING, -4e9f, 0, 0},
+        {"looping NaN", LOOPING, NAN, 0, 0},
+        {"real time: rate 2 x 3e9 s", REALTIME, 0.9f, 3e9f, 0},
+        {"real time without end", REALTIME, 0.9f, INFINITY, 0},
     };
     for (const Case& c : cases)
     {
