@@ -262,7 +262,8 @@ void CalcBoneAdj(const CStudioHdr* hdr, Vec3* positions, Quat* rotations, const 
     {
         const StudioBoneController* controller = header->BoneController(i);
         const int bone = controller ? controller->m_Bone : -1;
-        if (bone < 0 || bone >= hdr->BoneCount() || !(hdr->BoneFlags(bone) & boneMask))
+        if (bone < 0 || bone >= hdr->BoneCount() || !(hdr->BoneFlags(bone) & boneMask) ||
+            !IsControllerInputSlot(header, controller->m_Input))
             continue;
         const float v = Clamp01(controllerValues[controller->m_Input]);
         const float amount = controller->m_Start * (1.0f - v) + controller->m_End * v;
@@ -384,7 +385,9 @@ void CalcBoneDrivenControllers(float* controllerValues, const CStudioHdr* hdr, c
             const DrivenBoneDriver* driver = reinterpret_cast<const DrivenBoneDriver*>(drivers + size_t(d) * sizeof(DrivenBoneDriver));
             const StudioController* controller = header->Controller(driver->m_Controller);
             const int component = driver->m_Component;
-            if (!controller || controller->m_InputIndex < 0 || component < 0 || component > 2)
+            // A negative slot means none; one past the caller's values is refused.
+            if (!controller || controller->m_InputIndex < 0 || component < 0 || component > 2 ||
+                !IsControllerInputSlot(header, controller->m_InputIndex))
                 continue;
             const float v = fromMatrix ? local.m[component][3] : positions[bone][component];
             float& out = controllerValues[controller->m_InputIndex];

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -244,6 +245,49 @@ TEST_F(BoneToWorldTest, ControllerValuesWrapClampAndNormalise)
     EXPECT_NEAR(m_Positions[3].y, 4.0f, 1e-5f);
     EXPECT_NEAR(m_Rotations[0].z, kHalfSqrt2, 1e-5f);
     EXPECT_NEAR(m_Rotations[0].w, kHalfSqrt2, 1e-5f);
+}
+
+// Controller records 0 to 3 put their values in slots 2, one past the
+// caller's array, none, and 5.
+TEST_F(BoneToWorldTest, DrivenControllersWriteTheRampOfTheirBonesTranslationIntoTheirSlots)
+{
+    using studiotest::DriverDef;
+    Use(StudioModelBuilder("driven")
+            .Bone(-1, 0x1)
+            .Bone(0, 0x1)
+            .Bone(1, 0x1 | BONE_FLAG_DRIVEN_IN_WORLD)
+            .Bone(0, 0x1)
+            .Controller(2, 0, 1)
+            .Controller(MAX_CONTROLLER_INPUTS, 0, 1)
+            .Controller(-1, 0, 1)
+            .Controller(5, 0, 1)
+            .DrivenBone(1, {DriverDef{0, 0, 0.0f, 20.0f}, DriverDef{1, 1, 0.0f, 1.0f}, DriverDef{2, 2, 0.0f, 1.0f}})
+            .DrivenBone(2, {DriverDef{0, 3, 5.0f, 5.0f}})
+            .Build());
+    Build(-1, 1.0f, 0x1);
+    // One value past the caller's array shows a write there.
+    std::vector<float> values(MAX_CONTROLLER_INPUTS + 1, -7.0f);
+    CalcBoneDrivenControllers(values.data(), m_Hdr.get(), m_Positions.data(), m_Matrices, m_Matrices[0]);
+    EXPECT_FLOAT_EQ(values[2], 0.5f) << "bone 1's x of 10 over 0..20";
+    EXPECT_FLOAT_EQ(values[5], 1.0f) << "bone 2's x of 10 in its parent's frame, at a step of 5";
+    EXPECT_EQ(values[MAX_CONTROLLER_INPUTS], -7.0f) << "a slot past the array is not written";
+    EXPECT_EQ(std::count(values.begin(), values.end(), -7.0f), MAX_CONTROLLER_INPUTS - 1);
+    EXPECT_EQ(LogCountContaining("reads input slot 96, outside the 96 controller values"), 1u);
+}
+
+TEST_F(BoneToWorldTest, BoneControllersWhoseSlotLiesOutsideTheCallersValuesAreIgnored)
+{
+    Use(Skeleton()
+            .BoneController(1, StudioBoneController::MOVE_X, 5, 15, MAX_CONTROLLER_INPUTS)
+            .BoneController(2, StudioBoneController::MOVE_X, 5, 15, -1)
+            .BoneController(3, StudioBoneController::MOVE_X, 5, 15, 0)
+            .Build());
+    const std::vector<float> values(MAX_CONTROLLER_INPUTS, 1.0f);
+    CalcBoneAdj(m_Hdr.get(), m_Positions.data(), m_Rotations.data(), values.data(), 0x1);
+    EXPECT_EQ(m_Positions[1].x, 10.0f);
+    EXPECT_EQ(m_Positions[2].x, 10.0f);
+    EXPECT_EQ(m_Positions[3].x, 25.0f) << "a slot inside still counts";
+    EXPECT_LE(LogCountContaining("outside the 96 controller values"), 1u) << "one line at most";
 }
 
 TEST(MatrixQueriesTest, VelocityOverNoTimeIsThePlainDifference)

@@ -84,7 +84,7 @@ struct StudioBoneController
     float m_Start;    // value at input 0 (units or degrees)
     float m_End;      // value at input 1
     int32_t m_Unread0;
-    int32_t m_Input;  // index into the caller's controller values
+    int32_t m_Input;  // index into the caller's controller values (MAX_CONTROLLER_INPUTS)
     int32_t m_Unread1[8];
 
     enum : int32_t
@@ -290,6 +290,15 @@ struct StudioLocalHierarchy
 };
 
 // ---- Controller rule programs ----------------------------------------------------
+
+// Controller-value arrays that callers hand to the rule programs, the bone
+// controllers and the bone-driven controllers hold this many values.
+constexpr int MAX_CONTROLLER_INPUTS = 96;
+
+// True when a controller's input slot (taken from the model) lies inside such
+// an array. A slot outside it is refused, with one console line the first
+// time, so that the controller can be ignored.
+bool IsControllerInputSlot(const StudioModelHeader* header, int slot);
 
 struct StudioController
 {
@@ -729,7 +738,8 @@ public:
     // Runs the model's controller rule programs over the controller values in
     // inputs and writes every output (those no rule writes become 0). A rule
     // that would overflow or underflow its stack, or names an output or a
-    // controller outside its table, gives 0. The two evaluators differ in
+    // controller outside its table or an input slot outside the caller's
+    // MAX_CONTROLLER_INPUTS values, gives 0. The two evaluators differ in
     // RULE_OP_SUPPRESS and in which stack value is the result (the bottom
     // here, the top in the other); for programs that leave one value they agree.
     void EvaluateRulePrograms(const float* inputs, float* outputs) const;

@@ -2,6 +2,9 @@
 // output weight on a small stack of floats.
 #include <math.h>
 
+#include <atomic>
+
+#include "keel/dbg.h"
 #include "studio/studio.h"
 #include "studio/studiolookup.h"
 
@@ -83,7 +86,7 @@ private:
     bool ControllerValue(int index, float* value) const
     {
         const StudioController* controller = Controller(index);
-        if (!controller)
+        if (!controller || !IsControllerInputSlot(&m_Header, controller->m_InputIndex))
             return false;
         *value = m_pInputs[controller->m_InputIndex];
         return true;
@@ -102,7 +105,7 @@ private:
     bool Ramp(int index, bool clamp, float* ramp) const
     {
         const StudioController* controller = Controller(index);
-        if (!controller)
+        if (!controller || !IsControllerInputSlot(&m_Header, controller->m_InputIndex))
             return false;
         const float value = m_pInputs[controller->m_InputIndex];
         if (controller->m_Min == controller->m_Max)
@@ -293,6 +296,17 @@ void EvaluateRules(StudioModelHeader* header, const float* inputs, float* output
 }
 
 }  // namespace
+
+bool IsControllerInputSlot(const StudioModelHeader* header, int slot)
+{
+    static std::atomic<bool> warned{false};
+    if (slot >= 0 && slot < MAX_CONTROLLER_INPUTS)
+        return true;
+    if (!warned.exchange(true))
+        Warning("Model %s: a controller reads input slot %d, outside the %d controller values; it is ignored\n",
+                header ? header->DisplayName() : "<<null>>", slot, MAX_CONTROLLER_INPUTS);
+    return false;
+}
 
 void CStudioHdr::EvaluateRulePrograms(const float* inputs, float* outputs) const
 {

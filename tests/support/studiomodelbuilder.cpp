@@ -38,7 +38,9 @@ constexpr size_t kRuleRecordSize = 152, kBoneLinkSize = 48, kSectionEntrySize = 
 constexpr size_t kControllerSize = 20, kRuleSize = 12, kRuleOpSize = 8;
 
 constexpr size_t kBoneSize = 216, kSequenceSize = 212, kAnimationSize = 100, kAttachmentSize = 92;
-constexpr size_t kPoseSize = 20, kLockSize = 32, kExtensionSize = 24;
+constexpr size_t kPoseSize = 20, kLockSize = 32, kExtensionSize = 32;
+// The bone-driven controller table of the extension block.
+constexpr size_t kExtensionDrivenCount = 24, kExtensionDrivenOffset = 28, kDrivenBoneSize = 24, kDriverSize = 16;
 
 size_t AlignUp(size_t value)
 {
@@ -365,6 +367,33 @@ void StudioModelBuilder::PlaceControllersAndRules(StudioModelData& data) const
     data.PutInt(kRuleOffset, int32_t(rules));
 }
 
+// Records of the bone, the driver count and the drivers' offset (from the
+// record), each followed by its drivers.
+void StudioModelBuilder::PlaceDrivenBones(StudioModelData& data, size_t extension) const
+{
+    const size_t table = data.Append(nullptr, m_DrivenBones.size() * kDrivenBoneSize);
+    for (size_t i = 0; i < m_DrivenBones.size(); ++i)
+    {
+        const DrivenBoneDef& driven = m_DrivenBones[i];
+        const size_t at = table + i * kDrivenBoneSize;
+        const size_t drivers = data.Append(nullptr, driven.drivers.size() * kDriverSize);
+        data.PutInt(at, driven.bone);
+        data.PutInt(at + 4, int32_t(driven.drivers.size()));
+        data.PutInt(at + 8, Relative(drivers, at));
+        for (size_t d = 0; d < driven.drivers.size(); ++d)
+        {
+            const DriverDef& driver = driven.drivers[d];
+            const size_t entry = drivers + d * kDriverSize;
+            data.PutInt(entry, driver.component);
+            data.PutInt(entry + 4, driver.controller);
+            data.PutFloat(entry + 8, driver.min);
+            data.PutFloat(entry + 12, driver.max);
+        }
+    }
+    data.PutInt(extension + kExtensionDrivenCount, int32_t(m_DrivenBones.size()));
+    data.PutInt(extension + kExtensionDrivenOffset, Relative(table, extension));
+}
+
 std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
 {
     auto model = std::make_unique<StudioModelData>();
@@ -391,7 +420,7 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
     const size_t nameTable = end;
     const size_t transitionTable = nameTable + 4 * nodeCount;
     size_t strings = AlignUp(transitionTable + nodeCount * nodeCount);
-    const size_t extension = m_FullName.empty() && !m_BoneColumns ? 0 : strings;
+    const size_t extension = m_FullName.empty() && !m_BoneColumns && m_DrivenBones.empty() ? 0 : strings;
     if (extension)
         strings += kExtensionSize;
 
@@ -473,6 +502,8 @@ std::unique_ptr<StudioModelData> StudioModelBuilder::Build() const
     }
     PlaceAnimationParts(data);
     PlaceControllersAndRules(data);
+    if (!m_DrivenBones.empty())
+        PlaceDrivenBones(data, extension);
     PlacePosingParts(data);
     return model;
 }

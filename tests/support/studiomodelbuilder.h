@@ -131,6 +131,15 @@ struct LayerDef
     float end = 0.0f;
 };
 
+// One driver of a bone-driven controller: which translation component of the
+// bone it reads, and the controller record whose input slot it sets.
+struct DriverDef
+{
+    int component = 0;
+    int controller = 0;
+    float min = 0.0f, max = 1.0f;
+};
+
 // One operation of a rule program: an opcode and an int or float operand.
 struct RuleOp
 {
@@ -149,6 +158,7 @@ public:
 
     StudioModelHeader* Header() { return reinterpret_cast<StudioModelHeader*>(m_Bytes.data()); }
     uint8_t* Bytes() { return m_Bytes.data(); }
+    size_t Size() const { return m_Bytes.size(); }
     // Address of record index of a kind, as the builder placed it.
     void* Record(Kind kind, int index);
     int32_t IntAt(size_t offset) const;
@@ -213,6 +223,12 @@ public:
     StudioModelBuilder& BoneController(int bone, int type, float start, float end, int input)
     {
         m_BoneControllers.push_back({bone, type, start, end, input});
+        return *this;
+    }
+    // A record of the bone-driven controller table (in the extension block).
+    StudioModelBuilder& DrivenBone(int bone, std::vector<DriverDef> drivers)
+    {
+        m_DrivenBones.push_back({bone, std::move(drivers)});
         return *this;
     }
     StudioModelBuilder& RuleOutputs(int count) { m_RuleOutputCount = count; return *this; }
@@ -287,11 +303,13 @@ private:
     struct ControllerDef { int inputIndex; float min, max; };
     struct BoneControllerDef { int bone, type; float start, end; int input; };
     struct RuleDef { int output; std::vector<RuleOp> ops; };
+    struct DrivenBoneDef { int bone; std::vector<DriverDef> drivers; };
 
     void PlaceAnimationParts(StudioModelData& data) const;
     void PlaceBones(StudioModelData& data, size_t extension) const;
     void PlaceBoneColumns(StudioModelData& data, size_t extension) const;
     void PlaceControllersAndRules(StudioModelData& data) const;
+    void PlaceDrivenBones(StudioModelData& data, size_t extension) const;
 
     std::string m_Name;
     std::string m_FullName;
@@ -308,6 +326,7 @@ private:
     std::vector<BoneControllerDef> m_BoneControllers;
     int m_RuleOutputCount = 0;
     std::vector<RuleDef> m_Rules;
+    std::vector<DrivenBoneDef> m_DrivenBones;
     std::vector<int> m_AttachmentBones;
     std::vector<PoseSpec> m_PoseParameters;
     int m_LockCount = 0;

@@ -163,6 +163,37 @@ TEST_F(RuleProgramTest, ProgramsGiveTheSameOrTheirOwnResultInBothEvaluators)
     }
 }
 
+// The caller's array holds MAX_CONTROLLER_INPUTS values; controllers 1 and 2
+// name slots past either end of it.
+TEST_F(RuleProgramTest, AControllerWhoseSlotLiesOutsideTheCallersValuesGivesZeroWithOneLine)
+{
+    const std::vector<float> inputs(MAX_CONTROLLER_INPUTS, 0.5f);
+    const struct
+    {
+        const char* what;
+        std::vector<RuleOp> ops;
+        float expected;
+    } cases[] = {
+        {"inside", {Op(RULE_OP_CONTROLLER, 0)}, 0.5f},
+        {"one past the end", {Op(RULE_OP_CONTROLLER, 1)}, 0.0f},
+        {"before the start", {Op(RULE_OP_CLAMPED, 2)}, 0.0f},
+        {"inverted offset", {Op(RULE_OP_INVERTED_OFFSET, 1)}, 0.0f},
+        {"window multiplier", {Const(0), Const(1), Const(2), Const(3), Const(0), Op(RULE_OP_WINDOW, 1)}, 0.0f},
+        {"pair ramp", {Const(-1), Const(9), Const(0), Op(RULE_OP_RISING_PAIR, 2)}, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        for (bool alt : {false, true})
+        {
+            StudioModelBuilder builder("faces");
+            builder.Controller(0, 0.0f, 1.0f).Controller(MAX_CONTROLLER_INPUTS, 0.0f, 1.0f).Controller(-1, 0.0f, 1.0f);
+            const std::vector<float> outputs = Evaluate(builder.RuleOutputs(1).Rule(0, c.ops).Build(), inputs, alt);
+            EXPECT_EQ(outputs[0], c.expected) << c.what << (alt ? " (alt)" : "");
+        }
+    }
+    EXPECT_EQ(LogCountContaining("outside the 96 controller values; it is ignored"), 1u);
+}
+
 TEST_F(RuleProgramTest, StackOverflowEndsTheRuleWithZero)
 {
     std::vector<RuleOp> deep(33, Const(1.0f));
