@@ -39,6 +39,14 @@ Quat ScaledQuat(const Quat& q, float s)
     return Quat(q.x * s, q.y * s, q.z * s, q.w * s);
 }
 
+// For a rotation whose squared length overflows a float (never a unit one),
+// where the estimate of its inverse length is not finite.
+Quat NormalisedInDouble(const Quat& q)
+{
+    const double length = sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+    return Quat(float(q.x / length), float(q.y / length), float(q.z / length), float(q.w / length));
+}
+
 Quat AddQuats(const Quat& p, const Quat& q)
 {
     return Quat(p.x + q.x, p.y + q.y, p.z + q.z, p.w + q.w);
@@ -103,27 +111,46 @@ Quat SignedProduct(const Quat& p, const Quat& q)
 }
 
 // The delta's rotation angle scaled by w, as the four-wide loop computes it.
-Quat ScaleDeltaLane(const Quat& delta, float w)
+// False where the delta has no axis the estimate can reach (a zero vector
+// part, only in deltas that are not unit length): the estimate is then not
+// finite and the caller takes the scalar form.
+bool ScaleDeltaLane(const Quat& delta, float w, Quat& scaled)
 {
     if (fabsf(delta.w) > kNearlyUnitCosine)
-        return delta;
+    {
+        scaled = delta;
+        return true;
+    }
     const float theta = acosf(delta.w);
     const float lengthSquared = delta.x * delta.x + delta.y * delta.y + delta.z * delta.z;
-    const float toUnit = RefinedReciprocalSqrt(lengthSquared) * sinf(w * theta);
-    Quat scaled(delta.x * toUnit, delta.y * toUnit, delta.z * toUnit, cosf(w * theta));
-    return delta.w < 0.0f ? ScaledQuat(scaled, -1.0f) : scaled;
+    const float inverseLength = RefinedReciprocalSqrt(lengthSquared);
+    if (!isfinite(inverseLength))
+        return false;
+    const float toUnit = inverseLength * sinf(w * theta);
+    scaled = Quat(delta.x * toUnit, delta.y * toUnit, delta.z * toUnit, cosf(w * theta));
+    if (delta.w < 0.0f)
+        scaled = ScaledQuat(scaled, -1.0f);
+    return true;
 }
 
 void AddScaledDeltaLane(const StudioSequenceDesc& sequenceDesc, float w, const Quat& delta, Quat& rotation)
 {
-    const Quat scaled = ScaleDeltaLane(delta, w);
+    Quat scaled;
+    if (!ScaleDeltaLane(delta, w, scaled))
+    {
+        AddScaledDeltaScalar(sequenceDesc, w, delta, rotation);
+        return;
+    }
     rotation = (sequenceDesc.m_Flags & StudioSequenceDesc::POST_DELTA) ? SignedProduct(rotation, scaled)
                                                                        : SignedProduct(scaled, rotation);
 }
 
 // One lane of the four-wide slerp: coefficients from the refined estimate,
-// no renormalising.
-void SlerpLane(float w, bool align, const Quat& rotation2, Quat& rotation1)
+// no renormalising. False, with rotation1 untouched, where the two point
+// exactly apart (c at -1 or below, only without alignment): no arc joins
+// them, the estimate of 1 / sin is not finite, and the caller takes the
+// scalar form, which turns through a perpendicular instead.
+bool SlerpLane(float w, bool align, const Quat& rotation2, Quat& rotation1)
 {
     Quat target = rotation2;
     if (align)
@@ -133,12 +160,15 @@ void SlerpLane(float w, bool align, const Quat& rotation2, Quat& rotation1)
     float a = 1.0f - w, b = w;
     if (c < kNearlyUnitCosine)
     {
+        if (!isfinite(y))
+            return false;
         const float sine = (1.0f - c * c) * y;
         const float theta = atan2f(sine, c);
         a = sinf((1.0f - w) * theta) * y;
         b = sinf(w * theta) * y;
     }
     rotation1 = AddQuats(ScaledQuat(rotation1, a), ScaledQuat(target, b));
+    return true;
 }
 
 // The four-wide form is defined by its arithmetic, not only by its result:
@@ -170,8 +200,9 @@ void BlendFourWide(const int* bones, int count, Quat* rotations1, Vec3* position
         const float sign = QuatDot(q1, rotations2[bone]) < 0.0f ? -1.0f : 1.0f;
         Quat r = AddQuats(ScaledQuat(q1, sign * s), ScaledQuat(rotations2[bone], fraction));
         const float lengthSquared = QuatDot(r, r);
+        const float inverseLength = RefinedReciprocalSqrt(lengthSquared);
         if (lengthSquared != 0.0f)
-            r = ScaledQuat(r, RefinedReciprocalSqrt(lengthSquared));
+            r = isfinite(inverseLength) ? ScaledQuat(r, inverseLength) : NormalisedInDouble(r);
         rotations1[bone] = r;
         positions1[bone] = Mix(positions1[bone], s, positions2[bone], fraction);
     }
@@ -300,7 +331,9 @@ void SlerpFourWide(const PoseBlend& blend, int boneCount)
         LanesForWholeGroupsOfFour(
             align ? aligned : unaligned, align ? alignedCount : unalignedCount,
             [&](int bone) {
-                SlerpLane(blend.weights[bone], align, blend.rotations2[bone], blend.rotations1[bone]);
+                if (!SlerpLane(blend.weights[bone], align, blend.rotations2[bone], blend.rotations1[bone]))
+                    SlerpBoneScalar(blend.hdr, bone, blend.weights[bone], blend.rotations2[bone],
+                                    blend.rotations1[bone]);
                 mixPosition(bone);
             },
             [&](int bone) {

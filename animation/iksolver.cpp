@@ -95,7 +95,8 @@ bool SolveLegFromPose(int rootBone, int middleBone, int endBone, const Vec3& goa
     const Vec3 end = MatrixTranslation(boneMatrices[endBone]);
     const float upper = Vec3Length(middle - root);
     const float footDistance = Vec3Length(end - root);
-    if (footDistance > (Vec3Length(end - middle) + upper) * kMaxReach)
+    // A foot on the root gives no knee direction either (and no a / r).
+    if (!(footDistance > 0.0f) || footDistance > (Vec3Length(end - middle) + upper) * kMaxReach)
         return false;
     const Vec3 kneeDirection = Normalized((middle - root) - (end - root) * (upper / footDistance));
     return SolveLegWithKnee(rootBone, middleBone, endBone, goal, middle, kneeDirection, boneMatrices);

@@ -24,6 +24,7 @@ using studiotest::StudioModelBuilder;
 using studiotest::StudioModelData;
 
 enum { PLAIN, ADDITIVE, ADDITIVE_POST, WORLD, COUNT };
+constexpr float kHalfSqrt2 = 0.70710678f;
 
 Quat TurnZ(float degrees)
 {
@@ -280,6 +281,66 @@ TEST(BoneBlendFourWideTest, WholeGroupsOfFourTakeTheLanesAndTheRestTheScalarForm
     SlerpBonesSIMD(&hdr, rotations, positions, *hdr.VirtualModelSequenceDesc(0), 0, deltas, deltaPositions, 0.5f, 0x1);
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(sqrtf(QuatDot(rotations[i], rotations[i])), i < 4 ? 2.0f : 1.0f, 1e-4f) << "bone " << i;
+}
+
+bool IsFinite(const Quat& q)
+{
+    return isfinite(q.x) && isfinite(q.y) && isfinite(q.z) && isfinite(q.w);
+}
+
+// Where the four-wide estimate of 1 / sin or 1 / length is not finite (two
+// rotations exactly apart without alignment, a delta without an axis), those
+// lanes once came out NaN; they now take the scalar form.
+TEST_F(BoneBlendTest, FourWideSlerpTakesTheScalarFormWhereItsEstimateIsNotFinite)
+{
+    struct Case
+    {
+        const char* what;
+        int flags;
+        Quat rotation1, rotation2;
+    };
+    const Case cases[] = {
+        {"opposite without alignment", 0, Quat(0, 0, 0, -1), Quat(0, 0, 0, 1)},
+        {"opposite, not unit length", 0, Quat(-1, -0.1640625f, -1, -1), Quat(0, 0, 0, 1)},
+        {"additive delta without an axis", StudioSequenceDesc::DELTA, Quat(0, 0, 0, 1), Quat(0, 0, 0, 0.5f)},
+    };
+    // Four bones: one group of lanes.
+    StudioModelBuilder builder("four");
+    for (int i = 0; i < 4; ++i)
+        builder.Bone(i - 1, 0x1 | BONE_FLAG_FIXED_ALIGNMENT);
+    for (const Case& c : cases)
+        builder.Sequence(Flags(c.flags)).SequenceBoneWeights({1, 1, 1, 1});
+    std::unique_ptr<StudioModelData> model = builder.Build();
+    CStudioHdr hdr(model->Header(), nullptr);
+    for (int sequence = 0; sequence < int(sizeof(cases) / sizeof(cases[0])); ++sequence)
+    {
+        const Case& c = cases[sequence];
+        alignas(16) Quat scalar[4], wide[4], target[4];
+        Vec3 scalarPositions[4] = {}, widePositions[4] = {}, targetPositions[4] = {};
+        for (int i = 0; i < 4; ++i)
+        {
+            scalar[i] = wide[i] = c.rotation1;
+            target[i] = c.rotation2;
+        }
+        const StudioSequenceDesc& desc = *hdr.VirtualModelSequenceDesc(sequence);
+        SlerpBones(&hdr, scalar, scalarPositions, desc, sequence, target, targetPositions, 0.5f, 0x1);
+        SlerpBonesSIMD(&hdr, wide, widePositions, desc, sequence, target, targetPositions, 0.5f, 0x1);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_TRUE(IsFinite(wide[i])) << c.what << ", bone " << i;
+            ExpectQuatNear(wide[i], scalar[i], 1e-6f, c.what);
+        }
+    }
+}
+
+TEST_F(BoneBlendTest, FourWideBlendNormalisesExactlyWhereItsEstimateIsNotFinite)
+{
+    // |r|^2 of 1e40 overflows a float: its estimate was NaN.
+    for (int i = 0; i < 3; ++i)
+        m_Rotations1[i] = m_Rotations2[i] = Quat(1e20f, 0, 0, 1e20f);
+    Blend(0.5f);
+    ExpectQuatNear(m_Rotations1[0], Quat(kHalfSqrt2, 0, 0, kHalfSqrt2), 1e-6f, "a huge rotation");
+    ExpectQuatNear(m_Rotations1[1], Quat(kHalfSqrt2, 0, 0, kHalfSqrt2), 1e-6f, "a huge rotation");
 }
 
 TEST(BoneQuatTest, ScaledProductsAndSearch)

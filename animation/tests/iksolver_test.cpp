@@ -108,17 +108,31 @@ TEST_F(LegTest, GoalsOutOfReachAreMovedToTheNearestReachableDistance)
     }
 }
 
-TEST_F(LegTest, PoseSolverKeepsTheKneeSideAndAStraightLimbFails)
+TEST_F(LegTest, PoseSolverKeepsTheKneeSideAndALimbWithoutOneFails)
 {
     ASSERT_TRUE(SolveLegFromPose(0, 1, 2, Vec3(0, 5, -14), m_Bones));
     ExpectNear(Origin(m_Bones[2]), Vec3(0, 5, -14));
     EXPECT_GT(Origin(m_Bones[1]).x, 0.0f);
 
-    Matrix3x4 straight[3] = {At(Vec3(0, 0, 0)), At(Vec3(0, 0, -10)), At(Vec3(0, 0, -20))};
-    Matrix3x4 before[3];
-    memcpy(before, straight, sizeof(before));
-    EXPECT_FALSE(SolveLegFromPose(0, 1, 2, Vec3(3, 0, -10), straight));
-    EXPECT_EQ(memcmp(before, straight, sizeof(before)), 0);
+    // Nor does a foot on the root (once a division by zero and a NaN pose),
+    // as when the chain names one bone as both.
+    const struct
+    {
+        const char* what;
+        Vec3 root, middle, end;
+    } cases[] = {
+        {"straight", Vec3(0, 0, 0), Vec3(0, 0, -10), Vec3(0, 0, -20)},
+        {"foot on the root", Vec3(0, 0, 0), Vec3(0, 0, -10), Vec3(0, 0, 0)},
+        {"all in one place", Vec3(1, 2, 3), Vec3(1, 2, 3), Vec3(1, 2, 3)},
+    };
+    for (const auto& c : cases)
+    {
+        Matrix3x4 limb[3] = {At(c.root), At(c.middle), At(c.end)};
+        Matrix3x4 before[3];
+        memcpy(before, limb, sizeof(before));
+        EXPECT_FALSE(SolveLegFromPose(0, 1, 2, Vec3(3, 0, -10), limb)) << c.what;
+        EXPECT_EQ(memcmp(before, limb, sizeof(before)), 0) << c.what;
+    }
 }
 
 // A chain record followed by its three links, as the model data lays them out.
