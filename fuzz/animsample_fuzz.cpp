@@ -7,8 +7,6 @@
 // it; what is checked is that no value of it reads or writes outside the
 // model or the pose, and that a pose decoded from packed numbers alone (no
 // plain floats, no local hierarchies) stays finite.
-#include <math.h>
-
 #include <vector>
 
 #include "animation/animdecode.h"
@@ -27,38 +25,6 @@ using fuzz::ValueStream;
 
 constexpr int kMaxBones = 8;
 constexpr int kUsed = 0x100;
-
-std::vector<uint8_t> ChainData(InputReader& in)
-{
-    std::vector<BoneAnimDef> records(in.Byte() % (kMaxBones + 2));
-    for (BoneAnimDef& record : records)
-    {
-        record.bone = in.Byte();
-        record.flags = in.Byte() & 0x3F;
-        // Raw values and streams do not share a record: both start the payload.
-        if (record.flags & (0x01 | 0x02 | 0x20))
-            record.flags &= ~(0x04 | 0x08);
-        if (record.flags & 0x02)
-            in.Bytes(record.raw, 6);
-        if (record.flags & 0x20)
-            in.Bytes(record.raw, 8);
-        if (record.flags & 0x01)
-            in.Bytes(record.raw, 6);
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            if (record.flags & 0x08)
-                record.rotation[axis] = ValueStream(in);
-            if (record.flags & 0x04)
-                record.position[axis] = ValueStream(in);
-        }
-    }
-    if (records.empty())
-    {
-        records.resize(1);
-        records[0].bone = 255;
-    }
-    return BoneChain(records);
-}
 
 std::vector<uint8_t> FrameRecordData(InputReader& in, int bones, int frames)
 {
@@ -112,16 +78,6 @@ LocalHierarchyDef LocalHierarchy(InputReader& in, int bones)
     return link;
 }
 
-bool IsFinite(const Vec3& v)
-{
-    return isfinite(v.x) && isfinite(v.y) && isfinite(v.z);
-}
-
-bool IsFinite(const Quat& q)
-{
-    return isfinite(q.x) && isfinite(q.y) && isfinite(q.z) && isfinite(q.w);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -156,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     animation.flags = in.Flag() ? StudioAnimDesc::DELTA : 0;
     if (kind == 0)
     {
-        animation.data = ChainData(in);
+        animation.data = fuzz::BoneChainData(in, kMaxBones);
     }
     else if (kind == 1)
     {
@@ -194,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (links == 0 && kind != 1)
         {
             for (int bone = 0; bone < kMaxBones; ++bone)
-                FUZZ_CHECK(IsFinite(positions[bone]) && IsFinite(rotations[bone]));
+                FUZZ_CHECK(fuzz::IsFinite(positions[bone]) && fuzz::IsFinite(rotations[bone]));
         }
         Matrix3x4 transform;
         SampleBoneTransformAtFrame(&hdr, 0, frame, in.Byte() % (bones + 1), transform);

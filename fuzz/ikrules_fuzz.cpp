@@ -15,7 +15,6 @@
 #include "animation/iksolvercontext.h"
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/modelinput.h"
-#include "standin/game/headlessgame.h"
 #include "studio/studio.h"
 #include "tests/support/studioanimencode.h"
 #include "tests/support/studiomodelbuilder.h"
@@ -91,23 +90,13 @@ AnimationDef Animation(InputReader& in, int bones, int chains, int ruleCount)
     return animation;
 }
 
-standin::HeadlessGame& Game()
-{
-    static standin::HeadlessGame* game = [] {
-        auto* bound = new standin::HeadlessGame;
-        bound->Bind();
-        return bound;
-    }();
-    return *game;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!fuzz::BeginInput(size, 1 << 16))
         return 0;
-    Game().Models().ClearCalls();
+    fuzz::BoundGame().Models().ClearCalls();
     InputReader in(data, size);
 
     StudioModelBuilder builder("fuzzed");

@@ -1,15 +1,20 @@
-// The fuzz input as a source of numbers for model data built on the fly, and
-// the run-length value streams the model compiler packs animation into.
+// The fuzz input as a source of numbers for model data built on the fly, the
+// run-length value streams the model compiler packs animation into, the bone
+// record chains made of them, and the headless game the model cache calls go to.
 #pragma once
 
+#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include <vector>
 
+#include "math/matrix3x4.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
+#include "standin/game/headlessgame.h"
+#include "tests/support/studioanimencode.h"
 
 namespace fuzz {
 
@@ -29,6 +34,12 @@ public:
         float value;
         memcpy(&value, &bits, sizeof(value));
         return value;
+    }
+    // Any finite bit pattern, huge values included; 0 in place of the rest.
+    float AnyFiniteFloat()
+    {
+        const float value = AnyFloat();
+        return isfinite(value) ? value : 0.0f;
     }
     // A finite value in [-range, range] in steps of range/128.
     float Small(float range) { return (float(Byte()) - 128.0f) / 128.0f * range; }
@@ -69,6 +80,86 @@ inline std::vector<uint16_t> ValueStream(InputReader& in)
     }
     entries.push_back(0);
     return entries;
+}
+
+// A chain of up to maxBones + 1 bone records naming any bone number: raw
+// rotations and positions of any bits, or value streams on any axes.
+inline std::vector<uint8_t> BoneChainData(InputReader& in, int maxBones)
+{
+    std::vector<studiotest::BoneAnimDef> records(in.Byte() % (maxBones + 2));
+    for (studiotest::BoneAnimDef& record : records)
+    {
+        record.bone = in.Byte();
+        record.flags = in.Byte() & 0x3F;
+        // Raw values and streams do not share a record: both start the payload.
+        if (record.flags & (0x01 | 0x02 | 0x20))
+            record.flags &= ~(0x04 | 0x08);
+        if (record.flags & 0x02)
+            in.Bytes(record.raw, 6);
+        if (record.flags & 0x20)
+            in.Bytes(record.raw, 8);
+        if (record.flags & 0x01)
+            in.Bytes(record.raw, 6);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (record.flags & 0x08)
+                record.rotation[axis] = ValueStream(in);
+            if (record.flags & 0x04)
+                record.position[axis] = ValueStream(in);
+        }
+    }
+    if (records.empty())
+    {
+        records.resize(1);
+        records[0].bone = 255;
+    }
+    return studiotest::BoneChain(records);
+}
+
+// Mostly a value in [-range, range]; one time in eight any three floats.
+inline Vec3 AnyVector(InputReader& in, float range)
+{
+    return in.Byte() % 8 != 0 ? in.Vector(range) : Vec3(in.AnyFloat(), in.AnyFloat(), in.AnyFloat());
+}
+
+// A rotation (normalised) and translation now and then, else any twelve
+// numbers, small or of any bits.
+inline Matrix3x4 BoneMatrix(InputReader& in)
+{
+    Matrix3x4 m;
+    if (in.Flag())
+    {
+        Quat rotation = in.Rotation();
+        QuatNormalize(rotation);
+        Matrix3x4FromQuatAndOrigin(rotation, in.Vector(64), m);
+        return m;
+    }
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            m[row][column] = in.Flag() ? in.Small(64) : in.AnyFloat();
+    return m;
+}
+
+// A headless game bound for the whole run; each input should clear the model
+// cache's record of calls, which would otherwise grow without bound.
+inline standin::HeadlessGame& BoundGame()
+{
+    static standin::HeadlessGame* game = [] {
+        auto* bound = new standin::HeadlessGame;
+        bound->Bind();
+        return bound;
+    }();
+    return *game;
+}
+
+inline bool IsFinite(const Vec3& v)
+{
+    return isfinite(v.x) && isfinite(v.y) && isfinite(v.z);
+}
+
+inline bool IsFinite(const Quat& q)
+{
+    return isfinite(q.x) && isfinite(q.y) && isfinite(q.z) && isfinite(q.w);
 }
 
 }  // namespace fuzz
