@@ -3,19 +3,27 @@ JOBS ?= $(shell nproc)
 # Seconds each fuzz program runs under `make fuzz`.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps test check fuzz fuzz-build bench run clean
+.PHONY: all deps dev-build test check fuzz fuzz-build bench run clean
 
 all: test
 
 deps:
 	@bash scripts/install-deps
 
-test: deps
+dev-build: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
+
+test: dev-build
 	ctest --preset dev -j $(JOBS)
 
-check: test
+# The library-graph check reads the dev build's objects, so it runs once they
+# are built and before any test: a library that uses one above it fails the
+# check even when every test passes.
+check: dev-build
+	@echo "== layers: every library uses only itself and the libraries below it"
+	python3 scripts/check-layers build/dev
+	ctest --preset dev -j $(JOBS)
 	@echo "== x86: 32-bit deliverable build; its tests run under qemu-i386"
 	cmake --preset x86
 	cmake --build --preset x86 -j $(JOBS)
