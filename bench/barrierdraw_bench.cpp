@@ -17,8 +17,9 @@
 namespace {
 
 // The view's part in drawing items: a camera looking into the chamber from
-// its south-west corner, serving as the main and the current camera, its
-// light, the pass bits, and no models; an entry object with a main window.
+// its south-west corner, serving as the main and the current camera, the
+// pass bits, four textures the last of which is the grating's, and no
+// models; an entry object with a main window.
 class BarrierBenchView final : public BenchView
 {
 public:
@@ -35,34 +36,12 @@ public:
         for (int i = 1; i < CEditorCamera::kPlaneCount; ++i)
             camera.m_Planes[i] = CameraPlane{QVector3D(), -1.0f};
         m_pCurrentCamera = &m_MainCamera;
+        for (const char* texture : {"grid0.png", "grid1.png", "grid2.png"})
+            GetTextureId(texture);
+        m_nGrateTexture = GetTextureId("grate_surface.png");
     }
     void SetPassBits(int bits) { m_nRenderPassBits = bits; }
-
-    int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,
-                     float& fovDegrees, float& zNear, float& zFar, ColorRGBA& colour) override
-    {
-        Matrix4x4Identity(view);
-        eye = m_MainCamera.m_Eye;
-        right = m_MainCamera.m_Right;
-        up = m_MainCamera.m_Up;
-        forward = m_MainCamera.m_Forward;
-        fovDegrees = 60.0f;
-        zNear = 1.0f;
-        zFar = 100.0f;
-        colour = ColorRGBA{255, 255, 255, 255};
-        return 1;
-    }
-    int GetTextureCacheCount() const override { return 4; }
-    int GetGrateTextureId() const override { return 3; }
-    float GetWorldUnitsPerPixel(const QVector3D& point, bool) const override
-    {
-        return Vec3Dot(point - m_MainCamera.m_Eye, m_MainCamera.m_Forward) * m_MainCamera.m_flPixelScale;
-    }
 };
-
-BarrierBenchView g_BenchViewport;
-BenchHost g_BenchHost(true);
-
 
 const char* const kCubeDefinition = R"(ItemData { Item { Type "ITEM_BENCH_CUBE" Editor { CanAnchorOnBarriers "1" } } })";
 
@@ -97,16 +76,16 @@ void ForEachBarrier(Fn fn)
             fn(*barrier);
 }
 
-void DrawFrameOfBarriers()
+void DrawFrameOfBarriers(BarrierBenchView& view)
 {
-    g_BenchViewport.SetPassBits(PASS_BIT_NORMAL | PASS_BIT_OPAQUE);
+    view.SetPassBits(PASS_BIT_NORMAL | PASS_BIT_OPAQUE);
     ForEachBarrier([](CItemBarrierAnchor& b) { b.DrawModel(); });
-    g_BenchViewport.SetPassBits(PASS_BIT_NORMAL | PASS_BIT_TRANSLUCENT);
+    view.SetPassBits(PASS_BIT_NORMAL | PASS_BIT_TRANSLUCENT);
     ForEachBarrier([](CItemBarrierAnchor& b) { b.DrawSecondPass(); });
-    g_BenchViewport.SetPassBits(PASS_BIT_NORMAL | PASS_BIT_GHOST);
+    view.SetPassBits(PASS_BIT_NORMAL | PASS_BIT_GHOST);
     ForEachBarrier([](CItemBarrierAnchor& b) { b.DrawThirdPass(); });
     ForEachBarrier([](CItemBarrierAnchor& b) { b.DrawWhileEditing(); });
-    g_BenchViewport.SetPassBits(PASS_BIT_PICKING);
+    view.SetPassBits(PASS_BIT_PICKING);
     ImmDraw_PushName(0);
     ForEachBarrier([](CItemBarrierAnchor& b) {
         b.DrawModel();
@@ -119,16 +98,18 @@ void DrawFrameOfBarriers()
 
 static void BM_DrawBarriersInEveryPass(benchmark::State& state)
 {
+    BenchHost entry(true);
     standin::HeadlessGame game;
     game.Bind();
     game.Render().SetViewport(1024, 768);
+    BarrierBenchView view;
     BuildChamber();
     int64_t vertices = 0;
     for (auto _ : state)
     {
         game.Render().ClearRecording();
         ImmDraw_BeginContext();
-        DrawFrameOfBarriers();
+        DrawFrameOfBarriers(view);
         ImmDraw_EndContext();
         for (const standin::RecordedDraw& draw : game.Render().Draws())
             vertices += int64_t(draw.vertices.size());

@@ -1,20 +1,18 @@
 // The view and the entry object as far as the drawing benchmarks need them,
-// registered while they exist: a view with a main and a current camera and
-// the pass bits, and an entry object with a drawing state and no textures,
-// models or sounds. Everything else answers as an empty editor would; a
-// benchmark overrides what its drawing reads.
+// registered while they exist: the editor's own viewport, with empty bodies
+// for the operations it does not have yet, and an entry object with a
+// drawing state and no models or sounds, whose textures are numbered from 0.
+// A benchmark makes both before the editor's globals are used, inside its
+// function, and overrides what its drawing reads.
 #pragma once
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
-#include "cellwright/core/viewservices.h"
+#include "cellwright/viewport/editorviewport.h"
 
-class BenchView : public IEditorViewServices
+class BenchView : public CQJqEditorViewport
 {
 public:
-    BenchView() { SetEditorViewServices(this); }
-    ~BenchView() override { SetEditorViewServices(nullptr); }
-
     void mousePressEvent(QMouseEvent*) override {}
     void mouseReleaseEvent(QMouseEvent*) override {}
     void mouseDoubleClickEvent(QMouseEvent*) override {}
@@ -26,29 +24,6 @@ public:
     void wheelEvent(QWheelEvent*) override {}
     void contextMenuEvent(QContextMenuEvent*) override {}
 
-    const CEditorCamera* GetCurrentCamera() const override { return m_pCurrentCamera; }
-    int GetRenderPassBits() const override { return m_nRenderPassBits; }
-    CEditorCamera& GetMainCamera() override { return m_MainCamera; }
-    void MoveCameraTargetBy(const QVector3D&) override {}
-    int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,
-                     float& fovDegrees, float& zNear, float& zFar, ColorRGBA& colour) override
-    {
-        Matrix4x4Identity(view);
-        eye = right = up = forward = QVector3D();
-        fovDegrees = zNear = zFar = 0.0f;
-        colour = ColorRGBA{};
-        return 1;
-    }
-    QVector3D WorldToScreen(const QVector3D&, bool) const override { return QVector3D(); }
-    float GetWorldUnitsPerPixel(const QVector3D&, bool) const override { return 0.0f; }
-
-    int GetTextureCacheCount() const override { return 0; }
-    int GetTextureId(const char*) override { return 0; }
-    int GetGrateTextureId() const override { return 0; }
-    int GetModelId(const char*) override { return 0; }
-
-    bool IsGeometryDirty() const override { return false; }
-    void SetGeometryDirty(bool) override {}
     void ComputeFaceCornerOcclusion(const IntVector3D&, int, int* c0, int* c1, int* c2, int* c3) override
     {
         *c0 = *c1 = *c2 = *c3 = 0;
@@ -60,14 +35,10 @@ public:
     {
     }
     void DrawBackfaceOutline(const IntVector3D&, int, const CEditorItemBase*, const ColorRGBA&) override {}
-    CEditorItemBase* GetHoveredItem() const override { return nullptr; }
     bool AreDragGuidesAllowed() const override { return false; }
     bool IsSelectedItemBeingPlaced() const override { return false; }
+    // The benchmarks have no widgets.
     void ShowTractorBeamConnectionMenu(CEditorItemBase*, CEditorItemBase*) override {}
-
-    CEditorCamera m_MainCamera;
-    const CEditorCamera* m_pCurrentCamera = nullptr;
-    int m_nRenderPassBits = 0;
 };
 
 class BenchHost final : public IEditorHostServices
@@ -86,6 +57,10 @@ public:
     }
     void PlaySoundByName(const char*) override {}
     void ReadSoundScript() override {}
+    int AddTexture(const char*) override { return m_nTextureCount++; }
+    int AddModel(const char*) override { return m_nModelCount++; }
+    EditorCursorHandle LoadSurfaceCursor(const char*) override { return 0; }
+    void SetCursorShape(EditorCursorHandle) override {}
 
     bool HasMainWindow() const override { return m_bHasMainWindow; }
     void closeEvent(QEvent*) override {}
@@ -98,6 +73,8 @@ public:
 
 private:
     const bool m_bHasMainWindow;
+    int m_nTextureCount = 0;
+    int m_nModelCount = 0;
     CImmDrawState m_DrawState;
     PuzzleInfo m_PuzzleInfo;
 };

@@ -18,8 +18,7 @@ namespace {
 int g_nMeshDraws = 0;
 
 // The view as far as items draw into it: the pass being drawn and the
-// camera of that pass, its model drawing (counted only), its pixel size and
-// a light straight ahead, of which the frame reads only the direction.
+// camera of that pass, and its model drawing (counted only).
 class HazardBenchView final : public BenchView
 {
 public:
@@ -34,22 +33,7 @@ public:
     {
         ++g_nMeshDraws;
     }
-    float GetWorldUnitsPerPixel(const QVector3D& point, bool) const override
-    {
-        return Vec3Dot(point - m_pCurrentCamera->m_Eye, m_pCurrentCamera->m_Forward) *
-               m_pCurrentCamera->m_flPixelScale;
-    }
-    int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,
-                     float& fovDegrees, float& zNear, float& zFar, ColorRGBA& colour) override
-    {
-        BenchView::GetLightView(view, eye, right, up, forward, fovDegrees, zNear, zFar, colour);
-        forward = QVector3D(0, 1, 0);
-        return 1;
-    }
 };
-
-HazardBenchView g_Viewport;
-
 
 constexpr int kFieldCount = 6;
 
@@ -90,6 +74,7 @@ static void BM_HazardFieldsEveryPass(benchmark::State& state)
     standin::HeadlessGame game;
     game.Bind();
     game.Render().SetViewport(1280, 720);
+    HazardBenchView view;
     const std::vector<CItemBarrierHazard*> fields = BuildFields();
     CEditorCamera camera = MakeCamera();
     const int passes[] = {PASS_BIT_NORMAL, PASS_BIT_GLOW, PASS_BIT_PICKING, PASS_BIT_DEPTH_SHADOW};
@@ -100,14 +85,14 @@ static void BM_HazardFieldsEveryPass(benchmark::State& state)
         ImmDraw_BeginContext();
         for (int pass : passes)
         {
-            g_Viewport.BeginPass(pass | PASS_BIT_TRANSLUCENT, &camera);
+            view.BeginPass(pass | PASS_BIT_TRANSLUCENT, &camera);
             for (CItemBarrierHazard* field : fields)
                 field->DrawSecondPass();
-            g_Viewport.BeginPass(pass | PASS_BIT_GHOST, &camera);
+            view.BeginPass(pass | PASS_BIT_GHOST, &camera);
             for (CItemBarrierHazard* field : fields)
                 field->DrawThirdPass();
         }
-        g_Viewport.BeginPass(0, nullptr);
+        view.BeginPass(0, nullptr);
         ImmDraw_EndContext();
         draws += int64_t(game.Render().Draws().size());
         game.Render().ClearRecording();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/core/linkseam.h"
 #include "math/matrix4x4.h"
 
 // A point p lies inside (on the kept side) when dot(normal, p) - distance > 0.
@@ -19,12 +18,15 @@ public:
     static constexpr int kPlaneCount = 5;
 
     // Moves the point the camera orbits and recomputes the camera.
-    void SetTarget(const QVector3D& target) CW_LINK_SEAM;
+    void SetTarget(const QVector3D& target);
+    // Recomputes the view matrix, eye, axes, pixel scale and planes from the
+    // target, distance, pitch, yaw, fields of view, near plane and height.
+    void Update();
 
     QVector3D m_Target;
     float m_flDistance = 1.0f;
-    float m_flPitch = 0.0f;  // degrees
-    float m_flYaw = 0.0f;    // degrees
+    float m_flPitch = 0.0f;  // degrees about the view's x axis; positive looks down
+    float m_flYaw = 0.0f;    // degrees about the world's z axis
     float m_flHorizontalFov = 20.0f;
     float m_flVerticalFov = 20.0f;
     float m_flNear = 1.0f;
@@ -35,6 +37,7 @@ public:
     QVector3D m_Eye;
     QVector3D m_Forward, m_Right, m_Up;  // unit axes
     float m_flPixelScale = 0.0f;         // world size of one pixel at unit depth
-    // The near plane (normal = forward) first, then the four side planes.
+    // The near plane (normal = forward) first, then the four side planes,
+    // whose normals are not of unit length.
     CameraPlane m_Planes[kPlaneCount]{};
 };

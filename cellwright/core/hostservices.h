@@ -34,6 +34,10 @@ struct PuzzleInfo
 // Editor cursor kinds shown over the host's cursor.
 constexpr int kBusyCursorKind = 2;
 
+// A cursor the host loaded from a file, or one of the cursor kinds 0..3:
+// the host tells them apart by value.
+typedef unsigned long EditorCursorHandle;
+
 class IEditorHostServices
 {
 public:
@@ -59,6 +63,18 @@ public:
     virtual void PlaySoundByName(const char* name) = 0;
     // Reads the editor sound script and has the host precache each entry.
     virtual void ReadSoundScript() = 0;
+    // Registers an image by file name (".png" dropped) and returns its index
+    // in the texture list; the image is loaded with the entry object's
+    // assets. Every call registers a new texture.
+    virtual int AddTexture(const char* name) = 0;
+    // Registers a model by file name and returns its index in the model
+    // list; loaded with the assets like the textures.
+    virtual int AddModel(const char* name) = 0;
+    // The host surface's cursor loaded from the file at path.
+    virtual EditorCursorHandle LoadSurfaceCursor(const char* path) = 0;
+    // Shows a cursor kind 0..3, which the entry object maps onto the host's
+    // own shapes, or a cursor LoadSurfaceCursor returned.
+    virtual void SetCursorShape(EditorCursorHandle cursor) = 0;
 
     // ---- The main window ----
 

@@ -93,18 +93,6 @@ void BindTextureMaterial(IHostRenderContext& context, int textureIndex)
         context.Bind(material, nullptr);
 }
 
-void PushMatrixIn(int mode)
-{
-    ImmDraw_MatrixMode(mode);
-    ImmDraw_PushMatrix();
-}
-
-void PopMatrixIn(int mode)
-{
-    ImmDraw_MatrixMode(mode);
-    ImmDraw_PopMatrix();
-}
-
 // Pops every push the layer made, each on the stack it was made on.
 void UnwindMatrixStacks()
 {
@@ -394,6 +382,18 @@ void ImmDraw_PopMatrix()
     --*pushes;
 }
 
+void ImmDraw_PushMatrixIn(int mode)
+{
+    ImmDraw_MatrixMode(mode);
+    ImmDraw_PushMatrix();
+}
+
+void ImmDraw_PopMatrixIn(int mode)
+{
+    ImmDraw_MatrixMode(mode);
+    ImmDraw_PopMatrix();
+}
+
 void ImmDraw_LoadMatrix(const float matrix[16])
 {
     float copy[16];
@@ -577,7 +577,7 @@ void ImmDraw_BeginContext()
     UnwindMatrixStacks();
     for (int mode : kContextMatrixOrder)
     {
-        PushMatrixIn(mode);
+        ImmDraw_PushMatrixIn(mode);
         ImmDraw_LoadIdentity();
     }
 }
@@ -589,7 +589,7 @@ void ImmDraw_EndContext()
         return;
     ImmDraw_End();
     for (int mode : kContextMatrixOrder)
-        PopMatrixIn(mode);
+        ImmDraw_PopMatrixIn(mode);
     UnwindMatrixStacks();
     state.m_pRenderContext->Flush();
     state.ReleaseRenderContext();

@@ -201,6 +201,9 @@ void ImmDraw_MatrixMode(int mode);
 void ImmDraw_PushMatrix();
 // Pops only what the layer pushed in the current mode.
 void ImmDraw_PopMatrix();
+// Makes the mode current, then pushes or pops its matrix.
+void ImmDraw_PushMatrixIn(int mode);
+void ImmDraw_PopMatrixIn(int mode);
 // Sixteen floats in their given order, not transposed.
 void ImmDraw_LoadMatrix(const float matrix[16]);
 void ImmDraw_LoadIdentity();

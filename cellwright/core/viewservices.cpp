@@ -3,6 +3,7 @@
 #include "cellwright/core/hostservices.h"
 
 int g_InteractionState = INTERACTION_IDLE;
+int g_PreviousInteractionState = INTERACTION_IDLE;
 
 namespace {
 

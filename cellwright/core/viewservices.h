@@ -66,6 +66,8 @@ constexpr int RENDER_NAME_UI = 14;
 // values, written by the view. Items, widgets and the chamber compare
 // against it.
 extern int g_InteractionState;
+// The state a camera operation (orbit, pan, zoom) returns to when it ends.
+extern int g_PreviousInteractionState;
 
 class IEditorViewServices
 {
@@ -100,8 +102,10 @@ public:
     virtual int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,
                              float& fovDegrees, float& zNear, float& zFar, ColorRGBA& colour) = 0;
     // Projection with the main camera (true) or the current render camera
-    // (false): screen x, screen y counted from the top, and the depth along
-    // the camera's forward axis.
+    // (false; the main camera outside a pass): screen x, screen y counted
+    // from the top, and the depth along the camera's forward axis. A point at
+    // or behind the eye's plane lands far off-screen, still finite, in the
+    // direction it lies from the view axis.
     virtual QVector3D WorldToScreen(const QVector3D& point, bool useMainCamera) const = 0;
     // The world size of one screen pixel at the point.
     virtual float GetWorldUnitsPerPixel(const QVector3D& point, bool useMainCamera) const = 0;

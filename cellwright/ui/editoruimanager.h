@@ -9,6 +9,10 @@ class CEditorItemBase;
 class CEditorUIManager
 {
 public:
+    // Lays the widget tree out again for a screen of that size in pixels.
+    void SetScreenSize(int width, int height) CW_LINK_SEAM;
+    // The widgets' per-tick step: animations, hover delays, fades.
+    void Think() CW_LINK_SEAM;
     // Opens the context menu that asks which kind of connection into the
     // tractor beam to make; choosing an entry creates it between the two.
     void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) CW_LINK_SEAM;

@@ -1,61 +1,387 @@
-// The editor's 3D view widget, reached through GetEditorViewport. The
-// editor's model reaches it through IEditorViewServices, as which it
-// registers itself while it exists.
+// The editor's 3D view widget, reached through GetEditorViewport: the orbit
+// camera and the square light camera, the render-pass bracket and fog, screen
+// projection, the per-tick update, the texture and model caches, the cursors
+// and the widgets' 2D drawing. The editor's model reaches it through
+// IEditorViewServices, as which it registers itself while it exists.
 #pragma once
 
 #include "cellwright/core/editorcamera.h"
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/linkseam.h"
 #include "cellwright/core/viewservices.h"
+#include "cellwright/core/voxelselection.h"
+#include "cellwright/ui/editoruimanager.h"
+#include "foundation/utldynarray.h"
+#include "foundation/utlrbtree.h"
+#include "foundation/utltext.h"
+
+class CEditorItemBase;
+
+// ---- Render passes ------------------------------------------------------------------------
+
+constexpr int RENDER_PASS_NORMAL = 0;
+constexpr int RENDER_PASS_GLOW = 1;
+constexpr int RENDER_PASS_PICKING = 2;
+constexpr int RENDER_PASS_DEPTH_SHADOW = 3;
+constexpr int RENDER_PASS_FLASHLIGHT = 4;
+constexpr int kRenderPassCount = 5;
+
+// Per pass, the phases it draws and its own pass bit (PASS_BIT_ values).
+extern const int g_RenderPassFlags[kRenderPassCount];
+
+// ---- Assets -------------------------------------------------------------------------------
+
+// A handle model: the model drawn, its "selection_" twin drawn in picking,
+// and a third word that is always 0.
+struct HandleMesh_t
+{
+    int modelId = 0;
+    int pickModelId = 0;
+    int reserved = 0;
+};
+constexpr int kHandleMeshCount = 12;
+
+// The editor's cursors; a cursor's id is its row.
+struct EditorCursorRow_t
+{
+    int id;
+    const char* file;
+};
+constexpr int kEditorCursorCount = 31;
+extern const EditorCursorRow_t g_EditorCursors[kEditorCursorCount];
+
+// The editor's own material folder, which holds the cursor images.
+extern const CUtlText g_MaterialsFolder;
+
+// A model drawn at the cursor while an item is placed from the palette.
+struct CursorGhostModel_t
+{
+    int model = 0;
+    int secondWord = 0;
+    int texture = 0;
+};
+
+// A name-to-index cache entry; names compare without regard to letter case.
+struct ViewportCacheEntry_t
+{
+    CUtlText name;
+    int id = 0;
+};
+bool ViewportCacheEntryLess(const ViewportCacheEntry_t& a, const ViewportCacheEntry_t& b);
+typedef CUtlRBTree<ViewportCacheEntry_t> ViewportNameCache;
+
+// ---- Parts of the viewport's state --------------------------------------------------------
+
+struct ScreenPoint
+{
+    int x = 0;
+    int y = 0;
+};
+
+struct ScreenDelta
+{
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// What the commands toggle about drawing.
+struct ViewportRenderSettings
+{
+    int fogMode = 1;  // 0 off, 1 linear; 2 and 3 are exponential fogs no command sets
+    bool itemFog = false;
+    bool verticalCue = true;
+    bool ambientFloor = true;
+    bool ambientWalls = true;
+    bool dropShadows = true;
+    bool profileLines = true;
+    int zoomToMouseMode = 1;  // 0 never, 1 only when zooming in, else always
+    bool diagonalSteps = true;
+    bool depthKeys = true;
+    int facingFadeDistance = 0;  // 0 hard front and back facing
+    bool backfaceOutlines = true;
+    int profileStyle = 3;  // line width of the profile lines
+    bool selectionFaces = true;
+    bool drawSelectionMeshes = false;
+    bool debugInfo = false;
+    bool visibleSelection = false;
+};
+
+// The camera's keyboard and flick velocities and the orbit a return eases to.
+struct ViewportCameraMotion
+{
+    ScreenDelta mouseDelta;
+    ScreenDelta orbitVelocity;  // x yaw, y pitch
+    ScreenDelta panVelocity;
+    ScreenDelta zoomVelocity;  // only y is used
+    float storedYaw = 0.0f;
+    float storedPitch = 0.0f;
+    float storedDistance = 0.0f;
+    bool easedReturn = false;
+};
+
+// Placing and dragging items from the palette, and the ghost that shows it.
+struct ViewportPaletteState
+{
+    int placingTypeIndex = -1;
+    bool ctrlCopyLatch = false;
+    bool copyDrag = false;
+    int subtypeIndex = -1;
+    CursorGhostModel_t cursorGhost;
+    int draggedTypeIndex = -1;
+    float ghostPhase = 0.0f;  // degrees; advances by 40 per second
+    float ghostPulse = 0.0f;  // 0..1
+    bool ghostPulseFalling = false;
+};
 
 class CQJqEditorViewport : public IEditorViewServices
 {
 public:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    // Sizes the widget to 640 x 480, resets the chamber and the camera, and
+    // loads the cursors; registers the viewport as the view.
+    CQJqEditorViewport();
+    ~CQJqEditorViewport() override;
+    CQJqEditorViewport(const CQJqEditorViewport&) = delete;
+    CQJqEditorViewport& operator=(const CQJqEditorViewport&) = delete;
+
+    // ---- Widget operations ----
+
+    // Registers the textures, models and handle meshes and builds the widgets.
+    virtual void initializeGL() CW_LINK_SEAM;
+    // Stores the widget size, a height below 1 as 1; returns the height stored.
+    virtual int resizeGL(int width, int height);
+    // The host's render passes draw the view; painting does nothing.
+    virtual void paintGL() {}
+    // Events reach the handlers directly; this only marks them in the profile.
+    virtual bool event(QEvent* event);
+
+    void mousePressEvent(QMouseEvent* event) override CW_LINK_SEAM;
+    void mouseReleaseEvent(QMouseEvent* event) override CW_LINK_SEAM;
+    void mouseDoubleClickEvent(QMouseEvent* event) override CW_LINK_SEAM;
+    void mouseMoveEvent(QMouseEvent* event) override CW_LINK_SEAM;
+    void keyPressEvent(QKeyEvent* event) override CW_LINK_SEAM;
+    void keyReleaseEvent(QKeyEvent* event) override CW_LINK_SEAM;
+    void enterEvent(QEvent* event) override CW_LINK_SEAM;
+    void leaveEvent(QEvent* event) override CW_LINK_SEAM;
+    void wheelEvent(QWheelEvent* event) override CW_LINK_SEAM;
+    void contextMenuEvent(QContextMenuEvent* event) override CW_LINK_SEAM;
+
+    int GetWidth() const { return m_nWidth; }
+    int GetHeight() const { return m_nHeight; }
+    // The size taken at the last tick, which the 2D drawing works in.
+    int GetWidgetWidth() const { return m_WidgetSize.x; }
+    int GetWidgetHeight() const { return m_WidgetSize.y; }
+    // The widget tree is painted, thinks and receives events while enabled.
+    bool IsUIEnabled() const { return m_bUIEnabled; }
+    void SetUIEnabled(bool enabled) { m_bUIEnabled = enabled; }
+    CEditorUIManager& GetUIManager() { return m_UIManager; }
+
+    // ---- The orbit ----
+
+    float GetYaw() const { return m_flYaw; }
+    float GetPitch() const { return m_flPitch; }
+    float GetDistance() const { return m_flDistance; }
+    float GetMinDistance() const { return m_flMinDistance; }
+    float GetMaxDistance() const { return m_flMaxDistance; }
+    // The host's show and hide transition scales the orbit distance by it.
+    float GetDistanceScale() const { return m_flDistanceScale; }
+    void SetDistanceScale(float scale) { m_flDistanceScale = scale; }
+    // 0 never, 1 only when zooming in, other values always.
+    int GetZoomToMouseMode() const { return m_RenderSettings.zoomToMouseMode; }
+    const ViewportRenderSettings& GetRenderSettings() const { return m_RenderSettings; }
+
+    // Records a move of the main camera's target by the offset as one undo step.
+    void MoveCameraTargetBy(const QVector3D& offset) override;
+    // Clears the velocities and keeps the current orbit as the one to return to.
+    void StopCameraMotion();
+    // The starting orbit around the chamber's centre, idle.
+    void ResetCamera();
+    // The per-tick camera step: velocities, eased return, both cameras
+    // recomputed, ghost phase and pulse.
+    void UpdateCameraMotion() CW_LINK_SEAM;
+
+    // ---- Cameras and render passes ----
 
     const CEditorCamera* GetCurrentCamera() const override { return m_pCurrentCamera; }
     int GetRenderPassBits() const override { return m_nRenderPassBits; }
     CEditorCamera& GetMainCamera() override { return m_MainCamera; }
-    void MoveCameraTargetBy(const QVector3D& offset) override;
+    const CEditorCamera& GetLightCamera() const { return m_LightCamera; }
+    // The running pass 0..4 and its row of g_RenderPassFlags; -1 and 0
+    // outside a pass.
+    int GetRenderPassIndex() const { return m_nRenderPassIndex; }
+    int GetRenderPassFlags() const { return m_nRenderPassFlags; }
+
+    // Fills the main camera from the orbit and the widget size and loads its
+    // projection and view matrices into the drawing layer.
+    void SetupMainCamera();
+    // The same for the light camera.
+    void SetupLightCamera();
     int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,
                      float& fovDegrees, float& zNear, float& zFar, ColorRGBA& colour) override;
+    // The light camera's image size: size, or 0 when disabled.
+    void SetLightViewSize(bool enable, int size);
+
+    // Opens render pass 0..4: its flags and pass bit, fresh model and view
+    // matrices, and its camera (the light camera for the depth-shadow pass).
+    void BeginRenderPass(int pass);
+    // Closes the running pass and returns its index.
+    int EndRenderPass();
+    // Fog of the scene, or of the item phase, by the fog mode.
+    void SetupFog(bool itemPhase) const;
+
+    // Screen x and y (from the top-left, in pixels) and depth of a point. A
+    // point at or behind the eye's plane, which has no projection, lands far
+    // off-screen in the direction it lies from the view axis.
     QVector3D WorldToScreen(const QVector3D& point, bool useMainCamera) const override;
     float GetWorldUnitsPerPixel(const QVector3D& point, bool useMainCamera) const override;
 
-    int GetTextureCacheCount() const override;
+    // ---- The tick ----
+
+    // Re-lays the widgets out on a size change, lets them think, and moves
+    // the camera.
+    void UpdateFrame();
+
+    // ---- The chamber and the selection ----
+
+    // A new default chamber with fresh wall variation, no selection and the
+    // starting camera.
+    void ResetChamber();
+    // Records clearing the selection and deselects the items; true when the
+    // selection's end lay inside the chamber.
+    bool ClearSelection();
+
+    // ---- Asset caches and cursors ----
+
+    int GetTextureCacheCount() const override { return m_TextureCache.Count(); }
     int GetTextureId(const char* fileName) override;
-    int GetGrateTextureId() const override;
+    int GetGrateTextureId() const override { return m_nGrateTexture; }
     int GetModelId(const char* modelName) override;
+    // The model of that name and its "selection_" twin.
+    HandleMesh_t LoadHandleMesh(const char* name);
+    // Loads the cursor table's images from the materials folder, in table
+    // order; always true.
+    bool LoadCursors();
+    int GetCursorCount() const { return m_Cursors.Count(); }
+    // The cursor of a table id; 0 for an id outside the table.
+    EditorCursorHandle GetCursor(int id) const { return m_Cursors.IsValidIndex(id) ? m_Cursors[id] : 0; }
+
+    // ---- 2D drawing of the UI pass, in widget pixels from the top-left ----
+
+    void DrawTexturedRect2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour) const;
+    void DrawFilledRect2D(int x, int y, int w, int h, const ColorRGBA& colour) const;
+    void DrawLine2D(int x0, int y0, int x1, int y1, const ColorRGBA& colour) const;
+    // An axis-aligned bar thickness pixels across, centred across the line.
+    void DrawThickLine2D(int x0, int y0, int x1, int y1, int thickness, const ColorRGBA& colour) const;
+    void DrawRectOutline2D(int x, int y, int w, int h, const ColorRGBA& colour) const;
+    void DrawTriangle2D(int x0, int y0, int x1, int y1, int x2, int y2, const ColorRGBA& colour) const;
+
+    // ---- The chamber's faces and items ----
 
     bool IsGeometryDirty() const override { return m_bGeometryDirty; }
     void SetGeometryDirty(bool dirty) override { m_bGeometryDirty = dirty; }
     void ComputeFaceCornerOcclusion(const IntVector3D& voxel, int face, int* c0, int* c1, int* c2,
-                                    int* c3) override;
-    bool GetFaceCameraFacing(const IntVector3D& voxel, int face, QVector3D* out) const override;
-
+                                    int* c3) override CW_LINK_SEAM;
+    bool GetFaceCameraFacing(const IntVector3D& voxel, int face, QVector3D* out) const override CW_LINK_SEAM;
     void DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour, const QVector3D& position,
-                      const IntVector3D& angles, int renderName, int itemId, int sequence, float cycle) override;
+                      const IntVector3D& angles, int renderName, int itemId, int sequence,
+                      float cycle) override CW_LINK_SEAM;
     void DrawBackfaceOutline(const IntVector3D& voxel, int face, const CEditorItemBase* item,
-                             const ColorRGBA& colour) override;
-    CEditorItemBase* GetHoveredItem() const override;
-    bool AreDragGuidesAllowed() const override;
-    bool IsSelectedItemBeingPlaced() const override;
-    // Handed on to the view's UI manager.
+                             const ColorRGBA& colour) override CW_LINK_SEAM;
+    CEditorItemBase* GetHoveredItem() const override { return m_pHoveredItem; }
+    bool AreDragGuidesAllowed() const override CW_LINK_SEAM;
+    bool IsSelectedItemBeingPlaced() const override CW_LINK_SEAM;
+    // Handed on to the UI manager.
     void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) override;
 
 protected:
-    CEditorCamera m_MainCamera;
-    CEditorCamera* m_pCurrentCamera = nullptr;
+    // The camera the projections use: the main camera when asked for, or
+    // outside a pass; else the running pass's.
+    const CEditorCamera& ProjectionCamera(bool useMainCamera) const;
+    // Fills the main camera from the orbit and the widget size and
+    // recomputes it, without touching the drawing layer.
+    void UpdateMainCamera();
+    // Aims the light camera at the main camera's target and recomputes it.
+    void UpdateLightCamera();
+    // The orbit distance as the show and hide transition scales it.
+    float ScaledDistance() const { return m_flDistance * m_flDistanceScale; }
+    // Gives every wall of the grid a random tile variant and shading flag.
+    static void RandomizeWallVariation();
+
+    // The widget.
+    int m_nWidth = 640;
+    int m_nHeight = 480;
+
+    // The orbit the main camera follows.
+    float m_flYaw = 22.5f;    // degrees, not wrapped
+    float m_flPitch = 24.0f;  // degrees, within -90..90
+    float m_flDistance = 39.0f;
+    float m_flMinDistance = 12.0f;
+    float m_flMaxDistance = 140.0f;
+    float m_flDistanceScale = 1.0f;
+
+    CEditorCamera m_MainCamera;   // passes 0, 1, 2 and 4
+    CEditorCamera m_LightCamera;  // pass 3 and the flashlight
+    const CEditorCamera* m_pCurrentCamera = nullptr;
+    int m_nRenderPassIndex = -1;
+    int m_nRenderPassFlags = 0;
     int m_nRenderPassBits = 0;
+
+    // The pointer: what the press, hover and drag code keeps.
+    int m_nCameraZone = 0;  // 0 none, 1 orbit strip, 2 orbit from the mouse, 3 pan, 4 zoom, 6 top, 7 menu, 8 palette
+    int m_nDragMarker = 0;  // 2 from a drag's start until the next hover
+    int m_nHoverPick = 0;
+    bool m_bShiftHeld = false;
+    bool m_bControlHeld = false;
+    bool m_bAltHeld = false;
+    bool m_bSpaceHeld = false;
+    ScreenPoint m_PressPoint;
+    ScreenPoint m_LastMousePoint;
+    ScreenPoint m_PreviousDragPoint;
+    ViewportCameraMotion m_CameraMotion;
+    bool m_bBackgroundPress = false;
+    int m_nHoveredSurface = 0;
+    double m_flPressTime = -1.0;  // seconds of editor time
+
+    // Assets the start-up registers.
+    CUtlDynArray<int> m_QuindleableGridTextures;
+    CUtlDynArray<int> m_PlainGridTextures;
+    int m_nGooTexture = 0;
+    int m_nGrateTexture = 0;
+    int m_nLogoTexture = 0;
+    HandleMesh_t m_HandleMeshes[kHandleMeshCount];
+    ViewportNameCache m_TextureCache{0, 0, ViewportCacheEntryLess};
+    ViewportNameCache m_ModelCache{0, 0, ViewportCacheEntryLess};
+
+    int m_nLastPick = 0;
+    CEditorItemBase* m_pConnectionSource = nullptr;
+    ViewportRenderSettings m_RenderSettings;
+    ViewportPaletteState m_Palette;
+
+    // The widgets.
+    CEditorUIManager m_UIManager;
+    ScreenPoint m_UISize;      // the size last handed to the UI manager
+    ScreenPoint m_WidgetSize;  // the size at the last tick
+    bool m_bUITookPress = false;
+    bool m_bUIEnabled = true;
+    bool m_bContextMenuArmed = true;
+    bool m_bContextMenuForChamber = true;
+
+    // Carat drags and extrusion hints.
+    QVector3D m_DragAnchorPoint;
+    int m_nExtrusionHintCount = 0;
+    int m_nExtrusionHintFace = -1;
+    bool m_bFreeAxis = false;  // every carat drag sets it before reading it
+    IntVector3D m_DragVoxel;
+    float m_flCollisionHintFade = 0.0f;
+    CVoxelSelection m_DragStartSelection;
+
+    CEditorItemBase* m_pHoveredItem = nullptr;
+    CUtlDynArray<CEditorItemBase*> m_ItemDrawList;
+    int m_nBackfacePickMask = 0;
+    bool m_bDoubleClickLatch = false;
+    bool m_bCopyMadeLatch = false;
+    float m_flPickedOffset = 0.0f;
     bool m_bGeometryDirty = true;
+    CUtlDynArray<EditorCursorHandle> m_Cursors;
 };
 
 // The one viewport, held by the main window; only valid while the main

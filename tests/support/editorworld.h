@@ -13,6 +13,7 @@
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
+#include "cellwright/core/hostservices.h"
 #include "tests/support/runtimefixture.h"
 
 class CEditorItemBase;
@@ -142,7 +143,8 @@ void Clear();
 
 // Appends a texture to the entry object's texture list, drawn with the
 // normal material, or the flashlight one during the flashlight pass;
-// returns its index. The list is empty after Clear.
+// returns its index. The list is empty after Clear. Textures the viewport
+// registers by name are counted apart from these (see TextureNamesRequested).
 int AddTexture(IHostMaterial* normal, IHostMaterial* flashlight);
 // Appends a model to the entry object's model list; its drawing is recorded.
 CPuzzleModel* AddModel();
@@ -167,13 +169,20 @@ struct SequenceInfo
     bool looping = false;
 };
 void SetSequenceInfo(int modelHandle, int sequence, const SequenceInfo& info);
-// A fresh drawing state, no textures, no models, no sounds played and no
-// sequence information.
+// The paths the entry object was asked to load cursors from, in order; it
+// hands out the cursors 1000, 1001 and so on.
+const std::vector<std::string>& CursorPathsLoaded();
+// The cursor kinds and cursors the entry object was asked to show, in order.
+const std::vector<EditorCursorHandle>& CursorShapesShown();
+// A fresh drawing state, no textures, no models, no sounds played, no
+// sequence information and no cursors; names registered next get the
+// texture index 1 (0 is the entry object's plain white texture) and the
+// model index 1.
 void ResetEntryObject();
 
 // The current render camera, which also serves as the main camera: looking
 // from eye along forward, up in the view's plane, pixelScale the world size
-// of one pixel at unit depth.
+// of one pixel at unit depth; the viewport takes its image size.
 struct RenderCameraSpec
 {
     QVector3D eye;
@@ -187,15 +196,14 @@ void SetRenderCamera(const RenderCameraSpec& spec);
 // Outside a render pass: no current camera.
 void ClearRenderCamera();
 void SetRenderPassBits(int bits);
-// The texture cache holds count images; names asked for after this get the
-// next indices.
+// The viewport's texture cache holds count images with the indices 0 ..
+// count - 1; names asked for after this get the next indices.
 void SetTextureCacheCount(int count);
-// Names given an index by the texture cache since the last reset, in order.
+// Names the viewport's texture cache had the entry object register since
+// the last reset, in order.
 const std::vector<std::string>& TextureNamesRequested();
 // The texture cache's index of the grating panels' image; 0 after ResetViewport.
 void SetGrateTextureId(int id);
-// The forward axis the viewport's light view reports.
-void SetLightForward(const QVector3D& forward);
 // Faces (bit f for face f) the viewport reports as facing the camera when
 // they are chamber walls; all six after ResetViewport.
 void SetCameraFacingFaces(int faceMask);
@@ -229,12 +237,20 @@ const std::vector<BackfaceOutline>& BackfaceOutlines();
 void ClearItemDrawing();
 // The item under the pointer; none after ResetViewport.
 void SetHoveredItem(CEditorItemBase* item);
-// Model names the viewport was asked for, in the order of their handles
-// (the first is handle 1).
+// Model names the viewport's model cache had the entry object register, in
+// the order of their handles (the first is handle 1).
 const std::vector<std::string>& LoadedModels();
 // The viewport's switch for drop guides while dragging; on after ResetViewport.
 void SetDragGuidesAllowed(bool allowed);
-// No current camera, pass bits 0, an empty texture cache.
+// What the viewport asked of the widgets' manager since Clear: the screen
+// sizes handed to it, in order, and how often it was told to think.
+const std::vector<std::pair<int, int>>& UIScreenSizes();
+int UIThinkCount();
+// How often the viewport ran its camera step since Clear.
+int CameraMotionSteps();
+// A fresh viewport (GetEditorViewport), registered as the view, whose main
+// camera orbits the origin: no current camera, pass bits 0, an empty texture
+// cache, idle.
 void ResetViewport();
 
 // ---- Input handlers -----------------------------------------------------------------

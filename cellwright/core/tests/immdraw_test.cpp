@@ -486,11 +486,13 @@ TEST_F(ImmDrawTest, ModelsDrawByIndexBetweenDepthAndFogApplication)
 TEST_F(ImmDrawTest, ContextBeginTakesTheLightDirectionAndViewportSize)
 {
     ImmDraw_EndContext();
-    editorworld::SetLightForward(QVector3D(0.0f, 0.6f, -0.8f));
     Render().SetViewport(800, 600);
     Render().ClearRecording();
     ImmDraw_BeginContext();
-    EXPECT_TRUE(coretest::NearlyEqual(ImmDraw_State().m_LightDirection, QVector3D(0.0f, 0.6f, -0.8f)));
+    // The view's light looks down 65 degrees from a yaw of 135 degrees.
+    const float pitch = 65.0f * float(M_PI) / 180.0f, yaw = 135.0f * float(M_PI) / 180.0f;
+    const QVector3D lightForward(cosf(pitch) * sinf(yaw), cosf(pitch) * cosf(yaw), -sinf(pitch));
+    EXPECT_TRUE(coretest::NearlyEqual(ImmDraw_State().m_LightDirection, lightForward));
     EXPECT_EQ(ImmDraw_State().m_nViewportWidth, 800);
     EXPECT_EQ(ImmDraw_State().m_nViewportHeight, 600);
     EXPECT_EQ(Render().References(), 1);

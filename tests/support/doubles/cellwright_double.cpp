@@ -1,8 +1,10 @@
 // Double of the entry object and its main window, registered as the host
 // services for as long as the tests run: a drawing state, a texture list of
 // materials the test hands in, models whose drawing is recorded, sounds and
-// sequence information the test sets; the editor clock, which tests set
-// directly, and the one window, which tests may take away.
+// sequence information the test sets; the names of the textures, models and
+// cursors it was asked to register, each with the index it would give; the
+// editor clock, which tests set directly, and the one window, which tests
+// may take away.
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +62,27 @@ public:
     void PlaySoundByName(const char* name) override { m_SoundsPlayed.push_back(name); }
     void ReadSoundScript() override { ++m_nSoundScriptReads; }
 
+    int AddTexture(const char* name) override
+    {
+        m_TextureNames.push_back(name);
+        return m_nNextTextureIndex++;
+    }
+
+    // Model indices count from 1 in the order of registration.
+    int AddModel(const char* name) override
+    {
+        m_ModelNames.push_back(name);
+        return int(m_ModelNames.size());
+    }
+
+    EditorCursorHandle LoadSurfaceCursor(const char* path) override
+    {
+        m_CursorPaths.push_back(path);
+        return kFirstCursor + EditorCursorHandle(m_CursorPaths.size() - 1);
+    }
+
+    void SetCursorShape(EditorCursorHandle cursor) override { m_CursorShapes.push_back(cursor); }
+
     bool HasMainWindow() const override { return m_bMainWindowExists; }
     void closeEvent(QEvent* event) override { editorworld_detail::RecordHandlerCall("closeEvent", event); }
     PuzzleInfo& GetPuzzleInfo() override { return m_PuzzleInfo; }
@@ -89,6 +112,11 @@ public:
         m_Models.clear();
         m_ModelRenders.clear();
         m_Textures.clear();
+        m_TextureNames.clear();
+        m_nNextTextureIndex = kFirstNamedTexture;
+        m_ModelNames.clear();
+        m_CursorPaths.clear();
+        m_CursorShapes.clear();
     }
 
     void ResetMainWindow()
@@ -114,6 +142,14 @@ public:
     std::vector<std::string> m_SoundsPlayed;
     int m_nSoundScriptReads = 0;
     std::map<std::pair<int, int>, editorworld::SequenceInfo> m_SequenceInfo;
+    // Index 0 is the entry object's own plain white texture.
+    static constexpr int kFirstNamedTexture = 1;
+    static constexpr EditorCursorHandle kFirstCursor = 1000;
+    std::vector<std::string> m_TextureNames;
+    int m_nNextTextureIndex = kFirstNamedTexture;
+    std::vector<std::string> m_ModelNames;
+    std::vector<std::string> m_CursorPaths;
+    std::vector<EditorCursorHandle> m_CursorShapes;
 
     // The main window.
     bool m_bMainWindowExists = true;
@@ -155,6 +191,14 @@ void SetSequenceInfo(int modelHandle, int sequence, const SequenceInfo& info)
 
 void ResetEntryObject() { g_Host.ResetEntryObject(); }
 
+const std::vector<std::string>& TextureNamesRequested() { return g_Host.m_TextureNames; }
+
+const std::vector<std::string>& LoadedModels() { return g_Host.m_ModelNames; }
+
+const std::vector<std::string>& CursorPathsLoaded() { return g_Host.m_CursorPaths; }
+
+const std::vector<EditorCursorHandle>& CursorShapesShown() { return g_Host.m_CursorShapes; }
+
 void SetMainWindowExists(bool exists) { g_Host.m_bMainWindowExists = exists; }
 
 void SetPlaySoundsEnabled(bool enabled) { g_Host.m_bPlaySounds = enabled; }
@@ -170,5 +214,11 @@ const std::vector<int>& CursorStack() { return g_Host.m_CursorStack; }
 namespace editorworld_detail {
 
 void ResetMainWindow() { g_Host.ResetMainWindow(); }
+
+void RestartTextureRegistration(int nextIndex)
+{
+    g_Host.m_TextureNames.clear();
+    g_Host.m_nNextTextureIndex = nextIndex;
+}
 
 }  // namespace editorworld_detail

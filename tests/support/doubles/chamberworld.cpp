@@ -40,10 +40,12 @@ void Clear()
     // connects it; the item classes join when the items are cleared.
     InstallMapExport();
     editorworld_detail::ClearItems();
+    // Making a view resets the chamber and records a selection change, which
+    // the steps below clear again.
+    ResetViewport();
     CEditorActionManager::GetInstance()->Clear();
     ResetChamber(kDefaultChamberSize);
     ResetEntryObject();
-    ResetViewport();
     ClearHandledEvents();
     editorworld_detail::ResetMainWindow();
     editorworld_detail::ResetUIManager();

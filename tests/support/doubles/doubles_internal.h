@@ -13,6 +13,9 @@ namespace editorworld_detail {
 void ClearItems();
 void ResetMainWindow();
 void ResetUIManager();
+// Forgets the texture names the entry object was asked to register; the next
+// one gets index nextIndex.
+void RestartTextureRegistration(int nextIndex);
 // Registers the far-end double under the far end's class name.
 void RegisterHazardExtentDouble();
 

@@ -1,20 +1,22 @@
-// Double of the view: one camera that serves as both the main and the
-// current render camera, projecting as the view's cameras do, registered as
-// the view for as long as the tests run.
+// The view of the tests: one real viewport, made afresh for every editor
+// world, registered as the view while it exists. The viewport operations
+// that are not built yet, and the UI manager's, have bodies here that
+// behave as the real ones are expected to and record what they were asked.
 #include <math.h>
 
-#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/editoractions.h"
 #include "cellwright/core/editorcamera.h"
+#include "cellwright/core/immdraw.h"
 #include "cellwright/core/qevents.h"
-#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/ui/editoruimanager.h"
+#include "cellwright/viewport/editorviewport.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
@@ -35,209 +37,171 @@ QVector3D Normalized(QVector3D v)
 
 float Degrees(float radians) { return radians * 180.0f / float(M_PI); }
 
-class TestView final : public IEditorViewServices
+// A real viewport that lets the editorworld helpers set what the parts not
+// built yet (picking, the input state machine, start-up) would set.
+class TestViewport final : public CQJqEditorViewport
 {
 public:
-    TestView() { SetEditorViewServices(this); }
-    ~TestView() override { SetEditorViewServices(nullptr); }
-
-    // The handlers record each call with its event's fields.
-    void mousePressEvent(QMouseEvent* event) override { Record("mousePressEvent", event); }
-    void mouseReleaseEvent(QMouseEvent* event) override { Record("mouseReleaseEvent", event); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { Record("mouseDoubleClickEvent", event); }
-    void mouseMoveEvent(QMouseEvent* event) override { Record("mouseMoveEvent", event); }
-    void keyPressEvent(QKeyEvent* event) override { Record("keyPressEvent", event); }
-    void keyReleaseEvent(QKeyEvent* event) override { Record("keyReleaseEvent", event); }
-    void enterEvent(QEvent* event) override { Record("enterEvent", event); }
-    void leaveEvent(QEvent* event) override { Record("leaveEvent", event); }
-    void wheelEvent(QWheelEvent* event) override { Record("wheelEvent", event); }
-    void contextMenuEvent(QContextMenuEvent* event) override
+    // The camera serves as the main and the current render camera, in a
+    // widget of its image size.
+    void UseRenderCamera(const CEditorCamera& camera)
     {
-        Record("contextMenuEvent", static_cast<QInputEvent*>(event));
+        m_MainCamera = camera;
+        m_pCurrentCamera = &m_MainCamera;
+        resizeGL(camera.m_nWidth, camera.m_nHeight);
     }
-
-    const CEditorCamera* GetCurrentCamera() const override { return m_pCurrentCamera; }
-    int GetRenderPassBits() const override { return m_nRenderPassBits; }
-    CEditorCamera& GetMainCamera() override { return m_MainCamera; }
-
-    void MoveCameraTargetBy(const QVector3D& offset) override
+    void ClearRenderCamera() { m_pCurrentCamera = nullptr; }
+    void SetRenderPassBits(int bits) { m_nRenderPassBits = bits; }
+    // The cache holds count names with the indices 0 .. count - 1.
+    void FillTextureCache(int count)
     {
-        const QVector3D target = m_MainCamera.m_Target;
-        CEditorActionManager::GetInstance()->RecordAction(new CMoveCamera(target, target + offset));
+        m_TextureCache.RemoveAll();
+        for (int id = 0; id < count; ++id)
+        {
+            ViewportCacheEntry_t entry;
+            entry.name.AssignFormatted("cached texture %d", id);
+            entry.id = id;
+            m_TextureCache.Insert(entry);
+        }
     }
-
-    int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,
-                     float& fovDegrees, float& zNear, float& zFar, ColorRGBA& colour) override
-    {
-        Matrix4x4Identity(view);
-        eye = QVector3D();
-        right = QVector3D(1, 0, 0);
-        up = QVector3D(0, 0, 1);
-        forward = m_LightForward;
-        fovDegrees = 31.0f;
-        zNear = 1.0f;
-        zFar = 100.0f;
-        colour = ColorRGBA{255, 255, 255, 255};
-        return 1;
-    }
-
-    QVector3D WorldToScreen(const QVector3D& point, bool useMainCamera) const override
-    {
-        const CEditorCamera& camera = CameraFor(useMainCamera);
-        const QVector3D d = point - camera.m_Eye;
-        const float depth = Vec3Dot(d, camera.m_Forward);
-        const float x = float(camera.m_nWidth / 2) + Vec3Dot(d, camera.m_Right) / depth / camera.m_flPixelScale;
-        const float y = float(camera.m_nHeight / 2) - Vec3Dot(d, camera.m_Up) / depth / camera.m_flPixelScale;
-        return QVector3D(x, y, depth);
-    }
-
-    float GetWorldUnitsPerPixel(const QVector3D& point, bool useMainCamera) const override
-    {
-        const CEditorCamera& camera = CameraFor(useMainCamera);
-        return Vec3Dot(point - camera.m_Eye, camera.m_Forward) * camera.m_flPixelScale;
-    }
-
-    int GetTextureCacheCount() const override { return m_nTextureCacheCount; }
-
-    // A new name takes the next free index of the cache.
-    int GetTextureId(const char* fileName) override
-    {
-        const std::vector<std::string>::const_iterator known =
-            std::find(m_TextureNames.begin(), m_TextureNames.end(), fileName);
-        if (known != m_TextureNames.end())
-            return m_nTextureCacheCount - int(m_TextureNames.end() - known);
-        m_TextureNames.push_back(fileName);
-        return m_nTextureCacheCount++;
-    }
-
-    int GetGrateTextureId() const override { return m_nGrateTextureId; }
-
-    // Handles count from 1 in the order names are first asked for.
-    int GetModelId(const char* modelName) override
-    {
-        for (size_t i = 0; i < m_LoadedModels.size(); ++i)
-            if (m_LoadedModels[i] == modelName)
-                return int(i) + 1;
-        m_LoadedModels.push_back(modelName);
-        return int(m_LoadedModels.size());
-    }
-
-    bool IsGeometryDirty() const override { return m_bGeometryDirty; }
-    void SetGeometryDirty(bool dirty) override { m_bGeometryDirty = dirty; }
-
-    // Codes that differ by voxel, face and corner, so that tests see them land
-    // in the right place.
-    void ComputeFaceCornerOcclusion(const IntVector3D& voxel, int face, int* c0, int* c1, int* c2, int* c3) override
-    {
-        int* codes[4] = {c0, c1, c2, c3};
-        for (int corner = 0; corner < 4; ++corner)
-            *codes[corner] = (voxel.x + 2 * voxel.y + 3 * voxel.z + face + corner) & 3;
-    }
-
-    bool GetFaceCameraFacing(const IntVector3D& voxel, int face, QVector3D* out) const override
-    {
-        if (!g_VoxelTestChamber.IsInBounds(voxel) || !g_VoxelTestChamber.IsSurfaceFace(voxel, face) ||
-            !((m_nCameraFacingFaces >> face) & 1))
-            return false;
-        if (out)
-            *out = ToQVector3D(voxel) + QVector3D(0.5f, 0.5f, 0.5f) - ToQVector3D(g_OrientationNormals[face]) * 0.5f;
-        return true;
-    }
-
-    void DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour, const QVector3D& position,
-                      const IntVector3D& angles, int renderName, int itemId, int sequence, float cycle) override
-    {
-        m_ItemMeshDraws.push_back({mesh, pickMesh, texture, colour, position, angles, renderName, itemId, sequence,
-                                   cycle, m_nRenderPassBits});
-    }
-
-    void DrawBackfaceOutline(const IntVector3D& voxel, int face, const CEditorItemBase* item,
-                             const ColorRGBA& colour) override
-    {
-        if (item)
-            m_BackfaceOutlines.push_back({voxel, face, item, colour});
-    }
-
-    CEditorItemBase* GetHoveredItem() const override { return m_pHoveredItem; }
-    bool AreDragGuidesAllowed() const override { return m_bDragGuidesAllowed; }
-
-    // The view clears an item's placed flag for the drag that puts it in, so
-    // the item manager's selection tells.
-    bool IsSelectedItemBeingPlaced() const override
-    {
-        const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
-        return selected && !selected->IsPlaced();
-    }
-
-    void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) override
-    {
-        m_TractorBeamMenus.push_back({sender, receiver});
-    }
-
-    void Reset()
-    {
-        m_nCameraFacingFaces = 0x3F;
-        m_MainCamera = CEditorCamera();
-        m_pCurrentCamera = nullptr;
-        m_nRenderPassBits = 0;
-        m_bGeometryDirty = true;
-        m_nTextureCacheCount = 0;
-        m_TextureNames.clear();
-        m_nGrateTextureId = 0;
-        m_LightForward = QVector3D();
-        m_ItemMeshDraws.clear();
-        m_BackfaceOutlines.clear();
-        m_pHoveredItem = nullptr;
-        m_LoadedModels.clear();
-        m_bDragGuidesAllowed = true;
-    }
-
-    // The main camera also serves as the current render camera.
-    CEditorCamera m_MainCamera;
-    const CEditorCamera* m_pCurrentCamera = nullptr;
-    int m_nRenderPassBits = 0;
-    bool m_bGeometryDirty = true;
-    int m_nTextureCacheCount = 0;
-    int m_nGrateTextureId = 0;
-    // Names the texture cache was asked for, in the order they got their index.
-    std::vector<std::string> m_TextureNames;
-    QVector3D m_LightForward;
-    int m_nCameraFacingFaces = 0x3F;
-    std::vector<editorworld::ItemMeshDraw> m_ItemMeshDraws;
-    std::vector<editorworld::BackfaceOutline> m_BackfaceOutlines;
-    CEditorItemBase* m_pHoveredItem = nullptr;
-    std::vector<std::string> m_LoadedModels;
-    bool m_bDragGuidesAllowed = true;
-    std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>> m_TractorBeamMenus;
-
-private:
-    template <class Event>
-    static void Record(const char* handler, const Event* event)
-    {
-        editorworld_detail::RecordHandlerCall(handler, event);
-    }
-
-    const CEditorCamera& CameraFor(bool useMainCamera) const
-    {
-        return useMainCamera || !m_pCurrentCamera ? m_MainCamera : *m_pCurrentCamera;
-    }
+    void SetGrateTextureId(int id) { m_nGrateTexture = id; }
+    void SetHoveredItem(CEditorItemBase* item) { m_pHoveredItem = item; }
 };
 
-TestView g_View;
+// What the bodies of the operations not built yet answer and record.
+struct UnbuiltViewState
+{
+    int cameraFacingFaces = 0x3F;
+    std::vector<editorworld::ItemMeshDraw> itemMeshDraws;
+    std::vector<editorworld::BackfaceOutline> backfaceOutlines;
+    bool dragGuidesAllowed = true;
+    int cameraMotionSteps = 0;
+};
+
+UnbuiltViewState g_Unbuilt;
+
+// What the UI manager was asked.
+struct UIManagerRecord
+{
+    std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>> tractorBeamMenus;
+    std::vector<std::pair<int, int>> screenSizes;
+    int thinks = 0;
+};
+
+UIManagerRecord g_UIManager;
+
+std::unique_ptr<TestViewport> g_pViewport;
+
+TestViewport& View()
+{
+    if (!g_pViewport)
+        g_pViewport = std::make_unique<TestViewport>();
+    return *g_pViewport;
+}
+
+template <class Event>
+void Record(const char* handler, const Event* event)
+{
+    editorworld_detail::RecordHandlerCall(handler, event);
+}
 
 }  // namespace
 
-void CEditorCamera::SetTarget(const QVector3D& target)
+CQJqEditorViewport* GetEditorViewport() { return &View(); }
+
+// ---- Viewport operations not built yet ---------------------------------------------------------
+
+// The handlers record each call with its event's fields.
+void CQJqEditorViewport::mousePressEvent(QMouseEvent* event) { Record("mousePressEvent", event); }
+void CQJqEditorViewport::mouseReleaseEvent(QMouseEvent* event) { Record("mouseReleaseEvent", event); }
+void CQJqEditorViewport::mouseDoubleClickEvent(QMouseEvent* event) { Record("mouseDoubleClickEvent", event); }
+void CQJqEditorViewport::mouseMoveEvent(QMouseEvent* event) { Record("mouseMoveEvent", event); }
+void CQJqEditorViewport::keyPressEvent(QKeyEvent* event) { Record("keyPressEvent", event); }
+void CQJqEditorViewport::keyReleaseEvent(QKeyEvent* event) { Record("keyReleaseEvent", event); }
+void CQJqEditorViewport::enterEvent(QEvent* event) { Record("enterEvent", event); }
+void CQJqEditorViewport::leaveEvent(QEvent* event) { Record("leaveEvent", event); }
+void CQJqEditorViewport::wheelEvent(QWheelEvent* event) { Record("wheelEvent", event); }
+void CQJqEditorViewport::contextMenuEvent(QContextMenuEvent* event)
 {
-    m_Target = target;
+    Record("contextMenuEvent", static_cast<QInputEvent*>(event));
 }
+
+// Codes that differ by voxel, face and corner, so that tests see them land
+// in the right place.
+void CQJqEditorViewport::ComputeFaceCornerOcclusion(const IntVector3D& voxel, int face, int* c0, int* c1, int* c2,
+                                                    int* c3)
+{
+    int* codes[4] = {c0, c1, c2, c3};
+    for (int corner = 0; corner < 4; ++corner)
+        *codes[corner] = (voxel.x + 2 * voxel.y + 3 * voxel.z + face + corner) & 3;
+}
+
+bool CQJqEditorViewport::GetFaceCameraFacing(const IntVector3D& voxel, int face, QVector3D* out) const
+{
+    if (!g_VoxelTestChamber.IsInBounds(voxel) || !g_VoxelTestChamber.IsSurfaceFace(voxel, face) ||
+        !((g_Unbuilt.cameraFacingFaces >> face) & 1))
+        return false;
+    if (out)
+        *out = ToQVector3D(voxel) + QVector3D(0.5f, 0.5f, 0.5f) - ToQVector3D(g_OrientationNormals[face]) * 0.5f;
+    return true;
+}
+
+void CQJqEditorViewport::DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour,
+                                      const QVector3D& position, const IntVector3D& angles, int renderName,
+                                      int itemId, int sequence, float cycle)
+{
+    g_Unbuilt.itemMeshDraws.push_back({mesh, pickMesh, texture, colour, position, angles, renderName, itemId,
+                                       sequence, cycle, m_nRenderPassBits});
+}
+
+void CQJqEditorViewport::DrawBackfaceOutline(const IntVector3D& voxel, int face, const CEditorItemBase* item,
+                                             const ColorRGBA& colour)
+{
+    if (item)
+        g_Unbuilt.backfaceOutlines.push_back({voxel, face, item, colour});
+}
+
+bool CQJqEditorViewport::AreDragGuidesAllowed() const { return g_Unbuilt.dragGuidesAllowed; }
+
+// The view clears an item's placed flag for the drag that puts it in, so the
+// item manager's selection tells.
+bool CQJqEditorViewport::IsSelectedItemBeingPlaced() const
+{
+    const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
+    return selected && !selected->IsPlaced();
+}
+
+// No velocities are ever set yet, so a step only brings both cameras up to
+// date, inside pushed matrices.
+void CQJqEditorViewport::UpdateCameraMotion()
+{
+    ++g_Unbuilt.cameraMotionSteps;
+    ImmDraw_PushMatrixIn(IMMDRAW_MATRIX_PROJECTION);
+    ImmDraw_PushMatrixIn(IMMDRAW_MATRIX_VIEW);
+    SetupLightCamera();
+    SetupMainCamera();
+    ImmDraw_PopMatrixIn(IMMDRAW_MATRIX_VIEW);
+    ImmDraw_PopMatrixIn(IMMDRAW_MATRIX_PROJECTION);
+}
+
+// ---- The UI manager ------------------------------------------------------------------------------
+
+void CEditorUIManager::SetScreenSize(int width, int height) { g_UIManager.screenSizes.push_back({width, height}); }
+
+void CEditorUIManager::Think() { ++g_UIManager.thinks; }
+
+void CEditorUIManager::ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver)
+{
+    g_UIManager.tractorBeamMenus.push_back({sender, receiver});
+}
+
+// ---- The helpers ---------------------------------------------------------------------------------
 
 namespace editorworld {
 
 void SetRenderCamera(const RenderCameraSpec& spec)
 {
-    CEditorCamera& c = g_View.m_MainCamera;
-    c = CEditorCamera();
+    CEditorCamera c;
     c.m_Eye = spec.eye;
     c.m_Forward = Normalized(spec.forward);
     c.m_Right = Normalized(Cross(c.m_Forward, spec.up));
@@ -262,64 +226,69 @@ void SetRenderCamera(const RenderCameraSpec& spec)
         const QVector3D normal = Cross(corner[(i + 1) % 4] - c.m_Eye, corner[i] - c.m_Eye);
         c.m_Planes[1 + i] = CameraPlane{normal, Vec3Dot(normal, c.m_Eye)};
     }
-    g_View.m_pCurrentCamera = &c;
+    View().UseRenderCamera(c);
 }
 
-void ClearRenderCamera() { g_View.m_pCurrentCamera = nullptr; }
+void ClearRenderCamera() { View().ClearRenderCamera(); }
 
-void SetRenderPassBits(int bits) { g_View.m_nRenderPassBits = bits; }
+void SetRenderPassBits(int bits) { View().SetRenderPassBits(bits); }
 
 void SetTextureCacheCount(int count)
 {
-    g_View.m_nTextureCacheCount = count;
-    g_View.m_TextureNames.clear();
+    View().FillTextureCache(count);
+    editorworld_detail::RestartTextureRegistration(count);
 }
 
-const std::vector<std::string>& TextureNamesRequested() { return g_View.m_TextureNames; }
+void SetGrateTextureId(int id) { View().SetGrateTextureId(id); }
 
-void SetGrateTextureId(int id) { g_View.m_nGrateTextureId = id; }
-
-void SetLightForward(const QVector3D& forward) { g_View.m_LightForward = forward; }
-
-void SetCameraFacingFaces(int faceMask) { g_View.m_nCameraFacingFaces = faceMask; }
+void SetCameraFacingFaces(int faceMask) { g_Unbuilt.cameraFacingFaces = faceMask; }
 
 void SetInteractionState(int state) { g_InteractionState = state; }
 
-QVector3D CameraTarget() { return g_View.m_MainCamera.m_Target; }
+QVector3D CameraTarget() { return View().GetMainCamera().m_Target; }
 
-void SetCameraTarget(const QVector3D& target) { g_View.m_MainCamera.SetTarget(target); }
+void SetCameraTarget(const QVector3D& target) { View().GetMainCamera().SetTarget(target); }
 
-const std::vector<ItemMeshDraw>& ItemMeshDraws() { return g_View.m_ItemMeshDraws; }
+const std::vector<ItemMeshDraw>& ItemMeshDraws() { return g_Unbuilt.itemMeshDraws; }
 
-const std::vector<BackfaceOutline>& BackfaceOutlines() { return g_View.m_BackfaceOutlines; }
+const std::vector<BackfaceOutline>& BackfaceOutlines() { return g_Unbuilt.backfaceOutlines; }
 
 void ClearItemDrawing()
 {
-    g_View.m_ItemMeshDraws.clear();
-    g_View.m_BackfaceOutlines.clear();
+    g_Unbuilt.itemMeshDraws.clear();
+    g_Unbuilt.backfaceOutlines.clear();
 }
 
-void SetHoveredItem(CEditorItemBase* item) { g_View.m_pHoveredItem = item; }
+void SetHoveredItem(CEditorItemBase* item) { View().SetHoveredItem(item); }
 
-const std::vector<std::string>& LoadedModels() { return g_View.m_LoadedModels; }
-
-void SetDragGuidesAllowed(bool allowed) { g_View.m_bDragGuidesAllowed = allowed; }
+void SetDragGuidesAllowed(bool allowed) { g_Unbuilt.dragGuidesAllowed = allowed; }
 
 const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMenus()
 {
-    return g_View.m_TractorBeamMenus;
+    return g_UIManager.tractorBeamMenus;
 }
+
+const std::vector<std::pair<int, int>>& UIScreenSizes() { return g_UIManager.screenSizes; }
+
+int UIThinkCount() { return g_UIManager.thinks; }
+
+int CameraMotionSteps() { return g_Unbuilt.cameraMotionSteps; }
 
 void ResetViewport()
 {
+    // The old view goes first, so that it does not unregister the new one.
+    g_pViewport.reset();
+    g_pViewport = std::make_unique<TestViewport>();
+    g_pViewport->GetMainCamera().SetTarget(QVector3D());
     g_InteractionState = INTERACTION_IDLE;
-    g_View.Reset();
+    g_PreviousInteractionState = INTERACTION_IDLE;
+    g_Unbuilt = UnbuiltViewState();
 }
 
 }  // namespace editorworld
 
 namespace editorworld_detail {
 
-void ResetUIManager() { g_View.m_TractorBeamMenus.clear(); }
+void ResetUIManager() { g_UIManager = UIManagerRecord(); }
 
 }  // namespace editorworld_detail
