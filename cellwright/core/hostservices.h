@@ -35,8 +35,9 @@ struct PuzzleInfo
 constexpr int kBusyCursorKind = 2;
 
 // A cursor the host loaded from a file, or one of the cursor kinds 0..3:
-// the host tells them apart by value.
-typedef unsigned long EditorCursorHandle;
+// the entry object tells them apart by value, as the host's own cursor
+// codes are ints.
+typedef int EditorCursorHandle;
 
 class IEditorHostServices
 {

@@ -253,8 +253,10 @@ public:
 
     int GetTextureCacheCount() const override { return m_TextureCache.Count(); }
     int GetTextureId(const char* fileName) override;
+    int GetTextureId(const CUtlText& fileName) { return GetTextureId(fileName.Text()); }
     int GetGrateTextureId() const override { return m_nGrateTexture; }
     int GetModelId(const char* modelName) override;
+    int GetModelId(const CUtlText& modelName) { return GetModelId(modelName.Text()); }
     // The model of that name and its "selection_" twin.
     HandleMesh_t LoadHandleMesh(const char* name);
     // Loads the cursor table's images from the materials folder, in table

@@ -214,6 +214,7 @@ TEST_F(Viewport, FogFollowsItsModeAndTheScaledDistance)
         {"half distance", 1, false, false, 0.5f, true, 16.5f, 49.5f, {53, 54, 53, 255}},
         {"items without item fog", 1, false, true, 1.0f, false, 1, 2, untouched},
         {"items with item fog", 1, true, true, 1.0f, true, 36, 69, {183, 186, 184, 255}},
+        {"items at half distance", 1, true, true, 0.5f, true, 16.5f, 49.5f, {183, 186, 184, 255}},
         {"exponential", 2, false, false, 1.0f, true, 34, 359, untouched},
         {"squared exponential", 3, false, false, 1.0f, true, -461, 359, untouched},
         {"unknown", 7, false, false, 1.0f, true, 1, 2, untouched},

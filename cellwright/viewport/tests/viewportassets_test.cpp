@@ -18,7 +18,7 @@ TEST_F(ViewportAssets, EachTextureNameIsRegisteredOnceWhateverItsLetterCase)
     const int grid = view.GetTextureId("grid1.png");
     EXPECT_EQ(grid, 1) << "the entry object's first named texture";
     EXPECT_EQ(view.GetTextureId("grid1.png"), grid);
-    EXPECT_EQ(view.GetTextureId("GRID1.PNG"), grid);
+    EXPECT_EQ(view.GetTextureId(CUtlText("GRID1.PNG")), grid);
     EXPECT_EQ(view.GetTextureId("grid2.png"), 2);
     EXPECT_EQ(view.GetTextureCacheCount(), 2);
     EXPECT_EQ(editorworld::TextureNamesRequested(), (Names{"grid1.png", "grid2.png"}));
@@ -63,13 +63,13 @@ TEST_F(ViewportAssets, ConstructionLoadsTheThirtyOneCursorsFromTheirCurFiles)
     for (const std::string& path : paths)
         EXPECT_EQ(path.substr(path.size() - 4), ".cur") << path;
     for (int id = 0; id < kEditorCursorCount; ++id)
-        EXPECT_EQ(view.GetCursor(id), EditorCursorHandle(1000 + id)) << id;
-    EXPECT_EQ(view.GetCursor(-1), 0u);
-    EXPECT_EQ(view.GetCursor(kEditorCursorCount), 0u);
+        EXPECT_EQ(view.GetCursor(id), 1000 + id) << id;
+    EXPECT_EQ(view.GetCursor(-1), 0);
+    EXPECT_EQ(view.GetCursor(kEditorCursorCount), 0);
 
     EXPECT_TRUE(view.LoadCursors());
     EXPECT_EQ(view.GetCursorCount(), kEditorCursorCount) << "a reload replaces the list";
-    EXPECT_EQ(view.GetCursor(0), 1031u);
+    EXPECT_EQ(view.GetCursor(0), 1031);
 }
 
 }  // namespace

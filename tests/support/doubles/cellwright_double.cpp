@@ -78,7 +78,7 @@ public:
     EditorCursorHandle LoadSurfaceCursor(const char* path) override
     {
         m_CursorPaths.push_back(path);
-        return kFirstCursor + EditorCursorHandle(m_CursorPaths.size() - 1);
+        return kFirstCursor + EditorCursorHandle(m_CursorPaths.size()) - 1;
     }
 
     void SetCursorShape(EditorCursorHandle cursor) override { m_CursorShapes.push_back(cursor); }
