@@ -54,7 +54,25 @@ Vec3 WeighIn(const Vec3& old, const Vec3& fresh, float weight)
                 fresh.z * weight + old.z * (1.0f - weight));
 }
 
+// How far a squared length may stray from 1 and still count as unit length:
+// far above the rounding of any packed form, far below a real overshoot.
+constexpr float kUnitLengthSquaredTolerance = 1e-3f;
+
 }  // namespace
+
+Quat UnitRotation(const Quat& rotation)
+{
+    const float lengthSquared = QuatDot(rotation, rotation);
+    if (fabsf(lengthSquared - 1.0f) <= kUnitLengthSquaredTolerance)
+        return rotation;
+    // In double, so that neither a tiny nor a huge length under- or overflows.
+    const double length = sqrt(double(rotation.x) * rotation.x + double(rotation.y) * rotation.y +
+                               double(rotation.z) * rotation.z + double(rotation.w) * rotation.w);
+    if (!(length > 0.0) || !isfinite(length))
+        return IdentityQuat();
+    return Quat(float(rotation.x / length), float(rotation.y / length), float(rotation.z / length),
+                float(rotation.w / length));
+}
 
 // Exact for every finite half.
 float AnimHalfToFloat(uint16_t half)
@@ -875,6 +893,7 @@ private:
     void SampleChain(const uint8_t* data, int frame, float fraction, Vec3* positions, Quat* rotations) const;
     void BlendSpans(float frame, float weight, Vec3* positions, Quat* rotations) const;
     void ApplyLocalHierarchies(float cycle, float fraction, int frame, Vec3* positions, Quat* rotations) const;
+    void MakeRotationsUnit(Quat* rotations) const;
 
     const CStudioHdr& m_Hdr;
     const StudioSequenceDesc& m_SequenceDesc;
@@ -1013,6 +1032,15 @@ void AnimationSampler::ApplyLocalHierarchies(float cycle, float fraction, int fr
     ReturnBoneMatrices(matrices);
 }
 
+void AnimationSampler::MakeRotationsUnit(Quat* rotations) const
+{
+    for (int bone = 0; bone < m_Hdr.BoneCount(); ++bone)
+    {
+        if (Wanted(bone))
+            rotations[bone] = UnitRotation(rotations[bone]);
+    }
+}
+
 void AnimationSampler::Sample(Vec3* positions, Quat* rotations, float cycle, bool countWalkedBones) const
 {
     // The frame position stays within the stored frames, so neither a cycle
@@ -1035,6 +1063,7 @@ void AnimationSampler::Sample(Vec3* positions, Quat* rotations, float cycle, boo
     if (!data)
     {
         BlendSpans(framePosition, 1.0f, positions, rotations);
+        MakeRotationsUnit(rotations);
         return;
     }
     if (frameRecords)
@@ -1043,6 +1072,8 @@ void AnimationSampler::Sample(Vec3* positions, Quat* rotations, float cycle, boo
         SampleChain(data, sectionFrame, fraction, positions, rotations);
     if (stallWeight > 0.0f)
         BlendSpans(framePosition, stallWeight, positions, rotations);
+    // Before the local hierarchies build matrices from them.
+    MakeRotationsUnit(rotations);
     ApplyLocalHierarchies(cycle, fraction, frame, positions, rotations);
 }
 

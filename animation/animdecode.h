@@ -26,6 +26,14 @@ struct StudioSequenceDesc;
 
 // ---- Compressed numbers ------------------------------------------------------------
 
+// Model data means its rotations to be of unit length, yet stored ones (a
+// bone's default, or a packed key whose three parts overshoot the unit
+// sphere) may not be; blended on top of one another their lengths multiply
+// until the pose overflows. A rotation within rounding of unit length comes
+// back bit for bit, another is scaled to unit length, and one without a
+// finite, non-zero length becomes the identity.
+Quat UnitRotation(const Quat& rotation);
+
 // Half precision to single. Infinities read as +-65504, NaNs as 0.
 float AnimHalfToFloat(uint16_t half);
 

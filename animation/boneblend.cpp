@@ -7,6 +7,7 @@
 
 #include <xmmintrin.h>
 
+#include "animation/animdecode.h"
 #include "animation/bonepools.h"
 #include "animation/bonequat.h"
 #include "animation/bonesetupvars.h"
@@ -37,14 +38,6 @@ float RefinedReciprocalSqrt(float value)
 Quat ScaledQuat(const Quat& q, float s)
 {
     return Quat(q.x * s, q.y * s, q.z * s, q.w * s);
-}
-
-// For a rotation whose squared length overflows a float (never a unit one),
-// where the estimate of its inverse length is not finite.
-Quat NormalisedInDouble(const Quat& q)
-{
-    const double length = sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
-    return Quat(float(q.x / length), float(q.y / length), float(q.z / length), float(q.w / length));
 }
 
 Quat AddQuats(const Quat& p, const Quat& q)
@@ -201,8 +194,9 @@ void BlendFourWide(const int* bones, int count, Quat* rotations1, Vec3* position
         Quat r = AddQuats(ScaledQuat(q1, sign * s), ScaledQuat(rotations2[bone], fraction));
         const float lengthSquared = QuatDot(r, r);
         const float inverseLength = RefinedReciprocalSqrt(lengthSquared);
+        // Where a squared length overflows (never a unit rotation's) the estimate is not finite.
         if (lengthSquared != 0.0f)
-            r = isfinite(inverseLength) ? ScaledQuat(r, inverseLength) : NormalisedInDouble(r);
+            r = isfinite(inverseLength) ? ScaledQuat(r, inverseLength) : UnitRotation(r);
         rotations1[bone] = r;
         positions1[bone] = Mix(positions1[bone], s, positions2[bone], fraction);
     }

@@ -87,7 +87,7 @@ void InitBindPose(const CStudioHdr* hdr, Vec3* positions, Quat* rotations, int b
             continue;
         const StudioBoneDefaults values = defaults.Bone(bone);
         positions[bone] = values.m_Position;
-        rotations[bone] = values.m_Rotation;
+        rotations[bone] = UnitRotation(values.m_Rotation);
     }
 }
 

@@ -66,6 +66,36 @@ TEST(PackedNumberTest, Quat48RebuildsWWithItsSign)
     EXPECT_EQ(beyond.w, 0.0f);
 }
 
+// Unit lengths within rounding come back bit for bit; the rest are scaled.
+TEST(PackedNumberTest, UnitRotationKeepsUnitLengthsBitForBitAndScalesOrReplacesTheRest)
+{
+    const float half = sqrtf(0.5f), third = sqrtf(1.0f / 3.0f);
+    const Quat packed = Quat48{{49152, 32768, 8192}}.ToQuat();
+    const struct
+    {
+        const char* what;
+        Quat rotation, expected;
+        float tolerance;
+    } cases[] = {
+        {"identity", Quat(0, 0, 0, 1), Quat(0, 0, 0, 1), 0},
+        {"a packed key", packed, packed, 0},
+        {"within rounding", Quat(0, 0, 0, 1.0001f), Quat(0, 0, 0, 1.0001f), 0},
+        {"beyond the unit sphere", Quat48{{65535, 65535, 32767}}.ToQuat(), Quat(third, third, third, 0), 1e-4f},
+        {"length 2", Quat(0, 0, 2, 0), Quat(0, 0, 1, 0), 1e-7f},
+        {"squared length overflowing", Quat(1e20f, 0, 0, -1e20f), Quat(half, 0, 0, -half), 1e-7f},
+        {"squared length underflowing", Quat(0, 1e-30f, 1e-30f, 0), Quat(0, half, half, 0), 1e-7f},
+        {"no length", Quat(0, 0, 0, 0), Quat(0, 0, 0, 1), 0},
+        {"infinite", Quat(INFINITY, 0, 0, 1), Quat(0, 0, 0, 1), 0},
+        {"NaN", Quat(NAN, 0, 0, 1), Quat(0, 0, 0, 1), 0},
+    };
+    for (const auto& c : cases)
+    {
+        const Quat unit = UnitRotation(c.rotation);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(unit[i], c.expected[i], c.tolerance) << c.what << ", component " << i;
+    }
+}
+
 TEST(PackedNumberTest, SmallestThreePlaceEachComponentByIndex)
 {
     // a = 0.5, b = 0, c = -0.5 in every case; the rebuilt component is sqrt(0.5).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "animation/animdecode.h"
+#include "animation/bonesetupvars.h"
 #include "animation/bonetoworld.h"
 #include "animation/iksolvercontext.h"
 #include "animation/sequenceinfo.h"
@@ -422,6 +423,35 @@ TEST_F(AccumulatePoseTest, PoseParametersPastTheCallersArrayReadZero)
         EXPECT_EQ(m_Observer.seen.size(), c.seen);
         EXPECT_NEAR(X(), c.x, 1e-4f);
     }
+}
+
+// Rotations a model stores are meant to be of unit length. An additive
+// sequence playing bind-pose rotations of length 2 (as a delta, used unscaled
+// by the four-wide blend) once doubled the pose's rotation lengths with every
+// play, until they overflowed and the pose became NaN.
+TEST_F(AccumulatePoseTest, ModelRotationsNotOfUnitLengthAreMadeUnitAndDoNotCompound)
+{
+    StudioModelBuilder builder("doubling");
+    // Four bones: one group of four-wide lanes.
+    for (int bone = 0; bone < 4; ++bone)
+        builder.Bone(bone - 1, kUsed).BonePose(Vec3(0, 0, 0), Quat(0, 0, 0, 2), RadianAngles(0, 0, 0));
+    builder.Animation(posetest::SlidingAnimation(0));
+    builder.Sequence(WithFlags(StudioSequenceDesc::DELTA)).SequenceBoneWeights({1, 1, 1, 1});
+    auto model = builder.Build();
+    studiotest::SetGrid(*model, 0, 1, 1, {0});
+    studiotest::SetNoAxes(*model, 0);
+    Bind(std::move(model));
+
+    cl_simdbones.AssignInt(1);
+    CPoseSetup setup(m_Hdr.get(), kUsed);
+    setup.InitPose(m_Positions, m_Rotations);
+    for (int bone = 0; bone < 4; ++bone)
+        EXPECT_EQ(m_Rotations[bone].w, 1.0f) << "the bind pose, bone " << bone;
+    for (int play = 0; play < 200; ++play)
+        setup.AccumulatePose(m_Positions, m_Rotations, 0, 0.0f, 1.0f, 0.0f);
+    cl_simdbones.Revert();
+    for (int bone = 0; bone < 4; ++bone)
+        EXPECT_NEAR(QuatDot(m_Rotations[bone], m_Rotations[bone]), 1.0f, 1e-4f) << "bone " << bone;
 }
 
 TEST_F(AccumulatePoseTest, AutoplaySequencesFollowTimeAndNeedTheirFlag)
