@@ -1,22 +1,23 @@
 #include "cellwright/export/exportfilebuffer.h"
 
-#include "foundation/wholefile.h"
+#include "host/hostinterfaces.h"
 
 namespace {
 
 constexpr int kWriteMode = 2;
 
-bool WriteBuffer(const CUtlText& path, const CUtlBuffer& buffer)
+bool WriteBuffer(IHostFileSystem& files, FileHandle_t file, const CUtlBuffer& buffer)
 {
-    return WriteWholeFile(path.Text(), buffer.Base(), buffer.TellPut());
+    const int size = buffer.TellPut();
+    return buffer.IsValid() && (size == 0 || files.Write(buffer.Base(), size, file) == size);
 }
 
 }  // namespace
 
 bool CExportFileBuffer::Probe()
 {
-    m_Buffer.PutChar('\0');
-    m_bFileCreated = WriteBuffer(m_Path, m_Buffer);
+    m_File.emplace(g_pHostFiles, m_Path.Text(), nullptr);
+    m_bFileCreated = m_File->IsOpen();
     m_Buffer.Clear();
     m_Buffer.MoveWritePosition(CUtlBuffer::SEEK_HEAD, 0);
     return m_bFileCreated;
@@ -24,7 +25,9 @@ bool CExportFileBuffer::Probe()
 
 bool CExportFileBuffer::Write()
 {
-    return m_bFileCreated && m_nMode == kWriteMode && m_Buffer.IsValid() && WriteBuffer(m_Path, m_Buffer);
+    if (!m_bFileCreated || m_nMode != kWriteMode)
+        return false;
+    return m_File->Commit(WriteBuffer(*g_pHostFiles, m_File->Handle(), m_Buffer));
 }
 
 void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text)

@@ -3,6 +3,8 @@
 // it to a file.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -21,6 +23,7 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/tests/gamefolder.h"
+#include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -241,14 +244,27 @@ TEST_F(KMXExportFile, AFileThatCannotBeCreatedBuildsNoDocument)
     EXPECT_EQ(g_ExportStats.itemTypes.Count(), 0) << "no pass ran";
 }
 
-TEST_F(KMXExportFile, AFailingFinalWriteIsAFailure)
+TEST_F(KMXExportFile, AFailingFinalWriteIsAFailureAndLeavesTheOldFile)
 {
-    // The probe's one byte goes through; the document does not.
-    m_Folder.Files().FailWritesAfter(1);
-    EXPECT_FALSE(ExportFile(Chamber(), "preview.kmx"));
-    m_Folder.Files().FailWritesAfter(-1);
-    EXPECT_EQ(LogCountContaining("Can't write filepreview.kmx"), 1u);
-    EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), std::string(1, '\0')) << "what the probe left";
+    editorworld::ResetChamber(IntVector3D(1, 2, 1));
+    const long total = long(Document().size());
+    for (const bool oldFileExists : {true, false})
+        for (const standin::FileSystem::WriteFailure failure : standin::FileSystem::EveryWriteFailure())
+        {
+            SCOPED_TRACE(std::string(standin::FileSystem::Describe(failure)) +
+                         (oldFileExists ? ", over an old file" : ", no old file"));
+            if (oldFileExists)
+                m_Folder.WriteFile("preview.kmx", "old map");
+            else
+                remove((m_Folder.Root() + "/preview.kmx").c_str());
+            keeltest::ClearLog();
+            m_Folder.Files().InjectWriteFailure(failure, total);
+            EXPECT_FALSE(ExportFile(Chamber(), "preview.kmx"));
+            m_Folder.Files().ClearWriteFailures();
+            EXPECT_EQ(LogCountContaining("Can't write filepreview.kmx"), 1u);
+            EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), oldFileExists ? "old map" : "(missing)");
+            EXPECT_EQ(m_Folder.ReadFile("preview.kmx.tmp"), "(missing)");
+        }
 }
 
 }  // namespace
