@@ -7,6 +7,7 @@
 #include "cellwright/export/brushwinding.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/keyvalues.h"
+#include "foundation/pathtools.h"
 #include "foundation/utlbuffer.h"
 #include "foundation/utldynarray.h"
 #include "foundation/wholefile.h"
@@ -17,13 +18,46 @@ namespace {
 // Where instance maps live, under the content root.
 constexpr const char* kInstanceMapFolder = "sdk_content/maps/";
 
-// A backstop behind the check for maps already open: names that differ but
-// reach one file (case, "./") could otherwise still nest without end.
-constexpr int kMaxInstanceNesting = 32;
+// Bounds on what one count may open, so that a crafted set of maps that
+// name each other many times over (no cycle, but each level doubling the
+// work) ends soon. Our own content nests a few levels and opens a few dozen.
+constexpr int kMaxInstanceNesting = 16;
+constexpr int kMaxInstanceMapsPerCount = 1024;
 
 // The maps being counted right now, outermost first, by their path in one
-// spelling (forward slashes, lower case).
+// spelling (forward slashes, no "./" or doubled separators, lower case).
 CUtlDynArray<CUtlText> g_OpenInstanceMaps;
+
+// The count under way: how deep its calls are, the maps it opened so far
+// and whether it said that it stopped opening more.
+struct InstanceCount
+{
+    int depth = 0;
+    int mapsOpened = 0;
+    bool warnedOfLimit = false;
+} g_Count;
+
+void StartMapBudget()
+{
+    g_Count.mapsOpened = 0;
+    g_Count.warnedOfLimit = false;
+}
+
+// Marks one public count call; the outermost starts a fresh budget, so that
+// every count of one tree sees the same maps.
+class CountScope
+{
+public:
+    CountScope()
+    {
+        if (g_Count.depth == 0)
+            StartMapBudget();
+        ++g_Count.depth;
+    }
+    ~CountScope() { --g_Count.depth; }
+    CountScope(const CountScope&) = delete;
+    CountScope& operator=(const CountScope&) = delete;
+};
 
 bool IsNamed(const KeyValues* node, const char* name) { return strcmp(node->KeyName(), name) == 0; }
 
@@ -51,11 +85,14 @@ bool LeavesMapFolder(const char* file)
     }
 }
 
+// Every spelling of one file ("a/b.kmx", "./a//B.kmx", "a\\.\\b.kmx") gives
+// the same key.
 CUtlText OpenMapKey(const CUtlText& path)
 {
-    CUtlText key = path.WithCharReplaced('\\', '/');
-    key.ToLower();
-    return key;
+    CUtlDynArray<char> key;
+    key.SetCount(path.CharCount() + 1);
+    V_FixupPathName(key.Base(), key.Count(), path.Text());
+    return CUtlText(key.Base());
 }
 
 bool IsMapOpen(const CUtlText& key)
@@ -64,6 +101,30 @@ bool IsMapOpen(const CUtlText& key)
         if (g_OpenInstanceMaps[i].IsEqual(key))
             return true;
     return false;
+}
+
+// Within the nesting depth and the maps one count may open; otherwise says
+// on the console why the map is not read.
+bool MayOpenAnotherMap(const CUtlText& path)
+{
+    // A tree opened on its own, outside any count, starts afresh too.
+    if (g_Count.depth == 0 && g_OpenInstanceMaps.Count() == 0)
+        StartMapBudget();
+    if (g_OpenInstanceMaps.Count() >= kMaxInstanceNesting)
+    {
+        Warning("Instance map not read, instances nest deeper than %d maps: %s\n", kMaxInstanceNesting,
+                path.Text());
+        return false;
+    }
+    if (g_Count.mapsOpened >= kMaxInstanceMapsPerCount)
+    {
+        if (!g_Count.warnedOfLimit)
+            Warning("Instance maps not read past the first %d of one count, from: %s\n", kMaxInstanceMapsPerCount,
+                    path.Text());
+        g_Count.warnedOfLimit = true;
+        return false;
+    }
+    return true;
 }
 
 // The three points of a side's plane text; all zero, with the warning, when
@@ -114,14 +175,18 @@ CInstanceMapTree::CInstanceMapTree(const char* file)
     path.AppendCString(kInstanceMapFolder);
     path.AppendCString(file);
     const CUtlText key = OpenMapKey(path);
-    if (IsMapOpen(key) || g_OpenInstanceMaps.Count() >= kMaxInstanceNesting)
+    if (IsMapOpen(key))
     {
         Warning("Instance map not read again, it names itself through its instances: %s\n", path.Text());
         return;
     }
+    if (!MayOpenAnotherMap(path))
+        return;
     Load(path);
-    if (m_pRoot)
-        g_OpenInstanceMaps.AddToTail(key);
+    if (!m_pRoot)
+        return;
+    g_OpenInstanceMaps.AddToTail(key);
+    ++g_Count.mapsOpened;
 }
 
 CInstanceMapTree::~CInstanceMapTree()
@@ -146,7 +211,9 @@ void CInstanceMapTree::Load(const CUtlText& path)
 
 // ---- Counting --------------------------------------------------------------------------
 
-int CountKMXKeys(KeyValues* first, const CUtlText& keyName, bool onlyParents)
+namespace {
+
+int CountKeysIn(KeyValues* first, const CUtlText& keyName, bool onlyParents)
 {
     int total = 0;
     for (KeyValues* key = first; key; key = key->NextSibling())
@@ -154,13 +221,13 @@ int CountKMXKeys(KeyValues* first, const CUtlText& keyName, bool onlyParents)
         if (IsNamed(key, "hidden"))
             continue;
         if (key->FirstChild())
-            total += CountKMXKeys(key->FirstChild(), keyName, onlyParents);
+            total += CountKeysIn(key->FirstChild(), keyName, onlyParents);
         else if (onlyParents)
             continue;
         if (IsFuncInstance(key))
         {
             const CInstanceMapTree instance(key->ReadString("file", ""));
-            total += CountKMXKeys(instance.Root(), keyName, onlyParents);
+            total += CountKeysIn(instance.Root(), keyName, onlyParents);
         }
         if (IsNamed(key, keyName.Text()))
             ++total;
@@ -168,20 +235,20 @@ int CountKMXKeys(KeyValues* first, const CUtlText& keyName, bool onlyParents)
     return total;
 }
 
-int CountKMXBrushSides(KeyValues* first)
+int CountBrushSidesIn(KeyValues* first)
 {
     int total = 0;
     for (KeyValues* key = first; key; key = key->NextSibling())
     {
         if (IsNamed(key, "hidden") || !key->FirstChild())
             continue;
-        total += CountKMXBrushSides(key->FirstChild());
+        total += CountBrushSidesIn(key->FirstChild());
         if (IsNamed(key, "entity"))
         {
             if (IsFuncInstance(key))
             {
                 const CInstanceMapTree instance(key->ReadString("file", ""));
-                total += CountKMXBrushSides(instance.Root());
+                total += CountBrushSidesIn(instance.Root());
             }
         }
         else if (IsNamed(key, "solid"))
@@ -190,4 +257,18 @@ int CountKMXBrushSides(KeyValues* first)
         }
     }
     return total;
+}
+
+}  // namespace
+
+int CountKMXKeys(KeyValues* first, const CUtlText& keyName, bool onlyParents)
+{
+    const CountScope count;
+    return CountKeysIn(first, keyName, onlyParents);
+}
+
+int CountKMXBrushSides(KeyValues* first)
+{
+    const CountScope count;
+    return CountBrushSidesIn(first);
 }

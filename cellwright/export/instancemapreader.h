@@ -5,8 +5,10 @@
 // An instance map is read as tree text from "../sdk_content/maps/" plus the
 // func_instance entity's "file" value. A "file" that is absolute or climbs
 // out of that folder is not read, nor is a map already being counted (a map
-// that names itself, directly or through others); both say so on the
-// console and count nothing.
+// that names itself, directly or through others, in any spelling of its
+// path); both say so on the console and count nothing. Nor is a map nested
+// too deep or beyond the number of maps one count may open, with a console
+// line each (the latter once per count).
 #pragma once
 
 #include "foundation/utltext.h"

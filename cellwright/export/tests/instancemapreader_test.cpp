@@ -156,6 +156,57 @@ TEST_F(InstanceMapReader, AMapThatNamesItselfIsCountedOnce)
     EXPECT_EQ(LogCountContaining("names itself"), 2u) << "each b.kmx reaches a.kmx, which names b.kmx again";
 }
 
+TEST_F(InstanceMapReader, AMapThatNamesItselfInAnotherSpellingIsCountedOnce)
+{
+    for (const char* spelling : {"./self.kmx", "././self.kmx", ".//self.kmx", ".\\self.kmx", "SELF.KMX", "./Self.kmx"})
+    {
+        SCOPED_TRACE(spelling);
+        keeltest::ClearLog();
+        WriteMap("self.kmx", Entity("light") + Instance(spelling));
+        // root's func_instance, then self.kmx's light and func_instance.
+        EXPECT_EQ(Entities(Instance("self.kmx")), 3);
+        EXPECT_EQ(LogCountContaining("Instance map not read"), 1u);
+    }
+
+    // Eight spellings of one map in one map: each is met once, not eight
+    // factorial times.
+    std::string spellings;
+    for (std::string prefix; prefix.size() < 16; prefix += "./")
+        spellings += Instance(prefix + "fuzz.kmx");
+    WriteMap("fuzz.kmx", spellings);
+    keeltest::ClearLog();
+    EXPECT_EQ(Entities(Instance("fuzz.kmx")), 1 + 8);
+    EXPECT_EQ(LogCountContaining("names itself through its instances"), 8u);
+}
+
+TEST_F(InstanceMapReader, DeepNestingAndManyMapsInOneCountAreCutWithAMessage)
+{
+    // A chain of twenty maps: sixteen are opened, the rest not.
+    for (int i = 0; i < 20; ++i)
+        WriteMap("chain" + std::to_string(i) + ".kmx", Entity("light") + Instance("chain" + std::to_string(i + 1) + ".kmx"));
+    EXPECT_EQ(Entities(Instance("chain0.kmx")), 1 + 16 * 2);
+    EXPECT_EQ(LogCountContaining("Instance map not read, instances nest deeper than 16 maps: "
+                                 "../sdk_content/maps/chain16.kmx"),
+              1u);
+
+    // Each map names the next twice: no cycle, but 2^12 - 1 maps to open.
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string next = "double" + std::to_string(i + 1) + ".kmx";
+        WriteMap("double" + std::to_string(i) + ".kmx", Entity("light") + Instance(next) + Instance(next));
+    }
+    keeltest::ClearLog();
+    const int cut = Entities(Instance("double0.kmx"));
+    EXPECT_EQ(LogCountContaining("Instance maps not read past the first 1024 of one count"), 1u);
+    EXPECT_EQ(cut, 1 + 1024 * 3) << "the root's instance, then three in each map opened";
+    EXPECT_EQ(Entities(Instance("double0.kmx")), cut) << "every count gets the same budget";
+
+    // The next count starts afresh.
+    keeltest::ClearLog();
+    EXPECT_EQ(Entities(Instance("double11.kmx")), 1 + 3);
+    EXPECT_EQ(LogCountContaining("Instance map"), 0u);
+}
+
 TEST_F(InstanceMapReader, NamesThatLeaveTheMapsFolderAreNotRead)
 {
     // Reachable from the maps folder by each of these names.
