@@ -7,6 +7,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemhandle.h"
 #include "foundation/strtools.h"
 
 namespace {
@@ -43,10 +44,19 @@ AnimationEntry_t RetargetEntry(AnimationEntry_t entry, const CEditorItemBase* fr
 
 CEditorItemBase::CEditorItemBase() = default;
 
-// Members go in reverse order of declaration: occupied voxels, connection
-// points, icons, animation queue, properties, then the connection lists,
-// whose connections the item manager owns.
-CEditorItemBase::~CEditorItemBase() = default;
+// Handles to the item answer null from here on. Members go in reverse order
+// of declaration: occupied voxels, connection points, icons, animation
+// queue, properties, then the connection lists, whose connections the item
+// manager owns.
+CEditorItemBase::~CEditorItemBase() { CItemHandle::ItemDestroyed(m_pLifeRecord); }
+
+ItemLifeRecord_t* CEditorItemBase::AcquireLifeRecord()
+{
+    if (!m_pLifeRecord)
+        m_pLifeRecord = new ItemLifeRecord_t{this, 1};
+    ++m_pLifeRecord->holders;
+    return m_pLifeRecord;
+}
 
 // ---- Life cycle --------------------------------------------------------------------------
 

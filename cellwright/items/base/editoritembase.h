@@ -15,6 +15,7 @@ struct CExportCounts;
 class KeyValues;
 struct Matrix4x4;
 struct ItemVoxel_t;
+struct ItemLifeRecord_t;
 
 // Two occupied voxels at one position clash: their collide kinds meet or
 // one is embedded, and one fills its voxel or they share a face cell.
@@ -405,6 +406,10 @@ public:
     void UpdateAnchorOffsetNow();
     bool AreOccupiedVoxelsDirty() const { return m_bOccupiedVoxelsDirty; }
 
+    // The record that handles to the item share (CItemHandle), made on the
+    // first request; the caller becomes one of its holders.
+    ItemLifeRecord_t* AcquireLifeRecord();
+
 protected:
     // Placement steps: the turn about a wall normal that the definition's
     // DesiredFacing asks for, one rotation of forward and the local offset,
@@ -463,4 +468,5 @@ protected:
     bool m_bPlaced = true;
     float m_flDragStartTime = 0.0f;
     int m_nConnectionVisibility = kConnectionShowAntline;
+    ItemLifeRecord_t* m_pLifeRecord = nullptr;
 };

@@ -14,20 +14,21 @@ constexpr float kChangeTolerance = 0.01f;
 
 // ---- CMoveObject ----------------------------------------------------------------------------
 
-CMoveObject::CMoveObject(CEditorItemBase* item, bool notify) : m_pItem(item), m_bNotify(notify) { CaptureStart(); }
+CMoveObject::CMoveObject(CEditorItemBase* item, bool notify) : m_Item(item), m_bNotify(notify) { CaptureStart(); }
 
 void CMoveObject::CaptureStart()
 {
-    if (!m_pItem)
+    const CEditorItemBase* item = m_Item.Get();
+    if (!item)
         return;
-    m_StartVoxel = m_pItem->GetVoxelPosition();
-    m_StartOffset = m_pItem->GetLocalOffset();
-    m_StartAngles = m_pItem->GetAngles();
+    m_StartVoxel = item->GetVoxelPosition();
+    m_StartOffset = item->GetLocalOffset();
+    m_StartAngles = item->GetAngles();
 }
 
 bool CMoveObject::SetEndState(const IntVector3D& voxel, const QVector3D& offset, const IntVector3D& angles)
 {
-    if (!m_pItem)
+    if (!m_Item.Get())
         return false;
     m_EndVoxel = voxel;
     m_EndOffset = offset;
@@ -37,9 +38,10 @@ bool CMoveObject::SetEndState(const IntVector3D& voxel, const QVector3D& offset,
 
 bool CMoveObject::CaptureEnd()
 {
-    if (!m_pItem)
+    const CEditorItemBase* item = m_Item.Get();
+    if (!item)
         return false;
-    return SetEndState(m_pItem->GetVoxelPosition(), m_pItem->GetLocalOffset(), m_pItem->GetAngles());
+    return SetEndState(item->GetVoxelPosition(), item->GetLocalOffset(), item->GetAngles());
 }
 
 bool CMoveObject::HasEffect() const
@@ -51,8 +53,8 @@ bool CMoveObject::HasEffect() const
 CUtlText CMoveObject::GetName() const
 {
     CUtlText name("CMoveObject: ");
-    if (m_pItem)
-        name.AppendText(m_pItem->GetTypeName());
+    if (const CEditorItemBase* item = m_Item.Get())
+        name.AppendText(item->GetTypeName());
     return name;
 }
 
@@ -64,18 +66,19 @@ void CMoveObject::Place(const IntVector3D& voxel, const QVector3D& offset, const
                         const IntVector3D& fromVoxel, const QVector3D& fromOffset,
                         const IntVector3D& fromAngles) const
 {
-    if (!m_pItem)
+    CEditorItemBase* item = m_Item.Get();
+    if (!item)
         return;
-    m_pItem->SetPosition(voxel, offset);
-    m_pItem->SetAngles(angles);
+    item->SetPosition(voxel, offset);
+    item->SetAngles(angles);
     if (m_bNotify)
-        m_pItem->OnMoved(fromVoxel, fromOffset, fromAngles, voxel, offset, angles);
+        item->OnMoved(fromVoxel, fromOffset, fromAngles, voxel, offset, angles);
     g_VoxelTestChamber.MarkGeometryChanged();
 }
 
 // ---- CSelectItem ----------------------------------------------------------------------------
 
-CSelectItem::CSelectItem(CEditorItemBase* item, int newState) : m_pItem(item)
+CSelectItem::CSelectItem(CEditorItemBase* item, int newState) : m_Item(item)
 {
     if (!item)
         return;
@@ -89,18 +92,19 @@ void CSelectItem::Undo() { Apply(m_nOldState, m_nNewState); }
 
 void CSelectItem::Apply(int state, int leftState) const
 {
-    if (!m_pItem)
+    CEditorItemBase* item = m_Item.Get();
+    if (!item)
         return;
-    m_pItem->SetSelectionState(state);
+    item->SetSelectionState(state);
     if (state == kItemSelected)
-        g_EditorItemFactory.SetCurrentItem(m_pItem);
+        g_EditorItemFactory.SetCurrentItem(item);
     else if (leftState == kItemSelected)
         g_EditorItemFactory.SetCurrentItem(nullptr);
 }
 
 // ---- CAddObject -----------------------------------------------------------------------------
 
-CAddObject::CAddObject(bool add, CEditorItemBase* item) : m_pItem(item), m_bAdd(add)
+CAddObject::CAddObject(bool add, CEditorItemBase* item) : m_Item(item), m_bAdd(add)
 {
     if (!item)
         return;
@@ -110,11 +114,15 @@ CAddObject::CAddObject(bool add, CEditorItemBase* item) : m_pItem(item), m_bAdd(
 }
 
 CAddObject::CAddObject(bool add, const CUtlText& typeName, const IntVector3D& voxel, const IntVector3D& angles)
-    : m_TypeName(typeName), m_Voxel(voxel), m_Angles(angles), m_pItem(nullptr), m_bAdd(add)
+    : m_TypeName(typeName), m_Voxel(voxel), m_Angles(angles), m_bAdd(add)
 {
 }
 
-bool CAddObject::HasEffect() const { return m_bAdd || (m_pItem && !m_pItem->IsDeleted()); }
+bool CAddObject::HasEffect() const
+{
+    const CEditorItemBase* item = m_Item.Get();
+    return m_bAdd || (item && !item->IsDeleted());
+}
 
 void CAddObject::Do()
 {
@@ -130,16 +138,20 @@ void CAddObject::Undo()
 
 void CAddObject::Apply(bool add)
 {
-    if (!m_pItem)
+    if (!m_Item.WasSet())
     {
         if (add)
-            m_pItem = CreateItem();
+            m_Item = CItemHandle(CreateItem());
         return;
     }
+    // An item destroyed outside the history is gone for good.
+    CEditorItemBase* item = m_Item.Get();
+    if (!item)
+        return;
     if (add)
-        g_EditorItemFactory.RestoreItem(m_pItem);
+        g_EditorItemFactory.RestoreItem(item);
     else
-        g_EditorItemFactory.RemoveItem(m_pItem);
+        g_EditorItemFactory.RemoveItem(item);
 }
 
 CEditorItemBase* CAddObject::CreateItem() const
@@ -157,18 +169,19 @@ CEditorItemBase* CAddObject::CreateItem() const
 
 void CAddObject::OnDiscard()
 {
-    if (m_pItem && m_pItem->IsDeleted())
+    CEditorItemBase* item = m_Item.Get();
+    if (item && item->IsDeleted())
     {
-        g_EditorItemFactory.DeleteItem(m_pItem, true);
-        m_pItem = nullptr;
+        g_EditorItemFactory.DeleteItem(item, true);
+        m_Item = CItemHandle();
     }
 }
 
 // ---- CPlaceConnection -----------------------------------------------------------------------
 
 CPlaceConnection::CPlaceConnection(CEditorItemConnection* connection, bool add)
-    : m_pSender(connection ? connection->GetSender() : nullptr),
-      m_pReceiver(connection ? connection->GetReceiver() : nullptr),
+    : m_Sender(connection ? connection->GetSender() : nullptr),
+      m_Receiver(connection ? connection->GetReceiver() : nullptr),
       m_pConnection(connection),
       m_bAdd(add)
 {
@@ -176,18 +189,17 @@ CPlaceConnection::CPlaceConnection(CEditorItemConnection* connection, bool add)
 
 void CPlaceConnection::Apply(bool add) const
 {
+    if (!BothItemsLive() || !m_pConnection)
+        return;
     if (add)
-    {
-        if (m_pSender && m_pReceiver && m_pConnection)
-            g_EditorItemFactory.RestoreConnection(m_pConnection);
-    }
-    else if (m_pConnection)
+        g_EditorItemFactory.RestoreConnection(m_pConnection);
+    else
         g_EditorItemFactory.RemoveConnection(m_pConnection);
 }
 
 void CPlaceConnection::OnDiscard()
 {
-    if (m_pConnection && m_pConnection->IsRemoved())
+    if (BothItemsLive() && m_pConnection && m_pConnection->IsRemoved())
     {
         g_EditorItemFactory.DeleteConnection(m_pConnection);
         m_pConnection = nullptr;
@@ -197,7 +209,7 @@ void CPlaceConnection::OnDiscard()
 // ---- Item settings --------------------------------------------------------------------------
 
 CSetItemProperty::CSetItemProperty(CEditorItemBase* item, int property, const CUtlText& newValue)
-    : m_pItem(item), m_nProperty(property), m_NewValue(newValue)
+    : m_Item(item), m_nProperty(property), m_NewValue(newValue)
 {
     if (item)
         m_OldValue = item->GetPropertyValue(property);
@@ -205,12 +217,12 @@ CSetItemProperty::CSetItemProperty(CEditorItemBase* item, int property, const CU
 
 void CSetItemProperty::Apply(const CUtlText& value) const
 {
-    if (m_pItem)
-        m_pItem->SetPropertyValue(m_nProperty, value, true);
+    if (CEditorItemBase* item = m_Item.Get())
+        item->SetPropertyValue(m_nProperty, value, true);
 }
 
 CTransmuteItem::CTransmuteItem(CEditorItemBase* item, const CUtlText& newTypeName)
-    : m_pItem(item), m_NewTypeName(newTypeName)
+    : m_Item(item), m_NewTypeName(newTypeName)
 {
     if (item)
         m_OldTypeName = item->GetTypeName();
@@ -218,8 +230,8 @@ CTransmuteItem::CTransmuteItem(CEditorItemBase* item, const CUtlText& newTypeNam
 
 void CTransmuteItem::Apply(const CUtlText& typeName) const
 {
-    if (m_pItem)
-        g_EditorItemFactory.ChangeItemType(m_pItem, typeName);
+    if (CEditorItemBase* item = m_Item.Get())
+        g_EditorItemFactory.ChangeItemType(item, typeName);
 }
 
 CSetConfig::CSetConfig(CEditorItemBase* item, int newValue)
@@ -229,8 +241,8 @@ CSetConfig::CSetConfig(CEditorItemBase* item, int newValue)
 
 void CSetConfig::Apply(int value) const
 {
-    if (m_pItem)
-        m_pItem->ApplyHandlePosition(value);
+    if (CEditorItemBase* item = m_Item.Get())
+        item->ApplyHandlePosition(value);
 }
 
 void CMoveAntLine::Apply(const IntVector3D& offset) const
@@ -246,8 +258,9 @@ CSetConnectionVisibility::CSetConnectionVisibility(CEditorItemBase* item, int ne
 
 void CSetConnectionVisibility::Apply(int value) const
 {
-    if (!m_pItem)
+    CEditorItemBase* item = m_Item.Get();
+    if (!item)
         return;
-    m_pItem->SetConnectionVisibility(value);
+    item->SetConnectionVisibility(value);
     g_VoxelTestChamber.MarkGeometryChanged();
 }

@@ -1,10 +1,12 @@
-// Undoable changes of placed items. An action refers to its item by pointer
+// Undoable changes of placed items. An action refers to its item by handle
 // and never owns it: the item manager keeps removed items alive so that undo
-// can bring the same object back.
+// can bring the same object back, and an item destroyed outside the history
+// leaves the actions that name it doing nothing.
 #pragma once
 
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/editorvector.h"
+#include "cellwright/items/base/itemhandle.h"
 
 class CEditorItemBase;
 class CEditorItemConnection;
@@ -37,7 +39,7 @@ private:
     CUtlText m_TypeName;
     IntVector3D m_Voxel;
     IntVector3D m_Angles;
-    CEditorItemBase* m_pItem;
+    CItemHandle m_Item;
     bool m_bAdd;
 };
 
@@ -57,9 +59,12 @@ public:
 
 private:
     void Apply(bool add) const;
+    // Destroying an item destroys its live connections: once either item is
+    // gone, the connection may be too, and is left alone.
+    bool BothItemsLive() const { return m_Sender.Get() && m_Receiver.Get(); }
 
-    CEditorItemBase* m_pSender;
-    CEditorItemBase* m_pReceiver;
+    CItemHandle m_Sender;
+    CItemHandle m_Receiver;
     CEditorItemConnection* m_pConnection;
     bool m_bAdd;
 };
@@ -93,7 +98,7 @@ private:
     void Place(const IntVector3D& voxel, const QVector3D& offset, const IntVector3D& angles,
                const IntVector3D& fromVoxel, const QVector3D& fromOffset, const IntVector3D& fromAngles) const;
 
-    CEditorItemBase* m_pItem;
+    CItemHandle m_Item;
     IntVector3D m_StartAngles;
     IntVector3D m_EndAngles;
     IntVector3D m_StartVoxel;
@@ -113,7 +118,7 @@ public:
     void Do() override;
     void Undo() override;
     CUtlText GetName() const override { return "CSelectItem"; }
-    bool HasEffect() const override { return m_pItem && m_nOldState != m_nNewState; }
+    bool HasEffect() const override { return m_Item.Get() && m_nOldState != m_nNewState; }
     void OnDiscard() override {}
     bool IsViewOnly() const override { return true; }
 
@@ -122,7 +127,7 @@ private:
     // stops being current when it leaves it.
     void Apply(int state, int leftState) const;
 
-    CEditorItemBase* m_pItem;
+    CItemHandle m_Item;
     int m_nOldState = 0;
     int m_nNewState = 0;
 };
@@ -142,7 +147,7 @@ public:
 private:
     void Apply(const CUtlText& value) const;
 
-    CEditorItemBase* m_pItem;
+    CItemHandle m_Item;
     int m_nProperty;
     CUtlText m_OldValue;
     CUtlText m_NewValue;
@@ -163,7 +168,7 @@ public:
 private:
     void Apply(const CUtlText& typeName) const;
 
-    CEditorItemBase* m_pItem;
+    CItemHandle m_Item;
     CUtlText m_OldTypeName;
     CUtlText m_NewTypeName;
 };
@@ -180,12 +185,12 @@ public:
 
 protected:
     CItemIntSetting(CEditorItemBase* item, int oldValue, int newValue)
-        : m_pItem(item), m_nOldValue(oldValue), m_nNewValue(newValue)
+        : m_Item(item), m_nOldValue(oldValue), m_nNewValue(newValue)
     {
     }
     virtual void Apply(int value) const = 0;
 
-    CEditorItemBase* m_pItem;
+    CItemHandle m_Item;
 
 private:
     int m_nOldValue;

@@ -17,6 +17,6 @@ bool CAdjustCatapultHeight::HasEffect() const
 
 void CAdjustCatapultHeight::Apply(float height) const
 {
-    if (m_pCatapult)
-        m_pCatapult->UpdateLaunchSpeed(&height);
+    if (CEditorItemBase* catapult = m_Catapult.Get())
+        static_cast<CItemCatapult*>(catapult)->UpdateLaunchSpeed(&height);
 }

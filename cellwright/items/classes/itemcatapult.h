@@ -4,6 +4,7 @@
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/linkseam.h"
 #include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/itemhandle.h"
 
 class CItemCatapult : public CEditorItemBase
 {
@@ -19,7 +20,7 @@ class CAdjustCatapultHeight : public IEditorAction
 {
 public:
     CAdjustCatapultHeight(CItemCatapult* catapult, float oldHeight, float newHeight)
-        : m_pCatapult(catapult), m_flOldHeight(oldHeight), m_flNewHeight(newHeight)
+        : m_Catapult(catapult), m_flOldHeight(oldHeight), m_flNewHeight(newHeight)
     {
     }
 
@@ -33,7 +34,7 @@ public:
 private:
     void Apply(float height) const;
 
-    CItemCatapult* m_pCatapult;
+    CItemHandle m_Catapult;  // always a catapult
     float m_flOldHeight;
     float m_flNewHeight;
 };

@@ -163,6 +163,79 @@ TEST_F(ItemActions, RemovedItemComesBackAsTheSameObject)
     Manager().Clear();
 }
 
+// An item destroyed outside the history (a cleared voxel, a failed check)
+// leaves entries that name it; replaying them must not reach the freed item
+// or whichever item took its place.
+TEST_F(ItemActions, EntriesOfADestroyedItemDoNothing)
+{
+    struct Case
+    {
+        const char* name;
+        IEditorAction* (*make)(CEditorItemBase* item);
+    };
+    const Case cases[] = {
+        {"move",
+         [](CEditorItemBase* item) -> IEditorAction* {
+             auto* move = new CMoveObject(item, true);
+             move->SetEndState(IntVector3D(4, 4, 0), QVector3D(), IntVector3D(0, 90, 0));
+             return move;
+         }},
+        {"select", [](CEditorItemBase* item) -> IEditorAction* { return new CSelectItem(item, 2); }},
+        {"property", [](CEditorItemBase* item) -> IEditorAction* { return new CSetItemProperty(item, 4, "7"); }},
+        {"handle", [](CEditorItemBase* item) -> IEditorAction* { return new CSetConfig(item, 1); }},
+        {"visibility",
+         [](CEditorItemBase* item) -> IEditorAction* { return new CSetConnectionVisibility(item, 1); }},
+        {"remove", [](CEditorItemBase* item) -> IEditorAction* { return new CAddObject(false, item); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CEditorItemBase* doomed = MakeItem(IntVector3D(2, 2, 0));
+        Manager().RecordAction(c.make(doomed));
+        Manager().EndBatch(true);
+        ASSERT_TRUE(g_EditorItemFactory.DeleteItem(doomed, true));
+        CEditorItemBase* other = MakeItem(IntVector3D(2, 2, 0));
+        const int handle = other->GetHandlePosition();
+
+        Manager().Undo();
+        Manager().Redo();
+        Manager().Undo();
+        EXPECT_EQ(other->GetVoxelPosition(), IntVector3D(2, 2, 0));
+        EXPECT_EQ(other->GetAngles(), IntVector3D());
+        EXPECT_EQ(other->GetSelectionState(), 0);
+        EXPECT_STREQ(other->GetPropertyValue(4).Text(), "");
+        EXPECT_EQ(other->GetHandlePosition(), handle);
+        EXPECT_EQ(other->GetConnectionVisibility(), kConnectionShowAntline);
+        EXPECT_FALSE(other->IsDeleted());
+        EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 1);
+        Manager().Clear();
+        g_EditorItemFactory.DeleteItem(other, true);
+    }
+}
+
+TEST_F(ItemActions, AHandleAnswersNullOnceItsItemIsDestroyed)
+{
+    CEditorItemBase* item = MakeItem(IntVector3D(2, 2, 0));
+    CItemHandle first(item);
+    CItemHandle copy = first;
+    CItemHandle assigned;
+    assigned = copy;
+    EXPECT_EQ(first.Get(), item);
+    EXPECT_EQ(assigned.Get(), item);
+    EXPECT_EQ(CItemHandle().Get(), nullptr);
+    EXPECT_EQ(CItemHandle(nullptr).Get(), nullptr);
+    EXPECT_FALSE(CItemHandle().WasSet());
+
+    g_EditorItemFactory.DeleteItem(item, true);
+    EXPECT_EQ(first.Get(), nullptr);
+    EXPECT_EQ(copy.Get(), nullptr);
+    EXPECT_EQ(assigned.Get(), nullptr);
+    EXPECT_TRUE(first.WasSet()) << "a destroyed item is not a missing one";
+    assigned = CItemHandle(MakeItem(IntVector3D(3, 3, 0)));
+    EXPECT_NE(assigned.Get(), nullptr);
+    // The fixture checks that the shared records are freed with the last handle.
+}
+
 TEST_F(ItemActions, RemovedConnectionIsRestoredOnBothItems)
 {
     CEditorItemBase* sender = MakeItem(IntVector3D(1, 1, 0));
