@@ -124,6 +124,82 @@ int CountChamberNodes()
     return size.x * size.y * size.z * kOrientationCount * 64;
 }
 
+// One connection point of an item by group and index; no point when none
+// was found.
+struct ChosenPoint
+{
+    int group = -1;
+    int index = -1;
+    const ItemConnectionPoint_t* point = nullptr;
+};
+
+// The sender point whose second end the search reached nearest, among the
+// nodes of the first bucketCount distances; the first group that reached
+// any decides.
+ChosenPoint ChooseSenderPoint(CEditorItemBase& sender, int bucketCount)
+{
+    const PointGroups& groups = sender.GetConnectionPoints();
+    ChosenPoint chosen;
+    const SurfacePathNode_t* nearest = nullptr;
+    for (int group = 0; group < groups.Count() && !nearest; ++group)
+        for (int i = 0; i < groups[group].Count(); ++i)
+        {
+            const ItemConnectionPoint_t& point = groups[group][i];
+            PointWalk walk;
+            if (!IsUsablePoint(&sender, group, i, point) || !GetPointWalk(point, walk))
+                continue;
+            const SurfacePathNode_t* reached = walk.second;
+            if (!reached->closed || reached->distance >= bucketCount)
+                continue;
+            if (!nearest || reached->distance < nearest->distance)
+            {
+                nearest = reached;
+                chosen = ChosenPoint{group, i, &point};
+            }
+        }
+    return chosen;
+}
+
+// Where the chain of previous links from the sender leads: back to a
+// receiver goal at its end, or to a node that names itself (that link is
+// cut).
+struct RouteChain
+{
+    SurfacePathNode_t* end = nullptr;
+    bool selfLinked = false;
+};
+
+// Follows the chain from start; false when it goes round in a circle, which
+// shows as a chain longer than the chamber has nodes.
+bool WalkChainToReceiver(SurfacePathNode_t* start, RouteChain& chain)
+{
+    chain.end = start;
+    const int maxLength = CountChamberNodes();
+    for (int length = 0; chain.end->previous; ++length)
+    {
+        if (chain.end->previous == chain.end)
+        {
+            chain.end->previous = nullptr;
+            chain.selfLinked = true;
+            return true;
+        }
+        if (chain.end->previous->previous == chain.end || length > maxLength)
+            return false;
+        chain.end = chain.end->previous;
+    }
+    return true;
+}
+
+// The item's first free point, in group order, that lies at the position.
+ChosenPoint FindFreePointAt(const CEditorItemBase& item, const PointGroups& groups, const QVector3D& position)
+{
+    for (int group = 0; group < groups.Count(); ++group)
+        for (int i = 0; i < groups[group].Count(); ++i)
+            if (item.IsConnectionPointFree(group, i) && SamePoint(groups[group][i].position, position))
+                return ChosenPoint{group, i, &groups[group][i]};
+    return ChosenPoint();
+}
+
 }  // namespace
 
 int GetNodeNeighbourIndex(const SurfacePathNode_t* node, int orientation)
@@ -377,94 +453,47 @@ void CEditorItemConnectionAntLine::FinishRoute()
     CEditorItemBase* sender = GetSender();
     CEditorItemBase* receiver = GetReceiver();
 
-    // The sender point whose second end the search reached nearest; the
-    // first group that reached any decides.
-    const PointGroups& senderGroups = sender->GetConnectionPoints();
-    int chosenGroup = -1, chosenIndex = -1;
-    const SurfacePathNode_t* chosenNode = nullptr;
-    for (int group = 0; group < senderGroups.Count() && !chosenNode; ++group)
-        for (int i = 0; i < senderGroups[group].Count(); ++i)
-        {
-            const ItemConnectionPoint_t& point = senderGroups[group][i];
-            PointWalk walk;
-            if (!IsUsablePoint(sender, group, i, point) || !GetPointWalk(point, walk))
-                continue;
-            const SurfacePathNode_t* b = walk.second;
-            if (!b->closed || b->distance >= m_OpenList.Count())
-                continue;
-            if (!chosenNode || b->distance < chosenNode->distance)
-            {
-                chosenNode = b;
-                chosenGroup = group;
-                chosenIndex = i;
-            }
-        }
-    SurfacePathNode_t* c = chosenNode ? FirstEndNode(senderGroups[chosenGroup][chosenIndex]) : nullptr;
-    if (!c)
+    const ChosenPoint senderPoint = ChooseSenderPoint(*sender, m_OpenList.Count());
+    SurfacePathNode_t* start = senderPoint.point ? FirstEndNode(*senderPoint.point) : nullptr;
+    if (!start)
     {
-        ++m_nReceiverGroup;
-        m_bNeedsRoute = true;
-        m_bRouteDone = false;
+        TryNextReceiverGroup();
         return;
     }
     m_SenderEnd.Reset();
     m_ReceiverEnd.Reset();
 
-    // The chain of previous links leads from the sender back to a receiver
-    // goal. It cannot be longer than the chamber has nodes; a longer one
-    // goes round in a circle.
-    if (!c->previous)
+    RouteChain chain;
+    if (!start->previous || !WalkChainToReceiver(start, chain))
     {
+        // No chain, or one that goes round in a circle: the search ends
+        // without a route.
         m_bRouteDone = true;
         m_bNeedsRoute = false;
         return;
     }
-    SurfacePathNode_t* end = c;
-    bool selfLinked = false;
-    const int maxLength = CountChamberNodes();
-    for (int length = 0; end->previous; ++length)
-    {
-        if (end->previous == end)
-        {
-            end->previous = nullptr;
-            selfLinked = true;
-            break;
-        }
-        if (end->previous->previous == end || length > maxLength)
-        {
-            m_bRouteDone = true;
-            m_bNeedsRoute = false;
-            return;
-        }
-        end = end->previous;
-    }
 
-    // The receiver point at the chain's end; without one the route counts
-    // as not found and the next group is tried.
-    const ItemConnectionPoint_t* receiverPoint = nullptr;
-    int receiverGroup = -1, receiverIndex = -1;
     const PointGroups& receiverGroups = receiver->GetConnectionPoints();
-    for (int group = 0; group < receiverGroups.Count() && !receiverPoint && !selfLinked; ++group)
-        for (int i = 0; i < receiverGroups[group].Count(); ++i)
-            if (receiver->IsConnectionPointFree(group, i) &&
-                SamePoint(receiverGroups[group][i].position, end->position))
-            {
-                receiverPoint = &receiverGroups[group][i];
-                receiverGroup = group;
-                receiverIndex = i;
-                break;
-            }
-    if (!receiverPoint)
+    const ChosenPoint receiverPoint =
+        chain.selfLinked ? ChosenPoint() : FindFreePointAt(*receiver, receiverGroups, chain.end->position);
+    if (!receiverPoint.point)
     {
-        ++m_nReceiverGroup;
-        m_bNeedsRoute = true;
-        m_bRouteDone = false;
+        TryNextReceiverGroup();
         return;
     }
 
-    EmitRouteSegments(c, receiverPoint);
-    sender->OccupyConnectionPoint(this, chosenGroup, chosenIndex);
-    receiver->OccupyConnectionPoint(this, receiverGroup, receiverIndex);
+    EmitRouteSegments(start, receiverPoint.point);
+    sender->OccupyConnectionPoint(this, senderPoint.group, senderPoint.index);
+    receiver->OccupyConnectionPoint(this, receiverPoint.group, receiverPoint.index);
+}
+
+// The route found no free receiver point at its end: the search starts over,
+// aiming at the receiver's next group of points.
+void CEditorItemConnectionAntLine::TryNextReceiverGroup()
+{
+    ++m_nReceiverGroup;
+    m_bNeedsRoute = true;
+    m_bRouteDone = false;
 }
 
 // Walks the chain from the sender end: a turn piece wherever the route

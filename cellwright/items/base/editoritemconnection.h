@@ -144,6 +144,7 @@ private:
     bool AddSenderStarts();
     bool AddReceiverGoals();
     void SettleWithoutRoute();
+    void TryNextReceiverGroup();
     void FallBackToSignage();
     void EmitRouteSegments(SurfacePathNode_t* start, const ItemConnectionPoint_t* receiverPoint);
 
