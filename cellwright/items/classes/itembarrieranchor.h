@@ -128,6 +128,15 @@ private:
     // Whether the drawing shows the open voxel: the barrier owns it, errors
     // or not, or nobody does.
     bool DrawsVoxel(const CUtlDynArray<CEditorItemBase*>& barriers, const IntVector3D& voxel) const;
+    // Calls fn(voxel, faces) for every open voxel whose panel the drawing
+    // shows, with the panel's two faces (front winding, then back).
+    template <class Fn>
+    void ForEachDrawnPanel(Fn fn);
+    // The panels' three ways of drawing: as pick targets for an item that
+    // stands on them, as glass, as grating.
+    void DrawPanelPickTargets(const IntVector3D& facing);
+    void BatchGlassPanels(const ColorRGBA& colour, CBatchGeometry& batch);
+    void BatchGratingPanels(int grateRow, CBatchGeometry& batch);
     // The frame bars of the voxel, each in the picking pass or into the batch.
     void DrawFrameBars(const CUtlDynArray<CEditorItemBase*>& barriers, const IntVector3D& voxel, bool picking,
                        CBatchGeometry& bars) const;

@@ -86,16 +86,44 @@ bool IsPickingPass(const IEditorViewServices& viewport)
     return (viewport.GetRenderPassBits() & PASS_BIT_PICKING) != 0;
 }
 
-void PushNames(std::initializer_list<unsigned int> names)
+// The picking names of one drawn piece: pushed together, and popped again,
+// as many as were pushed, when the scope ends.
+class PickNameScope
 {
-    for (const unsigned int name : names)
-        ImmDraw_PushName(name);
+public:
+    explicit PickNameScope(std::initializer_list<unsigned int> names) : m_nCount(int(names.size()))
+    {
+        for (const unsigned int name : names)
+            ImmDraw_PushName(name);
+    }
+    ~PickNameScope()
+    {
+        for (int i = 0; i < m_nCount; ++i)
+            ImmDraw_PopName();
+    }
+    PickNameScope(const PickNameScope&) = delete;
+    PickNameScope& operator=(const PickNameScope&) = delete;
+
+private:
+    int m_nCount;
+};
+
+// An item that may stand on barriers is being dragged and may face that way:
+// the panels then become its drop targets.
+bool IsDropTargetFor(const CEditorItemBase* barrier, const IntVector3D& facing)
+{
+    const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
+    return selected && selected->GetDefinition() && selected->GetDefinition()->canAnchorOnBarriers &&
+           selected != barrier && selected->IsValidFacing(facing) && IsDraggingAnItem();
 }
 
-void PopNames(int count)
+// Glass is brighter seen face on, and faint unless highlighted.
+ColorRGBA GlassColour(float towardsView, bool highlighted)
 {
-    for (int i = 0; i < count; ++i)
-        ImmDraw_PopName();
+    const float alphaScale = highlighted ? 1.0f : kUnselectedAlphaScale;
+    const float k = 0.75f + 0.25f * fabsf(towardsView);
+    return ColorRGBA{uint8_t(58.0f * k), uint8_t(164.0f * k), uint8_t(240.0f * k),
+                     uint8_t(alphaScale * float(kGlassAlpha))};
 }
 
 void SetQuad(BatchPrimitive& quad, const QVector3D (&corners)[4], const ColorRGBA (&colours)[4], const ColorRGBA& centre)
@@ -230,10 +258,9 @@ void CItemBarrierAnchor::DrawFrameBars(const CUtlDynArray<CEditorItemBase*>& bar
         };
         if (picking)
         {
-            PushNames({unsigned(m_nID), unsigned(voxel.x), unsigned(voxel.y), unsigned(voxel.z), 0u,
-                       unsigned(OrientationFromNormal(-d))});
+            const PickNameScope names({unsigned(m_nID), unsigned(voxel.x), unsigned(voxel.y), unsigned(voxel.z), 0u,
+                                       unsigned(OrientationFromNormal(-d))});
             DrawQuadsNow(quads, 3);
-            PopNames(6);
             continue;
         }
         const FrameColours c = FrameColoursFor(!HasNoBlockingErrors(), GetBarrierType() != BARRIER_TYPE_GLASS, direction);
@@ -257,21 +284,11 @@ void CItemBarrierAnchor::DrawPanels()
     if (!viewport)
         return;
     const bool picking = IsPickingPass(*viewport);
-    const QVector3D f = ToQVector3D(m_ForwardVector);
-    const float towardsView = Vec3Dot(f, viewport->GetMainCamera().m_Forward);
+    const float towardsView = Vec3Dot(ToQVector3D(m_ForwardVector), viewport->GetMainCamera().m_Forward);
     const IntVector3D facing = towardsView > 0.0f ? -m_ForwardVector : m_ForwardVector;
-
-    const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
-    const bool dragAnchor = selected && selected->GetDefinition() && selected->GetDefinition()->canAnchorOnBarriers &&
-                            selected != this && selected->IsValidFacing(facing) && IsDraggingAnItem();
-    if (picking && !dragAnchor)
+    const bool dropTarget = IsDropTargetFor(this, facing);
+    if (picking && !dropTarget)
         return;
-
-    const bool glass = GetBarrierType() == BARRIER_TYPE_GLASS;
-    const float alphaScale = IsAnyPartSelected() || dragAnchor ? 1.0f : kUnselectedAlphaScale;
-    const float k = 0.75f + 0.25f * fabsf(towardsView);
-    const ColorRGBA glassColour{uint8_t(58.0f * k), uint8_t(164.0f * k), uint8_t(240.0f * k),
-                                uint8_t(alphaScale * float(kGlassAlpha))};
     if (picking)
         ImmDraw_Color4ubv(kWhite);
 
@@ -279,44 +296,69 @@ void CItemBarrierAnchor::DrawPanels()
     ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
     CBatchGeometrySurfaceTexturePrivate textured;
     CBatchGeometryQuadPrivate coloured;
-    const int grateRow = glass || picking ? 0 : viewport->GetGrateTextureId();
+    if (picking)
+        DrawPanelPickTargets(facing);
+    else if (GetBarrierType() == BARRIER_TYPE_GLASS)
+        BatchGlassPanels(GlassColour(towardsView, IsAnyPartSelected() || dropTarget), coloured);
+    else
+        BatchGratingPanels(viewport->GetGrateTextureId(), textured);
+    coloured.FlushAll();
+    textured.FlushAll();
+    ImmDraw_DepthMask(true);
+}
+
+template <class Fn>
+void CItemBarrierAnchor::ForEachDrawnPanel(Fn fn)
+{
     const QVector3D r = ToQVector3D(GetRightVector()) * 0.5f;
     const QVector3D u = ToQVector3D(m_UpVector) * 0.5f;
-    const QVector3D back = f * kPanelSetBack;
+    const QVector3D back = ToQVector3D(m_ForwardVector) * kPanelSetBack;
     CUtlDynArray<CEditorItemBase*> barriers;
     CollectLiveBarriers(barriers);
-
     ForEachOpenSpanVoxel([&](const IntVector3D& voxel) {
         if (!DrawsVoxel(barriers, voxel))
             return;
         const QVector3D c = VoxelCenter(voxel) - back;
         const QVector3D k1 = c + r + u, k2 = c + r - u, k3 = c - r - u, k4 = c - r + u;
         const QVector3D faces[2][4] = {{k1, k2, k3, k4}, {k1, k4, k3, k2}};
-        if (picking)
-        {
-            const IntVector3D named = facing == m_ForwardVector ? voxel : voxel + facing;
-            PushNames({unsigned(OrientationFromNormal(facing)), unsigned(named.x), unsigned(named.y),
-                       unsigned(named.z), m_ForwardVector.z > 0 ? kUpwardPanelPickName : 0u});
-            DrawQuadsNow(faces, 2);
-            PopNames(5);
-            return;
-        }
-        if (glass)
-        {
-            const ColorRGBA colours[4] = {glassColour, glassColour, glassColour, glassColour};
-            for (const auto& face : faces)
-                if (BatchPrimitive* quad = coloured.AddPrimitive(0))
-                    SetQuad(*quad, face, colours, glassColour);
-            return;
-        }
-        static const float kTexCoords[2][4][2] = {
-            {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
-            {{0, 0}, {0, 1}, {1, 1}, {1, 0}},
-        };
-        const ColorRGBA colours[4] = {kWhite, kWhite, kWhite, kWhite};
+        fn(voxel, faces);
+    });
+}
+
+void CItemBarrierAnchor::DrawPanelPickTargets(const IntVector3D& facing)
+{
+    const unsigned int upwardName = m_ForwardVector.z > 0 ? kUpwardPanelPickName : 0u;
+    ForEachDrawnPanel([&](const IntVector3D& voxel, const QVector3D (&faces)[2][4]) {
+        // Named by the voxel on the viewer's side, where a dropped item lands.
+        const IntVector3D named = facing == m_ForwardVector ? voxel : voxel + facing;
+        const PickNameScope names({unsigned(OrientationFromNormal(facing)), unsigned(named.x), unsigned(named.y),
+                                   unsigned(named.z), upwardName});
+        DrawQuadsNow(faces, 2);
+    });
+}
+
+void CItemBarrierAnchor::BatchGlassPanels(const ColorRGBA& colour, CBatchGeometry& batch)
+{
+    const ColorRGBA colours[4] = {colour, colour, colour, colour};
+    ForEachDrawnPanel([&](const IntVector3D&, const QVector3D (&faces)[2][4]) {
+        for (const auto& face : faces)
+            if (BatchPrimitive* quad = batch.AddPrimitive(0))
+                SetQuad(*quad, face, colours, colour);
+    });
+}
+
+void CItemBarrierAnchor::BatchGratingPanels(int grateRow, CBatchGeometry& batch)
+{
+    // The texture runs the same way on both faces.
+    static const float kTexCoords[2][4][2] = {
+        {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+        {{0, 0}, {0, 1}, {1, 1}, {1, 0}},
+    };
+    const ColorRGBA colours[4] = {kWhite, kWhite, kWhite, kWhite};
+    ForEachDrawnPanel([&](const IntVector3D&, const QVector3D (&faces)[2][4]) {
         for (int side = 0; side < 2; ++side)
         {
-            BatchPrimitive* quad = textured.AddPrimitive(grateRow);
+            BatchPrimitive* quad = batch.AddPrimitive(grateRow);
             if (!quad)
                 continue;
             SetQuad(*quad, faces[side], colours, kWhite);
@@ -327,9 +369,6 @@ void CItemBarrierAnchor::DrawPanels()
             }
         }
     });
-    coloured.FlushAll();
-    textured.FlushAll();
-    ImmDraw_DepthMask(true);
 }
 
 // ---- Guides -----------------------------------------------------------------------------
