@@ -11,6 +11,7 @@
 #include "cellwright/export/voxelsolid.h"
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/brushentitykeys.h"
 #include "foundation/strtools.h"
 
 namespace {
@@ -44,27 +45,15 @@ void AppendKeyLine(CUtlText& out, const char* key, const char* value) { AppendKM
 // The keys of the tile brush entity, before its parent and origin.
 void AppendPanelBrushKeys(CUtlText& out)
 {
-    static const char* const kKeys[][2] = {
+    static const char* const kLightingKeys[][2] = {
         {"_minlight", "0"},
         {"disableshadowdepth", "0"},
         {"drawinfastreflection", "0"},
         {"shadowdepthnocache", "0"},
-        {"disablereceiveshadows", "0"},
-        {"disableshadows", "0"},
-        {"InputFilter", "0"},
-        {"invert_exclusion", "0"},
-        {"renderamt", "255"},
-        {"rendercolor", "255 255 255"},
-        {"renderfx", "0"},
-        {"rendermode", "0"},
-        {"solidbsp", "1"},
-        {"Solidity", "0"},
-        {"spawnflags", "2"},
-        {"StartDisabled", "0"},
-        {"lightcomp_brush_cast_shadows", "0"},
     };
-    for (const auto& key : kKeys)
+    for (const auto& key : kLightingKeys)
         AppendKeyLine(out, key[0], key[1]);
+    AppendBrushEntityKeys(out, kTileBrushKeys);
 }
 
 // "OnMapSpawn" "<top><sep>SetParentAttachmentMaintainOffset<sep>panel_attach<sep>0.1<sep>-1"

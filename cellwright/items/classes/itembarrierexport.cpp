@@ -10,6 +10,7 @@
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/brushentitykeys.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "foundation/profilescope.h"
 
@@ -53,33 +54,6 @@ constexpr int kFramePieceEnd = 5;
 constexpr int kFramePieceStraightPlus = 6;
 constexpr int kFramePieceCoveredPlus = 7;
 constexpr int kFramePieceJoinPlus = 8;
-
-void AppendKeyLines(CUtlText& out, const char* const (*keys)[2], int count)
-{
-    for (int i = 0; i < count; ++i)
-        AppendKMXKeyValue(out, 1, keys[i][0], keys[i][1]);
-}
-
-// The keys of a grating panel entity, before its origin.
-void AppendGratingPanelKeys(CUtlText& out)
-{
-    static const char* const kKeys[][2] = {
-        {"disablereceiveshadows", "0"},
-        {"disableshadows", "0"},
-        {"InputFilter", "0"},
-        {"invert_exclusion", "0"},
-        {"renderamt", "255"},
-        {"rendercolor", "255 255 255"},
-        {"renderfx", "14"},
-        {"rendermode", "0"},
-        {"solidbsp", "0"},
-        {"Solidity", "1"},
-        {"spawnflags", "2"},
-        {"StartDisabled", "0"},
-        {"lightcomp_brush_cast_shadows", "0"},
-    };
-    AppendKeyLines(out, kKeys, int(sizeof(kKeys) / sizeof(kKeys[0])));
-}
 
 bool HasInstance(const CEditorItemBase& item, int instance)
 {
@@ -286,7 +260,7 @@ void CItemBarrierAnchor::ExportPanelBrush(const IntVector3D& voxel, CExportCount
     WriteKMXEntityHeader(CUtlText(glass ? "func_detail" : "func_brush"), CUtlText(), counts, output);
     if (output && !glass)
     {
-        AppendGratingPanelKeys(*output);
+        AppendBrushEntityKeys(*output, kFieldBrushKeys);
         const QVector3D origin =
             (ToQVector3D(m_VoxelPosition) + QVector3D(0.5f, 0.5f, 0.5f) + ToQVector3D(m_ForwardVector) * kGratingOriginAhead) *
             float(kVoxelUnits);

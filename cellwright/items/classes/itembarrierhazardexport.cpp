@@ -10,6 +10,7 @@
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/classes/brushentitykeys.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 
@@ -45,14 +46,6 @@ const KeyLine kCleanserKeys[] = {
 const KeyLine kHurtKeys[] = {
     {"damage", "500"},  {"damagecap", "500"}, {"damagemodel", "0"},     {"damagetype", "256"},
     {"nodmgforce", "1"}, {"spawnflags", "1"},  {"StartDisabled", "0"},
-};
-
-const KeyLine kBrushKeys[] = {
-    {"disablereceiveshadows", "0"}, {"disableshadows", "0"}, {"InputFilter", "0"},
-    {"invert_exclusion", "0"},      {"renderamt", "255"},    {"rendercolor", "255 255 255"},
-    {"renderfx", "14"},             {"rendermode", "0"},     {"solidbsp", "0"},
-    {"Solidity", "1"},              {"spawnflags", "2"},     {"StartDisabled", "0"},
-    {"lightcomp_brush_cast_shadows", "0"},
 };
 
 template <size_t N>
@@ -253,7 +246,7 @@ void CItemBarrierHazard::ExportLaserField(const CUtlText& brushName, const IntVe
     WriteKMXEntityHeader("func_brush", brushName, &counts, output);
     if (output)
     {
-        AppendKeyLines(*output, kBrushKeys);
+        AppendBrushEntityKeys(*output, kFieldBrushKeys);
         output->AppendText(origin);
     }
     visible.Export(counts, output);
