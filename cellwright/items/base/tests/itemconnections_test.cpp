@@ -17,12 +17,8 @@ namespace {
 
 using editorworld::AddItem;
 using editorworld::Connect;
+using editorworld::ConnectableSpec;
 using editorworld::ItemSpec;
-
-ItemSpec Spec(bool canSend, bool canReceive, int connectionPoints = 8)
-{
-    return editorworld::ConnectableSpec(canSend, canReceive, connectionPoints);
-}
 
 ItemSpec At(const IntVector3D& voxel)
 {
@@ -49,14 +45,14 @@ protected:
     {
         CEditorItemBase* sender = AddItem(spec);
         for (int i = 0; i < count; ++i)
-            Connect(sender, AddItem(Spec(false, true)), CONNECTION_STANDARD);
+            Connect(sender, AddItem(ConnectableSpec(false, true)), CONNECTION_STANDARD);
         return sender;
     }
     static CEditorItemBase* ReceiverWithInputs(int count, const ItemSpec& spec)
     {
         CEditorItemBase* receiver = AddItem(spec);
         for (int i = 0; i < count; ++i)
-            Connect(AddItem(Spec(true, false)), receiver, CONNECTION_STANDARD);
+            Connect(AddItem(ConnectableSpec(true, false)), receiver, CONNECTION_STANDARD);
         return receiver;
     }
 };
@@ -84,10 +80,10 @@ TEST_F(ItemConnections, LimitsRefuseAtOrAboveTheCapOrTheConnectionPoints)
     for (const Case& c : cases)
     {
         editorworld::Clear();
-        CEditorItemBase* sender = SenderWithOutputs(c.existing, Spec(c.hasCommand, false, c.connectionPoints));
+        CEditorItemBase* sender = SenderWithOutputs(c.existing, ConnectableSpec(c.hasCommand, false, c.connectionPoints));
         EXPECT_EQ(sender->CanAcceptOutput(c.ignoreLimit), c.accepts) << c.name;
         EXPECT_FALSE(sender->CanAcceptInput(true)) << c.name;
-        CEditorItemBase* receiver = ReceiverWithInputs(c.existing, Spec(false, c.hasCommand, c.connectionPoints));
+        CEditorItemBase* receiver = ReceiverWithInputs(c.existing, ConnectableSpec(false, c.hasCommand, c.connectionPoints));
         EXPECT_EQ(receiver->CanAcceptInput(c.ignoreLimit), c.accepts) << c.name;
         EXPECT_FALSE(receiver->CanAcceptOutput(true)) << c.name;
     }
@@ -95,17 +91,17 @@ TEST_F(ItemConnections, LimitsRefuseAtOrAboveTheCapOrTheConnectionPoints)
 
 TEST_F(ItemConnections, NewConnectionNeedsRoomOnEitherSide)
 {
-    EXPECT_TRUE(SenderWithOutputs(1, Spec(true, false, 2))->CanTakeNewConnection());
-    EXPECT_FALSE(SenderWithOutputs(2, Spec(true, false, 2))->CanTakeNewConnection());
-    EXPECT_TRUE(SenderWithOutputs(2, Spec(true, true, 3))->CanTakeNewConnection());
-    EXPECT_FALSE(AddItem(Spec(false, false))->CanTakeNewConnection());
+    EXPECT_TRUE(SenderWithOutputs(1, ConnectableSpec(true, false, 2))->CanTakeNewConnection());
+    EXPECT_FALSE(SenderWithOutputs(2, ConnectableSpec(true, false, 2))->CanTakeNewConnection());
+    EXPECT_TRUE(SenderWithOutputs(2, ConnectableSpec(true, true, 3))->CanTakeNewConnection());
+    EXPECT_FALSE(AddItem(ConnectableSpec(false, false))->CanTakeNewConnection());
 }
 
 TEST_F(ItemConnections, CanConnectWithNeedsASenderAndNoLinkThatWayYet)
 {
-    CEditorItemBase* button = AddItem(Spec(true, false));
-    CEditorItemBase* door = AddItem(Spec(false, true));
-    CEditorItemBase* otherButton = AddItem(Spec(true, false));
+    CEditorItemBase* button = AddItem(ConnectableSpec(true, false));
+    CEditorItemBase* door = AddItem(ConnectableSpec(false, true));
+    CEditorItemBase* otherButton = AddItem(ConnectableSpec(true, false));
 
     EXPECT_TRUE(button->CanConnectWith(door, false));
     EXPECT_TRUE(door->CanConnectWith(button, false)) << "either item may ask";
@@ -116,25 +112,25 @@ TEST_F(ItemConnections, CanConnectWithNeedsASenderAndNoLinkThatWayYet)
     EXPECT_FALSE(door->CanConnectWith(button, false));
 
     // A link the other way round does not count against this one.
-    CEditorItemBase* relayA = AddItem(Spec(true, true));
-    CEditorItemBase* relayB = AddItem(Spec(true, true));
+    CEditorItemBase* relayA = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* relayB = AddItem(ConnectableSpec(true, true));
     Connect(relayB, relayA, CONNECTION_STANDARD);
     EXPECT_TRUE(relayA->CanConnectWith(relayB, false));
 
     // A full sender: ignoring the limits passes the first test, but no pair
     // can be ordered within them, so there is nothing to link.
-    CEditorItemBase* full = SenderWithOutputs(1, Spec(true, false, 1));
-    CEditorItemBase* otherDoor = AddItem(Spec(false, true));
+    CEditorItemBase* full = SenderWithOutputs(1, ConnectableSpec(true, false, 1));
+    CEditorItemBase* otherDoor = AddItem(ConnectableSpec(false, true));
     EXPECT_FALSE(full->CanConnectWith(otherDoor, false));
     EXPECT_FALSE(full->CanConnectWith(otherDoor, true));
 }
 
 TEST_F(ItemConnections, ListsCountFindAndTellPartnersFromStandardLinks)
 {
-    CEditorItemBase* item = AddItem(Spec(true, true));
-    CEditorItemBase* upstream = AddItem(Spec(true, true));
-    CEditorItemBase* partner = AddItem(Spec(true, true));
-    CEditorItemBase* polarity = AddItem(Spec(true, true));
+    CEditorItemBase* item = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* upstream = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* partner = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* polarity = AddItem(ConnectableSpec(true, true));
 
     CEditorItemConnection* input = Connect(upstream, item, CONNECTION_STANDARD);
     EXPECT_EQ(item->FindConnectionOfType(CONNECTION_ANY), input) << "no output: the first input";
@@ -168,9 +164,9 @@ TEST_F(ItemConnections, ListsCountFindAndTellPartnersFromStandardLinks)
 
 TEST_F(ItemConnections, RemovingFromAListTakesTheFirstOccurrenceOnly)
 {
-    CEditorItemBase* item = AddItem(Spec(true, true));
-    CEditorItemConnection* a = Connect(AddItem(Spec(true, true)), item, CONNECTION_STANDARD);
-    CEditorItemConnection* b = Connect(AddItem(Spec(true, true)), item, CONNECTION_STANDARD);
+    CEditorItemBase* item = AddItem(ConnectableSpec(true, true));
+    CEditorItemConnection* a = Connect(AddItem(ConnectableSpec(true, true)), item, CONNECTION_STANDARD);
+    CEditorItemConnection* b = Connect(AddItem(ConnectableSpec(true, true)), item, CONNECTION_STANDARD);
     item->AddInputConnection(a, false);
     item->RemoveInputConnection(a);
     ASSERT_EQ(item->GetInputCount(), 2);
@@ -185,11 +181,11 @@ TEST_F(ItemConnections, RemovingFromAListTakesTheFirstOccurrenceOnly)
 
 TEST_F(ItemConnections, DisconnectAllOfTypeRecordsOneRemovalPerConnection)
 {
-    CEditorItemBase* item = AddItem(Spec(true, true));
-    CEditorItemBase* other = AddItem(Spec(true, true));
+    CEditorItemBase* item = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* other = AddItem(ConnectableSpec(true, true));
     CEditorItemConnection* standard = Connect(item, other, CONNECTION_STANDARD);
     for (int i = 0; i < 2; ++i)
-        Connect(item, AddItem(Spec(true, true)), CONNECTION_CATAPULT_TARGET);
+        Connect(item, AddItem(ConnectableSpec(true, true)), CONNECTION_CATAPULT_TARGET);
     Connect(other, item, CONNECTION_CATAPULT_TARGET);
     Manager().FlushBatches();
 
@@ -216,7 +212,7 @@ TEST_F(ItemConnections, DisconnectAllOfTypeEndsWhenARemovalChangesNothing)
 {
     // A connection the item manager does not hold: its recorded removal
     // finds nothing to remove, so the item keeps it.
-    CEditorItemBase* item = AddItem(Spec(true, true));
+    CEditorItemBase* item = AddItem(ConnectableSpec(true, true));
     CEditorItemConnection stray;
     stray.SetSender(item);
     stray.SetReceiver(item);
@@ -229,9 +225,9 @@ TEST_F(ItemConnections, DisconnectAllOfTypeEndsWhenARemovalChangesNothing)
 
 TEST_F(ItemConnections, RecreatingLinkedItemsTakesPartnersOutForUndo)
 {
-    CEditorItemBase* item = AddItem(Spec(true, true));
-    CEditorItemBase* partner = AddItem(Spec(true, true));
-    CEditorItemBase* bystander = AddItem(Spec(true, true));
+    CEditorItemBase* item = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* partner = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* bystander = AddItem(ConnectableSpec(true, true));
     // Linked twice, and linked to a third item the partner keeps.
     Connect(item, partner, CONNECTION_CATAPULT_TARGET);
     Connect(partner, item, CONNECTION_BOX_DROPPER);
@@ -318,8 +314,8 @@ TEST_F(ItemConnections, TranslateRouteMovesSegmentsSignsAndEndVoxels)
 
 TEST_F(ItemConnections, VisibilityIsTheStrongerHidingOfTheTwoItems)
 {
-    CEditorItemBase* sender = AddItem(Spec(true, true));
-    CEditorItemBase* receiver = AddItem(Spec(true, true));
+    CEditorItemBase* sender = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* receiver = AddItem(ConnectableSpec(true, true));
     CEditorItemConnection* connection = Connect(sender, receiver, CONNECTION_STANDARD);
     const int cases[][3] = {{0, 0, 0}, {0, 1, 1}, {2, 0, 2}, {1, 2, 2}, {1, 1, 1}};
     for (const auto& c : cases)
@@ -351,7 +347,7 @@ TEST_F(ItemConnections, UnpoweredWarningForAnInactiveItemNothingCanSwitchOn)
     };
     for (const Case& c : cases)
     {
-        ItemSpec spec = Spec(true, c.canReceive);
+        ItemSpec spec = ConnectableSpec(true, c.canReceive);
         spec.properties = {{c.property, c.value}};
         CEditorItemBase* item = AddItem(spec);
         g_EditorItemFactory.TakeItemGridRebuildRequest();
@@ -362,15 +358,15 @@ TEST_F(ItemConnections, UnpoweredWarningForAnInactiveItemNothingCanSwitchOn)
     }
 
     // Any standard input clears it; losing it again brings it back.
-    ItemSpec spec = Spec(true, true);
+    ItemSpec spec = ConnectableSpec(true, true);
     spec.properties = {{ITEM_PROPERTY_START_ENABLED, "0"}};
     CEditorItemBase* item = AddItem(spec);
     item->UpdateUnpoweredError();
-    CEditorItemConnection* input = Connect(AddItem(Spec(true, false)), item, CONNECTION_STANDARD);
+    CEditorItemConnection* input = Connect(AddItem(ConnectableSpec(true, false)), item, CONNECTION_STANDARD);
     EXPECT_FALSE(item->HasErrorFlag(ITEM_ERROR_UNPOWERED));
     g_EditorItemFactory.RemoveConnection(input);
     EXPECT_TRUE(item->HasErrorFlag(ITEM_ERROR_UNPOWERED));
-    Connect(item, AddItem(Spec(false, true)), CONNECTION_CATAPULT_TARGET);
+    Connect(item, AddItem(ConnectableSpec(false, true)), CONNECTION_CATAPULT_TARGET);
     EXPECT_TRUE(item->HasErrorFlag(ITEM_ERROR_UNPOWERED)) << "a partner link switches nothing on";
 }
 

@@ -12,12 +12,8 @@ namespace {
 
 using editorworld::AddItem;
 using editorworld::Connect;
+using editorworld::ConnectableSpec;
 using editorworld::ItemSpec;
-
-ItemSpec Spec(bool canSend, bool canReceive, int connectionPoints = 8)
-{
-    return editorworld::ConnectableSpec(canSend, canReceive, connectionPoints);
-}
 
 class ItemLinks : public EditorWorldTest
 {
@@ -34,17 +30,17 @@ protected:
     // A sender whose only connection point is already taken.
     static CEditorItemBase* FullSender()
     {
-        CEditorItemBase* button = AddItem(Spec(true, false, 1));
-        Connect(button, AddItem(Spec(false, true)), CONNECTION_STANDARD);
+        CEditorItemBase* button = AddItem(ConnectableSpec(true, false, 1));
+        Connect(button, AddItem(ConnectableSpec(false, true)), CONNECTION_STANDARD);
         return button;
     }
 };
 
 TEST_F(ItemLinks, ConnectionOfTypePrefersInputsOverOutputs)
 {
-    CEditorItemBase* item = AddItem(Spec(true, true));
-    CEditorItemBase* upstream = AddItem(Spec(true, true));
-    CEditorItemBase* downstream = AddItem(Spec(true, true));
+    CEditorItemBase* item = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* upstream = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* downstream = AddItem(ConnectableSpec(true, true));
     CEditorItemConnection* output = Connect(item, downstream, CONNECTION_STANDARD);
     CEditorItemConnection* input = Connect(upstream, item, CONNECTION_STANDARD);
 
@@ -64,8 +60,8 @@ TEST_F(ItemLinks, ConnectionOfTypePrefersInputsOverOutputs)
 
 TEST_F(ItemLinks, ConnectionOfTypeNotFoundClearsTheGivenOutputs)
 {
-    CEditorItemBase* item = AddItem(Spec(true, true));
-    Connect(item, AddItem(Spec(true, true)), CONNECTION_STANDARD);
+    CEditorItemBase* item = AddItem(ConnectableSpec(true, true));
+    Connect(item, AddItem(ConnectableSpec(true, true)), CONNECTION_STANDARD);
 
     CEditorItemBase* sender = item;
     CEditorItemBase* receiver = item;
@@ -77,20 +73,20 @@ TEST_F(ItemLinks, ConnectionOfTypeNotFoundClearsTheGivenOutputs)
 
 TEST_F(ItemLinks, OrderingPicksTheFirstItemAsSenderWhenBothWork)
 {
-    CEditorItemBase* a = AddItem(Spec(true, true));
-    CEditorItemBase* b = AddItem(Spec(true, true));
+    CEditorItemBase* a = AddItem(ConnectableSpec(true, true));
+    CEditorItemBase* b = AddItem(ConnectableSpec(true, true));
     EXPECT_EQ(Order(a, b), Pair(a, b));
 
     // A receiver-only first item makes the second the sender.
-    CEditorItemBase* door = AddItem(Spec(false, true));
+    CEditorItemBase* door = AddItem(ConnectableSpec(false, true));
     EXPECT_EQ(Order(door, b), Pair(b, door));
 }
 
 TEST_F(ItemLinks, OrderingRespectsLimitsAndLeavesOutputsWhenNothingFits)
 {
     CEditorItemBase* button = FullSender();
-    CEditorItemBase* door = AddItem(Spec(false, true));
-    const Pair untouched(AddItem(Spec(true, true)), AddItem(Spec(true, true)));
+    CEditorItemBase* door = AddItem(ConnectableSpec(false, true));
+    const Pair untouched(AddItem(ConnectableSpec(true, true)), AddItem(ConnectableSpec(true, true)));
     EXPECT_EQ(Order(button, door, untouched), untouched);
 }
 

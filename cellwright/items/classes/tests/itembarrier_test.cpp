@@ -25,6 +25,7 @@
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierextent.h"
 #include "foundation/tests/gamefolder.h"
+#include "tests/support/chamberroundtrip.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -655,26 +656,7 @@ std::vector<std::string> DescribeBarriers()
     return barriers;
 }
 
-class BarrierChamberFile : public Barrier
-{
-protected:
-    void SetUp() override
-    {
-        m_Folder.Files().AddSearchPath(m_Folder.Root(), "MOD");
-        Barrier::SetUp();
-    }
-
-    // Writes the chamber, clears every item and reads the file back.
-    void RoundTrip()
-    {
-        const std::string path = m_Folder.Root() + "/barriers.jqc";
-        ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText(path.c_str())));
-        Factory().Clear();
-        ASSERT_TRUE(g_VoxelTestChamber.ReadFile(CUtlText(path.c_str())));
-    }
-
-    GameFolder m_Folder;
-};
+using BarrierChamberFile = ChamberRoundTripTest<Barrier>;
 
 TEST_F(BarrierChamberFile, TwoBarriersReadBackEachWithItsOwnExtents)
 {

@@ -24,6 +24,7 @@
 #include "foundation/tests/gamefolder.h"
 #include "foundation/utlbuffer.h"
 #include "standin/keel/testcontrol.h"
+#include "tests/support/chamberroundtrip.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -613,26 +614,7 @@ std::vector<std::string> DescribeFields()
     return fields;
 }
 
-class HazardChamberFile : public HazardBarrier
-{
-protected:
-    void SetUp() override
-    {
-        m_Folder.Files().AddSearchPath(m_Folder.Root(), "MOD");
-        HazardBarrier::SetUp();
-    }
-
-    // Writes the chamber, clears every item and reads the file back.
-    void RoundTrip()
-    {
-        const std::string path = m_Folder.Root() + "/hazards.jqc";
-        ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText(path.c_str())));
-        Factory().Clear();
-        ASSERT_TRUE(g_VoxelTestChamber.ReadFile(CUtlText(path.c_str())));
-    }
-
-    GameFolder m_Folder;
-};
+using HazardChamberFile = ChamberRoundTripTest<HazardBarrier>;
 
 TEST_F(HazardChamberFile, ARoundTripPairsEachFieldWithItsTwoFarEnds)
 {
