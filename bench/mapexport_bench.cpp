@@ -1,11 +1,19 @@
 // The map export of the largest chamber with 150 items, six hazard fields
 // and ten barriers across it: the counting pass that every editor tick runs
-// for the budget bar, and the full text export that compiling runs once.
+// for the budget bar, and the full text export that compiling runs once,
+// against a plain writer of the same bytes that formats every number with
+// snprintf. Allocations are counted per pass.
 #include <benchmark/benchmark.h>
 
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "bench/benchbarriers.h"
 #include "bench/benchhazards.h"
@@ -17,10 +25,61 @@
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
+#include "bench/ratioreport.h"
 #include "foundation/utlbuffer.h"
+#include "keel/memalloc.h"
 
 // The antlines search no routes here, so they write nothing and ask for no
 // indicator panels.
+
+// ---- Allocation count -------------------------------------------------------------------
+// Every allocation of the program goes to the host allocator, as in the
+// plug-in, and adds to one count: the C++ operators' as well as the
+// containers'.
+
+namespace {
+
+int64_t g_AllocationCount = 0;
+
+// Forwards to the host allocator it replaces, counting the blocks it hands out.
+class CountingMemAlloc final : public IMemAlloc
+{
+public:
+    explicit CountingMemAlloc(IMemAlloc* inner) : m_pInner(inner) {}
+    void* Alloc(size_t size) override { return ++g_AllocationCount, m_pInner->Alloc(size); }
+    void* Realloc(void* block, size_t size) override { return ++g_AllocationCount, m_pInner->Realloc(block, size); }
+    void Free(void* block) override { m_pInner->Free(block); }
+    void* Expand(void* block, size_t size) override { return m_pInner->Expand(block, size); }
+    void* AllocDebug(size_t size, const char* file, int line) override
+    {
+        return ++g_AllocationCount, m_pInner->AllocDebug(size, file, line);
+    }
+    void* ReallocDebug(void* block, size_t size, const char* file, int line) override
+    {
+        return ++g_AllocationCount, m_pInner->ReallocDebug(block, size, file, line);
+    }
+    size_t GetSize(void* block) override { return m_pInner->GetSize(block); }
+
+private:
+    IMemAlloc* m_pInner;
+};
+
+void CountHostAllocations()
+{
+    static CountingMemAlloc counting(g_pMemAlloc);
+    g_pMemAlloc = &counting;
+}
+
+}  // namespace
+
+void* operator new(size_t size)
+{
+    if (void* block = g_pMemAlloc->Alloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { g_pMemAlloc->Free(block); }
+void operator delete(void* block, size_t) noexcept { g_pMemAlloc->Free(block); }
 
 namespace {
 
@@ -153,13 +212,128 @@ void BuildChamber()
         Factory().GetItem(i)->RefreshAndAddToVoxelGrid();
 }
 
+// ---- The yardstick: the document written plainly ---------------------------------------
+
+// A piece of the document: literal bytes, or a number that snprintf prints
+// back to the same bytes with its format.
+struct DocumentPiece
+{
+    int start;   // the literal's bytes in the document
+    int length;  // 0 for a number
+    long long integer;
+    double real;
+    int decimals;  // digits after the point; 0 prints the integer
+};
+
+bool StartsNumber(const std::string& text, size_t at)
+{
+    const size_t digit = text[at] == '-' ? at + 1 : at;
+    if (digit >= text.size() || !isdigit(static_cast<unsigned char>(text[digit])))
+        return false;
+    // Digits inside names ("tile003f", "id2") stay literal.
+    return at == 0 || !(isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_' ||
+                        text[at - 1] == '.' || text[at - 1] == '-');
+}
+
+// The number at the position: its length, and the piece that prints it; 0
+// when snprintf would not give back the same bytes.
+size_t ReadNumber(const std::string& text, size_t at, DocumentPiece& piece)
+{
+    size_t end = at + 1;
+    while (end < text.size() && isdigit(static_cast<unsigned char>(text[end])))
+        ++end;
+    size_t point = std::string::npos;
+    if (end + 1 < text.size() && text[end] == '.' && isdigit(static_cast<unsigned char>(text[end + 1])))
+    {
+        point = end++;
+        while (end < text.size() && isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+    }
+    if (end < text.size() && (isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+        return 0;
+    const std::string token = text.substr(at, end - at);
+    char printed[64];
+    piece.length = 0;
+    if (point == std::string::npos)
+    {
+        piece.integer = strtoll(token.c_str(), nullptr, 10);
+        snprintf(printed, sizeof(printed), "%lld", piece.integer);
+    }
+    else
+    {
+        piece.real = strtod(token.c_str(), nullptr);
+        piece.decimals = int(end - point - 1);
+        snprintf(printed, sizeof(printed), "%.*f", piece.decimals, piece.real);
+    }
+    return token == printed ? end - at : 0;
+}
+
+std::vector<DocumentPiece> SplitIntoPieces(const std::string& text)
+{
+    std::vector<DocumentPiece> pieces;
+    size_t literalStart = 0;
+    for (size_t at = 0; at < text.size();)
+    {
+        DocumentPiece number = {};
+        const size_t length = StartsNumber(text, at) ? ReadNumber(text, at, number) : 0;
+        if (length == 0)
+        {
+            ++at;
+            continue;
+        }
+        if (at > literalStart)
+            pieces.push_back(DocumentPiece{int(literalStart), int(at - literalStart), 0, 0.0, 0});
+        pieces.push_back(number);
+        at += length;
+        literalStart = at;
+    }
+    if (text.size() > literalStart)
+        pieces.push_back(DocumentPiece{int(literalStart), int(text.size() - literalStart), 0, 0.0, 0});
+    return pieces;
+}
+
+// A writer with no structure of its own: literals copied, numbers printed
+// with snprintf, into one growing buffer.
+void WritePiecesPlainly(const std::string& document, const std::vector<DocumentPiece>& pieces, std::string& out)
+{
+    char number[64];
+    for (const DocumentPiece& piece : pieces)
+    {
+        if (piece.length > 0)
+        {
+            out.append(document, size_t(piece.start), size_t(piece.length));
+            continue;
+        }
+        const int length = piece.decimals > 0
+                               ? snprintf(number, sizeof(number), "%.*f", piece.decimals, piece.real)
+                               : snprintf(number, sizeof(number), "%lld", piece.integer);
+        out.append(number, size_t(length));
+    }
+}
+
+std::string ExportedDocument()
+{
+    CUtlText text;
+    GetKMXExportString(g_VoxelTestChamber, &text);
+    return std::string(text.Text(), size_t(text.CharCount()));
+}
+
+void ReportAllocations(benchmark::State& state, int64_t allocationsBefore)
+{
+    state.counters["allocs_per_pass"] =
+        benchmark::Counter(double(g_AllocationCount - allocationsBefore) / double(state.iterations()));
+}
+
 }  // namespace
 
 static void BM_CountingPass(benchmark::State& state)
 {
     BuildChamber();
+    GetKMXExportString(g_VoxelTestChamber, nullptr);  // warm
+    const int64_t allocationsBefore = g_AllocationCount;
     for (auto _ : state)
         GetKMXExportString(g_VoxelTestChamber, nullptr);
+    ReportAllocations(state, allocationsBefore);
     state.counters["brushes"] = g_ExportStats.world.brushes;
     Factory().Clear();
 }
@@ -168,6 +342,7 @@ BENCHMARK(BM_CountingPass)->Unit(benchmark::kMillisecond);
 static void BM_FullTextExport(benchmark::State& state)
 {
     BuildChamber();
+    const int64_t allocationsBefore = g_AllocationCount;
     int64_t bytes = 0;
     for (auto _ : state)
     {
@@ -175,7 +350,46 @@ static void BM_FullTextExport(benchmark::State& state)
         GetKMXExportString(g_VoxelTestChamber, &text);
         bytes += text.CharCount();
     }
+    ReportAllocations(state, allocationsBefore);
     state.SetBytesProcessed(bytes);
     Factory().Clear();
 }
 BENCHMARK(BM_FullTextExport)->Unit(benchmark::kMillisecond);
+
+static void BM_SnprintfYardstick(benchmark::State& state)
+{
+    BuildChamber();
+    const std::string document = ExportedDocument();
+    Factory().Clear();
+    const std::vector<DocumentPiece> pieces = SplitIntoPieces(document);
+    {
+        std::string check;
+        WritePiecesPlainly(document, pieces, check);
+        if (check != document)
+        {
+            state.SkipWithError("the plain writer does not give back the document");
+            return;
+        }
+    }
+    int64_t bytes = 0;
+    for (auto _ : state)
+    {
+        std::string out;
+        WritePiecesPlainly(document, pieces, out);
+        benchmark::DoNotOptimize(out.data());
+        bytes += int64_t(out.size());
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["numbers"] = double(std::count_if(pieces.begin(), pieces.end(),
+                                                     [](const DocumentPiece& piece) { return piece.length == 0; }));
+}
+BENCHMARK(BM_SnprintfYardstick)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    CountHostAllocations();
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_FullTextExport", "BM_SnprintfYardstick", 1.5},
+                                    {"BM_CountingPass", "BM_SnprintfYardstick", 0.0}},
+                                   {{"BM_CountingPass", 2.0}});
+}

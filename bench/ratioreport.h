@@ -1,6 +1,7 @@
 // A benchmark main that, after the usual console report, prints how many
 // times the time of each measured case is that of its baseline, measured in
-// the same run so that the load of a shared machine weighs on both alike.
+// the same run so that the load of a shared machine weighs on both alike,
+// and the time of each case that has a limit of its own.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct BenchRatio
@@ -17,6 +19,13 @@ struct BenchRatio
     const char* measured;  // benchmark names, as registered
     const char* baseline;
     double target;         // the most the ratio should be; 0 when there is none
+};
+
+// A case whose time per iteration has an absolute limit (a frame's share).
+struct BenchTimeLimit
+{
+    const char* measured;
+    double milliseconds;  // the most the time should be
 };
 
 namespace benchratio {
@@ -30,24 +39,39 @@ public:
         for (const Run& run : runs)
         {
             if (!run.error_occurred && run.iterations > 0 && run.run_type == Run::RT_Iteration)
+            {
                 m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                const double toMilliseconds = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                m_Milliseconds[run.benchmark_name()] = {run.GetAdjustedRealTime() * toMilliseconds,
+                                                        run.GetAdjustedCPUTime() * toMilliseconds};
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Per iteration, in the unit the benchmark reports in.
     const double* TimeOf(const std::string& name) const
     {
         auto found = m_Times.find(name);
         return found == m_Times.end() ? nullptr : &found->second;
     }
 
+    // Real and CPU milliseconds per iteration.
+    const std::pair<double, double>* MillisecondsOf(const std::string& name) const
+    {
+        auto found = m_Milliseconds.find(name);
+        return found == m_Milliseconds.end() ? nullptr : &found->second;
+    }
+
 private:
     std::map<std::string, double> m_Times;
+    std::map<std::string, std::pair<double, double>> m_Milliseconds;
 };
 
 }  // namespace benchratio
 
-inline int RunBenchmarksWithRatios(int argc, char** argv, std::initializer_list<BenchRatio> ratios)
+inline int RunBenchmarksWithRatios(int argc, char** argv, std::initializer_list<BenchRatio> ratios,
+                                   std::initializer_list<BenchTimeLimit> limits = {})
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -62,8 +86,15 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, std::initializer_list<
             continue;
         printf("ratio %s / %s = %.2fx", ratio.measured, ratio.baseline, *measured / *baseline);
         if (ratio.target > 0.0)
-            printf(" (target at most %.0fx)", ratio.target);
+            printf(" (target at most %gx)", ratio.target);
         printf("\n");
+    }
+    for (const BenchTimeLimit& limit : limits)
+    {
+        // The CPU time tells what the case costs when other work shares the machine.
+        if (const std::pair<double, double>* milliseconds = reporter.MillisecondsOf(limit.measured))
+            printf("time %s = %.3f ms, CPU %.3f ms (target at most %g ms)\n", limit.measured, milliseconds->first,
+                   milliseconds->second, limit.milliseconds);
     }
     benchmark::Shutdown();
     return 0;
