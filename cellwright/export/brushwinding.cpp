@@ -1,6 +1,8 @@
 #include "cellwright/export/brushwinding.h"
 
 #include <math.h>
+#include <stdint.h>
+#include <string.h>
 
 #include <initializer_list>
 #include <utility>
@@ -378,12 +380,92 @@ void PlaneFromThreePoints(const QVector3D& a, const QVector3D& b, const QVector3
 
 // ---- Solids ----------------------------------------------------------------------------
 
+namespace {
+
+// The three points of each side's plane: all an estimate depends on.
+struct SolidPlanePoints_t
+{
+    QVector3D points[CExportSolid::SIDE_COUNT][3];
+};
+static_assert(sizeof(SolidPlanePoints_t) == CExportSolid::SIDE_COUNT * 3 * 3 * sizeof(float),
+              "the points compare and hash as plain bytes");
+
+int EstimateCompiledSides(const SolidPlanePoints_t& planes)
+{
+    BrushEstimate_t brush;
+    for (const QVector3D(&points)[3] : planes.points)
+        AddPlaneThroughPoints(brush, points[0], points[1], points[2]);
+    return CountPlanesWithBevels(brush);
+}
+
+// The counting pass asks on every tick for the same hulls the tick before
+// asked for: the estimate, a function of the points alone, is kept by their
+// exact bytes, in sets of four entries so that hulls seldom push each other
+// out.
+class CCompiledSidesCache
+{
+public:
+    int CountCompiledSides(const SolidPlanePoints_t& planes)
+    {
+        Set_t& set = m_Sets[Hash(planes) >> (32 - kSetBits)];
+        for (Entry_t& entry : set.entries)
+            if (entry.used && memcmp(&entry.planes, &planes, sizeof(planes)) == 0)
+                return entry.sides;
+        Entry_t& entry = set.entries[set.nextReplaced];
+        set.nextReplaced = (set.nextReplaced + 1) % kWays;
+        entry.planes = planes;
+        entry.sides = EstimateCompiledSides(planes);
+        entry.used = true;
+        return entry.sides;
+    }
+
+private:
+    // 1024 entries: more than the inset solids of a full chamber's items.
+    static constexpr int kSetBits = 8;
+    static constexpr int kWays = 4;
+    struct Entry_t
+    {
+        SolidPlanePoints_t planes;
+        int sides;
+        bool used;
+    };
+    struct Set_t
+    {
+        Entry_t entries[kWays];
+        int nextReplaced;
+    };
+    // FNV-1a over the bytes, then a final mix: the points of nearby hulls
+    // differ in a few bits only.
+    static uint32_t Hash(const SolidPlanePoints_t& planes)
+    {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&planes);
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i < sizeof(planes); ++i)
+            hash = (hash ^ bytes[i]) * 16777619u;
+        hash ^= hash >> 16;
+        hash *= 0x85ebca6bu;
+        hash ^= hash >> 13;
+        hash *= 0xc2b2ae35u;
+        return hash ^ (hash >> 16);
+    }
+
+    Set_t m_Sets[1 << kSetBits];
+};
+
+CCompiledSidesCache g_CompiledSidesCache;
+
+}  // namespace
+
 int CExportSolid::CountCompiledSides() const
 {
     if (!m_bInset)
         return SIDE_COUNT;
-    BrushEstimate_t brush;
-    for (const CExportSolidSide& side : m_Sides)
-        AddPlaneThroughPoints(brush, side.m_PointA, side.m_PointB, side.m_PointC);
-    return CountPlanesWithBevels(brush);
+    SolidPlanePoints_t planes;
+    for (int i = 0; i < SIDE_COUNT; ++i)
+    {
+        planes.points[i][0] = m_Sides[i].m_PointA;
+        planes.points[i][1] = m_Sides[i].m_PointB;
+        planes.points[i][2] = m_Sides[i].m_PointC;
+    }
+    return g_CompiledSidesCache.CountCompiledSides(planes);
 }

@@ -56,13 +56,15 @@ CExportSolidSide::CExportSolidSide()
       m_flTextureWidth(512.0f),
       m_flTextureHeight(512.0f),
       m_nID(0),
-      m_nSmoothingGroups(0)
+      m_nSmoothingGroups(0),
+      m_bPlaneOnly(false)
 {
 }
 
 void CExportSolidSide::SetMaterial(const CUtlText& material, int mode)
 {
-    m_Material = material;
+    if (!m_bPlaneOnly)
+        m_Material = material;
     m_nMode = mode;
 }
 
@@ -73,6 +75,8 @@ void CExportSolidSide::SetPlane(const QVector3D& a, const QVector3D& b, const QV
     m_PointC = c;
     m_PointD = d;
     m_nID = static_cast<unsigned int>(g_VoxelTestChamber.AllocateExportID());
+    if (m_bPlaneOnly)
+        return;
     QVector3D extremes[6];
     FindExtremePoints(a, b, c, d, extremes);
     ComputeNormal();
@@ -120,6 +124,12 @@ void MakeFaceCorners(const QVector3D& axis1, const QVector3D& axis2, const QVect
 
 CExportSolid::CExportSolid() : m_bInset(false) {}
 
+CExportSolid::CExportSolid(const CUtlText* output) : m_bInset(false)
+{
+    for (CExportSolidSide& side : m_Sides)
+        side.m_bPlaneOnly = !output;
+}
+
 void CExportSolid::SetSidesFromCorners(const QVector3D (&front)[4], const QVector3D (&back)[4])
 {
     // With this winding every side's normal points out of the brush.
@@ -166,7 +176,7 @@ void CExportSolid::BuildBox(const QVector3D& corner1, const QVector3D& corner2)
 void CExportSolid::Export(CExportCounts& counts, CUtlText* output) const
 {
     PANELKIT_PROFILE_SCOPE("CExportSolid::Export");
-    if (output)
+    if (output && !m_Sides[0].m_bPlaneOnly)
     {
         CUtlText id;
         id.AssignFormatted("%u", static_cast<unsigned int>(g_VoxelTestChamber.AllocateExportID()));

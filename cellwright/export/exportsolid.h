@@ -87,6 +87,8 @@ public:
     QVector3D m_Normal;
     unsigned int m_nID;
     int m_nSmoothingGroups;
+    // Planes only, for a count: no material is kept and no texture laid.
+    bool m_bPlaneOnly;
 
 private:
     void ApplyTextureMode(const QVector3D (&extremes)[6]);
@@ -112,6 +114,10 @@ public:
     enum { SIDE_COUNT = 6 };
 
     CExportSolid();
+    // A solid for a writer without output is built for its count alone: its
+    // sides get their planes but no materials or texture layout, which the
+    // counting pass of every tick would pay for in vain.
+    explicit CExportSolid(const CUtlText* output);
     CExportSolid(const CExportSolid&) = delete;
     CExportSolid& operator=(const CExportSolid&) = delete;
 
@@ -128,6 +134,7 @@ public:
     void Export(CExportCounts& counts, CUtlText* output) const;
     // The sides the map compiler will give the brush after bevelling it.
     int CountCompiledSides() const;
+
 
     CExportSolidSide m_Sides[SIDE_COUNT];
     QVector3D m_Mins;

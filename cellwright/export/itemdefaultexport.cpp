@@ -78,10 +78,11 @@ void ExportEmbedFaceSolids(const CEditorItemBase& item, CExportCounts& counts, C
     {
         const IntVector3D centre = TurnAboutVoxelCentre(frame, solids[i].center, base);
         const bool quindleable = g_VoxelTestChamber.IsQuindleable(VoxelInFrontOf(centre, up), face);
-        const CUtlText material = smallDarkTiles
-                                      ? GetFaceMaterial(face, false, WALL_TILE_GRID_4X4)
-                                      : GetFaceMaterial(face, quindleable, solids[i].grid);
-        CExportSolid solid;
+        // A count needs no material.
+        const CUtlText material = !output         ? CUtlText()
+                                  : smallDarkTiles ? GetFaceMaterial(face, false, WALL_TILE_GRID_4X4)
+                                                   : GetFaceMaterial(face, quindleable, solids[i].grid);
+        CExportSolid solid(output);
         GenerateEmbeddingHullSolid(centre, up, gridAxis, solids[i].dimensions, material, wallVoxel, solid);
         solid.Export(counts, output);
     }

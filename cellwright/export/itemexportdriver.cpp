@@ -22,6 +22,7 @@
 namespace {
 
 ItemClassExportPass g_pfnItemClassExportPass = nullptr;
+unsigned int g_nItemExportRunNumber = 0;
 
 bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type == CONNECTION_TBEAM_POLARITY; }
 
@@ -129,6 +130,80 @@ CEditorItemConnection* FirstInput(const CEditorItemBase* item)
     return inputs.Count() > 0 ? inputs[0] : nullptr;
 }
 
+// ---- Phases of the items' export -------------------------------------------------------
+
+// The goo triggers over every run of goo surface voxels along y, z
+// outermost, then x; none without goo items.
+void ExportGooTriggerRuns(CEditorItemFactory& factory, CUtlText* output)
+{
+    CUtlDynArray<CEditorItemBase*> gooItems;
+    factory.CollectItemsOfType("ITEM_GOO", gooItems);
+    CExportCounts& gooCounts = *g_ExportStats.CountsForItemType("ITEM_GOO");
+    if (gooItems.Count() == 0)
+        return;
+    const IntVector3D& size = g_VoxelTestChamber.ChamberSize();
+    for (int z = 0; z < size.z; ++z)
+        for (int x = 0; x < size.x; ++x)
+        {
+            IntVector3D runStart(-1, -1, -1);
+            IntVector3D runEnd(-1, -1, -1);
+            for (int y = 0; y < size.y; ++y)
+            {
+                const IntVector3D voxel(x, y, z);
+                if (g_VoxelTestChamber.CellAt(voxel).gooState == kGooTop)
+                {
+                    if (runStart.x < 0)
+                        runStart = voxel;
+                    runEnd = voxel;
+                }
+                else if (runStart.x >= 0)
+                {
+                    ExportGooTriggers(factory, runStart, runEnd, gooCounts, output);
+                    runStart = runEnd = IntVector3D(-1, -1, -1);
+                }
+            }
+            if (runStart.x >= 0)
+                ExportGooTriggers(factory, runStart, runEnd, gooCounts, output);
+        }
+}
+
+// The automatic point lights of the export, appended to lights in the same
+// voxel order as the goo runs.
+void CreatePointLightsForExport(CEditorItemFactory& factory, CUtlDynArray<CEditorItemBase*>& lights)
+{
+    if (!CanCreateItemsOfType(factory, "ITEM_POINT_LIGHT"))
+        return;
+    const IntVector3D& size = g_VoxelTestChamber.ChamberSize();
+    for (int z = 0; z < size.z; ++z)
+        for (int x = 0; x < size.x; ++x)
+            for (int y = 0; y < size.y; ++y)
+                factory.AddPointLightAt(x, y, z, lights);
+}
+
+// Every live item's entities and overlays, each item prepared before the
+// first is written and finished after the last, then what item classes
+// write together.
+void ExportLiveItems(CEditorItemFactory& factory, CUtlText* output)
+{
+    for (int i = 0; i < factory.GetItemCount(); ++i)
+        if (!factory.GetItem(i)->IsDeleted())
+            factory.GetItem(i)->PrepareForExport();
+    for (int i = 0; i < factory.GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = factory.GetItem(i);
+        CExportCounts* counts = CountsOfItem(item);
+        if (item->IsDeleted() || !counts)
+            continue;
+        item->Export(counts, output);
+        item->ExportOverlays(counts, output);
+    }
+    for (int i = 0; i < factory.GetItemCount(); ++i)
+        if (!factory.GetItem(i)->IsDeleted())
+            factory.GetItem(i)->FinishExport();
+    if (g_pfnItemClassExportPass)
+        g_pfnItemClassExportPass(output);
+}
+
 void WarnCountMismatch(const char* prefix, const CUtlText& what, int expected, int counted, const CUtlText& map)
 {
     CUtlText text(prefix);
@@ -146,6 +221,8 @@ void WarnCountMismatch(const char* prefix, const CUtlText& what, int expected, i
 }  // namespace
 
 void SetItemClassExportPass(ItemClassExportPass pass) { g_pfnItemClassExportPass = pass; }
+
+unsigned int GetItemExportRunNumber() { return g_nItemExportRunNumber; }
 
 void ExportWorldSolidsForItems(CEditorItemFactory& factory, CUtlText* output)
 {
@@ -206,66 +283,16 @@ void ExportItemsToKMX(CEditorItemFactory& factory, CUtlText* output)
     // The temporary items take ids of their own; the next real item gets the
     // id it would have had, however many exports ran in between.
     const int nextItemID = factory.GetNextItemID();
+    ++g_nItemExportRunNumber;
     factory.SetExportRunning(true);
 
-    CUtlDynArray<CEditorItemBase*> gooItems;
-    factory.CollectItemsOfType("ITEM_GOO", gooItems);
-    CExportCounts& gooCounts = *g_ExportStats.CountsForItemType("ITEM_GOO");
-    const bool hasGooItems = gooItems.Count() > 0;
-    const bool canCreateLights = CanCreateItemsOfType(factory, "ITEM_POINT_LIGHT");
-
-    // z outermost, then x, y innermost: goo runs lie along y.
+    ExportGooTriggerRuns(factory, output);
     CUtlDynArray<CEditorItemBase*> lights;
-    const IntVector3D& size = g_VoxelTestChamber.ChamberSize();
-    for (int z = 0; z < size.z; ++z)
-        for (int x = 0; x < size.x; ++x)
-        {
-            IntVector3D runStart(-1, -1, -1);
-            IntVector3D runEnd(-1, -1, -1);
-            for (int y = 0; y < size.y; ++y)
-            {
-                const IntVector3D voxel(x, y, z);
-                if (hasGooItems)
-                {
-                    if (g_VoxelTestChamber.CellAt(voxel).gooState == kGooTop)
-                    {
-                        if (runStart.x < 0)
-                            runStart = voxel;
-                        runEnd = voxel;
-                    }
-                    else if (runStart.x >= 0)
-                    {
-                        ExportGooTriggers(factory, runStart, runEnd, gooCounts, output);
-                        runStart = runEnd = IntVector3D(-1, -1, -1);
-                    }
-                }
-                if (canCreateLights)
-                    factory.AddPointLightAt(x, y, z, lights);
-            }
-            if (runStart.x >= 0)
-                ExportGooTriggers(factory, runStart, runEnd, gooCounts, output);
-        }
-
+    CreatePointLightsForExport(factory, lights);
     CUtlDynArray<CEditorItemBase*> indicators;
     CreateIndicatorItemsForExport(factory, indicators);
 
-    for (int i = 0; i < factory.GetItemCount(); ++i)
-        if (!factory.GetItem(i)->IsDeleted())
-            factory.GetItem(i)->PrepareForExport();
-    for (int i = 0; i < factory.GetItemCount(); ++i)
-    {
-        CEditorItemBase* item = factory.GetItem(i);
-        CExportCounts* counts = CountsOfItem(item);
-        if (item->IsDeleted() || !counts)
-            continue;
-        item->Export(counts, output);
-        item->ExportOverlays(counts, output);
-    }
-    for (int i = 0; i < factory.GetItemCount(); ++i)
-        if (!factory.GetItem(i)->IsDeleted())
-            factory.GetItem(i)->FinishExport();
-    if (g_pfnItemClassExportPass)
-        g_pfnItemClassExportPass(output);
+    ExportLiveItems(factory, output);
 
     // Forced: the indicator types are not deletable, and an indicator left
     // behind would be saved with the chamber.

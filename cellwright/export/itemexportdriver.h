@@ -15,6 +15,10 @@ struct ItemInstanceDef_t;
 // and indicator items that exist only for the call, then the connections'.
 // The item and connection lists and the next item id end as they began.
 void ExportItemsToKMX(CEditorItemFactory& factory, CUtlText* output);
+// Counts the runs of ExportItemsToKMX. What an item class keeps for one run
+// (an index of its items) stays current while the item manager's export is
+// running under the number it was built in.
+unsigned int GetItemExportRunNumber();
 // The solids every live item adds to the world block (null: count only).
 void ExportWorldSolidsForItems(CEditorItemFactory& factory, CUtlText* output);
 // The damage trigger and the dissolving trigger over a run of goo surface

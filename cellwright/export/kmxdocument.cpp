@@ -2,6 +2,9 @@
 // entities and footer, and writing it to a file.
 #include "cellwright/export/kmxdocument.h"
 
+#include <stdint.h>
+#include <string.h>
+
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportfilebuffer.h"
 #include "cellwright/export/exportstats.h"
@@ -135,6 +138,38 @@ void ExportGooVolumes(CVoxelTestChamber& chamber, CUtlText* output)
             }
 }
 
+// The voxels of the world block's range (the chamber and the ring around
+// it) that some item is embedded in, gathered in one pass over the items'
+// voxels: asking every item for every exposed voxel made the world block
+// cost items times voxels.
+class CEmbeddedVoxels
+{
+public:
+    explicit CEmbeddedVoxels(const CEditorItemFactory& factory)
+    {
+        memset(m_Bits, 0, sizeof(m_Bits));
+        for (int i = 0; i < factory.GetItemCount(); ++i)
+        {
+            const CUtlDynArray<ItemVoxel_t>& voxels = factory.GetItem(i)->GetOccupiedVoxelsAsComputed();
+            for (int k = 0; k < voxels.Count(); ++k)
+                if (voxels[k].embedded && IsInRange(voxels[k].position))
+                    m_Bits[BitOf(voxels[k].position) / 64] |= uint64_t(1) << (BitOf(voxels[k].position) % 64);
+        }
+    }
+    // The voxel lies in the range; an item is embedded there.
+    bool Contains(const IntVector3D& voxel) const { return (m_Bits[BitOf(voxel) / 64] >> (BitOf(voxel) % 64)) & 1; }
+
+private:
+    static constexpr int kSide = kVoxelGridCells + 1;  // -1 to 25 on each axis
+    static bool IsInRange(const IntVector3D& voxel)
+    {
+        return voxel >= IntVector3D(-1, -1, -1) && voxel < IntVector3D(kSide - 1, kSide - 1, kSide - 1);
+    }
+    static int BitOf(const IntVector3D& voxel) { return ((voxel.x + 1) * kSide + voxel.y + 1) * kSide + voxel.z + 1; }
+
+    uint64_t m_Bits[(kSide * kSide * kSide + 63) / 64];
+};
+
 void LogCannotWrite(const CUtlText& path)
 {
     CUtlText piece("Can't write file");
@@ -177,12 +212,14 @@ void KMXWorld(CVoxelTestChamber& chamber, CUtlText* output)
     if (output)
         AppendWorldOpening(chamber, *output);
     // The ring just outside the chamber counts as solid, so every open
-    // voxel gets its shell.
+    // voxel gets its shell. What the chamber's ShouldExportVoxelBrush
+    // answers, with the items' embedded voxels gathered once.
+    const CEmbeddedVoxels embedded(g_EditorItemFactory);
     const IntVector3D& size = chamber.ChamberSize();
     for (int x = -1; x <= size.x; ++x)
         for (int y = -1; y <= size.y; ++y)
             for (int z = -1; z <= size.z; ++z)
-                if (chamber.ShouldExportVoxelBrush(x, y, z))
+                if (chamber.IsExposedSolid(IntVector3D(x, y, z)) && !embedded.Contains(IntVector3D(x, y, z)))
                     WriteKMXVoxelSolid(chamber, x, y, z, g_ExportStats.world, output);
     ExportWorldSolidsForItems(g_EditorItemFactory, output);
     ExportGooVolumes(chamber, output);

@@ -95,8 +95,10 @@ void WriteKMXFuncInstanceHeader(const CEditorItemBase* item, int instance, const
     const ItemInstanceDef_t* entry = FindInstance(item, instance);
     if (!entry)
         return;
-    const CUtlText targetName = targetBaseName.CharCount() > 0 ? KMXEntityName(targetBaseName, itemID) : CUtlText();
-    WriteKMXEntityHeader("func_instance", targetName, counts, output);
+    // Only the text needs the name: the counting pass builds none.
+    const CUtlText targetName =
+        output && targetBaseName.CharCount() > 0 ? KMXEntityName(targetBaseName, itemID) : CUtlText();
+    WriteKMXEntityHeader(CUtlText::Borrowed("func_instance"), targetName, counts, output);
     if (output)
         AppendKMXKeyValue(*output, 1, "file", entry->name);
     counts->entities += entry->entityCount;

@@ -107,7 +107,7 @@ void ExportTriggerBoxSolid(const IntVector3D& voxel1, const IntVector3D& voxel2,
     IntVector3D maxs = (IntVector3DMax(voxel1, voxel2) + IntVector3D(1, 1, 1)) * kVoxelUnits;
     maxs.z -= static_cast<int>(depth * static_cast<float>(kVoxelUnits));
 
-    CExportSolid solid;
+    CExportSolid solid(output);
     SetAllSideMaterials(solid, g_TriggerMaterial, TEXTURE_MODE_CORNER);
     ExportBox(solid, mins, maxs, counts, output);
 }
@@ -118,7 +118,7 @@ void ExportGooSolid(const IntVector3D& top, const IntVector3D& bottom, bool goo,
     const IntVector3D mins = IntVector3DMin(top, bottom) * kVoxelUnits;
     IntVector3D maxs = (IntVector3DMax(top, bottom) + IntVector3D(1, 1, 1)) * kVoxelUnits;
 
-    CExportSolid solid;
+    CExportSolid solid(output);
     if (goo)
     {
         maxs.z -= kGooSurfaceDrop;
@@ -264,9 +264,11 @@ void ExportHullsOfVoxel(const CEditorItemBase* item, const IntVector3D& voxel, C
         // A face towards another voxel of the item lies inside it.
         if (VoxelHoldsItem(voxel + normal, item))
             continue;
-        CExportSolid solid;
+        // A count needs no material.
+        const CUtlText material = output ? WallMaterialOfSide(voxel, side) : CUtlText();
+        CExportSolid solid(output);
         GenerateEmbeddingHullSolid(voxelCentre + normal * (kVoxelUnits / 2), normal, GetFaceUpVector(normal),
-                                   GetEmbeddingHullSize(), WallMaterialOfSide(voxel, side), voxel, solid);
+                                   GetEmbeddingHullSize(), material, voxel, solid);
         solid.Export(counts, output);
     }
 }

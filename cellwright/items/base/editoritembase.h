@@ -387,6 +387,8 @@ public:
     bool OccupiesVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs);
     // Reads the voxels as they are, without recomputing them.
     bool HasEmbeddedVoxelAt(const IntVector3D& voxel) const;
+    // The voxels as last computed, not recomputed.
+    const CUtlDynArray<ItemVoxel_t>& GetOccupiedVoxelsAsComputed() const { return m_OccupiedVoxels; }
     // Enters each voxel (as last computed) in the chamber's item grid; a
     // deleted item enters none.
     void AddToVoxelGrid();

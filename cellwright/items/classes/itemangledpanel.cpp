@@ -251,7 +251,7 @@ void CItemAngledPanel::ExportPanelSurface(CExportCounts* counts, CUtlText* outpu
     const CUtlText material = GetFaceMaterial(face, quindleable, WALL_TILE_GRID_DEFAULT);
 
     // The brush's front takes the id of the wall face it covers.
-    CExportSolid brush;
+    CExportSolid brush(output);
     GenerateEmbeddingHullSolid(centre, n, GetFaceUpVector(n), PanelBrushSize(), material, wall, brush);
 
     const CUtlText baseName = KMXEntityName(m_pDefinition ? m_pDefinition->targetName : CUtlText(), m_nID);

@@ -13,7 +13,7 @@
 #include "foundation/utldynarray.h"
 
 class CItemBarrierExtent;
-struct BarrierVoxelEdges_t;
+class CBarrierVoxelIndex;
 class CBatchGeometry;
 
 // The barrier's material, which is its subtype.
@@ -79,12 +79,10 @@ public:
     // The frame pieces around the border of every barrier and one lighting
     // entity per barrier; run once after every item has been exported.
     static void ExportBarrierRuns(CUtlText* output);
-    // This barrier's frame pieces and lighting entity. The edge records are
-    // shared by every barrier of one run: an edge one barrier has framed is
-    // not framed again by another.
-    void ExportFrameAndLighting(const CUtlDynArray<CEditorItemBase*>& barriers,
-                                CUtlDynArray<BarrierVoxelEdges_t*>& records, CExportCounts* counts,
-                                CUtlText* output);
+    // This barrier's frame pieces and lighting entity. The index's edge
+    // records are shared by every barrier of one run: an edge one barrier
+    // has framed is not framed again by another.
+    void ExportFrameAndLighting(CBarrierVoxelIndex& index, CExportCounts* counts, CUtlText* output);
     // Frame piece n (an instance of the definition) at the voxel.
     void ExportFrameInstance(int piece, const IntVector3D& voxel, const IntVector3D& angles, CExportCounts* counts,
                              CUtlText* output);

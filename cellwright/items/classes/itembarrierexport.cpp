@@ -5,6 +5,7 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/itemexportdriver.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
 #include "cellwright/export/worldsolids.h"
@@ -12,20 +13,8 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/brushentitykeys.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/items/classes/itembarrierindex.h"
 #include "foundation/profilescope.h"
-
-// The frame edges of one voxel that the run has seen, by edge key.
-struct BarrierEdgeEntry_t
-{
-    bool done;
-    int key;
-};
-
-struct BarrierVoxelEdges_t
-{
-    IntVector3D voxel;
-    CUtlDynArray<BarrierEdgeEntry_t*> edges;
-};
 
 namespace {
 
@@ -61,9 +50,10 @@ bool HasInstance(const CEditorItemBase& item, int instance)
     return definition && instance >= 0 && instance < definition->instances.Count();
 }
 
-CUtlText TargetBaseName(const CEditorItemBase& item)
+const CUtlText& TargetBaseName(const CEditorItemBase& item)
 {
-    return item.GetDefinition() ? item.GetDefinition()->targetName : CUtlText();
+    static const CUtlText none;
+    return item.GetDefinition() ? item.GetDefinition()->targetName : none;
 }
 
 IntVector3D DefinitionOffset(const CEditorItemBase& item)
@@ -71,55 +61,57 @@ IntVector3D DefinitionOffset(const CEditorItemBase& item)
     return item.GetDefinition() ? item.GetDefinition()->offset : IntVector3D();
 }
 
-// ---- Edge records of one run -------------------------------------------------------------
+// ---- The index of one export run ------------------------------------------------------------
 
-// The key of the voxel edge where the faces with those normals meet.
-int EdgeKey(const IntVector3D& normalA, const IntVector3D& normalB)
+// One use of the index. It is built at its first use in a run of the item
+// manager's export and kept to the run's frame pass, its last use; outside
+// a run each use builds it. After its last use its list of barriers is
+// released, so that no block stays allocated between exports.
+class CBarrierIndexUse
 {
-    const int a = OrientationFromNormal(normalA);
-    const int b = OrientationFromNormal(normalB);
-    return 10 * (a < b ? a : b) + (a < b ? b : a);
-}
+public:
+    explicit CBarrierIndexUse(bool lastOfRun) : m_bLastOfRun(lastOfRun)
+    {
+        const bool running = g_EditorItemFactory.IsExportRunning();
+        if (!running || !s_bKeptForRun || s_nRun != GetItemExportRunNumber())
+        {
+            Index().Build();
+            s_bKeptForRun = running;
+            s_nRun = GetItemExportRunNumber();
+        }
+    }
+    ~CBarrierIndexUse()
+    {
+        if (m_bLastOfRun || !s_bKeptForRun)
+        {
+            Index().Release();
+            s_bKeptForRun = false;
+        }
+    }
+    CBarrierIndexUse(const CBarrierIndexUse&) = delete;
+    CBarrierIndexUse& operator=(const CBarrierIndexUse&) = delete;
 
-BarrierVoxelEdges_t* FindOrAddVoxelEdges(CUtlDynArray<BarrierVoxelEdges_t*>& records, const IntVector3D& voxel)
-{
-    for (int i = 0; i < records.Count(); ++i)
-        if (records[i]->voxel == voxel)
-            return records[i];
-    BarrierVoxelEdges_t* record = new BarrierVoxelEdges_t;
-    record->voxel = voxel;
-    records.AddToTail(record);
-    return record;
-}
+    static CBarrierVoxelIndex& Index()
+    {
+        static CBarrierVoxelIndex index;
+        return index;
+    }
 
-BarrierEdgeEntry_t* FindOrAddEdge(BarrierVoxelEdges_t& record, const IntVector3D& normalA, const IntVector3D& normalB)
-{
-    const int key = EdgeKey(normalA, normalB);
-    for (int i = 0; i < record.edges.Count(); ++i)
-        if (record.edges[i]->key == key)
-            return record.edges[i];
-    BarrierEdgeEntry_t* entry = new BarrierEdgeEntry_t{false, key};
-    record.edges.AddToTail(entry);
-    return entry;
-}
+private:
+    bool m_bLastOfRun;
+    static bool s_bKeptForRun;
+    static unsigned int s_nRun;
+};
+
+bool CBarrierIndexUse::s_bKeptForRun = false;
+unsigned int CBarrierIndexUse::s_nRun = 0;
 
 // One end of an edge is covered when the edge running on from it along the
 // side or along the panel's face is already framed.
-bool IsEdgeEndDone(BarrierVoxelEdges_t& record, const IntVector3D& side, const IntVector3D& back,
-                   const IntVector3D& end)
+bool IsEdgeEndDone(const CBarrierVoxelIndex& index, const IntVector3D& voxel, const IntVector3D& side,
+                   const IntVector3D& back, const IntVector3D& end)
 {
-    return FindOrAddEdge(record, side, end)->done || FindOrAddEdge(record, back, end)->done;
-}
-
-void FreeVoxelEdges(CUtlDynArray<BarrierVoxelEdges_t*>& records)
-{
-    for (int i = 0; i < records.Count(); ++i)
-    {
-        for (int j = 0; j < records[i]->edges.Count(); ++j)
-            delete records[i]->edges[j];
-        delete records[i];
-    }
-    records.Purge();
+    return index.IsEdgeFramed(voxel, side, end) || index.IsEdgeFramed(voxel, back, end);
 }
 
 // What lies around one panel edge of a voxel, toward side d, the edge
@@ -141,21 +133,20 @@ struct EdgeNeighbourhood
     bool solidInFrontPlus;
 };
 
-EdgeNeighbourhood DescribeEdge(const CUtlDynArray<CEditorItemBase*>& barriers, const IntVector3D& voxel,
-                               const IntVector3D& forward, const IntVector3D& side, const IntVector3D& along,
-                               int type)
+EdgeNeighbourhood DescribeEdge(const CBarrierVoxelIndex& index, const IntVector3D& voxel, const IntVector3D& forward,
+                               const IntVector3D& side, const IntVector3D& along, int type)
 {
     const CVoxelTestChamber& chamber = g_VoxelTestChamber;
     EdgeNeighbourhood n;
-    n.panelGoesOn = BarrierCoversVoxel(barriers, voxel + side, forward, type);
-    n.panelAtMinus = BarrierCoversVoxel(barriers, voxel - along, forward, type);
-    n.panelAtPlus = BarrierCoversVoxel(barriers, voxel + along, forward, type);
-    n.crossingPanel = BarrierCoversVoxel(barriers, voxel, -side, BARRIER_TYPE_ANY);
-    n.panelFacingMinus = BarrierCoversVoxel(barriers, voxel, along, BARRIER_TYPE_ANY);
-    n.panelFacingPlus = BarrierCoversVoxel(barriers, voxel, -along, BARRIER_TYPE_ANY);
-    n.crossingInFront = BarrierCoversVoxel(barriers, voxel + forward, -side, BARRIER_TYPE_ANY);
-    n.crossingAtMinus = BarrierCoversVoxel(barriers, voxel - along, -side, BARRIER_TYPE_ANY);
-    n.crossingAtPlus = BarrierCoversVoxel(barriers, voxel + along, -side, BARRIER_TYPE_ANY);
+    n.panelGoesOn = index.Covers(voxel + side, forward, type);
+    n.panelAtMinus = index.Covers(voxel - along, forward, type);
+    n.panelAtPlus = index.Covers(voxel + along, forward, type);
+    n.crossingPanel = index.Covers(voxel, -side, BARRIER_TYPE_ANY);
+    n.panelFacingMinus = index.Covers(voxel, along, BARRIER_TYPE_ANY);
+    n.panelFacingPlus = index.Covers(voxel, -along, BARRIER_TYPE_ANY);
+    n.crossingInFront = index.Covers(voxel + forward, -side, BARRIER_TYPE_ANY);
+    n.crossingAtMinus = index.Covers(voxel - along, -side, BARRIER_TYPE_ANY);
+    n.crossingAtPlus = index.Covers(voxel + along, -side, BARRIER_TYPE_ANY);
     n.solidBeyondMinus = chamber.IsSolid(voxel + side - along);
     n.solidBeyondPlus = chamber.IsSolid(voxel + side + along);
     n.solidInFrontMinus = chamber.IsSolid(voxel - along + forward);
@@ -193,11 +184,11 @@ int PlusEndPiece(const EdgeNeighbourhood& n, bool plusDone)
 
 void CItemBarrierAnchor::CollectLiveBarriers(CUtlDynArray<CEditorItemBase*>& barriers)
 {
-    CUtlDynArray<CEditorItemBase*> all;
-    g_EditorItemFactory.CollectItemsOfType(CUtlText(kBarrierItemType), all);
-    for (int i = 0; i < all.Count(); ++i)
-        if (!all[i]->IsDeleted())
-            barriers.AddToTail(all[i]);
+    const int first = barriers.Count();
+    g_EditorItemFactory.CollectItemsOfType(CUtlText::Borrowed(kBarrierItemType), barriers);
+    for (int i = barriers.Count() - 1; i >= first; --i)
+        if (barriers[i]->IsDeleted())
+            barriers.Remove(i);
 }
 
 const CItemBarrierAnchor* CItemBarrierAnchor::FindVoxelOwner(const CUtlDynArray<CEditorItemBase*>& barriers,
@@ -246,10 +237,10 @@ void CItemBarrierAnchor::Export(CExportCounts* counts, CUtlText* output)
 void CItemBarrierAnchor::ExportSurfaceBrushes(CExportCounts* counts, CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CItemBarrierAnchor::ExportSurfaceBrushes");
-    CUtlDynArray<CEditorItemBase*> barriers;
-    CollectLiveBarriers(barriers);
+    const CBarrierIndexUse use(false);
+    const CBarrierVoxelIndex& index = use.Index();
     ForEachOpenSpanVoxel([&](const IntVector3D& voxel) {
-        if (FindVoxelOwner(barriers, voxel, m_ForwardVector, nullptr) == this)
+        if (index.Owner(voxel, m_ForwardVector) == this)
             ExportPanelBrush(voxel, counts, output);
     });
 }
@@ -257,7 +248,7 @@ void CItemBarrierAnchor::ExportSurfaceBrushes(CExportCounts* counts, CUtlText* o
 void CItemBarrierAnchor::ExportPanelBrush(const IntVector3D& voxel, CExportCounts* counts, CUtlText* output)
 {
     const bool glass = GetBarrierType() == BARRIER_TYPE_GLASS;
-    WriteKMXEntityHeader(CUtlText(glass ? "func_detail" : "func_brush"), CUtlText(), counts, output);
+    WriteKMXEntityHeader(CUtlText::Borrowed(glass ? "func_detail" : "func_brush"), CUtlText(), counts, output);
     if (output && !glass)
     {
         AppendBrushEntityKeys(*output, kFieldBrushKeys);
@@ -267,7 +258,7 @@ void CItemBarrierAnchor::ExportPanelBrush(const IntVector3D& voxel, CExportCount
         output->AppendText(KMXIntVectorKeyValue(CUtlText("origin"), RoundToIntVector3D(origin), 1));
     }
     const IntVector3D centre = voxel * kVoxelUnits + kHalfVoxel - m_ForwardVector * kPanelInset;
-    CExportSolid panel;
+    CExportSolid panel(output);
     BuildBarrierPanelSolid(centre, m_ForwardVector, GetFaceUpVector(m_ForwardVector), kPanelBrushSize,
                            glass ? g_GlassPanelMaterial : g_GratingPanelMaterial, panel,
                            glass ? TEXTURE_MODE_GLASS : TEXTURE_MODE_PANEL);
@@ -281,23 +272,21 @@ void CItemBarrierAnchor::ExportPanelBrush(const IntVector3D& voxel, CExportCount
 void CItemBarrierAnchor::ExportBarrierRuns(CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CItemBarrierAnchor::ExportBarrierRuns");
-    CUtlDynArray<CEditorItemBase*> barriers;
-    CollectLiveBarriers(barriers);
-    CUtlDynArray<BarrierVoxelEdges_t*> records;
+    const CBarrierIndexUse use(true);
+    CBarrierVoxelIndex& index = use.Index();
+    index.ClearFramedEdges();
+    const CUtlDynArray<CEditorItemBase*>& barriers = index.Barriers();
     for (int i = 0; i < barriers.Count(); ++i)
     {
         CItemBarrierAnchor* barrier = dynamic_cast<CItemBarrierAnchor*>(barriers[i]);
         const EditorItemDef_t* definition = barriers[i]->GetDefinition();
         if (!barrier || !definition || !g_ExportStats.itemTypes.IsValidIndex(definition->index))
             continue;
-        barrier->ExportFrameAndLighting(barriers, records, g_ExportStats.CountsAt(definition->index), output);
+        barrier->ExportFrameAndLighting(index, g_ExportStats.CountsAt(definition->index), output);
     }
-    FreeVoxelEdges(records);
 }
 
-void CItemBarrierAnchor::ExportFrameAndLighting(const CUtlDynArray<CEditorItemBase*>& barriers,
-                                                CUtlDynArray<BarrierVoxelEdges_t*>& records, CExportCounts* counts,
-                                                CUtlText* output)
+void CItemBarrierAnchor::ExportFrameAndLighting(CBarrierVoxelIndex& index, CExportCounts* counts, CUtlText* output)
 {
     const IntVector3D& forward = m_ForwardVector;
     const IntVector3D back = -forward;
@@ -314,22 +303,22 @@ void CItemBarrierAnchor::ExportFrameAndLighting(const CUtlDynArray<CEditorItemBa
             closest = voxel;
             closestDistance = distance;
         }
-        BarrierVoxelEdges_t& record = *FindOrAddVoxelEdges(records, voxel);
-        if (FindVoxelOwner(barriers, voxel, forward, nullptr) != this)
+        if (index.Owner(voxel, forward) != this)
             return;
         // Up, right, down, left: each a quarter turn about the forward axis.
         IntVector3D side = m_UpVector;
         for (int turn = 0; turn < 4; ++turn, side = forward.Cross(side))
         {
-            BarrierEdgeEntry_t& edge = *FindOrAddEdge(record, side, back);
-            if (edge.done)
+            if (index.IsEdgeFramed(voxel, side, back))
                 continue;
             const IntVector3D along = forward.Cross(side);
-            const bool minusDone = IsEdgeEndDone(record, side, back, -along);
-            const bool plusDone = IsEdgeEndDone(record, side, back, along);
-            const EdgeNeighbourhood n = DescribeEdge(barriers, voxel, forward, side, along, type);
+            const bool minusDone = IsEdgeEndDone(index, voxel, side, back, -along);
+            const bool plusDone = IsEdgeEndDone(index, voxel, side, back, along);
+            const EdgeNeighbourhood n = DescribeEdge(index, voxel, forward, side, along, type);
+            // Only the text shows the pieces' angles.
             IntVector3D angles;
-            IntAxesToAngles(side, forward, angles);
+            if (output)
+                IntAxesToAngles(side, forward, angles);
             if (n.panelGoesOn && !n.crossingPanel)
             {
                 // The panel runs on across the edge: only a join into a
@@ -342,7 +331,7 @@ void CItemBarrierAnchor::ExportFrameAndLighting(const CUtlDynArray<CEditorItemBa
             }
             ExportFrameInstance(MinusEndPiece(n, minusDone), voxel, angles, counts, output);
             ExportFrameInstance(PlusEndPiece(n, plusDone), voxel, angles, counts, output);
-            edge.done = true;
+            index.MarkEdgeFramed(voxel, side, back);
         }
     });
 

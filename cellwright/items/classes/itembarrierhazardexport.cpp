@@ -191,7 +191,7 @@ void CItemBarrierHazard::ExportFizzlerField(const CUtlText& brushName, const Int
     // that the plane through mid runs through their middle.
     if (length <= kVoxelUnits)
     {
-        CExportSolid solid;
+        CExportSolid solid(output);
         BuildFizzlerFieldSolid(mid + forward, forward, side, IntVector3D(length, kVoxelUnits, kFieldThickness),
                                kFizzlerMaterial, solid);
         solid.Export(counts, output);
@@ -205,7 +205,7 @@ void CItemBarrierHazard::ExportFizzlerField(const CUtlText& brushName, const Int
         const IntVector3D endSize(kFizzlerEndPieceLength, kVoxelUnits, kFieldThickness);
         const int halfEnd = kFizzlerEndPieceLength / 2;
 
-        CExportSolid startPiece, middlePiece, endPiece;
+        CExportSolid startPiece(output), middlePiece(output), endPiece(output);
         BuildFizzlerFieldSolid(start + up * halfEnd + forward, forward, side, endSize, startMaterial, startPiece);
         BuildFizzlerFieldSolid(start + up * (middleLength / 2 + kFizzlerEndPieceLength) + forward, forward, side,
                                IntVector3D(middleLength, kVoxelUnits, kFieldThickness), kFizzlerCentreMaterial,
@@ -228,7 +228,7 @@ void CItemBarrierHazard::ExportLaserField(const CUtlText& brushName, const IntVe
     const IntVector3D mid = start + up * (length / 2);
     const IntVector3D size(length, kVoxelUnits, kFieldThickness);
     const IntVector3D centre = mid + forward;
-    CExportSolid visible, trigger;
+    CExportSolid visible(output), trigger(output);
     BuildLaserFieldSolid(centre, forward, side, size, kLaserPlaneMaterial, visible, false);
     BuildLaserFieldSolid(centre, forward, side, size, kLaserTriggerMaterial, trigger, true);
     const CUtlText origin = KMXIntVectorKeyValue("origin", mid, 1);
