@@ -136,7 +136,6 @@ struct EdgeNeighbourhood
 EdgeNeighbourhood DescribeEdge(const CBarrierVoxelIndex& index, const IntVector3D& voxel, const IntVector3D& forward,
                                const IntVector3D& side, const IntVector3D& along, int type)
 {
-    const CVoxelTestChamber& chamber = g_VoxelTestChamber;
     EdgeNeighbourhood n;
     n.panelGoesOn = index.Covers(voxel + side, forward, type);
     n.panelAtMinus = index.Covers(voxel - along, forward, type);
@@ -147,10 +146,10 @@ EdgeNeighbourhood DescribeEdge(const CBarrierVoxelIndex& index, const IntVector3
     n.crossingInFront = index.Covers(voxel + forward, -side, BARRIER_TYPE_ANY);
     n.crossingAtMinus = index.Covers(voxel - along, -side, BARRIER_TYPE_ANY);
     n.crossingAtPlus = index.Covers(voxel + along, -side, BARRIER_TYPE_ANY);
-    n.solidBeyondMinus = chamber.IsSolid(voxel + side - along);
-    n.solidBeyondPlus = chamber.IsSolid(voxel + side + along);
-    n.solidInFrontMinus = chamber.IsSolid(voxel - along + forward);
-    n.solidInFrontPlus = chamber.IsSolid(voxel + along + forward);
+    n.solidBeyondMinus = index.IsSolid(voxel + side - along);
+    n.solidBeyondPlus = index.IsSolid(voxel + side + along);
+    n.solidInFrontMinus = index.IsSolid(voxel - along + forward);
+    n.solidInFrontPlus = index.IsSolid(voxel + along + forward);
     return n;
 }
 
@@ -296,7 +295,10 @@ void CItemBarrierAnchor::ExportFrameAndLighting(CBarrierVoxelIndex& index, CExpo
     IntVector3D closest = m_VoxelPosition;
     float closestDistance = Vec3LengthSqr(ToQVector3D(closest) - middle);
 
-    ForEachOpenSpanVoxel([&](const IntVector3D& voxel) {
+    // ForEachOpenSpanVoxel, with the index's bits for the chamber's cells.
+    ForEachVoxelInBox(m_SpanMins, m_SpanMaxs, [&](const IntVector3D& voxel) {
+        if (index.IsSolid(voxel))
+            return;
         const float distance = Vec3LengthSqr(ToQVector3D(voxel) - middle);
         if (distance < closestDistance)
         {

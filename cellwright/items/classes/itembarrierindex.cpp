@@ -35,6 +35,7 @@ void CBarrierVoxelIndex::Build()
     memset(m_Cover, 0, sizeof(m_Cover));
     memset(m_Owner, 0, sizeof(m_Owner));
     ClearFramedEdges();
+    RecordOpenVoxels();
     for (int i = 0; i < m_Barriers.Count(); ++i)
     {
         const CItemBarrierAnchor* barrier = dynamic_cast<const CItemBarrierAnchor*>(m_Barriers[i]);
@@ -77,3 +78,13 @@ const CItemBarrierAnchor* CBarrierVoxelIndex::Owner(const IntVector3D& voxel, co
 void CBarrierVoxelIndex::ClearFramedEdges() { memset(m_FramedEdges, 0, sizeof(m_FramedEdges)); }
 
 void CBarrierVoxelIndex::Release() { m_Barriers.Purge(); }
+
+void CBarrierVoxelIndex::RecordOpenVoxels()
+{
+    memset(m_Open, 0, sizeof(m_Open));
+    ForEachVoxelInBox(IntVector3D(), g_VoxelTestChamber.ChamberSize() - IntVector3D(1, 1, 1),
+                      [this](const IntVector3D& voxel) {
+                          if (!g_VoxelTestChamber.CellAt(voxel).solid)
+                              m_Open[CellIndex(voxel) / 64] |= uint64_t(1) << (CellIndex(voxel) % 64);
+                      });
+}

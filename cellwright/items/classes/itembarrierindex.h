@@ -27,7 +27,7 @@ public:
         const int typeBit = TypeBit(type);
         if (axis < 0 || (typeBit < 0 && m_bHasOtherTypes))
             return CoversBySearch(voxel, facing, type);
-        if (typeBit < 0 || g_VoxelTestChamber.IsSolid(voxel))
+        if (typeBit < 0 || IsSolid(voxel))
             return false;
         return (m_Cover[CellIndex(voxel)] >> (axis * kCoverBitsPerFacing + typeBit)) & 1;
     }
@@ -50,6 +50,17 @@ public:
     // Gives the list of barriers back to the allocator: until the next
     // Build the index answers nothing.
     void Release();
+
+    // As the chamber's IsSolid when built, from a bit per voxel: the frame
+    // pass asks for the voxels around every edge, and the chamber's cells
+    // are too large to stay in the cache.
+    bool IsSolid(const IntVector3D& voxel) const
+    {
+        if (!CVoxelTestChamber::IsGridIndex(voxel))
+            return true;
+        const int cell = CellIndex(voxel);
+        return !((m_Open[cell / 64] >> (cell % 64)) & 1);
+    }
 
     // The live barriers, as CItemBarrierAnchor::CollectLiveBarriers lists them.
     const CUtlDynArray<CEditorItemBase*>& Barriers() const { return m_Barriers; }
@@ -90,6 +101,7 @@ private:
     static constexpr int kEdgeSides = 7;
     bool CoversBySearch(const IntVector3D& voxel, const IntVector3D& facing, int type) const;
     void Add(const CItemBarrierAnchor& barrier, int slot);
+    void RecordOpenVoxels();
 
     CUtlDynArray<CEditorItemBase*> m_Barriers;
     // Types other than glass and grating are asked of the list itself.
@@ -98,4 +110,5 @@ private:
     // Per facing, 1 + the slot in the list of the voxel's owner; 0 for none.
     uint16_t m_Owner[kCellCount][6];
     uint64_t m_FramedEdges[kCellCount];
+    uint64_t m_Open[(kCellCount + 63) / 64];
 };

@@ -1,5 +1,6 @@
 // The export's index of the voxels barriers cover, checked against the
-// searches through every barrier that it stands in for.
+// searches through every barrier and the chamber's cells that it stands in
+// for.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -33,6 +34,7 @@ void ExpectIndexMatchesSearch(const CBarrierVoxelIndex& index)
     CItemBarrierAnchor::CollectLiveBarriers(barriers);
     const int types[] = {BARRIER_TYPE_ANY, BARRIER_TYPE_GLASS, BARRIER_TYPE_GRATING, 7};
     ForEachVoxelInBox(IntVector3D(-1, -1, -1), g_VoxelTestChamber.ChamberSize(), [&](const IntVector3D& voxel) {
+        ASSERT_EQ(index.IsSolid(voxel), g_VoxelTestChamber.IsSolid(voxel)) << voxel.x << " " << voxel.y << " " << voxel.z;
         for (const IntVector3D& facing : g_OrientationNormals)
         {
             for (int type : types)
