@@ -61,6 +61,8 @@ public:
     int AddModel(const char*) override { return m_nModelCount++; }
     EditorCursorHandle LoadSurfaceCursor(const char*) override { return 0; }
     void SetCursorShape(EditorCursorHandle) override {}
+    void GetSurfaceTextSize(int, const wchar_t*, int* width, int* height) const override { *width = *height = 0; }
+    const wchar_t* FindLocalizedText(const char*) const override { return nullptr; }
 
     bool HasMainWindow() const override { return m_bHasMainWindow; }
     void closeEvent(QEvent*) override {}

@@ -76,6 +76,12 @@ public:
     // Shows a cursor kind 0..3, which the entry object maps onto the host's
     // own shapes, or a cursor LoadSurfaceCursor returned.
     virtual void SetCursorShape(EditorCursorHandle cursor) = 0;
+    // The pixel width and height of the wide text in the host font; draws
+    // nothing.
+    virtual void GetSurfaceTextSize(int font, const wchar_t* text, int* width, int* height) const = 0;
+    // The host's translation of a whole localisation token, its leading "#"
+    // included; null when the host has none.
+    virtual const wchar_t* FindLocalizedText(const char* token) const = 0;
 
     // ---- The main window ----
 

@@ -1,22 +1,199 @@
-// The editor widgets' manager: builds the menus and context menus and
-// dispatches the mouse to the widget tree.
+// The editor widgets' manager: the root of the widget tree, which owns every
+// widget, menu and label, dispatches the mouse to them and keeps the single
+// pointer capture, the font handles and the text rows the host draws after
+// the UI pass. The view embeds it and reaches it, as every widget does,
+// through g_pEditorUIManager.
 #pragma once
 
+#include <wchar.h>
+
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/linkseam.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/itemtables.h"
+#include "cellwright/ui/editoruipanel.h"
+#include "foundation/utldynarray.h"
+#include "foundation/utltext.h"
 
 class CEditorItemBase;
+class CEditorUIBorderControls;
+class CEditorUIBudgetBar;
+class CEditorUIConnectionView;
+class CEditorUILabel;
+class CEditorUIMainMenu;
+class CEditorUIMenu;
+class CEditorUIPalette;
+class CEditorUIPushButton;
+class CEditorUIToolbar;
+class IEditorUIViewServices;
+
+// The host draws texts with 4-byte characters, and queued rows point at
+// labels' texts as they are.
+static_assert(sizeof(wchar_t) == 4, "label texts are 4-byte wide strings");
+
+// One text row the host draws after the UI pass. The text is the label's
+// own buffer, not a copy: it lives until the next paint of the widgets.
+struct UITextDrawCommand
+{
+    const wchar_t* text = nullptr;
+    int x = 0;
+    int y = 0;
+    ColorRGBA colour = {255, 255, 255, 255};
+    int fontIndex = 0;
+};
+
+// Host font handles the labels choose from by index.
+constexpr int kUIFontCount = 8;
+// Images every widget may use, loaded once by name.
+constexpr int kUIImageCount = 8;
+// Localisation tokens of the connection visibility values, one per value.
+constexpr int kConnectionVisibilityCount = kConnectionShowNothing + 1;
 
 class CEditorUIManager
 {
 public:
+    // Widgets draw through the view, which the view hands in as it
+    // constructs its manager; without one nothing is drawn.
+    explicit CEditorUIManager(IEditorUIViewServices* view = nullptr);
+    // Deletes every widget, menu and label it holds, each once.
+    ~CEditorUIManager();
+    CEditorUIManager(const CEditorUIManager&) = delete;
+    CEditorUIManager& operator=(const CEditorUIManager&) = delete;
+
+    IEditorUIViewServices* GetViewServices() const { return m_pView; }
+
+    // ---- Screen and mouse ----
+
+    void GetScreenSize(int* width, int* height) const;
+    // Stores the pointer position only: nothing is dispatched and no hover
+    // test becomes due. For moves during a drag the widgets did not take.
+    void SetMousePosition(int x, int y);
+    void GetMousePosition(int* x, int* y) const;
+
+    // ---- Mouse dispatch: each answers whether a widget holds the capture
+    // afterwards, which for a press means the widgets took it ----
+
+    // A hover test becomes due when the position changed.
+    bool OnMouseMoved(const UIMouseState& state);
+    // Also for double clicks.
+    bool OnMousePressed(const UIMouseState& state);
+    bool OnMouseReleased(const UIMouseState& state);
+    // The first active menu alone gets the state, as an open menu is modal;
+    // with none, every top-level widget gets it, in creation order.
+    bool DispatchMouseState(const UIMouseState& state);
+
+    // ---- The pointer capture: at most one widget holds it ----
+
+    // Clears the previous holder's flag before the new holder's is set.
+    void SetCapturedWidget(CEditorUIPanel* widget);
+    CEditorUIPanel* GetCapturedWidget() const { return m_pCapturedWidget; }
+
+    // ---- Text and fonts ----
+
+    // Queues one text row; the colour is copied, the text is not.
+    void QueueText(const wchar_t* text, int x, int y, int fontIndex, const ColorRGBA& colour);
+    const CUtlDynArray<UITextDrawCommand>& GetTextDrawQueue() const { return m_TextQueue; }
+    // The slot of font index 0..7; null for any other index.
+    int* GetFontHandle(int index);
+    // Stores *handle in the slot of font index 0..7; other indices are ignored.
+    void SetFontHandle(int index, const int* handle);
+    // A new wide string for a label, which the caller frees with delete[]:
+    // the host's translation of the whole text when localise is set and the
+    // host has one, else the text itself, converted by the current locale
+    // (empty when it does not convert).
+    static void LocalizeText(const CUtlText& text, wchar_t** out, bool localise);
+
+    // ---- Factories: the manager owns what they return ----
+
+    // A free-standing label, painted after every widget.
+    CEditorUILabel* CreateLabel();
+    // Top-level widgets, which take part in dispatch after those made before.
+    CEditorUIPanel* CreatePanel();
+    CEditorUIPushButton* CreatePushButton();
+
+    // ---- Frame ----
+
     // Lays the widget tree out again for a screen of that size in pixels.
     void SetScreenSize(int width, int height) CW_LINK_SEAM;
     // The widgets' per-tick step: animations, hover delays, fades.
     void Think() CW_LINK_SEAM;
+
+    // ---- Context menus ----
+
     // Opens the context menu that asks which kind of connection into the
     // tractor beam to make; choosing an entry creates it between the two.
     void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) CW_LINK_SEAM;
+
+private:
+    // The first menu of the menu list that is active, or null.
+    CEditorUIPanel* FindActiveMenu() const;
+
+    // The pop-up menus in dispatch order: the context-menu root, then File,
+    // Edit and Help.
+    CUtlDynArray<CEditorUIPanel*> m_Menus;
+    CEditorUIMenu* m_pContextMenu = nullptr;
+
+    // What the context menus show of items: localisation tokens of the
+    // error states, of each property's title and choice values and of the
+    // connection visibility values, and each property's entry callback (none:
+    // the property gets no entry). The value-token lists are owned.
+    CUtlText m_ErrorTokens[kItemErrorBitCount];
+    CUtlText m_PropertyTitles[ITEM_PROPERTY_COUNT];
+    UIWidgetCallback m_PropertyHandlers[ITEM_PROPERTY_COUNT] = {};
+    CUtlDynArray<CUtlText>* m_PropertyValueTokens[ITEM_PROPERTY_COUNT] = {};
+    CUtlText m_ConnectionVisibilityTokens[kConnectionVisibilityCount];
+
+    // Undo and redo arrows, check box checked, unchecked and partial, menu
+    // check mark, extrude and carve icons.
+    int m_Images[kUIImageCount] = {};
+
+    UIMouseState m_LastMouseState = {};
+    int m_nMouseX = 0;
+    int m_nMouseY = 0;
+    bool m_bMouseOverUI = false;
+    bool m_bHoverTestDue = false;
+
+    // Top-level widgets in creation order, owned.
+    CUtlDynArray<CEditorUIPanel*> m_Widgets;
+    CEditorUIPanel* m_pCapturedWidget = nullptr;
+    // Free-standing labels in creation order, owned.
+    CUtlDynArray<CEditorUILabel*> m_Labels;
+    CUtlDynArray<UITextDrawCommand> m_TextQueue;
+    int m_Fonts[kUIFontCount] = {};
+
+    // The six top-level widgets and the drop-down menus (0 File, 1 Edit,
+    // 2 Help); each also sits in the widget or menu list, which owns it.
+    CEditorUIMainMenu* m_pMainMenu = nullptr;
+    CEditorUIMenu* m_pDropDownMenus[3] = {};
+    CEditorUIPalette* m_pPalette = nullptr;
+    CEditorUIConnectionView* m_pConnectionView = nullptr;
+    CEditorUIBorderControls* m_pBorderControls = nullptr;
+    CEditorUIToolbar* m_pToolbar = nullptr;
+
+    // The chrome's fade, 0 faded out to 1 shown, and its running change.
+    float m_flFade = 0.0f;
+    float m_flFadeEndTime = 0.0f;  // seconds of editor time
+    bool m_bFadingIn = false;
+    int m_nLastCameraZone = 0;
+
+    CEditorUIBudgetBar* m_pBudgetBar = nullptr;
+    int m_nScreenWidth = 0;
+    int m_nScreenHeight = 0;
+
+    // A tractor-beam connection waiting for the user's choice in the
+    // context menu.
+    int m_nPendingConnectionType = 0;
+    bool m_bConnectionPending = false;
+    CEditorItemBase* m_pPendingSender = nullptr;
+    CEditorItemBase* m_pPendingReceiver = nullptr;
+
+    IEditorUIViewServices* m_pView = nullptr;
 };
 
-// The viewport's UI manager, set once the viewport has its drawing context.
-extern CEditorUIManager* g_pEditorUIManager CW_LINK_SEAM;
+// The viewport's UI manager, set once the viewport has its drawing context;
+// null before, and again once that manager is destroyed.
+extern CEditorUIManager* g_pEditorUIManager;
+
+// The view the widgets draw in, through the UI manager; null while either is
+// missing.
+IEditorUIViewServices* GetUIViewServices();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 class CEditorItemBase;
 class CEditorItemConnection;
 class CItemCatapult;
+class CEditorUISubMenuItem;
 class CPuzzleModel;
 class IHostMaterial;
 
@@ -174,10 +176,17 @@ void SetSequenceInfo(int modelHandle, int sequence, const SequenceInfo& info);
 const std::vector<std::string>& CursorPathsLoaded();
 // The cursor kinds and cursors the entry object was asked to show, in order.
 const std::vector<EditorCursorHandle>& CursorShapesShown();
+// The host surface measures a text this many pixels a character and this
+// high in any font but 0, in which every text measures 0 x 0.
+constexpr int kTextPixelsPerChar = 7;
+constexpr int kTextPixelHeight = 14;
+// The host's translation of a localisation token, "#" included; tokens not
+// set have none.
+void SetTranslation(const std::string& token, const std::wstring& text);
 // A fresh drawing state, no textures, no models, no sounds played, no
-// sequence information and no cursors; names registered next get the
-// texture index 1 (0 is the entry object's plain white texture) and the
-// model index 1.
+// sequence information, no cursors and no translations; names registered
+// next get the texture index 1 (0 is the entry object's plain white texture)
+// and the model index 1.
 void ResetEntryObject();
 
 // The current render camera, which also serves as the main camera: looking
@@ -274,6 +283,12 @@ const std::vector<HandledEvent>& HandledEvents();
 void SetEventHandlerHook(std::function<void(const HandledEvent&)> hook);
 // Forgets the recorded calls and the hook.
 void ClearHandledEvents();
+
+// ---- Widgets -------------------------------------------------------------------------
+
+// A menu entry of its own, for buttons to report their activation to: the
+// entry fires its activation callback and plays the select sound.
+std::unique_ptr<CEditorUISubMenuItem> NewMenuEntry();
 
 // Whether the editor has its main window (and with it the viewport); it has
 // until a test says otherwise.

@@ -2,9 +2,12 @@
 // services for as long as the tests run: a drawing state, a texture list of
 // materials the test hands in, models whose drawing is recorded, sounds and
 // sequence information the test sets; the names of the textures, models and
-// cursors it was asked to register, each with the index it would give; the
-// editor clock, which tests set directly, and the one window, which tests
-// may take away.
+// cursors it was asked to register, each with the index it would give; a
+// fixed-pitch text measure and the translations the test sets; the editor
+// clock, which tests set directly, and the one window, which tests may take
+// away.
+#include <wchar.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +86,19 @@ public:
 
     void SetCursorShape(EditorCursorHandle cursor) override { m_CursorShapes.push_back(cursor); }
 
+    void GetSurfaceTextSize(int font, const wchar_t* text, int* width, int* height) const override
+    {
+        const bool measurable = font != 0 && text;
+        *width = measurable ? editorworld::kTextPixelsPerChar * int(wcslen(text)) : 0;
+        *height = measurable ? editorworld::kTextPixelHeight : 0;
+    }
+
+    const wchar_t* FindLocalizedText(const char* token) const override
+    {
+        const auto found = m_Translations.find(token ? token : "");
+        return found == m_Translations.end() ? nullptr : found->second.c_str();
+    }
+
     bool HasMainWindow() const override { return m_bMainWindowExists; }
     void closeEvent(QEvent* event) override { editorworld_detail::RecordHandlerCall("closeEvent", event); }
     PuzzleInfo& GetPuzzleInfo() override { return m_PuzzleInfo; }
@@ -117,6 +133,7 @@ public:
         m_ModelNames.clear();
         m_CursorPaths.clear();
         m_CursorShapes.clear();
+        m_Translations.clear();
     }
 
     void ResetMainWindow()
@@ -150,6 +167,8 @@ public:
     std::vector<std::string> m_ModelNames;
     std::vector<std::string> m_CursorPaths;
     std::vector<EditorCursorHandle> m_CursorShapes;
+
+    std::map<std::string, std::wstring> m_Translations;
 
     // The main window.
     bool m_bMainWindowExists = true;
@@ -198,6 +217,7 @@ const std::vector<std::string>& LoadedModels() { return g_Host.m_ModelNames; }
 const std::vector<std::string>& CursorPathsLoaded() { return g_Host.m_CursorPaths; }
 
 const std::vector<EditorCursorHandle>& CursorShapesShown() { return g_Host.m_CursorShapes; }
+void SetTranslation(const std::string& token, const std::wstring& text) { g_Host.m_Translations[token] = text; }
 
 void SetMainWindowExists(bool exists) { g_Host.m_bMainWindowExists = exists; }
 

@@ -1,0 +1,3 @@
+#include "cellwright/ui/editoruisubmenuitem.h"
+
+CEditorUISubMenuItem::~CEditorUISubMenuItem() = default;

@@ -1,0 +1,154 @@
+// What the widget tests share: a view that records the 2D drawing, a widget
+// that logs the notifications it receives, a callback that logs what it was
+// handed, mouse states by position and buttons, and a fixture that installs
+// a fresh UI manager on that view as the global one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cellwright/ui/editoruimanager.h"
+#include "cellwright/ui/editoruipanel.h"
+#include "cellwright/ui/uiviewservices.h"
+#include "tests/support/editorworld.h"
+
+namespace uitest {
+
+// One 2D drawing call.
+struct Draw
+{
+    std::string kind;  // "textured", "filled", "outline" and so on
+    int x, y, w, h;
+    int texture;  // -1 unless textured
+    ColorRGBA colour;
+};
+
+class RecordingUIView final : public IEditorUIViewServices
+{
+public:
+    void DrawTexturedRect2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour) const override
+    {
+        m_Draws.push_back({"textured", x, y, w, h, textureId, colour});
+    }
+    void DrawFilledRect2D(int x, int y, int w, int h, const ColorRGBA& colour) const override
+    {
+        m_Draws.push_back({"filled", x, y, w, h, -1, colour});
+    }
+    void DrawLine2D(int x0, int y0, int x1, int y1, const ColorRGBA& colour) const override
+    {
+        m_Draws.push_back({"line", x0, y0, x1, y1, -1, colour});
+    }
+    void DrawThickLine2D(int x0, int y0, int x1, int y1, int, const ColorRGBA& colour) const override
+    {
+        m_Draws.push_back({"thickline", x0, y0, x1, y1, -1, colour});
+    }
+    void DrawRectOutline2D(int x, int y, int w, int h, const ColorRGBA& colour) const override
+    {
+        m_Draws.push_back({"outline", x, y, w, h, -1, colour});
+    }
+    void DrawTriangle2D(int x0, int y0, int x1, int y1, int, int, const ColorRGBA& colour) const override
+    {
+        m_Draws.push_back({"triangle", x0, y0, x1, y1, -1, colour});
+    }
+    int GetTextureId(const char*) override { return 0; }
+
+    mutable std::vector<Draw> m_Draws;
+};
+
+// The notifications and callbacks since the last Clear, in order.
+inline std::vector<std::string>& Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+// A plain widget that logs each notification as "enter", "exit", "move",
+// "press B", "held B" or "release B" (B the button) before the panel's own
+// behaviour.
+class LoggingPanel : public CEditorUIPanel
+{
+public:
+    void OnCursorEntered(const UIMouseState& state) override
+    {
+        Log().push_back("enter");
+        CEditorUIPanel::OnCursorEntered(state);
+    }
+    void OnCursorExited(const UIMouseState& state) override
+    {
+        Log().push_back("exit");
+        CEditorUIPanel::OnCursorExited(state);
+    }
+    void OnCursorMoved(const UIMouseState& state) override
+    {
+        Log().push_back("move");
+        CEditorUIPanel::OnCursorMoved(state);
+    }
+    void OnMousePressed(int x, int y, int button) override
+    {
+        Log().push_back("press " + std::to_string(button));
+        CEditorUIPanel::OnMousePressed(x, y, button);
+    }
+    void OnMouseHeld(int x, int y, int button) override
+    {
+        Log().push_back("held " + std::to_string(button));
+        CEditorUIPanel::OnMouseHeld(x, y, button);
+    }
+    void OnMouseReleased(int x, int y, int button) override
+    {
+        Log().push_back("release " + std::to_string(button));
+        CEditorUIPanel::OnMouseReleased(x, y, button);
+    }
+};
+
+// Logs "cbN" for slot N, with the button for the press slots: "cb2 0" is a
+// click of the left button.
+inline void LogCallback(CEditorUIPanel*, const UIWidgetCallbackArgs& args)
+{
+    std::string entry = "cb" + std::to_string(args.slot);
+    if (args.slot >= UI_CALLBACK_PRESSED && args.slot <= UI_CALLBACK_HELD)
+        entry += " " + std::to_string(args.button);
+    Log().push_back(entry);
+}
+
+inline UIMouseState Mouse(int x, int y, bool left = false, bool right = false, bool middle = false)
+{
+    return UIMouseState{x, y, {uint8_t(left), uint8_t(right), uint8_t(middle)}};
+}
+
+// A fresh UI manager drawing through a recording view, installed as the
+// global manager, with a non-zero host font in every slot but 0.
+class UITest : public EditorWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorWorldTest::SetUp();
+        Log().clear();
+        m_Manager = std::make_unique<CEditorUIManager>(&m_View);
+        g_pEditorUIManager = m_Manager.get();
+        for (int font = 1; font < kUIFontCount; ++font)
+        {
+            const int handle = 100 + font;
+            m_Manager->SetFontHandle(font, &handle);
+        }
+    }
+
+    void TearDown() override
+    {
+        m_Manager.reset();
+        Log().clear();
+        EditorWorldTest::TearDown();
+    }
+
+    CEditorUIManager& Manager() { return *m_Manager; }
+
+    RecordingUIView m_View;
+
+private:
+    std::unique_ptr<CEditorUIManager> m_Manager;
+};
+
+}  // namespace uitest

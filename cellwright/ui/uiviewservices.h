@@ -1,0 +1,33 @@
+// What the widgets ask of the 3D view they are drawn in: the 2D drawing of
+// the UI pass and the view's texture cache. The view lives above the
+// widgets' library, so it hands its UI manager an implementation of this when
+// it constructs it; tests hand a recording one.
+#pragma once
+
+#include "cellwright/core/editorconstants.h"
+
+class IEditorUIViewServices
+{
+public:
+    virtual ~IEditorUIViewServices() = default;
+
+    // ---- 2D drawing, in widget pixels from the top-left; only inside the
+    // UI pass ----
+
+    // A quad showing the texture, tinted by the colour.
+    virtual void DrawTexturedRect2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour) const = 0;
+    virtual void DrawFilledRect2D(int x, int y, int w, int h, const ColorRGBA& colour) const = 0;
+    // A one-pixel line.
+    virtual void DrawLine2D(int x0, int y0, int x1, int y1, const ColorRGBA& colour) const = 0;
+    // An axis-aligned bar thickness pixels across, centred across the line.
+    virtual void DrawThickLine2D(int x0, int y0, int x1, int y1, int thickness, const ColorRGBA& colour) const = 0;
+    // A one-pixel outline of the rectangle.
+    virtual void DrawRectOutline2D(int x, int y, int w, int h, const ColorRGBA& colour) const = 0;
+    virtual void DrawTriangle2D(int x0, int y0, int x1, int y1, int x2, int y2, const ColorRGBA& colour) const = 0;
+
+    // ---- Textures ----
+
+    // The cache's index of an image by file name; a name not seen before is
+    // loaded and gets the next index.
+    virtual int GetTextureId(const char* fileName) = 0;
+};
