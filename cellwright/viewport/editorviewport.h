@@ -2,7 +2,8 @@
 // camera and the square light camera, the render-pass bracket and fog, screen
 // projection, the per-tick update, the texture and model caches, the cursors
 // and the widgets' 2D drawing. The editor's model reaches it through
-// IEditorViewServices, as which it registers itself while it exists.
+// IEditorViewServices, as which it registers itself while it exists; its
+// widgets through IEditorUIViewServices, handed to the UI manager it embeds.
 #pragma once
 
 #include "cellwright/core/editorcamera.h"
@@ -11,6 +12,7 @@
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelselection.h"
 #include "cellwright/ui/editoruimanager.h"
+#include "cellwright/ui/uiviewservices.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utlrbtree.h"
 #include "foundation/utltext.h"
@@ -133,7 +135,7 @@ struct ViewportPaletteState
     bool ghostPulseFalling = false;
 };
 
-class CQJqEditorViewport : public IEditorViewServices
+class CQJqEditorViewport : public IEditorViewServices, public IEditorUIViewServices
 {
 public:
     // Sizes the widget to 640 x 480, resets the chamber and the camera, and
@@ -268,13 +270,13 @@ public:
 
     // ---- 2D drawing of the UI pass, in widget pixels from the top-left ----
 
-    void DrawTexturedRect2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour) const;
-    void DrawFilledRect2D(int x, int y, int w, int h, const ColorRGBA& colour) const;
-    void DrawLine2D(int x0, int y0, int x1, int y1, const ColorRGBA& colour) const;
+    void DrawTexturedRect2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour) const override;
+    void DrawFilledRect2D(int x, int y, int w, int h, const ColorRGBA& colour) const override;
+    void DrawLine2D(int x0, int y0, int x1, int y1, const ColorRGBA& colour) const override;
     // An axis-aligned bar thickness pixels across, centred across the line.
-    void DrawThickLine2D(int x0, int y0, int x1, int y1, int thickness, const ColorRGBA& colour) const;
-    void DrawRectOutline2D(int x, int y, int w, int h, const ColorRGBA& colour) const;
-    void DrawTriangle2D(int x0, int y0, int x1, int y1, int x2, int y2, const ColorRGBA& colour) const;
+    void DrawThickLine2D(int x0, int y0, int x1, int y1, int thickness, const ColorRGBA& colour) const override;
+    void DrawRectOutline2D(int x, int y, int w, int h, const ColorRGBA& colour) const override;
+    void DrawTriangle2D(int x0, int y0, int x1, int y1, int x2, int y2, const ColorRGBA& colour) const override;
 
     // ---- The chamber's faces and items ----
 
@@ -358,8 +360,8 @@ protected:
     ViewportRenderSettings m_RenderSettings;
     ViewportPaletteState m_Palette;
 
-    // The widgets.
-    CEditorUIManager m_UIManager;
+    // The widgets, which draw through this view.
+    CEditorUIManager m_UIManager{this};
     ScreenPoint m_UISize;      // the size last handed to the UI manager
     ScreenPoint m_WidgetSize;  // the size at the last tick
     bool m_bUITookPress = false;

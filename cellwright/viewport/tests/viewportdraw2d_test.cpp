@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "cellwright/core/linedraw.h"
+#include "cellwright/ui/editoruimanager.h"
+#include "cellwright/ui/editoruipanel.h"
 #include "cellwright/viewport/tests/viewporttestutil.h"
 
 namespace {
@@ -81,6 +83,19 @@ TEST_F(Viewport2D, FilledRectanglesSpanTheirRowsCountedFromTheTop)
     // At the top the rectangle covers rows H - h to H, at the bottom 0 to h.
     view.DrawFilledRect2D(0, 0, 50, 40, kColour);
     EXPECT_EQ(Positions(Draws().back())[2][1], float(kHeight));
+}
+
+TEST_F(Viewport2D, TheWidgetsOfItsUIManagerDrawThroughIt)
+{
+    g_pEditorUIManager = &view.GetUIManager();
+    CEditorUIPanel panel;
+    panel.SetPos(10, 20);
+    panel.SetSize(30, 40);
+    panel.SetColor(UI_COLOR_NORMAL, kColour);
+    panel.Paint();
+    g_pEditorUIManager = nullptr;
+    const standin::RecordedDraw& draw = OnlyDraw(HOST_PRIM_TRIANGLES, false);
+    EXPECT_EQ(Positions(draw), RectCorners(10, 20, 30, 40));
 }
 
 TEST_F(Viewport2D, TexturedRectanglesRunTheTextureUpTheScreen)
