@@ -8,6 +8,7 @@
 #include "host/input.h"
 #include "host/materials.h"
 #include "host/modelcache.h"
+#include "host/processes.h"
 
 // Interfaces the plug-in stores but does not call yet.
 class IHostModelInfo;
@@ -15,7 +16,6 @@ class IHostModelRender;
 class IHostStudioRender;
 class IHostSurface;
 class IHostLocalize;
-class IHostProcesses;
 class IHostGameEvents;
 
 extern IHostFileSystem* g_pHostFiles;
