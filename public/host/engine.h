@@ -1,4 +1,4 @@
-// The engine client: console commands and level state.
+// The engine client: console and client commands, players and level state.
 #pragma once
 
 class IHostEngineClient
@@ -7,9 +7,14 @@ public:
     virtual ~IHostEngineClient() = default;
     // Runs a console command text as if typed at the console.
     virtual void ClientCmd_Unrestricted(const char* command) = 0;
+    // The level state: whether a level is in progress.
     virtual bool IsInGame() = 0;
     virtual const char* GetLevelName() = 0;
     virtual void GetScreenSize(int& width, int& height) = 0;
+    // Sends a command to the game's client code rather than to the console.
+    virtual void SendClientCommand(const char* command) = 0;
+    // Players in the current game; 1 in a single-player game.
+    virtual int GetPlayerCount() = 0;
 };
 
 // Per-frame globals of the client.

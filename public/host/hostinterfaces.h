@@ -5,6 +5,7 @@
 #include "host/convars.h"
 #include "host/engine.h"
 #include "host/filesystem.h"
+#include "host/gameevents.h"
 #include "host/input.h"
 #include "host/materials.h"
 #include "host/modelcache.h"
@@ -16,7 +17,6 @@ class IHostModelRender;
 class IHostStudioRender;
 class IHostSurface;
 class IHostLocalize;
-class IHostGameEvents;
 
 extern IHostFileSystem* g_pHostFiles;
 extern IHostEngineClient* g_pHostEngine;

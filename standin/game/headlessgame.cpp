@@ -1,10 +1,93 @@
 #include "standin/game/headlessgame.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "foundation/convar.h"
+#include "standin/keel/testcontrol.h"
 
 namespace standin {
+
+// ---- Messages, events, frames --------------------------------------------------------
+
+std::vector<std::string> HostMessages::Of(HostMessage::Kind kind) const
+{
+    std::vector<std::string> texts;
+    for (const HostMessage& message : m_Messages)
+    {
+        if (message.kind == kind)
+            texts.push_back(message.text);
+    }
+    return texts;
+}
+
+std::vector<std::string> HostMessages::Described() const
+{
+    std::vector<std::string> described;
+    for (const HostMessage& message : m_Messages)
+    {
+        const char* prefix = message.kind == HostMessage::Kind::ConsoleCommand  ? "console "
+                             : message.kind == HostMessage::Kind::ClientCommand ? "client "
+                                                                                : "event ";
+        described.push_back(prefix + message.text);
+    }
+    return described;
+}
+
+class GameEvents::Event final : public IHostGameEvent
+{
+public:
+    explicit Event(std::string name) : m_Name(std::move(name)) {}
+    const char* GetName() const override { return m_Name.c_str(); }
+
+private:
+    std::string m_Name;
+};
+
+GameEvents::~GameEvents()
+{
+    for (auto& live : m_Live)
+        delete live.second;
+}
+
+IHostGameEvent* GameEvents::CreateEvent(const char* name, bool force, int* serial)
+{
+    const std::string eventName = name ? name : "";
+    const bool created = force || m_Unheard.count(eventName) == 0;
+    m_Creations.push_back({eventName, force, serial != nullptr, created});
+    if (!created)
+        return nullptr;
+    if (serial)
+        *serial = m_NextSerial++;
+    Event* event = new Event(eventName);
+    m_Live[event] = event;
+    return event;
+}
+
+bool GameEvents::FireEvent(IHostGameEvent* event)
+{
+    auto live = m_Live.find(event);
+    if (live == m_Live.end())
+    {
+        ++m_BadFires;
+        return false;
+    }
+    Event* const fired = live->second;
+    m_Messages.Add(HostMessage::Kind::GameEvent, fired->GetName());
+    m_Live.erase(live);
+    delete fired;
+    return true;
+}
+
+void FrameGlobals::NextFrame(float frameTime)
+{
+    ++m_FrameCount;
+    m_FrameTime = frameTime;
+    m_CurrentTime += frameTime;
+    keeltest::AdvanceClock(frameTime);
+}
+
+// ---- Console variables -------------------------------------------------------------------
 
 struct ConsoleVars::OwnedVar
 {
@@ -24,7 +107,52 @@ struct ConsoleVars::QueuedSet
     float floatValue;
 };
 
-ConsoleVars::ConsoleVars() = default;
+namespace {
+
+// The standard variables themselves: made once and never freed, like the
+// game's, which outlive every module that holds a reference to one.
+std::map<std::string, ConVar*>& HostVariables()
+{
+    static std::map<std::string, ConVar*>* variables = [] {
+        auto* made = new std::map<std::string, ConVar*>;
+        for (const ConsoleVars::HostVariable& variable : ConsoleVars::HostVariableNames())
+            (*made)[variable.name] = new ConVar(variable.name, variable.defaultValue, FCVAR_UNREGISTERED);
+        return made;
+    }();
+    return *variables;
+}
+
+}  // namespace
+
+const std::vector<ConsoleVars::HostVariable>& ConsoleVars::HostVariableNames()
+{
+    // The game's variables that the editor's frame and tool runs read or set;
+    // the values are the game's usual ones ("mat_queue_mode" -1: the game
+    // picks the mode).
+    static const std::vector<HostVariable> names = {
+        {"developer", "0"},
+        {"mat_queue_mode", "-1"},
+        {"in_forceuser", "0"},
+        {"cellwright_active", "0"},
+        {"cellwright_play_sounds", "1"},
+    };
+    return names;
+}
+
+ConsoleVars::ConsoleVars()
+{
+    // Putting the values back is no change that a bound registry hears of.
+    IHostConsoleVars* const bound = g_pHostConsoleVars;
+    g_pHostConsoleVars = nullptr;
+    for (auto& variable : HostVariables())
+    {
+        ConVar& var = *variable.second;
+        if (strcmp(var.GetString(), var.GetDefault()) != 0)
+            var.Revert();
+    }
+    g_pHostConsoleVars = bound;
+}
+
 ConsoleVars::~ConsoleVars() = default;
 
 ConVar& ConsoleVars::AddVar(const std::string& name, const std::string& defaultValue, int flags,
@@ -43,7 +171,8 @@ ConVar& ConsoleVars::AddVar(const std::string& name, const std::string& defaultV
 
 void ConsoleVars::RemoveVar(const std::string& name)
 {
-    m_Vars.erase(name);
+    if (m_Vars.erase(name) == 0 && HostVariables().count(name) != 0)
+        m_HiddenHostVariables.insert(name);
 }
 
 ConVar* ConsoleVars::FindVar(const char* name)
@@ -52,6 +181,9 @@ ConVar* ConsoleVars::FindVar(const char* name)
     auto found = m_Vars.find(key);
     if (found != m_Vars.end())
         return found->second->var.get();
+    auto standard = HostVariables().find(key);
+    if (standard != HostVariables().end() && m_HiddenHostVariables.count(key) == 0)
+        return standard->second;
     for (ConCommandBase* entry : m_Registered)
     {
         if (!entry->IsCommandEntry() && key == entry->Name())
@@ -172,7 +304,9 @@ void HeadlessGame::Bind()
     g_pHostFrameGlobals = &m_Frame;
     g_pHostInput = &m_Input;
     g_pHostModelCache = &m_ModelCache;
+    g_pHostProcesses = &m_Processes;
     g_pHostConsoleVars = &m_Vars;
+    g_pHostGameEvents = &m_Events;
     m_Bound = true;
 }
 
@@ -184,7 +318,9 @@ void HeadlessGame::Unbind()
     g_pHostFrameGlobals = nullptr;
     g_pHostInput = nullptr;
     g_pHostModelCache = nullptr;
+    g_pHostProcesses = nullptr;
     g_pHostConsoleVars = nullptr;
+    g_pHostGameEvents = nullptr;
     m_Bound = false;
 }
 

@@ -12,15 +12,47 @@
 #include "host/hostpanel.h"
 #include "standin/game/filesystem_standin.h"
 #include "standin/game/modelcache_standin.h"
+#include "standin/game/process_standin.h"
 #include "standin/game/render_standin.h"
 
 namespace standin {
 
-// Records every console command the plug-in sends.
+// What the plug-in told the game, in the order it did: console commands,
+// client commands and fired game events.
+struct HostMessage
+{
+    enum class Kind { ConsoleCommand, ClientCommand, GameEvent };
+    Kind kind;
+    std::string text;
+};
+
+class HostMessages
+{
+public:
+    void Add(HostMessage::Kind kind, const char* text) { m_Messages.push_back({kind, text ? text : ""}); }
+    void Clear() { m_Messages.clear(); }
+
+    const std::vector<HostMessage>& All() const { return m_Messages; }
+    // The texts of one kind, in order.
+    std::vector<std::string> Of(HostMessage::Kind kind) const;
+    // Every message as "console <text>", "client <text>" or "event <name>".
+    std::vector<std::string> Described() const;
+
+private:
+    std::vector<HostMessage> m_Messages;
+};
+
+// Records the commands the plug-in sends and answers the player and level
+// state a test sets.
 class EngineClient final : public IHostEngineClient
 {
 public:
-    void ClientCmd_Unrestricted(const char* command) override { m_Commands.emplace_back(command ? command : ""); }
+    explicit EngineClient(HostMessages& messages) : m_Messages(messages) {}
+
+    void ClientCmd_Unrestricted(const char* command) override
+    {
+        m_Messages.Add(HostMessage::Kind::ConsoleCommand, command);
+    }
     bool IsInGame() override { return m_InGame; }
     const char* GetLevelName() override { return m_LevelName.c_str(); }
     void GetScreenSize(int& width, int& height) override
@@ -28,24 +60,78 @@ public:
         width = m_ScreenWidth;
         height = m_ScreenHeight;
     }
+    void SendClientCommand(const char* command) override { m_Messages.Add(HostMessage::Kind::ClientCommand, command); }
+    int GetPlayerCount() override { return m_PlayerCount; }
 
-    const std::vector<std::string>& Commands() const { return m_Commands; }
-    void ClearCommands() { m_Commands.clear(); }
+    // Console commands, then client commands, each in order; the game's
+    // Messages() has both and the game events interleaved.
+    std::vector<std::string> Commands() const { return m_Messages.Of(HostMessage::Kind::ConsoleCommand); }
+    std::vector<std::string> ClientCommands() const { return m_Messages.Of(HostMessage::Kind::ClientCommand); }
     void SetInGame(bool inGame) { m_InGame = inGame; }
     void SetScreenSize(int width, int height)
     {
         m_ScreenWidth = width;
         m_ScreenHeight = height;
     }
+    // 1 (single player) until set; more than 1 makes a multiplayer game.
+    void SetPlayerCount(int players) { m_PlayerCount = players; }
 
 private:
-    std::vector<std::string> m_Commands;
+    HostMessages& m_Messages;
     bool m_InGame = false;
     std::string m_LevelName;
     int m_ScreenWidth = 1024, m_ScreenHeight = 768;
+    int m_PlayerCount = 1;
 };
 
-// Frame count and time as a test or the driver script sets them.
+// Game events: creates answer an event unless a test made its name unheard;
+// fires are recorded with the game's other messages.
+class GameEvents final : public IHostGameEvents
+{
+public:
+    explicit GameEvents(HostMessages& messages) : m_Messages(messages) {}
+    ~GameEvents() override;
+    GameEvents(const GameEvents&) = delete;
+    GameEvents& operator=(const GameEvents&) = delete;
+
+    IHostGameEvent* CreateEvent(const char* name, bool force, int* serial) override;
+    bool FireEvent(IHostGameEvent* event) override;
+
+    // Test hooks.
+    // Creates of this name answer null unless forced, as for an event that
+    // nobody listens to.
+    void SetUnheard(const std::string& name) { m_Unheard.insert(name); }
+
+    struct Creation
+    {
+        std::string name;
+        bool force;
+        bool serialAsked;
+        bool created;  // an event was handed out
+    };
+    const std::vector<Creation>& Creations() const { return m_Creations; }
+    std::vector<std::string> Fired() const { return m_Messages.Of(HostMessage::Kind::GameEvent); }
+    // Events handed out and never fired: the plug-in lost them.
+    int UnfiredCount() const { return int(m_Live.size()); }
+    // Fires of an object this host did not hand out, or fired twice.
+    int BadFireCount() const { return m_BadFires; }
+
+private:
+    class Event;
+
+    HostMessages& m_Messages;
+    std::set<std::string> m_Unheard;
+    std::vector<Creation> m_Creations;
+    // Keyed by the pointer handed out, which a wrong fire may have freed.
+    std::map<const IHostGameEvent*, Event*> m_Live;
+    int m_NextSerial = 1;
+    int m_BadFires = 0;
+};
+
+// Frame count and time as a test or the driver script sets them. Each new
+// frame advances the runtime's clock by the frame time too, so that code
+// timed by the clock (Plat_FloatTime) and code timed by frames agree while a
+// test uses the manual clock.
 class FrameGlobals final : public IHostFrameGlobals
 {
 public:
@@ -53,12 +139,7 @@ public:
     float FrameTime() override { return m_FrameTime; }
     double CurrentTime() override { return m_CurrentTime; }
 
-    void NextFrame(float frameTime)
-    {
-        ++m_FrameCount;
-        m_FrameTime = frameTime;
-        m_CurrentTime += frameTime;
-    }
+    void NextFrame(float frameTime);
 
 private:
     int m_FrameCount = 0;
@@ -91,22 +172,31 @@ private:
     std::set<int> m_Held;
 };
 
-// The GUI panel handed to the plug-in's Init; records the cursor codes set.
+// The GUI panel handed to the plug-in's Init; records the cursor codes set
+// and the sounds played.
 class HostPanel final : public IHostPanel
 {
 public:
     void SetCursor(int cursorCode) override { m_Cursors.push_back(cursorCode); }
+    void PlaySound(const char* soundName) override { m_Sounds.emplace_back(soundName ? soundName : ""); }
 
     const std::vector<int>& Cursors() const { return m_Cursors; }
+    const std::vector<std::string>& Sounds() const { return m_Sounds; }
 
 private:
     std::vector<int> m_Cursors;
+    std::vector<std::string> m_Sounds;
 };
 
 // Console-variable registry. The host's own variables are objects of the
-// plug-in's ConVar class, created by AddVar and owned here; FindVar also finds
-// the variables a module registered. Changes of material-thread variables
-// are queued while a test says direct changes are not allowed.
+// plug-in's ConVar class. The game's standard ones (HostVariableNames) live
+// as long as the process, as in the game, so that a reference the plug-in
+// binds once stays good from one headless game to the next; each new registry
+// puts them back to their defaults. A test adds variables of its own with
+// AddVar (owned here, and found before a standard one of the same name);
+// FindVar also finds the variables a module registered. Changes of
+// material-thread variables are queued while a test says direct changes are
+// not allowed.
 class ConsoleVars final : public IHostConsoleVars
 {
 public:
@@ -130,10 +220,19 @@ public:
     void ApplyRegisteredValues() override;
 
     // Test hooks.
+    // The standard host variables, and their values at the start of a game.
+    struct HostVariable
+    {
+        const char* name;
+        const char* defaultValue;
+    };
+    static const std::vector<HostVariable>& HostVariableNames();
     // A host variable (replacing one of the same name); the flags given are
     // kept, and it never joins the plug-in's registration list.
     ConVar& AddVar(const std::string& name, const std::string& defaultValue, int flags = 0,
                    const std::string& help = "");
+    // Removes a variable that AddVar made; a standard variable is hidden from
+    // this registry instead, so that lookups miss it.
     void RemoveVar(const std::string& name);
 
     struct ChangeNotice
@@ -160,6 +259,7 @@ private:
     struct QueuedSet;
 
     std::map<std::string, std::unique_ptr<OwnedVar>> m_Vars;
+    std::set<std::string> m_HiddenHostVariables;
     std::vector<ConCommandBase*> m_Registered;
     std::vector<int> m_RegisteredOwners;
     int m_NextOwnerToken = 1;
@@ -186,6 +286,10 @@ public:
 
     FileSystem& Files() { return m_Files; }
     EngineClient& Engine() { return m_Engine; }
+    GameEvents& Events() { return m_Events; }
+    Processes& ProcessUtilities() { return m_Processes; }
+    // Console commands, client commands and game events in the order sent.
+    HostMessages& Messages() { return m_Messages; }
     MaterialSystem& Materials() { return m_Materials; }
     RenderContext& Render() { return m_Materials.Context(); }
     FrameGlobals& Frame() { return m_Frame; }
@@ -196,8 +300,11 @@ public:
     HostPanel& Panel() { return m_Panel; }
 
 private:
+    HostMessages m_Messages;
     FileSystem m_Files;
-    EngineClient m_Engine;
+    EngineClient m_Engine{m_Messages};
+    GameEvents m_Events{m_Messages};
+    Processes m_Processes;
     MaterialSystem m_Materials;
     FrameGlobals m_Frame;
     Input m_Input;
