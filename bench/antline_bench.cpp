@@ -13,6 +13,7 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemtables.h"
 #include "foundation/utlbuffer.h"
+#include "tests/support/editorworld.h"
 
 namespace {
 
@@ -31,15 +32,14 @@ void BuildChamber()
 {
     // Each frame shares a tenth of a second among the route searches.
     g_flEditorFrameDelta = 0.1;
+    // No main window, and so no view, is open.
+    editorworld::Clear();
+    editorworld::SetMainWindowExists(false);
     CVoxelTestChamber& chamber = g_VoxelTestChamber;
     chamber.ResetGrid();
     chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
-    Factory().Clear();
-    Factory().ClearItemDefinitions();
     CUtlBuffer text;
     text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
-    Factory().BuildPropertyTable();
-    Factory().BuildConnectionTypeTable();
     Factory().ReadItemDefinitions(text);
     // Receivers in reverse order, so that routes have to cross each other.
     for (int i = 0; i < kConnections; ++i)

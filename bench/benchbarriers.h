@@ -11,7 +11,6 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
-#include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
 
 namespace benchbarriers {
@@ -47,11 +46,10 @@ ItemClass "ItemBarrierExtent"
 }
 )";
 
-// Registers the item classes, then reads the two barrier definitions.
+// Adds the two barrier definitions to those read; the classes are those of
+// a cleared editor world.
 inline void ReadDefinitions()
 {
-    InstallItemClasses();
-    g_EditorItemFactory.RegisterItemClasses();
     CUtlBuffer text;
     text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
     g_EditorItemFactory.ReadItemDefinitions(text);

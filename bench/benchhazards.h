@@ -1,7 +1,6 @@
 // Hazard fields for the benchmarks: fizzlers and laser fields standing on the
 // floor of the largest chamber, each reaching across its whole width with
-// its two far ends. Include it in one source of a benchmark program only: it
-// holds the far end's bodies.
+// its two far ends.
 #pragma once
 
 #include <string.h>
@@ -11,30 +10,10 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
-#include "cellwright/items/classes/itembarrierhazardextent.h"
-#include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
-
-// Bodies of the far end, not built yet: it stays where its field puts it
-// and takes the field that links to it. Delete these once it is built.
-void CItemBarrierHazardExtent::OrientToSurface(const IntVector3D&, const IntVector3D&) {}
-void CItemBarrierHazardExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
-                                       const IntVector3D& oldAngles, const IntVector3D& newVoxel,
-                                       const QVector3D& newOffset, const IntVector3D& newAngles)
-{
-    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
-}
-void CItemBarrierHazardExtent::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
-{
-    CEditorItemBase::AddInputConnection(connection, fromFile);
-    if (connection->GetType() == CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
-        m_pHazard = dynamic_cast<CItemBarrierHazard*>(connection->GetSender());
-}
-void CItemBarrierHazardExtent::UpdateModelPosition() {}
 
 namespace benchhazards {
 
@@ -69,17 +48,13 @@ inline const char* const kDefinitions = R"(ItemData
     }
 })";
 
-// Adds the field and far-end definitions to those read and registers the
-// far end's class.
+// Adds the field and far-end definitions to those read; the classes are
+// those of a cleared editor world.
 inline void ReadDefinitions()
 {
-    CEditorItemFactory& factory = g_EditorItemFactory;
-    InstallItemClasses();
-    factory.RegisterItemClasses();
-    factory.RegisterItemClass("itembarrierhazardextent", &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazardExtent>);
     CUtlBuffer text;
     text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
-    factory.ReadItemDefinitions(text);
+    g_EditorItemFactory.ReadItemDefinitions(text);
 }
 
 // count fields on the floor, one every other row from y = firstRow, facing

@@ -7,7 +7,6 @@
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
 
 namespace benchitems {
@@ -40,16 +39,13 @@ inline const char* const kDefinitions = R"(ItemData
 
 // Replaces every item with itemCount items and connectionCount standard
 // connections (at most one per button), in a chamber of the largest size.
+// The item classes and tables are those of a cleared editor world.
 inline void PlaceItems(int itemCount, int connectionCount)
 {
     CEditorItemFactory& manager = g_EditorItemFactory;
     manager.Clear();
     if (manager.GetItemDefinitionCount() == 0)
     {
-        InstallItemClasses();
-        manager.RegisterItemClasses();
-        manager.BuildPropertyTable();
-        manager.BuildConnectionTypeTable();
         CUtlBuffer text;
         text.WriteBytes(kDefinitions, int(std::string(kDefinitions).size()));
         manager.ReadItemDefinitions(text);

@@ -6,12 +6,15 @@
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "tests/support/editorworld.h"
 
 static void BM_UndoRedoWholeChamber(benchmark::State& state)
 {
     CVoxelTestChamber& chamber = g_VoxelTestChamber;
     CEditorActionManager* manager = CEditorActionManager::GetInstance();
-    manager->Clear();
+    // No main window is open to be told of the changes.
+    editorworld::Clear();
+    editorworld::SetMainWindowExists(false);
     chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
     int actions = 0;
     for (int x = 0; x < kMaxChamberSize; ++x)

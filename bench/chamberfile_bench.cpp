@@ -17,6 +17,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "standin/game/headlessgame.h"
+#include "tests/support/editorworld.h"
 
 namespace {
 
@@ -168,6 +169,9 @@ BENCHMARK_CAPTURE(ReadLargestChamberFile, Items, kItemCount)
 
 int main(int argc, char** argv)
 {
+    // No main window, and so no view, is open.
+    editorworld::Clear();
+    editorworld::SetMainWindowExists(false);
     g_flEditorFrameDelta = 0.016;  // a 60 Hz frame
     return RunBenchmarksWithRatios(
         argc, argv,

@@ -5,6 +5,7 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
+#include "tests/support/editorworld.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ static void BM_PushWallAtLowBorderOfFullChamber(benchmark::State& state)
 {
     CVoxelTestChamber& chamber = g_VoxelTestChamber;
     CEditorActionManager* manager = CEditorActionManager::GetInstance();
-    manager->Clear();
+    // No main window, and so no view, is open.
+    editorworld::Clear();
+    editorworld::SetMainWindowExists(false);
     BuildChamber(chamber);
     for (auto _ : state)
     {

@@ -12,6 +12,7 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "tests/support/editorworld.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ constexpr int kConnectionCount = 40;
 
 void BuildChamber()
 {
+    // No main window, and so no view, is open.
+    editorworld::Clear();
+    editorworld::SetMainWindowExists(false);
     g_flEditorFrameDelta = 0.016;  // a 60 Hz frame
     benchitems::PlaceItems(kItemCount, kConnectionCount);
     g_EditorItemFactory.Update();

@@ -20,7 +20,6 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxdocument.h"
-#include "cellwright/export/mapexport.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -28,6 +27,7 @@
 #include "bench/ratioreport.h"
 #include "foundation/utlbuffer.h"
 #include "keel/memalloc.h"
+#include "tests/support/editorworld.h"
 
 // The antlines search no routes here, so they write nothing and ask for no
 // indicator panels.
@@ -154,11 +154,8 @@ CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 
 void ReadDefinitions()
 {
-    InstallMapExport();
     CUtlBuffer text;
     text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
-    Factory().BuildPropertyTable();
-    Factory().BuildConnectionTypeTable();
     Factory().ReadItemDefinitions(text);
     benchbarriers::ReadDefinitions();
 }
@@ -173,6 +170,10 @@ CEditorItemBase* AddOnFloor(const char* type, int x, int y)
 // 40 connections, then the six hazard fields and the ten barriers.
 void BuildChamber()
 {
+    // A cleared editor world has the map export and the item classes; no
+    // main window, and so no view, is open.
+    editorworld::Clear();
+    editorworld::SetMainWindowExists(false);
     CVoxelTestChamber& chamber = g_VoxelTestChamber;
     chamber.ResetGrid();
     chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
@@ -185,8 +186,6 @@ void BuildChamber()
         for (int y = 0; y < 5; ++y)
             chamber.CellAt(IntVector3D(x, y, 0)).gooState = 2;
 
-    Factory().Clear();
-    Factory().ClearItemDefinitions();
     ReadDefinitions();
     for (int i = 0; i < 30; ++i)
         AddOnFloor("ITEM_GOO", i % 6, i / 6);

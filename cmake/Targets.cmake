@@ -80,7 +80,7 @@ function(cw_add_tests)
     set(target ${ARG_LABEL}_${stem})
     add_executable(${target} ${source})
     cw_apply_common(${target})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} cw_test_support)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} cw_test_support cw_test_main)
     # Fixtures are found from the source root; __FILE__ may be relative when
     # the compiler cache rewrites paths.
     target_compile_definitions(${target} PRIVATE CW_SOURCE_ROOT="${CW_ROOT}")

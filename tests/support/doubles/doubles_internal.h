@@ -1,5 +1,5 @@
-// What the doubles' files share among themselves: each resets its own
-// stand-in state when the editor world is cleared.
+// What the doubles and the editorworld helpers share among themselves: each
+// resets its own stand-in state when the editor world is cleared.
 #pragma once
 
 class QEvent;
@@ -18,6 +18,8 @@ void ResetUIManager();
 void RestartTextureRegistration(int nextIndex);
 // Registers the far-end double under the far end's class name.
 void RegisterHazardExtentDouble();
+// Forgets the arc heights the catapults were given.
+void ClearCatapultHeights();
 
 // Records one call of a view or main window input handler with the fields
 // of the event's class (see editorworld::HandledEvents).

@@ -4,7 +4,6 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
 namespace {

@@ -1,8 +1,7 @@
-// Doubles of the item manager's definition look-ups, item and connection
-// management, and of the item operations not built yet. They act on real
-// items, which the item manager creates from definitions; what a test says
-// about an item beyond its definition (connection limits, trace blocking,
-// extra voxels) is kept beside the item.
+// The editorworld helpers on the editor's own item manager: items of the
+// test's making are real items, created from definitions the helpers write;
+// what a test says about an item beyond its definition (connection limits,
+// trace blocking, extra voxels) is kept beside the item.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -19,7 +18,6 @@
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/classes/itemcatapult.h"
 #include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
 #include "keel/dbg.h"
@@ -39,19 +37,40 @@ struct ItemSide
     std::vector<std::pair<IntVector3D, IntVector3D>> surfacePlacements;
 };
 
-std::map<const CEditorItemBase*, ItemSide> g_Sides;
 // Items of the test's making are built as this class (see CTestItem).
 constexpr const char* kTestItemClass = "TestItem";
-// Items in the order the item manager set them up.
-std::vector<const CEditorItemBase*> g_SetUpOrder;
 
-ItemSide& SideOf(const CEditorItemBase* item) { return g_Sides[item]; }
+// What the helpers note of the items, never destroyed: the item manager is a
+// global too, and the items it still holds at exit come here as they go,
+// whichever of the two globals the program would have destroyed first.
+struct ItemRecords
+{
+    std::map<const CEditorItemBase*, ItemSide> sides;
+    // Items in the order the item manager set them up.
+    std::vector<const CEditorItemBase*> setUpOrder;
+};
+
+ItemRecords& Records()
+{
+    static ItemRecords* const records = new ItemRecords;
+    return *records;
+}
+
+ItemSide& SideOf(const CEditorItemBase* item) { return Records().sides[item]; }
+
+// Null for an item the helpers noted nothing of.
+const ItemSide* FindSide(const CEditorItemBase* item)
+{
+    const auto& sides = Records().sides;
+    const auto found = sides.find(item);
+    return found == sides.end() ? nullptr : &found->second;
+}
 
 const editorworld::ItemSpec& SpecOf(const CEditorItemBase* item)
 {
     static const editorworld::ItemSpec plain;
-    const auto found = g_Sides.find(item);
-    return found == g_Sides.end() ? plain : found->second.spec;
+    const ItemSide* side = FindSide(item);
+    return side ? side->spec : plain;
 }
 
 // Has the item manager read definition text holding these "Item" blocks.
@@ -126,8 +145,10 @@ std::string DefinitionText(const editorworld::ItemSpec& spec)
 
 void ForgetItem(const CEditorItemBase* item)
 {
-    g_Sides.erase(item);
-    g_SetUpOrder.erase(std::remove(g_SetUpOrder.begin(), g_SetUpOrder.end(), item), g_SetUpOrder.end());
+    ItemRecords& records = Records();
+    records.sides.erase(item);
+    auto& order = records.setUpOrder;
+    order.erase(std::remove(order.begin(), order.end(), item), order.end());
 }
 
 // Angles that stand an item on a surface with that up vector.
@@ -153,8 +174,9 @@ public:
     // noted there.
     void RefreshOccupiedVoxels() override
     {
-        if (std::find(g_SetUpOrder.begin(), g_SetUpOrder.end(), this) == g_SetUpOrder.end())
-            g_SetUpOrder.push_back(this);
+        auto& order = Records().setUpOrder;
+        if (std::find(order.begin(), order.end(), this) == order.end())
+            order.push_back(this);
         CEditorItemBase::RefreshOccupiedVoxels();
     }
 
@@ -185,16 +207,6 @@ public:
 
 }  // namespace
 
-namespace {
-std::map<const CItemCatapult*, float> g_CatapultHeights;
-}
-
-void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
-{
-    if (newHeight)
-        g_CatapultHeights[this] = *newHeight;
-}
-
 namespace editorworld {
 
 CEditorItemBase* AddItem(const ItemSpec& spec)
@@ -222,16 +234,16 @@ CEditorItemConnection* Connect(CEditorItemBase* sender, CEditorItemBase* receive
 std::vector<CreatedItem> CreatedItems()
 {
     std::vector<CreatedItem> created;
-    for (const CEditorItemBase* item : g_SetUpOrder)
+    for (const CEditorItemBase* item : Records().setUpOrder)
     {
-        const auto side = g_Sides.find(item);
-        if (side != g_Sides.end() && side->second.fromSpec)
+        const ItemSide* side = FindSide(item);
+        if (side && side->fromSpec)
             continue;
         CreatedItem record;
         record.type = item->GetTypeName().Text();
         record.voxel = item->GetVoxelPosition();
         record.angles = item->GetAngles();
-        record.linkedItemsRecreated = side != g_Sides.end() && side->second.linkedItemsRecreated;
+        record.linkedItemsRecreated = side && side->linkedItemsRecreated;
         created.push_back(record);
     }
     return created;
@@ -239,14 +251,8 @@ std::vector<CreatedItem> CreatedItems()
 
 std::vector<IntVector3D> MovedTo(const CEditorItemBase* item)
 {
-    const auto side = g_Sides.find(item);
-    return side == g_Sides.end() ? std::vector<IntVector3D>() : side->second.movedTo;
-}
-
-float CatapultHeight(const CItemCatapult* catapult)
-{
-    const auto found = g_CatapultHeights.find(catapult);
-    return found == g_CatapultHeights.end() ? 0.0f : found->second;
+    const ItemSide* side = FindSide(item);
+    return side ? side->movedTo : std::vector<IntVector3D>();
 }
 
 IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection)
@@ -271,9 +277,8 @@ void SetItemDefinitions(const std::vector<std::string>& types)
 
 std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditorItemBase* item)
 {
-    const auto side = g_Sides.find(item);
-    return side == g_Sides.end() ? std::vector<std::pair<IntVector3D, IntVector3D>>()
-                                 : side->second.surfacePlacements;
+    const ItemSide* side = FindSide(item);
+    return side ? side->surfacePlacements : std::vector<std::pair<IntVector3D, IntVector3D>>();
 }
 
 }  // namespace editorworld
@@ -291,9 +296,8 @@ void ClearItems()
     g_EditorItemFactory.BuildPropertyTable();
     g_EditorItemFactory.BuildConnectionTypeTable();
     g_EditorItemFactory.InitEditorSounds();
-    g_Sides.clear();
-    g_SetUpOrder.clear();
-    g_CatapultHeights.clear();
+    Records() = ItemRecords();
+    ClearCatapultHeights();
 }
 
 }  // namespace editorworld_detail
