@@ -82,7 +82,7 @@ LocalHierarchyDef LocalHierarchy(InputReader& in, int bones)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!fuzz::BeginInput(size, 1 << 16))
+    if (!fuzz::BeginInput(size, fuzz::kMaxModelInputBytes))
         return 0;
     InputReader in(data, size);
 

@@ -70,18 +70,13 @@ void AddControllers(StudioModelBuilder& builder, InputReader& in, int bones)
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void AddBone(StudioModelBuilder& builder, InputReader& in, int parent)
 {
-    if (!fuzz::BeginInput(size, 1 << 16))
-        return 0;
-    InputReader in(data, size);
+    builder.Bone(parent, kUsed | (in.Flag() ? BONE_FLAG_DRIVEN_IN_WORLD : 0));
+}
 
-    StudioModelBuilder builder("fuzzed");
-    const int bones = 1 + in.Byte() % kMaxBones;
-    for (int bone = 0; bone < bones; ++bone)
-        builder.Bone(in.Index(bones), kUsed | (in.Flag() ? BONE_FLAG_DRIVEN_IN_WORLD : 0));
+void RunControllers(StudioModelBuilder& builder, InputReader& in, int bones)
+{
     AddControllers(builder, in, bones);
     std::unique_ptr<StudioModelData> model = builder.Build();
     CStudioHdr hdr(model->Header(), nullptr);
@@ -111,5 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     float normalised = 0.0f;
     SetBoneControllerValue(&hdr, AnySlot(in), AnyValue(in, 360), &normalised);
     GetBoneControllerValue(&hdr, AnySlot(in), AnyValue(in, 2));
-    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzz::RunModelInput(data, size, kMaxBones, AddBone, RunControllers);
 }

@@ -52,18 +52,10 @@ void CheckHit(bool hit, const TraceResult& trace, const CStudioHdr& hdr, const S
     FUZZ_CHECK(trace.surfaceName && strcmp(trace.surfaceName, kHitBoxSurfaceName) == 0);
 }
 
-}  // namespace
+void AddBone(StudioModelBuilder& builder, InputReader&, int parent) { builder.Bone(parent, 0); }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void TraceAgainstHitBoxes(StudioModelBuilder& builder, InputReader& in, int bones)
 {
-    if (!fuzz::BeginInput(size, 1 << 16))
-        return 0;
-    InputReader in(data, size);
-
-    StudioModelBuilder builder("fuzzed");
-    const int bones = 1 + in.Byte() % kMaxBones;
-    for (int bone = 0; bone < bones; ++bone)
-        builder.Bone(in.Index(bones), 0);
     std::unique_ptr<StudioModelData> model = builder.Build();
     for (int bone = 0; bone < bones; ++bone)
         SetBoneSurface(*model, bone, int(in.Word()) - 0x8000, in.Byte(), int(in.Word()) - 0x8000);
@@ -112,5 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(face >= -1 && face <= 5);
         }
     }
-    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzz::RunModelInput(data, size, kMaxBones, AddBone, TraceAgainstHitBoxes);
 }

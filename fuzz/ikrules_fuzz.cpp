@@ -90,19 +90,11 @@ AnimationDef Animation(InputReader& in, int bones, int chains, int ruleCount)
     return animation;
 }
 
-}  // namespace
+void AddBone(StudioModelBuilder& builder, InputReader& in, int parent) { builder.Bone(parent, in.Flag() ? kUsed : 0); }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void SolveRules(StudioModelBuilder& builder, InputReader& in, int bones)
 {
-    if (!fuzz::BeginInput(size, 1 << 16))
-        return 0;
     fuzz::BoundGame().Models().ClearCalls();
-    InputReader in(data, size);
-
-    StudioModelBuilder builder("fuzzed");
-    const int bones = 1 + in.Byte() % kMaxBones;
-    for (int bone = 0; bone < bones; ++bone)
-        builder.Bone(in.Index(bones), in.Flag() ? kUsed : 0);
     const int chains = in.Byte() % 4;
     for (int chain = 0; chain < chains; ++chain)
     {
@@ -151,5 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             context.ResolveRuleChains(positions, rotations, matrices, computed);
         }
     }
-    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzz::RunModelInput(data, size, kMaxBones, AddBone, SolveRules);
 }

@@ -186,7 +186,7 @@ void AskTheHeader(InputReader& in, StudioModelHeader& header, const OwnRecords& 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!fuzz::BeginInput(size, 1 << 16))
+    if (!fuzz::BeginInput(size, fuzz::kMaxModelInputBytes))
         return 0;
     standin::ModelCache& cache = fuzz::BoundGame().Models();
     cache.ClearCalls();

@@ -1,6 +1,7 @@
 // The fuzz input as a source of numbers for model data built on the fly, the
-// run-length value streams the model compiler packs animation into, the bone
-// record chains made of them, and the headless game the model cache calls go to.
+// start the fuzzers over such a model share, the run-length value streams the
+// model compiler packs animation into, the bone record chains made of them,
+// and the headless game the model cache calls go to.
 #pragma once
 
 #include <math.h>
@@ -14,7 +15,9 @@
 #include "math/quaternion.h"
 #include "math/vector.h"
 #include "standin/game/headlessgame.h"
+#include "fuzz/fuzzsupport.h"
 #include "tests/support/studioanimencode.h"
+#include "tests/support/studiomodelbuilder.h"
 
 namespace fuzz {
 
@@ -61,6 +64,31 @@ private:
     size_t m_Size;
     size_t m_Position = 0;
 };
+
+// A model of a few bones reads a few hundred bytes: larger inputs are not
+// worth the time of one run.
+constexpr size_t kMaxModelInputBytes = 1 << 16;
+
+// One input of a fuzzer over a model built on the fly. The input, read as
+// numbers, first gives the model 1 to maxBones bones, each with any parent
+// (one of the model's, one just outside, or none), which addBone adds with
+// whatever else it reads of the bone; then tryModel builds the model and
+// tries it.
+//   addBone(StudioModelBuilder&, InputReader&, int parent)
+//   tryModel(StudioModelBuilder&, InputReader&, int bones)
+template <typename AddBone, typename TryModel>
+int RunModelInput(const uint8_t* data, size_t size, int maxBones, AddBone addBone, TryModel tryModel)
+{
+    if (!BeginInput(size, kMaxModelInputBytes))
+        return 0;
+    InputReader in(data, size);
+    studiotest::StudioModelBuilder builder("fuzzed");
+    const int bones = 1 + in.Byte() % maxBones;
+    for (int bone = 0; bone < bones; ++bone)
+        addBone(builder, in, in.Index(bones));
+    tryModel(builder, in, bones);
+    return 0;
+}
 
 // A run-length value stream of a few blocks (or none), each with up to three
 // stored values covering up to five frames, ended by an empty block.

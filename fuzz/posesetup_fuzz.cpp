@@ -157,7 +157,7 @@ void SwitchBlendingVariables(InputReader& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!fuzz::BeginInput(size, 1 << 16))
+    if (!fuzz::BeginInput(size, fuzz::kMaxModelInputBytes))
         return 0;
     fuzz::BoundGame().Models().ClearCalls();
     InputReader in(data, size);

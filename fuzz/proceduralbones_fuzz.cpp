@@ -96,21 +96,14 @@ void SetProcedure(StudioModelData& model, InputReader& in, int bone, int bones, 
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void AddBone(StudioModelBuilder& builder, InputReader& in, int parent)
 {
-    if (!fuzz::BeginInput(size, 1 << 16))
-        return 0;
-    InputReader in(data, size);
+    builder.Bone(parent, in.Flag() ? BONE_FLAG_PROCEDURAL : 0);
+    builder.BonePose(in.Vector(8), AnyRotation(in), RadianAngles(0, 0, 0));
+}
 
-    StudioModelBuilder builder("fuzzed");
-    const int bones = 1 + in.Byte() % kMaxBones;
-    for (int bone = 0; bone < bones; ++bone)
-    {
-        builder.Bone(in.Index(bones), in.Flag() ? BONE_FLAG_PROCEDURAL : 0);
-        builder.BonePose(in.Vector(8), AnyRotation(in), RadianAngles(0, 0, 0));
-    }
+void ComputeProceduralBones(StudioModelBuilder& builder, InputReader& in, int bones)
+{
     const int attachments = in.Byte() % 3;
     for (int i = 0; i < attachments; ++i)
         builder.Attachment(AnyBone(in, bones));
@@ -131,5 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DoProceduralBone(&hdr, bone, access);
     for (int i = in.Byte() % 4; i > 0; --i)
         DoProceduralBone(&hdr, in.Index(bones), access);
-    return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return fuzz::RunModelInput(data, size, kMaxBones, AddBone, ComputeProceduralBones);
 }
