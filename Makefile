@@ -17,23 +17,12 @@ dev-build: deps
 test: dev-build
 	ctest --preset dev -j $(JOBS)
 
-# The library-graph check reads the dev build's objects, so it runs once they
-# are built and before any test: a library that uses one above it fails the
-# check even when every test passes.
-check: dev-build
-	@echo "== layers: every library uses only itself and the libraries below it"
-	python3 scripts/check-layers build/dev
-	ctest --preset dev -j $(JOBS)
-	@echo "== x86: 32-bit deliverable build; its tests run under qemu-i386"
-	cmake --preset x86
-	cmake --build --preset x86 -j $(JOBS)
-	ctest --preset x86 -j $(JOBS)
-	@echo "== plain Release: compiled only, so that warnings the optimiser alone finds fail the check"
-	cmake -S . -B build/plain-release -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build build/plain-release -j $(JOBS)
-	@echo "== fuzz: every reader of outside input replays its seed inputs, then 20 s of fuzzing each"
-	$(MAKE) --no-print-directory fuzz-build
-	bash scripts/run-fuzz build/fuzz 20 $(JOBS)
+# The test command: the dev build with the library-graph check and its tests,
+# the x86 build and its tests, a plain Release compile and a short fuzz pass,
+# each configuration's count printed and the last line the total of them all
+# (scripts/run-check).
+check: deps
+	@bash scripts/run-check $(JOBS) 20
 
 fuzz-build: deps
 	cmake --preset fuzz

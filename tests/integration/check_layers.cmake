@@ -48,31 +48,16 @@ function(build_tree)
   run_checked(${CMAKE_COMMAND} --build ${tree}/build)
 endfunction()
 
-# Runs the check; sets status and output.
-function(check_tree)
-  execute_process(COMMAND ${ROOT}/scripts/check-layers --root ${tree} --nm ${NM} ${tree}/build
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(status ${result} PARENT_SCOPE)
-  set(output "${out}${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/checkexpect.cmake)
 
-# Expects the last check to have refused the tree with that message.
-function(expect_refusal case_name expected)
-  if(NOT status EQUAL 1)
-    message(FATAL_ERROR "${case_name}: the check ended with ${status}:\n${output}")
-  endif()
-  string(FIND "${output}" "${expected}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "${case_name}: no \"${expected}\" in:\n${output}")
-  endif()
-endfunction()
+macro(check_tree)
+  run_tree_check(${ROOT}/scripts/check-layers --root ${tree} --nm ${NM} ${tree}/build)
+endmacro()
 
 run_checked(${CMAKE_COMMAND} -S ${tree} -B ${tree}/build -G Ninja -DCMAKE_BUILD_TYPE=Debug)
 build_tree()
 check_tree()
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the clean tree was refused:\n${output}")
-endif()
+expect_acceptance("the clean tree")
 
 # Core's header reaches up into the item library, core links it, and the
 # libraries are told they form a loop.
