@@ -81,6 +81,7 @@ function(cw_add_tests)
     add_executable(${target} ${source})
     cw_apply_common(${target})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} cw_test_support cw_test_main)
+    target_link_options(${target} PRIVATE ${CW_TEST_LINK_OPTIONS})
     # Fixtures are found from the source root; __FILE__ may be relative when
     # the compiler cache rewrites paths.
     target_compile_definitions(${target} PRIVATE CW_SOURCE_ROOT="${CW_ROOT}")

@@ -31,3 +31,13 @@ endif()
 # Warnings are errors on the project's own code; third-party code (GoogleTest)
 # is built without them.
 set(CW_WARNING_FLAGS -Wall -Wextra -Werror)
+
+# Test programs are many and each links most of the tree; lld links them in
+# about half the time of the default linker. The plug-in and the launcher keep
+# the default linker, so what ships does not depend on lld being there.
+find_program(CW_LLD ld.lld)
+if(CW_LLD)
+  set(CW_TEST_LINK_OPTIONS -fuse-ld=lld)
+else()
+  set(CW_TEST_LINK_OPTIONS)
+endif()
