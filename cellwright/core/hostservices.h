@@ -83,6 +83,14 @@ public:
     // included; null when the host has none.
     virtual const wchar_t* FindLocalizedText(const char* token) const = 0;
 
+    // ---- Settings the widgets read, process-wide ----
+
+    // The key text of the first key binding of an action, e.g. "Ctrl+S";
+    // "key" when the action has no binding.
+    virtual CUtlText GetKeyBindingText(int actionId) const = 0;
+    // Whether menus and the palette open with their short animation.
+    virtual bool AreUIAnimationsEnabled() const = 0;
+
     // ---- The main window ----
 
     // Whether the main window exists; the operations below but the cursor

@@ -4,7 +4,9 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/ui/editoruilabel.h"
+#include "cellwright/ui/editoruimenu.h"
 #include "cellwright/ui/editoruipushbutton.h"
+#include "cellwright/ui/uiviewservices.h"
 
 CEditorUIManager* g_pEditorUIManager = nullptr;
 
@@ -44,6 +46,12 @@ void DeleteAll(CUtlDynArray<T*>& objects)
 }  // namespace
 
 IEditorUIViewServices* GetUIViewServices() { return g_pEditorUIManager ? g_pEditorUIManager->GetViewServices() : nullptr; }
+
+int GetUITextureId(const char* fileName)
+{
+    IEditorUIViewServices* view = GetUIViewServices();
+    return view ? view->GetTextureId(fileName) : 0;
+}
 
 CEditorUIManager::CEditorUIManager(IEditorUIViewServices* view) : m_pView(view) {}
 
@@ -171,4 +179,17 @@ CEditorUIPushButton* CEditorUIManager::CreatePushButton()
     CEditorUIPushButton* button = new CEditorUIPushButton;
     m_Widgets.AddToTail(button);
     return button;
+}
+
+CEditorUIMenu* CEditorUIManager::CreateMenu()
+{
+    CEditorUIMenu* menu = new CEditorUIMenu;
+    menu->Clear();
+    m_Menus.AddToTail(menu);
+    return menu;
+}
+
+CUtlText CEditorUIManager::GetErrorText(int bit) const
+{
+    return bit >= 0 && bit < kItemErrorBitCount ? m_ErrorTokens[bit] : CUtlText();
 }

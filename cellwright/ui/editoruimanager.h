@@ -110,6 +110,9 @@ public:
     // Top-level widgets, which take part in dispatch after those made before.
     CEditorUIPanel* CreatePanel();
     CEditorUIPushButton* CreatePushButton();
+    // A pop-up menu, empty and inactive, that takes part in dispatch after
+    // the menus made before it.
+    CEditorUIMenu* CreateMenu();
 
     // ---- Frame ----
 
@@ -119,6 +122,9 @@ public:
     void Think() CW_LINK_SEAM;
 
     // ---- Context menus ----
+
+    // The localisation token of an item error bit 0..4; empty for any other.
+    CUtlText GetErrorText(int bit) const;
 
     // Opens the context menu that asks which kind of connection into the
     // tractor beam to make; choosing an entry creates it between the two.
@@ -197,3 +203,5 @@ extern CEditorUIManager* g_pEditorUIManager;
 // The view the widgets draw in, through the UI manager; null while either is
 // missing.
 IEditorUIViewServices* GetUIViewServices();
+// The view's texture id of an image by file name; 0 (no image) without a view.
+int GetUITextureId(const char* fileName);

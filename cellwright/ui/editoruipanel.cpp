@@ -21,7 +21,13 @@ CEditorUIPanel::CEditorUIPanel()
         colour = kWhite;
 }
 
-CEditorUIPanel::~CEditorUIPanel() = default;
+CEditorUIPanel::~CEditorUIPanel()
+{
+    // A widget destroyed mid-drag (a menu cleared while its entry is held)
+    // must not stay behind in the capture slot.
+    if (m_bCaptured && g_pEditorUIManager && g_pEditorUIManager->GetCapturedWidget() == this)
+        g_pEditorUIManager->SetCapturedWidget(nullptr);
+}
 
 void CEditorUIPanel::Paint()
 {

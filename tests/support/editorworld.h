@@ -20,7 +20,6 @@
 class CEditorItemBase;
 class CEditorItemConnection;
 class CItemCatapult;
-class CEditorUISubMenuItem;
 class CPuzzleModel;
 class IHostMaterial;
 
@@ -180,11 +179,19 @@ const std::vector<EditorCursorHandle>& CursorShapesShown();
 // high in any font but 0, in which every text measures 0 x 0.
 constexpr int kTextPixelsPerChar = 7;
 constexpr int kTextPixelHeight = 14;
+// Texts in the host font with that handle measure this high instead.
+void SetFontTextHeight(int fontHandle, int height);
 // The host's translation of a localisation token, "#" included; tokens not
 // set have none.
 void SetTranslation(const std::string& token, const std::wstring& text);
+// The key text of an action's binding; actions not set answer "key", as
+// actions without a binding do.
+void SetKeyBindingText(int actionId, const std::string& text);
+// The UI-animations setting; on after ResetEntryObject.
+void SetUIAnimationsEnabled(bool enabled);
 // A fresh drawing state, no textures, no models, no sounds played, no
-// sequence information, no cursors and no translations; names registered
+// sequence information, no cursors, no translations, no key texts, the
+// standard text height in every font and UI animations on; names registered
 // next get the texture index 1 (0 is the entry object's plain white texture)
 // and the model index 1.
 void ResetEntryObject();
@@ -285,10 +292,6 @@ void SetEventHandlerHook(std::function<void(const HandledEvent&)> hook);
 void ClearHandledEvents();
 
 // ---- Widgets -------------------------------------------------------------------------
-
-// A menu entry of its own, for buttons to report their activation to: the
-// entry fires its activation callback and plays the select sound.
-std::unique_ptr<CEditorUISubMenuItem> NewMenuEntry();
 
 // Whether the editor has its main window (and with it the viewport); it has
 // until a test says otherwise.

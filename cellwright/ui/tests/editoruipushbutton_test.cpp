@@ -121,7 +121,7 @@ TEST_F(PushButtonTest, HoverShowsOnlyWhileNoWidgetHoldsTheCapture)
 TEST_F(PushButtonTest, SoundsAndTheOwnerEntryGoWithTheActivation)
 {
     m_Button->SetCallback(UI_CALLBACK_MOVED, uitest::LogCallback);
-    std::unique_ptr<CEditorUISubMenuItem> entry = editorworld::NewMenuEntry();
+    auto entry = std::make_unique<CEditorUISubMenuItem>("#QUINDLE2_Trialsmith_Entry", nullptr);
     entry->SetCallback(UI_CALLBACK_ACTIVATED, [](CEditorUIPanel*, const UIWidgetCallbackArgs&) {
         Log().push_back("entry");
     });
@@ -197,7 +197,7 @@ TEST_F(CheckBoxTest, StartsAsA16PixelIdleUncheckedBox)
 
 TEST_F(CheckBoxTest, ClicksFromPartialGiveUncheckedCheckedUncheckedWithTheOwnerEntry)
 {
-    std::unique_ptr<CEditorUISubMenuItem> entry = editorworld::NewMenuEntry();
+    auto entry = std::make_unique<CEditorUISubMenuItem>("#QUINDLE2_Trialsmith_Entry", nullptr);
     entry->SetCallback(UI_CALLBACK_ACTIVATED, [](CEditorUIPanel*, const UIWidgetCallbackArgs&) {
         Log().push_back("entry");
     });

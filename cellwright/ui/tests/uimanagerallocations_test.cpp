@@ -2,9 +2,14 @@
 // its count of live blocks sees the widgets and label texts too.
 #include <gtest/gtest.h>
 
+#include "cellwright/ui/editoruicheckbox.h"
 #include "cellwright/ui/editoruilabel.h"
 #include "cellwright/ui/editoruimanager.h"
+#include "cellwright/ui/editoruimenu.h"
 #include "cellwright/ui/editoruipushbutton.h"
+#include "cellwright/ui/editoruisubmenu.h"
+#include "cellwright/ui/editoruisubmenuitem.h"
+#include "cellwright/ui/editoruitimeritem.h"
 #include "cellwright/ui/tests/uitestworld.h"
 #include "standin/keel/testcontrol.h"
 
@@ -35,6 +40,47 @@ void BuildAndDestroyAManager()
     manager.OnMousePressed(Mouse(5, 5, true));
 }
 
+// A menu of every kind of entry, one of them with its flyout open and a
+// press on it in flight, and a second menu emptied once and filled again.
+void BuildAndDestroyAManagerWithMenus()
+{
+    CEditorUIManager manager;
+    g_pEditorUIManager = &manager;
+    const int font = 1;
+    for (int index = 0; index < kUIFontCount; ++index)
+        manager.SetFontHandle(index, &font);
+
+    CEditorUIMenu* menu = manager.CreateMenu();
+    CEditorUISubMenu* subMenu = new CEditorUISubMenu("#QUINDLE2_Trialsmith_Known");
+    CEditorUISubMenuItem* withFlyout = new CEditorUISubMenuItem("#QUINDLE2_Trialsmith_Unknown", subMenu);
+    CEditorUISubMenu* flyout = new CEditorUISubMenu("");
+    flyout->AddEntry(new CEditorUISubMenuItem("#QUINDLE2_Trialsmith_Known", flyout));
+    withFlyout->SetFlyout(flyout);
+    withFlyout->SetShortcutText(3, "");
+    subMenu->AddEntry(withFlyout);
+    subMenu->AddSeparator();
+    CEditorUISubMenuItem* checked = new CEditorUISubMenuItem("#QUINDLE2_Trialsmith_Known", subMenu);
+    checked->AttachCheckBox(new CEditorUICheckBox(1, 2, 3));
+    checked->SetCheckWidget(new CEditorUICheckBox(1, 2, 3));
+    subMenu->AddEntry(checked);
+    subMenu->AddEntry(new CEditorUITimerItem("#QUINDLE2_Trialsmith_Known", subMenu));
+    menu->AddSubMenu(subMenu);
+    menu->ShowAt(10, 10, 1024, 768);
+    const double startTime = g_flEditorTime;
+    g_flEditorTime += 1.0;
+    menu->Think();
+    const int x = withFlyout->GetX() + 2, y = withFlyout->GetY() + 2;
+    manager.OnMouseMoved(Mouse(x, y));
+    manager.OnMousePressed(Mouse(x, y, true));
+    menu->Think();
+    g_flEditorTime = startTime;
+
+    CEditorUIMenu* refilled = manager.CreateMenu();
+    refilled->AddSubMenu(new CEditorUISubMenu("#QUINDLE2_Trialsmith_Known"));
+    refilled->Clear();
+    refilled->AddSubMenu(new CEditorUISubMenu("#QUINDLE2_Trialsmith_Unknown"));
+}
+
 TEST(CEditorUIManager, DestroyingTheManagerLeavesNoAllocation)
 {
     editorworld::SetTranslation("#QUINDLE2_Trialsmith_Known", L"Known");
@@ -44,6 +90,16 @@ TEST(CEditorUIManager, DestroyingTheManagerLeavesNoAllocation)
     EXPECT_EQ(keeltest::GetAllocStats().liveBlocks, before);
     EXPECT_EQ(keeltest::GetAllocStats().badFrees, badFreesBefore);
     EXPECT_EQ(g_pEditorUIManager, nullptr) << "the global forgets a destroyed manager";
+}
+
+TEST(CEditorUIManager, DestroyingTheManagerLeavesNoMenuAllocation)
+{
+    editorworld::SetTranslation("#QUINDLE2_Trialsmith_Known", L"Known");
+    const int64_t before = keeltest::GetAllocStats().liveBlocks;
+    const int64_t badFreesBefore = keeltest::GetAllocStats().badFrees;
+    BuildAndDestroyAManagerWithMenus();
+    EXPECT_EQ(keeltest::GetAllocStats().liveBlocks, before);
+    EXPECT_EQ(keeltest::GetAllocStats().badFrees, badFreesBefore);
 }
 
 }  // namespace

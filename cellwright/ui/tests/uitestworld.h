@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,9 +54,29 @@ public:
     {
         m_Draws.push_back({"triangle", x0, y0, x1, y1, -1, colour});
     }
-    int GetTextureId(const char*) override { return 0; }
+    // Each name gets its own id, from 1 in the order asked.
+    int GetTextureId(const char* fileName) override
+    {
+        const auto found = m_TextureIds.find(fileName);
+        if (found != m_TextureIds.end())
+            return found->second;
+        const int id = int(m_TextureIds.size()) + 1;
+        m_TextureIds[fileName] = id;
+        return id;
+    }
+
+    // The draws since the last clear of that kind, in order.
+    std::vector<Draw> DrawsOfKind(const std::string& kind) const
+    {
+        std::vector<Draw> draws;
+        for (const Draw& draw : m_Draws)
+            if (draw.kind == kind)
+                draws.push_back(draw);
+        return draws;
+    }
 
     mutable std::vector<Draw> m_Draws;
+    std::map<std::string, int> m_TextureIds;
 };
 
 // The notifications and callbacks since the last Clear, in order.
@@ -149,6 +170,39 @@ protected:
 
 private:
     std::unique_ptr<CEditorUIManager> m_Manager;
+};
+
+// The UI test on a 1024 x 768 screen with the editor clock at 0, stepped by
+// Tick.
+class MenuUITest : public UITest
+{
+protected:
+    static constexpr int kScreenWidth = 1024;
+    static constexpr int kScreenHeight = 768;
+
+    void SetUp() override
+    {
+        UITest::SetUp();
+        Manager().SetScreenSize(kScreenWidth, kScreenHeight);
+        g_flEditorTime = 0.0;
+        g_flEditorFrameDelta = 0.0;
+    }
+
+    void TearDown() override
+    {
+        g_flEditorTime = 0.0;
+        g_flEditorFrameDelta = 0.0;
+        UITest::TearDown();
+    }
+
+    // Advances the editor clock by one step of that many seconds, then runs
+    // the widget's Think.
+    static void Tick(CEditorUIPanel& widget, double seconds)
+    {
+        g_flEditorTime += seconds;
+        g_flEditorFrameDelta = seconds;
+        widget.Think();
+    }
 };
 
 }  // namespace uitest

@@ -3,9 +3,9 @@
 // materials the test hands in, models whose drawing is recorded, sounds and
 // sequence information the test sets; the names of the textures, models and
 // cursors it was asked to register, each with the index it would give; a
-// fixed-pitch text measure and the translations the test sets; the editor
-// clock, which tests set directly, and the one window, which tests may take
-// away.
+// fixed-pitch text measure and the translations, key texts and UI-animations
+// setting the test sets; the editor clock, which tests set directly, and the
+// one window, which tests may take away.
 #include <wchar.h>
 
 #include <map>
@@ -90,7 +90,9 @@ public:
     {
         const bool measurable = font != 0 && text;
         *width = measurable ? editorworld::kTextPixelsPerChar * int(wcslen(text)) : 0;
-        *height = measurable ? editorworld::kTextPixelHeight : 0;
+        const auto tall = m_FontTextHeights.find(font);
+        const int fontHeight = tall == m_FontTextHeights.end() ? editorworld::kTextPixelHeight : tall->second;
+        *height = measurable ? fontHeight : 0;
     }
 
     const wchar_t* FindLocalizedText(const char* token) const override
@@ -98,6 +100,14 @@ public:
         const auto found = m_Translations.find(token ? token : "");
         return found == m_Translations.end() ? nullptr : found->second.c_str();
     }
+
+    CUtlText GetKeyBindingText(int actionId) const override
+    {
+        const auto found = m_KeyTexts.find(actionId);
+        return CUtlText(found == m_KeyTexts.end() ? "key" : found->second.c_str());
+    }
+
+    bool AreUIAnimationsEnabled() const override { return m_bUIAnimations; }
 
     bool HasMainWindow() const override { return m_bMainWindowExists; }
     void closeEvent(QEvent* event) override { editorworld_detail::RecordHandlerCall("closeEvent", event); }
@@ -134,6 +144,9 @@ public:
         m_CursorPaths.clear();
         m_CursorShapes.clear();
         m_Translations.clear();
+        m_FontTextHeights.clear();
+        m_KeyTexts.clear();
+        m_bUIAnimations = true;
     }
 
     void ResetMainWindow()
@@ -169,6 +182,9 @@ public:
     std::vector<EditorCursorHandle> m_CursorShapes;
 
     std::map<std::string, std::wstring> m_Translations;
+    std::map<int, int> m_FontTextHeights;
+    std::map<int, std::string> m_KeyTexts;
+    bool m_bUIAnimations = true;
 
     // The main window.
     bool m_bMainWindowExists = true;
@@ -217,7 +233,13 @@ const std::vector<std::string>& LoadedModels() { return g_Host.m_ModelNames; }
 const std::vector<std::string>& CursorPathsLoaded() { return g_Host.m_CursorPaths; }
 
 const std::vector<EditorCursorHandle>& CursorShapesShown() { return g_Host.m_CursorShapes; }
+void SetFontTextHeight(int fontHandle, int height) { g_Host.m_FontTextHeights[fontHandle] = height; }
+
 void SetTranslation(const std::string& token, const std::wstring& text) { g_Host.m_Translations[token] = text; }
+
+void SetKeyBindingText(int actionId, const std::string& text) { g_Host.m_KeyTexts[actionId] = text; }
+
+void SetUIAnimationsEnabled(bool enabled) { g_Host.m_bUIAnimations = enabled; }
 
 void SetMainWindowExists(bool exists) { g_Host.m_bMainWindowExists = exists; }
 

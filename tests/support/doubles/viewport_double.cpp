@@ -186,7 +186,12 @@ void CQJqEditorViewport::UpdateCameraMotion()
 
 // ---- The UI manager ------------------------------------------------------------------------------
 
-void CEditorUIManager::SetScreenSize(int width, int height) { g_UIManager.screenSizes.push_back({width, height}); }
+void CEditorUIManager::SetScreenSize(int width, int height)
+{
+    g_UIManager.screenSizes.push_back({width, height});
+    m_nScreenWidth = width;
+    m_nScreenHeight = height;
+}
 
 void CEditorUIManager::Think() { ++g_UIManager.thinks; }
 
