@@ -7,8 +7,6 @@
 #include "foundation/strtools.h"
 #include "math/trig.h"
 
-using namespace editorvector_detail;
-
 namespace {
 
 // Truncation toward zero; INT_MIN for what no int holds.
@@ -66,43 +64,6 @@ IntVector3D& IntVector3D::SignInPlace()
     z = Sign(z);
     return *this;
 }
-
-int IntVector3D::Dot(const IntVector3D& o) const
-{
-    return WrapAdd(WrapAdd(WrapMul(x, o.x), WrapMul(y, o.y)), WrapMul(z, o.z));
-}
-
-IntVector3D IntVector3D::Cross(const IntVector3D& o) const
-{
-    return IntVector3D(WrapSub(WrapMul(y, o.z), WrapMul(z, o.y)), WrapSub(WrapMul(z, o.x), WrapMul(x, o.z)),
-                       WrapSub(WrapMul(x, o.y), WrapMul(y, o.x)));
-}
-
-IntVector3D& IntVector3D::operator+=(const IntVector3D& o)
-{
-    x = WrapAdd(x, o.x);
-    y = WrapAdd(y, o.y);
-    z = WrapAdd(z, o.z);
-    return *this;
-}
-
-IntVector3D& IntVector3D::operator-=(const IntVector3D& o)
-{
-    x = WrapSub(x, o.x);
-    y = WrapSub(y, o.y);
-    z = WrapSub(z, o.z);
-    return *this;
-}
-
-IntVector3D& IntVector3D::operator*=(int k)
-{
-    x = WrapMul(x, k);
-    y = WrapMul(y, k);
-    z = WrapMul(z, k);
-    return *this;
-}
-
-IntVector3D IntVector3D::Negated() const { return IntVector3D(WrapSub(0, x), WrapSub(0, y), WrapSub(0, z)); }
 
 // ---- Conversions ----------------------------------------------------------------
 

@@ -43,8 +43,18 @@ struct IntVector3D
     int LengthSquared() const { return Dot(*this); }
     // Every non-zero component becomes -1 or +1.
     IntVector3D& SignInPlace();
-    int Dot(const IntVector3D& other) const;
-    IntVector3D Cross(const IntVector3D& other) const;
+    // The arithmetic is inline: the export's per-voxel loops call it millions of times a second.
+    constexpr int Dot(const IntVector3D& o) const
+    {
+        using namespace editorvector_detail;
+        return WrapAdd(WrapAdd(WrapMul(x, o.x), WrapMul(y, o.y)), WrapMul(z, o.z));
+    }
+    constexpr IntVector3D Cross(const IntVector3D& o) const
+    {
+        using namespace editorvector_detail;
+        return IntVector3D(WrapSub(WrapMul(y, o.z), WrapMul(z, o.y)), WrapSub(WrapMul(z, o.x), WrapMul(x, o.z)),
+                           WrapSub(WrapMul(x, o.y), WrapMul(y, o.x)));
+    }
 
     constexpr bool operator==(const IntVector3D& o) const { return x == o.x && y == o.y && z == o.z; }
     constexpr bool operator!=(const IntVector3D& o) const { return !(*this == o); }
@@ -55,14 +65,39 @@ struct IntVector3D
     constexpr bool operator<=(const IntVector3D& o) const { return x <= o.x && y <= o.y && z <= o.z; }
     constexpr bool operator>=(const IntVector3D& o) const { return x >= o.x && y >= o.y && z >= o.z; }
 
-    IntVector3D& operator+=(const IntVector3D& o);
-    IntVector3D& operator-=(const IntVector3D& o);
-    IntVector3D& operator*=(int k);
-    IntVector3D operator-() const { return Negated(); }
-    IntVector3D Negated() const;
-    IntVector3D operator+(const IntVector3D& o) const { return IntVector3D(*this) += o; }
-    IntVector3D operator-(const IntVector3D& o) const { return IntVector3D(*this) -= o; }
-    IntVector3D operator*(int k) const { return IntVector3D(*this) *= k; }
+    constexpr IntVector3D& operator+=(const IntVector3D& o)
+    {
+        using namespace editorvector_detail;
+        x = WrapAdd(x, o.x);
+        y = WrapAdd(y, o.y);
+        z = WrapAdd(z, o.z);
+        return *this;
+    }
+    constexpr IntVector3D& operator-=(const IntVector3D& o)
+    {
+        using namespace editorvector_detail;
+        x = WrapSub(x, o.x);
+        y = WrapSub(y, o.y);
+        z = WrapSub(z, o.z);
+        return *this;
+    }
+    constexpr IntVector3D& operator*=(int k)
+    {
+        using namespace editorvector_detail;
+        x = WrapMul(x, k);
+        y = WrapMul(y, k);
+        z = WrapMul(z, k);
+        return *this;
+    }
+    constexpr IntVector3D operator-() const { return Negated(); }
+    constexpr IntVector3D Negated() const
+    {
+        using namespace editorvector_detail;
+        return IntVector3D(WrapSub(0, x), WrapSub(0, y), WrapSub(0, z));
+    }
+    constexpr IntVector3D operator+(const IntVector3D& o) const { return IntVector3D(*this) += o; }
+    constexpr IntVector3D operator-(const IntVector3D& o) const { return IntVector3D(*this) -= o; }
+    constexpr IntVector3D operator*(int k) const { return IntVector3D(*this) *= k; }
 };
 
 static_assert(sizeof(IntVector3D) == 12, "IntVector3D is three ints and nothing else");

@@ -1,5 +1,7 @@
 #include "cellwright/export/exportsolid.h"
 
+#include <string.h>
+
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxtext.h"
@@ -7,44 +9,34 @@
 
 namespace {
 
-void AppendPoint(CUtlText& out, const QVector3D& point)
+void AppendPoint(CKMXBlockText& out, const QVector3D& point)
 {
-    out.AppendChar('(');
-    AppendKMXFloat(out, point.x);
-    out.AppendChar(' ');
-    AppendKMXFloat(out, point.y);
-    out.AppendChar(' ');
-    AppendKMXFloat(out, point.z);
-    out.AppendChar(')');
+    out.Char('(').Float(point.x).Char(' ').Float(point.y).Char(' ').Float(point.z).Char(')');
 }
 
 // "[x y z shift] scale"
-CUtlText FormatTextureAxis(const TextureAxis& axis, float scale)
+void AppendTextureAxis(CKMXBlockText& out, const TextureAxis& axis, float scale)
 {
-    CUtlText text;
-    text.AppendChar('[');
-    AppendKMXFloat(text, axis.direction.x);
-    text.AppendChar(' ');
-    AppendKMXFloat(text, axis.direction.y);
-    text.AppendChar(' ');
-    AppendKMXFloat(text, axis.direction.z);
-    text.AppendChar(' ');
-    AppendKMXFloat(text, axis.shift);
-    text.AppendCString("] ");
-    AppendKMXFloat(text, scale);
-    return text;
-}
-
-CUtlText FormatFloat(float value)
-{
-    CUtlText text;
-    AppendKMXFloat(text, value);
-    return text;
+    out.Char('[').Float(axis.direction.x).Char(' ').Float(axis.direction.y).Char(' ').Float(axis.direction.z);
+    out.Char(' ').Float(axis.shift).Chars("] ", 2).Float(scale);
 }
 
 }  // namespace
 
 // ---- Sides ------------------------------------------------------------------------------
+
+void ExportMaterialName::Set(const CUtlText& name)
+{
+    const int length = name.CharCount();
+    if (length < kShortCapacity)
+    {
+        memcpy(m_Short, name.Text(), size_t(length) + 1);
+        m_Long.Purge();
+        return;
+    }
+    m_Short[0] = '\0';
+    m_Long = name;
+}
 
 CExportSolidSide::CExportSolidSide()
     : m_nMode(TEXTURE_MODE_CORNER),
@@ -64,7 +56,7 @@ CExportSolidSide::CExportSolidSide()
 void CExportSolidSide::SetMaterial(const CUtlText& material, int mode)
 {
     if (!m_bPlaneOnly)
-        m_Material = material;
+        m_Material.Set(material);
     m_nMode = mode;
 }
 
@@ -86,27 +78,32 @@ void CExportSolidSide::SetPlane(const QVector3D& a, const QVector3D& b, const QV
 CUtlText CExportSolidSide::FormatKMX() const
 {
     CUtlText out;
-    AppendKMXLine(out, 2, "side");
-    AppendKMXLine(out, 2, "{");
-    CUtlText value;
-    value.AssignFormatted("%u", m_nID);
-    AppendKMXKeyValue(out, 3, "id", value);
-    CUtlText plane;
-    AppendPoint(plane, m_PointA);
-    plane.AppendChar(' ');
-    AppendPoint(plane, m_PointB);
-    plane.AppendChar(' ');
-    AppendPoint(plane, m_PointC);
-    AppendKMXKeyValue(out, 3, "plane", plane);
-    AppendKMXKeyValue(out, 3, "material", m_Material);
-    AppendKMXKeyValue(out, 3, "uaxis", FormatTextureAxis(m_UAxis, m_flUScale));
-    AppendKMXKeyValue(out, 3, "vaxis", FormatTextureAxis(m_VAxis, m_flVScale));
-    AppendKMXKeyValue(out, 3, "rotation", FormatFloat(m_flRotation));
-    AppendKMXKeyValue(out, 3, "lightmapscale", "16");
-    value.AssignFormatted("%d", m_nSmoothingGroups);
-    AppendKMXKeyValue(out, 3, "smoothing_groups", value);
-    AppendKMXLine(out, 2, "}");
+    CKMXBlockText block(out);
+    AppendKMX(block);
     return out;
+}
+
+void CExportSolidSide::AppendKMX(CKMXBlockText& out) const
+{
+    out.Line(2, "side").Line(2, "{");
+    out.BeginValue(3, "id").Unsigned(m_nID).EndValue();
+    out.BeginValue(3, "plane");
+    AppendPoint(out, m_PointA);
+    out.Char(' ');
+    AppendPoint(out, m_PointB);
+    out.Char(' ');
+    AppendPoint(out, m_PointC);
+    out.EndValue();
+    out.KeyValue(3, "material", m_Material.Text());
+    out.BeginValue(3, "uaxis");
+    AppendTextureAxis(out, m_UAxis, m_flUScale);
+    out.EndValue().BeginValue(3, "vaxis");
+    AppendTextureAxis(out, m_VAxis, m_flVScale);
+    out.EndValue();
+    out.BeginValue(3, "rotation").Float(m_flRotation).EndValue();
+    out.KeyValue(3, "lightmapscale", "16");
+    out.BeginValue(3, "smoothing_groups").Int(m_nSmoothingGroups).EndValue();
+    out.Line(2, "}");
 }
 
 // ---- Solids ----------------------------------------------------------------------------
@@ -178,15 +175,13 @@ void CExportSolid::Export(CExportCounts& counts, CUtlText* output) const
     PANELKIT_PROFILE_SCOPE("CExportSolid::Export");
     if (output && !m_Sides[0].m_bPlaneOnly)
     {
-        CUtlText id;
-        id.AssignFormatted("%u", static_cast<unsigned int>(g_VoxelTestChamber.AllocateExportID()));
-        AppendKMXLine(*output, 1, "solid");
-        AppendKMXLine(*output, 1, "{");
-        AppendKMXKeyValue(*output, 2, "id", id);
+        CKMXBlockText block(*output);
+        block.Line(1, "solid").Line(1, "{");
+        block.BeginValue(2, "id").Unsigned(static_cast<unsigned int>(g_VoxelTestChamber.AllocateExportID())).EndValue();
         for (const CExportSolidSide& side : m_Sides)
-            output->AppendText(side.FormatKMX());
-        AppendKMXSolidEditorBlock(*output, "255 255 255");
-        AppendKMXLine(*output, 1, "}");
+            side.AppendKMX(block);
+        AppendKMXSolidEditorBlock(block, "255 255 255");
+        block.Line(1, "}");
     }
     counts.brushes += 1;
     counts.brushSides += CountCompiledSides();

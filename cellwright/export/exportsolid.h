@@ -5,6 +5,7 @@
 #include "cellwright/core/editorvector.h"
 #include "foundation/utltext.h"
 
+class CKMXBlockText;
 struct CExportCounts;
 
 // The texture modes a side can be given before its solid is built; each
@@ -44,6 +45,20 @@ enum TextureAlignKind
     ALIGN_FIT = 6,
 };
 
+// A side's material name, held in the side itself when short, as nearly
+// all are: a text of its own cost an allocation for each side of every brush.
+class ExportMaterialName
+{
+public:
+    void Set(const CUtlText& name);
+    const char* Text() const { return m_Long.CharCount() > 0 ? m_Long.Text() : m_Short; }
+
+private:
+    static constexpr int kShortCapacity = 64;  // the terminator included
+    char m_Short[kShortCapacity] = "";
+    CUtlText m_Long;  // a longer name, else empty
+};
+
 class CExportSolidSide
 {
 public:
@@ -56,6 +71,7 @@ public:
     void SetPlane(const QVector3D& a, const QVector3D& b, const QVector3D& c, const QVector3D& d);
     // The "side" block.
     CUtlText FormatKMX() const;
+    void AppendKMX(CKMXBlockText& out) const;
 
     // ---- Texture layout --------------------------------------------------------------
     void ComputeNormal();
@@ -76,7 +92,7 @@ public:
     int m_nMode;
     QVector3D m_PointA, m_PointB, m_PointC;
     QVector3D m_PointD;
-    CUtlText m_Material;
+    ExportMaterialName m_Material;
     TextureAxis m_UAxis;
     TextureAxis m_VAxis;
     float m_flRotation;  // degrees; a preset value for TEXTURE_MODE_PRESET_ROTATION

@@ -37,13 +37,12 @@ OverlayBasis ComputeBasis(const IntVector3D& normal, const IntVector3D& up, int 
 
 void AppendFloatKeyValue(CUtlText& out, const char* key, float value)
 {
-    CUtlText text;
-    AppendKMXFloat(text, value);
-    AppendKMXKeyValue(out, 1, key, text);
+    CKMXBlockText(out).BeginValue(1, key).Float(value).EndValue();
 }
 
-// The ids of every voxel face the overlay's rectangle covers, blank-separated.
-CUtlText CollectSideIDs(const IntVector3D& origin, const IntVector3D& normal, const OverlayBasis& basis,
+// The "sides" line: the ids of every voxel face the overlay's rectangle
+// covers, blank-separated.
+void AppendSideIDs(CUtlText& out, const IntVector3D& origin, const IntVector3D& normal, const OverlayBasis& basis,
                         const IntVector3D& dimensions)
 {
     const QVector3D centre = ToQVector3D(origin);
@@ -61,16 +60,15 @@ CUtlText CollectSideIDs(const IntVector3D& origin, const IntVector3D& normal, co
     for (int i = 0; i < voxels.Count(); ++i)
         g_VoxelTestChamber.GetFaceIDs(voxels[i], side, ids);
 
-    CUtlText text;
+    CKMXBlockText line(out);
+    line.BeginValue(1, "sides");
     for (int i = 0; i < ids.Count(); ++i)
     {
         if (i > 0)
-            text.AppendChar(' ');
-        CUtlText id;
-        id.AssignFormatted("%u", static_cast<unsigned int>(ids[i]));
-        text.AppendText(id);
+            line.Char(' ');
+        line.Unsigned(static_cast<unsigned int>(ids[i]));
     }
-    return text;
+    line.EndValue();
 }
 
 void AppendOverlayBody(CUtlText& out, const ItemOverlay_t& overlay, const IntVector3D& origin,
@@ -78,16 +76,16 @@ void AppendOverlayBody(CUtlText& out, const ItemOverlay_t& overlay, const IntVec
 {
     AppendKMXKeyValue(out, 1, "fademindist", "-1");
     AppendKMXKeyValue(out, 1, "material", overlay.material);
-    out.AppendText(KMXIntVectorKeyValue("origin", origin, 1));
-    out.AppendText(KMXIntVectorKeyValue("BasisOrigin", origin, 1));
+    AppendKMXIntVectorKeyValue(out, "origin", origin, 1);
+    AppendKMXIntVectorKeyValue(out, "BasisOrigin", origin, 1);
 
     const OverlayBasis basis = ComputeBasis(normal, up, overlay.rotation);
-    out.AppendText(KMXIntVectorKeyValue("BasisNormal", normal, 1));
-    out.AppendText(KMXIntVectorKeyValue("BasisU", basis.u, 1));
-    out.AppendText(KMXIntVectorKeyValue("BasisV", basis.v, 1));
+    AppendKMXIntVectorKeyValue(out, "BasisNormal", normal, 1);
+    AppendKMXIntVectorKeyValue(out, "BasisU", basis.u, 1);
+    AppendKMXIntVectorKeyValue(out, "BasisV", basis.v, 1);
     IntVector3D angles;
     IntAxesToAngles(basis.u, normal, angles);
-    out.AppendText(KMXIntVectorKeyValue("angles", angles, 1));
+    AppendKMXIntVectorKeyValue(out, "angles", angles, 1);
 
     // The V range runs from the extent down to 0.
     AppendFloatKeyValue(out, "StartU", 0.0f);
@@ -95,14 +93,14 @@ void AppendOverlayBody(CUtlText& out, const ItemOverlay_t& overlay, const IntVec
     AppendFloatKeyValue(out, "StartV", extentV);
     AppendFloatKeyValue(out, "EndV", 0.0f);
 
-    AppendKMXKeyValue(out, 1, "sides", CollectSideIDs(origin, normal, basis, overlay.dimensions));
+    AppendSideIDs(out, origin, normal, basis, overlay.dimensions);
 
     const float halfW = 0.5f * static_cast<float>(overlay.dimensions.x);
     const float halfH = 0.5f * static_cast<float>(overlay.dimensions.y);
-    out.AppendText(KMXFloatVectorKeyValue("uv0", -halfW, -halfH, 0.0f, 1));
-    out.AppendText(KMXFloatVectorKeyValue("uv1", -halfW, halfH, 0.0f, 1));
-    out.AppendText(KMXFloatVectorKeyValue("uv2", halfW, halfH, 0.0f, 1));
-    out.AppendText(KMXFloatVectorKeyValue("uv3", halfW, -halfH, 0.0f, 1));
+    AppendKMXFloatVectorKeyValue(out, "uv0", QVector3D(-halfW, -halfH, 0.0f), 1);
+    AppendKMXFloatVectorKeyValue(out, "uv1", QVector3D(-halfW, halfH, 0.0f), 1);
+    AppendKMXFloatVectorKeyValue(out, "uv2", QVector3D(halfW, halfH, 0.0f), 1);
+    AppendKMXFloatVectorKeyValue(out, "uv3", QVector3D(halfW, -halfH, 0.0f), 1);
     out.AppendText(KMXEntityEditorFooter());
 }
 

@@ -8,20 +8,26 @@ namespace {
 
 constexpr char kConnectionFieldSeparator = 0x1B;
 
-// The shape both vector lines share; append(text, number) writes one component.
-template <class Number, class AppendNumber>
-void FormatVectorKeyValue(CUtlText& out, const CUtlText& key, int indent, const Number (&components)[3],
-                          AppendNumber append)
+// The target name, when there is one, is followed by the number, if any:
+// KMXEntityName's form, built without a text of its own.
+void WriteEntityHeader(const char* className, const char* targetName, const unsigned int* targetNumber,
+                       CExportCounts* counts, CUtlText* output)
 {
-    CUtlText value;
-    for (int i = 0; i < 3; ++i)
+    if (output)
     {
-        if (i > 0)
-            value.AppendChar(' ');
-        append(value, components[i]);
+        CKMXBlockText block(*output);
+        block.Line(0, "entity").Line(0, "{");
+        block.BeginValue(1, "id").Unsigned(static_cast<unsigned int>(g_VoxelTestChamber.AllocateExportID())).EndValue();
+        block.KeyValue(1, "classname", className);
+        if (targetName && *targetName)
+        {
+            block.BeginValue(1, "targetname").CString(targetName);
+            if (targetNumber)
+                block.Unsigned(*targetNumber);
+            block.EndValue();
+        }
     }
-    out.SetText("");
-    AppendKMXKeyValue(out, indent, key, value);
+    counts->entities += 1;
 }
 
 CUtlText BuildEntityEditorFooter()
@@ -40,48 +46,59 @@ CUtlText BuildEntityEditorFooter()
 
 }  // namespace
 
+void AppendKMXIntVectorKeyValue(CUtlText& out, const char* key, const IntVector3D& value, int indent)
+{
+    CKMXBlockText(out).BeginValue(indent, key).Int(value.x).Char(' ').Int(value.y).Char(' ').Int(value.z).EndValue();
+}
+
+void AppendKMXFloatVectorKeyValue(CUtlText& out, const char* key, const QVector3D& value, int indent)
+{
+    CKMXBlockText(out)
+        .BeginValue(indent, key)
+        .Float(value.x)
+        .Char(' ')
+        .Float(value.y)
+        .Char(' ')
+        .Float(value.z)
+        .EndValue();
+}
+
 void FormatKMXIntVectorKeyValue(CUtlText& out, const CUtlText& key, const IntVector3D& value, int indent)
 {
-    const int components[3] = {value.x, value.y, value.z};
-    FormatVectorKeyValue(out, key, indent, components, [](CUtlText& text, int number) { text.AppendInt(number); });
+    out.SetText("");
+    AppendKMXIntVectorKeyValue(out, key, value, indent);
 }
 
 void FormatKMXFloatVectorKeyValue(CUtlText& out, const CUtlText& key, const QVector3D& value, int indent)
 {
-    const float components[3] = {value.x, value.y, value.z};
-    FormatVectorKeyValue(out, key, indent, components,
-                         [](CUtlText& text, float number) { AppendKMXFloat(text, number); });
+    out.SetText("");
+    AppendKMXFloatVectorKeyValue(out, key, value, indent);
 }
 
 CUtlText KMXIntVectorKeyValue(const CUtlText& key, const IntVector3D& value, int indent)
 {
     CUtlText line;
-    FormatKMXIntVectorKeyValue(line, key, value, indent);
+    AppendKMXIntVectorKeyValue(line, key, value, indent);
     return line;
 }
 
 CUtlText KMXFloatVectorKeyValue(const CUtlText& key, float x, float y, float z, int indent)
 {
     CUtlText line;
-    FormatKMXFloatVectorKeyValue(line, key, QVector3D(x, y, z), indent);
+    AppendKMXFloatVectorKeyValue(line, key, QVector3D(x, y, z), indent);
     return line;
 }
 
-void WriteKMXEntityHeader(const CUtlText& className, const CUtlText& targetName, CExportCounts* counts,
-                          CUtlText* output)
+void WriteKMXEntityHeader(const char* className, const char* targetName, CExportCounts* counts, CUtlText* output)
 {
-    if (output)
-    {
-        CUtlText id;
-        id.AssignFormatted("%u", static_cast<unsigned int>(g_VoxelTestChamber.AllocateExportID()));
-        AppendKMXLine(*output, 0, "entity");
-        AppendKMXLine(*output, 0, "{");
-        AppendKMXKeyValue(*output, 1, "id", id);
-        AppendKMXKeyValue(*output, 1, "classname", className);
-        if (targetName.CharCount() > 0)
-            AppendKMXKeyValue(*output, 1, "targetname", targetName);
-    }
-    counts->entities += 1;
+    WriteEntityHeader(className, targetName, nullptr, counts, output);
+}
+
+void WriteKMXNumberedEntityHeader(const char* className, const char* targetBaseName, int targetNumber,
+                                  CExportCounts* counts, CUtlText* output)
+{
+    const unsigned int number = static_cast<unsigned int>(targetNumber);
+    WriteEntityHeader(className, targetBaseName, &number, counts, output);
 }
 
 const CUtlText& KMXEntityEditorFooter()

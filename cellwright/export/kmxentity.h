@@ -21,14 +21,21 @@ struct CExportCounts;
 void FormatKMXIntVectorKeyValue(CUtlText& out, const CUtlText& key, const IntVector3D& value, int indent);
 void FormatKMXFloatVectorKeyValue(CUtlText& out, const CUtlText& key, const QVector3D& value, int indent);
 CUtlText KMXIntVectorKeyValue(const CUtlText& key, const IntVector3D& value, int indent);
+// The same lines appended to out.
+void AppendKMXIntVectorKeyValue(CUtlText& out, const char* key, const IntVector3D& value, int indent);
+void AppendKMXFloatVectorKeyValue(CUtlText& out, const char* key, const QVector3D& value, int indent);
 CUtlText KMXFloatVectorKeyValue(const CUtlText& key, float x, float y, float z, int indent);
 
 // ---- Entities --------------------------------------------------------------------------
 
 // Opens an entity: "entity", "{", its id, class name and, unless empty, its
-// target name; the caller closes it. Counts one entity.
-void WriteKMXEntityHeader(const CUtlText& className, const CUtlText& targetName, CExportCounts* counts,
-                          CUtlText* output);
+// target name; the caller closes it. Counts one entity. The names are plain
+// C strings so that the counting pass builds no text for them.
+void WriteKMXEntityHeader(const char* className, const char* targetName, CExportCounts* counts, CUtlText* output);
+// The same with the target name KMXEntityName(targetBaseName, targetNumber);
+// unnamed for an empty base name.
+void WriteKMXNumberedEntityHeader(const char* className, const char* targetBaseName, int targetNumber,
+                                  CExportCounts* counts, CUtlText* output);
 // The editor sub-block and closing brace every entity ends with.
 const CUtlText& KMXEntityEditorFooter();
 // The name an item's entities go by: the base name followed by the item's id.
@@ -46,14 +53,18 @@ void WriteKMXFuncInstanceHeader(const CEditorItemBase* item, int instance, const
                                 int itemID, CExportCounts* counts, CUtlText* output);
 // "origin": the item's position times 128 plus the definition's Offset.
 CUtlText KMXItemOriginKeyValue(const CEditorItemBase* item);
+void AppendKMXItemOriginKeyValue(CUtlText& out, const CEditorItemBase* item);
 // "angles": the item's angles plus its Facing.
 CUtlText KMXItemAnglesKeyValue(const CEditorItemBase* item);
+void AppendKMXItemAnglesKeyValue(CUtlText& out, const CEditorItemBase* item);
 // One "replaceNN" "$variable value" line per property the definition gives
 // a replace number, in property order. A value holding a quote or a control
 // character is left out with a console message.
 CUtlText KMXItemReplaceKeyValues(const CEditorItemBase* item);
+void AppendKMXItemReplaceKeyValues(CUtlText& out, const CEditorItemBase* item);
 // The "connections" block of the item's output connections.
 CUtlText KMXItemConnectionsBlock(const CEditorItemBase* item);
+void AppendKMXItemConnectionsBlock(CUtlText& out, const CEditorItemBase* item);
 // The item's func_instance entity, complete.
 void ExportItemInstance(const CEditorItemBase* item, CExportCounts* counts, CUtlText* output, int instance);
 // The unnamed variant at the centre of the item's voxel, without Facing,

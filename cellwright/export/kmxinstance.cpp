@@ -1,5 +1,7 @@
 // The func_instance entities of items and the connections block that wires
 // an item's events to the entities of the items it sends to.
+#include <stdio.h>
+
 #include "cellwright/core/editorutils.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxentity.h"
@@ -50,27 +52,25 @@ void ReportUnwritableValue(const CEditorItemBase* item, const CUtlText& variable
 // The replace line of one property: "replaceNN" "$variable value".
 void AppendReplaceLine(CUtlText& out, int replaceIndex, const CUtlText& variable, const CUtlText& value)
 {
-    CUtlText key;
-    key.AssignFormatted("replace%02d", replaceIndex);
-    CUtlText assignment("$");
-    assignment.AppendText(variable);
-    assignment.AppendChar(' ');
-    assignment.AppendText(value);
-    AppendKMXKeyValue(out, 1, key, assignment);
+    char key[32];
+    snprintf(key, sizeof(key), "replace%02d", replaceIndex);
+    CKMXBlockText(out).BeginValue(1, key).Char('$').CString(variable).Char(' ').CString(value).EndValue();
 }
 
-// The line of one command pair when both ends name a command.
-void AppendConnectionLine(CUtlText& out, const CUtlText& outputName, const CUtlText& targetName,
-                          const CUtlText& inputName)
+// The line of one command pair when both ends name a command; the target
+// is the receiver's entity name, KMXEntityName's form.
+void AppendConnectionLine(CKMXBlockText& out, const CUtlText& outputName, const CUtlText& targetBaseName,
+                          int targetID, const CUtlText& inputName)
 {
     if (outputName.CharCount() == 0 || inputName.CharCount() == 0)
         return;
-    out.AppendCString("\t\t");
-    out.AppendText(FormatConnectionKeyValue(outputName, targetName, inputName));
-    out.AppendChar('\n');
+    const char separator = GetConnectionFieldSeparator().Text()[0];
+    out.Tabs(2).Char('"').CString(outputName).Chars("\" \"", 3);
+    out.CString(targetBaseName).Unsigned(static_cast<unsigned int>(targetID)).Char(separator);
+    out.CString(inputName).Char(separator).Char(separator).Char('0').Char(separator).Chars("-1\"\n", 4);
 }
 
-void AppendConnectionLines(CUtlText& out, const EditorItemDef_t& senderDefinition,
+void AppendConnectionLines(CKMXBlockText& out, const EditorItemDef_t& senderDefinition,
                            const CEditorItemConnection& connection)
 {
     const CEditorItemBase* receiver = connection.GetReceiver();
@@ -82,9 +82,9 @@ void AppendConnectionLines(CUtlText& out, const EditorItemDef_t& senderDefinitio
     const int senderRow = type == CONNECTION_TBEAM_POLARITY ? CONNECTION_STANDARD : type;
     const ItemConnectionIO_t& outputs = senderDefinition.outputs[senderRow];
     const ItemConnectionIO_t& inputs = receiverDefinition.inputs[type];
-    const CUtlText target = KMXEntityName(receiverDefinition.targetName, receiver->GetID());
-    AppendConnectionLine(out, outputs.activate, target, inputs.activate);
-    AppendConnectionLine(out, outputs.deactivate, target, inputs.deactivate);
+    AppendConnectionLine(out, outputs.activate, receiverDefinition.targetName, receiver->GetID(), inputs.activate);
+    AppendConnectionLine(out, outputs.deactivate, receiverDefinition.targetName, receiver->GetID(),
+                         inputs.deactivate);
 }
 
 }  // namespace
@@ -95,10 +95,7 @@ void WriteKMXFuncInstanceHeader(const CEditorItemBase* item, int instance, const
     const ItemInstanceDef_t* entry = FindInstance(item, instance);
     if (!entry)
         return;
-    // Only the text needs the name: the counting pass builds none.
-    const CUtlText targetName =
-        output && targetBaseName.CharCount() > 0 ? KMXEntityName(targetBaseName, itemID) : CUtlText();
-    WriteKMXEntityHeader(CUtlText::Borrowed("func_instance"), targetName, counts, output);
+    WriteKMXNumberedEntityHeader("func_instance", targetBaseName, itemID, counts, output);
     if (output)
         AppendKMXKeyValue(*output, 1, "file", entry->name);
     counts->entities += entry->entityCount;
@@ -106,28 +103,51 @@ void WriteKMXFuncInstanceHeader(const CEditorItemBase* item, int instance, const
     counts->brushSides += entry->brushSideCount;
 }
 
-CUtlText KMXItemOriginKeyValue(const CEditorItemBase* item)
+void AppendKMXItemOriginKeyValue(CUtlText& out, const CEditorItemBase* item)
 {
     const QVector3D position = item->GetPosition();
     const IntVector3D& offset = item->GetDefinition()->offset;
-    return KMXFloatVectorKeyValue("origin", position.x * kVoxelUnits + float(offset.x),
-                                  position.y * kVoxelUnits + float(offset.y),
-                                  position.z * kVoxelUnits + float(offset.z), 1);
+    AppendKMXFloatVectorKeyValue(out, "origin",
+                                 QVector3D(position.x * kVoxelUnits + float(offset.x),
+                                           position.y * kVoxelUnits + float(offset.y),
+                                           position.z * kVoxelUnits + float(offset.z)),
+                                 1);
+}
+
+void AppendKMXItemAnglesKeyValue(CUtlText& out, const CEditorItemBase* item)
+{
+    const IntVector3D& angles = item->GetAngles();
+    const QVector3D& facing = item->GetFacing();
+    AppendKMXFloatVectorKeyValue(
+        out, "angles",
+        QVector3D(float(angles.x) + facing.x, float(angles.y) + facing.y, float(angles.z) + facing.z), 1);
+}
+
+CUtlText KMXItemOriginKeyValue(const CEditorItemBase* item)
+{
+    CUtlText line;
+    AppendKMXItemOriginKeyValue(line, item);
+    return line;
 }
 
 CUtlText KMXItemAnglesKeyValue(const CEditorItemBase* item)
 {
-    const IntVector3D& angles = item->GetAngles();
-    const QVector3D& facing = item->GetFacing();
-    return KMXFloatVectorKeyValue("angles", float(angles.x) + facing.x, float(angles.y) + facing.y,
-                                  float(angles.z) + facing.z, 1);
+    CUtlText line;
+    AppendKMXItemAnglesKeyValue(line, item);
+    return line;
 }
 
 CUtlText KMXItemReplaceKeyValues(const CEditorItemBase* item)
 {
     CUtlText lines;
+    AppendKMXItemReplaceKeyValues(lines, item);
+    return lines;
+}
+
+void AppendKMXItemReplaceKeyValues(CUtlText& lines, const CEditorItemBase* item)
+{
     if (item->GetPropertyCount() == 0)
-        return lines;
+        return;
     const EditorItemDef_t& definition = *item->GetDefinition();
     // Property order, not replace-number order.
     for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
@@ -146,19 +166,23 @@ CUtlText KMXItemReplaceKeyValues(const CEditorItemBase* item)
         }
         AppendReplaceLine(lines, replaceIndex, variable, value);
     }
-    return lines;
 }
 
 CUtlText KMXItemConnectionsBlock(const CEditorItemBase* item)
 {
     CUtlText block;
-    AppendKMXLine(block, 1, "connections");
-    AppendKMXLine(block, 1, "{");
+    AppendKMXItemConnectionsBlock(block, item);
+    return block;
+}
+
+void AppendKMXItemConnectionsBlock(CUtlText& out, const CEditorItemBase* item)
+{
+    CKMXBlockText block(out);
+    block.Line(1, "connections").Line(1, "{");
     const CUtlDynArray<CEditorItemConnection*>& connections = item->GetOutputConnections();
     for (int i = 0; i < connections.Count(); ++i)
         AppendConnectionLines(block, *item->GetDefinition(), *connections[i]);
-    AppendKMXLine(block, 1, "}");
-    return block;
+    block.Line(1, "}");
 }
 
 void ExportItemInstance(const CEditorItemBase* item, CExportCounts* counts, CUtlText* output, int instance)
@@ -168,11 +192,11 @@ void ExportItemInstance(const CEditorItemBase* item, CExportCounts* counts, CUtl
     WriteKMXFuncInstanceHeader(item, instance, item->GetDefinition()->targetName, item->GetID(), counts, output);
     if (!output)
         return;
-    output->AppendText(KMXItemOriginKeyValue(item));
-    output->AppendText(KMXItemAnglesKeyValue(item));
+    AppendKMXItemOriginKeyValue(*output, item);
+    AppendKMXItemAnglesKeyValue(*output, item);
     if (item->GetOutputConnections().Count() > 0)
-        output->AppendText(KMXItemConnectionsBlock(item));
-    output->AppendText(KMXItemReplaceKeyValues(item));
+        AppendKMXItemConnectionsBlock(*output, item);
+    AppendKMXItemReplaceKeyValues(*output, item);
     output->AppendText(KMXEntityEditorFooter());
 }
 
@@ -186,9 +210,9 @@ void ExportItemInstanceAtVoxelCenter(const CEditorItemBase* item, CExportCounts*
         return;
     const IntVector3D& voxel = item->GetVoxelPosition();
     const IntVector3D& angles = item->GetAngles();
-    output->AppendText(KMXFloatVectorKeyValue("origin", voxel.x * kVoxelUnits + 64.0f,
-                                              voxel.y * kVoxelUnits + 64.0f, voxel.z * kVoxelUnits + 64.0f, 1));
-    output->AppendText(
-        KMXFloatVectorKeyValue("angles", float(angles.x), float(angles.y), float(angles.z), 1));
+    AppendKMXFloatVectorKeyValue(
+        *output, "origin",
+        QVector3D(voxel.x * kVoxelUnits + 64.0f, voxel.y * kVoxelUnits + 64.0f, voxel.z * kVoxelUnits + 64.0f), 1);
+    AppendKMXFloatVectorKeyValue(*output, "angles", QVector3D(float(angles.x), float(angles.y), float(angles.z)), 1);
     output->AppendText(KMXEntityEditorFooter());
 }

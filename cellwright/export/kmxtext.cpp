@@ -1,44 +1,207 @@
 #include "cellwright/export/kmxtext.h"
 
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
 namespace {
 
-void AppendTabs(CUtlText& out, int tabs)
+// Powers of ten a short decimal fraction is scaled by: numbers of up to four
+// decimals, the most any writer's numbers have in practice (quarters,
+// hundredths), print without the formatter.
+constexpr double kDecimalScales[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+constexpr int kMaxFastDecimals = 4;
+// "%g" prints six significant digits: a number of at most six digits comes
+// out as written, never in exponent form.
+constexpr long long kSixDigitLimit = 1000000;
+
+// Writes the digits of value backwards ending before end; returns the first.
+char* WriteDigitsBackward(char* end, unsigned long long value)
 {
-    for (int i = 0; i < tabs; ++i)
-        out.AppendChar('\t');
+    do
+    {
+        *--end = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+int CopyOut(char (&out)[kKMXNumberCapacity], const char* first, const char* end)
+{
+    const int length = int(end - first);
+    memmove(out, first, size_t(length));
+    return length;
+}
+
+// digits / 10^decimals written as "%g" writes it: its sign, whole part, and
+// the decimals when there are any (the caller picked the fewest that hold
+// the number, so the last one is not a zero).
+int FormatScaledDecimal(char (&out)[kKMXNumberCapacity], long long digits, int decimals)
+{
+    char buffer[kKMXNumberCapacity];
+    char* const end = buffer + sizeof(buffer);
+    const bool negative = digits < 0;
+    unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(digits)
+                                            : static_cast<unsigned long long>(digits);
+    char* first = end;
+    if (decimals > 0)
+    {
+        for (int i = 0; i < decimals; ++i)
+        {
+            *--first = char('0' + magnitude % 10);
+            magnitude /= 10;
+        }
+        *--first = '.';
+    }
+    first = WriteDigitsBackward(first, magnitude);
+    if (negative)
+        *--first = '-';
+    return CopyOut(out, first, end);
 }
 
 }  // namespace
 
-void AppendKMXLine(CUtlText& out, int tabs, const char* text)
+// ---- Numbers ------------------------------------------------------------------------------
+
+int FormatKMXInt(char (&out)[kKMXNumberCapacity], int value)
 {
-    AppendTabs(out, tabs);
-    out.AppendCString(text);
-    out.AppendChar('\n');
+    char buffer[kKMXNumberCapacity];
+    char* const end = buffer + sizeof(buffer);
+    const bool negative = value < 0;
+    char* first = WriteDigitsBackward(end, negative ? 0ull - static_cast<unsigned long long>(value)
+                                                    : static_cast<unsigned long long>(value));
+    if (negative)
+        *--first = '-';
+    return CopyOut(out, first, end);
 }
+
+int FormatKMXUnsigned(char (&out)[kKMXNumberCapacity], unsigned int value)
+{
+    char buffer[kKMXNumberCapacity];
+    char* const end = buffer + sizeof(buffer);
+    return CopyOut(out, WriteDigitsBackward(end, value), end);
+}
+
+// Fast for whole numbers and short decimals, which are nearly all the
+// export's numbers: when digits / 10^k rounds to the very double the float
+// widens to, "%g" (six significant digits) prints exactly those digits.
+// Every other value goes to the formatter itself.
+int FormatKMXFloat(char (&out)[kKMXNumberCapacity], float value)
+{
+    // A negative zero would print as "-0".
+    if (value == 0.0f)
+    {
+        out[0] = '0';
+        return 1;
+    }
+    const double number = double(value);
+    for (int decimals = 0; decimals <= kMaxFastDecimals; ++decimals)
+    {
+        const double scaled = number * kDecimalScales[decimals];
+        if (!(fabs(scaled) < double(kSixDigitLimit)))
+            break;  // too many digits, or not a number at all
+        const long long digits = llrint(scaled);
+        if (double(digits) / kDecimalScales[decimals] == number)
+            return FormatScaledDecimal(out, digits, decimals);
+    }
+    const int length = snprintf(out, sizeof(out), "%g", number);
+    return length > 0 && length < int(sizeof(out)) ? length : 0;
+}
+
+// ---- Document pieces ---------------------------------------------------------------------
+
+void AppendKMXLine(CUtlText& out, int tabs, const char* text) { CKMXBlockText(out).Line(tabs, text); }
 
 void AppendKMXKeyValue(CUtlText& out, int tabs, const char* key, const char* value)
 {
-    AppendTabs(out, tabs);
-    out.AppendChar('"');
-    out.AppendCString(key);
-    out.AppendCString("\" \"");
-    out.AppendCString(value);
-    out.AppendCString("\"\n");
+    CKMXBlockText(out).KeyValue(tabs, key, value);
 }
 
 void AppendKMXSolidEditorBlock(CUtlText& out, const char* colour)
 {
-    AppendKMXLine(out, 2, "editor");
-    AppendKMXLine(out, 2, "{");
-    AppendKMXKeyValue(out, 3, "color", colour);
-    AppendKMXKeyValue(out, 3, "visgroupshown", "1");
-    AppendKMXKeyValue(out, 3, "visgroupautoshown", "1");
-    AppendKMXLine(out, 2, "}");
+    CKMXBlockText block(out);
+    AppendKMXSolidEditorBlock(block, colour);
 }
 
-void AppendKMXFloat(CUtlText& out, float value)
+void AppendKMXSolidEditorBlock(CKMXBlockText& block, const char* colour)
 {
-    // A negative zero would print as "-0".
-    out.AppendDouble(value == 0.0f ? 0.0 : double(value));
+    block.Line(2, "editor");
+    block.Line(2, "{");
+    block.KeyValue(3, "color", colour);
+    block.KeyValue(3, "visgroupshown", "1");
+    block.KeyValue(3, "visgroupautoshown", "1");
+    block.Line(2, "}");
+}
+
+void AppendKMXFloat(CUtlText& out, float value) { CKMXBlockText(out).Float(value); }
+
+// ---- The block builder --------------------------------------------------------------------
+
+CKMXBlockText& CKMXBlockText::Chars(const char* chars, int count)
+{
+    while (count > 0)
+    {
+        if (m_nLength == kCapacity)
+            Flush();
+        const int piece = count < kCapacity - m_nLength ? count : kCapacity - m_nLength;
+        memcpy(m_Buffer + m_nLength, chars, size_t(piece));
+        m_nLength += piece;
+        chars += piece;
+        count -= piece;
+    }
+    return *this;
+}
+
+CKMXBlockText& CKMXBlockText::CString(const char* s) { return s ? Chars(s, int(strlen(s))) : *this; }
+
+CKMXBlockText& CKMXBlockText::Char(char c) { return Chars(&c, 1); }
+
+CKMXBlockText& CKMXBlockText::Tabs(int tabs)
+{
+    static const char kTabs[] = "\t\t\t\t\t\t\t\t";
+    for (; tabs > 0; tabs -= int(sizeof(kTabs) - 1))
+        Chars(kTabs, tabs < int(sizeof(kTabs) - 1) ? tabs : int(sizeof(kTabs) - 1));
+    return *this;
+}
+
+CKMXBlockText& CKMXBlockText::Int(int value)
+{
+    char number[kKMXNumberCapacity];
+    return Chars(number, FormatKMXInt(number, value));
+}
+
+CKMXBlockText& CKMXBlockText::Unsigned(unsigned int value)
+{
+    char number[kKMXNumberCapacity];
+    return Chars(number, FormatKMXUnsigned(number, value));
+}
+
+CKMXBlockText& CKMXBlockText::Float(float value)
+{
+    char number[kKMXNumberCapacity];
+    return Chars(number, FormatKMXFloat(number, value));
+}
+
+CKMXBlockText& CKMXBlockText::Line(int tabs, const char* text) { return Tabs(tabs).CString(text).Char('\n'); }
+
+CKMXBlockText& CKMXBlockText::KeyValue(int tabs, const char* key, const char* value)
+{
+    return BeginValue(tabs, key).CString(value).EndValue();
+}
+
+CKMXBlockText& CKMXBlockText::BeginValue(int tabs, const char* key)
+{
+    return Tabs(tabs).Char('"').CString(key).Chars("\" \"", 3);
+}
+
+CKMXBlockText& CKMXBlockText::EndValue() { return Chars("\"\n", 2); }
+
+void CKMXBlockText::Flush()
+{
+    if (m_nLength == 0)
+        return;
+    // A read-only text over the gathered characters and their terminator.
+    m_Buffer[m_nLength] = '\0';
+    m_Out.AppendText(CUtlText(static_cast<const void*>(m_Buffer), m_nLength + 1));
+    m_nLength = 0;
 }

@@ -11,8 +11,61 @@ constexpr int kVoxelUnits = 128;
 void AppendKMXLine(CUtlText& out, int tabs, const char* text);
 // tabs tab characters, then "key" "value" and a line feed.
 void AppendKMXKeyValue(CUtlText& out, int tabs, const char* key, const char* value);
+class CKMXBlockText;
+
 // The "editor" sub-block that closes a brush, drawn in the editor colour
 // given ("r g b").
 void AppendKMXSolidEditorBlock(CUtlText& out, const char* colour);
+void AppendKMXSolidEditorBlock(CKMXBlockText& out, const char* colour);
 // "%g", except that zero of either sign prints as 0.
 void AppendKMXFloat(CUtlText& out, float value);
+
+// The longest number the formatters below write, with room to spare.
+constexpr int kKMXNumberCapacity = 48;
+// AppendKMXFloat's form into out, without a terminator; returns the length.
+int FormatKMXFloat(char (&out)[kKMXNumberCapacity], float value);
+// "%d" and "%u" into out, without a terminator; returns the length.
+int FormatKMXInt(char (&out)[kKMXNumberCapacity], int value);
+int FormatKMXUnsigned(char (&out)[kKMXNumberCapacity], unsigned int value);
+
+// The text of one block gathered on the stack and appended to the document
+// in large pieces: a document append checks and grows its text every time,
+// which costs more than the bytes of the dozens of small pieces a block is
+// made of. Whatever is gathered is appended at the latest when the builder
+// goes out of scope; Flush appends it earlier.
+class CKMXBlockText
+{
+public:
+    explicit CKMXBlockText(CUtlText& out) : m_Out(out) {}
+    ~CKMXBlockText() { Flush(); }
+    CKMXBlockText(const CKMXBlockText&) = delete;
+    CKMXBlockText& operator=(const CKMXBlockText&) = delete;
+
+    CKMXBlockText& Chars(const char* chars, int count);
+    CKMXBlockText& CString(const char* s);
+    CKMXBlockText& Char(char c);
+    CKMXBlockText& Tabs(int tabs);
+    CKMXBlockText& Int(int value);
+    CKMXBlockText& Unsigned(unsigned int value);
+    // AppendKMXFloat's form.
+    CKMXBlockText& Float(float value);
+
+    // AppendKMXLine and AppendKMXKeyValue.
+    CKMXBlockText& Line(int tabs, const char* text);
+    CKMXBlockText& KeyValue(int tabs, const char* key, const char* value);
+    // tabs tab characters, then "key" " and the opening of a value the
+    // caller writes and closes with EndValue.
+    CKMXBlockText& BeginValue(int tabs, const char* key);
+    CKMXBlockText& EndValue();
+
+    void Flush();
+
+private:
+    // Larger than any block a writer builds in one piece, small enough for
+    // the stack.
+    static constexpr int kCapacity = 2048;
+
+    CUtlText& m_Out;
+    int m_nLength = 0;
+    char m_Buffer[kCapacity + 1];  // and the terminator Flush adds
+};

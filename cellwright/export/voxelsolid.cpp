@@ -42,27 +42,16 @@ bool IsSide(int side) { return side >= 0 && side < kOrientationCount; }
 
 bool IsFloorOrCeiling(int side) { return side == 2 || side == 5; }
 
-CUtlText FormatSidePlane(int x, int y, int z, int side)
+void AppendSidePlane(CKMXBlockText& out, int x, int y, int z, int side)
 {
-    CUtlText plane;
     for (int i = 0; i < 3; ++i)
     {
         const PlaneCorner& corner = kSidePlanes[side][i];
-        CUtlText point;
-        point.AssignFormatted("(%d %d %d)", (x + corner.x) * kVoxelUnits, (y + corner.y) * kVoxelUnits,
-                              (z + corner.z) * kVoxelUnits);
         if (i > 0)
-            plane.AppendChar(' ');
-        plane.AppendText(point);
+            out.Char(' ');
+        out.Char('(').Int((x + corner.x) * kVoxelUnits).Char(' ').Int((y + corner.y) * kVoxelUnits);
+        out.Char(' ').Int((z + corner.z) * kVoxelUnits).Char(')');
     }
-    return plane;
-}
-
-CUtlText FormatUnsigned(int value)
-{
-    CUtlText text;
-    text.AssignFormatted("%u", static_cast<unsigned int>(value));
-    return text;
 }
 
 const char* QuindleableMaterial(int side, int tileGrid)
@@ -128,55 +117,68 @@ bool HasSmallGridItem(const CVoxelTestChamber& chamber, const IntVector3D& voxel
     return false;
 }
 
-CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid)
+namespace {
+
+const char* FaceMaterial(int side, bool quindleable, int tileGrid)
 {
     return quindleable ? QuindleableMaterial(side, tileGrid) : PlainMaterial(side, tileGrid);
 }
 
+}  // namespace
+
+CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid) { return FaceMaterial(side, quindleable, tileGrid); }
+
 CUtlText FormatKMXVoxelSide(CVoxelTestChamber& chamber, int x, int y, int z, int side, bool quindleable)
 {
+    CUtlText out;
+    CKMXBlockText block(out);
+    AppendKMXVoxelSide(block, chamber, x, y, z, side, quindleable);
+    return out;
+}
+
+void AppendKMXVoxelSide(CKMXBlockText& out, CVoxelTestChamber& chamber, int x, int y, int z, int side,
+                        bool quindleable)
+{
     if (!IsSide(side))
-        return CUtlText();
+        return;
     const IntVector3D voxel(x, y, z);
     const IntVector3D neighbour = voxel + g_OrientationNormals[side];
     // A wall the room can see keeps its face's id, which overlays name; a
     // hidden side gets a fresh one.
     const int id = chamber.IsSolid(neighbour) ? chamber.AllocateExportID() : CVoxelTestChamber::GetFaceID(x, y, z, side);
-    CUtlText material = kGooWallMaterial;
+    const char* material = kGooWallMaterial;
     if (!chamber.IsGoo(neighbour))
-        material = GetFaceMaterial(side, quindleable,
-                                   HasSmallGridItem(chamber, voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT);
+        material = FaceMaterial(side, quindleable,
+                                HasSmallGridItem(chamber, voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT);
 
-    CUtlText out;
-    AppendKMXLine(out, 2, "side");
-    AppendKMXLine(out, 2, "{");
-    AppendKMXKeyValue(out, 3, "id", FormatUnsigned(id));
-    AppendKMXKeyValue(out, 3, "plane", FormatSidePlane(x, y, z, side));
-    AppendKMXKeyValue(out, 3, "material", material);
-    AppendKMXKeyValue(out, 3, "uaxis", kSideUAxes[side % 3]);
-    AppendKMXKeyValue(out, 3, "vaxis", kSideVAxes[side % 3]);
-    AppendKMXKeyValue(out, 3, "rotation", "0");
-    AppendKMXKeyValue(out, 3, "lightmapscale", "16");
-    AppendKMXKeyValue(out, 3, "smoothing_groups", "0");
-    AppendKMXLine(out, 2, "}");
-    return out;
+    out.Line(2, "side").Line(2, "{");
+    out.BeginValue(3, "id").Unsigned(static_cast<unsigned int>(id)).EndValue();
+    out.BeginValue(3, "plane");
+    AppendSidePlane(out, x, y, z, side);
+    out.EndValue();
+    out.KeyValue(3, "material", material);
+    out.KeyValue(3, "uaxis", kSideUAxes[side % 3]);
+    out.KeyValue(3, "vaxis", kSideVAxes[side % 3]);
+    out.KeyValue(3, "rotation", "0");
+    out.KeyValue(3, "lightmapscale", "16");
+    out.KeyValue(3, "smoothing_groups", "0");
+    out.Line(2, "}");
 }
 
 void WriteKMXVoxelSolid(CVoxelTestChamber& chamber, int x, int y, int z, CExportCounts& counts, CUtlText* output)
 {
     if (output)
     {
+        CKMXBlockText block(*output);
         // The solid's id comes before its sides' ids.
         const int id = chamber.AllocateExportID();
-        AppendKMXLine(*output, 1, "solid");
-        AppendKMXLine(*output, 1, "{");
-        AppendKMXKeyValue(*output, 2, "id", FormatUnsigned(id));
+        block.Line(1, "solid").Line(1, "{");
+        block.BeginValue(2, "id").Unsigned(static_cast<unsigned int>(id)).EndValue();
         const IntVector3D voxel(x, y, z);
         for (int side = 0; side < kOrientationCount; ++side)
-            output->AppendText(FormatKMXVoxelSide(chamber, x, y, z, side,
-                                                  chamber.IsQuindleable(voxel, OppositeOrientation(side))));
-        AppendKMXSolidEditorBlock(*output, "0 183 193");
-        AppendKMXLine(*output, 1, "}");
+            AppendKMXVoxelSide(block, chamber, x, y, z, side, chamber.IsQuindleable(voxel, OppositeOrientation(side)));
+        AppendKMXSolidEditorBlock(block, "0 183 193");
+        block.Line(1, "}");
     }
     counts.brushes += 1;
     counts.brushSides += kOrientationCount;

@@ -5,6 +5,7 @@
 #include "cellwright/core/editorvector.h"
 #include "foundation/utltext.h"
 
+class CKMXBlockText;
 class CVoxelTestChamber;
 struct CExportCounts;
 
@@ -19,6 +20,8 @@ CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid);
 // One "side" block of the voxel's brush; allocates an export id for a hidden
 // side. Empty for sides outside 0..5.
 CUtlText FormatKMXVoxelSide(CVoxelTestChamber& chamber, int x, int y, int z, int side, bool quindleable);
+void AppendKMXVoxelSide(CKMXBlockText& out, CVoxelTestChamber& chamber, int x, int y, int z, int side,
+                        bool quindleable);
 // The voxel's brush: with output its "solid" block; always one brush and six
 // sides into counts.
 void WriteKMXVoxelSolid(CVoxelTestChamber& chamber, int x, int y, int z, CExportCounts& counts, CUtlText* output);

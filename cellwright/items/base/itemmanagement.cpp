@@ -88,7 +88,7 @@ void CEditorItemFactory::AddPointLightAt(int x, int y, int z, CUtlDynArray<CEdit
     const IntVector3D voxel(x, y, z);
     if (!onGrid || g_VoxelTestChamber.IsSolid(voxel))
         return;
-    CEditorItemBase* light = CreateItemByType(kPointLightType, voxel, IntVector3D(0, 0, 0));
+    CEditorItemBase* light = CreateItemByType(CUtlText::Borrowed(kPointLightType), voxel, IntVector3D(0, 0, 0));
     if (light)
         lights.AddToTail(light);
 }

@@ -114,21 +114,27 @@ bool IsEdgeEndDone(const CBarrierVoxelIndex& index, const IntVector3D& voxel, co
     return index.IsEdgeFramed(voxel, side, end) || index.IsEdgeFramed(voxel, back, end);
 }
 
-// What lies around one panel edge of a voxel, toward side d, the edge
+// Whether the same kind of panel runs on across the voxel's edge toward
+// side, with no panel crossing it there. Most panel edges are such, and
+// need only a join piece, if any: asking this first spares them the rest of
+// the neighbourhood.
+bool PanelRunsOnAcrossEdge(const CBarrierVoxelIndex& index, const IntVector3D& voxel, const IntVector3D& forward,
+                           const IntVector3D& side, int type)
+{
+    return index.Covers(voxel + side, forward, type) && !index.Covers(voxel, -side, BARRIER_TYPE_ANY);
+}
+
+// What lies around one border edge of a voxel, toward side d, the edge
 // running from its minus end (-along) to its plus end (+along).
 struct EdgeNeighbourhood
 {
-    bool panelGoesOn;       // the same kind of panel continues across the edge
-    bool panelAtMinus;      // ... in the voxel at the minus end
+    bool panelAtMinus;      // the same kind of panel in the voxel at the minus end
     bool panelAtPlus;       // ... in the voxel at the plus end
-    bool crossingPanel;     // a panel of any kind lies on the d side of the voxel
     bool panelFacingMinus;  // a panel of any kind on the minus side of the voxel
     bool panelFacingPlus;   // ... on the plus side
-    bool crossingInFront;   // a crossing panel in the voxel in front
-    bool crossingAtMinus;   // a crossing panel in the voxel at the minus end
+    bool crossingInFront;   // a panel crossing the edge in the voxel in front
+    bool crossingAtMinus;   // ... in the voxel at the minus end
     bool crossingAtPlus;    // ... at the plus end
-    bool solidBeyondMinus;  // the voxel across the edge, at the minus end, is solid
-    bool solidBeyondPlus;
     bool solidInFrontMinus;  // the voxel in front of the minus end is solid
     bool solidInFrontPlus;
 };
@@ -137,17 +143,13 @@ EdgeNeighbourhood DescribeEdge(const CBarrierVoxelIndex& index, const IntVector3
                                const IntVector3D& side, const IntVector3D& along, int type)
 {
     EdgeNeighbourhood n;
-    n.panelGoesOn = index.Covers(voxel + side, forward, type);
     n.panelAtMinus = index.Covers(voxel - along, forward, type);
     n.panelAtPlus = index.Covers(voxel + along, forward, type);
-    n.crossingPanel = index.Covers(voxel, -side, BARRIER_TYPE_ANY);
     n.panelFacingMinus = index.Covers(voxel, along, BARRIER_TYPE_ANY);
     n.panelFacingPlus = index.Covers(voxel, -along, BARRIER_TYPE_ANY);
     n.crossingInFront = index.Covers(voxel + forward, -side, BARRIER_TYPE_ANY);
     n.crossingAtMinus = index.Covers(voxel - along, -side, BARRIER_TYPE_ANY);
     n.crossingAtPlus = index.Covers(voxel + along, -side, BARRIER_TYPE_ANY);
-    n.solidBeyondMinus = index.IsSolid(voxel + side - along);
-    n.solidBeyondPlus = index.IsSolid(voxel + side + along);
     n.solidInFrontMinus = index.IsSolid(voxel - along + forward);
     n.solidInFrontPlus = index.IsSolid(voxel + along + forward);
     return n;
@@ -223,11 +225,11 @@ void CItemBarrierAnchor::Export(CExportCounts* counts, CUtlText* output)
         WriteKMXFuncInstanceHeader(this, kSpanInstance, baseName, m_nID, counts, output);
         if (!output)
             return;
-        output->AppendText(KMXIntVectorKeyValue(CUtlText("origin"), voxel * kVoxelUnits + offset, 1));
-        output->AppendText(KMXItemAnglesKeyValue(this));
+        AppendKMXIntVectorKeyValue(*output, "origin", voxel * kVoxelUnits + offset, 1);
+        AppendKMXItemAnglesKeyValue(*output, this);
         if (GetOutputConnections().Count() > 0)
-            output->AppendText(KMXItemConnectionsBlock(this));
-        output->AppendText(KMXItemReplaceKeyValues(this));
+            AppendKMXItemConnectionsBlock(*output, this);
+        AppendKMXItemReplaceKeyValues(*output, this);
         output->AppendText(KMXEntityEditorFooter());
     });
     ExportSurfaceBrushes(counts, output);
@@ -247,14 +249,23 @@ void CItemBarrierAnchor::ExportSurfaceBrushes(CExportCounts* counts, CUtlText* o
 void CItemBarrierAnchor::ExportPanelBrush(const IntVector3D& voxel, CExportCounts* counts, CUtlText* output)
 {
     const bool glass = GetBarrierType() == BARRIER_TYPE_GLASS;
-    WriteKMXEntityHeader(CUtlText::Borrowed(glass ? "func_detail" : "func_brush"), CUtlText(), counts, output);
-    if (output && !glass)
+    WriteKMXEntityHeader(glass ? "func_detail" : "func_brush", "", counts, output);
+    if (!output)
+    {
+        // The panel is a plain box, which compiles to its six sides: the
+        // count needs no geometry, and the counting pass of every tick
+        // meets a panel in each voxel of every barrier.
+        counts->brushes += 1;
+        counts->brushSides += CExportSolid::SIDE_COUNT;
+        return;
+    }
+    if (!glass)
     {
         AppendBrushEntityKeys(*output, kFieldBrushKeys);
         const QVector3D origin =
             (ToQVector3D(m_VoxelPosition) + QVector3D(0.5f, 0.5f, 0.5f) + ToQVector3D(m_ForwardVector) * kGratingOriginAhead) *
             float(kVoxelUnits);
-        output->AppendText(KMXIntVectorKeyValue(CUtlText("origin"), RoundToIntVector3D(origin), 1));
+        AppendKMXIntVectorKeyValue(*output, "origin", RoundToIntVector3D(origin), 1);
     }
     const IntVector3D centre = voxel * kVoxelUnits + kHalfVoxel - m_ForwardVector * kPanelInset;
     CExportSolid panel(output);
@@ -262,8 +273,7 @@ void CItemBarrierAnchor::ExportPanelBrush(const IntVector3D& voxel, CExportCount
                            glass ? g_GlassPanelMaterial : g_GratingPanelMaterial, panel,
                            glass ? TEXTURE_MODE_GLASS : TEXTURE_MODE_PANEL);
     panel.Export(*counts, output);
-    if (output)
-        AppendKMXLine(*output, 0, "}");
+    AppendKMXLine(*output, 0, "}");
 }
 
 // ---- Frame pieces and lighting --------------------------------------------------------------
@@ -316,21 +326,21 @@ void CItemBarrierAnchor::ExportFrameAndLighting(CBarrierVoxelIndex& index, CExpo
             const IntVector3D along = forward.Cross(side);
             const bool minusDone = IsEdgeEndDone(index, voxel, side, back, -along);
             const bool plusDone = IsEdgeEndDone(index, voxel, side, back, along);
-            const EdgeNeighbourhood n = DescribeEdge(index, voxel, forward, side, along, type);
             // Only the text shows the pieces' angles.
             IntVector3D angles;
             if (output)
                 IntAxesToAngles(side, forward, angles);
-            if (n.panelGoesOn && !n.crossingPanel)
+            if (PanelRunsOnAcrossEdge(index, voxel, forward, side, type))
             {
-                // The panel runs on across the edge: only a join into a
-                // panel turning off beside it needs a piece.
-                if (n.panelAtPlus && n.solidBeyondPlus && !plusDone)
+                // Only a join into a panel turning off beside it needs a piece.
+                if (!plusDone && index.Covers(voxel + along, forward, type) && index.IsSolid(voxel + side + along))
                     ExportFrameInstance(kFramePieceJoinPlus, voxel, angles, counts, output);
-                else if (n.panelAtMinus && n.solidBeyondMinus && !minusDone)
+                else if (!minusDone && index.Covers(voxel - along, forward, type) &&
+                         index.IsSolid(voxel + side - along))
                     ExportFrameInstance(kFramePieceJoinMinus, voxel, angles, counts, output);
                 continue;
             }
+            const EdgeNeighbourhood n = DescribeEdge(index, voxel, forward, side, along, type);
             ExportFrameInstance(MinusEndPiece(n, minusDone), voxel, angles, counts, output);
             ExportFrameInstance(PlusEndPiece(n, plusDone), voxel, angles, counts, output);
             index.MarkEdgeFramed(voxel, side, back);
@@ -342,7 +352,7 @@ void CItemBarrierAnchor::ExportFrameAndLighting(CBarrierVoxelIndex& index, CExpo
     id.AssignFormatted("%u", static_cast<unsigned int>(m_nID));
     name.AppendText(id);
     name.AppendText(CUtlText("-lighting"));
-    WriteKMXEntityHeader(CUtlText("info_lighting"), name, counts, output);
+    WriteKMXEntityHeader("info_lighting", name, counts, output);
     if (!output)
         return;
     const QVector3D origin =
@@ -362,7 +372,7 @@ void CItemBarrierAnchor::ExportFrameInstance(int piece, const IntVector3D& voxel
     WriteKMXFuncInstanceHeader(this, piece, TargetBaseName(*this), m_nID, counts, output);
     if (!output)
         return;
-    output->AppendText(KMXIntVectorKeyValue(CUtlText("origin"), voxel * kVoxelUnits + DefinitionOffset(*this), 1));
-    output->AppendText(KMXIntVectorKeyValue(CUtlText("angles"), angles, 1));
+    AppendKMXIntVectorKeyValue(*output, "origin", voxel * kVoxelUnits + DefinitionOffset(*this), 1);
+    AppendKMXIntVectorKeyValue(*output, "angles", angles, 1);
     output->AppendText(KMXEntityEditorFooter());
 }

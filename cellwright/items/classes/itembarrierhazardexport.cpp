@@ -25,12 +25,13 @@ constexpr int kFieldThickness = 2;
 constexpr int kItemInstance = 0;
 constexpr int kEmitterInstance = 1;
 
-const char* const kFizzlerMaterial = "EFFECTS/FIZZLER";
-const char* const kFizzlerLeftMaterial = "EFFECTS/FIZZLER_L";
-const char* const kFizzlerRightMaterial = "EFFECTS/FIZZLER_R";
-const char* const kFizzlerCentreMaterial = "EFFECTS/FIZZLER_CENTER";
-const char* const kLaserPlaneMaterial = "effects/laserplane";
-const char* const kLaserTriggerMaterial = "tools/toolstrigger";
+// Texts built once: the counting pass passes them for every column.
+const CUtlText kFizzlerMaterial("EFFECTS/FIZZLER");
+const CUtlText kFizzlerLeftMaterial("EFFECTS/FIZZLER_L");
+const CUtlText kFizzlerRightMaterial("EFFECTS/FIZZLER_R");
+const CUtlText kFizzlerCentreMaterial("EFFECTS/FIZZLER_CENTER");
+const CUtlText kLaserPlaneMaterial("effects/laserplane");
+const CUtlText kLaserTriggerMaterial("tools/toolstrigger");
 
 struct KeyLine
 {
@@ -148,8 +149,8 @@ void CItemBarrierHazard::ExportEmitterInstance(const CUtlText& name, const QVect
     WriteKMXFuncInstanceHeader(this, kEmitterInstance, name, m_nID, &counts, output);
     if (!output)
         return;
-    output->AppendText(KMXFloatVectorKeyValue("origin", origin.x, origin.y, origin.z, 1));
-    output->AppendText(KMXIntVectorKeyValue("angles", angles, 1));
+    AppendKMXFloatVectorKeyValue(*output, "origin", origin, 1);
+    AppendKMXIntVectorKeyValue(*output, "angles", angles, 1);
     AppendKMXKeyValue(*output, 1, "replace01", m_nHazardType == kHazardTypeFizzler ? "$skin 0" : "$skin 2");
     output->AppendText(KMXEntityEditorFooter());
 }
@@ -199,8 +200,8 @@ void CItemBarrierHazard::ExportFizzlerField(const CUtlText& brushName, const Int
     else
     {
         const bool swap = SwapsEndPieces(up);
-        const char* const startMaterial = swap ? kFizzlerRightMaterial : kFizzlerLeftMaterial;
-        const char* const endMaterial = swap ? kFizzlerLeftMaterial : kFizzlerRightMaterial;
+        const CUtlText& startMaterial = swap ? kFizzlerRightMaterial : kFizzlerLeftMaterial;
+        const CUtlText& endMaterial = swap ? kFizzlerLeftMaterial : kFizzlerRightMaterial;
         const int middleLength = length - 2 * kFizzlerEndPieceLength;
         const IntVector3D endSize(kFizzlerEndPieceLength, kVoxelUnits, kFieldThickness);
         const int halfEnd = kFizzlerEndPieceLength / 2;
@@ -231,7 +232,8 @@ void CItemBarrierHazard::ExportLaserField(const CUtlText& brushName, const IntVe
     CExportSolid visible(output), trigger(output);
     BuildLaserFieldSolid(centre, forward, side, size, kLaserPlaneMaterial, visible, false);
     BuildLaserFieldSolid(centre, forward, side, size, kLaserTriggerMaterial, trigger, true);
-    const CUtlText origin = KMXIntVectorKeyValue("origin", mid, 1);
+    // Only the text needs the origin line.
+    const CUtlText origin = output ? KMXIntVectorKeyValue("origin", mid, 1) : CUtlText();
 
     WriteKMXEntityHeader("trigger_hurt", brushName, &counts, output);
     if (output)

@@ -15,10 +15,9 @@ static_assert(BARRIER_TYPE_GLASS == 0 && BARRIER_TYPE_GRATING == 1 && BARRIER_TY
               "the cover bits are the types' own numbers");
 static_assert(kOrientationCount + 1 == 7 && 7 * 7 <= 64, "every edge has a bit");
 
-int CBarrierVoxelIndex::EdgeSide(const IntVector3D& normal)
+int CBarrierVoxelIndex::EdgeSideOfOtherVector(const IntVector3D& normal)
 {
-    const int axis = AxisFacing(normal);
-    const int side = axis >= 0 ? axis : OrientationFromNormal(normal);
+    const int side = OrientationFromNormal(normal);
     return side >= 0 ? side : kOrientationCount;
 }
 

@@ -96,8 +96,14 @@ private:
         return a < b ? a * kEdgeSides + b : b * kEdgeSides + a;
     }
     // The orientation the edge records have always keyed a normal by, and
-    // one more for a vector that names no side.
-    static int EdgeSide(const IntVector3D& normal);
+    // one more for a vector that names no side. Inline for the unit axes,
+    // which are all the frame pass asks about, edge by edge.
+    static int EdgeSide(const IntVector3D& normal)
+    {
+        const int axis = AxisFacing(normal);
+        return axis >= 0 ? axis : EdgeSideOfOtherVector(normal);
+    }
+    static int EdgeSideOfOtherVector(const IntVector3D& normal);
     static constexpr int kEdgeSides = 7;
     bool CoversBySearch(const IntVector3D& voxel, const IntVector3D& facing, int type) const;
     void Add(const CItemBarrierAnchor& barrier, int slot);
