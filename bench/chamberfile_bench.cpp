@@ -1,7 +1,8 @@
 // Writing and reading the chamber file of the largest chamber, every cell
 // holding a pattern of set and clear flags, against plain fwrite and fread of
 // the same bytes: once with the voxels alone and once with 150 items wired in
-// pairs besides.
+// pairs besides. Every C++ allocation goes to the host allocator, as in the
+// plug-in, and each open and save reports the blocks it allocated.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -17,6 +18,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "standin/game/headlessgame.h"
+#include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -49,6 +51,19 @@ private:
 };
 
 constexpr int kItemCount = 150;
+
+// The most an open and a save may take, in times an fread and an fwrite of
+// the file's bytes.
+constexpr double kOpenTargetRatio = 20.0;
+constexpr double kSaveTargetRatio = 15.0;
+
+int64_t AllocationsSoFar() { return keeltest::GetAllocStats().totalAllocs; }
+
+void ReportAllocations(benchmark::State& state, int64_t allocationsBefore)
+{
+    state.counters["allocs"] =
+        benchmark::Counter(double(AllocationsSoFar() - allocationsBefore) / double(state.iterations()));
+}
 
 void FillLargestChamber(CVoxelTestChamber& chamber, int itemCount)
 {
@@ -120,11 +135,13 @@ void WriteLargestChamberFile(benchmark::State& state, int itemCount)
     BenchGameFolder folder;
     FillLargestChamber(g_VoxelTestChamber, itemCount);
     const CUtlText path(folder.Path().c_str());
+    const int64_t allocationsBefore = AllocationsSoFar();
     for (auto _ : state)
     {
         if (!g_VoxelTestChamber.WriteFile(path))
             state.SkipWithError("the chamber file could not be written");
     }
+    ReportAllocations(state, allocationsBefore);
 }
 
 void ReadLargestChamberFile(benchmark::State& state, int itemCount)
@@ -134,11 +151,13 @@ void ReadLargestChamberFile(benchmark::State& state, int itemCount)
     const CUtlText path(folder.Path().c_str());
     if (!g_VoxelTestChamber.WriteFile(path))
         state.SkipWithError("the chamber file could not be written");
+    const int64_t allocationsBefore = AllocationsSoFar();
     for (auto _ : state)
     {
         if (!g_VoxelTestChamber.ReadFile(path))
             state.SkipWithError("the chamber file could not be read");
     }
+    ReportAllocations(state, allocationsBefore);
     if (g_EditorItemFactory.GetItemCount() != itemCount || g_EditorItemFactory.GetConnectionCount() != itemCount / 2)
         state.SkipWithError("the items did not read back");
 }
@@ -175,8 +194,8 @@ int main(int argc, char** argv)
     g_flEditorFrameDelta = 0.016;  // a 60 Hz frame
     return RunBenchmarksWithRatios(
         argc, argv,
-        {{"BM_ReadLargestChamberFile", "BM_FreadChamberBytes", 20.0},
-         {"BM_WriteLargestChamberFile", "BM_FwriteChamberBytes", 0.0},
-         {"BM_ReadLargestChamberFileWithItems", "BM_FreadChamberBytesWithItems", 0.0},
-         {"BM_WriteLargestChamberFileWithItems", "BM_FwriteChamberBytesWithItems", 0.0}});
+        {{"BM_ReadLargestChamberFile", "BM_FreadChamberBytes", kOpenTargetRatio},
+         {"BM_WriteLargestChamberFile", "BM_FwriteChamberBytes", kSaveTargetRatio},
+         {"BM_ReadLargestChamberFileWithItems", "BM_FreadChamberBytesWithItems", kOpenTargetRatio},
+         {"BM_WriteLargestChamberFileWithItems", "BM_FwriteChamberBytesWithItems", kSaveTargetRatio}});
 }
