@@ -9,6 +9,7 @@
 #include "cellwright/core/chamberitems.h"
 #include "cellwright/core/chamberupgrade.h"
 #include "cellwright/core/hostservices.h"
+#include "cellwright/core/voxelblocktext.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
 #include "foundation/utlbuffer.h"
@@ -311,6 +312,34 @@ void ReadVoxelFlagRows(KeyValues* voxels, const IntVector3D& size, VoxelFlagRows
     }
 }
 
+// The same rows, read from the file's text before its tree was made.
+void TakeWrittenVoxelFlagRows(const WrittenVoxelBlock& written, const IntVector3D& size, VoxelFlagRows& rows)
+{
+    rows.present = true;
+    for (int z = 0; z <= size.z; ++z)
+        for (int y = 0; y <= size.y; ++y)
+            for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+                rows.bits[z][y][flag] = written.RowBits(z, y, flag, size.x);
+}
+
+// Loads the chamber tree from the file, its voxel rows read from the text
+// into written where the file allows (true in voxelsWritten then), leaving an
+// empty "Voxels" block in the tree.
+bool LoadChamberTree(const CUtlText& path, KeyValues* root, WrittenVoxelBlock* written, bool& voxelsWritten)
+{
+    CUtlBuffer text;
+    if (!ReadWholeFile(path, text))
+        return false;
+    text.SetTextMode(true, true);
+    voxelsWritten = written && text.Base() && text.TellPut() > text.TellGet() &&
+                    TakeWrittenVoxelBlock(static_cast<char*>(text.Base()) + text.TellGet(),
+                                          size_t(text.TellPut() - text.TellGet()), *written);
+    root->LoadFromBuffer(path, text);
+    return true;
+}
+
+bool IsEmptiedVoxelBlock(KeyValues* voxels) { return voxels && voxels->IsEmpty(); }
+
 // The cell at x of a row takes its four flags from the rows' bits.
 void SetFileFlags(VoxelCell_t& cell, const uint32_t* bits, int x)
 {
@@ -375,12 +404,17 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     CBusyCursorScope busy;
     CChamberTree tree;
     KeyValues* root = tree.Root();
+    WrittenVoxelBlock written;
+    bool voxelsWritten = false;
+    if (!LoadChamberTree(path, root, &written, voxelsWritten))
+        return false;
+    // Keys merged in from elsewhere into the emptied block would be rows the
+    // text did not show: the whole file is then read as a tree.
+    if (voxelsWritten && !IsEmptiedVoxelBlock(root->LookupPath("Voxels")))
     {
-        CUtlBuffer text;
-        if (!ReadWholeFile(path, text))
+        root->RemoveEverything();
+        if (!LoadChamberTree(path, root, nullptr, voxelsWritten))
             return false;
-        text.SetTextMode(true, true);
-        root->LoadFromBuffer(path, text);
     }
     const bool upgradeStored = UpgradeChamberKeyValues(root, path);
 
@@ -396,7 +430,10 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     ClearModifiedFlags();
     ApplyHeader(header, *this);
     VoxelFlagRows rows;
-    ReadVoxelFlagRows(root->LookupPath("Voxels"), size, rows);
+    if (voxelsWritten)
+        TakeWrittenVoxelFlagRows(written, size, rows);
+    else
+        ReadVoxelFlagRows(root->LookupPath("Voxels"), size, rows);
     ResetGridToFileFlags(size, rows);
     ChamberItems().ReadItems(root);
     // An upgrade that only the loaded chamber holds is unsaved work: the
@@ -417,16 +454,27 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
     const IntVector3D last(flagged.x > reset.x ? flagged.x : reset.x, flagged.y > reset.y ? flagged.y : reset.y,
                            flagged.z > reset.z ? flagged.z : reset.z);
     const bool surfaces = CVoxelFaceSurface::LiveCount() > 0;
+    // Column by column, each cell reset before it takes the file's flags:
+    // two plain loops over a column's cells rather than two box tests per cell.
     for (int x = 0; x <= last.x; ++x)
         for (int y = 0; y <= last.y; ++y)
-            for (int z = 0; z <= last.z; ++z)
+        {
+            VoxelCell_t* column = m_Grid[x][y];
+            const int lastReset = x <= reset.x && y <= reset.y ? reset.z : -1;
+            if (surfaces)
             {
-                VoxelCell_t& cell = m_Grid[x][y][z];
-                if (x <= reset.x && y <= reset.y && z <= reset.z)
-                    ResetCell(cell, surfaces);
-                if (x <= flagged.x && y <= flagged.y && z <= flagged.z)
-                    SetFileFlags(cell, rows.bits[z][y], x);
+                for (int z = 0; z <= lastReset; ++z)
+                    ResetCell(column[z], true);
             }
+            else
+            {
+                for (int z = 0; z <= lastReset; ++z)
+                    ResetCell(column[z], false);
+            }
+            const int lastFlagged = x <= flagged.x && y <= flagged.y ? flagged.z : -1;
+            for (int z = 0; z <= lastFlagged; ++z)
+                SetFileFlags(column[z], rows.bits[z][y], x);
+        }
     ClearSmallGrid();
     SetChamberSize(size);
 }

@@ -548,6 +548,55 @@ TEST_F(ChamberFile, RowsAreTheFirstKeyOfTheirNameInTheirBlock)
                                                              {IntVector3D(3, 0, 0), 0}}));
 }
 
+// A file in the writer's form has its voxel rows read straight from its
+// text; a comment in its voxel block sends the same file through the tree.
+// Both reads must leave the same grid, whatever the header says of the rows
+// and wherever the text leaves the writer's form.
+TEST_F(ChamberFile, RowsReadFromTheWritersFormMatchTheTreesReading)
+{
+    ScrambleGrid(5);
+    Chamber().SetChamberSize(IntVector3D(17, 6, 4));
+    ASSERT_TRUE(Write("written.jqc"));
+    const std::string written = m_Folder.ReadFile("written.jqc");
+    const std::string firstRow = "\"Y6\"\t\t\"f";
+    const size_t rowAt = written.find(firstRow);
+    ASSERT_NE(rowAt, std::string::npos);
+    std::string shortRow = written;
+    shortRow.erase(rowAt + firstRow.size() + 2, 16);
+    std::string longerRow = written;
+    longerRow.insert(rowAt + firstRow.size(), "11111111");
+    std::string longestRow = written;
+    longestRow.insert(rowAt + firstRow.size(), "1111111111111111");
+    const std::pair<const char*, std::string> cases[] = {
+        {"as written", written},
+        {"a larger size than the rows", Replace(written, "\"17 6 4\"", "\"25 25 25\"")},
+        {"a smaller size than the rows", Replace(written, "\"17 6 4\"", "\"3 2 1\"")},
+        {"a short row", shortRow},
+        {"a row longer than the chamber", longerRow},
+        {"a row longer than the grid", longestRow},
+        {"an older version", Replace(written, "\"Version\"\t\t\"14\"", "\"Version\"\t\t\"13\"")},
+        {"a number in another form", Replace(written, "\"Y5\"", "\"Y05\"")},
+        {"a later voxel block", Replace(written, "\"AppID\"", "\"voxels\" { } \"AppID\"")},
+        {"a Z block named otherwise", Replace(written, "\"Z1\"", "\"z7\"")},
+        {"an unquoted row", Replace(written, "\"Y2\"", "Y2")},
+    };
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE(name);
+        m_Folder.WriteFile("text.jqc", text);
+        m_Folder.WriteFile("tree.jqc", Replace(text, "\"Voxels\"\n\t{", "\"Voxels\"\n\t{\n// read as a tree\n"));
+        ASSERT_NE(m_Folder.ReadFile("tree.jqc"), text);
+        ScrambleGrid(9);
+        const bool readFromText = Read("text.jqc");
+        const ChamberState fromText = ChamberState::Take();
+        ScrambleGrid(9);
+        EXPECT_EQ(Read("tree.jqc"), readFromText);
+        const ChamberState fromTree = ChamberState::Take();
+        EXPECT_EQ(fromText.size, fromTree.size);
+        EXPECT_TRUE(fromText.flags == fromTree.flags);
+    }
+}
+
 // ---- Refused files ----------------------------------------------------------------------
 
 std::string HeaderOnlyFile(const std::string& version, const std::string& appID, const std::string& size)

@@ -1,0 +1,255 @@
+// Reading a chamber file's voxel rows from its text.
+#include "cellwright/core/voxelblocktext.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include <emmintrin.h>
+
+#include "foundation/strtools.h"
+
+namespace {
+
+// A row holds at most this many cells; a longer one is left to the tree.
+constexpr int kMostRowCells = 31;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Reads the plain form of tree text the writer gives a chamber file: quoted
+// texts without escapes, braces and blanks. Each read skips the blanks before
+// it and fails on anything else, leaving the file to the tree-text reader,
+// which also takes comments, unquoted words, conditions and escapes.
+class WrittenTextCursor
+{
+public:
+    WrittenTextCursor(const char* text, const char* end) : m_p(text), m_pEnd(end) {}
+
+    const char* Position() const { return m_p; }
+
+    bool Brace(char brace)
+    {
+        if (!AtBrace(brace))
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    bool AtBrace(char brace)
+    {
+        SkipBlanks();
+        return m_p < m_pEnd && *m_p == brace;
+    }
+
+    // A quoted text with neither an escape nor a NUL in it.
+    bool Quoted(const char*& text, size_t& length)
+    {
+        if (!OpenQuote())
+            return false;
+        const char* close = static_cast<const char*>(memchr(m_p, '"', size_t(m_pEnd - m_p)));
+        if (!close || memchr(m_p, '\\', size_t(close - m_p)) || memchr(m_p, '\0', size_t(close - m_p)))
+            return false;
+        text = m_p;
+        length = size_t(close - m_p);
+        m_p = close + 1;
+        return true;
+    }
+
+    // The quoted letter and then number in decimal, as the writer names a Z
+    // block or a row; number is at most 99.
+    bool QuotedNumbered(char letter, int number)
+    {
+        if (!OpenQuote() || !Take(letter))
+            return false;
+        if (number >= 10 && !Take(char('0' + number / 10)))
+            return false;
+        return Take(char('0' + number % 10)) && Take('"');
+    }
+
+    // The quoted letter and then a number from 0 to 99 without leading zeros.
+    bool QuotedAnyNumbered(char letter, int& number)
+    {
+        if (!OpenQuote() || !Take(letter) || m_p == m_pEnd || !IsDigit(*m_p))
+            return false;
+        number = *m_p++ - '0';
+        if (number > 0 && m_p < m_pEnd && IsDigit(*m_p))
+            number = number * 10 + (*m_p++ - '0');
+        return Take('"');
+    }
+
+    // A quoted row: the row prefix and then "0" or "1" per cell, bit x of
+    // bits set for a "1" at x.
+    bool QuotedRow(uint32_t& bits)
+    {
+        if (!OpenQuote())
+            return false;
+        for (const char* prefix = g_VoxelRowPrefix; *prefix; ++prefix)
+            if (!Take(*prefix))
+                return false;
+        if (m_pEnd - m_p > kMostRowCells)
+            return QuotedRowCells32SSE2(bits);
+        bits = 0;
+        for (int x = 0; m_p < m_pEnd; ++x, ++m_p)
+        {
+            const unsigned cell = unsigned(*m_p - '0');
+            if (cell > 1)
+                return Take('"');
+            if (x == kMostRowCells)
+                return false;
+            bits |= cell << x;
+        }
+        return false;
+    }
+
+private:
+    // The cells of a row and its closing quote, with thirty-two bytes of
+    // text ahead: the cells and the ones among them found sixteen at a time
+    // by two compares, where a test per cell took most of the reading.
+    bool QuotedRowCells32SSE2(uint32_t& bits)
+    {
+        static_assert(kMostRowCells < 32, "two sixteen-byte loads cover the longest row and its quote");
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p + 16));
+        const uint32_t ones = OnesOf32(_mm_cmpeq_epi8(low, _mm_set1_epi8('1')),
+                                       _mm_cmpeq_epi8(high, _mm_set1_epi8('1')));
+        const uint32_t zeros = OnesOf32(_mm_cmpeq_epi8(low, _mm_set1_epi8('0')),
+                                        _mm_cmpeq_epi8(high, _mm_set1_epi8('0')));
+        const uint32_t cells = ones | zeros;
+        const int count = cells == UINT32_MAX ? 32 : __builtin_ctz(~cells);
+        if (count > kMostRowCells)
+            return false;
+        bits = ones & ((uint32_t(1) << count) - 1);
+        m_p += count;
+        return Take('"');
+    }
+
+    static uint32_t OnesOf32(__m128i low, __m128i high)
+    {
+        return uint32_t(_mm_movemask_epi8(low)) | (uint32_t(_mm_movemask_epi8(high)) << 16);
+    }
+
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    void SkipBlanks()
+    {
+        while (m_p < m_pEnd && IsBlank(*m_p))
+            ++m_p;
+    }
+
+    bool OpenQuote()
+    {
+        SkipBlanks();
+        return Take('"');
+    }
+
+    bool Take(char c)
+    {
+        if (m_p == m_pEnd || *m_p != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    const char* m_p;
+    const char* const m_pEnd;
+};
+
+bool IsNamed(const char* text, size_t length, const char* name)
+{
+    return length == strlen(name) && memcmp(text, name, length) == 0;
+}
+
+bool IsNamedInAnyCase(const char* text, size_t length, const char* name)
+{
+    return length == strlen(name) && V_CompareNoCaseN(text, name, int(length)) == 0;
+}
+
+// Moves the cursor to the "{" of the root's first key named "Voxels" in any
+// letter case, which has to be named exactly so and to come after a "Version"
+// of the current version. Only keys with quoted values may come before it.
+bool FindVoxelBlock(WrittenTextCursor& cursor)
+{
+    const char* text;
+    size_t length;
+    // The first key of a file is its root; a name starting with "#" would
+    // name a file to include instead.
+    if (!cursor.Quoted(text, length) || length == 0 || text[0] == '#' || !cursor.Brace('{'))
+        return false;
+    char currentVersion[16];
+    V_FormatBounded(currentVersion, sizeof(currentVersion), "%d", kChamberFileVersion);
+    bool versionSeen = false;
+    bool isCurrentVersion = false;
+    for (;;)
+    {
+        if (!cursor.Quoted(text, length) || length == 0)
+            return false;
+        if (IsNamedInAnyCase(text, length, "Voxels"))
+            return IsNamed(text, length, "Voxels") && isCurrentVersion && cursor.AtBrace('{');
+        const bool isVersion = !versionSeen && IsNamedInAnyCase(text, length, "Version");
+        if (!cursor.Quoted(text, length))
+            return false;
+        if (isVersion)
+        {
+            versionSeen = true;
+            isCurrentVersion = IsNamed(text, length, currentVersion);
+        }
+    }
+}
+
+// The rows of one Z block, from the top one down to "Y0", after its "{".
+bool ReadZBlockRows(WrittenTextCursor& cursor, int z, int flag, WrittenVoxelBlock& block)
+{
+    int& rowCount = block.rowCount[flag][z];
+    rowCount = 0;
+    if (cursor.Brace('}'))
+        return true;
+    int top;
+    if (!cursor.QuotedAnyNumbered('Y', top) || top > kMaxChamberSize ||
+        !cursor.QuotedRow(block.bits[z][top][flag]))
+        return false;
+    for (int y = top - 1; y >= 0; --y)
+    {
+        if (!cursor.QuotedNumbered('Y', y) || !cursor.QuotedRow(block.bits[z][y][flag]))
+            return false;
+    }
+    rowCount = top + 1;
+    return cursor.Brace('}');
+}
+
+// The four flag blocks in file order, each of Z blocks "Z0" on, and the
+// "}" that closes the voxel block.
+bool ReadFlagBlocks(WrittenTextCursor& cursor, WrittenVoxelBlock& block)
+{
+    for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+    {
+        const char* text;
+        size_t length;
+        if (!cursor.Quoted(text, length) || !IsNamed(text, length, g_VoxelFlagBlockNames[flag]) ||
+            !cursor.Brace('{'))
+            return false;
+        int z = 0;
+        for (; !cursor.Brace('}'); ++z)
+        {
+            if (z > kMaxChamberSize || !cursor.QuotedNumbered('Z', z) || !cursor.Brace('{') ||
+                !ReadZBlockRows(cursor, z, flag, block))
+                return false;
+        }
+        block.zBlockCount[flag] = z;
+    }
+    return cursor.Brace('}');
+}
+
+}  // namespace
+
+bool TakeWrittenVoxelBlock(char* text, size_t length, WrittenVoxelBlock& block)
+{
+    WrittenTextCursor cursor(text, text + length);
+    if (!FindVoxelBlock(cursor) || !cursor.Brace('{'))
+        return false;
+    char* contents = text + (cursor.Position() - text);
+    if (!ReadFlagBlocks(cursor, block))
+        return false;
+    // Up to the block's closing brace. The reader counts no lines, so line
+    // breaks need not stay.
+    memset(contents, ' ', size_t(cursor.Position() - 1 - contents));
+    return true;
+}
