@@ -73,13 +73,13 @@ inline CItemBarrierAnchor* AddBarrier(const IntVector3D& voxel, const IntVector3
     return barrier;
 }
 
-// The ten barriers of the largest chamber; the creation of their extents is
-// not kept for undo.
-inline void PlaceBarriers()
+// The ten barriers of the largest chamber, or the first pairs of them; the
+// creation of their extents is not kept for undo.
+inline void PlaceBarriers(int pairs = 5)
 {
     const int last = kMaxChamberSize - 1;
     const int middle = kMaxChamberSize / 2;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < pairs && i < 5; ++i)
     {
         // Facing +x on the floor, right is -y.
         AddBarrier(IntVector3D(3 + 5 * i, middle, 0), IntVector3D(1, 0, 0), IntVector3D(0, 0, 1),

@@ -1,14 +1,18 @@
 // The map export of the largest chamber with 150 items, six hazard fields
-// and ten barriers across it: the counting pass that every editor tick runs
-// for the budget bar, and the full text export that compiling runs once,
-// against a plain writer of the same bytes that formats every number with
-// snprintf. Allocations are counted per pass.
+// and ten barriers across it (208 items with the fields' and barriers'
+// extents): the counting pass that every editor tick runs for the budget
+// bar, and the full text export that compiling runs once, to a text and to
+// a file, against a plain writer of the same bytes that formats every
+// number with snprintf (and then writes them with fwrite). The same chamber
+// with a fifth and three fifths of its items shows whether the cost per
+// byte grows with the items. Allocations are counted per pass.
 #include <benchmark/benchmark.h>
 
 #include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <new>
@@ -27,6 +31,7 @@
 #include "bench/ratioreport.h"
 #include "foundation/utlbuffer.h"
 #include "keel/memalloc.h"
+#include "standin/game/headlessgame.h"
 #include "tests/support/editorworld.h"
 
 // The antlines search no routes here, so they write nothing and ask for no
@@ -165,10 +170,15 @@ CEditorItemBase* AddOnFloor(const char* type, int x, int y)
     return Factory().CreateItemByType(type, IntVector3D(x, y, 0), IntVector3D());
 }
 
+// The largest chamber is five fifths; smaller ones keep that share of each
+// kind of item: 41 items in one fifth, 126 in three.
+constexpr int kLargestChamberFifths = 5;
+
 // 25 x 25 x 25 with every fifth wall accepting shots, a goo pool in one
 // corner, 60 senders, 60 receivers sunk into the floor, 30 goo items and
-// 40 connections, then the six hazard fields and the ten barriers.
-void BuildChamber()
+// 40 connections, then the six hazard fields and the ten barriers; of each
+// the share fifths / 5.
+void BuildChamber(int fifths = kLargestChamberFifths)
 {
     // A cleared editor world has the map export and the item classes; no
     // main window, and so no view, is open.
@@ -187,25 +197,25 @@ void BuildChamber()
             chamber.CellAt(IntVector3D(x, y, 0)).gooState = 2;
 
     ReadDefinitions();
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 6 * fifths; ++i)
         AddOnFloor("ITEM_GOO", i % 6, i / 6);
     CEditorItemBase* senders[60];
     CEditorItemBase* receivers[60];
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 12 * fifths; ++i)
     {
         senders[i] = AddOnFloor("ITEM_BENCH_SENDER", 7 + i % 18, 6 + 2 * (i / 18));
         receivers[i] = AddOnFloor("ITEM_BENCH_RECEIVER", 7 + i % 18, 7 + 2 * (i / 18));
     }
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 8 * fifths; ++i)
         Factory().CreateConnection(senders[i], receivers[i], CONNECTION_STANDARD, false, false);
 
     // Six fields, fizzlers and laser fields in turn, each across the whole
     // chamber along x and up to its ceiling.
     benchhazards::ReadDefinitions();
-    benchhazards::PlaceFields(14, 6);
+    benchhazards::PlaceFields(14, (6 * fifths + 2) / 5);
 
     // Ten barriers: glass walls and grating floors crossing them.
-    benchbarriers::PlaceBarriers();
+    benchbarriers::PlaceBarriers(fifths);
     chamber.ClearSmallGrid();
     for (int i = 0; i < Factory().GetItemCount(); ++i)
         Factory().GetItem(i)->RefreshAndAddToVoxelGrid();
@@ -317,6 +327,39 @@ std::string ExportedDocument()
     return std::string(text.Text(), size_t(text.CharCount()));
 }
 
+// A headless game whose file system writes into a fresh temporary folder,
+// where the file export and the plain writer put their files.
+class BenchFolder
+{
+public:
+    BenchFolder()
+    {
+        char pattern[] = "/tmp/cw_mapexportbench_XXXXXX";
+        if (mkdtemp(pattern))
+            m_Root = pattern;
+        m_Game.Files().AddSearchPath(m_Root, "GAME");
+        m_Game.Bind();
+    }
+    ~BenchFolder()
+    {
+        m_Game.Unbind();
+        for (const char* name : {kExportName, kPlainName})
+            unlink(PathOf(name).c_str());
+        rmdir(m_Root.c_str());
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    std::string PathOf(const char* name) const { return m_Root + "/" + name; }
+
+    static constexpr const char* kExportName = "largest.kmx";
+    static constexpr const char* kPlainName = "plain.kmx";
+
+private:
+    std::string m_Root;
+    standin::HeadlessGame m_Game;
+};
+
 void ReportAllocations(benchmark::State& state, int64_t allocationsBefore)
 {
     state.counters["allocs_per_pass"] =
@@ -355,6 +398,45 @@ static void BM_FullTextExport(benchmark::State& state)
 }
 BENCHMARK(BM_FullTextExport)->Unit(benchmark::kMillisecond);
 
+// The fifths of the chamber's items as the argument; the per-byte costs of
+// the smallest and the largest are compared.
+static void BM_TextExportByItems(benchmark::State& state)
+{
+    BuildChamber(int(state.range(0)));
+    const int64_t allocationsBefore = g_AllocationCount;
+    int64_t bytes = 0;
+    for (auto _ : state)
+    {
+        CUtlText text;
+        GetKMXExportString(g_VoxelTestChamber, &text);
+        bytes += text.CharCount();
+    }
+    ReportAllocations(state, allocationsBefore);
+    state.SetBytesProcessed(bytes);
+    state.counters["items"] = Factory().GetItemCount();
+    Factory().Clear();
+}
+BENCHMARK(BM_TextExportByItems)->Arg(1)->Arg(3)->Arg(kLargestChamberFifths)->Unit(benchmark::kMillisecond);
+
+static void BM_FileExport(benchmark::State& state)
+{
+    BuildChamber();
+    const BenchFolder folder;
+    const CUtlText path(folder.PathOf(BenchFolder::kExportName).c_str());
+    const int64_t allocationsBefore = g_AllocationCount;
+    for (auto _ : state)
+    {
+        if (!ExportFile(g_VoxelTestChamber, path))
+        {
+            state.SkipWithError("the file could not be written");
+            break;
+        }
+    }
+    ReportAllocations(state, allocationsBefore);
+    Factory().Clear();
+}
+BENCHMARK(BM_FileExport)->Unit(benchmark::kMillisecond);
+
 static void BM_SnprintfYardstick(benchmark::State& state)
 {
     BuildChamber();
@@ -384,11 +466,39 @@ static void BM_SnprintfYardstick(benchmark::State& state)
 }
 BENCHMARK(BM_SnprintfYardstick)->Unit(benchmark::kMillisecond);
 
+// The yardstick's document, then written to a file with one fwrite.
+static void BM_SnprintfYardstickThenFwrite(benchmark::State& state)
+{
+    BuildChamber();
+    const std::string document = ExportedDocument();
+    Factory().Clear();
+    const std::vector<DocumentPiece> pieces = SplitIntoPieces(document);
+    const BenchFolder folder;
+    const std::string path = folder.PathOf(BenchFolder::kPlainName);
+    for (auto _ : state)
+    {
+        std::string out;
+        WritePiecesPlainly(document, pieces, out);
+        FILE* file = fopen(path.c_str(), "wb");
+        const bool written = file && fwrite(out.data(), 1, out.size(), file) == out.size();
+        if (file)
+            fclose(file);
+        if (!written)
+        {
+            state.SkipWithError("the plain file could not be written");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SnprintfYardstickThenFwrite)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv)
 {
     CountHostAllocations();
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_FullTextExport", "BM_SnprintfYardstick", 1.5},
+                                    {"BM_FileExport", "BM_SnprintfYardstickThenFwrite", 2.0},
                                     {"BM_CountingPass", "BM_SnprintfYardstick", 0.0}},
-                                   {{"BM_CountingPass", 2.0}});
+                                   {{"BM_CountingPass", 2.0}},
+                                   {{"BM_TextExportByItems/1", "BM_TextExportByItems/5", 1.3}});
 }

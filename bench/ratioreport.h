@@ -21,6 +21,16 @@ struct BenchRatio
     double target;         // the most the ratio should be; 0 when there is none
 };
 
+// Two cases whose time per byte processed (SetBytesProcessed) should stay
+// within target times each other, either way: a cost that grows with the
+// input only as the output does.
+struct BenchPerByteRatio
+{
+    const char* measured;
+    const char* baseline;
+    double target;
+};
+
 // A case whose time per iteration has an absolute limit (a frame's share).
 struct BenchTimeLimit
 {
@@ -44,6 +54,9 @@ public:
                 const double toMilliseconds = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
                 m_Milliseconds[run.benchmark_name()] = {run.GetAdjustedRealTime() * toMilliseconds,
                                                         run.GetAdjustedCPUTime() * toMilliseconds};
+                auto bytes = run.counters.find("bytes_per_second");
+                if (bytes != run.counters.end() && bytes->second.value > 0.0)
+                    m_SecondsPerByte[run.benchmark_name()] = 1.0 / bytes->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -63,15 +76,24 @@ public:
         return found == m_Milliseconds.end() ? nullptr : &found->second;
     }
 
+    // Seconds per byte processed, for a case that counts its bytes.
+    const double* SecondsPerByteOf(const std::string& name) const
+    {
+        auto found = m_SecondsPerByte.find(name);
+        return found == m_SecondsPerByte.end() ? nullptr : &found->second;
+    }
+
 private:
     std::map<std::string, double> m_Times;
+    std::map<std::string, double> m_SecondsPerByte;
     std::map<std::string, std::pair<double, double>> m_Milliseconds;
 };
 
 }  // namespace benchratio
 
 inline int RunBenchmarksWithRatios(int argc, char** argv, std::initializer_list<BenchRatio> ratios,
-                                   std::initializer_list<BenchTimeLimit> limits = {})
+                                   std::initializer_list<BenchTimeLimit> limits = {},
+                                   std::initializer_list<BenchPerByteRatio> perByteRatios = {})
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -95,6 +117,15 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, std::initializer_list<
         if (const std::pair<double, double>* milliseconds = reporter.MillisecondsOf(limit.measured))
             printf("time %s = %.3f ms, CPU %.3f ms (target at most %g ms)\n", limit.measured, milliseconds->first,
                    milliseconds->second, limit.milliseconds);
+    }
+    for (const BenchPerByteRatio& ratio : perByteRatios)
+    {
+        const double* measured = reporter.SecondsPerByteOf(ratio.measured);
+        const double* baseline = reporter.SecondsPerByteOf(ratio.baseline);
+        if (!measured || !baseline || *baseline <= 0.0)
+            continue;
+        printf("per-byte ratio %s / %s = %.2fx (target within %gx either way)\n", ratio.measured, ratio.baseline,
+               *measured / *baseline, ratio.target);
     }
     benchmark::Shutdown();
     return 0;

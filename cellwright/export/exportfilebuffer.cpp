@@ -23,11 +23,22 @@ bool CExportFileBuffer::Probe()
     return m_bFileCreated;
 }
 
+void CExportFileBuffer::Drain(CUtlText& text)
+{
+    const int size = text.CharCount();
+    if (!m_bFileCreated || m_nMode != kWriteMode)
+        m_bDrainFailed = true;
+    else if (!m_bDrainFailed && size > 0)
+        m_bDrainFailed = g_pHostFiles->Write(text.Text(), size, m_File->Handle()) != size;
+    // Emptied, its memory kept for the next chunk.
+    text.SetSize(0);
+}
+
 bool CExportFileBuffer::Write()
 {
     if (!m_bFileCreated || m_nMode != kWriteMode)
         return false;
-    return m_File->Commit(WriteBuffer(*g_pHostFiles, m_File->Handle(), m_Buffer));
+    return m_File->Commit(!m_bDrainFailed && WriteBuffer(*g_pHostFiles, m_File->Handle(), m_Buffer));
 }
 
 void AppendTextToWriterBuffer(CExportFileBuffer& writer, const CUtlText& text)

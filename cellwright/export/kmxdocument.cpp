@@ -170,6 +170,10 @@ private:
     uint64_t m_Bits[(kSide * kSide * kSide + 63) / 64];
 };
 
+// A chunk and the largest piece a writer appends without a block builder,
+// so that the streamed text seldom grows.
+constexpr int kStreamTextCapacity = 2 * kKMXStreamChunk;
+
 void LogCannotWrite(const CUtlText& path)
 {
     CUtlText piece("Can't write file");
@@ -238,9 +242,14 @@ bool ExportFile(CVoxelTestChamber& chamber, const CUtlText& path)
         LogCannotWrite(path);
         return false;
     }
-    CUtlText document;
-    GetKMXExportString(chamber, &document);
-    AppendTextToWriterBuffer(file, document);
+    {
+        // The document goes to the file a chunk at a time as it is built: a
+        // chunk, a block and a little more is all of it ever held.
+        CUtlText document(0, kStreamTextCapacity);
+        const CKMXTextStream stream(document, file);
+        GetKMXExportString(chamber, &document);
+        file.Drain(document);
+    }
     const IntVector3D& size = chamber.ChamberSize();
     CUtlText sizeText;
     sizeText.AssignFormatted("(%g,%g,%g)", double(size.x), double(size.y), double(size.z));

@@ -1,6 +1,7 @@
 #include "cellwright/export/kmxtext.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -59,7 +60,59 @@ int FormatScaledDecimal(char (&out)[kKMXNumberCapacity], long long digits, int d
     return CopyOut(out, first, end);
 }
 
+// The text being streamed and its sink, while a CKMXTextStream lives.
+CUtlText* g_pStreamedText = nullptr;
+IKMXTextSink* g_pStreamSink = nullptr;
+
+void DrainIfStreamedAndFull(CUtlText& text)
+{
+    if (&text == g_pStreamedText && text.CharCount() >= kKMXStreamChunk)
+        g_pStreamSink->Drain(text);
+}
+
+// "%g" by the formatter, for the values the fast forms miss. The few such
+// values a chamber has (the sine of 45 degrees of a turned texture) recur
+// on side after side, so the last texts are kept by the float's bits. The
+// export runs on one thread.
+int FormatByFormatter(char (&out)[kKMXNumberCapacity], float value)
+{
+    struct Entry
+    {
+        uint32_t bits;
+        int length;  // 0 for an empty entry
+        char text[16];  // "%g" of a float takes at most 12 characters
+    };
+    static Entry s_Cache[64];
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    Entry& entry = s_Cache[(bits * 2654435761u) >> 26];
+    if (entry.length == 0 || entry.bits != bits)
+    {
+        const int length = snprintf(entry.text, sizeof(entry.text), "%g", double(value));
+        entry.bits = bits;
+        entry.length = length > 0 && length < int(sizeof(entry.text)) ? length : 0;
+        if (entry.length == 0)
+            return snprintf(out, sizeof(out), "%g", double(value));
+    }
+    memcpy(out, entry.text, size_t(entry.length));
+    return entry.length;
+}
+
 }  // namespace
+
+// ---- Streaming ----------------------------------------------------------------------------
+
+CKMXTextStream::CKMXTextStream(CUtlText& text, IKMXTextSink& sink)
+{
+    g_pStreamedText = &text;
+    g_pStreamSink = &sink;
+}
+
+CKMXTextStream::~CKMXTextStream()
+{
+    g_pStreamedText = nullptr;
+    g_pStreamSink = nullptr;
+}
 
 // ---- Numbers ------------------------------------------------------------------------------
 
@@ -85,7 +138,7 @@ int FormatKMXUnsigned(char (&out)[kKMXNumberCapacity], unsigned int value)
 // Fast for whole numbers and short decimals, which are nearly all the
 // export's numbers: when digits / 10^k rounds to the very double the float
 // widens to, "%g" (six significant digits) prints exactly those digits.
-// Every other value goes to the formatter itself.
+// Every other value goes to the formatter itself, through a small cache.
 int FormatKMXFloat(char (&out)[kKMXNumberCapacity], float value)
 {
     // A negative zero would print as "-0".
@@ -94,8 +147,11 @@ int FormatKMXFloat(char (&out)[kKMXNumberCapacity], float value)
         out[0] = '0';
         return 1;
     }
+    // The commonest: the range check keeps the conversion defined.
+    if (fabsf(value) < float(kSixDigitLimit) && value == float(int(value)))
+        return FormatKMXInt(out, int(value));
     const double number = double(value);
-    for (int decimals = 0; decimals <= kMaxFastDecimals; ++decimals)
+    for (int decimals = 1; decimals <= kMaxFastDecimals; ++decimals)
     {
         const double scaled = number * kDecimalScales[decimals];
         if (!(fabs(scaled) < double(kSixDigitLimit)))
@@ -104,8 +160,7 @@ int FormatKMXFloat(char (&out)[kKMXNumberCapacity], float value)
         if (double(digits) / kDecimalScales[decimals] == number)
             return FormatScaledDecimal(out, digits, decimals);
     }
-    const int length = snprintf(out, sizeof(out), "%g", number);
-    return length > 0 && length < int(sizeof(out)) ? length : 0;
+    return FormatByFormatter(out, value);
 }
 
 // ---- Document pieces ---------------------------------------------------------------------
@@ -137,7 +192,7 @@ void AppendKMXFloat(CUtlText& out, float value) { CKMXBlockText(out).Float(value
 
 // ---- The block builder --------------------------------------------------------------------
 
-CKMXBlockText& CKMXBlockText::Chars(const char* chars, int count)
+CKMXBlockText& CKMXBlockText::CharsInPieces(const char* chars, int count)
 {
     while (count > 0)
     {
@@ -151,10 +206,6 @@ CKMXBlockText& CKMXBlockText::Chars(const char* chars, int count)
     }
     return *this;
 }
-
-CKMXBlockText& CKMXBlockText::CString(const char* s) { return s ? Chars(s, int(strlen(s))) : *this; }
-
-CKMXBlockText& CKMXBlockText::Char(char c) { return Chars(&c, 1); }
 
 CKMXBlockText& CKMXBlockText::Tabs(int tabs)
 {
@@ -194,8 +245,6 @@ CKMXBlockText& CKMXBlockText::BeginValue(int tabs, const char* key)
     return Tabs(tabs).Char('"').CString(key).Chars("\" \"", 3);
 }
 
-CKMXBlockText& CKMXBlockText::EndValue() { return Chars("\"\n", 2); }
-
 void CKMXBlockText::Flush()
 {
     if (m_nLength == 0)
@@ -204,4 +253,5 @@ void CKMXBlockText::Flush()
     m_Buffer[m_nLength] = '\0';
     m_Out.AppendText(CUtlText(static_cast<const void*>(m_Buffer), m_nLength + 1));
     m_nLength = 0;
+    DrainIfStreamedAndFull(m_Out);
 }

@@ -2,6 +2,8 @@
 // key-value lines, and the number forms every writer uses.
 #pragma once
 
+#include <string.h>
+
 #include "foundation/utltext.h"
 
 // Map units along the edge of one voxel.
@@ -28,6 +30,34 @@ int FormatKMXFloat(char (&out)[kKMXNumberCapacity], float value);
 int FormatKMXInt(char (&out)[kKMXNumberCapacity], int value);
 int FormatKMXUnsigned(char (&out)[kKMXNumberCapacity], unsigned int value);
 
+// Where a document goes as it is built, a chunk at a time (see
+// CKMXTextStream); Drain takes the text's characters and empties it.
+class IKMXTextSink
+{
+public:
+    virtual void Drain(CUtlText& text) = 0;
+
+protected:
+    ~IKMXTextSink() = default;
+};
+
+// The characters a streamed text gathers before the block builders drain
+// it: large enough that the file gets few, large writes.
+constexpr int kKMXStreamChunk = 64 * 1024;
+
+// While it lives, the block builders that append to the text drain it into
+// the sink once it holds a chunk, so that the whole document never needs
+// to be held. Writers only ever append to a document, so draining between
+// any two appends leaves its bytes as they were. One stream at a time.
+class CKMXTextStream
+{
+public:
+    CKMXTextStream(CUtlText& text, IKMXTextSink& sink);
+    ~CKMXTextStream();
+    CKMXTextStream(const CKMXTextStream&) = delete;
+    CKMXTextStream& operator=(const CKMXTextStream&) = delete;
+};
+
 // The text of one block gathered on the stack and appended to the document
 // in large pieces: a document append checks and grows its text every time,
 // which costs more than the bytes of the dozens of small pieces a block is
@@ -41,9 +71,25 @@ public:
     CKMXBlockText(const CKMXBlockText&) = delete;
     CKMXBlockText& operator=(const CKMXBlockText&) = delete;
 
-    CKMXBlockText& Chars(const char* chars, int count);
-    CKMXBlockText& CString(const char* s);
-    CKMXBlockText& Char(char c);
+    // Inline while the piece fits: a block is made of many tiny pieces.
+    CKMXBlockText& Chars(const char* chars, int count)
+    {
+        if (count > 0 && count <= kCapacity - m_nLength)
+        {
+            memcpy(m_Buffer + m_nLength, chars, size_t(count));
+            m_nLength += count;
+            return *this;
+        }
+        return CharsInPieces(chars, count);
+    }
+    CKMXBlockText& CString(const char* s) { return s ? Chars(s, int(strlen(s))) : *this; }
+    CKMXBlockText& Char(char c)
+    {
+        if (m_nLength == kCapacity)
+            Flush();
+        m_Buffer[m_nLength++] = c;
+        return *this;
+    }
     CKMXBlockText& Tabs(int tabs);
     CKMXBlockText& Int(int value);
     CKMXBlockText& Unsigned(unsigned int value);
@@ -56,11 +102,13 @@ public:
     // tabs tab characters, then "key" " and the opening of a value the
     // caller writes and closes with EndValue.
     CKMXBlockText& BeginValue(int tabs, const char* key);
-    CKMXBlockText& EndValue();
+    CKMXBlockText& EndValue() { return Chars("\"\n", 2); }
 
     void Flush();
 
 private:
+    CKMXBlockText& CharsInPieces(const char* chars, int count);
+
     // Larger than any block a writer builds in one piece, small enough for
     // the stack.
     static constexpr int kCapacity = 2048;

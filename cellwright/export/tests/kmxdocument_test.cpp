@@ -17,6 +17,7 @@
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
+#include "cellwright/export/kmxtext.h"
 #include "cellwright/export/tests/documenttestutil.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/voxelsolid.h"
@@ -265,6 +266,30 @@ TEST_F(KMXExportFile, AFailingFinalWriteIsAFailureAndLeavesTheOldFile)
             EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), oldFileExists ? "old map" : "(missing)");
             EXPECT_EQ(m_Folder.ReadFile("preview.kmx.tmp"), "(missing)");
         }
+}
+
+// The file gets the document a chunk at a time as it is built: all of it,
+// in order, and a write that fails in any chunk still costs no old file.
+TEST_F(KMXExportFile, ADocumentOfManyChunksReachesTheFileWholeOrNotAtAll)
+{
+    editorworld::ResetChamber(IntVector3D(8, 8, 8));
+    const std::string document = Document();
+    ASSERT_GT(document.size(), size_t(4 * kKMXStreamChunk));
+    EXPECT_TRUE(ExportFile(Chamber(), "preview.kmx"));
+    EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), document);
+
+    for (const standin::FileSystem::WriteFailure failure : standin::FileSystem::EveryWriteFailure())
+    {
+        SCOPED_TRACE(standin::FileSystem::Describe(failure));
+        m_Folder.WriteFile("preview.kmx", "old map");
+        keeltest::ClearLog();
+        m_Folder.Files().InjectWriteFailure(failure, long(document.size()));
+        EXPECT_FALSE(ExportFile(Chamber(), "preview.kmx"));
+        m_Folder.Files().ClearWriteFailures();
+        EXPECT_EQ(LogCountContaining("Can't write filepreview.kmx"), 1u);
+        EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), "old map");
+        EXPECT_EQ(m_Folder.ReadFile("preview.kmx.tmp"), "(missing)");
+    }
 }
 
 }  // namespace

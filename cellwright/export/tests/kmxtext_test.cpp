@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -125,6 +126,51 @@ TEST_F(KMXText, BlockBuilderKeepsEveryPieceInOrder)
         expected += std::string(20, '\t') + "end\n";
     }
     EXPECT_EQ(std::string(output.Text(), size_t(output.CharCount())), expected);
+}
+
+// Takes what a stream drains, noting the largest text it was handed.
+class RecordingSink final : public IKMXTextSink
+{
+public:
+    void Drain(CUtlText& text) override
+    {
+        m_Received.append(text.Text(), size_t(text.CharCount()));
+        m_nLargest = std::max(m_nLargest, text.CharCount());
+        ++m_nDrains;
+        text.SetSize(0);
+    }
+
+    std::string m_Received;
+    int m_nLargest = 0;
+    int m_nDrains = 0;
+};
+
+// A streamed text is drained whenever a block leaves it holding a chunk,
+// only that text is, and none once the stream is gone.
+TEST_F(KMXText, AStreamedTextIsDrainedChunkByChunk)
+{
+    RecordingSink sink;
+    CUtlText streamed;
+    CUtlText other;
+    std::string expected;
+    {
+        const CKMXTextStream stream(streamed, sink);
+        for (int i = 0; i < 20000; ++i)
+        {
+            CKMXBlockText(streamed).BeginValue(1, "id").Int(i).EndValue();
+            CKMXBlockText(other).Line(0, "other");
+            expected += "\t\"id\" \"" + std::to_string(i) + "\"\n";
+        }
+    }
+    EXPECT_GE(sink.m_nDrains, int(expected.size()) / kKMXStreamChunk);
+    EXPECT_LT(sink.m_nLargest, kKMXStreamChunk + 64);
+    EXPECT_EQ(sink.m_Received + streamed.Text(), expected);
+    EXPECT_EQ(other.CharCount(), 20000 * 6) << "only the streamed text is drained";
+
+    const int drains = sink.m_nDrains;
+    for (int i = 0; i < 20000; ++i)
+        CKMXBlockText(streamed).Line(0, "after");
+    EXPECT_EQ(sink.m_nDrains, drains);
 }
 
 }  // namespace
