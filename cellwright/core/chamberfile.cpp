@@ -455,25 +455,23 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
                            flagged.z > reset.z ? flagged.z : reset.z);
     const bool surfaces = CVoxelFaceSurface::LiveCount() > 0;
     // Column by column, each cell reset before it takes the file's flags:
-    // two plain loops over a column's cells rather than two box tests per cell.
+    // plain loops over a column's cells rather than two box tests per cell.
     for (int x = 0; x <= last.x; ++x)
         for (int y = 0; y <= last.y; ++y)
         {
             VoxelCell_t* column = m_Grid[x][y];
             const int lastReset = x <= reset.x && y <= reset.y ? reset.z : -1;
-            if (surfaces)
-            {
-                for (int z = 0; z <= lastReset; ++z)
-                    ResetCell(column[z], true);
-            }
-            else
-            {
-                for (int z = 0; z <= lastReset; ++z)
-                    ResetCell(column[z], false);
-            }
             const int lastFlagged = x <= flagged.x && y <= flagged.y ? flagged.z : -1;
-            for (int z = 0; z <= lastFlagged; ++z)
+            int z = 0;
+            for (; z <= lastReset && z <= lastFlagged; ++z)
+            {
+                ResetCell(column[z], surfaces);
                 SetFileFlags(column[z], rows.bits[z][y], x);
+            }
+            for (int rest = z; rest <= lastReset; ++rest)
+                ResetCell(column[rest], surfaces);
+            for (int rest = z; rest <= lastFlagged; ++rest)
+                SetFileFlags(column[rest], rows.bits[rest][y], x);
         }
     ClearSmallGrid();
     SetChamberSize(size);

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "foundation/strtools.h"
@@ -157,10 +158,44 @@ QVector3D ParseBlankSeparatedInPlace(char* text)
     return result;
 }
 
+// Three whole numbers of at most seven digits between blanks, the form
+// files nearly always hold, read digit by digit without copying the text or
+// a float read per piece. Such numbers are floats exactly, so the result is
+// the general reading's; false for any other text.
+bool ParseThreeWholeNumbers(const char* text, QVector3D& result)
+{
+    constexpr int kMostExactDigits = 7;  // below 2^24
+    const char* p = text;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        while (*p == ' ')
+            ++p;
+        const bool negative = *p == '-';
+        p += negative ? 1 : 0;
+        int digits = 0;
+        int32_t magnitude = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+        {
+            if (++digits > kMostExactDigits)
+                return false;
+            magnitude = magnitude * 10 + (*p - '0');
+        }
+        if (digits == 0 || (*p != ' ' && *p != '\0'))
+            return false;
+        result[axis] = negative ? -float(magnitude) : float(magnitude);
+    }
+    while (*p == ' ')
+        ++p;
+    return *p == '\0';
+}
+
 }  // namespace
 
 QVector3D ParseQVector3D(const char* text)
 {
+    QVector3D wholeNumbers;
+    if (text && ParseThreeWholeNumbers(text, wholeNumbers))
+        return wholeNumbers;
     // Files hold thousands of these, nearly all short enough for the stack.
     char shortCopy[128];
     const size_t length = text ? strlen(text) : 0;

@@ -131,8 +131,27 @@ private:
 
     void SkipBlanks()
     {
+        if (m_pEnd - m_p >= 16)
+        {
+            m_p += BlanksOf16SSE2(m_p);
+            if (m_p < m_pEnd && !IsBlank(*m_p))
+                return;
+        }
         while (m_p < m_pEnd && IsBlank(*m_p))
             ++m_p;
+    }
+
+    // How many of the sixteen bytes from p are blanks before the first that
+    // is not: one compare per kind of blank for all sixteen, where the
+    // indentation before each row took a test per byte.
+    static int BlanksOf16SSE2(const char* p)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i blanks = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+        const unsigned others = ~unsigned(_mm_movemask_epi8(blanks)) & 0xFFFFu;
+        return others ? __builtin_ctz(others) : 16;
     }
 
     bool OpenQuote()

@@ -198,6 +198,10 @@ TEST_F(VectorText, ParsingSplitsAtBlanksOnly)
         {"word 2 x", IntVector3D(0, 2, 0)},  // a word reads as 0
         {"-0.4 0.5 -0.5", IntVector3D(0, 1, -1)},
         {"' 5 '", IntVector3D(0, 5, 0)},     // a quoted character ends with its piece: none
+        {"007 -08 1234567", IntVector3D(7, -8, 1234567)},
+        {"16777217 -16777219 1", IntVector3D(16777216, -16777220, 1)},  // as floats round them
+        {"1 2 3x", IntVector3D(1, 2, 3)},
+        {"- 1 2", IntVector3D(0, 1, 2)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseIntVector3D(CUtlText(c.text)), c.parsed) << '"' << c.text << '"';
@@ -218,6 +222,10 @@ TEST_F(VectorText, FloatParsingKeepsFractions)
     EXPECT_FLOAT_EQ(v.x, 0.25f);
     EXPECT_FLOAT_EQ(v.y, -1.5f);
     EXPECT_FLOAT_EQ(v.z, 100.0f);
+    const QVector3D whole = ParseQVector3D("-0 5 -12");
+    EXPECT_TRUE(std::signbit(whole.x));
+    EXPECT_EQ(whole.y, 5.0f);
+    EXPECT_EQ(whole.z, -12.0f);
 }
 
 TEST_F(VectorText, DebugTexts)

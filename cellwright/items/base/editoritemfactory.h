@@ -353,7 +353,10 @@ private:
     // Says once per definition that it names no class.
     void WarnMissingClass(int definitionIndex);
 
-    void DestroyAllItemsAndConnections();
+    // The lists keep their memory where new items are about to fill them,
+    // sparing the regrowth of each list as a file's items arrive.
+    void DestroyAllItemsAndConnections(bool keepListMemory = false);
+    void ClearItems(bool keepListMemory);
     // Destroys an item that is in neither list any more.
     void DestroyItem(CEditorItemBase* item);
     // Re-enters the other live items when the grid still holds the item.

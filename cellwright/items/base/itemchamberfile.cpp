@@ -446,7 +446,7 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     // Sized before the old items go: a larger block asked for right after
     // many small ones were freed makes the C library merge them all first.
     LoadedItemIndexMap map(CountItemNodes(keys, items));
-    Clear();
+    ClearItems(true);
     ReadItemNodes(*this, keys, items, map);
     map.Sort();
     ReadConnectionNodes(*this, keys, root ? root->LookupPath("Connections") : nullptr, map);

@@ -250,7 +250,7 @@ void CEditorItemFactory::TranslateAntLines(const IntVector3D& delta)
 
 // ---- Clearing -----------------------------------------------------------------------------------
 
-void CEditorItemFactory::DestroyAllItemsAndConnections()
+void CEditorItemFactory::DestroyAllItemsAndConnections(bool keepListMemory)
 {
     for (int i = 0; i < m_Items.Count(); ++i)
         delete m_Items[i];
@@ -260,18 +260,30 @@ void CEditorItemFactory::DestroyAllItemsAndConnections()
         delete m_Connections[i];
     for (int i = 0; i < m_RemovedConnections.Count(); ++i)
         delete m_RemovedConnections[i];
-    m_Items.Purge();
-    m_RemovedItems.Purge();
-    m_Connections.Purge();
-    m_RemovedConnections.Purge();
+    if (keepListMemory)
+    {
+        m_Items.RemoveAll();
+        m_RemovedItems.RemoveAll();
+        m_Connections.RemoveAll();
+        m_RemovedConnections.RemoveAll();
+    }
+    else
+    {
+        m_Items.Purge();
+        m_RemovedItems.Purge();
+        m_Connections.Purge();
+        m_RemovedConnections.Purge();
+    }
     m_pCurrentItem = nullptr;
     m_nNextItemID = 0;
 }
 
-void CEditorItemFactory::Clear()
+void CEditorItemFactory::Clear() { ClearItems(false); }
+
+void CEditorItemFactory::ClearItems(bool keepListMemory)
 {
     const bool hadItems = !m_Items.IsEmpty() || !m_RemovedItems.IsEmpty();
-    DestroyAllItemsAndConnections();
+    DestroyAllItemsAndConnections(keepListMemory);
     // The item grid must not point at the items just destroyed.
     if (hadItems)
         g_VoxelTestChamber.ClearSmallGrid();
