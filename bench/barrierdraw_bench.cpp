@@ -94,6 +94,8 @@ static void BM_DrawBarriersInEveryPass(benchmark::State& state)
     game.Bind();
     game.Render().SetViewport(1024, 768);
     BuildChamber();
+    // The host only counts what it is given, the view's model draws included.
+    game.Render().SetCounting(true);
     int64_t vertices = 0;
     for (auto _ : state)
     {
@@ -101,9 +103,8 @@ static void BM_DrawBarriersInEveryPass(benchmark::State& state)
         ImmDraw_BeginContext();
         DrawFrameOfBarriers();
         ImmDraw_EndContext();
-        for (const standin::RecordedDraw& draw : game.Render().Draws())
-            vertices += int64_t(draw.vertices.size());
-        // The view's model drawing and outlines are not measured.
+        vertices += game.Render().Counts().vertices;
+        // The test view's record of the model draws is not part of a frame.
         editorworld::ClearItemDrawing();
     }
     state.counters["vertices"] = benchmark::Counter(double(vertices), benchmark::Counter::kAvgIterations);

@@ -53,8 +53,10 @@ static void BM_HazardFieldsEveryPass(benchmark::State& state)
     const std::vector<CItemBarrierHazard*> fields = BuildFields();
     LookAtFields();
     const int passes[] = {PASS_BIT_NORMAL, PASS_BIT_GLOW, PASS_BIT_PICKING, PASS_BIT_DEPTH_SHADOW};
+    // The emitter models are drawn by the view like every other draw, and
+    // the host only counts them.
+    game.Render().SetCounting(true);
     int64_t draws = 0;
-    int64_t meshes = 0;
     for (auto _ : state)
     {
         ImmDraw_BeginContext();
@@ -69,14 +71,12 @@ static void BM_HazardFieldsEveryPass(benchmark::State& state)
         }
         editorworld::SetRenderPassBits(0);
         ImmDraw_EndContext();
-        draws += int64_t(game.Render().Draws().size());
+        draws += game.Render().Counts().draws;
         game.Render().ClearRecording();
-        // The view's model drawing is only counted.
-        meshes += int64_t(editorworld::ItemMeshDraws().size());
+        // The test view's record of the model draws is not part of a frame.
         editorworld::ClearItemDrawing();
     }
     state.counters["draws_per_frame"] = benchmark::Counter(double(draws), benchmark::Counter::kAvgIterations);
-    state.counters["meshes_per_frame"] = benchmark::Counter(double(meshes), benchmark::Counter::kAvgIterations);
     editorworld::Clear();
     game.Unbind();
 }

@@ -82,6 +82,9 @@ public:
     // The host's translation of a whole localisation token, its leading "#"
     // included; null when the host has none.
     virtual const wchar_t* FindLocalizedText(const char* token) const = 0;
+    // A screenshot without the editor's decorations is being taken: the
+    // drawing leaves the selection colours out.
+    virtual bool IsCleanScreenshotPending() const = 0;
 
     // ---- Settings the widgets read, process-wide ----
 

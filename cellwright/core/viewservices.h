@@ -133,9 +133,11 @@ public:
     // voxel, from the solid voxels around it.
     virtual void ComputeFaceCornerOcclusion(const IntVector3D& voxel, int face, int* c0, int* c1, int* c2,
                                             int* c3) = 0;
-    // Whether face 0..5 of the voxel is a chamber wall that faces the current
-    // camera; when it is and out is given, out receives the wall's centre.
-    virtual bool GetFaceCameraFacing(const IntVector3D& voxel, int face, QVector3D* out) const = 0;
+    // Whether face 0..5 of the voxel is a chamber wall drawn as a front face
+    // for the running pass; when weight is given it receives how far the
+    // wall faces the eye (1 seen from the front, falling towards 0 as a wall
+    // seen from behind turns away). The depth-shadow pass leaves it alone.
+    virtual bool GetFaceCameraFacing(const IntVector3D& voxel, int face, float* weight) const = 0;
 
     // ---- Items ----
 
@@ -152,8 +154,9 @@ public:
                                      const ColorRGBA& colour) = 0;
     // The item under the pointer, or null.
     virtual CEditorItemBase* GetHoveredItem() const = 0;
-    // Whether a dragged item shows where else it could be dropped: either of
-    // the view's two guide switches allows it.
+    // Whether a dragged item shows where else it could be dropped: while
+    // back faces are pickable during a drag, that is with Alt held or a
+    // non-zero back-face pick mask.
     virtual bool AreDragGuidesAllowed() const = 0;
     // An item is selected whose placement is not finished: it was created
     // from the palette or copied and has not been dropped yet.

@@ -17,6 +17,8 @@
 #include "foundation/utlrbtree.h"
 #include "foundation/utltext.h"
 
+class CBatchGeometryQuadPrivate;
+class CBatchGeometrySurfaceTexturePrivate;
 class CEditorItemBase;
 
 // ---- Render passes ------------------------------------------------------------------------
@@ -283,18 +285,56 @@ public:
     bool IsGeometryDirty() const override { return m_bGeometryDirty; }
     void SetGeometryDirty(bool dirty) override { m_bGeometryDirty = dirty; }
     void ComputeFaceCornerOcclusion(const IntVector3D& voxel, int face, int* c0, int* c1, int* c2,
-                                    int* c3) override CW_LINK_SEAM;
-    bool GetFaceCameraFacing(const IntVector3D& voxel, int face, QVector3D* out) const override CW_LINK_SEAM;
+                                    int* c3) override;
+    bool GetFaceCameraFacing(const IntVector3D& voxel, int face, float* weight) const override;
+    // Faces seen from behind within this many (a positive value) fade out
+    // with their angle to the eye instead of vanishing at once; 0 or less
+    // gives hard front and back faces.
+    void SetFacingFadeDistance(int distance) { m_RenderSettings.facingFadeDistance = distance; }
     void DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour, const QVector3D& position,
                       const IntVector3D& angles, int renderName, int itemId, int sequence,
-                      float cycle) override CW_LINK_SEAM;
+                      float cycle) override;
     void DrawBackfaceOutline(const IntVector3D& voxel, int face, const CEditorItemBase* item,
-                             const ColorRGBA& colour) override CW_LINK_SEAM;
+                             const ColorRGBA& colour) override;
     CEditorItemBase* GetHoveredItem() const override { return m_pHoveredItem; }
-    bool AreDragGuidesAllowed() const override CW_LINK_SEAM;
+    bool AreDragGuidesAllowed() const override;
     bool IsSelectedItemBeingPlaced() const override CW_LINK_SEAM;
     // Handed on to the UI manager.
     void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) override;
+
+    // ---- Chamber surfaces ----
+
+    // Every chamber face for the running pass: textured and shaded front
+    // faces with their rims, a box behind each face for the depth shadow,
+    // pick quads in picking, and back faces where they are pickable.
+    void DrawOpaqueVoxels();
+    // One front face of the voxel into the batches, by the running pass.
+    void DrawTexturedSquareXYShaded(int face, const IntVector3D& voxel, float facingWeight,
+                                    CBatchGeometrySurfaceTexturePrivate& squares, CBatchGeometryQuadPrivate& rims);
+    // The bevelled rim along the face's edges where the room is cut open,
+    // shrunk towards its outer line as the facing weight falls.
+    void DrawOutline(const IntVector3D& voxel, int face, float facingWeight, CBatchGeometryQuadPrivate& rims);
+    // The face's colour before corner shading: selection, drop-target and
+    // drag states, height cue and shadow-map darkening over the base colour.
+    ColorRGBA GetFaceColor(const IntVector3D& voxel, int face, const ColorRGBA& base, bool quindleable) const;
+    // The pick quad of a face seen from behind, where back faces are pickable.
+    void DrawBackfaceSelection(const IntVector3D& voxel, int face);
+    // The normal pass's profile lines of front faces and dotted outlines of
+    // the hidden shell.
+    void DrawVoxelDecorators();
+    void DrawFrontFaceProfile(const IntVector3D& voxel, int face);
+
+    // ---- Items, shadow, ghost and background ----
+
+    // The model that follows the cursor while a palette item is placed.
+    void DrawPaletteGhost(int model, int texture, const ScreenPoint& point);
+    // The chamber's feathered shadow below its floor slab, normal pass only.
+    void DrawDropShadowsSoft();
+    // The gradient disc behind the scene.
+    void DrawBackgroundDisc();
+    // The world point under a widget point at a depth along the main camera
+    // (or the current render camera when useMainCamera is false).
+    QVector3D ScreenToWorldAtDepth(const ScreenPoint& point, float depth, bool useMainCamera) const;
 
 protected:
     // The camera the projections use: the main camera when asked for, or

@@ -141,10 +141,21 @@ void Mesh::Lock(int vertexCount, int indexCount, HostMeshDesc& desc)
         m_Context.Fault(Format("Lock: vertices %g to %g are beyond 16-bit indices", m_FirstVertex,
                                m_FirstVertex + vertexCount - 1));
 
-    Vertex unwritten{};
-    unwritten.position[0] = unwritten.position[1] = unwritten.position[2] = NAN;
-    m_Vertices.assign(size_t(m_FirstVertex + vertexCount), unwritten);
-    m_Indices.assign(size_t(indexCount), 0xffffu);
+    if (m_Context.IsCounting())
+    {
+        // The memory is only reused: nothing of it is read back.
+        if (m_Vertices.size() < size_t(m_FirstVertex + vertexCount))
+            m_Vertices.resize(size_t(m_FirstVertex + vertexCount));
+        if (m_Indices.size() < size_t(indexCount))
+            m_Indices.resize(size_t(indexCount));
+    }
+    else
+    {
+        Vertex unwritten{};
+        unwritten.position[0] = unwritten.position[1] = unwritten.position[2] = NAN;
+        m_Vertices.assign(size_t(m_FirstVertex + vertexCount), unwritten);
+        m_Indices.assign(size_t(indexCount), 0xffffu);
+    }
     m_LockedVertices = vertexCount;
     m_LockedIndices = indexCount;
     m_WrittenVertices = m_WrittenIndices = 0;
@@ -197,6 +208,12 @@ void Mesh::Draw(int firstIndex, int indexCount)
         end = end > m_WrittenIndices ? m_WrittenIndices : end;
     }
 
+    if (m_Context.IsCounting())
+    {
+        m_Context.CountDraw(m_WrittenVertices, end - begin);
+        return;
+    }
+
     std::vector<RecordedVertex> vertices(static_cast<size_t>(m_WrittenVertices));
     for (int i = 0; i < m_WrittenVertices; ++i)
     {
@@ -239,7 +256,8 @@ void RenderContext::BeginRender()
     if (m_Rendering)
         Fault("BeginRender while rendering");
     m_Rendering = true;
-    Log("BeginRender");
+    if (!m_bCounting)
+        Log("BeginRender");
 }
 
 void RenderContext::EndRender()
@@ -247,18 +265,21 @@ void RenderContext::EndRender()
     if (!m_Rendering)
         Fault("EndRender without BeginRender");
     m_Rendering = false;
-    Log("EndRender");
+    if (!m_bCounting)
+        Log("EndRender");
 }
 
 void RenderContext::Flush()
 {
-    Log("Flush");
+    if (!m_bCounting)
+        Log("Flush");
 }
 
 void RenderContext::Bind(IHostMaterial* material, void*)
 {
     m_Bound = material;
-    Log(std::string("Bind ") + (material ? material->GetName() : "(none)"));
+    if (!m_bCounting)
+        Log(std::string("Bind ") + (material ? material->GetName() : "(none)"));
 }
 
 IHostMesh* RenderContext::GetDynamicMesh(bool)
@@ -306,7 +327,8 @@ void RenderContext::MultiplyCurrent(const Matrix& m)
 
 void RenderContext::MatrixMode(int mode)
 {
-    Log(Format("MatrixMode %g", mode));
+    if (!m_bCounting)
+        Log(Format("MatrixMode %g", mode));
     if (mode != HOST_MATRIX_VIEW && mode != HOST_MATRIX_PROJECTION && mode != HOST_MATRIX_MODEL)
     {
         Fault(Format("MatrixMode: unknown mode %g", mode));
@@ -319,12 +341,14 @@ void RenderContext::PushMatrix()
 {
     std::vector<Matrix>& stack = Stack(m_MatrixMode);
     stack.push_back(stack.back());
-    Log("PushMatrix");
+    if (!m_bCounting)
+        Log("PushMatrix");
 }
 
 void RenderContext::PopMatrix()
 {
-    Log("PopMatrix");
+    if (!m_bCounting)
+        Log("PopMatrix");
     std::vector<Matrix>& stack = Stack(m_MatrixMode);
     if (stack.size() > 1)
         stack.pop_back();
@@ -336,13 +360,15 @@ void RenderContext::LoadMatrix(const float matrix[16])
 {
     Matrix& top = Stack(m_MatrixMode).back();
     memcpy(top.data(), matrix, sizeof(float) * 16);
-    Log("LoadMatrix");
+    if (!m_bCounting)
+        Log("LoadMatrix");
 }
 
 void RenderContext::LoadIdentity()
 {
     Stack(m_MatrixMode).back() = IdentityMatrix();
-    Log("LoadIdentity");
+    if (!m_bCounting)
+        Log("LoadIdentity");
 }
 
 void RenderContext::Translate(float x, float y, float z)
@@ -352,7 +378,8 @@ void RenderContext::Translate(float x, float y, float z)
     m[7] = y;
     m[11] = z;
     MultiplyCurrent(m);
-    Log(Format("Translate %g %g %g", x, y, z));
+    if (!m_bCounting)
+        Log(Format("Translate %g %g %g", x, y, z));
 }
 
 void RenderContext::Rotate(float angleDegrees, float x, float y, float z)
@@ -375,12 +402,14 @@ void RenderContext::Rotate(float angleDegrees, float x, float y, float z)
         m[10] = float(t * uz * uz + c);
         MultiplyCurrent(m);
     }
-    Log(Format("Rotate %g %g %g %g", angleDegrees, x, y, z));
+    if (!m_bCounting)
+        Log(Format("Rotate %g %g %g %g", angleDegrees, x, y, z));
 }
 
 void RenderContext::Ortho(double left, double bottom, double right, double top, double zNear, double zFar)
 {
-    Log(Format("Ortho %g %g %g %g", left, bottom, right, top) + Format(" %g %g", zNear, zFar));
+    if (!m_bCounting)
+        Log(Format("Ortho %g %g %g %g", left, bottom, right, top) + Format(" %g %g", zNear, zFar));
     if (right == left || top == bottom || zFar == zNear)
     {
         Fault("Ortho: empty volume");
@@ -398,7 +427,8 @@ void RenderContext::Ortho(double left, double bottom, double right, double top, 
 
 void RenderContext::PerspectiveX(double fovX, double aspect, double zNear, double zFar)
 {
-    Log(Format("PerspectiveX %g %g %g %g", fovX, aspect, zNear, zFar));
+    if (!m_bCounting)
+        Log(Format("PerspectiveX %g %g %g %g", fovX, aspect, zNear, zFar));
     double halfTan = tan(fovX * M_PI / 360.0);
     if (halfTan <= 0.0 || aspect <= 0.0 || zNear <= 0.0 || zFar == zNear)
     {
@@ -416,7 +446,8 @@ void RenderContext::PerspectiveX(double fovX, double aspect, double zNear, doubl
 
 void RenderContext::PickMatrix(int x, int y, int width, int height)
 {
-    Log(Format("PickMatrix %g %g %g %g", x, y, width, height));
+    if (!m_bCounting)
+        Log(Format("PickMatrix %g %g %g %g", x, y, width, height));
     if (width <= 0 || height <= 0)
     {
         Fault("PickMatrix: empty region");
@@ -444,12 +475,14 @@ void RenderContext::OverrideDepthEnable(bool enable, bool depthWrite, bool depth
     m_DepthOverride = enable;
     m_DepthWrite = depthWrite;
     m_DepthTest = depthTest;
-    Log(Format("OverrideDepthEnable %g %g %g", enable, depthWrite, depthTest));
+    if (!m_bCounting)
+        Log(Format("OverrideDepthEnable %g %g %g", enable, depthWrite, depthTest));
 }
 
 void RenderContext::FogMode(HostFogMode mode)
 {
-    Log(Format("FogMode %g", mode));
+    if (!m_bCounting)
+        Log(Format("FogMode %g", mode));
     if (mode != HOST_FOG_NONE && mode != HOST_FOG_LINEAR)
     {
         Fault(Format("FogMode: unknown mode %g", mode));
@@ -461,13 +494,15 @@ void RenderContext::FogMode(HostFogMode mode)
 void RenderContext::FogStart(float start)
 {
     m_FogStart = start;
-    Log(Format("FogStart %g", start));
+    if (!m_bCounting)
+        Log(Format("FogStart %g", start));
 }
 
 void RenderContext::FogEnd(float end)
 {
     m_FogEnd = end;
-    Log(Format("FogEnd %g", end));
+    if (!m_bCounting)
+        Log(Format("FogEnd %g", end));
 }
 
 void RenderContext::FogColor3ub(unsigned char r, unsigned char g, unsigned char b)
@@ -475,7 +510,8 @@ void RenderContext::FogColor3ub(unsigned char r, unsigned char g, unsigned char 
     m_FogColor[0] = r;
     m_FogColor[1] = g;
     m_FogColor[2] = b;
-    Log(Format("FogColor3ub %g %g %g", r, g, b));
+    if (!m_bCounting)
+        Log(Format("FogColor3ub %g %g %g", r, g, b));
 }
 
 void RenderContext::ClearColor3ub(unsigned char r, unsigned char g, unsigned char b)
@@ -483,17 +519,20 @@ void RenderContext::ClearColor3ub(unsigned char r, unsigned char g, unsigned cha
     m_ClearColor[0] = r;
     m_ClearColor[1] = g;
     m_ClearColor[2] = b;
-    Log(Format("ClearColor3ub %g %g %g", r, g, b));
+    if (!m_bCounting)
+        Log(Format("ClearColor3ub %g %g %g", r, g, b));
 }
 
 void RenderContext::ClearBuffers(bool clearColor, bool clearDepth, bool clearStencil)
 {
-    Log(Format("ClearBuffers %g %g %g", clearColor, clearDepth, clearStencil));
+    if (!m_bCounting)
+        Log(Format("ClearBuffers %g %g %g", clearColor, clearDepth, clearStencil));
 }
 
 int RenderContext::SelectionMode(bool selectionMode)
 {
-    Log(Format("SelectionMode %g", selectionMode));
+    if (!m_bCounting)
+        Log(Format("SelectionMode %g", selectionMode));
     if (selectionMode)
     {
         uint32_t* buffer = m_Selection.buffer;
@@ -514,7 +553,8 @@ int RenderContext::SelectionMode(bool selectionMode)
 
 void RenderContext::SelectionBuffer(uint32_t* buffer, int size)
 {
-    Log(Format("SelectionBuffer %g", size));
+    if (!m_bCounting)
+        Log(Format("SelectionBuffer %g", size));
     if (m_Selection.active)
     {
         Fault("SelectionBuffer: the buffer cannot change in selection mode");
@@ -558,7 +598,8 @@ void RenderContext::WriteHitRecord()
 // writes the record of the hits made under the old names.
 bool RenderContext::NameStackCall(const char* call)
 {
-    Log(call);
+    if (!m_bCounting)
+        Log(call);
     return m_Selection.active;
 }
 
@@ -609,6 +650,22 @@ void RenderContext::ClearRecording()
     m_Draws.clear();
     m_Calls.clear();
     m_Faults.clear();
+    m_Counts = DrawCounts();
+}
+
+void RenderContext::SetCounting(bool counting)
+{
+    m_bCounting = counting;
+    ClearRecording();
+}
+
+void RenderContext::CountDraw(int vertices, int indices)
+{
+    if (!m_Rendering)
+        Fault("Draw outside BeginRender and EndRender");
+    ++m_Counts.draws;
+    m_Counts.vertices += vertices;
+    m_Counts.indices += indices;
 }
 
 std::vector<ClipPoint> RenderContext::TransformVertices(std::vector<RecordedVertex>& vertices) const
@@ -675,7 +732,8 @@ int RenderContext::PickPrimitives(const RecordedDraw& draw, const std::vector<Cl
 void RenderContext::RecordDraw(HostPrimitiveType primitive, std::vector<RecordedVertex> vertices,
                                std::vector<uint16_t> indices, int firstVertex)
 {
-    Log("Draw");
+    if (!m_bCounting)
+        Log("Draw");
     if (!m_Rendering)
         Fault("Draw outside BeginRender and EndRender");
     const std::vector<ClipPoint> clip = TransformVertices(vertices);

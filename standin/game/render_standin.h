@@ -161,7 +161,20 @@ public:
     // Calls a real host would refuse or get wrong: unbalanced pops, unknown
     // modes, indices naming unwritten vertices and the like.
     const std::vector<std::string>& Faults() const { return m_Faults; }
+    // Forgets the draws, the call log, the faults and the counts.
     void ClearRecording();
+    // While counting, draws are only counted and calls are not logged: the
+    // context keeps no vertices, so that benchmarks measure the drawing code
+    // rather than the recorder. Faults are still kept. Starts a fresh recording.
+    void SetCounting(bool counting);
+    bool IsCounting() const { return m_bCounting; }
+    struct DrawCounts
+    {
+        int64_t draws = 0;
+        int64_t vertices = 0;
+        int64_t indices = 0;
+    };
+    const DrawCounts& Counts() const { return m_Counts; }
     int References() const { return m_References; }
     bool Rendering() const { return m_Rendering; }
     int CurrentMatrixMode() const { return m_MatrixMode; }
@@ -179,6 +192,7 @@ public:
     // ---- Called by the mesh ----
     void RecordDraw(HostPrimitiveType primitive, std::vector<RecordedVertex> vertices,
                     std::vector<uint16_t> indices, int firstVertex);
+    void CountDraw(int vertices, int indices);
     void Fault(const std::string& what);
 
 private:
@@ -222,6 +236,8 @@ private:
     std::vector<RecordedDraw> m_Draws;
     CallLog m_Calls;
     std::vector<std::string> m_Faults;
+    bool m_bCounting = false;
+    DrawCounts m_Counts;
 };
 
 class MaterialSystem final : public IHostMaterialSystem

@@ -147,8 +147,11 @@ void Clear();
 // returns its index. The list is empty after Clear. Textures the viewport
 // registers by name are counted apart from these (see TextureNamesRequested).
 int AddTexture(IHostMaterial* normal, IHostMaterial* flashlight);
-// Appends a model to the entry object's model list; its drawing is recorded.
+// Appends a model to the entry object's model list; its drawing is recorded
+// and, inside a drawing context, draws a box centred on the model's origin,
+// a unit cube unless SetModelSize gives it another size.
 CPuzzleModel* AddModel();
+void SetModelSize(const CPuzzleModel* model, const QVector3D& size);
 struct ModelRender
 {
     const CPuzzleModel* model;
@@ -189,6 +192,9 @@ void SetTranslation(const std::string& token, const std::wstring& text);
 void SetKeyBindingText(int actionId, const std::string& text);
 // The UI-animations setting; on after ResetEntryObject.
 void SetUIAnimationsEnabled(bool enabled);
+// Whether the entry object is taking a screenshot without the editor's
+// decorations; not after ResetEntryObject.
+void SetCleanScreenshotPending(bool pending);
 // A fresh drawing state, no textures, no models, no sounds played, no
 // sequence information, no cursors, no translations, no key texts, the
 // standard text height in every font and UI animations on; names registered
@@ -256,7 +262,8 @@ void SetHoveredItem(CEditorItemBase* item);
 // Model names the viewport's model cache had the entry object register, in
 // the order of their handles (the first is handle 1).
 const std::vector<std::string>& LoadedModels();
-// The viewport's switch for drop guides while dragging; on after ResetViewport.
+// Holds Alt down on the viewport, which then allows the drop guides of a
+// drag; released after ResetViewport.
 void SetDragGuidesAllowed(bool allowed);
 // What the viewport asked of the widgets' manager since Clear: the screen
 // sizes handed to it, in order, and how often it was told to think.

@@ -21,4 +21,33 @@ public:
         m_flPitch = pitch;
         m_flDistance = distance;
     }
+    // The main camera orbiting the target, serving as the render camera.
+    void Aim(const QVector3D& target, float yaw, float pitch, float distance)
+    {
+        SetOrbit(yaw, pitch, distance);
+        m_MainCamera.m_Target = target;
+        UpdateMainCamera();
+        m_pCurrentCamera = &m_MainCamera;
+    }
+    ViewportRenderSettings& Settings() { return m_RenderSettings; }
+    void SetRenderPassBits(int bits) { m_nRenderPassBits = bits; }
+    void SetEye(const QVector3D& eye) { m_MainCamera.m_Eye = eye; }
+    void SetAltHeld(bool held) { m_bAltHeld = held; }
+    void SetBackfacePickMask(int mask) { m_nBackfacePickMask = mask; }
+    void SetHoverPick(int renderName) { m_nHoverPick = renderName; }
+    void SetLightWidth(int width) { m_LightCamera.m_nWidth = width; }
+    // The grid textures by variant 0..3 and the goo texture, as the
+    // start-up registers them.
+    void SetGridTextures(const int quindleable[4], const int plain[4], int goo)
+    {
+        m_QuindleableGridTextures.RemoveAll();
+        m_PlainGridTextures.RemoveAll();
+        for (int variant = 0; variant < 4; ++variant)
+        {
+            m_QuindleableGridTextures.AddToTail(quindleable[variant]);
+            m_PlainGridTextures.AddToTail(plain[variant]);
+        }
+        m_nGooTexture = goo;
+    }
+    ViewportPaletteState& Palette() { return m_Palette; }
 };

@@ -324,3 +324,27 @@ TEST_F(RenderContextTest, AWellWrittenMeshAtAnyFirstVertexIsNoFault)
 }
 
 }  // namespace
+
+TEST(RenderContextCounting, CountsDrawsAndKeepsNeitherDrawsNorCallsButStillFaults)
+{
+    RenderContext context;
+    IHostRenderContext& host = context;
+    context.SetCounting(true);
+    context.BeginRender();
+    host.MatrixMode(HOST_MATRIX_MODEL);
+    host.Translate(1, 0, 0);
+    DrawTriangle(host, Vertex{0, 0, 0}, Vertex{1, 0, 0}, Vertex{0, 1, 0});
+    standintest::DrawMesh(host, HOST_PRIM_LINES, {Vertex{0, 0, 0}, Vertex{1, 0, 0}, Vertex{0, 1, 0}, Vertex{1, 1, 0}});
+    EXPECT_EQ(context.Counts().draws, 2);
+    EXPECT_EQ(context.Counts().vertices, 7);
+    EXPECT_EQ(context.Counts().indices, 7);
+    EXPECT_TRUE(context.Draws().empty());
+    EXPECT_TRUE(context.Calls().empty());
+    ExpectPoint(Apply(context.Current(HOST_MATRIX_MODEL), 0, 0, 0), 1, 0, 0);
+
+    host.PopMatrix();
+    EXPECT_FALSE(context.Faults().empty()) << "misuse is still reported";
+    context.ClearRecording();
+    EXPECT_EQ(context.Counts().draws, 0);
+    context.EndRender();
+}

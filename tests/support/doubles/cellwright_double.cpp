@@ -49,8 +49,7 @@ public:
     void RenderModel(int modelIndex, bool wireframe, int sequence, float cycle) override
     {
         if (modelIndex >= 0 && modelIndex < int(m_Models.size()))
-            m_ModelRenders.push_back(
-                {m_Models[size_t(modelIndex)].get(), wireframe, sequence, cycle, m_pDrawState->m_CurrentColor});
+            m_Models[size_t(modelIndex)]->Render(wireframe, sequence, cycle);
     }
 
     void GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping) override
@@ -108,6 +107,7 @@ public:
     }
 
     bool AreUIAnimationsEnabled() const override { return m_bUIAnimations; }
+    bool IsCleanScreenshotPending() const override { return m_bCleanScreenshotPending; }
 
     bool HasMainWindow() const override { return m_bMainWindowExists; }
     void closeEvent(QEvent* event) override { editorworld_detail::RecordHandlerCall("closeEvent", event); }
@@ -137,6 +137,7 @@ public:
         m_pDrawState = std::make_unique<CImmDrawState>();
         m_Models.clear();
         m_ModelRenders.clear();
+        m_ModelSizes.clear();
         m_Textures.clear();
         m_TextureNames.clear();
         m_nNextTextureIndex = kFirstNamedTexture;
@@ -147,6 +148,7 @@ public:
         m_FontTextHeights.clear();
         m_KeyTexts.clear();
         m_bUIAnimations = true;
+        m_bCleanScreenshotPending = false;
     }
 
     void ResetMainWindow()
@@ -169,6 +171,8 @@ public:
     // The loaded models, by model index; drawing one records it.
     std::vector<std::unique_ptr<CPuzzleModel>> m_Models;
     std::vector<editorworld::ModelRender> m_ModelRenders;
+    // Models drawn as boxes of another size than a unit cube.
+    std::map<const CPuzzleModel*, QVector3D> m_ModelSizes;
     std::vector<std::string> m_SoundsPlayed;
     int m_nSoundScriptReads = 0;
     std::map<std::pair<int, int>, editorworld::SequenceInfo> m_SequenceInfo;
@@ -185,6 +189,7 @@ public:
     std::map<int, int> m_FontTextHeights;
     std::map<int, std::string> m_KeyTexts;
     bool m_bUIAnimations = true;
+    bool m_bCleanScreenshotPending = false;
 
     // The main window.
     bool m_bMainWindowExists = true;
@@ -197,7 +202,48 @@ public:
 
 TestHost g_Host;
 
+// A box of the size centred on the model origin, as one triangle mesh
+// straight through the host render context, in the drawing state's colour.
+void DrawModelBox(IHostRenderContext& context, const QVector3D& size, const ColorRGBA& colour)
+{
+    static const uint16_t kBoxTriangles[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                               2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    IHostMesh* mesh = context.GetDynamicMesh(true);
+    mesh->SetPrimitiveType(HOST_PRIM_TRIANGLES);
+    HostMeshDesc desc{};
+    mesh->Lock(8, 36, desc);
+    const uint32_t packed = uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 |
+                            uint32_t(colour.a) << 24;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        auto* position = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.position) + desc.positionStride * corner);
+        position[0] = size.x * ((corner & 4) ? 0.5f : -0.5f);
+        position[1] = size.y * ((corner & 2) ? 0.5f : -0.5f);
+        position[2] = size.z * ((corner & 1) ? 0.5f : -0.5f);
+        *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(desc.color) + desc.colorStride * corner) = packed;
+        auto* texCoord = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.texCoord) + desc.texCoordStride * corner);
+        texCoord[0] = texCoord[1] = 0.0f;
+    }
+    for (int i = 0; i < 36; ++i)
+        desc.indices[i] = uint16_t(desc.firstVertex + kBoxTriangles[i]);
+    mesh->Unlock(8, 36);
+    mesh->Draw(-1, 0);
+}
+
 }  // namespace
+
+// Records the draw and, inside a drawing context, draws the model's box, so
+// that picking hits a model where it stands.
+void CPuzzleModel::Render(bool wireframe, int sequence, float cycle)
+{
+    const ColorRGBA colour = g_Host.m_pDrawState->m_CurrentColor;
+    g_Host.m_ModelRenders.push_back({this, wireframe, sequence, cycle, colour});
+    IHostRenderContext* context = g_Host.m_pDrawState->m_pRenderContext;
+    if (!context)
+        return;
+    const auto sized = g_Host.m_ModelSizes.find(this);
+    DrawModelBox(*context, sized == g_Host.m_ModelSizes.end() ? QVector3D(1, 1, 1) : sized->second, colour);
+}
 
 namespace editorworld {
 
@@ -212,6 +258,8 @@ CPuzzleModel* AddModel()
     g_Host.m_Models.push_back(std::make_unique<CPuzzleModel>());
     return g_Host.m_Models.back().get();
 }
+
+void SetModelSize(const CPuzzleModel* model, const QVector3D& size) { g_Host.m_ModelSizes[model] = size; }
 
 const std::vector<ModelRender>& ModelRenders() { return g_Host.m_ModelRenders; }
 
@@ -240,6 +288,7 @@ void SetTranslation(const std::string& token, const std::wstring& text) { g_Host
 void SetKeyBindingText(int actionId, const std::string& text) { g_Host.m_KeyTexts[actionId] = text; }
 
 void SetUIAnimationsEnabled(bool enabled) { g_Host.m_bUIAnimations = enabled; }
+void SetCleanScreenshotPending(bool pending) { g_Host.m_bCleanScreenshotPending = pending; }
 
 void SetMainWindowExists(bool exists) { g_Host.m_bMainWindowExists = exists; }
 

@@ -66,15 +66,48 @@ public:
     }
     void SetGrateTextureId(int id) { m_nGrateTexture = id; }
     void SetHoveredItem(CEditorItemBase* item) { m_pHoveredItem = item; }
+    void SetAltHeld(bool held) { m_bAltHeld = held; }
+    void SetFacingFaces(int faceMask) { m_nFacingFaces = faceMask; }
+
+    // The item tests do not aim a camera: the faces of the mask face it
+    // wherever they are chamber walls, and the others do not.
+    bool GetFaceCameraFacing(const IntVector3D& voxel, int face, float* weight) const override
+    {
+        const bool facing = face >= 0 && face < kOrientationCount && ((m_nFacingFaces >> face) & 1) &&
+                            g_VoxelTestChamber.IsInBounds(voxel) && g_VoxelTestChamber.IsSurfaceFace(voxel, face);
+        if (weight)
+            *weight = facing ? 1.0f : 0.0f;
+        return facing;
+    }
+
+    // The item drawing is recorded as it reaches the viewport, which draws it.
+    void DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour, const QVector3D& position,
+                      const IntVector3D& angles, int renderName, int itemId, int sequence, float cycle) override
+    {
+        m_ItemMeshDraws.push_back(
+            {mesh, pickMesh, texture, colour, position, angles, renderName, itemId, sequence, cycle, m_nRenderPassBits});
+        CQJqEditorViewport::DrawItemMesh(mesh, pickMesh, texture, colour, position, angles, renderName, itemId,
+                                         sequence, cycle);
+    }
+
+    void DrawBackfaceOutline(const IntVector3D& voxel, int face, const CEditorItemBase* item,
+                             const ColorRGBA& colour) override
+    {
+        if (item)
+            m_BackfaceOutlines.push_back({voxel, face, item, colour});
+        CQJqEditorViewport::DrawBackfaceOutline(voxel, face, item, colour);
+    }
+
+    std::vector<editorworld::ItemMeshDraw> m_ItemMeshDraws;
+    std::vector<editorworld::BackfaceOutline> m_BackfaceOutlines;
+
+private:
+    int m_nFacingFaces = 0x3F;
 };
 
-// What the bodies of the operations not built yet answer and record.
+// What the bodies of the operations not built yet record.
 struct UnbuiltViewState
 {
-    int cameraFacingFaces = 0x3F;
-    std::vector<editorworld::ItemMeshDraw> itemMeshDraws;
-    std::vector<editorworld::BackfaceOutline> backfaceOutlines;
-    bool dragGuidesAllowed = true;
     int cameraMotionSteps = 0;
 };
 
@@ -125,43 +158,6 @@ void CQJqEditorViewport::contextMenuEvent(QContextMenuEvent* event)
 {
     Record("contextMenuEvent", static_cast<QInputEvent*>(event));
 }
-
-// Codes that differ by voxel, face and corner, so that tests see them land
-// in the right place.
-void CQJqEditorViewport::ComputeFaceCornerOcclusion(const IntVector3D& voxel, int face, int* c0, int* c1, int* c2,
-                                                    int* c3)
-{
-    int* codes[4] = {c0, c1, c2, c3};
-    for (int corner = 0; corner < 4; ++corner)
-        *codes[corner] = (voxel.x + 2 * voxel.y + 3 * voxel.z + face + corner) & 3;
-}
-
-bool CQJqEditorViewport::GetFaceCameraFacing(const IntVector3D& voxel, int face, QVector3D* out) const
-{
-    if (!g_VoxelTestChamber.IsInBounds(voxel) || !g_VoxelTestChamber.IsSurfaceFace(voxel, face) ||
-        !((g_Unbuilt.cameraFacingFaces >> face) & 1))
-        return false;
-    if (out)
-        *out = ToQVector3D(voxel) + QVector3D(0.5f, 0.5f, 0.5f) - ToQVector3D(g_OrientationNormals[face]) * 0.5f;
-    return true;
-}
-
-void CQJqEditorViewport::DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour,
-                                      const QVector3D& position, const IntVector3D& angles, int renderName,
-                                      int itemId, int sequence, float cycle)
-{
-    g_Unbuilt.itemMeshDraws.push_back({mesh, pickMesh, texture, colour, position, angles, renderName, itemId,
-                                       sequence, cycle, m_nRenderPassBits});
-}
-
-void CQJqEditorViewport::DrawBackfaceOutline(const IntVector3D& voxel, int face, const CEditorItemBase* item,
-                                             const ColorRGBA& colour)
-{
-    if (item)
-        g_Unbuilt.backfaceOutlines.push_back({voxel, face, item, colour});
-}
-
-bool CQJqEditorViewport::AreDragGuidesAllowed() const { return g_Unbuilt.dragGuidesAllowed; }
 
 // The view clears an item's placed flag for the drag that puts it in, so the
 // item manager's selection tells.
@@ -246,7 +242,7 @@ void SetTextureCacheCount(int count)
 
 void SetGrateTextureId(int id) { View().SetGrateTextureId(id); }
 
-void SetCameraFacingFaces(int faceMask) { g_Unbuilt.cameraFacingFaces = faceMask; }
+void SetCameraFacingFaces(int faceMask) { View().SetFacingFaces(faceMask); }
 
 void SetInteractionState(int state) { g_InteractionState = state; }
 
@@ -254,19 +250,19 @@ QVector3D CameraTarget() { return View().GetMainCamera().m_Target; }
 
 void SetCameraTarget(const QVector3D& target) { View().GetMainCamera().SetTarget(target); }
 
-const std::vector<ItemMeshDraw>& ItemMeshDraws() { return g_Unbuilt.itemMeshDraws; }
+const std::vector<ItemMeshDraw>& ItemMeshDraws() { return View().m_ItemMeshDraws; }
 
-const std::vector<BackfaceOutline>& BackfaceOutlines() { return g_Unbuilt.backfaceOutlines; }
+const std::vector<BackfaceOutline>& BackfaceOutlines() { return View().m_BackfaceOutlines; }
 
 void ClearItemDrawing()
 {
-    g_Unbuilt.itemMeshDraws.clear();
-    g_Unbuilt.backfaceOutlines.clear();
+    View().m_ItemMeshDraws.clear();
+    View().m_BackfaceOutlines.clear();
 }
 
 void SetHoveredItem(CEditorItemBase* item) { View().SetHoveredItem(item); }
 
-void SetDragGuidesAllowed(bool allowed) { g_Unbuilt.dragGuidesAllowed = allowed; }
+void SetDragGuidesAllowed(bool allowed) { View().SetAltHeld(allowed); }
 
 const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMenus()
 {

@@ -343,6 +343,7 @@ protected:
     {
         ItemDrawing::SetUp();
         editorworld::SetCameraFacingFaces(0);
+        editorworld::SetDragGuidesAllowed(true);
         keeltest::UseManualClock(100.0);
         m_pLamp = Create("ITEM_LAMP", IntVector3D(3, 2, 0));
         m_pLamp->SetSelectionState(kItemSelected);
