@@ -8,6 +8,8 @@
 
 #include "cellwright/core/batchgeometry.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/viewport/tests/viewporttestutil.h"
 
 namespace {
@@ -251,6 +253,57 @@ TEST_F(Surfaces, FaceColourBySelectionAndDragState)
         EXPECT_EQ(view->GetFaceColor(c.voxel, 2, base, false), c.expected) << c.name;
     }
     EXPECT_EQ(view->GetFaceColor(middle, 5, base, false), base) << "a surface selection holds only its own face";
+}
+
+// An item that takes a drop on the floor of (2, 1, 0) as a special target.
+class FloorDropTarget : public CEditorItemBase
+{
+public:
+    bool IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal) override
+    {
+        return voxel == IntVector3D(2, 1, 0) && normal == IntVector3D(0, 0, 1);
+    }
+};
+
+// The class is registered before the test's memory is counted.
+class DropTargets : public Surfaces
+{
+protected:
+    void SetUp() override
+    {
+        g_EditorItemFactory.RegisterItemClass("floordroptarget",
+                                              &CEditorItemFactory::CreateItemOfClass<FloorDropTarget>);
+        Surfaces::SetUp();
+    }
+};
+
+TEST_F(DropTargets, SpecialDropTargetsOfTheDraggedItemOutshineTheSelection)
+{
+    editorworld::ItemSpec spec;
+    spec.itemClass = "FloorDropTarget";
+    spec.voxel = IntVector3D(5, 1, 0);
+    g_EditorItemFactory.SelectItem(editorworld::AddItem(spec));
+    g_VoxelTestChamber.GetSelection().SetStart(SelectionCorner_t{IntVector3D(1, 1, 0), 2});
+    g_VoxelTestChamber.GetSelection().SetEnd(SelectionCorner_t{IntVector3D(3, 1, 0), 2});
+    const ColorRGBA base = {100, 110, 120, 255};
+    const ColorRGBA target = {240, 255, 240, 255};
+    struct Case
+    {
+        int state;
+        IntVector3D voxel;
+        int face;
+        ColorRGBA expected;
+    } const cases[] = {
+        {INTERACTION_ITEM_DRAG, {2, 1, 0}, 2, target},
+        {INTERACTION_COPY_DRAG, {2, 1, 0}, 2, target},
+        {INTERACTION_ITEM_DRAG, {2, 1, 0}, 5, base},
+        {INTERACTION_IDLE, {2, 1, 0}, 2, {255, 245, 163, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        editorworld::SetInteractionState(c.state);
+        EXPECT_EQ(view->GetFaceColor(c.voxel, c.face, base, false), c.expected) << c.state << " face " << c.face;
+    }
 }
 
 TEST_F(Surfaces, BlockSelectionColoursTheFacesOfItsVoxelsAndOfTheVoxelsAroundIt)
