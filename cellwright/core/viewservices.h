@@ -42,6 +42,11 @@ constexpr int INTERACTION_ORBIT = 13;
 constexpr int INTERACTION_PAN = 14;
 constexpr int INTERACTION_ZOOM = 15;
 constexpr int INTERACTION_PLACING = 18;
+// No operation enters these; the carat's handles still hide in 12 and
+// carat drags are still refused in 19 and 20.
+constexpr int INTERACTION_RESERVED_12 = 12;
+constexpr int INTERACTION_RESERVED_19 = 19;
+constexpr int INTERACTION_RESERVED_20 = 20;
 
 // The first pick name loaded before a thing is drawn, which tells the
 // picking what kind of thing was hit. The numbers are fixed: items and

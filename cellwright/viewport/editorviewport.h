@@ -44,6 +44,23 @@ struct HandleMesh_t
     int reserved = 0;
 };
 constexpr int kHandleMeshCount = 12;
+// Rows of the handle meshes, in the order the start-up loads them.
+enum HandleMeshIndex
+{
+    HANDLE_MESH_GRIP_SPHERE,
+    HANDLE_MESH_GRIP_DIAMOND,
+    HANDLE_MESH_GRIP_SQUARE,  // loaded, never drawn
+    HANDLE_MESH_GRIP_ARROW,
+    HANDLE_MESH_POS_4WAY,
+    HANDLE_MESH_ROTATION,
+    HANDLE_MESH_ROTATION_45,
+    HANDLE_MESH_ROTATION_GRIP,
+    HANDLE_MESH_5WAY,
+    HANDLE_MESH_6WAY,
+    HANDLE_MESH_6WAY_GRIP,
+    HANDLE_MESH_GRIP_RESIZE,
+};
+static_assert(HANDLE_MESH_GRIP_RESIZE + 1 == kHandleMeshCount, "one row per handle mesh");
 
 // The editor's cursors; a cursor's id is its row.
 struct EditorCursorRow_t
@@ -252,6 +269,66 @@ public:
     // Records clearing the selection and deselects the items; true when the
     // selection's end lay inside the chamber.
     bool ClearSelection();
+
+    // ---- Handles and the carat ----
+
+    // The selected item's movement handle for the running pass and phase:
+    // its meshes, or in picking during a handle drag its pick zones.
+    void DrawHandles(CEditorItemBase* item);
+    // The corner knobs that resize a block selection.
+    void DrawSelectionResizeHandles(bool ghostPhase);
+    // The selection's outlines, or its pickable edges in picking.
+    void DrawCarat();
+    void DrawSurfaceCarat();
+    void DrawBlockCarat();
+    void DrawCaratPickEdges();
+    // The box from a to b grown by inflate, as its twelve edges; dashed
+    // with the carat's dash length.
+    void DrawSelectionBox(const QVector3D& a, const QVector3D& b, const ColorRGBA& colour, float inflate, int width,
+                          bool dashed) const;
+    // Only the box's rectangle on the selection end's face side.
+    void DrawSelectionRect(const QVector3D& a, const QVector3D& b, const ColorRGBA& colour, float inflate, int width,
+                           bool dashed) const;
+    // Four ring sectors around the z axis at height z, one per quarter turn,
+    // each under the pick name 9 q + firstName (no name for a dead zone).
+    void DrawHandlePickRing(float innerRadius, float outerRadius, float innerInsetDegrees, float outerInsetDegrees,
+                            float z, bool deadZone, int firstName) const;
+    void DrawPositionHandlePickZones(const QVector3D& point, const IntVector3D& angles) const;
+    void DrawFivePositionPickZones(const QVector3D& point, const IntVector3D& angles) const;
+    void DrawFourDirectionPickZones(const QVector3D& point, const IntVector3D& angles) const;
+    void DrawRotationPickZones(const QVector3D& point, const IntVector3D& angles) const;
+    // Whether the carat's edges and knobs are drawn in the running pass.
+    bool ShouldDrawCaratHandles() const;
+    // Whether the selection can be extruded or moved by dragging now.
+    bool CanDragCarat() const;
+
+    // ---- Carat drags and extrusion hints ----
+
+    // Where the eye ray through a widget point meets the plane; the origin
+    // when the ray runs parallel to it.
+    QVector3D ScreenRayToPlane(const ScreenPoint& point, const QVector3D& planePoint,
+                               const QVector3D& planeNormal) const;
+    // The widget point on the plane through the axis line that faces the eye.
+    QVector3D ScreenPointOnAxisPlane(const ScreenPoint& point, const QVector3D& axisPoint,
+                                     const IntVector3D& axis) const;
+    // Of the six unit directions, the one pointing most against the camera.
+    IntVector3D GetMostFacingAxis() const;
+    // The screen directions of +x, +y and +z at the drag anchor; returns the
+    // axis whose screen image is shortest.
+    int GetScreenAxisDirections(const QVector3D& anchorScreen, QVector3D directions[3]) const;
+    // The orientation 0..5 whose screen direction best follows the pointer
+    // from the drag anchor; -1 with the pointer right on the anchor.
+    int ChooseDragAxis(const ScreenPoint& mouse) const;
+    // One pointer move of a carat drag: extrusion or block move steps, each
+    // undoable, up to the step count the pointer asks for.
+    void UpdateExtrusionDrag(const ScreenPoint& mouse);
+    // One pointer move of a corner knob drag: the selection's new box.
+    void UpdateCaratResize(const ScreenPoint& mouse);
+    void DrawExtrusionHint();
+    void DrawExtrusionCollisionHint();
+    void DrawExtrusionArrows(int orientation, const QVector3D& q, const QVector3D& r, const ColorRGBA& colour) const;
+    void DrawExtrusionSteps(int orientation, const QVector3D& q, const QVector3D& r, const ColorRGBA& colour,
+                            int steps) const;
 
     // ---- Asset caches and cursors ----
 

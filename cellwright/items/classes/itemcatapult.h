@@ -13,6 +13,9 @@ public:
     // catapult's alignment rule and its target), and stores the matching
     // launch speed.
     void UpdateLaunchSpeed(const float* newHeight) CW_LINK_SEAM;
+    // The top of the flight to the target, in voxel units: where the
+    // target's handle is drawn and grabbed. The face centre without a target.
+    QVector3D GetTrajectoryApex() CW_LINK_SEAM;
 };
 
 // Changes a catapult's arc height.
