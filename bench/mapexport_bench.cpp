@@ -381,28 +381,10 @@ static void BM_CountingPass(benchmark::State& state)
 }
 BENCHMARK(BM_CountingPass)->Unit(benchmark::kMillisecond);
 
-static void BM_FullTextExport(benchmark::State& state)
+// The full text export of the chamber with fifths / 5 of its items.
+static void MeasureTextExport(benchmark::State& state, int fifths)
 {
-    BuildChamber();
-    const int64_t allocationsBefore = g_AllocationCount;
-    int64_t bytes = 0;
-    for (auto _ : state)
-    {
-        CUtlText text;
-        GetKMXExportString(g_VoxelTestChamber, &text);
-        bytes += text.CharCount();
-    }
-    ReportAllocations(state, allocationsBefore);
-    state.SetBytesProcessed(bytes);
-    Factory().Clear();
-}
-BENCHMARK(BM_FullTextExport)->Unit(benchmark::kMillisecond);
-
-// The fifths of the chamber's items as the argument; the per-byte costs of
-// the smallest and the largest are compared.
-static void BM_TextExportByItems(benchmark::State& state)
-{
-    BuildChamber(int(state.range(0)));
+    BuildChamber(fifths);
     const int64_t allocationsBefore = g_AllocationCount;
     int64_t bytes = 0;
     for (auto _ : state)
@@ -416,6 +398,13 @@ static void BM_TextExportByItems(benchmark::State& state)
     state.counters["items"] = Factory().GetItemCount();
     Factory().Clear();
 }
+
+static void BM_FullTextExport(benchmark::State& state) { MeasureTextExport(state, kLargestChamberFifths); }
+BENCHMARK(BM_FullTextExport)->Unit(benchmark::kMillisecond);
+
+// The fifths of the chamber's items as the argument; the per-byte costs of
+// the smallest and the largest are compared.
+static void BM_TextExportByItems(benchmark::State& state) { MeasureTextExport(state, int(state.range(0))); }
 BENCHMARK(BM_TextExportByItems)->Arg(1)->Arg(3)->Arg(kLargestChamberFifths)->Unit(benchmark::kMillisecond);
 
 static void BM_FileExport(benchmark::State& state)

@@ -96,6 +96,12 @@ void CUtlText::SetSize(int size)
     m_nSize = std::min(size, NumAllocated());  // caller memory never grows
 }
 
+void CUtlText::Reserve(int count)
+{
+    if (count > NumAllocated())
+        m_Memory.Reallocate(count);
+}
+
 void CUtlText::Resize(int length)
 {
     SetSize(length > 0 && length < INT_MAX ? length + 1 : (length > 0 ? INT_MAX : 0));

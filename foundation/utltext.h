@@ -48,6 +48,11 @@ public:
     int NumAllocated() const { return m_Memory.NumAllocated(); }
     // Sets the byte count, growing owned memory as needed; caller memory clamps it.
     void SetSize(int size);
+    // Makes owned memory hold at least count bytes, exactly count when it
+    // grows (not the next doubling); the text is unchanged. A writer that
+    // knows about how long its text will be spares the copies of growing
+    // step by step, and the oversized block.
+    void Reserve(int count);
     // SetSize(length + 1) for a positive length, else SetSize(0).
     void Resize(int length);
     // bytes may lie in this text's own buffer.

@@ -420,8 +420,9 @@ public:
     }
 
 private:
-    // 1024 entries: more than the inset solids of a full chamber's items.
-    static constexpr int kSetBits = 8;
+    // 2048 entries: more than the inset solids of a full chamber's items
+    // (the largest benchmark chamber has over a thousand).
+    static constexpr int kSetBits = 9;
     static constexpr int kWays = 4;
     struct Entry_t
     {
@@ -434,14 +435,17 @@ private:
         Entry_t entries[kWays];
         int nextReplaced;
     };
-    // FNV-1a over the bytes, then a final mix: the points of nearby hulls
-    // differ in a few bits only.
+    // FNV-1a over the coordinates' bits, a word at a time (the counting pass
+    // hashes every inset solid on every tick), then a final mix: the points
+    // of nearby hulls differ in a few bits only.
     static uint32_t Hash(const SolidPlanePoints_t& planes)
     {
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&planes);
+        static_assert(sizeof(planes) % sizeof(uint32_t) == 0, "the points are whole words");
+        uint32_t words[sizeof(planes) / sizeof(uint32_t)];
+        memcpy(words, &planes, sizeof(planes));
         uint32_t hash = 2166136261u;
-        for (size_t i = 0; i < sizeof(planes); ++i)
-            hash = (hash ^ bytes[i]) * 16777619u;
+        for (uint32_t word : words)
+            hash = (hash ^ word) * 16777619u;
         hash ^= hash >> 16;
         hash *= 0x85ebca6bu;
         hash ^= hash >> 13;

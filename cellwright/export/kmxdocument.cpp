@@ -174,6 +174,26 @@ private:
 // so that the streamed text seldom grows.
 constexpr int kStreamTextCapacity = 2 * kKMXStreamChunk;
 
+// The length of the last document built whole into one text: the next is
+// most likely about as long, so the text is given that room at once. A
+// text grown by doubling copies itself at each step, and a large document's
+// last step asks for a block so large that the allocator maps fresh memory
+// for it on every export.
+int g_nLastDocumentLength = 0;
+
+void ReserveForDocument(CUtlText& text)
+{
+    // A streamed text never holds more than a chunk.
+    if (g_nLastDocumentLength > 0 && !IsKMXTextStreamed(text))
+        text.Reserve(text.Size() + g_nLastDocumentLength + g_nLastDocumentLength / 16 + 1);
+}
+
+void NoteDocumentLength(const CUtlText& text, int length)
+{
+    if (!IsKMXTextStreamed(text))
+        g_nLastDocumentLength = length;
+}
+
 void LogCannotWrite(const CUtlText& path)
 {
     CUtlText piece("Can't write file");
@@ -201,12 +221,19 @@ void GetKMXExportString(CVoxelTestChamber& chamber, CUtlText* output)
     ResetMapExportState(g_ExportStats);
     chamber.ResetExportIDs();
     chamber.ClearExtraFaceIDs();
+    const int startLength = output ? output->CharCount() : 0;
     if (output)
+    {
+        ReserveForDocument(*output);
         output->AppendText(KMXHeader());
+    }
     KMXWorld(chamber, output);
     ExportItemsToKMX(g_EditorItemFactory, output);
     if (output)
+    {
         output->AppendText(KMXFooter());
+        NoteDocumentLength(*output, output->CharCount() - startLength);
+    }
 }
 
 void KMXWorld(CVoxelTestChamber& chamber, CUtlText* output)

@@ -27,17 +27,17 @@ char* WriteDigitsBackward(char* end, unsigned long long value)
     return end;
 }
 
-int CopyOut(char (&out)[kKMXNumberCapacity], const char* first, const char* end)
+int CopyOut(char* out, const char* first, const char* end)
 {
     const int length = int(end - first);
-    memmove(out, first, size_t(length));
+    memcpy(out, first, size_t(length));
     return length;
 }
 
 // digits / 10^decimals written as "%g" writes it: its sign, whole part, and
 // the decimals when there are any (the caller picked the fewest that hold
 // the number, so the last one is not a zero).
-int FormatScaledDecimal(char (&out)[kKMXNumberCapacity], long long digits, int decimals)
+int FormatScaledDecimal(char* out, long long digits, int decimals)
 {
     char buffer[kKMXNumberCapacity];
     char* const end = buffer + sizeof(buffer);
@@ -74,7 +74,7 @@ void DrainIfStreamedAndFull(CUtlText& text)
 // values a chamber has (the sine of 45 degrees of a turned texture) recur
 // on side after side, so the last texts are kept by the float's bits. The
 // export runs on one thread.
-int FormatByFormatter(char (&out)[kKMXNumberCapacity], float value)
+int FormatByFormatter(char* out, float value)
 {
     struct Entry
     {
@@ -92,7 +92,7 @@ int FormatByFormatter(char (&out)[kKMXNumberCapacity], float value)
         entry.bits = bits;
         entry.length = length > 0 && length < int(sizeof(entry.text)) ? length : 0;
         if (entry.length == 0)
-            return snprintf(out, sizeof(out), "%g", double(value));
+            return snprintf(out, kKMXNumberCapacity, "%g", double(value));
     }
     memcpy(out, entry.text, size_t(entry.length));
     return entry.length;
@@ -108,6 +108,8 @@ CKMXTextStream::CKMXTextStream(CUtlText& text, IKMXTextSink& sink)
     g_pStreamSink = &sink;
 }
 
+bool IsKMXTextStreamed(const CUtlText& text) { return &text == g_pStreamedText; }
+
 CKMXTextStream::~CKMXTextStream()
 {
     g_pStreamedText = nullptr;
@@ -116,22 +118,18 @@ CKMXTextStream::~CKMXTextStream()
 
 // ---- Numbers ------------------------------------------------------------------------------
 
-int FormatKMXInt(char (&out)[kKMXNumberCapacity], int value)
+int FormatKMXInt(char* out, int value)
 {
-    char buffer[kKMXNumberCapacity];
-    char* const end = buffer + sizeof(buffer);
-    const bool negative = value < 0;
-    char* first = WriteDigitsBackward(end, negative ? 0ull - static_cast<unsigned long long>(value)
-                                                    : static_cast<unsigned long long>(value));
-    if (negative)
-        *--first = '-';
-    return CopyOut(out, first, end);
+    if (value >= 0)
+        return FormatKMXUnsigned(out, static_cast<unsigned int>(value));
+    out[0] = '-';
+    return 1 + FormatKMXUnsigned(out + 1, 0u - static_cast<unsigned int>(value));
 }
 
-int FormatKMXUnsigned(char (&out)[kKMXNumberCapacity], unsigned int value)
+int FormatKMXUnsigned(char* out, unsigned int value)
 {
-    char buffer[kKMXNumberCapacity];
-    char* const end = buffer + sizeof(buffer);
+    char digits[16];
+    char* const end = digits + sizeof(digits);
     return CopyOut(out, WriteDigitsBackward(end, value), end);
 }
 
@@ -139,7 +137,7 @@ int FormatKMXUnsigned(char (&out)[kKMXNumberCapacity], unsigned int value)
 // export's numbers: when digits / 10^k rounds to the very double the float
 // widens to, "%g" (six significant digits) prints exactly those digits.
 // Every other value goes to the formatter itself, through a small cache.
-int FormatKMXFloat(char (&out)[kKMXNumberCapacity], float value)
+int FormatKMXFloat(char* out, float value)
 {
     // A negative zero would print as "-0".
     if (value == 0.0f)
@@ -213,24 +211,6 @@ CKMXBlockText& CKMXBlockText::Tabs(int tabs)
     for (; tabs > 0; tabs -= int(sizeof(kTabs) - 1))
         Chars(kTabs, tabs < int(sizeof(kTabs) - 1) ? tabs : int(sizeof(kTabs) - 1));
     return *this;
-}
-
-CKMXBlockText& CKMXBlockText::Int(int value)
-{
-    char number[kKMXNumberCapacity];
-    return Chars(number, FormatKMXInt(number, value));
-}
-
-CKMXBlockText& CKMXBlockText::Unsigned(unsigned int value)
-{
-    char number[kKMXNumberCapacity];
-    return Chars(number, FormatKMXUnsigned(number, value));
-}
-
-CKMXBlockText& CKMXBlockText::Float(float value)
-{
-    char number[kKMXNumberCapacity];
-    return Chars(number, FormatKMXFloat(number, value));
 }
 
 CKMXBlockText& CKMXBlockText::Line(int tabs, const char* text) { return Tabs(tabs).CString(text).Char('\n'); }

@@ -22,13 +22,14 @@ void AppendKMXSolidEditorBlock(CKMXBlockText& out, const char* colour);
 // "%g", except that zero of either sign prints as 0.
 void AppendKMXFloat(CUtlText& out, float value);
 
-// The longest number the formatters below write, with room to spare.
+// The room the formatters below need at out: the longest number they write,
+// with room to spare.
 constexpr int kKMXNumberCapacity = 48;
-// AppendKMXFloat's form into out, without a terminator; returns the length.
-int FormatKMXFloat(char (&out)[kKMXNumberCapacity], float value);
-// "%d" and "%u" into out, without a terminator; returns the length.
-int FormatKMXInt(char (&out)[kKMXNumberCapacity], int value);
-int FormatKMXUnsigned(char (&out)[kKMXNumberCapacity], unsigned int value);
+// AppendKMXFloat's form at out, without a terminator; returns the length.
+int FormatKMXFloat(char* out, float value);
+// "%d" and "%u" at out, without a terminator; returns the length.
+int FormatKMXInt(char* out, int value);
+int FormatKMXUnsigned(char* out, unsigned int value);
 
 // Where a document goes as it is built, a chunk at a time (see
 // CKMXTextStream); Drain takes the text's characters and empties it.
@@ -57,6 +58,9 @@ public:
     CKMXTextStream(const CKMXTextStream&) = delete;
     CKMXTextStream& operator=(const CKMXTextStream&) = delete;
 };
+
+// Whether a CKMXTextStream drains the text.
+bool IsKMXTextStreamed(const CUtlText& text);
 
 // The text of one block gathered on the stack and appended to the document
 // in large pieces: a document append checks and grows its text every time,
@@ -91,10 +95,26 @@ public:
         return *this;
     }
     CKMXBlockText& Tabs(int tabs);
-    CKMXBlockText& Int(int value);
-    CKMXBlockText& Unsigned(unsigned int value);
+    // Numbers are formatted straight into the buffer.
+    CKMXBlockText& Int(int value)
+    {
+        MakeRoomForNumber();
+        m_nLength += FormatKMXInt(m_Buffer + m_nLength, value);
+        return *this;
+    }
+    CKMXBlockText& Unsigned(unsigned int value)
+    {
+        MakeRoomForNumber();
+        m_nLength += FormatKMXUnsigned(m_Buffer + m_nLength, value);
+        return *this;
+    }
     // AppendKMXFloat's form.
-    CKMXBlockText& Float(float value);
+    CKMXBlockText& Float(float value)
+    {
+        MakeRoomForNumber();
+        m_nLength += FormatKMXFloat(m_Buffer + m_nLength, value);
+        return *this;
+    }
 
     // AppendKMXLine and AppendKMXKeyValue.
     CKMXBlockText& Line(int tabs, const char* text);
@@ -108,6 +128,11 @@ public:
 
 private:
     CKMXBlockText& CharsInPieces(const char* chars, int count);
+    void MakeRoomForNumber()
+    {
+        if (kCapacity - m_nLength < kKMXNumberCapacity)
+            Flush();
+    }
 
     // Larger than any block a writer builds in one piece, small enough for
     // the stack.

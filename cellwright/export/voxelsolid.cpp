@@ -124,6 +124,17 @@ const char* FaceMaterial(int side, bool quindleable, int tileGrid)
     return quindleable ? QuindleableMaterial(side, tileGrid) : PlainMaterial(side, tileGrid);
 }
 
+// Small tiles change only a wall's material, never a floor's or a
+// ceiling's, so only walls ask for the items beside them: each hazard field
+// is asked about every face, which made the world block cost faces times
+// fields.
+int SmallTileGrid(const CVoxelTestChamber& chamber, const IntVector3D& voxel, int side)
+{
+    if (IsFloorOrCeiling(side))
+        return WALL_TILE_GRID_DEFAULT;
+    return HasSmallGridItem(chamber, voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT;
+}
+
 }  // namespace
 
 CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid) { return FaceMaterial(side, quindleable, tileGrid); }
@@ -148,8 +159,7 @@ void AppendKMXVoxelSide(CKMXBlockText& out, CVoxelTestChamber& chamber, int x, i
     const int id = chamber.IsSolid(neighbour) ? chamber.AllocateExportID() : CVoxelTestChamber::GetFaceID(x, y, z, side);
     const char* material = kGooWallMaterial;
     if (!chamber.IsGoo(neighbour))
-        material = FaceMaterial(side, quindleable,
-                                HasSmallGridItem(chamber, voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT);
+        material = FaceMaterial(side, quindleable, SmallTileGrid(chamber, voxel, side));
 
     out.Line(2, "side").Line(2, "{");
     out.BeginValue(3, "id").Unsigned(static_cast<unsigned int>(id)).EndValue();

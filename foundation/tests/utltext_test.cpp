@@ -55,6 +55,26 @@ TEST_F(UtlTextTest, GrowthDoublesFromThirtyTwoBytes)
     EXPECT_EQ(text.Size(), 0);
 }
 
+TEST_F(UtlTextTest, ReserveGrowsToExactlyWhatIsAskedAndKeepsTheText)
+{
+    CUtlText text("kept");
+    text.Reserve(1000);
+    EXPECT_EQ(text.NumAllocated(), 1000);
+    EXPECT_STREQ(text.Text(), "kept");
+    text.Reserve(10);
+    EXPECT_EQ(text.NumAllocated(), 1000) << "never shrinks";
+    for (int i = 0; i < 995; ++i)
+        text.AppendChar('x');
+    EXPECT_EQ(text.NumAllocated(), 1000) << "no growth while it fits";
+    EXPECT_EQ(text.CharCount(), 999);
+
+    char memory[8] = "abc";
+    CUtlText external(memory, sizeof(memory), 4);
+    external.Reserve(100);
+    EXPECT_EQ(external.NumAllocated(), 8) << "caller memory never grows";
+    EXPECT_STREQ(external.Text(), "abc");
+}
+
 TEST_F(UtlTextTest, PositiveGrowSizeAllocatesInMultiples)
 {
     CUtlText text(10, 5);

@@ -106,12 +106,49 @@ private:
 bool CBarrierIndexUse::s_bKeptForRun = false;
 unsigned int CBarrierIndexUse::s_nRun = 0;
 
-// One end of an edge is covered when the edge running on from it along the
-// side or along the panel's face is already framed.
-bool IsEdgeEndDone(const CBarrierVoxelIndex& index, const IntVector3D& voxel, const IntVector3D& side,
-                   const IntVector3D& back, const IntVector3D& end)
+// One panel edge of the voxels of a barrier, toward side, the same for all
+// of them: its vectors, the records of it and of the edges at its ends, and
+// its pieces' angles, worked out once per barrier instead of per voxel.
+struct PanelEdge
 {
-    return index.IsEdgeFramed(voxel, side, end) || index.IsEdgeFramed(voxel, back, end);
+    IntVector3D side;
+    IntVector3D along;  // from the edge's minus end to its plus end
+    int framed;         // the index's record of this edge
+    // One end of the edge is covered when the edge running on from it along
+    // the side or along the panel's face is already framed.
+    int minusEndAlongSide, minusEndAlongFace;
+    int plusEndAlongSide, plusEndAlongFace;
+    IntVector3D angles;  // set only for the text
+
+    bool IsMinusEndDone(const CBarrierVoxelIndex& index, const IntVector3D& voxel) const
+    {
+        return index.IsEdgeRecordSet(voxel, minusEndAlongSide) || index.IsEdgeRecordSet(voxel, minusEndAlongFace);
+    }
+    bool IsPlusEndDone(const CBarrierVoxelIndex& index, const IntVector3D& voxel) const
+    {
+        return index.IsEdgeRecordSet(voxel, plusEndAlongSide) || index.IsEdgeRecordSet(voxel, plusEndAlongFace);
+    }
+};
+
+// Up, right, down, left: each a quarter turn about the forward axis.
+void DescribePanelEdges(const IntVector3D& forward, const IntVector3D& up, bool withAngles, PanelEdge (&edges)[4])
+{
+    const IntVector3D back = -forward;
+    IntVector3D side = up;
+    for (PanelEdge& edge : edges)
+    {
+        edge.side = side;
+        edge.along = forward.Cross(side);
+        edge.framed = CBarrierVoxelIndex::EdgeRecord(side, back);
+        edge.minusEndAlongSide = CBarrierVoxelIndex::EdgeRecord(side, -edge.along);
+        edge.minusEndAlongFace = CBarrierVoxelIndex::EdgeRecord(back, -edge.along);
+        edge.plusEndAlongSide = CBarrierVoxelIndex::EdgeRecord(side, edge.along);
+        edge.plusEndAlongFace = CBarrierVoxelIndex::EdgeRecord(back, edge.along);
+        edge.angles = IntVector3D();
+        if (withAngles)
+            IntAxesToAngles(side, forward, edge.angles);
+        side = forward.Cross(side);
+    }
 }
 
 // Whether the same kind of panel runs on across the voxel's edge toward
@@ -298,8 +335,9 @@ void CItemBarrierAnchor::ExportBarrierRuns(CUtlText* output)
 void CItemBarrierAnchor::ExportFrameAndLighting(CBarrierVoxelIndex& index, CExportCounts* counts, CUtlText* output)
 {
     const IntVector3D& forward = m_ForwardVector;
-    const IntVector3D back = -forward;
     const int type = GetBarrierType();
+    PanelEdge edges[4];
+    DescribePanelEdges(forward, m_UpVector, output != nullptr, edges);
     const QVector3D middle =
         ToQVector3D(m_SpanMins) + (ToQVector3D(m_SpanMaxs) - ToQVector3D(m_SpanMins)) * 0.5f;
     IntVector3D closest = m_VoxelPosition;
@@ -317,33 +355,28 @@ void CItemBarrierAnchor::ExportFrameAndLighting(CBarrierVoxelIndex& index, CExpo
         }
         if (index.Owner(voxel, forward) != this)
             return;
-        // Up, right, down, left: each a quarter turn about the forward axis.
-        IntVector3D side = m_UpVector;
-        for (int turn = 0; turn < 4; ++turn, side = forward.Cross(side))
+        for (const PanelEdge& edge : edges)
         {
-            if (index.IsEdgeFramed(voxel, side, back))
+            if (index.IsEdgeRecordSet(voxel, edge.framed))
                 continue;
-            const IntVector3D along = forward.Cross(side);
-            const bool minusDone = IsEdgeEndDone(index, voxel, side, back, -along);
-            const bool plusDone = IsEdgeEndDone(index, voxel, side, back, along);
-            // Only the text shows the pieces' angles.
-            IntVector3D angles;
-            if (output)
-                IntAxesToAngles(side, forward, angles);
+            const IntVector3D& side = edge.side;
+            const IntVector3D& along = edge.along;
             if (PanelRunsOnAcrossEdge(index, voxel, forward, side, type))
             {
                 // Only a join into a panel turning off beside it needs a piece.
-                if (!plusDone && index.Covers(voxel + along, forward, type) && index.IsSolid(voxel + side + along))
-                    ExportFrameInstance(kFramePieceJoinPlus, voxel, angles, counts, output);
-                else if (!minusDone && index.Covers(voxel - along, forward, type) &&
-                         index.IsSolid(voxel + side - along))
-                    ExportFrameInstance(kFramePieceJoinMinus, voxel, angles, counts, output);
+                if (index.Covers(voxel + along, forward, type) && index.IsSolid(voxel + side + along) &&
+                    !edge.IsPlusEndDone(index, voxel))
+                    ExportFrameInstance(kFramePieceJoinPlus, voxel, edge.angles, counts, output);
+                else if (index.Covers(voxel - along, forward, type) && index.IsSolid(voxel + side - along) &&
+                         !edge.IsMinusEndDone(index, voxel))
+                    ExportFrameInstance(kFramePieceJoinMinus, voxel, edge.angles, counts, output);
                 continue;
             }
             const EdgeNeighbourhood n = DescribeEdge(index, voxel, forward, side, along, type);
-            ExportFrameInstance(MinusEndPiece(n, minusDone), voxel, angles, counts, output);
-            ExportFrameInstance(PlusEndPiece(n, plusDone), voxel, angles, counts, output);
-            index.MarkEdgeFramed(voxel, side, back);
+            ExportFrameInstance(MinusEndPiece(n, edge.IsMinusEndDone(index, voxel)), voxel, edge.angles, counts,
+                                output);
+            ExportFrameInstance(PlusEndPiece(n, edge.IsPlusEndDone(index, voxel)), voxel, edge.angles, counts, output);
+            index.SetEdgeRecord(voxel, edge.framed);
         }
     });
 

@@ -40,13 +40,24 @@ public:
     // must lie in the chamber.
     bool IsEdgeFramed(const IntVector3D& voxel, const IntVector3D& normalA, const IntVector3D& normalB) const
     {
-        return (m_FramedEdges[CellIndex(voxel)] >> EdgeBit(normalA, normalB)) & 1;
+        return IsEdgeRecordSet(voxel, EdgeRecord(normalA, normalB));
     }
     void MarkEdgeFramed(const IntVector3D& voxel, const IntVector3D& normalA, const IntVector3D& normalB)
     {
-        m_FramedEdges[CellIndex(voxel)] |= uint64_t(1) << EdgeBit(normalA, normalB);
+        SetEdgeRecord(voxel, EdgeRecord(normalA, normalB));
     }
     void ClearFramedEdges();
+    // The same by an edge's record, for a caller that asks about one edge of
+    // many voxels.
+    static int EdgeRecord(const IntVector3D& normalA, const IntVector3D& normalB) { return EdgeBit(normalA, normalB); }
+    bool IsEdgeRecordSet(const IntVector3D& voxel, int record) const
+    {
+        return (m_FramedEdges[CellIndex(voxel)] >> record) & 1;
+    }
+    void SetEdgeRecord(const IntVector3D& voxel, int record)
+    {
+        m_FramedEdges[CellIndex(voxel)] |= uint64_t(1) << record;
+    }
     // Gives the list of barriers back to the allocator: until the next
     // Build the index answers nothing.
     void Release();
