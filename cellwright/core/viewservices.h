@@ -47,6 +47,12 @@ constexpr int INTERACTION_PLACING = 18;
 constexpr int INTERACTION_RESERVED_12 = 12;
 constexpr int INTERACTION_RESERVED_19 = 19;
 constexpr int INTERACTION_RESERVED_20 = 20;
+// Left in the cancel mask though no operation enters them.
+constexpr int INTERACTION_RESERVED_1 = 1;
+constexpr int INTERACTION_RESERVED_7 = 7;
+constexpr int INTERACTION_RESERVED_11 = 11;
+// A selection sweep as 8 is, but no operation enters it.
+constexpr int INTERACTION_RESERVED_16 = 16;
 
 // The first pick name loaded before a thing is drawn, which tells the
 // picking what kind of thing was hit. The numbers are fixed: items and

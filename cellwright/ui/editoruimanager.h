@@ -42,6 +42,16 @@ struct UITextDrawCommand
     int fontIndex = 0;
 };
 
+// Screen regions of the chrome, as GetRegionAtPoint answers; the view's
+// camera operations start from the strips and the bar.
+constexpr int UI_REGION_NONE = 0;
+constexpr int UI_REGION_ORBIT_STRIP = 1;
+constexpr int UI_REGION_PAN_STRIP = 2;
+constexpr int UI_REGION_ZOOM_BAR = 3;
+constexpr int UI_REGION_TOP = 4;  // the top strip or the toolbar
+constexpr int UI_REGION_PALETTE = 5;
+constexpr int UI_REGION_MAIN_MENU = 6;
+
 // Host font handles the labels choose from by index.
 constexpr int kUIFontCount = 8;
 // Images every widget may use, loaded once by name.
@@ -120,6 +130,18 @@ public:
     void SetScreenSize(int width, int height) CW_LINK_SEAM;
     // The widgets' per-tick step: animations, hover delays, fades.
     void Think() CW_LINK_SEAM;
+
+    // ---- What the view asks of the widgets about the pointer ----
+
+    // The screen region a point lies in: UI_REGION_ values.
+    int GetRegionAtPoint(int x, int y) const CW_LINK_SEAM;
+    // Whether the pointer was over a widget at the last hover test.
+    bool IsMouseOverUI() const CW_LINK_SEAM;
+    // Closes every open menu; true when one was open.
+    bool CloseAllMenus() CW_LINK_SEAM;
+    // Opens the context menu of the item, or of the chamber alone.
+    void OpenContextMenu(CEditorItemBase* item, bool chamberOnly) CW_LINK_SEAM;
+    void HideConnectionView() CW_LINK_SEAM;
 
     // ---- Context menus ----
 

@@ -31,6 +31,8 @@ CQJqEditorViewport::CQJqEditorViewport()
     m_LightCamera.m_nHeight = 0;
     StopCameraMotion();
     LoadCursors();
+    CopyRenderNames();
+    g_EditorItemFactory.SetItemRemovalNotice(&CQJqEditorViewport::OnItemRemoved, this);
     // The main camera follows the orbit from the start, before the first tick.
     UpdateMainCamera();
 }
@@ -39,6 +41,8 @@ CQJqEditorViewport::~CQJqEditorViewport()
 {
     if (GetEditorViewServices() == this)
         SetEditorViewServices(nullptr);
+    if (g_EditorItemFactory.GetItemRemovalNoticeContext() == this)
+        g_EditorItemFactory.SetItemRemovalNotice(nullptr, nullptr);
 }
 
 int CQJqEditorViewport::resizeGL(int width, int height)

@@ -71,6 +71,41 @@ struct EditorCursorRow_t
 constexpr int kEditorCursorCount = 31;
 extern const EditorCursorRow_t g_EditorCursors[kEditorCursorCount];
 
+// Rows of the cursor table the pointer code chooses by name.
+enum EditorCursorId
+{
+    CURSOR_ARROW = 0,
+    CURSOR_MOVE = 1,
+    CURSOR_MOVE_PRESS = 2,
+    CURSOR_COPY = 3,
+    CURSOR_CROSS = 4,
+    CURSOR_POINT = 5,
+    CURSOR_MAGNIFY = 6,
+    CURSOR_HAND_OPEN = 7,
+    CURSOR_HAND_CLOSED = 8,
+    CURSOR_ORBIT = 9,
+    CURSOR_ORBIT_PRESS = 10,
+    CURSOR_DIRECTION_FIRST = 11,  // then one per 9 degrees of screen direction
+};
+constexpr int kDirectionCursorCount = 20;
+static_assert(CURSOR_DIRECTION_FIRST + kDirectionCursorCount == kEditorCursorCount, "direction cursors end the table");
+
+// ---- Picking ------------------------------------------------------------------------------
+
+// What a render name stands for when hits compete (RENDER_NAME_ ids).
+struct RENDER_NAME
+{
+    int id;
+    bool overridesNearer;  // chosen over an earlier result of lower or equal id whatever the depths
+    bool selectionTarget;  // a pick of it can move the chamber's selection
+    CUtlText name;
+};
+constexpr int kRenderNameCount = 15;
+extern const RENDER_NAME g_RenderNames[kRenderNameCount];
+
+// Words in each of the pick hit buffers.
+constexpr int kPickBufferWords = 1024;
+
 // The editor's own material folder, which holds the cursor images.
 extern const CUtlText g_MaterialsFolder;
 
@@ -373,7 +408,9 @@ public:
                       float cycle) override;
     void DrawBackfaceOutline(const IntVector3D& voxel, int face, const CEditorItemBase* item,
                              const ColorRGBA& colour) override;
-    CEditorItemBase* GetHoveredItem() const override { return m_pHoveredItem; }
+    // The item under the pointer while idle; none while Space is held over
+    // a carat that can be dragged.
+    CEditorItemBase* GetHoveredItem() const override;
     bool AreDragGuidesAllowed() const override;
     bool IsSelectedItemBeingPlaced() const override CW_LINK_SEAM;
     // Handed on to the UI manager.
@@ -413,6 +450,35 @@ public:
     // (or the current render camera when useMainCamera is false).
     QVector3D ScreenToWorldAtDepth(const ScreenPoint& point, float depth, bool useMainCamera) const;
 
+    // ---- Picking and hover ----
+
+    // Renders the scene for picking at a widget point into the buffer of
+    // size words; the number of hit records, -1 when they overflowed it.
+    int GetPickingInfo(const ScreenPoint& point, unsigned* buffer, int size) CW_LINK_SEAM;
+    // The render name under the point (RENDER_NAME_BACKGROUND when nothing
+    // was hit), which also becomes the hovered item's pick; the selection
+    // stays as it is.
+    int PickAt(const ScreenPoint& point);
+    // As PickAt, and a selection target under the point becomes the
+    // selection's end (newSelection false and a selection set) or the whole
+    // selection.
+    int ParsePickHits(const ScreenPoint& point, bool newSelection, bool updateSelection);
+    // PickAt and ParsePickHits on hits already rendered.
+    int ChooseHoverHit(const unsigned* buffer, int hitCount);
+    int ChooseSelectionHit(const unsigned* buffer, int hitCount, bool newSelection, bool updateSelection);
+    // The world point under a widget point: at the picked depth for depth 0
+    // ((-1, -1, -1) when nothing is there), else at that depth.
+    QVector3D ScreenToWorld(const ScreenPoint& point, float depth, bool useMainCamera);
+    // The cursor and camera zone for the pointer resting at (x, y).
+    void UpdateCursor(float x, float y, bool ctrl);
+    // The direction cursor whose screen direction is nearest the vector's.
+    int GetDirectionCursor(const QVector3D& direction) const;
+    const CUtlDynArray<RENDER_NAME>& GetRenderNames() const { return m_RenderNames; }
+    int GetHoverPick() const { return m_nHoverPick; }
+    int GetCameraZone() const { return m_nCameraZone; }
+    int GetHoveredSurface() const { return m_nHoveredSurface; }
+    float GetPickedOffset() const { return m_flPickedOffset; }
+
 protected:
     // The camera the projections use: the main camera when asked for, or
     // outside a pass; else the running pass's.
@@ -426,6 +492,13 @@ protected:
     float ScaledDistance() const { return m_flDistance * m_flDistanceScale; }
     // Gives every wall of the grid a random tile variant and shading flag.
     static void RandomizeWallVariation();
+    // The render-name rows in id order, as the picking reads them.
+    void CopyRenderNames();
+    // Forgets the item as hovered once the item manager lets it go.
+    static void OnItemRemoved(void* viewport, const CEditorItemBase* item);
+    void ShowCursor(int cursorId) const;
+    // The cursor over a carat that can be dragged.
+    void ShowCaratCursor();
 
     // The widget.
     int m_nWidth = 640;
@@ -496,6 +569,10 @@ protected:
     CVoxelSelection m_DragStartSelection;
 
     CEditorItemBase* m_pHoveredItem = nullptr;
+    CUtlDynArray<RENDER_NAME> m_RenderNames;
+    unsigned m_PickAtHits[kPickBufferWords] = {};
+    unsigned m_ParsePickHits[kPickBufferWords] = {};
+    unsigned m_ScreenToWorldHits[kPickBufferWords] = {};
     CUtlDynArray<CEditorItemBase*> m_ItemDrawList;
     int m_nBackfacePickMask = 0;
     bool m_bDoubleClickLatch = false;

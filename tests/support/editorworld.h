@@ -273,6 +273,21 @@ const std::vector<std::pair<int, int>>& UIScreenSizes();
 int UIThinkCount();
 // How often the viewport ran its camera step since Clear.
 int CameraMotionSteps();
+// What every pick of the viewport renders: the words of the hit records
+// and the hit count the host answers (-1 for an overflow); no hits after
+// ResetViewport. PickRenders counts the picks since.
+void SetPickHits(const std::vector<unsigned>& words, int hitCount);
+int PickRenders();
+// What the widgets answer about the pointer, for any point: the screen
+// region (UI_REGION_) and whether a widget is under it; none and no after
+// Clear. Whether a menu is open, which CloseAllMenus answers and clears.
+void SetUIRegion(int region);
+void SetMouseOverUI(bool over);
+void SetUIMenusOpen(bool open);
+// What the viewport asked of the widgets' menus since Clear.
+int CloseAllMenusCalls();
+int ConnectionViewHides();
+const std::vector<std::pair<CEditorItemBase*, bool>>& ContextMenusOpened();
 // A fresh viewport (GetEditorViewport), registered as the view, whose main
 // camera orbits the origin: no current camera, pass bits 0, an empty texture
 // cache, idle.

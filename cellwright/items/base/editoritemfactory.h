@@ -41,6 +41,10 @@ bool CompareItemClassName(const ItemClassEntry_t& a, const ItemClassEntry_t& b);
 class CEditorItemFactory;
 // Adds the rows of a library of item classes to a registry.
 using ItemClassRowsFn = void (*)(CEditorItemFactory& factory);
+// Told, with the context it was set with, of an item about to leave the live
+// list or be destroyed, so that code above the item manager drops what it
+// keeps of it.
+using ItemRemovalNotice = void (*)(void* context, const CEditorItemBase* item);
 
 // The editor sounds the item manager plays by number.
 constexpr int kEditorSoundCount = 22;
@@ -226,6 +230,10 @@ public:
     // destroying it; nothing when its deleted flag is already so.
     void RemoveItem(CEditorItemBase* item);
     void RestoreItem(CEditorItemBase* item);
+    // The one function told of every item removed or destroyed (null for
+    // none); a new one replaces the old.
+    void SetItemRemovalNotice(ItemRemovalNotice notice, void* context);
+    void* GetItemRemovalNoticeContext() const { return m_pRemovalNoticeContext; }
     // Destroys the item with its live connections; an item that is not
     // deletable only when forced. False when nothing was destroyed.
     bool DeleteItem(CEditorItemBase* item, bool force);
@@ -359,6 +367,7 @@ private:
     void ClearItems(bool keepListMemory);
     // Destroys an item that is in neither list any more.
     void DestroyItem(CEditorItemBase* item);
+    void NotifyItemRemoval(const CEditorItemBase* item) const;
     // Re-enters the other live items when the grid still holds the item.
     void DropFromItemGrid(const CEditorItemBase* item) const;
     // Deletes the listed items, last first, with their connections, recording
@@ -385,6 +394,8 @@ private:
     bool m_bAnchorUpdateRequested = true;
     bool m_bErrorSoundRequested = false;
     bool m_bCorrectionSoundRequested = false;
+    ItemRemovalNotice m_pRemovalNotice = nullptr;
+    void* m_pRemovalNoticeContext = nullptr;
 };
 
 extern CEditorItemFactory g_EditorItemFactory;

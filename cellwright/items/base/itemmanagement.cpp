@@ -101,6 +101,7 @@ void CEditorItemFactory::RemoveItem(CEditorItemBase* item)
 {
     if (!item || m_Items.Find(item) < 0 || item->IsDeleted())
         return;
+    NotifyItemRemoval(item);
     item->SetDeleted(true);
     TakeOut(m_Items, item);
     m_RemovedItems.AddToTail(item);
@@ -132,8 +133,21 @@ bool CEditorItemFactory::DeleteItemAt(const IntVector3D& voxel)
     return DeleteItem(FindItemAt(voxel, IntVector3D(0, 0, 0)), false);
 }
 
+void CEditorItemFactory::SetItemRemovalNotice(ItemRemovalNotice notice, void* context)
+{
+    m_pRemovalNotice = notice;
+    m_pRemovalNoticeContext = context;
+}
+
+void CEditorItemFactory::NotifyItemRemoval(const CEditorItemBase* item) const
+{
+    if (m_pRemovalNotice)
+        m_pRemovalNotice(m_pRemovalNoticeContext, item);
+}
+
 void CEditorItemFactory::DestroyItem(CEditorItemBase* item)
 {
+    NotifyItemRemoval(item);
     // Connections still on the item would point at it once it is gone.
     while (item->GetOutputConnections().Count() > 0)
         DeleteConnection(item->GetOutputConnections()[0]);
@@ -253,9 +267,15 @@ void CEditorItemFactory::TranslateAntLines(const IntVector3D& delta)
 void CEditorItemFactory::DestroyAllItemsAndConnections(bool keepListMemory)
 {
     for (int i = 0; i < m_Items.Count(); ++i)
+    {
+        NotifyItemRemoval(m_Items[i]);
         delete m_Items[i];
+    }
     for (int i = 0; i < m_RemovedItems.Count(); ++i)
+    {
+        NotifyItemRemoval(m_RemovedItems[i]);
         delete m_RemovedItems[i];
+    }
     for (int i = 0; i < m_Connections.Count(); ++i)
         delete m_Connections[i];
     for (int i = 0; i < m_RemovedConnections.Count(); ++i)

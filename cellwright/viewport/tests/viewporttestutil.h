@@ -50,4 +50,14 @@ public:
         m_nGooTexture = goo;
     }
     ViewportPaletteState& Palette() { return m_Palette; }
+    // Modifiers as the last input event left them.
+    void SetModifiersHeld(bool shift, bool control, bool alt, bool space)
+    {
+        m_bShiftHeld = shift;
+        m_bControlHeld = control;
+        m_bAltHeld = alt;
+        m_bSpaceHeld = space;
+    }
+    void SetDragVoxel(const IntVector3D& step) { m_DragVoxel = step; }
+    CEditorItemBase* RawHoveredItem() const { return m_pHoveredItem; }
 };

@@ -109,6 +109,10 @@ private:
 struct UnbuiltViewState
 {
     int cameraMotionSteps = 0;
+    // The hit records every pick renders, and the count it answers.
+    std::vector<unsigned> pickWords;
+    int pickHitCount = 0;
+    int pickRenders = 0;
 };
 
 UnbuiltViewState g_Unbuilt;
@@ -165,6 +169,16 @@ bool CQJqEditorViewport::IsSelectedItemBeingPlaced() const
 {
     const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
     return selected && !selected->IsPlaced();
+}
+
+// A pick answers the hit records the test set, as many as the buffer takes.
+int CQJqEditorViewport::GetPickingInfo(const ScreenPoint&, unsigned* buffer, int size)
+{
+    ++g_Unbuilt.pickRenders;
+    const std::vector<unsigned>& words = g_Unbuilt.pickWords;
+    for (size_t i = 0; i < words.size() && int(i) < size; ++i)
+        buffer[i] = words[i];
+    return g_Unbuilt.pickHitCount;
 }
 
 // No velocities are ever set yet, so a step only brings both cameras up to
@@ -275,6 +289,14 @@ int UIThinkCount() { return g_UIManager.thinks; }
 
 int CameraMotionSteps() { return g_Unbuilt.cameraMotionSteps; }
 
+void SetPickHits(const std::vector<unsigned>& words, int hitCount)
+{
+    g_Unbuilt.pickWords = words;
+    g_Unbuilt.pickHitCount = hitCount;
+}
+
+int PickRenders() { return g_Unbuilt.pickRenders; }
+
 void ResetViewport()
 {
     // The old view goes first, so that it does not unregister the new one.
@@ -290,6 +312,10 @@ void ResetViewport()
 
 namespace editorworld_detail {
 
-void ResetUIManager() { g_UIManager = UIManagerRecord(); }
+void ResetUIManager()
+{
+    g_UIManager = UIManagerRecord();
+    ResetUIPointer();
+}
 
 }  // namespace editorworld_detail

@@ -1,0 +1,444 @@
+// Picking: which hit wins, what it hovers and selects, how far the hit
+// records are read, the world point under the pointer, and the cursor the
+// hover shows.
+#include <math.h>
+
+#include <vector>
+
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemdef.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/viewport/tests/viewporttestutil.h"
+
+namespace {
+
+// One hit record: the names in push order and the nearest depth.
+struct Hit
+{
+    std::vector<unsigned> names;
+    unsigned depth = 0x80000000u;
+};
+
+// The records in a pick buffer of the picking's size.
+std::vector<unsigned> Buffer(const std::vector<Hit>& hits)
+{
+    std::vector<unsigned> words;
+    for (const Hit& hit : hits)
+    {
+        words.push_back(unsigned(hit.names.size()));
+        words.push_back(hit.depth);
+        words.push_back(hit.depth + 10);
+        words.insert(words.end(), hit.names.begin(), hit.names.end());
+    }
+    words.resize(kPickBufferWords, 0);
+    return words;
+}
+
+// A face of the chamber as picking names it: surface, face, voxel, offset,
+// no face override.
+Hit Face(int face, const IntVector3D& voxel, unsigned depth, int renderName = RENDER_NAME_SURFACE)
+{
+    return Hit{{unsigned(renderName), unsigned(face), unsigned(voxel.x), unsigned(voxel.y), unsigned(voxel.z), 0,
+                0xFFFFFFFFu},
+               depth};
+}
+
+Hit Model(const CEditorItemBase* item, unsigned depth, int renderName = RENDER_NAME_MODEL)
+{
+    const IntVector3D& v = item->GetVoxelPosition();
+    return Hit{{unsigned(renderName), unsigned(item->GetID()), unsigned(v.x), unsigned(v.y), unsigned(v.z), 0,
+                0xFFFFFFFFu},
+               depth};
+}
+
+Hit Named(int renderName, unsigned depth) { return Hit{{unsigned(renderName)}, depth}; }
+
+class Picking : public EditorWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorWorldTest::SetUp();
+        editorworld::ResetChamber(IntVector3D(8, 8, 8));
+        view = std::make_unique<ViewportUnderTest>();
+        view->Aim(QVector3D(4, 4, 4), 30.0f, 30.0f, 30.0f);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        EditorWorldTest::TearDown();
+    }
+
+    int Hover(const std::vector<Hit>& hits)
+    {
+        const std::vector<unsigned> words = Buffer(hits);
+        return view->ChooseHoverHit(words.data(), int(hits.size()));
+    }
+
+    int Select(const std::vector<Hit>& hits, bool newSelection = true)
+    {
+        const std::vector<unsigned> words = Buffer(hits);
+        return view->ChooseSelectionHit(words.data(), int(hits.size()), newSelection, true);
+    }
+
+    static SelectionCorner_t Start() { return g_VoxelTestChamber.GetSelection().GetStart(); }
+    static SelectionCorner_t End() { return g_VoxelTestChamber.GetSelection().GetEnd(); }
+
+    CEditorItemBase* AddItemAt(const IntVector3D& voxel, const IntVector3D& up = IntVector3D(0, 0, 1))
+    {
+        editorworld::ItemSpec spec;
+        spec.voxel = voxel;
+        spec.up = up;
+        return editorworld::AddItem(spec);
+    }
+
+    std::unique_ptr<ViewportUnderTest> view;
+};
+
+TEST_F(Picking, TheViewKeepsTheRenderNamesInIdOrder)
+{
+    const CUtlDynArray<RENDER_NAME>& rows = view->GetRenderNames();
+    ASSERT_EQ(rows.Count(), kRenderNameCount);
+    int overriding = 0, targets = 0;
+    for (int id = 0; id < rows.Count(); ++id)
+    {
+        EXPECT_EQ(rows[id].id, id);
+        overriding |= rows[id].overridesNearer << id;
+        targets |= rows[id].selectionTarget << id;
+    }
+    EXPECT_EQ(overriding, 0x7DE0);  // 5, 6, 7, 8, 10 .. 14
+    EXPECT_EQ(targets, 0x3274);     // 2, 4, 5, 6, 9, 12, 13
+    EXPECT_STREQ(rows[RENDER_NAME_ITEM_SURFACE].name.Text(), "RENDER_NAME_ITEM_SURFACE");
+}
+
+TEST_F(Picking, HitChoiceFollowsDrawingOrderDepthAndOverriding)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Hit> hits;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a handle after a nearer model loses", {Named(9, 100), Named(7, 200)}, 9},
+        {"the same handle in front of the model wins", {Named(9, 200), Named(7, 100)}, 7},
+        {"a direction handle behind the model loses too", {Named(9, 100), Named(8, 200)}, 9},
+        {"a ghost model wins over a nearer model", {Named(9, 100), Named(12, 900)}, 12},
+        {"an item surface wins over a nearer model", {Named(9, 100), Named(13, 900)}, 13},
+        {"of two overriding hits the higher id wins, behind", {Named(5, 100), Named(6, 900)}, 6},
+        {"of two overriding hits the higher id wins, first", {Named(6, 900), Named(5, 100)}, 6},
+        {"a nearer surface replaces a model", {Named(9, 500), Named(2, 100)}, 2},
+        {"a farther surface does not", {Named(9, 100), Named(2, 500)}, 9},
+        {"the empty name is never the result", {Named(0, 100)}, 0},
+        {"the empty name leaves the result but takes the depth", {Named(2, 500), Named(0, 100), Named(9, 300)}, 2},
+        {"a name the table lacks takes no part", {Named(2, 500), Named(77, 100)}, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Hover(c.hits), c.expected) << c.what;
+}
+
+TEST_F(Picking, OfEqualOverridingHitsTheLaterOneIsParsed)
+{
+    Select({Face(2, IntVector3D(1, 1, 0), 100, RENDER_NAME_ITEM_SURFACE),
+            Face(1, IntVector3D(3, 2, 1), 900, RENDER_NAME_ITEM_SURFACE)});
+    EXPECT_EQ(End(), (SelectionCorner_t{IntVector3D(3, 2, 1), 1}));
+}
+
+TEST_F(Picking, NoHitsIsTheBackgroundAndKeepsTheHoveredItem)
+{
+    CEditorItemBase* item = AddItemAt(IntVector3D(2, 2, 0));
+    Hover({Model(item, 100)});
+    ASSERT_EQ(view->RawHoveredItem(), item);
+    EXPECT_EQ(view->ChooseHoverHit(nullptr, 0), RENDER_NAME_BACKGROUND);
+    EXPECT_EQ(view->ChooseSelectionHit(nullptr, 0, true, true), RENDER_NAME_BACKGROUND);
+    EXPECT_EQ(view->RawHoveredItem(), item);
+    EXPECT_FALSE(g_VoxelTestChamber.GetSelection().IsSet());
+}
+
+TEST_F(Picking, HoverKeepsTheNearestModelUnderAWinningHandleButSelectionDoesNot)
+{
+    CEditorItemBase* item = AddItemAt(IntVector3D(2, 2, 0));
+    const std::vector<Hit> hits = {Named(RENDER_NAME_HANDLE_CARAT_MINS, 500), Model(item, 100)};
+    EXPECT_EQ(Hover(hits), RENDER_NAME_HANDLE_CARAT_MINS);
+    EXPECT_EQ(view->RawHoveredItem(), item);
+    EXPECT_EQ(Select(hits), RENDER_NAME_HANDLE_CARAT_MINS);
+    EXPECT_EQ(view->RawHoveredItem(), nullptr);
+}
+
+TEST_F(Picking, AnIdThatNamesNoLiveItemHoversNothing)
+{
+    EXPECT_EQ(Hover({Hit{{RENDER_NAME_MODEL, 4242}, 100}}), RENDER_NAME_MODEL);
+    EXPECT_EQ(view->RawHoveredItem(), nullptr);
+}
+
+TEST_F(Picking, SurfacePicksSetOrExtendTheSelection)
+{
+    // With no selection set, extending starts a new one.
+    EXPECT_EQ(Select({Face(2, IntVector3D(1, 1, 0), 100)}, false), RENDER_NAME_SURFACE);
+    EXPECT_EQ(Start(), (SelectionCorner_t{IntVector3D(1, 1, 0), 2}));
+    EXPECT_EQ(End(), Start());
+    EXPECT_EQ(view->GetHoveredSurface(), 2);
+
+    Select({Face(2, IntVector3D(3, 4, 0), 100)}, false);
+    EXPECT_EQ(Start(), (SelectionCorner_t{IntVector3D(1, 1, 0), 2}));
+    EXPECT_EQ(End(), (SelectionCorner_t{IntVector3D(3, 4, 0), 2}));
+
+    Select({Face(0, IntVector3D(0, 5, 2), 100)}, true);
+    EXPECT_EQ(Start(), (SelectionCorner_t{IntVector3D(0, 5, 2), 0}));
+    EXPECT_EQ(End(), Start());
+}
+
+TEST_F(Picking, OffsetAndFaceOverrideComeFromTheLastNames)
+{
+    Hit hit = Face(2, IntVector3D(1, 1, 0), 100, RENDER_NAME_ITEM_SURFACE);
+    hit.names[5] = 64;
+    hit.names[6] = 1;
+    Select({hit});
+    EXPECT_EQ(End(), (SelectionCorner_t{IntVector3D(1, 1, 0), 1}));
+    EXPECT_FLOAT_EQ(view->GetPickedOffset(), 0.5f);
+}
+
+TEST_F(Picking, ModelPicksSelectTheItemsOwnFace)
+{
+    CEditorItemBase* item = AddItemAt(IntVector3D(0, 3, 2), IntVector3D(1, 0, 0));
+    EXPECT_EQ(Select({Face(2, IntVector3D(5, 5, 0), 500), Model(item, 100)}), RENDER_NAME_MODEL);
+    EXPECT_EQ(view->RawHoveredItem(), item);
+    EXPECT_EQ(End(), (SelectionCorner_t{IntVector3D(0, 3, 2), 0}));
+}
+
+TEST_F(Picking, AFixedModelOnAWallBackedFaceSelectsThePickedFace)
+{
+    CEditorItemBase* item = AddItemAt(IntVector3D(2, 2, 0));
+    // Picked at voxel (4, 4, 0), face 2: behind it lies the solid floor.
+    Hit backed = Model(item, 100, RENDER_NAME_NO_MOVE_MODEL);
+    backed.names[2] = 4;
+    backed.names[3] = 4;
+    backed.names[6] = 2;
+    Select({backed});
+    EXPECT_EQ(End(), (SelectionCorner_t{IntVector3D(4, 4, 0), 2}));
+
+    // Over an open voxel the model's own face is taken.
+    Hit open = backed;
+    open.names[4] = 3;
+    Select({open});
+    EXPECT_EQ(End(), (SelectionCorner_t{IntVector3D(2, 2, 0), 2}));
+}
+
+TEST_F(Picking, RecordsAreReadOnlyWithinTheCountAndTheBuffer)
+{
+    // The count claims more records than there are: the walk stops at the
+    // first empty record.
+    std::vector<unsigned> words = Buffer({Named(2, 500), Named(9, 100)});
+    EXPECT_EQ(view->ChooseHoverHit(words.data(), 40), RENDER_NAME_MODEL);
+
+    // A name count that would run past the buffer ends the walk there.
+    words = Buffer({Named(2, 500)});
+    words[4] = 5000;
+    words[5] = 1;
+    words[6] = 2;
+    words[7] = RENDER_NAME_MODEL;
+    EXPECT_EQ(view->ChooseHoverHit(words.data(), 2), RENDER_NAME_SURFACE);
+
+    // A record that ends exactly at the buffer's end is read.
+    words.assign(kPickBufferWords, 0);
+    words[0] = kPickBufferWords - 3;
+    words[1] = 100;
+    words[3] = RENDER_NAME_MODEL;
+    EXPECT_EQ(view->ChooseHoverHit(words.data(), 1), RENDER_NAME_MODEL);
+}
+
+TEST_F(Picking, AfterAnOverflowTheWholeRecordsHeldAreRead)
+{
+    // The host answers -1 and the buffer holds what fitted; the picking
+    // clears it first, so the records end at a zero name count.
+    editorworld::SetPickHits(Buffer({Named(2, 500), Named(9, 100)}), -1);
+    EXPECT_EQ(view->PickAt(ScreenPoint{10, 10}), RENDER_NAME_MODEL);
+    EXPECT_NE(view->ScreenToWorld(ScreenPoint{10, 10}, 0.0f, true).x, -1.0f);
+}
+
+TEST_F(Picking, ScreenToWorldAtThePickedDepthLandsOnTheDepthsPoint)
+{
+    const CEditorCamera& camera = view->GetMainCamera();
+    const double n = camera.m_flNear, f = camera.m_flFar, eyeDepth = 25.0;
+    const double ndc = (f + n) / (f - n) - 2.0 * f * n / ((f - n) * eyeDepth);
+    const unsigned word = unsigned((ndc + 1.0) * 0.5 * 4294967295.0);
+    editorworld::SetPickHits(Buffer({Named(2, word + 1000000), Named(9, word)}), 2);
+    const ScreenPoint point{200, 150};
+    const QVector3D picked = view->ScreenToWorld(point, 0.0f, false);
+    const QVector3D expected = view->ScreenToWorldAtDepth(point, float(eyeDepth), true);
+    EXPECT_NEAR(picked.x, expected.x, 1e-3f);
+    EXPECT_NEAR(picked.y, expected.y, 1e-3f);
+    EXPECT_NEAR(picked.z, expected.z, 1e-3f);
+
+    const QVector3D atDepth = view->ScreenToWorld(point, 10.0f, true);
+    const QVector3D direct = view->ScreenToWorldAtDepth(point, 10.0f, true);
+    EXPECT_EQ(atDepth.x, direct.x);
+
+    editorworld::SetPickHits({}, 0);
+    const QVector3D none = view->ScreenToWorld(point, 0.0f, true);
+    EXPECT_EQ(none.x, -1.0f);
+    EXPECT_EQ(none.y, -1.0f);
+    EXPECT_EQ(none.z, -1.0f);
+}
+
+TEST_F(Picking, DirectionCursorsCoverHalfATurnInNineDegreeSectors)
+{
+    const CEditorCamera& camera = view->GetMainCamera();
+    struct Case
+    {
+        float degrees;  // clockwise from screen up
+        int cursor;
+    };
+    const Case cases[] = {{0, 0},  {4, 0},    {5, 1},   {-4, 0},   {-5, 19}, {90, 10},
+                          {94, 10}, {95, 11}, {180, 0}, {175, 19}, {-90, 10}};
+    for (const Case& c : cases)
+    {
+        const float a = c.degrees * float(M_PI) / 180.0f;
+        // The part along the view axis does not count.
+        const QVector3D d = camera.m_Up * cosf(a) + camera.m_Right * sinf(a) + camera.m_Forward * 3.0f;
+        EXPECT_EQ(view->GetDirectionCursor(d), CURSOR_DIRECTION_FIRST + c.cursor) << c.degrees;
+    }
+}
+
+TEST_F(Picking, HoveredItemIsDroppedWhenTheItemGoes)
+{
+    CEditorItemBase* kept = AddItemAt(IntVector3D(5, 5, 0));
+    CEditorItemBase* item = AddItemAt(IntVector3D(2, 2, 0));
+    Hover({Model(item, 100)});
+    ASSERT_EQ(view->GetHoveredItem(), item);
+    g_EditorItemFactory.RemoveItem(item);
+    EXPECT_EQ(view->GetHoveredItem(), nullptr) << "removed (undo keeps it)";
+
+    g_EditorItemFactory.RestoreItem(item);
+    Hover({Model(kept, 100)});
+    g_EditorItemFactory.DeleteItem(item, true);
+    EXPECT_EQ(view->GetHoveredItem(), kept) << "another item's going leaves it";
+    g_EditorItemFactory.DeleteItem(kept, true);
+    EXPECT_EQ(view->GetHoveredItem(), nullptr) << "destroyed";
+
+    CEditorItemBase* last = AddItemAt(IntVector3D(1, 1, 0));
+    Hover({Model(last, 100)});
+    g_EditorItemFactory.Clear();
+    EXPECT_EQ(view->GetHoveredItem(), nullptr) << "destroyed with all the others";
+}
+
+TEST_F(Picking, HoveredItemIsAnsweredOnlyWhileIdleAndNotOverADraggableCarat)
+{
+    CEditorItemBase* item = AddItemAt(IntVector3D(2, 2, 0));
+    Hover({Model(item, 100)});
+    g_InteractionState = INTERACTION_ITEM_DRAG;
+    EXPECT_EQ(view->GetHoveredItem(), nullptr);
+    g_InteractionState = INTERACTION_IDLE;
+    EXPECT_EQ(view->GetHoveredItem(), item);
+
+    // A block selection can always be dragged.
+    g_VoxelTestChamber.SetSelectionWithUndo(IntVector3D(1, 1, 1), 2, IntVector3D(2, 2, 2), 2);
+    view->SetModifiersHeld(false, false, false, true);
+    EXPECT_EQ(view->GetHoveredItem(), nullptr);
+    view->SetModifiersHeld(false, false, false, false);
+    EXPECT_EQ(view->GetHoveredItem(), item);
+}
+
+class HoverCursor : public Picking
+{
+protected:
+    // The cursor shown by a hover at (100, 100) over the hits.
+    int CursorFor(const std::vector<Hit>& hits, bool ctrl = false)
+    {
+        editorworld::SetPickHits(Buffer(hits), int(hits.size()));
+        const size_t shown = editorworld::CursorShapesShown().size();
+        view->UpdateCursor(100.0f, 100.0f, ctrl);
+        if (editorworld::CursorShapesShown().size() == shown)
+            return -1;
+        const EditorCursorHandle handle = editorworld::CursorShapesShown().back();
+        for (int id = 0; id < kEditorCursorCount; ++id)
+            if (view->GetCursor(id) == handle)
+                return id;
+        return -2;
+    }
+};
+
+TEST_F(HoverCursor, CursorFollowsWhatIsUnderThePointer)
+{
+    CEditorItemBase* item = AddItemAt(IntVector3D(2, 2, 0));
+    struct Case
+    {
+        const char* what;
+        std::vector<Hit> hits;
+        bool shift, ctrl, alt;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"background", {}, false, false, false, CURSOR_ARROW},
+        {"surface", {Face(2, IntVector3D(1, 1, 0), 100)}, false, false, false, CURSOR_ARROW},
+        {"surface with Shift", {Face(2, IntVector3D(1, 1, 0), 100)}, true, false, false, CURSOR_CROSS},
+        {"item handle", {Named(RENDER_NAME_ITEM_HANDLE, 100)}, false, false, false, CURSOR_POINT},
+        {"direction handle", {Named(RENDER_NAME_HANDLE_DIR, 100)}, false, false, false, CURSOR_DIRECTION_FIRST},
+        {"corner knob", {Named(RENDER_NAME_HANDLE_CARAT_MAXS, 100)}, false, false, false, CURSOR_MOVE},
+        {"model", {Model(item, 100)}, false, false, false, CURSOR_MOVE},
+        {"model with Shift", {Model(item, 100)}, true, false, false, CURSOR_CROSS},
+        {"model with Ctrl", {Model(item, 100)}, false, true, false, CURSOR_COPY},
+        {"model with Alt", {Model(item, 100)}, false, false, true, CURSOR_MOVE_PRESS},
+        {"model with Alt and Ctrl", {Model(item, 100)}, false, true, true, CURSOR_COPY},
+    };
+    for (const Case& c : cases)
+    {
+        view->SetModifiersHeld(c.shift, c.ctrl, c.alt, false);
+        EXPECT_EQ(CursorFor(c.hits, c.ctrl), c.cursor) << c.what;
+        EXPECT_EQ(view->GetCameraZone(), 0) << c.what;
+    }
+
+    item->GetDefinition()->copyable = false;
+    view->SetModifiersHeld(false, true, false, false);
+    EXPECT_EQ(CursorFor({Model(item, 100)}, true), CURSOR_MOVE) << "an item that cannot be copied";
+}
+
+TEST_F(HoverCursor, WidgetsAndStripsSetTheCursorWithoutAPick)
+{
+    editorworld::SetMouseOverUI(true);
+    EXPECT_EQ(CursorFor({Named(9, 100)}), CURSOR_ARROW);
+    editorworld::SetMouseOverUI(false);
+
+    struct Case
+    {
+        int region, cursor, zone;
+    };
+    const Case cases[] = {{UI_REGION_ORBIT_STRIP, CURSOR_ORBIT, 1},   {UI_REGION_PAN_STRIP, CURSOR_HAND_OPEN, 3},
+                          {UI_REGION_ZOOM_BAR, CURSOR_MAGNIFY, 4},    {UI_REGION_TOP, CURSOR_ARROW, 6},
+                          {UI_REGION_PALETTE, -1, 8},                 {UI_REGION_MAIN_MENU, CURSOR_ARROW, 7}};
+    const int picks = editorworld::PickRenders();
+    for (const Case& c : cases)
+    {
+        editorworld::SetUIRegion(c.region);
+        EXPECT_EQ(CursorFor({Named(9, 100)}), c.cursor) << c.region;
+        EXPECT_EQ(view->GetCameraZone(), c.zone) << c.region;
+    }
+    EXPECT_EQ(editorworld::PickRenders(), picks) << "no pick over the chrome";
+
+    editorworld::SetUIRegion(UI_REGION_NONE);
+    g_InteractionState = INTERACTION_COPY_DRAG;
+    EXPECT_EQ(CursorFor({}), CURSOR_MOVE) << "during a drag";
+}
+
+TEST_F(HoverCursor, ADraggableCaratShowsTheDragDirection)
+{
+    // Extrude handle over a wall patch: the direction of its face.
+    g_VoxelTestChamber.SetSelectionWithUndo(IntVector3D(0, 2, 2), 0, IntVector3D(0, 3, 3), 0);
+    ASSERT_TRUE(g_VoxelTestChamber.GetSelection().IsSurface());
+    ASSERT_TRUE(view->CanDragCarat());
+    EXPECT_EQ(CursorFor({Named(RENDER_NAME_HANDLE_EXTRUDE, 100)}), view->GetDirectionCursor(QVector3D(1, 0, 0)));
+    EXPECT_EQ(view->GetHoverPick(), RENDER_NAME_HANDLE_EXTRUDE);
+
+    // A block with Space held anywhere: move, then the drag's direction.
+    g_VoxelTestChamber.SetSelectionWithUndo(IntVector3D(1, 1, 1), 2, IntVector3D(2, 2, 2), 2);
+    view->SetModifiersHeld(false, false, false, true);
+    EXPECT_EQ(CursorFor({Face(2, IntVector3D(5, 5, 0), 100)}), CURSOR_MOVE);
+    view->SetDragVoxel(IntVector3D(0, 0, 1));
+    EXPECT_EQ(CursorFor({}), view->GetDirectionCursor(QVector3D(0, 0, 1)));
+    g_InteractionState = INTERACTION_CARAT_DRAG;
+    EXPECT_EQ(CursorFor({}), -1) << "a running carat drag keeps its cursor";
+}
+
+}  // namespace

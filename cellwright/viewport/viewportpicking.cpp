@@ -1,0 +1,420 @@
+// What lies under the pointer: the render-name table, the choice among the
+// hit records of a pick, the hovered item and selection it leads to, world
+// points under the pointer, and the cursor the hover shows.
+#include <math.h>
+#include <string.h>
+
+#include "cellwright/core/hostservices.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemdef.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/viewport/editorviewport.h"
+
+const RENDER_NAME g_RenderNames[kRenderNameCount] = {
+    {RENDER_NAME_NONE, false, false, CUtlText("RENDER_NAME_NONE")},
+    {RENDER_NAME_BACKGROUND, false, false, CUtlText("RENDER_NAME_BACKGROUND")},
+    {RENDER_NAME_SURFACE, false, true, CUtlText("RENDER_NAME_SURFACE")},
+    {RENDER_NAME_HANDLE_EXTRUDE, false, false, CUtlText("RENDER_NAME_HANDLE_EXTRUDE")},
+    {RENDER_NAME_NO_MOVE_MODEL, false, true, CUtlText("RENDER_NAME_NO_MOVE_MODEL")},
+    {RENDER_NAME_HANDLE_CARAT_MINS, true, true, CUtlText("RENDER_NAME_HANDLE_CARAT_MINS")},
+    {RENDER_NAME_HANDLE_CARAT_MAXS, true, true, CUtlText("RENDER_NAME_HANDLE_CARAT_MAXS")},
+    {RENDER_NAME_ITEM_HANDLE, true, false, CUtlText("RENDER_NAME_ITEM_HANDLE")},
+    {RENDER_NAME_HANDLE_DIR, true, false, CUtlText("RENDER_NAME_HANDLE_DIR")},
+    {RENDER_NAME_MODEL, false, true, CUtlText("RENDER_NAME_MODEL")},
+    {RENDER_NAME_DEADZONE, true, false, CUtlText("RENDER_NAME_DEADZONE")},
+    {RENDER_NAME_CENTER, true, false, CUtlText("RENDER_NAME_CENTER")},
+    {RENDER_NAME_GHOST_MODEL, true, true, CUtlText("RENDER_NAME_GHOST_MODEL")},
+    {RENDER_NAME_ITEM_SURFACE, true, true, CUtlText("RENDER_NAME_ITEM_SURFACE")},
+    {RENDER_NAME_UI, true, false, CUtlText("RENDER_NAME_UI")},
+};
+
+namespace {
+
+// Hit record layout: name count, minimum depth, maximum depth, the names.
+constexpr int kHitHeaderWords = 3;
+// Name positions (1-based) within a record.
+constexpr int kNameRenderId = 1;
+constexpr int kNameItemOrFace = 2;
+constexpr int kNameVoxelX = 3;
+constexpr int kNameOffset = 6;
+constexpr int kNameFaceOverride = 7;
+constexpr unsigned kNoFaceOverride = 0xFFFFFFFFu;
+constexpr unsigned kFarthestDepth = 0xFFFFFFFFu;
+// Offsets are named in 1/128 voxel.
+constexpr float kOffsetUnitsPerVoxel = 128.0f;
+
+struct PickHit
+{
+    const unsigned* names;
+    unsigned nameCount;
+    unsigned minDepth;
+
+    unsigned Name(int position, unsigned fallback) const
+    {
+        return unsigned(position) <= nameCount ? names[position - 1] : fallback;
+    }
+    unsigned RenderId() const { return names[0]; }
+};
+
+// Visits the whole records of a pick buffer of kPickBufferWords words: at
+// most hitCount of them, or after an overflow (a negative count) every one
+// the buffer holds, up to the first empty one. A record whose names would run
+// past the buffer ends the walk, as does one without names (every real
+// record has the background name at least).
+template <class Visit>
+void ForEachHit(const unsigned* buffer, int hitCount, Visit visit)
+{
+    int at = 0;
+    for (int hit = 0; hitCount < 0 || hit < hitCount; ++hit)
+    {
+        if (at + kHitHeaderWords > kPickBufferWords)
+            return;
+        const unsigned nameCount = buffer[at];
+        if (nameCount == 0 || nameCount > unsigned(kPickBufferWords - at - kHitHeaderWords))
+            return;
+        visit(PickHit{buffer + at + kHitHeaderWords, nameCount, buffer[at + 1]});
+        at += kHitHeaderWords + int(nameCount);
+    }
+}
+
+bool IsModelName(unsigned id)
+{
+    return id == RENDER_NAME_MODEL || id == RENDER_NAME_GHOST_MODEL || id == RENDER_NAME_NO_MOVE_MODEL;
+}
+
+// The competition among hits, walked in buffer (drawing) order.
+class HitChoice
+{
+public:
+    explicit HitChoice(const CUtlDynArray<RENDER_NAME>& rows) : m_Rows(rows) {}
+
+    struct Outcome
+    {
+        bool known = false;   // the id has a row; hits without one take no part
+        bool nearer = false;  // nearest so far
+        bool chosen = false;  // became the result
+    };
+
+    Outcome Offer(const PickHit& hit)
+    {
+        Outcome outcome;
+        const unsigned id = hit.RenderId();
+        const RENDER_NAME* row = Row(id);
+        if (!row)
+            return outcome;
+        outcome.known = true;
+        outcome.nearer = hit.minDepth < m_nBestDepth;
+        if (outcome.nearer)
+            m_nBestDepth = hit.minDepth;
+        const RENDER_NAME* current = Row(unsigned(m_nResult));
+        if (id >= unsigned(m_nResult) && row->overridesNearer)
+            outcome.chosen = true;
+        else
+            outcome.chosen = outcome.nearer && !(current && current->overridesNearer);
+        // Choosing the empty name changes nothing.
+        if (id == RENDER_NAME_NONE)
+            outcome.chosen = false;
+        if (outcome.chosen)
+            m_nResult = int(id);
+        return outcome;
+    }
+
+    int Result() const { return m_nResult; }
+    const RENDER_NAME* Row(unsigned id) const
+    {
+        return id < unsigned(m_Rows.Count()) && unsigned(m_Rows[int(id)].id) == id ? &m_Rows[int(id)] : nullptr;
+    }
+
+private:
+    const CUtlDynArray<RENDER_NAME>& m_Rows;
+    int m_nResult = RENDER_NAME_NONE;
+    unsigned m_nBestDepth = kFarthestDepth;
+};
+
+CEditorItemBase* ItemOfHit(const PickHit& hit)
+{
+    if (hit.nameCount < unsigned(kNameItemOrFace))
+        return nullptr;
+    return g_EditorItemFactory.FindItemByID(int(hit.Name(kNameItemOrFace, 0)));
+}
+
+bool IsCopyable(const CEditorItemBase* item)
+{
+    return item && item->GetDefinition() && item->GetDefinition()->copyable;
+}
+
+bool IsFace(int face) { return face >= 0 && face < kOrientationCount; }
+
+}  // namespace
+
+void CQJqEditorViewport::CopyRenderNames()
+{
+    m_RenderNames.RemoveAll();
+    for (int id = 0; id < kRenderNameCount; ++id)
+        for (const RENDER_NAME& row : g_RenderNames)
+            if (row.id == id)
+            {
+                m_RenderNames.AddToTail(row);
+                break;
+            }
+}
+
+void CQJqEditorViewport::OnItemRemoved(void* viewport, const CEditorItemBase* item)
+{
+    CQJqEditorViewport* view = static_cast<CQJqEditorViewport*>(viewport);
+    if (view->m_pHoveredItem == item)
+        view->m_pHoveredItem = nullptr;
+}
+
+CEditorItemBase* CQJqEditorViewport::GetHoveredItem() const
+{
+    if (!m_pHoveredItem || g_InteractionState != INTERACTION_IDLE)
+        return nullptr;
+    if (m_bSpaceHeld && CanDragCarat())
+        return nullptr;
+    return m_pHoveredItem;
+}
+
+// ---- Choosing a hit -----------------------------------------------------------------------
+
+int CQJqEditorViewport::PickAt(const ScreenPoint& point)
+{
+    // After an overflow the records are read up to the first empty word.
+    memset(m_PickAtHits, 0, sizeof(m_PickAtHits));
+    return ChooseHoverHit(m_PickAtHits, GetPickingInfo(point, m_PickAtHits, kPickBufferWords));
+}
+
+int CQJqEditorViewport::ChooseHoverHit(const unsigned* buffer, int hitCount)
+{
+    if (hitCount == 0)
+        return RENDER_NAME_BACKGROUND;
+    m_pHoveredItem = nullptr;
+    HitChoice choice(m_RenderNames);
+    ForEachHit(buffer, hitCount, [&](const PickHit& hit) {
+        const HitChoice::Outcome outcome = choice.Offer(hit);
+        // The nearest model is hovered even under a handle that wins the pick.
+        if (IsModelName(hit.RenderId()) && (outcome.chosen || outcome.nearer))
+            m_pHoveredItem = ItemOfHit(hit);
+    });
+    return choice.Result();
+}
+
+int CQJqEditorViewport::ParsePickHits(const ScreenPoint& point, bool newSelection, bool updateSelection)
+{
+    memset(m_ParsePickHits, 0, sizeof(m_ParsePickHits));
+    const int hitCount = GetPickingInfo(point, m_ParsePickHits, kPickBufferWords);
+    return ChooseSelectionHit(m_ParsePickHits, hitCount, newSelection, updateSelection);
+}
+
+int CQJqEditorViewport::ChooseSelectionHit(const unsigned* buffer, int hitCount, bool newSelection,
+                                           bool updateSelection)
+{
+    if (hitCount == 0)
+        return RENDER_NAME_BACKGROUND;
+    m_pHoveredItem = nullptr;
+    IntVector3D voxel(-1, -1, -1);
+    int face = 0;
+    int offset = 0;
+    HitChoice choice(m_RenderNames);
+    ForEachHit(buffer, hitCount, [&](const PickHit& hit) {
+        const HitChoice::Outcome outcome = choice.Offer(hit);
+        if (outcome.chosen)
+        {
+            if (IsModelName(hit.RenderId()))
+                m_pHoveredItem = ItemOfHit(hit);
+            else
+                face = int(hit.Name(kNameItemOrFace, unsigned(face)));
+            voxel = IntVector3D(int(hit.Name(kNameVoxelX, unsigned(voxel.x))),
+                                int(hit.Name(kNameVoxelX + 1, unsigned(voxel.y))),
+                                int(hit.Name(kNameVoxelX + 2, unsigned(voxel.z))));
+            offset = int(hit.Name(kNameOffset, unsigned(offset)));
+            const unsigned faceOverride = hit.Name(kNameFaceOverride, kNoFaceOverride);
+            if (faceOverride != kNoFaceOverride)
+                face = int(faceOverride);
+        }
+        m_nHoveredSurface = face;
+    });
+
+    const int result = choice.Result();
+    const RENDER_NAME* row = choice.Row(unsigned(result));
+    if (!(newSelection || updateSelection) || !row || !row->selectionTarget)
+        return result;
+
+    if (m_pHoveredItem && (result == RENDER_NAME_MODEL || result == RENDER_NAME_GHOST_MODEL))
+    {
+        voxel = m_pHoveredItem->GetVoxelPosition();
+        face = OrientationFromNormal(m_pHoveredItem->GetUpVector());
+    }
+    else if (m_pHoveredItem && result == RENDER_NAME_NO_MOVE_MODEL && IsFace(face) &&
+             !g_VoxelTestChamber.IsSolid(voxel - g_OrientationNormals[face]))
+    {
+        // A fixed model on an open face stands for the model's own face; one
+        // backed by a wall leaves the wall's face picked.
+        voxel = m_pHoveredItem->GetVoxelPosition();
+        face = OrientationFromNormal(m_pHoveredItem->GetUpVector());
+    }
+    m_flPickedOffset = float(offset) / kOffsetUnitsPerVoxel;
+    // A face number no drawing pushes would point the selection at no wall.
+    if (!IsFace(face))
+        return result;
+    CVoxelTestChamber& chamber = g_VoxelTestChamber;
+    const CVoxelSelection& selection = chamber.GetSelection();
+    if (!newSelection && selection.IsSet())
+        chamber.SetSelectionWithUndo(selection.GetStart().voxel, selection.GetStart().face, voxel, face);
+    else
+        chamber.SetSelectionWithUndo(voxel, face, voxel, face);
+    return result;
+}
+
+// ---- World points -------------------------------------------------------------------------
+
+QVector3D CQJqEditorViewport::ScreenToWorld(const ScreenPoint& point, float depth, bool useMainCamera)
+{
+    if (depth != 0.0f)
+        return ScreenToWorldAtDepth(point, depth, useMainCamera);
+
+    memset(m_ScreenToWorldHits, 0, sizeof(m_ScreenToWorldHits));
+    const int hitCount = GetPickingInfo(point, m_ScreenToWorldHits, kPickBufferWords);
+    unsigned nearest = kFarthestDepth;
+    bool anyHit = false;
+    if (hitCount != 0)
+        ForEachHit(m_ScreenToWorldHits, hitCount, [&](const PickHit& hit) {
+            anyHit = true;
+            if (hit.minDepth < nearest)
+                nearest = hit.minDepth;
+        });
+    if (!anyHit)
+        return QVector3D(-1.0f, -1.0f, -1.0f);
+
+    // The depth word back to the eye distance through the main camera's
+    // perspective depth mapping.
+    const double n = m_MainCamera.m_flNear, f = m_MainCamera.m_flFar;
+    const double ndc = double(nearest) / 4294967295.0 * 2.0 - 1.0;
+    const double eyeDepth = -(2.0 * f * n / (f - n)) / (ndc - (f + n) / (f - n));
+    return ScreenToWorldAtDepth(point, float(eyeDepth), true);
+}
+
+// ---- The cursor ---------------------------------------------------------------------------
+
+void CQJqEditorViewport::ShowCursor(int cursorId) const
+{
+    if (IEditorHostServices* host = GetEditorHostServices())
+        host->SetCursorShape(GetCursor(cursorId));
+}
+
+int CQJqEditorViewport::GetDirectionCursor(const QVector3D& direction) const
+{
+    const CEditorCamera& camera = m_MainCamera;
+    QVector3D across = direction - camera.m_Forward * Vec3Dot(direction, camera.m_Forward);
+    NormalizeVec3(across);
+    // Twenty cursors of 9 degrees cover half a turn: a direction and its
+    // opposite share a cursor.
+    float angle = atan2f(Vec3Dot(across, camera.m_Right), Vec3Dot(across, camera.m_Up)) * 180.0f / float(M_PI);
+    if (angle < 0.0f)
+        angle += 180.0f;
+    angle += 4.5f;
+    if (angle > 180.0f)
+        angle -= 180.0f;
+    return CURSOR_DIRECTION_FIRST + int(floorf(angle / 9.0f)) % kDirectionCursorCount;
+}
+
+void CQJqEditorViewport::ShowCaratCursor()
+{
+    const CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
+    int cursor = CURSOR_MOVE;
+    if (selection.IsSurface())
+    {
+        const int face = selection.GetEnd().face;
+        cursor = IsFace(face) ? GetDirectionCursor(g_OrientationNormalsFloat[face]) : CURSOR_MOVE;
+    }
+    else if (m_DragVoxel != IntVector3D(0, 0, 0))
+    {
+        cursor = GetDirectionCursor(ToQVector3D(m_DragVoxel));
+    }
+    ShowCursor(cursor);
+    m_nHoverPick = RENDER_NAME_HANDLE_EXTRUDE;
+    m_nCameraZone = 0;
+}
+
+void CQJqEditorViewport::UpdateCursor(float x, float y, bool ctrl)
+{
+    if (m_bUIEnabled && m_UIManager.IsMouseOverUI())
+    {
+        ShowCursor(CURSOR_ARROW);
+        return;
+    }
+    if (g_InteractionState == INTERACTION_ITEM_DRAG || g_InteractionState == INTERACTION_COPY_DRAG)
+    {
+        ShowCursor(CURSOR_MOVE);
+        return;
+    }
+
+    m_nDragMarker = 0;
+    m_nHoverPick = 0;
+    const ScreenPoint point{int(x), int(y)};
+    switch (m_UIManager.GetRegionAtPoint(point.x, point.y))
+    {
+    case UI_REGION_ORBIT_STRIP: m_nCameraZone = 1; ShowCursor(CURSOR_ORBIT); return;
+    case UI_REGION_PAN_STRIP: m_nCameraZone = 3; ShowCursor(CURSOR_HAND_OPEN); return;
+    case UI_REGION_ZOOM_BAR: m_nCameraZone = 4; ShowCursor(CURSOR_MAGNIFY); return;
+    case UI_REGION_TOP: m_nCameraZone = 6; ShowCursor(CURSOR_ARROW); return;
+    case UI_REGION_PALETTE: m_nCameraZone = 8; return;
+    case UI_REGION_MAIN_MENU: m_nCameraZone = 7; ShowCursor(CURSOR_ARROW); return;
+    default: break;
+    }
+
+    m_nHoverPick = PickAt(point);
+    const CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
+    if (selection.IsSet() && m_bSpaceHeld && CanDragCarat())
+    {
+        if (g_InteractionState != INTERACTION_CARAT_DRAG)
+            ShowCaratCursor();
+        return;
+    }
+
+    if (m_nHoverPick == RENDER_NAME_HANDLE_EXTRUDE && CanDragCarat())
+    {
+        ShowCaratCursor();
+        return;
+    }
+    const bool copyable = IsCopyable(m_pHoveredItem);
+    int cursor;
+    switch (m_nHoverPick)
+    {
+    case RENDER_NAME_ITEM_HANDLE: cursor = CURSOR_POINT; break;
+    case RENDER_NAME_HANDLE_DIR: cursor = CURSOR_DIRECTION_FIRST; break;
+    case RENDER_NAME_MODEL:
+    case RENDER_NAME_GHOST_MODEL:
+        if (m_bAltHeld)
+            cursor = ctrl && copyable ? CURSOR_COPY : CURSOR_MOVE_PRESS;
+        else if (m_bShiftHeld)
+            cursor = CURSOR_CROSS;
+        else if (ctrl && copyable && !m_bCopyMadeLatch && !m_Palette.ctrlCopyLatch)
+            cursor = CURSOR_COPY;
+        else
+            cursor = CURSOR_MOVE;
+        break;
+    case RENDER_NAME_HANDLE_CARAT_MINS:
+    case RENDER_NAME_HANDLE_CARAT_MAXS: cursor = CURSOR_MOVE; break;
+    default:
+    {
+        const bool singleVoxel = selection.IsSet() && selection.GetMins() == selection.GetMaxs();
+        if (m_bShiftHeld)
+            cursor = CURSOR_CROSS;
+        else if (singleVoxel && ctrl && copyable &&
+                 g_EditorItemFactory.FindItemAt(selection.GetMins(), IntVector3D(0, 0, 0)))
+            cursor = CURSOR_COPY;
+        else
+        {
+            ShowCursor(CURSOR_ARROW);
+            m_nCameraZone = 0;
+            return;
+        }
+        break;
+    }
+    }
+    ShowCursor(cursor);
+    m_nCameraZone = 0;
+}
