@@ -6,49 +6,24 @@
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/benchgamefolder.h"
 #include "bench/benchitems.h"
 #include "bench/ratioreport.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "standin/game/headlessgame.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 
 namespace {
 
-// A headless game whose file system writes into a fresh temporary folder.
-class BenchGameFolder
-{
-public:
-    BenchGameFolder()
-    {
-        char pattern[] = "/tmp/cw_chamberbench_XXXXXX";
-        if (mkdtemp(pattern))
-            m_Root = pattern;
-        m_Game.Files().AddSearchPath(m_Root, "GAME");
-        m_Game.Bind();
-    }
-    ~BenchGameFolder()
-    {
-        m_Game.Unbind();
-        unlink(Path().c_str());
-        unlink(PlainPath().c_str());
-        rmdir(m_Root.c_str());
-    }
-    std::string Path() const { return m_Root + "/largest.jqc"; }
-    std::string PlainPath() const { return m_Root + "/plain.bin"; }
-
-private:
-    std::string m_Root;
-    standin::HeadlessGame m_Game;
-};
+// The chamber file and the plain copy that the yardsticks read and write.
+constexpr const char* kChamberFileName = "largest.jqc";
+constexpr const char* kPlainFileName = "plain.bin";
 
 constexpr int kItemCount = 150;
 
@@ -85,9 +60,9 @@ std::vector<char> LargestChamberFileBytes(const BenchGameFolder& folder, int ite
 {
     FillLargestChamber(g_VoxelTestChamber, itemCount);
     std::vector<char> bytes;
-    if (!g_VoxelTestChamber.WriteFile(CUtlText(folder.Path().c_str())))
+    if (!g_VoxelTestChamber.WriteFile(CUtlText(folder.PathOf(kChamberFileName).c_str())))
         return bytes;
-    if (FILE* file = fopen(folder.Path().c_str(), "rb"))
+    if (FILE* file = fopen(folder.PathOf(kChamberFileName).c_str(), "rb"))
     {
         char block[65536];
         size_t read;
@@ -104,7 +79,7 @@ void FwriteChamberBytes(benchmark::State& state, int itemCount)
     const std::vector<char> bytes = LargestChamberFileBytes(folder, itemCount);
     for (auto _ : state)
     {
-        FILE* file = fopen(folder.PlainPath().c_str(), "wb");
+        FILE* file = fopen(folder.PathOf(kPlainFileName).c_str(), "wb");
         if (!file || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
             state.SkipWithError("the bytes could not be written");
         if (file)
@@ -120,7 +95,7 @@ void FreadChamberBytes(benchmark::State& state, int itemCount)
     std::vector<char> readBack(bytes.size());
     for (auto _ : state)
     {
-        FILE* file = fopen(folder.Path().c_str(), "rb");
+        FILE* file = fopen(folder.PathOf(kChamberFileName).c_str(), "rb");
         if (!file || fread(readBack.data(), 1, readBack.size(), file) != readBack.size())
             state.SkipWithError("the bytes could not be read");
         if (file)
@@ -134,7 +109,7 @@ void WriteLargestChamberFile(benchmark::State& state, int itemCount)
 {
     BenchGameFolder folder;
     FillLargestChamber(g_VoxelTestChamber, itemCount);
-    const CUtlText path(folder.Path().c_str());
+    const CUtlText path(folder.PathOf(kChamberFileName).c_str());
     const int64_t allocationsBefore = AllocationsSoFar();
     for (auto _ : state)
     {
@@ -148,7 +123,7 @@ void ReadLargestChamberFile(benchmark::State& state, int itemCount)
 {
     BenchGameFolder folder;
     FillLargestChamber(g_VoxelTestChamber, itemCount);
-    const CUtlText path(folder.Path().c_str());
+    const CUtlText path(folder.PathOf(kChamberFileName).c_str());
     if (!g_VoxelTestChamber.WriteFile(path))
         state.SkipWithError("the chamber file could not be written");
     const int64_t allocationsBefore = AllocationsSoFar();

@@ -12,7 +12,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <new>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "bench/benchbarriers.h"
+#include "bench/benchgamefolder.h"
 #include "bench/benchhazards.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
@@ -31,7 +31,6 @@
 #include "bench/ratioreport.h"
 #include "foundation/utlbuffer.h"
 #include "keel/memalloc.h"
-#include "standin/game/headlessgame.h"
 #include "tests/support/editorworld.h"
 
 // The antlines search no routes here, so they write nothing and ask for no
@@ -327,38 +326,9 @@ std::string ExportedDocument()
     return std::string(text.Text(), size_t(text.CharCount()));
 }
 
-// A headless game whose file system writes into a fresh temporary folder,
-// where the file export and the plain writer put their files.
-class BenchFolder
-{
-public:
-    BenchFolder()
-    {
-        char pattern[] = "/tmp/cw_mapexportbench_XXXXXX";
-        if (mkdtemp(pattern))
-            m_Root = pattern;
-        m_Game.Files().AddSearchPath(m_Root, "GAME");
-        m_Game.Bind();
-    }
-    ~BenchFolder()
-    {
-        m_Game.Unbind();
-        for (const char* name : {kExportName, kPlainName})
-            unlink(PathOf(name).c_str());
-        rmdir(m_Root.c_str());
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-
-    std::string PathOf(const char* name) const { return m_Root + "/" + name; }
-
-    static constexpr const char* kExportName = "largest.kmx";
-    static constexpr const char* kPlainName = "plain.kmx";
-
-private:
-    std::string m_Root;
-    standin::HeadlessGame m_Game;
-};
+// The export's file and the plain writer's, in the benchmark's game folder.
+constexpr const char* kExportFileName = "largest.kmx";
+constexpr const char* kPlainFileName = "plain.kmx";
 
 void ReportAllocations(benchmark::State& state, int64_t allocationsBefore)
 {
@@ -410,8 +380,8 @@ BENCHMARK(BM_TextExportByItems)->Arg(1)->Arg(3)->Arg(kLargestChamberFifths)->Uni
 static void BM_FileExport(benchmark::State& state)
 {
     BuildChamber();
-    const BenchFolder folder;
-    const CUtlText path(folder.PathOf(BenchFolder::kExportName).c_str());
+    const BenchGameFolder folder;
+    const CUtlText path(folder.PathOf(kExportFileName).c_str());
     const int64_t allocationsBefore = g_AllocationCount;
     for (auto _ : state)
     {
@@ -462,8 +432,8 @@ static void BM_SnprintfYardstickThenFwrite(benchmark::State& state)
     const std::string document = ExportedDocument();
     Factory().Clear();
     const std::vector<DocumentPiece> pieces = SplitIntoPieces(document);
-    const BenchFolder folder;
-    const std::string path = folder.PathOf(BenchFolder::kPlainName);
+    const BenchGameFolder folder;
+    const std::string path = folder.PathOf(kPlainFileName);
     for (auto _ : state)
     {
         std::string out;

@@ -1,0 +1,54 @@
+// A headless game whose file system writes into a fresh temporary folder,
+// for the benchmarks that write files through the game: the folder and
+// whatever the benchmark left in it go when the game does.
+#pragma once
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "standin/game/headlessgame.h"
+
+class BenchGameFolder
+{
+public:
+    BenchGameFolder()
+    {
+        char pattern[] = "/tmp/cw_bench_XXXXXX";
+        if (mkdtemp(pattern))
+            m_Root = pattern;
+        m_Game.Files().AddSearchPath(m_Root, "GAME");
+        m_Game.Bind();
+    }
+    ~BenchGameFolder()
+    {
+        m_Game.Unbind();
+        RemoveFolder();
+    }
+    BenchGameFolder(const BenchGameFolder&) = delete;
+    BenchGameFolder& operator=(const BenchGameFolder&) = delete;
+
+    std::string PathOf(const char* name) const { return m_Root + "/" + name; }
+
+private:
+    // The benchmarks write plain files only, so one level is all there is.
+    void RemoveFolder() const
+    {
+        if (m_Root.empty())
+            return;
+        if (DIR* folder = opendir(m_Root.c_str()))
+        {
+            while (const dirent* entry = readdir(folder))
+                if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                    unlink(PathOf(entry->d_name).c_str());
+            closedir(folder);
+        }
+        rmdir(m_Root.c_str());
+    }
+
+    std::string m_Root;
+    standin::HeadlessGame m_Game;
+};
