@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "bench/benchdrawpass.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/viewport/editorviewport.h"
@@ -74,45 +75,27 @@ void DrawPass(BenchViewport& view, int pass)
 static void BM_ChamberSurfacesInPass(benchmark::State& state)
 {
     const int pass = int(state.range(0));
-    standin::HeadlessGame game;
-    game.Bind();
-    game.Render().SetViewport(1280, 720);
-    editorworld::Clear();
-    editorworld::SetMainWindowExists(false);
+    benchdraw::DrawWorld world;
+    standin::HeadlessGame& game = world.game;
     {
         BenchViewport view;
-        view.resizeGL(1280, 720);
+        view.resizeGL(benchdraw::DrawWorld::kWidth, benchdraw::DrawWorld::kHeight);
         view.ResetCamera();
         view.SetLightViewSize(pass == RENDER_PASS_DEPTH_SHADOW, 1024);
         BuildChamber();
         game.Render().SetCounting(true);
-        static unsigned int hits[1024];
         int64_t draws = 0, vertices = 0;
         for (auto _ : state)
         {
-            game.Render().ClearRecording();
-            ImmDraw_BeginContext();
-            if (pass == RENDER_PASS_PICKING)
-            {
-                ImmDraw_SelectBuffer(1024, hits);
-                ImmDraw_RenderMode(IMMDRAW_SELECT);
-                ImmDraw_InitNames();
-                ImmDraw_PushName(0);
-            }
-            DrawPass(view, pass);
-            if (pass == RENDER_PASS_PICKING)
-                ImmDraw_RenderMode(IMMDRAW_RENDER);
-            ImmDraw_EndContext();
-            draws += game.Render().Counts().draws;
-            vertices += game.Render().Counts().vertices;
+            const auto counts = benchdraw::CountedPassFrame(game, pass, [&] { DrawPass(view, pass); });
+            draws += counts.draws;
+            vertices += counts.vertices;
         }
         state.counters["draws_per_frame"] = benchmark::Counter(double(draws), benchmark::Counter::kAvgIterations);
         state.counters["vertices_per_frame"] =
             benchmark::Counter(double(vertices), benchmark::Counter::kAvgIterations);
         game.Render().SetCounting(false);
     }
-    editorworld::Clear();
-    game.Unbind();
 }
 BENCHMARK(BM_ChamberSurfacesInPass)
     ->Arg(RENDER_PASS_NORMAL)

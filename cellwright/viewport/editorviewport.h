@@ -305,6 +305,15 @@ public:
     // selection's end lay inside the chamber.
     bool ClearSelection();
 
+    // ---- The scene ----
+
+    // The whole 3D scene for render pass 0..4: chamber, items in their
+    // opaque, translucent and ghost phases, carat and handles, connections,
+    // hints, status icons and the palette ghost, each step under its phase bit.
+    void Draw3DScene(int pass);
+    // Clears to the background colour and draws the disc behind the scene.
+    void DrawBackground();
+
     // ---- Handles and the carat ----
 
     // The selected item's movement handle for the running pass and phase:
