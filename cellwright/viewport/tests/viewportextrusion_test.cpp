@@ -119,6 +119,24 @@ TEST_F(CaratDrag, TheDragAxisFollowsThePointersDirectionFromTheAnchor)
         EXPECT_EQ(view.ChooseDragAxis(Along(c.towards, 2.0f)), c.orientation) << c.orientation;
 }
 
+TEST_F(CaratDrag, OfTwoAxesThatLookAlikeOnScreenTheShorterIsNeverChosen)
+{
+    // Level and along the diagonal, x and y run along one screen line.
+    view.Look(QVector3D(4, 4, 2), 45.0f, 0.0f, 40.0f);
+    view.StartCaratDrag(QVector3D(4, 4, 1), -1, true);
+    QVector3D directions[3];
+    const int shortest = view.GetScreenAxisDirections(view.WorldToScreen(view.DragAnchor(), true), directions);
+    ASSERT_NE(shortest, 2) << "z shows at full length";
+    EXPECT_GT(fabsf(Vec3Dot(directions[0], directions[1])), cosf(10.0f * float(M_PI) / 180.0f));
+    for (const QVector3D& towards : {kX, kY, QVector3D(-kX), QVector3D(-kY)})
+    {
+        const int chosen = view.ChooseDragAxis(Along(towards, 2.0f));
+        EXPECT_GE(chosen, 0);
+        EXPECT_NE(chosen % 3, shortest);
+        EXPECT_NE(chosen % 3, 2);
+    }
+}
+
 TEST_F(CaratDrag, ThePointerRightOnTheAnchorChoosesNoAxis)
 {
     // Looking along +y at the anchor, which lands on the centre pixel exactly.
