@@ -331,10 +331,17 @@ bool LoadChamberTree(const CUtlText& path, KeyValues* root, WrittenVoxelBlock* w
     if (!ReadWholeFile(path, text))
         return false;
     text.SetTextMode(true, true);
-    voxelsWritten = written && text.Base() && text.TellPut() > text.TellGet() &&
-                    TakeWrittenVoxelBlock(static_cast<char*>(text.Base()) + text.TellGet(),
-                                          size_t(text.TellPut() - text.TellGet()), *written);
-    root->LoadFromBuffer(path, text);
+    char* const start = text.Base() ? static_cast<char*>(text.Base()) + text.TellGet() : nullptr;
+    size_t length = start && text.TellPut() > text.TellGet() ? size_t(text.TellPut() - text.TellGet()) : 0;
+    voxelsWritten = written && length > 0 && TakeWrittenVoxelBlock(start, length, *written);
+    if (!voxelsWritten)
+    {
+        root->LoadFromBuffer(path, text);
+        return true;
+    }
+    // The text that is left, read in place.
+    CUtlBuffer rest(start, int(length), CUtlBuffer::TEXT_BUFFER | CUtlBuffer::CRLF_LINES | CUtlBuffer::READ_ONLY_BUFFER);
+    root->LoadFromBuffer(path, rest);
     return true;
 }
 

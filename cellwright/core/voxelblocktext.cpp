@@ -259,7 +259,7 @@ bool ReadFlagBlocks(WrittenTextCursor& cursor, WrittenVoxelBlock& block)
 
 }  // namespace
 
-bool TakeWrittenVoxelBlock(char* text, size_t length, WrittenVoxelBlock& block)
+bool TakeWrittenVoxelBlock(char* text, size_t& length, WrittenVoxelBlock& block)
 {
     WrittenTextCursor cursor(text, text + length);
     if (!FindVoxelBlock(cursor) || !cursor.Brace('{'))
@@ -267,8 +267,11 @@ bool TakeWrittenVoxelBlock(char* text, size_t length, WrittenVoxelBlock& block)
     char* contents = text + (cursor.Position() - text);
     if (!ReadFlagBlocks(cursor, block))
         return false;
-    // Up to the block's closing brace. The reader counts no lines, so line
-    // breaks need not stay.
-    memset(contents, ' ', size_t(cursor.Position() - 1 - contents));
+    // What follows moves down to the block's "{", its own "}" first. The
+    // reader counts no lines, so the block's line breaks need not stay.
+    const char* closingBrace = cursor.Position() - 1;
+    const size_t following = size_t(text + length - closingBrace);
+    memmove(contents, closingBrace, following);
+    length = size_t(contents - text) + following;
     return true;
 }

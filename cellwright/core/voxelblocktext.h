@@ -32,7 +32,8 @@ struct WrittenVoxelBlock
 // Reads the root's "Voxels" block from the text of a chamber file when the
 // file is the current version and everything up to the end of that block is
 // quoted names and values without escapes, braces and blanks, laid out as the
-// writer lays it out. The block's contents are then blanked, so that the
-// tree-text reader makes an empty "Voxels" block of it and the rest of the
-// tree as it would have. False, with the text untouched, for any other file.
-bool TakeWrittenVoxelBlock(char* text, size_t length, WrittenVoxelBlock& block);
+// writer lays it out. The block's contents are then cut from the text, which
+// gets its new length, so that the tree-text reader makes an empty "Voxels"
+// block of it and the rest of the tree as it would have. False, with the text
+// untouched, for any other file.
+bool TakeWrittenVoxelBlock(char* text, size_t& length, WrittenVoxelBlock& block);
