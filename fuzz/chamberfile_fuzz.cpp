@@ -2,14 +2,18 @@
 // included. A file that is refused leaves the open chamber, its record, its
 // items and its unsaved-work flags exactly as they were; a file that loads
 // leaves only whole items on the item grid, with safe property values and
-// connections between live items.
+// connections between live items. A file whose voxel rows are read straight
+// from its text leaves the grid the tree-text reading of it leaves.
 #include <string.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cellwright/core/chamberfile.h"
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/hostservices.h"
+#include "cellwright/core/voxelblocktext.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
@@ -119,6 +123,51 @@ void CheckLoadedItems()
     }
 }
 
+// The cells' flags and the chamber size alone: what the voxel rows give.
+std::string GridSnapshot()
+{
+    std::string out;
+    for (int x = 0; x < kVoxelGridCells; ++x)
+        for (int y = 0; y < kVoxelGridCells; ++y)
+            for (int z = 0; z < kVoxelGridCells; ++z)
+            {
+                const VoxelCell_t& cell = g_VoxelTestChamber.CellAt(IntVector3D(x, y, z));
+                out += char(cell.solid);
+                AppendBytes(out, cell.quindleable, sizeof(cell.quindleable));
+            }
+    const IntVector3D size = g_VoxelTestChamber.ChamberSize();
+    AppendBytes(out, &size, sizeof(size));
+    return out;
+}
+
+// The input with a comment just inside its voxel block, which sends the
+// block through the tree-text reader; empty when the rows of the input are
+// not read from its text. Cutting the block changes the text first at the
+// block's contents, right after its "{".
+std::string WithVoxelBlockForTheTree(const uint8_t* data, size_t size)
+{
+    std::string cut(reinterpret_cast<const char*>(data), size);
+    size_t length = cut.size();
+    WrittenVoxelBlock block;
+    if (cut.empty() || !TakeWrittenVoxelBlock(&cut[0], length, block))
+        return std::string();
+    size_t contents = 0;
+    while (contents < length && cut[contents] == char(data[contents]))
+        ++contents;
+    return std::string(reinterpret_cast<const char*>(data), contents) + "\n// through the tree\n" +
+           std::string(reinterpret_cast<const char*>(data) + contents, size - contents);
+}
+
+// Reads the file over fresh unsaved work: whether it loaded, and the grid.
+std::pair<bool, std::string> ReadOverUnsavedWork(const std::string& path)
+{
+    editorworld::Clear();
+    AddKnownItems();
+    MakeUnsavedWork();
+    const bool loaded = g_VoxelTestChamber.ReadFile(CUtlText(path.c_str()));
+    return {loaded, GridSnapshot()};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -144,6 +193,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(loaded.x >= 1 && loaded.y >= 1 && loaded.z >= 1);
         FUZZ_CHECK(loaded.x <= kMaxChamberSize && loaded.y <= kMaxChamberSize && loaded.z <= kMaxChamberSize);
         CheckLoadedItems();
+    }
+    const std::string forTheTree = WithVoxelBlockForTheTree(data, size);
+    if (!forTheTree.empty())
+    {
+        folder.WriteFile("fuzz.jqc", data, size);
+        const std::pair<bool, std::string> fromText = ReadOverUnsavedWork(folder.Path("fuzz.jqc"));
+        folder.WriteFile("tree.jqc", reinterpret_cast<const uint8_t*>(forTheTree.data()), forTheTree.size());
+        FUZZ_CHECK(ReadOverUnsavedWork(folder.Path("tree.jqc")) == fromText);
     }
     return 0;
 }
