@@ -39,11 +39,16 @@ public:
             m_HandleMeshes[row] = HandleMesh_t{MeshModel(row), 200 + row, 0};
     }
 
-    void DrawItemMesh(int mesh, int pickMesh, int, const ColorRGBA& colour, const QVector3D& position,
-                      const IntVector3D& angles, int renderName, int, int, float) override
+    void DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour, const QVector3D& position,
+                      const IntVector3D& angles, int renderName, int itemId, int sequence, float cycle) override
     {
         meshes.push_back({mesh, pickMesh, colour, position, angles, renderName, m_nRenderPassBits});
+        if (drawMeshes)
+            ViewportUnderTest::DrawItemMesh(mesh, pickMesh, texture, colour, position, angles, renderName, itemId,
+                                            sequence, cycle);
     }
+    // Picks of the handle row hit the entry object's model of that index.
+    void SetHandlePickModel(int row, int model) { m_HandleMeshes[row].pickModelId = model; }
 
     // The main camera orbiting target at that yaw, pitch and distance.
     void Look(const QVector3D& target, float yaw, float pitch, float distance)
@@ -102,17 +107,19 @@ public:
     }
 
     std::vector<MeshDraw> meshes;
+    // Whether the recorded meshes are also drawn, so that picks can hit them.
+    bool drawMeshes = false;
 };
 
 // One hit of a pick: the names on the stack when something was drawn under
 // the pixel, outermost first.
 typedef std::vector<uint32_t> PickNames;
 
-// Picks the pixel through the picking pass as the view's picking will:
-// a one-pixel pick region, then the pass, in which draw runs under a
-// first name; returns every hit's names.
+// Picks the pixel in the stand-in's selection mode as the view's picking
+// will: a one-pixel pick region in which draw runs under a first name;
+// returns every hit's names.
 template <class Draw>
-std::vector<PickNames> PickAt(CQJqEditorViewport& view, const ScreenPoint& pixel, Draw draw)
+std::vector<PickNames> PickPixel(const ScreenPoint& pixel, Draw draw)
 {
     std::vector<uint32_t> buffer(4096);
     ImmDraw_SelectBuffer(int(buffer.size()), buffer.data());
@@ -124,9 +131,7 @@ std::vector<PickNames> PickAt(CQJqEditorViewport& view, const ScreenPoint& pixel
     int viewport[4];
     ImmDraw_GetViewport(IMMDRAW_VIEWPORT, viewport);
     ImmDraw_PickMatrix(pixel.x, viewport[3] - pixel.y, 1, 1, viewport);
-    view.BeginRenderPass(RENDER_PASS_PICKING);
     draw();
-    view.EndRenderPass();
     ImmDraw_PopName();
     ImmDraw_MatrixMode(IMMDRAW_MATRIX_PROJECTION);
     ImmDraw_LoadIdentity();
@@ -143,6 +148,17 @@ std::vector<PickNames> PickAt(CQJqEditorViewport& view, const ScreenPoint& pixel
         at += 3 + count;
     }
     return result;
+}
+
+// The same with draw run inside the picking pass.
+template <class Draw>
+std::vector<PickNames> PickAt(CQJqEditorViewport& view, const ScreenPoint& pixel, Draw draw)
+{
+    return PickPixel(pixel, [&] {
+        view.BeginRenderPass(RENDER_PASS_PICKING);
+        draw();
+        view.EndRenderPass();
+    });
 }
 
 }  // namespace handlestest

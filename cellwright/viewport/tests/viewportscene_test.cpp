@@ -4,13 +4,19 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cellwright/core/voxelfacesurface.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itemcatapult.h"
 #include "cellwright/viewport/tests/handlestestutil.h"
+#include "standin/keel/testcontrol.h"
 
 namespace {
 
@@ -54,6 +60,16 @@ public:
                                     cycle);
     }
     void SetVisibleSelection(bool on) { m_RenderSettings.visibleSelection = on; }
+
+    // Every corner shading the chamber cache asks for, with the draws
+    // recorded by then.
+    void ComputeFaceCornerOcclusion(const IntVector3D& voxel, int face, int* c0, int* c1, int* c2, int* c3) override
+    {
+        occlusionDrawsBefore.push_back(drawsSoFar ? drawsSoFar() : 0);
+        CaratViewport::ComputeFaceCornerOcclusion(voxel, face, c0, c1, c2, c3);
+    }
+    std::function<size_t()> drawsSoFar;
+    std::vector<size_t> occlusionDrawsBefore;
 };
 
 class Scene : public DrawTest
@@ -62,6 +78,7 @@ protected:
     void SetUp() override
     {
         g_EditorItemFactory.RegisterItemClass("sceneitem", &CEditorItemFactory::CreateItemOfClass<SceneItem>);
+        g_EditorItemFactory.RegisterItemClass("scenecatapult", &CEditorItemFactory::CreateItemOfClass<CItemCatapult>);
         DrawTest::SetUp();
         // Made and gone within the test, so that its item draw list is too.
         viewport.reset(new SceneViewport);
@@ -74,6 +91,8 @@ protected:
     void TearDown() override
     {
         Strings().swap(g_Trace);  // its memory too, before the leak check
+        g_InteractionState = INTERACTION_IDLE;
+        keeltest::UseRealClock();
         viewport.reset();
         DrawTest::TearDown();
     }
@@ -98,6 +117,30 @@ protected:
         return geometry;
     }
 
+    // The first name of every hit at the point's pixel when the picking
+    // pass of the scene is drawn in selection mode.
+    std::set<uint32_t> PickedNamesAt(const QVector3D& point)
+    {
+        std::set<uint32_t> names;
+        for (const handlestest::PickNames& hit : handlestest::PickPixel(
+                 viewport->PixelOf(point), [&] { viewport->Draw3DScene(RENDER_PASS_PICKING); }))
+            if (!hit.empty())
+                names.insert(hit[0]);
+        return names;
+    }
+
+    // Picks hit the handle row's meshes as boxes of that size.
+    void PickableHandle(int row, const QVector3D& size)
+    {
+        // Model 0 is what an item without a model names: it hits nothing.
+        if (modelCount == 0)
+            editorworld::SetModelSize(editorworld::AddModel(), QVector3D());
+        CPuzzleModel* model = editorworld::AddModel();
+        editorworld::SetModelSize(model, size);
+        viewport->SetHandlePickModel(row, ++modelCount);
+        viewport->drawMeshes = true;
+    }
+
     Strings TraceOf(int pass)
     {
         g_Trace.clear();
@@ -106,6 +149,7 @@ protected:
     }
 
     std::unique_ptr<SceneViewport> viewport;
+    int modelCount = 0;
 };
 
 TEST_F(Scene, EachPassDrawsItsPhasesInOrderUnderTheirBits)
@@ -215,16 +259,175 @@ TEST_F(Scene, AGeometryChangeRebuildsTheChamberOnceBeforeTheNextPass)
     EXPECT_TRUE(Chamber().IsSurfaceFace(floorVoxel, 2));
 }
 
+TEST_F(Scene, TogglingAmbientFloorRebuildsTheCacheOnceBeforeTheNextPass)
+{
+    // A floor voxel in a corner of walls: its floor face is shaded.
+    const IntVector3D floor(1, 1, 0);
+    editorworld::SetSolid(IntVector3D(0, 1, 0), true);
+    editorworld::SetSolid(IntVector3D(1, 0, 0), true);
+    viewport->SetGeometryDirty(true);
+    viewport->Draw3DScene(RENDER_PASS_NORMAL);
+    auto floorCodes = [&] {
+        std::vector<int> codes(4);
+        Chamber().GetFaceEdgeCodes(floor, 2, codes[0], codes[1], codes[2], codes[3]);
+        return codes;
+    };
+    ASSERT_EQ(floorCodes(), (std::vector<int>{2, 1, 0, 1}));
+    size_t faces = 0;
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            for (int z = 0; z < 4; ++z)
+                for (int face = 0; face < kOrientationCount; ++face)
+                    faces += Chamber().IsSurfaceFace(IntVector3D(x, y, z), face) ? 1 : 0;
+
+    // What the toggle command does.
+    viewport->Settings().ambientFloor = false;
+    viewport->SetGeometryDirty(true);
+    viewport->drawsSoFar = [this] { return Draws().size(); };
+    viewport->occlusionDrawsBefore.clear();
+    for (int pass : {RENDER_PASS_NORMAL, RENDER_PASS_GLOW, RENDER_PASS_PICKING, RENDER_PASS_NORMAL})
+    {
+        Render().ClearRecording();
+        viewport->Draw3DScene(pass);
+    }
+    EXPECT_EQ(floorCodes(), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(viewport->occlusionDrawsBefore.size(), faces) << "every face shaded once, in the first pass only";
+    EXPECT_EQ(std::count(viewport->occlusionDrawsBefore.begin(), viewport->occlusionDrawsBefore.end(), 0u),
+              std::ptrdiff_t(faces))
+        << "before the pass draws anything";
+    viewport->drawsSoFar = nullptr;
+}
+
 TEST_F(Scene, DebugInfoAddsConnectionPointsAndSurfaceNodes)
 {
     editorworld::ItemSpec spec;
     spec.voxel = IntVector3D(3, 3, 0);
     spec.connectionPoints = 4;
-    editorworld::AddItem(spec);
+    CEditorItemBase* first = editorworld::AddItem(spec);
+    spec.voxel = IntVector3D(6, 5, 0);
+    CEditorItemBase* second = editorworld::AddItem(spec);
     g_VoxelTestChamber.UpdateVoxelCachedData();
     const size_t plain = GeometryOf(RENDER_PASS_NORMAL).size();
     viewport->Settings().debugInfo = true;
     EXPECT_GT(GeometryOf(RENDER_PASS_NORMAL).size(), plain);
+
+    // A built wall graph with one node a route search expanded.
+    keeltest::UseManualClock(10.0);
+    Chamber().MarkGeometryChanged();
+    Chamber().UpdateSurfaceCache();
+    Chamber().UpdateSurfaceCache();
+    keeltest::UseRealClock();
+    SurfacePathNode_t& node = Chamber().GetFaceSurface(IntVector3D(1, 1, 0), 2)->rows[0][0];
+    node.closed = true;
+    node.arrival = 0;
+
+    // The debug drawing as the scene must make it: the items' connection
+    // points farthest first, then the nodes.
+    const QVector3D eye = viewport->GetMainCamera().m_Eye;
+    const bool secondIsFarther =
+        Vec3LengthSqr(eye - QVector3D(6.5f, 5.5f, 0.5f)) > Vec3LengthSqr(eye - QVector3D(3.5f, 3.5f, 0.5f));
+    Render().ClearRecording();
+    viewport->BeginRenderPass(RENDER_PASS_NORMAL);
+    (secondIsFarther ? second : first)->DrawConnectionPoints();
+    const size_t fartherDraws = Draws().size();
+    (secondIsFarther ? first : second)->DrawConnectionPoints();
+    const size_t itemDraws = Draws().size();
+    Chamber().DrawSurfaceNodeDebug();
+    viewport->EndRenderPass();
+    ASSERT_GT(fartherDraws, 0u);
+    ASSERT_GT(itemDraws, fartherDraws);
+    ASSERT_GT(Draws().size(), itemDraws);
+    std::vector<std::vector<QVector3D>> debug;
+    for (const standin::RecordedDraw& draw : Draws())
+        debug.push_back(drawtest::Positions(draw));
+
+    typedef std::vector<std::vector<QVector3D>> Geometry;
+    for (int pass = 0; pass < kRenderPassCount; ++pass)
+    {
+        viewport->Settings().debugInfo = false;
+        const Geometry without = GeometryOf(pass);
+        viewport->Settings().debugInfo = true;
+        const Geometry with = GeometryOf(pass);
+        if (pass != RENDER_PASS_NORMAL)
+        {
+            EXPECT_TRUE(SameGeometry(with, without)) << "no debug drawing in pass " << pass;
+            continue;
+        }
+        // The debug drawing is inserted whole into the rest.
+        ASSERT_EQ(with.size(), without.size() + debug.size());
+        size_t at = 0;
+        while (at < without.size() && SameGeometry(Geometry(with.begin() + at, with.begin() + at + 1),
+                                                   Geometry(without.begin() + at, without.begin() + at + 1)))
+            ++at;
+        EXPECT_TRUE(SameGeometry(Geometry(with.begin() + at, with.begin() + at + debug.size()), debug));
+        EXPECT_TRUE(SameGeometry(Geometry(with.begin() + at + debug.size(), with.end()),
+                                 Geometry(without.begin() + at, without.end())));
+    }
+}
+
+TEST_F(Scene, PickingTheSceneFindsTheCornerKnobsOnlyWhereTheyAreShown)
+{
+    PickableHandle(HANDLE_MESH_GRIP_RESIZE, QVector3D(0.3f, 0.3f, 0.3f));
+    struct Case
+    {
+        const char* name;
+        bool surface;
+        int state;
+        bool knobs;
+    } const cases[] = {
+        {"a block", false, INTERACTION_IDLE, true},
+        {"a surface", true, INTERACTION_IDLE, false},
+        {"a handle drag", false, INTERACTION_HANDLE_DRAG, false},
+        {"a carat drag", false, INTERACTION_CARAT_DRAG, false},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.surface)
+            Select(IntVector3D(1, 2, 0), 2, IntVector3D(3, 4, 0), 2);
+        else
+            Select(IntVector3D(1, 2, 0), 2, IntVector3D(3, 4, 1), 5);
+        g_InteractionState = c.state;
+        // Where the knobs stand for a block of that extent.
+        const CVoxelSelection& selection = Chamber().GetSelection();
+        const QVector3D minsKnob = ToQVector3D(selection.GetMins()) - QVector3D(0.05f, 0.05f, 0.05f);
+        const QVector3D maxsKnob = ToQVector3D(selection.GetMaxs()) + QVector3D(1.05f, 1.05f, 1.05f);
+        const std::set<uint32_t> atMins = PickedNamesAt(minsKnob), atMaxs = PickedNamesAt(maxsKnob);
+        EXPECT_EQ(atMins.count(RENDER_NAME_HANDLE_CARAT_MINS), c.knobs ? 1u : 0u) << c.name;
+        EXPECT_EQ(atMaxs.count(RENDER_NAME_HANDLE_CARAT_MAXS), c.knobs ? 1u : 0u) << c.name;
+        EXPECT_EQ(atMins.count(RENDER_NAME_HANDLE_CARAT_MAXS), 0u) << c.name;
+        EXPECT_EQ(atMaxs.count(RENDER_NAME_HANDLE_CARAT_MINS), 0u) << c.name;
+    }
+}
+
+TEST_F(Scene, PickingTheSceneFindsTheCatapultSphereAtTheApex)
+{
+    PickableHandle(HANDLE_MESH_GRIP_SPHERE, QVector3D(0.4f, 0.4f, 0.4f));
+    editorworld::ItemSpec spec;
+    spec.itemClass = "scenecatapult";
+    spec.voxel = IntVector3D(1, 1, 0);
+    CItemCatapult* catapult = static_cast<CItemCatapult*>(editorworld::AddItem(spec));
+    SceneItem* target = AddSceneItem(IntVector3D(6, 6, 0), "HANDLE_CATAPULT");
+    editorworld::Connect(catapult, target, CONNECTION_CATAPULT_TARGET);
+    const QVector3D apex(3.5f, 4.5f, 3.25f);
+    editorworld::SetCatapultApex(catapult, apex);
+    g_EditorItemFactory.SetCurrentItem(target);
+    struct Case
+    {
+        int state;
+        bool sphere;
+    } const cases[] = {
+        {INTERACTION_HANDLE_DRAG, true},
+        {INTERACTION_IDLE, true},
+        {INTERACTION_ITEM_DRAG, false},
+    };
+    for (const Case& c : cases)
+    {
+        g_InteractionState = c.state;
+        EXPECT_EQ(PickedNamesAt(apex).count(RENDER_NAME_HANDLE_DIR), c.sphere ? 1u : 0u) << c.state;
+    }
+    g_InteractionState = INTERACTION_HANDLE_DRAG;
+    const QVector3D beside = apex + viewport->GetMainCamera().m_Right * 0.5f;
+    EXPECT_EQ(PickedNamesAt(beside).count(RENDER_NAME_HANDLE_DIR), 0u) << "beside the sphere";
 }
 
 TEST_F(Scene, TheBackgroundClearsToItsColour)
