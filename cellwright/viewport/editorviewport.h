@@ -106,6 +106,10 @@ extern const RENDER_NAME g_RenderNames[kRenderNameCount];
 // Words in each of the pick hit buffers.
 constexpr int kPickBufferWords = 1024;
 
+// An axis whose cosine with the view direction reaches this is seen end-on:
+// its handles hide and a drag cannot follow it.
+constexpr float kEndOnFacing = 0.97f;
+
 // The editor's own material folder, which holds the cursor images.
 extern const CUtlText g_MaterialsFolder;
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-// An axis seen this close to end-on cannot be dragged along.
-constexpr float kEndOnFacing = 0.97f;
 // Screen directions closer than this (either way) cannot be told apart.
 const float kAmbiguousCosine = cosf(10.0f * float(M_PI) / 180.0f);
 

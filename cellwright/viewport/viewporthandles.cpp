@@ -23,8 +23,6 @@ namespace {
 // and it fades in over the next 0.05.
 constexpr float kHandleHiddenFacing = -0.1f;
 constexpr float kHandleFadeWidth = 0.05f;
-// An axis this close to the view direction is seen end-on.
-constexpr float kEndOnFacing = 0.97f;
 
 constexpr ColorRGBA kHandleBaseTint = {255, 255, 128, 0};  // alpha set per draw
 constexpr ColorRGBA kCatapultHandle = {255, 228, 68, 0};
