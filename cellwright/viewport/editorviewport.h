@@ -20,6 +20,7 @@
 class CBatchGeometryQuadPrivate;
 class CBatchGeometrySurfaceTexturePrivate;
 class CEditorItemBase;
+class QInputEvent;
 
 // ---- Render passes ------------------------------------------------------------------------
 
@@ -214,16 +215,65 @@ public:
     // Events reach the handlers directly; this only marks them in the profile.
     virtual bool event(QEvent* event);
 
-    void mousePressEvent(QMouseEvent* event) override CW_LINK_SEAM;
-    void mouseReleaseEvent(QMouseEvent* event) override CW_LINK_SEAM;
-    void mouseDoubleClickEvent(QMouseEvent* event) override CW_LINK_SEAM;
-    void mouseMoveEvent(QMouseEvent* event) override CW_LINK_SEAM;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override CW_LINK_SEAM;
     void keyReleaseEvent(QKeyEvent* event) override CW_LINK_SEAM;
-    void enterEvent(QEvent* event) override CW_LINK_SEAM;
-    void leaveEvent(QEvent* event) override CW_LINK_SEAM;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override CW_LINK_SEAM;
-    void contextMenuEvent(QContextMenuEvent* event) override CW_LINK_SEAM;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // What a press, release or double click of one button does once the
+    // widgets have not taken it.
+    virtual void MousePressLMB(QMouseEvent* event);
+    virtual void MouseReleaseLMB(QMouseEvent* event);
+    virtual void MousePressMMB(QMouseEvent* event);
+    virtual void MouseReleaseMMB(QMouseEvent* event);
+    virtual void MousePressRMB(QMouseEvent* event);
+    virtual void MouseReleaseRMB(QMouseEvent* event);
+
+    // ---- Leaving what the pointer is doing ----
+
+    // Takes back the open undo batches and leaves connection mode and
+    // palette placing, idle; true when anything was undone or left.
+    bool CancelInteraction();
+    // Disarms the context menu; true when a menu was open.
+    bool CloseMenus();
+    // Cancels, closes the menus and clears the selection, all three.
+    bool CancelAll();
+    // The context menu a right click armed, of the hovered or selected item
+    // or of the chamber.
+    void OpenContextMenu();
+
+    // ---- Camera drags ----
+
+    void BeginOrbit(bool fromMouse) CW_LINK_SEAM;
+    void BeginPan() CW_LINK_SEAM;
+    void BeginZoom() CW_LINK_SEAM;
+    // Ends the running orbit, pan or zoom; true when the last move leaves
+    // the camera moving on.
+    bool EndCameraOperation() CW_LINK_SEAM;
+    void OrbitCamera(const ScreenDelta& delta) CW_LINK_SEAM;
+    void PanCamera(const ScreenDelta& delta) CW_LINK_SEAM;
+    void DollyCamera(const ScreenDelta& delta) CW_LINK_SEAM;
+
+    // ---- Item drags, placing and connecting ----
+
+    // A left press in connection mode connects to what is under it.
+    void FinishConnection(const ScreenPoint& point) CW_LINK_SEAM;
+    // A left press on an item model starts dragging it, or a copy with Ctrl.
+    void BeginItemDrag(const ScreenPoint& point) CW_LINK_SEAM;
+    // A left press on a handle of the selected item starts dragging it.
+    void BeginHandleDrag(const ScreenPoint& point, int pick) CW_LINK_SEAM;
+    // A move while an item is dragged from the palette.
+    void UpdatePaletteDrag(const ScreenPoint& point) CW_LINK_SEAM;
+    // A move during an item, copy or handle drag, placing or connecting.
+    void UpdateItemFlow(const ScreenPoint& point) CW_LINK_SEAM;
+    // The left release of a palette drag, and of an item, copy or handle drag.
+    void EndPaletteDrag() CW_LINK_SEAM;
+    void EndItemDrag() CW_LINK_SEAM;
 
     int GetWidth() const { return m_nWidth; }
     int GetHeight() const { return m_nHeight; }
@@ -510,6 +560,16 @@ protected:
     // Forgets the item as hovered once the item manager lets it go.
     static void OnItemRemoved(void* viewport, const CEditorItemBase* item);
     void ShowCursor(int cursorId) const;
+    // Shift, Control and Alt as the event has them.
+    void TakeModifiers(const QInputEvent* event);
+    // Begins extruding or moving the selection from the point.
+    void BeginCaratDrag(const ScreenPoint& point);
+    // Begins dragging the selection's minimum (5) or maximum (6) corner.
+    void BeginCaratResize(int handle);
+    // An orbit, or a pan with Shift, from a press on the background.
+    void BeginBackgroundCameraDrag();
+    // Clears a wall patch selection that no solid wall backs any more.
+    void DropDetachedSelection();
     // The cursor over a carat that can be dragged.
     void ShowCaratCursor();
 

@@ -277,7 +277,23 @@ int CameraMotionSteps();
 // and the hit count the host answers (-1 for an overflow); no hits after
 // ResetViewport. PickRenders counts the picks since.
 void SetPickHits(const std::vector<unsigned>& words, int hitCount);
+// One hit record of a pick: its names in push order (the render name
+// first) and its nearest depth word.
+struct PickHit
+{
+    std::vector<unsigned> names;
+    unsigned depth = 0x80000000u;
+};
+// The records as the words of a full pick buffer.
+std::vector<unsigned> PickBufferWords(const std::vector<PickHit>& hits);
+// Every pick renders these records, with their count.
+void SetPickedHits(const std::vector<PickHit>& hits);
 int PickRenders();
+// Mouse moves the viewport handed to its camera (orbit, pan, dolly), and
+// the item drag, placing and connection steps it took (by name), since
+// ResetViewport.
+int CameraMoves();
+const std::vector<std::string>& ItemFlowCalls();
 // What the widgets answer about the pointer, for any point: the screen
 // region (UI_REGION_) and whether a widget is under it; none and no after
 // Clear. Whether a menu is open, which CloseAllMenus answers and clears.

@@ -50,6 +50,8 @@ using ItemRemovalNotice = void (*)(void* context, const CEditorItemBase* item);
 constexpr int kEditorSoundCount = 22;
 constexpr int EDITOR_SOUND_ERROR = 5;
 constexpr int EDITOR_SOUND_CORRECTION = 17;
+constexpr int EDITOR_SOUND_TILE_PICK = 18;
+constexpr int EDITOR_SOUND_TILE_DOUBLE_CLICK = 19;
 
 class CEditorItemFactory
 {

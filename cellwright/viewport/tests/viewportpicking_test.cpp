@@ -13,27 +13,9 @@
 
 namespace {
 
-// One hit record: the names in push order and the nearest depth.
-struct Hit
-{
-    std::vector<unsigned> names;
-    unsigned depth = 0x80000000u;
-};
+using Hit = editorworld::PickHit;
 
-// The records in a pick buffer of the picking's size.
-std::vector<unsigned> Buffer(const std::vector<Hit>& hits)
-{
-    std::vector<unsigned> words;
-    for (const Hit& hit : hits)
-    {
-        words.push_back(unsigned(hit.names.size()));
-        words.push_back(hit.depth);
-        words.push_back(hit.depth + 10);
-        words.insert(words.end(), hit.names.begin(), hit.names.end());
-    }
-    words.resize(kPickBufferWords, 0);
-    return words;
-}
+std::vector<unsigned> Buffer(const std::vector<Hit>& hits) { return editorworld::PickBufferWords(hits); }
 
 // A face of the chamber as picking names it: surface, face, voxel, offset,
 // no face override.

@@ -37,6 +37,12 @@ QVector3D Normalized(QVector3D v)
 
 float Degrees(float radians) { return radians * 180.0f / float(M_PI); }
 
+template <class Event>
+void Record(const char* handler, const Event* event)
+{
+    editorworld_detail::RecordHandlerCall(handler, event);
+}
+
 // A real viewport that lets the editorworld helpers set what the parts not
 // built yet (picking, the input state machine, start-up) would set.
 class TestViewport final : public CQJqEditorViewport
@@ -98,6 +104,43 @@ public:
         CQJqEditorViewport::DrawBackfaceOutline(voxel, face, item, colour);
     }
 
+    // The built handlers are recorded as they are handed their events.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        Record("mousePressEvent", event);
+        CQJqEditorViewport::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        Record("mouseReleaseEvent", event);
+        CQJqEditorViewport::mouseReleaseEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        Record("mouseDoubleClickEvent", event);
+        CQJqEditorViewport::mouseDoubleClickEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        Record("mouseMoveEvent", event);
+        CQJqEditorViewport::mouseMoveEvent(event);
+    }
+    void enterEvent(QEvent* event) override
+    {
+        Record("enterEvent", event);
+        CQJqEditorViewport::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        Record("leaveEvent", event);
+        CQJqEditorViewport::leaveEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        Record("contextMenuEvent", static_cast<QInputEvent*>(event));
+        CQJqEditorViewport::contextMenuEvent(event);
+    }
+
     std::vector<editorworld::ItemMeshDraw> m_ItemMeshDraws;
     std::vector<editorworld::BackfaceOutline> m_BackfaceOutlines;
 
@@ -113,6 +156,8 @@ struct UnbuiltViewState
     std::vector<unsigned> pickWords;
     int pickHitCount = 0;
     int pickRenders = 0;
+    int cameraMoves = 0;
+    std::vector<std::string> itemFlows;
 };
 
 UnbuiltViewState g_Unbuilt;
@@ -136,11 +181,6 @@ TestViewport& View()
     return *g_pViewport;
 }
 
-template <class Event>
-void Record(const char* handler, const Event* event)
-{
-    editorworld_detail::RecordHandlerCall(handler, event);
-}
 
 }  // namespace
 
@@ -148,19 +188,89 @@ CQJqEditorViewport* GetEditorViewport() { return &View(); }
 
 // ---- Viewport operations not built yet ---------------------------------------------------------
 
-// The handlers record each call with its event's fields.
-void CQJqEditorViewport::mousePressEvent(QMouseEvent* event) { Record("mousePressEvent", event); }
-void CQJqEditorViewport::mouseReleaseEvent(QMouseEvent* event) { Record("mouseReleaseEvent", event); }
-void CQJqEditorViewport::mouseDoubleClickEvent(QMouseEvent* event) { Record("mouseDoubleClickEvent", event); }
-void CQJqEditorViewport::mouseMoveEvent(QMouseEvent* event) { Record("mouseMoveEvent", event); }
+// The handlers not built yet record each call with its event's fields.
 void CQJqEditorViewport::keyPressEvent(QKeyEvent* event) { Record("keyPressEvent", event); }
 void CQJqEditorViewport::keyReleaseEvent(QKeyEvent* event) { Record("keyReleaseEvent", event); }
-void CQJqEditorViewport::enterEvent(QEvent* event) { Record("enterEvent", event); }
-void CQJqEditorViewport::leaveEvent(QEvent* event) { Record("leaveEvent", event); }
 void CQJqEditorViewport::wheelEvent(QWheelEvent* event) { Record("wheelEvent", event); }
-void CQJqEditorViewport::contextMenuEvent(QContextMenuEvent* event)
+
+// The camera drags enter and leave their states as camera control will,
+// remembering the state to return to; the moves are counted.
+void CQJqEditorViewport::BeginOrbit(bool fromMouse)
 {
-    Record("contextMenuEvent", static_cast<QInputEvent*>(event));
+    m_nDragMarker = 2;
+    m_nCameraZone = fromMouse ? 2 : 1;
+    g_PreviousInteractionState = g_InteractionState;
+    g_InteractionState = INTERACTION_ORBIT;
+}
+
+void CQJqEditorViewport::BeginPan()
+{
+    m_nDragMarker = 2;
+    m_nCameraZone = 3;
+    if (g_PreviousInteractionState != INTERACTION_PALETTE_DRAG && g_PreviousInteractionState != INTERACTION_PLACING)
+        g_PreviousInteractionState = g_InteractionState;
+    g_InteractionState = INTERACTION_PAN;
+}
+
+void CQJqEditorViewport::BeginZoom()
+{
+    m_nDragMarker = 2;
+    m_nCameraZone = 4;
+    g_PreviousInteractionState = g_InteractionState;
+    g_InteractionState = INTERACTION_ZOOM;
+}
+
+bool CQJqEditorViewport::EndCameraOperation()
+{
+    const int state = g_InteractionState;
+    if (state != INTERACTION_ORBIT && state != INTERACTION_PAN && state != INTERACTION_ZOOM)
+        return false;
+    m_nCameraZone = 0;
+    m_nDragMarker = 0;
+    const int previous = g_PreviousInteractionState;
+    g_InteractionState =
+        previous == INTERACTION_PALETTE_DRAG || previous == INTERACTION_PLACING ? previous : INTERACTION_IDLE;
+    const ScreenDelta& delta = m_CameraMotion.mouseDelta;
+    return delta.x * delta.x + delta.y * delta.y > 1.0f;
+}
+
+void CQJqEditorViewport::OrbitCamera(const ScreenDelta&) { ++g_Unbuilt.cameraMoves; }
+void CQJqEditorViewport::PanCamera(const ScreenDelta&) { ++g_Unbuilt.cameraMoves; }
+void CQJqEditorViewport::DollyCamera(const ScreenDelta&) { ++g_Unbuilt.cameraMoves; }
+
+// The item flows record their calls by name; a begin enters its drag state
+// and an end leaves it idle.
+void CQJqEditorViewport::FinishConnection(const ScreenPoint&)
+{
+    g_Unbuilt.itemFlows.push_back("FinishConnection");
+    g_InteractionState = INTERACTION_IDLE;
+}
+
+void CQJqEditorViewport::BeginItemDrag(const ScreenPoint&)
+{
+    g_Unbuilt.itemFlows.push_back("BeginItemDrag");
+    g_InteractionState = INTERACTION_ITEM_DRAG;
+}
+
+void CQJqEditorViewport::BeginHandleDrag(const ScreenPoint&, int)
+{
+    g_Unbuilt.itemFlows.push_back("BeginHandleDrag");
+    g_InteractionState = INTERACTION_HANDLE_DRAG;
+}
+
+void CQJqEditorViewport::UpdatePaletteDrag(const ScreenPoint&) { g_Unbuilt.itemFlows.push_back("UpdatePaletteDrag"); }
+void CQJqEditorViewport::UpdateItemFlow(const ScreenPoint&) { g_Unbuilt.itemFlows.push_back("UpdateItemFlow"); }
+
+void CQJqEditorViewport::EndPaletteDrag()
+{
+    g_Unbuilt.itemFlows.push_back("EndPaletteDrag");
+    g_InteractionState = INTERACTION_IDLE;
+}
+
+void CQJqEditorViewport::EndItemDrag()
+{
+    g_Unbuilt.itemFlows.push_back("EndItemDrag");
+    g_InteractionState = INTERACTION_IDLE;
 }
 
 // The view clears an item's placed flag for the drag that puts it in, so the
@@ -295,7 +405,27 @@ void SetPickHits(const std::vector<unsigned>& words, int hitCount)
     g_Unbuilt.pickHitCount = hitCount;
 }
 
+std::vector<unsigned> PickBufferWords(const std::vector<PickHit>& hits)
+{
+    std::vector<unsigned> words;
+    for (const PickHit& hit : hits)
+    {
+        words.push_back(unsigned(hit.names.size()));
+        words.push_back(hit.depth);
+        words.push_back(hit.depth);
+        words.insert(words.end(), hit.names.begin(), hit.names.end());
+    }
+    words.resize(kPickBufferWords, 0);
+    return words;
+}
+
+void SetPickedHits(const std::vector<PickHit>& hits) { SetPickHits(PickBufferWords(hits), int(hits.size())); }
+
 int PickRenders() { return g_Unbuilt.pickRenders; }
+
+int CameraMoves() { return g_Unbuilt.cameraMoves; }
+
+const std::vector<std::string>& ItemFlowCalls() { return g_Unbuilt.itemFlows; }
 
 void ResetViewport()
 {
