@@ -2,16 +2,10 @@
 
 #include <math.h>
 
+#include "cellwright/core/vectorproducts.h"
 #include "math/trig.h"
 
 namespace {
-
-QVector3D Cross(const QVector3D& a, const QVector3D& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
-}
 
 QVector3D RowOf(const Matrix4x4& m, int row) { return QVector3D(m[row][0], m[row][1], m[row][2]); }
 

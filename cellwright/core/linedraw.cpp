@@ -5,6 +5,7 @@
 #include "cellwright/core/editorcamera.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/viewservices.h"
 
 int g_nLineWidth = 1;
@@ -23,13 +24,6 @@ const CEditorCamera* RenderCamera()
 {
     const IEditorViewServices* viewport = GetEditorViewServices();
     return viewport ? viewport->GetCurrentCamera() : nullptr;
-}
-
-QVector3D Cross(const QVector3D& a, const QVector3D& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
 }
 
 // Normalised unless too short to have a direction.

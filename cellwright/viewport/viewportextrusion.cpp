@@ -10,6 +10,7 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -27,19 +28,6 @@ constexpr int EDITOR_SOUND_CARVE = 4;    // "CarveGeo"
 constexpr float kCollisionHintSeconds = 2.0f;
 
 constexpr ColorRGBA kHintYellow = {255, 255, 0, 255};
-
-QVector3D Cross(const QVector3D& a, const QVector3D& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
-}
-
-QVector3D Normalized(QVector3D v)
-{
-    NormalizeVec3(v);
-    return v;
-}
 
 QVector3D Flat(QVector3D v)
 {

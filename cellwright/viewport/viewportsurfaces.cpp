@@ -8,6 +8,7 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -69,13 +70,6 @@ ColorRGBA ScaleColour(const ColorRGBA& colour, float factor)
 
 // Percentages are cut to whole ones before they scale a colour.
 float WholePercent(double percent) { return float(trunc(percent) / 100.0); }
-
-QVector3D Cross(const QVector3D& a, const QVector3D& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
-}
 
 QVector3D Normal(int face) { return g_OrientationNormalsFloat[face]; }
 

@@ -5,6 +5,7 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
@@ -40,13 +41,6 @@ QVector3D UnitVector(QVector3D v)
 {
     NormalizeVec3(v);
     return v;
-}
-
-QVector3D Cross(const QVector3D& a, const QVector3D& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
 }
 
 void PanelCorners(const QVector3D& centre, int face, QVector3D corners[4])

@@ -12,6 +12,7 @@
 #include "cellwright/core/editorcamera.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/qevents.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -21,19 +22,6 @@
 #include "tests/support/editorworld.h"
 
 namespace {
-
-QVector3D Cross(const QVector3D& a, const QVector3D& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
-}
-
-QVector3D Normalized(QVector3D v)
-{
-    NormalizeVec3(v);
-    return v;
-}
 
 float Degrees(float radians) { return radians * 180.0f / float(M_PI); }
 
