@@ -15,6 +15,34 @@ constexpr int kMostRowCells = 31;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The bytes the writer puts before the cells of each row, as a row's
+// indentation lies four blocks deep.
+struct WrittenRowStarts
+{
+    alignas(16) char bytes[kMaxChamberSize + 1][16];
+    int length[kMaxChamberSize + 1];
+
+    static const WrittenRowStarts& Get()
+    {
+        static const WrittenRowStarts starts;
+        return starts;
+    }
+
+private:
+    WrittenRowStarts()
+    {
+        for (int y = 0; y <= kMaxChamberSize; ++y)
+        {
+            char text[32];
+            const int written = V_FormatBounded(text, sizeof(text), "\n\t\t\t\t\"Y%d\"\t\t\"%s", y, g_VoxelRowPrefix);
+            // A start longer than one compare is never matched.
+            length[y] = written > 0 && written <= int(sizeof(bytes[y])) ? written : 0;
+            memset(bytes[y], 0, sizeof(bytes[y]));
+            memcpy(bytes[y], text, size_t(length[y]));
+        }
+    }
+};
+
 // Reads the plain form of tree text the writer gives a chamber file: quoted
 // texts without escapes, braces and blanks. Each read skips the blanks before
 // it and fails on anything else, leaving the file to the tree-text reader,
@@ -85,6 +113,29 @@ public:
         for (const char* prefix = g_VoxelRowPrefix; *prefix; ++prefix)
             if (!Take(*prefix))
                 return false;
+        return RowCells(bits);
+    }
+
+    // The row "Y<y>" up to its cells, in exactly the bytes the writer gives
+    // it (line break, indentation, name, blanks, quote and prefix): one
+    // sixteen-byte compare where the general reads test byte by byte.
+    bool WrittenRowStart(int y)
+    {
+        const WrittenRowStarts& starts = WrittenRowStarts::Get();
+        if (m_pEnd - m_p < 16 || starts.length[y] == 0)
+            return false;
+        const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts.bytes[y])));
+        const unsigned needed = (1u << starts.length[y]) - 1;  // at most sixteen bytes
+        if ((unsigned(_mm_movemask_epi8(same)) & needed) != needed)
+            return false;
+        m_p += starts.length[y];
+        return true;
+    }
+
+    // The cells of a row after its prefix, and its closing quote.
+    bool RowCells(uint32_t& bits)
+    {
         if (m_pEnd - m_p > kMostRowCells)
             return QuotedRowCells32SSE2(bits);
         bits = 0;
@@ -227,7 +278,10 @@ bool ReadZBlockRows(WrittenTextCursor& cursor, int z, int flag, WrittenVoxelBloc
         return false;
     for (int y = top - 1; y >= 0; --y)
     {
-        if (!cursor.QuotedNumbered('Y', y) || !cursor.QuotedRow(block.bits[z][y][flag]))
+        uint32_t& bits = block.bits[z][y][flag];
+        const bool read = cursor.WrittenRowStart(y) ? cursor.RowCells(bits)
+                                                    : cursor.QuotedNumbered('Y', y) && cursor.QuotedRow(bits);
+        if (!read)
             return false;
     }
     rowCount = top + 1;
