@@ -55,7 +55,7 @@ struct PickHit
     {
         return unsigned(position) <= nameCount ? names[position - 1] : fallback;
     }
-    unsigned RenderId() const { return names[0]; }
+    unsigned RenderId() const { return names[kNameRenderId - 1]; }
 };
 
 // Visits the whole records of a pick buffer of kPickBufferWords words: at
