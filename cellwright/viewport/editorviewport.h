@@ -517,7 +517,8 @@ public:
 
     // Renders the scene for picking at a widget point into the buffer of
     // size words; the number of hit records, -1 when they overflowed it.
-    int GetPickingInfo(const ScreenPoint& point, unsigned* buffer, int size) CW_LINK_SEAM;
+    // Virtual so that tests may answer hits of their own.
+    virtual int GetPickingInfo(const ScreenPoint& point, unsigned* buffer, int size);
     // The render name under the point (RENDER_NAME_BACKGROUND when nothing
     // was hit), which also becomes the hovered item's pick; the selection
     // stays as it is.

@@ -5,12 +5,14 @@
 #include <string.h>
 
 #include "cellwright/core/hostservices.h"
+#include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
+#include "foundation/profilescope.h"
 
 const RENDER_NAME g_RenderNames[kRenderNameCount] = {
     {RENDER_NAME_NONE, false, false, CUtlText("RENDER_NAME_NONE")},
@@ -175,6 +177,30 @@ CEditorItemBase* CQJqEditorViewport::GetHoveredItem() const
     if (m_bSpaceHeld && CanDragCarat())
         return nullptr;
     return m_pHoveredItem;
+}
+
+// ---- Picking --------------------------------------------------------------------------------
+
+int CQJqEditorViewport::GetPickingInfo(const ScreenPoint& point, unsigned* buffer, int size)
+{
+    PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::GetPickingInfo");
+    ImmDraw_SelectBuffer(size, buffer);
+    ImmDraw_RenderMode(IMMDRAW_SELECT);
+    // One pixel at the point (y from the bottom) fills the clip volume; the
+    // pass's own projection is multiplied onto it.
+    ImmDraw_MatrixMode(IMMDRAW_MATRIX_PROJECTION);
+    ImmDraw_PushMatrix();
+    ImmDraw_LoadIdentity();
+    const int viewport[4] = {0, 0, m_nWidth, m_nHeight};
+    ImmDraw_PickMatrix(point.x, m_nHeight - point.y, 1, 1, viewport);
+    ImmDraw_InitNames();
+    ImmDraw_PushName(RENDER_NAME_BACKGROUND);
+    Draw3DScene(RENDER_PASS_PICKING);
+    ImmDraw_PopName();
+    ImmDraw_MatrixMode(IMMDRAW_MATRIX_PROJECTION);
+    ImmDraw_PopMatrix();
+    ImmDraw_MatrixMode(IMMDRAW_MATRIX_VIEW);
+    return ImmDraw_RenderMode(IMMDRAW_RENDER);
 }
 
 // ---- Choosing a hit -----------------------------------------------------------------------

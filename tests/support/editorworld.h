@@ -273,10 +273,16 @@ const std::vector<std::pair<int, int>>& UIScreenSizes();
 int UIThinkCount();
 // How often the viewport ran its camera step since Clear.
 int CameraMotionSteps();
-// What every pick of the viewport renders: the words of the hit records
-// and the hit count the host answers (-1 for an overflow); no hits after
-// ResetViewport. PickRenders counts the picks since.
+// What every pick of the test viewports answers in place of rendering the
+// scene: the words of the hit records and the hit count the host answers
+// (-1 for an overflow); real picks again after ResetViewport. PickRenders
+// counts the scripted picks since.
 void SetPickHits(const std::vector<unsigned>& words, int hitCount);
+// Picks render the scene again.
+void ClearPickHits();
+// The scripted hits into a pick buffer of size words; false, leaving it,
+// while none are scripted.
+bool ScriptedPickHits(unsigned* buffer, int size, int* hitCount);
 // One hit record of a pick: its names in push order (the render name
 // first) and its nearest depth word.
 struct PickHit

@@ -424,3 +424,68 @@ TEST_F(HoverCursor, ADraggableCaratShowsTheDragDirection)
 }
 
 }  // namespace
+
+namespace {
+
+// Picks rendered through the host's selection mode over an empty 8-voxel
+// room seen from above one corner.
+class ScenePicking : public DrawTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        editorworld::ResetChamber(IntVector3D(8, 8, 8));
+        view = std::make_unique<ViewportUnderTest>();
+        view->resizeGL(kViewportWidth, kViewportHeight);
+        view->Settings().dropShadows = false;
+        view->Aim(QVector3D(4, 4, 4), 30.0f, 40.0f, 40.0f);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        DrawTest::TearDown();
+    }
+
+    ScreenPoint PixelOf(const QVector3D& point) const
+    {
+        const QVector3D screen = view->WorldToScreen(point, true);
+        return ScreenPoint{int(lroundf(screen.x)), int(lroundf(screen.y))};
+    }
+
+    std::unique_ptr<ViewportUnderTest> view;
+};
+
+TEST_F(ScenePicking, AFloorPixelPicksItsFaceAndDepth)
+{
+    const QVector3D onFloor(4.5f, 4.5f, 0.0f);
+    const ScreenPoint pixel = PixelOf(onFloor);
+    EXPECT_EQ(view->PickAt(pixel), RENDER_NAME_SURFACE);
+
+    EXPECT_EQ(view->ParsePickHits(pixel, true, true), RENDER_NAME_SURFACE);
+    EXPECT_EQ(g_VoxelTestChamber.GetSelection().GetEnd(), (SelectionCorner_t{IntVector3D(4, 4, 0), 2}));
+
+    const QVector3D world = view->ScreenToWorld(pixel, 0.0f, true);
+    EXPECT_NEAR(world.z, 0.0f, 0.05f);
+    EXPECT_NEAR(world.x, onFloor.x, 0.1f);
+    EXPECT_NEAR(world.y, onFloor.y, 0.1f);
+}
+
+TEST_F(ScenePicking, APixelOffTheRoomIsTheBackgroundAndKeepsTheHoveredItem)
+{
+    editorworld::ItemSpec spec;
+    spec.voxel = IntVector3D(1, 1, 0);
+    CEditorItemBase* item = editorworld::AddItem(spec);
+    editorworld::SetPickHits(editorworld::PickBufferWords({Hit{{RENDER_NAME_MODEL, unsigned(item->GetID())}}}), 1);
+    view->PickAt(ScreenPoint{1, 1});
+    ASSERT_EQ(view->RawHoveredItem(), item);
+
+    editorworld::ClearPickHits();
+    EXPECT_EQ(view->PickAt(ScreenPoint{1, 1}), RENDER_NAME_BACKGROUND);
+    EXPECT_EQ(view->RawHoveredItem(), item);
+    const QVector3D none = view->ScreenToWorld(ScreenPoint{1, 1}, 0.0f, true);
+    EXPECT_EQ(none.x, -1.0f);
+}
+
+}  // namespace

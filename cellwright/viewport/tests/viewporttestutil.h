@@ -60,4 +60,11 @@ public:
     }
     void SetDragVoxel(const IntVector3D& step) { m_DragVoxel = step; }
     CEditorItemBase* RawHoveredItem() const { return m_pHoveredItem; }
+    int GetPickingInfo(const ScreenPoint& point, unsigned* buffer, int size) override
+    {
+        int hits = 0;
+        if (editorworld::ScriptedPickHits(buffer, size, &hits))
+            return hits;
+        return CQJqEditorViewport::GetPickingInfo(point, buffer, size);
+    }
 };

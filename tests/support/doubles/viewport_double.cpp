@@ -92,6 +92,14 @@ public:
         CQJqEditorViewport::DrawBackfaceOutline(voxel, face, item, colour);
     }
 
+    int GetPickingInfo(const ScreenPoint& point, unsigned* buffer, int size) override
+    {
+        int hits = 0;
+        if (editorworld::ScriptedPickHits(buffer, size, &hits))
+            return hits;
+        return CQJqEditorViewport::GetPickingInfo(point, buffer, size);
+    }
+
     // The built handlers are recorded as they are handed their events.
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -140,7 +148,9 @@ private:
 struct UnbuiltViewState
 {
     int cameraMotionSteps = 0;
-    // The hit records every pick renders, and the count it answers.
+    // The hit records every pick answers instead of rendering, and their
+    // count, while scripted.
+    bool pickScripted = false;
     std::vector<unsigned> pickWords;
     int pickHitCount = 0;
     int pickRenders = 0;
@@ -269,16 +279,6 @@ bool CQJqEditorViewport::IsSelectedItemBeingPlaced() const
     return selected && !selected->IsPlaced();
 }
 
-// A pick answers the hit records the test set, as many as the buffer takes.
-int CQJqEditorViewport::GetPickingInfo(const ScreenPoint&, unsigned* buffer, int size)
-{
-    ++g_Unbuilt.pickRenders;
-    const std::vector<unsigned>& words = g_Unbuilt.pickWords;
-    for (size_t i = 0; i < words.size() && int(i) < size; ++i)
-        buffer[i] = words[i];
-    return g_Unbuilt.pickHitCount;
-}
-
 // No velocities are ever set yet, so a step only brings both cameras up to
 // date, inside pushed matrices.
 void CQJqEditorViewport::UpdateCameraMotion()
@@ -389,8 +389,23 @@ int CameraMotionSteps() { return g_Unbuilt.cameraMotionSteps; }
 
 void SetPickHits(const std::vector<unsigned>& words, int hitCount)
 {
+    g_Unbuilt.pickScripted = true;
     g_Unbuilt.pickWords = words;
     g_Unbuilt.pickHitCount = hitCount;
+}
+
+void ClearPickHits() { g_Unbuilt.pickScripted = false; }
+
+bool ScriptedPickHits(unsigned* buffer, int size, int* hitCount)
+{
+    if (!g_Unbuilt.pickScripted)
+        return false;
+    ++g_Unbuilt.pickRenders;
+    const std::vector<unsigned>& words = g_Unbuilt.pickWords;
+    for (size_t i = 0; i < words.size() && int(i) < size; ++i)
+        buffer[i] = words[i];
+    *hitCount = g_Unbuilt.pickHitCount;
+    return true;
 }
 
 std::vector<unsigned> PickBufferWords(const std::vector<PickHit>& hits)
