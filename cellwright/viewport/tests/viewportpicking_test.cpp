@@ -427,6 +427,17 @@ TEST_F(HoverCursor, ADraggableCaratShowsTheDragDirection)
 
 namespace {
 
+// An item drawn as the entry object's model 1, picked as its model 2.
+class PickableItem : public CEditorItemBase
+{
+public:
+    void DrawModel() override
+    {
+        GetEditorViewServices()->DrawItemMesh(1, 2, 0, ColorRGBA{255, 255, 255, 255}, GetPosition(), IntVector3D(),
+                                              RENDER_NAME_MODEL, GetID(), 0, 0.0f);
+    }
+};
+
 // Picks rendered through the host's selection mode over an empty 8-voxel
 // room seen from above one corner.
 class ScenePicking : public DrawTest
@@ -434,7 +445,10 @@ class ScenePicking : public DrawTest
 protected:
     void SetUp() override
     {
+        g_EditorItemFactory.RegisterItemClass("pickableitem", &CEditorItemFactory::CreateItemOfClass<PickableItem>);
         DrawTest::SetUp();
+        for (int model = 0; model < 3; ++model)
+            editorworld::AddModel();
         editorworld::ResetChamber(IntVector3D(8, 8, 8));
         view = std::make_unique<ViewportUnderTest>();
         view->resizeGL(kViewportWidth, kViewportHeight);
@@ -486,6 +500,25 @@ TEST_F(ScenePicking, APixelOffTheRoomIsTheBackgroundAndKeepsTheHoveredItem)
     EXPECT_EQ(view->RawHoveredItem(), item);
     const QVector3D none = view->ScreenToWorld(ScreenPoint{1, 1}, 0.0f, true);
     EXPECT_EQ(none.x, -1.0f);
+}
+
+TEST_F(ScenePicking, AnItemPixelPicksTheModelAndHoversTheItemUntilItIsDeleted)
+{
+    editorworld::ItemSpec spec;
+    spec.itemClass = "pickableitem";
+    spec.voxel = IntVector3D(4, 4, 0);
+    CEditorItemBase* item = editorworld::AddItem(spec);
+    const ScreenPoint pixel = PixelOf(QVector3D(4.5f, 4.5f, 0.5f));
+
+    EXPECT_EQ(view->PickAt(pixel), RENDER_NAME_MODEL);
+    EXPECT_EQ(view->GetHoveredItem(), item);
+    EXPECT_EQ(view->ParsePickHits(pixel, true, true), RENDER_NAME_MODEL);
+    EXPECT_EQ(g_VoxelTestChamber.GetSelection().GetEnd(), (SelectionCorner_t{IntVector3D(4, 4, 0), 2}));
+
+    g_EditorItemFactory.DeleteItem(item, true);
+    EXPECT_EQ(view->GetHoveredItem(), nullptr);
+    EXPECT_NE(view->PickAt(pixel), RENDER_NAME_MODEL) << "nothing is drawn there any more";
+    EXPECT_EQ(view->GetHoveredItem(), nullptr);
 }
 
 }  // namespace
