@@ -5,7 +5,7 @@
 // a file, against a plain writer of the same bytes that formats every
 // number with snprintf (and then writes them with fwrite). The same chamber
 // with a fifth and three fifths of its items shows whether the cost per
-// byte grows with the items. Allocations are counted per pass.
+// byte grows with the items. Allocations are counted per pass and per item.
 #include <benchmark/benchmark.h>
 
 #include <ctype.h>
@@ -330,10 +330,29 @@ std::string ExportedDocument()
 constexpr const char* kExportFileName = "largest.kmx";
 constexpr const char* kPlainFileName = "plain.kmx";
 
-void ReportAllocations(benchmark::State& state, int64_t allocationsBefore)
+// The allocations per item of the largest chamber's counting pass and text
+// export, printed with their targets after the run.
+double g_CountingPassAllocationsPerItem = -1.0;
+double g_TextExportAllocationsPerItem = -1.0;
+// Once warm, the counting pass allocates nothing per item and the text
+// export a few blocks an item.
+constexpr double kCountingPassAllocationsPerItemTarget = 0.0;
+constexpr double kTextExportAllocationsPerItemTarget = 3.0;
+
+// Reports the pass's allocations, and returns them per item of the chamber.
+double ReportAllocations(benchmark::State& state, int64_t allocationsBefore)
 {
-    state.counters["allocs_per_pass"] =
-        benchmark::Counter(double(g_AllocationCount - allocationsBefore) / double(state.iterations()));
+    const double perPass = double(g_AllocationCount - allocationsBefore) / double(state.iterations());
+    const double perItem = perPass / double(Factory().GetItemCount());
+    state.counters["allocs_per_pass"] = benchmark::Counter(perPass);
+    state.counters["allocs_per_item"] = benchmark::Counter(perItem);
+    return perItem;
+}
+
+void PrintAllocationsPerItem(const char* name, double perItem, double target)
+{
+    if (perItem >= 0.0)
+        printf("allocations per item %s = %.2f (target at most %g)\n", name, perItem, target);
 }
 
 }  // namespace
@@ -345,7 +364,7 @@ static void BM_CountingPass(benchmark::State& state)
     const int64_t allocationsBefore = g_AllocationCount;
     for (auto _ : state)
         GetKMXExportString(g_VoxelTestChamber, nullptr);
-    ReportAllocations(state, allocationsBefore);
+    g_CountingPassAllocationsPerItem = ReportAllocations(state, allocationsBefore);
     state.counters["brushes"] = g_ExportStats.world.brushes;
     Factory().Clear();
 }
@@ -363,7 +382,9 @@ static void MeasureTextExport(benchmark::State& state, int fifths)
         GetKMXExportString(g_VoxelTestChamber, &text);
         bytes += text.CharCount();
     }
-    ReportAllocations(state, allocationsBefore);
+    const double allocationsPerItem = ReportAllocations(state, allocationsBefore);
+    if (fifths == kLargestChamberFifths)
+        g_TextExportAllocationsPerItem = allocationsPerItem;
     state.SetBytesProcessed(bytes);
     state.counters["items"] = Factory().GetItemCount();
     Factory().Clear();
@@ -454,10 +475,14 @@ BENCHMARK(BM_SnprintfYardstickThenFwrite)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     CountHostAllocations();
-    return RunBenchmarksWithRatios(argc, argv,
+    const int result = RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_FullTextExport", "BM_SnprintfYardstick", 1.5},
                                     {"BM_FileExport", "BM_SnprintfYardstickThenFwrite", 2.0},
                                     {"BM_CountingPass", "BM_SnprintfYardstick", 0.0}},
                                    {{"BM_CountingPass", 2.0}},
                                    {{"BM_TextExportByItems/1", "BM_TextExportByItems/5", 1.3}});
+    PrintAllocationsPerItem("BM_CountingPass", g_CountingPassAllocationsPerItem,
+                            kCountingPassAllocationsPerItemTarget);
+    PrintAllocationsPerItem("BM_FullTextExport", g_TextExportAllocationsPerItem, kTextExportAllocationsPerItemTarget);
+    return result;
 }

@@ -196,9 +196,8 @@ void ExportAntLine(const CEditorItemConnectionAntLine& antline, CExportCounts* c
         return;
     CExportCounts scratch = {};
     CExportCounts& tally = counts ? *counts : scratch;
-    CUtlText name("@");
-    name.AppendText(KMXEntityName(sender->GetDefinition()->targetName, sender->GetID()));
-    name.AppendCString("_indicator");
+    char nameBuffer[kKMXIndicatorNameBufferSize];
+    const CUtlText name = KMXIndicatorName(sender->GetDefinition()->targetName, sender->GetID(), nameBuffer);
     const CUtlDynArray<AntLineSegment_t>& segments = antline.GetSegments();
     for (int i = 0; i < segments.Count(); ++i)
         ExportAntLineSegment(segments[i], name, tally, output);

@@ -110,15 +110,6 @@ void ExportGooTrigger(const GooTrigger& trigger, const IntVector3D& origin, cons
 
 // ---- Temporary items ------------------------------------------------------------------
 
-// The entity name antline overlays give the sender's indicators.
-CUtlText IndicatorName(const CEditorItemBase* sender)
-{
-    CUtlText name("@");
-    name.AppendText(KMXEntityName(sender->GetDefinition()->targetName, sender->GetID()));
-    name.AppendCString("_indicator");
-    return name;
-}
-
 bool SendsOnAntLines(const CEditorItemBase* item)
 {
     return item->CountOutputsOfType(CONNECTION_STANDARD) > 0 || item->CountOutputsOfType(CONNECTION_TBEAM_POLARITY) > 0;
@@ -258,7 +249,10 @@ void CreateIndicatorItemsForExport(CEditorItemFactory& factory, CUtlDynArray<CEd
             continue;
         indicators.AddToTail(toggle);
         factory.CreateConnection(sender, toggle, CONNECTION_STANDARD, false, false);
-        toggle->SetPropertyValue(ITEM_PROPERTY_INDICATOR_NAME, IndicatorName(sender), true);
+        char nameBuffer[kKMXIndicatorNameBufferSize];
+        toggle->SetPropertyValue(ITEM_PROPERTY_INDICATOR_NAME,
+                                 KMXIndicatorName(sender->GetDefinition()->targetName, sender->GetID(), nameBuffer),
+                                 true);
     }
     // Connections made here end at indicator items, which show no
     // indicators of their own: only those from before are asked.
@@ -287,9 +281,10 @@ void ExportItemsToKMX(CEditorItemFactory& factory, CUtlText* output)
     factory.SetExportRunning(true);
 
     ExportGooTriggerRuns(factory, output);
-    CUtlDynArray<CEditorItemBase*> lights;
+    // The lists keep their memory from one export to the next.
+    static CUtlDynArray<CEditorItemBase*> lights;
+    static CUtlDynArray<CEditorItemBase*> indicators;
     CreatePointLightsForExport(factory, lights);
-    CUtlDynArray<CEditorItemBase*> indicators;
     CreateIndicatorItemsForExport(factory, indicators);
 
     ExportLiveItems(factory, output);
@@ -306,6 +301,8 @@ void ExportItemsToKMX(CEditorItemFactory& factory, CUtlText* output)
         factory.GetConnection(i)->Export(&g_ExportStats.connections, output);
     for (int i = lights.Count() - 1; i >= 0; --i)
         factory.DeleteItem(lights[i], true);
+    indicators.RemoveAll();
+    lights.RemoveAll();
 
     factory.SetExportRunning(false);
     factory.SetNextItemID(nextItemID);

@@ -1,5 +1,7 @@
 #include "cellwright/export/kmxentity.h"
 
+#include <stdio.h>
+
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxtext.h"
@@ -113,6 +115,18 @@ CUtlText KMXEntityName(const CUtlText& baseName, int itemID)
     id.AssignFormatted("%u", static_cast<unsigned int>(itemID));
     CUtlText name = baseName;
     name.AppendText(id);
+    return name;
+}
+
+CUtlText KMXIndicatorName(const CUtlText& senderBaseName, int senderID, char (&buffer)[kKMXIndicatorNameBufferSize])
+{
+    const int length = snprintf(buffer, sizeof(buffer), "@%s%u_indicator", senderBaseName.Text(),
+                                static_cast<unsigned int>(senderID));
+    if (length >= 0 && length < kKMXIndicatorNameBufferSize)
+        return CUtlText::Borrowed(buffer);
+    CUtlText name("@");
+    name.AppendText(KMXEntityName(senderBaseName, senderID));
+    name.AppendCString("_indicator");
     return name;
 }
 

@@ -40,6 +40,11 @@ void WriteKMXNumberedEntityHeader(const char* className, const char* targetBaseN
 const CUtlText& KMXEntityEditorFooter();
 // The name an item's entities go by: the base name followed by the item's id.
 CUtlText KMXEntityName(const CUtlText& baseName, int itemID);
+// The name a sender's antline overlays and indicator items share: "@", the
+// sender's entity name, "_indicator". The text borrows the buffer when the
+// name fits, as the counting pass asks for one per antline on every tick.
+constexpr int kKMXIndicatorNameBufferSize = 96;
+CUtlText KMXIndicatorName(const CUtlText& senderBaseName, int senderID, char (&buffer)[kKMXIndicatorNameBufferSize]);
 
 // ---- Item instances ---------------------------------------------------------------------
 // An instance index outside the item definition's Instances list writes and

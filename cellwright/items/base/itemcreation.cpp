@@ -1,6 +1,7 @@
 #include "cellwright/core/editorutils.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/spareitemblocks.h"
 
 void CEditorItemFactory::WarnMissingClass(int definitionIndex)
 {
@@ -20,16 +21,15 @@ CEditorItemBase* CEditorItemFactory::CreateItem(int definitionIndex, const IntVe
     if (definitionIndex < 0 || definitionIndex >= GetItemDefinitionCount())
         return nullptr;
     EditorItemDef_t* definition = GetItemDefinition(definitionIndex);
-    CEditorItemBase* item = nullptr;
-    if (definition->createFn)
-    {
-        item = (this->*definition->createFn)();
-    }
-    else
-    {
+    if (!definition->createFn)
         WarnMissingClass(definitionIndex);
-        item = CreateItemOfClass<CEditorItemBase>();
-    }
+    // The export's temporary plain items take the blocks of the last
+    // export's, which it kept instead of freeing.
+    const bool plain =
+        !definition->createFn || definition->createFn == &CEditorItemFactory::CreateItemOfClass<CEditorItemBase>;
+    CEditorItemBase* item = plain && m_bExportRunning ? NewPlainItemInSpareBlock() : nullptr;
+    if (!item)
+        item = definition->createFn ? (this->*definition->createFn)() : CreateItemOfClass<CEditorItemBase>();
     item->Setup(m_nNextItemID++, voxel, angles, definition);
     m_Items.AddToTail(item);
     item->OnCreated();

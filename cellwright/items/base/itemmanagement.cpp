@@ -8,6 +8,7 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/base/spareitemblocks.h"
 
 namespace {
 
@@ -156,7 +157,10 @@ void CEditorItemFactory::DestroyItem(CEditorItemBase* item)
     if (m_pCurrentItem == item)
         m_pCurrentItem = nullptr;
     DropFromItemGrid(item);
-    delete item;
+    // What an export destroys are its own temporary items: their blocks serve
+    // the next export's.
+    if (!m_bExportRunning || !DestroyIntoSpareBlock(item))
+        delete item;
 }
 
 void CEditorItemFactory::DropFromItemGrid(const CEditorItemBase* item) const
@@ -296,6 +300,7 @@ void CEditorItemFactory::DestroyAllItemsAndConnections(bool keepListMemory)
     }
     m_pCurrentItem = nullptr;
     m_nNextItemID = 0;
+    ReleaseSpareItemBlocks();
 }
 
 void CEditorItemFactory::Clear() { ClearItems(false); }
