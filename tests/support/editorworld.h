@@ -267,6 +267,9 @@ const std::vector<std::string>& LoadedModels();
 // Holds Alt down on the viewport, which then allows the drop guides of a
 // drag; released after ResetViewport.
 void SetDragGuidesAllowed(bool allowed);
+// Holds Space down on the viewport, as its key handlers will; released
+// after ResetViewport.
+void SetSpaceHeld(bool held);
 // What the viewport asked of the widgets' manager since Clear: the screen
 // sizes handed to it, in order, and how often it was told to think.
 const std::vector<std::pair<int, int>>& UIScreenSizes();

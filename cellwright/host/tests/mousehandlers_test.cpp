@@ -162,6 +162,21 @@ TEST_F(MouseHandlers, ExtrudeHandleStartsACaratDragThatTheReleaseEnds)
     EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
 }
 
+TEST_F(MouseHandlers, WithSpaceHeldAnyPressOverADraggableCaratStartsACaratDrag)
+{
+    Select(IntVector3D(1, 1, 1), 2, IntVector3D(2, 2, 2), 2);
+    editorworld::SetSpaceHeld(true);
+    Press(HOST_MOUSE_LEFT, 100, 100, {Surface(2, IntVector3D(6, 6, 0))});
+    EXPECT_EQ(g_InteractionState, INTERACTION_CARAT_DRAG);
+    Release(HOST_MOUSE_LEFT, 100, 100, {});
+    EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
+
+    // Without a selection nothing can be dragged: the press selects.
+    Select(kUnsetSelectionVoxel, 2, kUnsetSelectionVoxel, 2);
+    Press(HOST_MOUSE_LEFT, 100, 100, {Surface(2, IntVector3D(6, 6, 0))});
+    EXPECT_EQ(g_InteractionState, INTERACTION_SURFACE_SELECTION);
+}
+
 TEST_F(MouseHandlers, CornerKnobDragRecordsOneCaratMove)
 {
     Select(IntVector3D(1, 1, 1), 2, IntVector3D(2, 2, 2), 2);

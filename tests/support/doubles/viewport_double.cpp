@@ -61,6 +61,7 @@ public:
     void SetGrateTextureId(int id) { m_nGrateTexture = id; }
     void SetHoveredItem(CEditorItemBase* item) { m_pHoveredItem = item; }
     void SetAltHeld(bool held) { m_bAltHeld = held; }
+    void SetSpaceHeld(bool held) { m_bSpaceHeld = held; }
     void SetFacingFaces(int faceMask) { m_nFacingFaces = faceMask; }
 
     // The item tests do not aim a camera: the faces of the mask face it
@@ -375,6 +376,8 @@ void ClearItemDrawing()
 void SetHoveredItem(CEditorItemBase* item) { View().SetHoveredItem(item); }
 
 void SetDragGuidesAllowed(bool allowed) { View().SetAltHeld(allowed); }
+
+void SetSpaceHeld(bool held) { View().SetSpaceHeld(held); }
 
 const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMenus()
 {
