@@ -99,7 +99,7 @@ void ExportGooTrigger(const GooTrigger& trigger, const IntVector3D& origin, cons
     {
         for (const char* const* key = trigger.keys; *key; key += 2)
             AppendKMXKeyValue(*output, 1, key[0], key[1]);
-        output->AppendText(KMXIntVectorKeyValue("origin", origin, 1));
+        AppendKMXIntVectorKeyValue(*output, "origin", origin, 1);
         if (trigger.dissolves)
             AppendDissolveConnections(*output);
     }

@@ -137,7 +137,10 @@ int SmallTileGrid(const CVoxelTestChamber& chamber, const IntVector3D& voxel, in
 
 }  // namespace
 
-CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid) { return FaceMaterial(side, quindleable, tileGrid); }
+CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid)
+{
+    return CUtlText::Borrowed(FaceMaterial(side, quindleable, tileGrid));
+}
 
 CUtlText FormatKMXVoxelSide(CVoxelTestChamber& chamber, int x, int y, int z, int side, bool quindleable)
 {

@@ -15,7 +15,9 @@ void CollectSmallGridItems(CVoxelTestChamber& chamber);
 // Whether an item of that list stands on, or a hazard field spans, the wall
 // on that side of the voxel. False for sides outside 0..5.
 bool HasSmallGridItem(const CVoxelTestChamber& chamber, const IntVector3D& voxel, int side);
-// The wall material of a side by its wall flag and tile grid (WallTileGrid).
+// The wall material of a side by its wall flag and tile grid (WallTileGrid):
+// a read-only text over the material table's own name, which every export
+// asks for per item face.
 CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid);
 // One "side" block of the voxel's brush; allocates an export id for a hidden
 // side. Empty for sides outside 0..5.

@@ -185,7 +185,7 @@ void CItemBarrierHazard::ExportFizzlerField(const CUtlText& brushName, const Int
     if (output)
     {
         AppendKeyLines(*output, kCleanserKeys);
-        output->AppendText(KMXIntVectorKeyValue("origin", mid, 1));
+        AppendKMXIntVectorKeyValue(*output, "origin", mid, 1);
     }
 
     // The brushes lie one unit in front of the field plane's wall points, so
@@ -232,14 +232,12 @@ void CItemBarrierHazard::ExportLaserField(const CUtlText& brushName, const IntVe
     CExportSolid visible(output), trigger(output);
     BuildLaserFieldSolid(centre, forward, side, size, kLaserPlaneMaterial, visible, false);
     BuildLaserFieldSolid(centre, forward, side, size, kLaserTriggerMaterial, trigger, true);
-    // Only the text needs the origin line.
-    const CUtlText origin = output ? KMXIntVectorKeyValue("origin", mid, 1) : CUtlText();
 
     WriteKMXEntityHeader("trigger_hurt", brushName, &counts, output);
     if (output)
     {
         AppendKeyLines(*output, kHurtKeys);
-        output->AppendText(origin);
+        AppendKMXIntVectorKeyValue(*output, "origin", mid, 1);
     }
     trigger.Export(counts, output);
     if (output)
@@ -249,7 +247,7 @@ void CItemBarrierHazard::ExportLaserField(const CUtlText& brushName, const IntVe
     if (output)
     {
         AppendBrushEntityKeys(*output, kFieldBrushKeys);
-        output->AppendText(origin);
+        AppendKMXIntVectorKeyValue(*output, "origin", mid, 1);
     }
     visible.Export(counts, output);
     if (output)
