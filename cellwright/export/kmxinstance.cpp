@@ -156,9 +156,11 @@ void AppendKMXItemReplaceKeyValues(CUtlText& lines, const CEditorItemBase* item)
         const CUtlText& variable = g_EditorItemFactory.GetPropertyInfo(property).instanceVariable;
         if (replaceIndex == 0 || variable.CharCount() == 0)
             continue;
-        const CUtlText value = item->GetPropertyValue(property);
-        if (value.CharCount() == 0)
+        // The stored value itself: a copy per property of every item adds up.
+        const CUtlText* stored = item->GetPropertyMap().Find(property);
+        if (!stored || stored->CharCount() == 0)
             continue;
+        const CUtlText& value = *stored;
         if (!IsWritableValue(value))
         {
             ReportUnwritableValue(item, variable);

@@ -124,11 +124,12 @@ void ExportGooSolid(const IntVector3D& top, const IntVector3D& bottom, bool goo,
         maxs.z -= kGooSurfaceDrop;
         SetAllSideMaterials(solid, g_InvisibleMaterial, TEXTURE_MODE_CORNER);
         // A box's front is its top.
-        solid.m_Sides[SIDE_FRONT].SetMaterial(GooSurfaceMaterial(mixedLevels), TEXTURE_MODE_GOO_SURFACE);
+        solid.m_Sides[SIDE_FRONT].SetMaterial(CUtlText::Borrowed(GooSurfaceMaterial(mixedLevels)),
+                                              TEXTURE_MODE_GOO_SURFACE);
     }
     else
     {
-        SetAllSideMaterials(solid, "metal/black_wall_metal_002b", TEXTURE_MODE_CORNER);
+        SetAllSideMaterials(solid, CUtlText::Borrowed("metal/black_wall_metal_002b"), TEXTURE_MODE_CORNER);
     }
     ExportBox(solid, mins, maxs, counts, output);
 }
