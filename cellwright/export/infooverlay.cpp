@@ -10,6 +10,8 @@
 
 namespace {
 
+// The lists of the innermost live CKMXOverlayListsScope; null when none lives.
+KMXOverlayLists* g_pSharedOverlayLists = nullptr;
 
 struct OverlayBasis
 {
@@ -54,9 +56,13 @@ void AppendSideIDs(CUtlText& out, const IntVector3D& origin, const IntVector3D& 
     const QVector3D end = QVector3DMax(corner1, corner2) * (1.0f / kVoxelUnits);
 
     const int side = OrientationFromNormal(normal);
-    CUtlDynArray<IntVector3D> voxels;
+    KMXOverlayLists ownLists;
+    KMXOverlayLists& lists = g_pSharedOverlayLists ? *g_pSharedOverlayLists : ownLists;
+    CUtlDynArray<IntVector3D>& voxels = lists.voxels;
+    CUtlDynArray<int>& ids = lists.sideIDs;
+    voxels.RemoveAll();
+    ids.RemoveAll();
     CollectVoxelsBehindSurfaceRect(start, end, side, voxels);
-    CUtlDynArray<int> ids;
     for (int i = 0; i < voxels.Count(); ++i)
         g_VoxelTestChamber.GetFaceIDs(voxels[i], side, ids);
 
@@ -105,6 +111,13 @@ void AppendOverlayBody(CUtlText& out, const ItemOverlay_t& overlay, const IntVec
 }
 
 }  // namespace
+
+CKMXOverlayListsScope::CKMXOverlayListsScope() : m_pOuterLists(g_pSharedOverlayLists)
+{
+    g_pSharedOverlayLists = &m_Lists;
+}
+
+CKMXOverlayListsScope::~CKMXOverlayListsScope() { g_pSharedOverlayLists = m_pOuterLists; }
 
 void WriteKMXInfoOverlay(const ItemOverlay_t& overlay, const IntVector3D& origin, const IntVector3D& normal,
                          const IntVector3D& up, float extentU, float extentV, CExportCounts& counts, CUtlText* output)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
+#include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
 struct CExportCounts;
@@ -14,3 +15,25 @@ struct ItemOverlay_t;
 // Counts one entity and one overlay, with or without output.
 void WriteKMXInfoOverlay(const ItemOverlay_t& overlay, const IntVector3D& origin, const IntVector3D& normal,
                          const IntVector3D& up, float extentU, float extentV, CExportCounts& counts, CUtlText* output);
+
+// The voxels and side ids an overlay covers.
+struct KMXOverlayLists
+{
+    CUtlDynArray<IntVector3D> voxels;
+    CUtlDynArray<int> sideIDs;
+};
+
+// While one lives, the overlays written share its lists instead of
+// allocating their own: an export writes all its overlays under one.
+class CKMXOverlayListsScope
+{
+public:
+    CKMXOverlayListsScope();
+    ~CKMXOverlayListsScope();
+    CKMXOverlayListsScope(const CKMXOverlayListsScope&) = delete;
+    CKMXOverlayListsScope& operator=(const CKMXOverlayListsScope&) = delete;
+
+private:
+    KMXOverlayLists m_Lists;
+    KMXOverlayLists* m_pOuterLists;
+};

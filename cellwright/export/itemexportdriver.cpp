@@ -8,6 +8,7 @@
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/infooverlay.h"
 #include "cellwright/export/instancemapreader.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
@@ -279,6 +280,8 @@ void ExportItemsToKMX(CEditorItemFactory& factory, CUtlText* output)
     const int nextItemID = factory.GetNextItemID();
     ++g_nItemExportRunNumber;
     factory.SetExportRunning(true);
+    // The items' and the antlines' overlays share one pair of lists.
+    const CKMXOverlayListsScope overlayLists;
 
     ExportGooTriggerRuns(factory, output);
     // The lists keep their memory from one export to the next.
