@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cellwright/host/cellwright.h"
@@ -80,6 +81,32 @@ protected:
         for (const editorworld::HandledEvent& event : editorworld::HandledEvents())
             texts.push_back(inputtest::Text(event));
         return texts;
+    }
+
+    // The host's mouse as a hand drives it: the pointer goes to x, y first,
+    // then the button goes down or up; each call drains the queue.
+    std::vector<std::string> QueuedPress(int hostButton, int x, int y)
+    {
+        m_Game.InputState().SetCursorPos(x, y);
+        m_Game.InputState().Press(hostButton);
+        Editor().MousePress(hostButton);
+        return Drain();
+    }
+    // A move still holding the button comes first where the pointer moved.
+    std::vector<std::string> QueuedRelease(int hostButton, int x, int y)
+    {
+        std::vector<std::string> texts = QueuedMove(x, y);
+        m_Game.InputState().Release(hostButton);
+        Editor().MouseRelease(hostButton);
+        for (std::string& text : Drain())
+            texts.push_back(std::move(text));
+        return texts;
+    }
+    std::vector<std::string> QueuedMove(int x, int y)
+    {
+        m_Game.InputState().SetCursorPos(x, y);
+        Editor().MouseMove(x, y);
+        return Drain();
     }
 
     standin::HeadlessGame m_Game;

@@ -45,26 +45,19 @@ protected:
     void Press(int hostButton, int x, int y, const std::vector<Hit>& hits)
     {
         editorworld::SetPickedHits(hits);
-        m_Game.InputState().SetCursorPos(x, y);
-        m_Game.InputState().Press(hostButton);
-        Editor().MousePress(hostButton);
-        Drain();
+        QueuedPress(hostButton, x, y);
     }
 
     void Release(int hostButton, int x, int y, const std::vector<Hit>& hits)
     {
         editorworld::SetPickedHits(hits);
-        m_Game.InputState().SetCursorPos(x, y);
-        m_Game.InputState().Release(hostButton);
-        Editor().MouseRelease(hostButton);
-        Drain();
+        QueuedRelease(hostButton, x, y);
     }
 
     void Move(int x, int y, const std::vector<Hit>& hits)
     {
         editorworld::SetPickedHits(hits);
-        Editor().MouseMove(x, y);
-        Drain();
+        QueuedMove(x, y);
     }
 
     static void Select(const IntVector3D& start, int startFace, const IntVector3D& end, int endFace)

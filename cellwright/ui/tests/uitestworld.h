@@ -139,6 +139,16 @@ inline UIMouseState Mouse(int x, int y, bool left = false, bool right = false, b
     return UIMouseState{x, y, {uint8_t(left), uint8_t(right), uint8_t(middle)}};
 }
 
+// Gives font index f the host font 100 + f, for every index but 0.
+inline void GiveFontHandles(CEditorUIManager& manager)
+{
+    for (int font = 1; font < kUIFontCount; ++font)
+    {
+        const int handle = 100 + font;
+        manager.SetFontHandle(font, &handle);
+    }
+}
+
 // A fresh UI manager drawing through a recording view, installed as the
 // global manager, with a non-zero host font in every slot but 0.
 class UITest : public EditorWorldTest
@@ -150,11 +160,7 @@ protected:
         Log().clear();
         m_Manager = std::make_unique<CEditorUIManager>(&m_View);
         g_pEditorUIManager = m_Manager.get();
-        for (int font = 1; font < kUIFontCount; ++font)
-        {
-            const int handle = 100 + font;
-            m_Manager->SetFontHandle(font, &handle);
-        }
+        GiveFontHandles(*m_Manager);
     }
 
     void TearDown() override

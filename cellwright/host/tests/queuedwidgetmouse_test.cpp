@@ -1,0 +1,363 @@
+// The widgets and pop-up menus driven by the host's mouse through the entry
+// object's queue and the viewport, as a user drives them: the viewport hands
+// every press, move and release to its UI manager before its own handling.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cellwright/host/tests/inputtestutil.h"
+#include "cellwright/ui/editoruicheckbox.h"
+#include "cellwright/ui/editoruimenu.h"
+#include "cellwright/ui/editoruipushbutton.h"
+#include "cellwright/ui/editoruisubmenu.h"
+#include "cellwright/ui/editoruisubmenuitem.h"
+#include "cellwright/ui/editoruitimeritem.h"
+#include "cellwright/ui/tests/uitestworld.h"
+#include "cellwright/viewport/editorviewport.h"
+
+namespace {
+
+using uitest::Log;
+using Strings = std::vector<std::string>;
+
+// The viewport's own UI manager on a 1024 x 768 screen, installed as the
+// global one, with the editor clock at 0.
+class QueuedWidgetTest : public InputEventTest
+{
+protected:
+    static constexpr int kScreenWidth = 1024;
+    static constexpr int kScreenHeight = 768;
+
+    void SetUp() override
+    {
+        InputEventTest::SetUp();
+        EnableInput();
+        Log().clear();
+        g_pEditorUIManager = &Manager();
+        uitest::GiveFontHandles(Manager());
+        Manager().SetScreenSize(kScreenWidth, kScreenHeight);
+        g_flEditorTime = 0.0;
+        g_flEditorFrameDelta = 0.0;
+    }
+
+    void TearDown() override
+    {
+        g_pEditorUIManager = nullptr;
+        g_flEditorTime = 0.0;
+        g_flEditorFrameDelta = 0.0;
+        Log().clear();
+        InputEventTest::TearDown();
+    }
+
+    static CEditorUIManager& Manager() { return GetEditorViewport()->GetUIManager(); }
+
+    void Click(int hostButton, int x, int y)
+    {
+        QueuedPress(hostButton, x, y);
+        QueuedRelease(hostButton, x, y);
+    }
+
+    void ClickOn(const CEditorUIPanel& widget)
+    {
+        Click(HOST_MOUSE_LEFT, widget.GetX() + widget.GetWidth() / 2, widget.GetY() + widget.GetHeight() / 2);
+    }
+
+    void MoveOnto(const CEditorUIPanel& widget)
+    {
+        QueuedMove(widget.GetX() + widget.GetWidth() / 2, widget.GetY() + widget.GetHeight() / 2);
+    }
+};
+
+// ---- Widgets --------------------------------------------------------------------------------
+
+// A panel at (10, 10) of 20 x 20 logging every notification callback.
+class QueuedPanelTest : public QueuedWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        QueuedWidgetTest::SetUp();
+        m_Panel = Manager().CreatePanel();
+        m_Panel->SetPos(10, 10);
+        m_Panel->SetSize(20, 20);
+        for (int slot = UI_CALLBACK_PRESSED; slot <= UI_CALLBACK_MOVED; ++slot)
+            m_Panel->SetCallback(slot, uitest::LogCallback);
+    }
+
+    // The log of what the call made.
+    template <class Call>
+    Strings LogOf(Call call)
+    {
+        Log().clear();
+        call();
+        return Log();
+    }
+
+    CEditorUIPanel* m_Panel = nullptr;
+};
+
+TEST_F(QueuedPanelTest, AClickInsideIsTheWidgetsAndADragOutLosesTheClick)
+{
+    // The pointer arrives, then the button goes down and up where it is.
+    EXPECT_EQ(LogOf([&] { QueuedMove(15, 15); }), (Strings{"cb4", "cb6"}));
+    EXPECT_EQ(LogOf([&] { QueuedPress(HOST_MOUSE_LEFT, 15, 15); }), (Strings{"cb6", "cb1 0", "cb3 0"}));
+    EXPECT_EQ(Manager().GetCapturedWidget(), m_Panel);
+    EXPECT_EQ(g_InteractionState, INTERACTION_IDLE) << "the view leaves a press the widgets took";
+    EXPECT_EQ(LogOf([&] { QueuedRelease(HOST_MOUSE_LEFT, 16, 15); }), (Strings{"cb6", "cb3 0", "cb6", "cb2 0"}));
+    EXPECT_EQ(Manager().GetCapturedWidget(), nullptr);
+
+    // Pressed inside, dragged out and released outside: the captured widget
+    // hears of the release, but it is no click.
+    QueuedPress(HOST_MOUSE_LEFT, 15, 15);
+    EXPECT_EQ(LogOf([&] { QueuedMove(50, 15); }), (Strings{"cb5"}));
+    EXPECT_TRUE(m_Panel->IsCaptured());
+    EXPECT_EQ(LogOf([&] { QueuedRelease(HOST_MOUSE_LEFT, 50, 15); }), Strings{});
+    EXPECT_EQ(Manager().GetCapturedWidget(), nullptr);
+    EXPECT_FALSE(m_Panel->IsCaptured());
+
+    // Off every widget the press is the view's.
+    QueuedPress(HOST_MOUSE_LEFT, 100, 100);
+    EXPECT_EQ(Manager().GetCapturedWidget(), nullptr);
+    EXPECT_EQ(g_InteractionState, INTERACTION_ORBIT);
+    QueuedRelease(HOST_MOUSE_LEFT, 100, 100);
+}
+
+TEST_F(QueuedPanelTest, HeldComesOncePerMouseEventAndTheRightAndBottomEdgesAreOutside)
+{
+    QueuedPress(HOST_MOUSE_LEFT, 29, 29);
+    EXPECT_EQ(LogOf([&] {
+                  for (int y = 20; y < 24; ++y)
+                      QueuedMove(20, y);
+              }),
+              (Strings{"cb6", "cb3 0", "cb6", "cb3 0", "cb6", "cb3 0", "cb6", "cb3 0"}));
+    QueuedRelease(HOST_MOUSE_LEFT, 20, 23);
+
+    for (const auto& edge : {std::pair<int, int>{30, 20}, std::pair<int, int>{20, 30}})
+    {
+        Log().clear();
+        Click(HOST_MOUSE_LEFT, edge.first, edge.second);
+        EXPECT_EQ(Manager().GetCapturedWidget(), nullptr);
+        EXPECT_EQ(std::count(Log().begin(), Log().end(), "cb2 0"), 0) << edge.first << ", " << edge.second;
+    }
+}
+
+TEST_F(QueuedPanelTest, AButtonHeldWhileDisabledIsANewPressOnceEnabled)
+{
+    QueuedMove(15, 15);
+    m_Panel->SetDisabled(true);
+    EXPECT_EQ(LogOf([&] { QueuedPress(HOST_MOUSE_LEFT, 15, 15); }), Strings{});
+    m_Panel->SetDisabled(false);
+    // The next event the widgets see holds both buttons: the left one is
+    // new to the widget too, and both are handled left first.
+    EXPECT_EQ(LogOf([&] { QueuedPress(HOST_MOUSE_RIGHT, 15, 15); }),
+              (Strings{"cb6", "cb1 0", "cb3 0", "cb1 1", "cb3 1"}));
+    QueuedRelease(HOST_MOUSE_RIGHT, 15, 15);
+    QueuedRelease(HOST_MOUSE_LEFT, 15, 15);
+    EXPECT_EQ(Manager().GetCapturedWidget(), nullptr);
+}
+
+TEST_F(QueuedWidgetTest, APushButtonActivatesOnALeftClickOnItOnly)
+{
+    CEditorUIPushButton* button = Manager().CreatePushButton();
+    button->SetPos(10, 10);
+    button->SetSize(20, 20);
+    button->SetCallback(UI_CALLBACK_ACTIVATED, uitest::LogCallback);
+
+    QueuedMove(15, 15);
+    EXPECT_EQ(button->GetColorState(), UI_COLOR_HOVERED);
+    QueuedPress(HOST_MOUSE_LEFT, 15, 15);
+    EXPECT_EQ(button->GetColorState(), UI_COLOR_PRESSED);
+    QueuedRelease(HOST_MOUSE_LEFT, 15, 15);
+    EXPECT_EQ(button->GetColorState(), UI_COLOR_HOVERED);
+    EXPECT_EQ(Log(), Strings{"cb0"});
+
+    Log().clear();
+    // Pressed off the button and released on it, then right and middle clicks.
+    QueuedPress(HOST_MOUSE_LEFT, 100, 100);
+    QueuedMove(15, 15);
+    QueuedRelease(HOST_MOUSE_LEFT, 15, 15);
+    Click(HOST_MOUSE_RIGHT, 15, 15);
+    Click(HOST_MOUSE_MIDDLE, 15, 15);
+    EXPECT_EQ(Log(), Strings{});
+}
+
+// ---- Menus --------------------------------------------------------------------------------------
+
+// A menu with one submenu "#Title" holding the entry "#Open", shown at
+// (100, 100) without animations: the entry lies at (106, 126), 28 high.
+class QueuedMenuTest : public QueuedWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        QueuedWidgetTest::SetUp();
+        editorworld::SetUIAnimationsEnabled(false);
+        m_Menu = Manager().CreateMenu();
+        m_SubMenu = new CEditorUISubMenu("#Title");
+        m_SubMenu->SetCallback(UI_CALLBACK_SUBMENU_CLOSING, uitest::LogCallback);
+        m_Open = AddEntry(new CEditorUISubMenuItem("#Open", m_SubMenu));
+    }
+
+    template <class Entry>
+    Entry* AddEntry(Entry* entry)
+    {
+        entry->SetCallback(UI_CALLBACK_ACTIVATED, uitest::LogCallback);
+        m_SubMenu->AddEntry(entry);
+        return entry;
+    }
+
+    void Show(int x = 100, int y = 100)
+    {
+        m_Menu->AddSubMenu(m_SubMenu);
+        m_Menu->ShowAt(x, y, kScreenWidth, kScreenHeight);
+    }
+
+    // Sets the editor clock to time and runs the menu's Think.
+    void ThinkAt(double time)
+    {
+        g_flEditorFrameDelta = time - g_flEditorTime;
+        g_flEditorTime = time;
+        m_Menu->Think();
+    }
+
+    CEditorUIMenu* m_Menu = nullptr;
+    CEditorUISubMenu* m_SubMenu = nullptr;
+    CEditorUISubMenuItem* m_Open = nullptr;
+};
+
+TEST_F(QueuedMenuTest, AnEntryClickHandsTheCaptureDownFiresTheEntryAndClosesTheMenuAtTheNextThink)
+{
+    Show();
+    static std::vector<const CEditorUIPanel*> holders;
+    holders.clear();
+    const UIWidgetCallback recordHolder = [](CEditorUIPanel*, const UIWidgetCallbackArgs&) {
+        holders.push_back(g_pEditorUIManager->GetCapturedWidget());
+    };
+    for (CEditorUIPanel* widget : {static_cast<CEditorUIPanel*>(m_Menu), static_cast<CEditorUIPanel*>(m_SubMenu),
+                                   static_cast<CEditorUIPanel*>(m_Open)})
+        widget->SetCallback(UI_CALLBACK_PRESSED, recordHolder);
+
+    QueuedPress(HOST_MOUSE_LEFT, 150, 140);
+    EXPECT_EQ(holders, (std::vector<const CEditorUIPanel*>{m_Menu, m_SubMenu, m_Open}));
+    // Each holder let go as the next took it: one capture at a time.
+    EXPECT_TRUE(m_Open->IsCaptured());
+    EXPECT_FALSE(m_Menu->IsCaptured() || m_SubMenu->IsCaptured());
+    EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
+    QueuedRelease(HOST_MOUSE_LEFT, 150, 140);
+    EXPECT_EQ(Manager().GetCapturedWidget(), nullptr);
+    EXPECT_EQ(Log(), Strings{"cb0"});
+    EXPECT_EQ(editorworld::SoundsPlayed().back(), "JqEditor.MenuSelect");
+    EXPECT_TRUE(m_Menu->IsActive()) << "until the next Think";
+
+    ThinkAt(0.02);
+    EXPECT_EQ(Log(), (Strings{"cb0", "cb9"}));
+    EXPECT_FALSE(m_Menu->IsActive());
+    EXPECT_EQ(m_Menu->GetSubMenus().Count(), 0);
+}
+
+TEST_F(QueuedMenuTest, ACheckBoxClickTogglesTheBoxFiresTheEntryAndKeepsTheMenuOpen)
+{
+    CEditorUISubMenuItem* entry = AddEntry(new CEditorUISubMenuItem("#Portalable", m_SubMenu));
+    CEditorUICheckBox* box = new CEditorUICheckBox(21, 22, 23);
+    box->SetCallback(UI_CALLBACK_TOGGLED, uitest::LogCallback);
+    entry->AttachCheckBox(box);
+    Show();
+
+    ClickOn(*box);
+    EXPECT_EQ(box->GetCheckState(), kCheckBoxChecked);
+    EXPECT_EQ(Log(), (Strings{"cb0", "cb7"}));
+    ClickOn(*box);
+    EXPECT_NE(box->GetCheckState(), kCheckBoxChecked);
+    ThinkAt(0.02);
+    EXPECT_TRUE(m_Menu->IsActive());
+    EXPECT_EQ(m_Menu->GetSubMenus().Count(), 1);
+}
+
+TEST_F(QueuedMenuTest, TheOpeningAnimationEndsAsThePointerEnters)
+{
+    editorworld::SetUIAnimationsEnabled(true);
+    Show();
+    ThinkAt(0.05);
+    EXPECT_FALSE(m_SubMenu->IsOpenDone());
+    QueuedMove(150, m_SubMenu->GetY() + 5);
+    ThinkAt(0.06);
+    EXPECT_TRUE(m_SubMenu->IsOpenDone()) << "long before 0.15 s";
+}
+
+TEST_F(QueuedMenuTest, TimerArrowClicksStepTheValueWithTheSoundAndTheCallback)
+{
+    CEditorUITimerItem* timer = AddEntry(new CEditorUITimerItem("#TimerDelay", m_SubMenu));
+    Show();
+    const struct
+    {
+        int from;
+        bool up;
+        int to;
+    } cases[] = {{0, true, 3}, {3, false, 0}, {30, true, 30}};
+    for (const auto& c : cases)
+    {
+        timer->SetValue(c.from);
+        Log().clear();
+        ClickOn(c.up ? *timer->GetUpButton() : *timer->GetDownButton());
+        EXPECT_EQ(timer->GetValue(), c.to) << c.from << (c.up ? " up" : " down");
+        EXPECT_EQ(Log(), Strings{"cb0"}) << c.from << (c.up ? " up" : " down");
+        EXPECT_EQ(editorworld::SoundsPlayed().back(), c.up ? "JqEditor.MenuIncrement" : "JqEditor.MenuDecrement");
+    }
+    ThinkAt(0.02);
+    EXPECT_TRUE(m_Menu->IsActive());
+}
+
+// The entry "#More" carries a flyout of "#A" and "#B"; "#Other" lies below.
+class QueuedFlyoutTest : public QueuedMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        QueuedMenuTest::SetUp();
+        m_Open->SetText("#More");
+        m_Flyout = new CEditorUISubMenu("#Flyout");
+        for (const char* token : {"#A", "#B"})
+            m_Flyout->AddEntry(new CEditorUISubMenuItem(token, m_Flyout));
+        m_Open->SetFlyout(m_Flyout);
+        m_Other = AddEntry(new CEditorUISubMenuItem("#Other", m_SubMenu));
+        Show();
+    }
+
+    bool FlyoutOpen() const { return m_Flyout->IsActive() && m_Flyout->IsVisible(); }
+
+    CEditorUISubMenuItem* m_Other = nullptr;
+    CEditorUISubMenu* m_Flyout = nullptr;
+};
+
+TEST_F(QueuedFlyoutTest, OpensAfterAHoverOf0_3SecondsAndClosesAsLongAfterThePointerRestsElsewhere)
+{
+    MoveOnto(*m_Open);
+    ThinkAt(0.29);
+    EXPECT_FALSE(FlyoutOpen());
+    ThinkAt(0.3);
+    ASSERT_TRUE(FlyoutOpen());
+
+    QueuedMove(10, 700);  // off the menu
+    ThinkAt(5.0);
+    EXPECT_TRUE(FlyoutOpen());
+    MoveOnto(*m_Other);
+    ThinkAt(6.0);
+    ThinkAt(6.29);
+    EXPECT_TRUE(FlyoutOpen());
+    ThinkAt(6.3);
+    EXPECT_FALSE(FlyoutOpen());
+}
+
+TEST_F(QueuedFlyoutTest, APressOpensItAtTheNextThink)
+{
+    ClickOn(*m_Open);
+    EXPECT_FALSE(FlyoutOpen());
+    ThinkAt(0.01);
+    EXPECT_TRUE(FlyoutOpen());
+    EXPECT_FALSE(m_Menu->IsCloseRequested());
+}
+
+}  // namespace
