@@ -181,6 +181,11 @@ TEST_F(QueuedWidgetTest, APushButtonActivatesOnALeftClickOnItOnly)
     QueuedRelease(HOST_MOUSE_LEFT, 15, 15);
     Click(HOST_MOUSE_RIGHT, 15, 15);
     Click(HOST_MOUSE_MIDDLE, 15, 15);
+    // A press armed before the button was switched off and on again.
+    QueuedPress(HOST_MOUSE_LEFT, 15, 15);
+    button->SetActive(false);
+    button->SetActive(true);
+    QueuedRelease(HOST_MOUSE_LEFT, 15, 15);
     EXPECT_EQ(Log(), Strings{});
 }
 
@@ -266,11 +271,15 @@ TEST_F(QueuedMenuTest, ACheckBoxClickTogglesTheBoxFiresTheEntryAndKeepsTheMenuOp
     entry->AttachCheckBox(box);
     Show();
 
-    ClickOn(*box);
-    EXPECT_EQ(box->GetCheckState(), kCheckBoxChecked);
-    EXPECT_EQ(Log(), (Strings{"cb0", "cb7"}));
-    ClickOn(*box);
-    EXPECT_NE(box->GetCheckState(), kCheckBoxChecked);
+    box->SetCheckState(kCheckBoxPartial);
+    std::vector<int> states;
+    for (int click = 0; click < 3; ++click)
+    {
+        ClickOn(*box);
+        states.push_back(box->GetCheckState());
+    }
+    EXPECT_EQ(states, (std::vector<int>{kCheckBoxUnchecked, kCheckBoxChecked, kCheckBoxUnchecked}));
+    EXPECT_EQ(Log(), (Strings{"cb0", "cb7", "cb0", "cb7", "cb0", "cb7"})) << "the entry, then the box";
     ThinkAt(0.02);
     EXPECT_TRUE(m_Menu->IsActive());
     EXPECT_EQ(m_Menu->GetSubMenus().Count(), 1);
