@@ -196,7 +196,7 @@ void ExportAntLine(const CEditorItemConnectionAntLine& antline, CExportCounts* c
         return;
     CExportCounts scratch = {};
     CExportCounts& tally = counts ? *counts : scratch;
-    char nameBuffer[kKMXIndicatorNameBufferSize];
+    char nameBuffer[kKMXNameBufferSize];
     const CUtlText name = KMXIndicatorName(sender->GetDefinition()->targetName, sender->GetID(), nameBuffer);
     const CUtlDynArray<AntLineSegment_t>& segments = antline.GetSegments();
     for (int i = 0; i < segments.Count(); ++i)

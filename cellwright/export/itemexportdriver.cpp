@@ -250,7 +250,7 @@ void CreateIndicatorItemsForExport(CEditorItemFactory& factory, CUtlDynArray<CEd
             continue;
         indicators.AddToTail(toggle);
         factory.CreateConnection(sender, toggle, CONNECTION_STANDARD, false, false);
-        char nameBuffer[kKMXIndicatorNameBufferSize];
+        char nameBuffer[kKMXNameBufferSize];
         toggle->SetPropertyValue(ITEM_PROPERTY_INDICATOR_NAME,
                                  KMXIndicatorName(sender->GetDefinition()->targetName, sender->GetID(), nameBuffer),
                                  true);

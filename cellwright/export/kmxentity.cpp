@@ -118,16 +118,22 @@ CUtlText KMXEntityName(const CUtlText& baseName, int itemID)
     return name;
 }
 
-CUtlText KMXIndicatorName(const CUtlText& senderBaseName, int senderID, char (&buffer)[kKMXIndicatorNameBufferSize])
+CUtlText KMXAffixedEntityName(const char* prefix, const CUtlText& baseName, int itemID, const char* suffix,
+                              char (&buffer)[kKMXNameBufferSize])
 {
-    const int length = snprintf(buffer, sizeof(buffer), "@%s%u_indicator", senderBaseName.Text(),
-                                static_cast<unsigned int>(senderID));
-    if (length >= 0 && length < kKMXIndicatorNameBufferSize)
+    const int length = snprintf(buffer, sizeof(buffer), "%s%s%u%s", prefix, baseName.Text(),
+                                static_cast<unsigned int>(itemID), suffix);
+    if (length >= 0 && length < kKMXNameBufferSize)
         return CUtlText::Borrowed(buffer);
-    CUtlText name("@");
-    name.AppendText(KMXEntityName(senderBaseName, senderID));
-    name.AppendCString("_indicator");
+    CUtlText name(prefix);
+    name.AppendText(KMXEntityName(baseName, itemID));
+    name.AppendCString(suffix);
     return name;
+}
+
+CUtlText KMXIndicatorName(const CUtlText& senderBaseName, int senderID, char (&buffer)[kKMXNameBufferSize])
+{
+    return KMXAffixedEntityName("@", senderBaseName, senderID, "_indicator", buffer);
 }
 
 const CUtlText& GetConnectionFieldSeparator()

@@ -40,11 +40,15 @@ void WriteKMXNumberedEntityHeader(const char* className, const char* targetBaseN
 const CUtlText& KMXEntityEditorFooter();
 // The name an item's entities go by: the base name followed by the item's id.
 CUtlText KMXEntityName(const CUtlText& baseName, int itemID);
+// The prefix, the entity name KMXEntityName gives, then the suffix. The text
+// borrows the buffer when the name fits, as the counting pass asks for such
+// names per item on every tick; a longer name gets a text of its own.
+constexpr int kKMXNameBufferSize = 96;
+CUtlText KMXAffixedEntityName(const char* prefix, const CUtlText& baseName, int itemID, const char* suffix,
+                              char (&buffer)[kKMXNameBufferSize]);
 // The name a sender's antline overlays and indicator items share: "@", the
-// sender's entity name, "_indicator". The text borrows the buffer when the
-// name fits, as the counting pass asks for one per antline on every tick.
-constexpr int kKMXIndicatorNameBufferSize = 96;
-CUtlText KMXIndicatorName(const CUtlText& senderBaseName, int senderID, char (&buffer)[kKMXIndicatorNameBufferSize]);
+// sender's entity name, "_indicator".
+CUtlText KMXIndicatorName(const CUtlText& senderBaseName, int senderID, char (&buffer)[kKMXNameBufferSize]);
 
 // ---- Item instances ---------------------------------------------------------------------
 // An instance index outside the item definition's Instances list writes and

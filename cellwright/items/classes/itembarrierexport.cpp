@@ -256,7 +256,7 @@ void CItemBarrierAnchor::Export(CExportCounts* counts, CUtlText* output)
         return;
     // Every instance of the barrier shares its name and connections, so an
     // input sent to the barrier reaches all of them.
-    const CUtlText baseName = TargetBaseName(*this);
+    const CUtlText& baseName = TargetBaseName(*this);
     const IntVector3D offset = DefinitionOffset(*this);
     ForEachOpenSpanVoxel([&](const IntVector3D& voxel) {
         WriteKMXFuncInstanceHeader(this, kSpanInstance, baseName, m_nID, counts, output);
@@ -380,11 +380,8 @@ void CItemBarrierAnchor::ExportFrameAndLighting(CBarrierVoxelIndex& index, CExpo
         }
     });
 
-    CUtlText name = TargetBaseName(*this);
-    CUtlText id;
-    id.AssignFormatted("%u", static_cast<unsigned int>(m_nID));
-    name.AppendText(id);
-    name.AppendText(CUtlText("-lighting"));
+    char nameBuffer[kKMXNameBufferSize];
+    const CUtlText name = KMXAffixedEntityName("", TargetBaseName(*this), m_nID, "-lighting", nameBuffer);
     WriteKMXEntityHeader("info_lighting", name, counts, output);
     if (!output)
         return;

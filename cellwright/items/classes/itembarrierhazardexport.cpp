@@ -102,10 +102,11 @@ void CItemBarrierHazard::Export(CExportCounts* counts, CUtlText* output)
 {
     if (!m_pDefinition)
         return;
-    const CUtlText base = KMXEntityName(m_pDefinition->targetName, m_nID);
-    const CUtlText brushName = base + "_brush";
-    const CUtlText startName = base + "_modelStart";
-    const CUtlText endName = base + "_modelEnd";
+    const CUtlText& target = m_pDefinition->targetName;
+    char brushBuffer[kKMXNameBufferSize], startBuffer[kKMXNameBufferSize], endBuffer[kKMXNameBufferSize];
+    const CUtlText brushName = KMXAffixedEntityName("", target, m_nID, "_brush", brushBuffer);
+    const CUtlText startName = KMXAffixedEntityName("", target, m_nID, "_modelStart", startBuffer);
+    const CUtlText endName = KMXAffixedEntityName("", target, m_nID, "_modelEnd", endBuffer);
 
     // Without its own instance the item writes no instance text either.
     if (m_pDefinition->instances.Count() > kItemInstance)
