@@ -245,6 +245,8 @@ void CItemBarrierHazard::CollectFieldColumns(CUtlDynArray<HazardFieldColumn_t>& 
     for (int step = ClampToChamberSpan(distanceA); step > 0; --step)
         StepToNextLine(cursor, -span, m_UpVector);
     const int width = GetFieldWidth();
+    // One block for the whole field: the export asks on every counting pass.
+    columns.EnsureCapacity(columns.Count() + width + 1);
     for (int i = 0; i <= width; ++i)
     {
         HazardFieldColumn_t column;
