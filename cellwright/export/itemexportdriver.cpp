@@ -284,9 +284,8 @@ void ExportItemsToKMX(CEditorItemFactory& factory, CUtlText* output)
     const CKMXOverlayListsScope overlayLists;
 
     ExportGooTriggerRuns(factory, output);
-    // The lists keep their memory from one export to the next.
-    static CUtlDynArray<CEditorItemBase*> lights;
-    static CUtlDynArray<CEditorItemBase*> indicators;
+    CUtlDynArray<CEditorItemBase*> lights;
+    CUtlDynArray<CEditorItemBase*> indicators;
     CreatePointLightsForExport(factory, lights);
     CreateIndicatorItemsForExport(factory, indicators);
 
@@ -304,8 +303,6 @@ void ExportItemsToKMX(CEditorItemFactory& factory, CUtlText* output)
         factory.GetConnection(i)->Export(&g_ExportStats.connections, output);
     for (int i = lights.Count() - 1; i >= 0; --i)
         factory.DeleteItem(lights[i], true);
-    indicators.RemoveAll();
-    lights.RemoveAll();
 
     factory.SetExportRunning(false);
     factory.SetNextItemID(nextItemID);
