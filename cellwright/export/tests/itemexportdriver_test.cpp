@@ -264,6 +264,20 @@ TEST_F(ItemExportDriver, AnExportLeavesTheListsAndTheNextIdAsTheyWere)
     EXPECT_EQ(next->GetID(), cube->GetID() + 1);
 }
 
+// An export builds its temporary lights and toggles in the blocks the last
+// export's left behind: they must write what fresh items write.
+TEST_F(ItemExportDriver, RepeatedExportsWriteTheSameDocument)
+{
+    CEditorItemBase* button = Add("ITEM_BUTTON_FLOOR", IntVector3D(1, 1, 0));
+    CEditorItemBase* cube = Add("ITEM_CUBE", IntVector3D(3, 1, 0));
+    Factory().CreateConnection(button, cube, CONNECTION_STANDARD, false, false);
+    const std::string first = Document();
+    ASSERT_NE(first.find("instances/cellwright/point_light.kmx"), std::string::npos);
+    ASSERT_NE(first.find("instances/cellwright/indicator_toggle.kmx"), std::string::npos);
+    GetKMXExportString(Chamber(), nullptr);
+    EXPECT_EQ(Document(), first);
+}
+
 TEST_F(ItemExportDriver, MissingTemporaryTypesAreReportedOncePerName)
 {
     editorworld::SetItemDefinitions({"ITEM_CUBE", "ITEM_BUTTON_FLOOR"});
