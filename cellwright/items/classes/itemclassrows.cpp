@@ -6,6 +6,8 @@
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierextent.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
+#include "cellwright/items/classes/itempistonplatform.h"
+#include "cellwright/items/classes/itempistonplatformextent.h"
 
 void AddItemClassRows(CEditorItemFactory& factory)
 {
@@ -13,6 +15,9 @@ void AddItemClassRows(CEditorItemFactory& factory)
     factory.RegisterItemClass("itembarrierhazard", &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazard>);
     factory.RegisterItemClass("itembarrier", &CEditorItemFactory::CreateItemOfClass<CItemBarrierAnchor>);
     factory.RegisterItemClass("itembarrierextent", &CEditorItemFactory::CreateItemOfClass<CItemBarrierExtent>);
+    factory.RegisterItemClass("itempistonplatform", &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatform>);
+    factory.RegisterItemClass("itempistonplatformextent",
+                              &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatformExtent>);
 }
 
 void InstallItemClasses()

@@ -9,6 +9,8 @@
 #include "cellwright/items/classes/itembarrierextent.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itemclassrows.h"
+#include "cellwright/items/classes/itempistonplatform.h"
+#include "cellwright/items/classes/itempistonplatformextent.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -30,12 +32,14 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     InstallItemClasses();
     CEditorItemFactory factory;
     factory.RegisterItemClasses();
-    EXPECT_EQ(factory.GetItemClassCount(), 5);
+    EXPECT_EQ(factory.GetItemClassCount(), 7);
     EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
     EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
     EXPECT_TRUE(CreatesClass<CItemBarrierAnchor>(factory, "ItemBarrier"));
     EXPECT_TRUE(CreatesClass<CItemBarrierExtent>(factory, "ItemBarrierExtent"));
+    EXPECT_TRUE(CreatesClass<CItemPistonPlatform>(factory, "ItemPistonPlatform"));
+    EXPECT_TRUE(CreatesClass<CItemPistonPlatformExtent>(factory, "ItemPistonPlatformExtent"));
 }
 
 TEST_F(ItemClassRows, WithoutInstalledRowsOnlyTheBaseIsRegistered)

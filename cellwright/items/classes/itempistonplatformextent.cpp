@@ -1,0 +1,141 @@
+#include "cellwright/items/classes/itempistonplatformextent.h"
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/classes/itempistonplatform.h"
+#include "foundation/keyvalues.h"
+
+namespace {
+
+const char* const kEndHandleKey = "EndHandle";
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+}  // namespace
+
+// ---- Pairing --------------------------------------------------------------------------------
+
+void CItemPistonPlatformExtent::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
+{
+    CEditorItemBase::AddInputConnection(connection, fromFile);
+    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+        return;
+    CItemPistonPlatform* platform = dynamic_cast<CItemPistonPlatform*>(connection->GetSender());
+    if (!platform)
+    {
+        // Barriers link their extents with the same connection type; only a
+        // piston platform can own this handle.
+        const CUtlText type = connection->GetSender()->GetTypeName();
+        LogItemMessage({"Piston handle ignores its connection from", type.Text(), ": that is not a piston platform"});
+        return;
+    }
+    m_pPlatform = platform;
+}
+
+bool CItemPistonPlatformExtent::IsFullyFormed() { return m_pPlatform != nullptr; }
+
+void CItemPistonPlatformExtent::SaveExtraKeys(KeyValues* node)
+{
+    CEditorItemBase::SaveExtraKeys(node);
+    node->WriteInt(kEndHandleKey, m_bEndHandle ? 1 : 0);
+}
+
+void CItemPistonPlatformExtent::LoadExtraKeys(KeyValues* node)
+{
+    CEditorItemBase::LoadExtraKeys(node);
+    m_bEndHandle = node->ReadInt(kEndHandleKey, 0) != 0;
+}
+
+// ---- Placement ------------------------------------------------------------------------------
+
+bool CItemPistonPlatformExtent::IsBlocked(const IntVector3D& voxel) const
+{
+    if (g_VoxelTestChamber.IsSolid(voxel))
+        return true;
+    if (m_bEndHandle && g_VoxelTestChamber.IsSolid(voxel + m_UpVector))
+        return true;
+    if (!m_pPlatform)
+        return false;
+    const IntVector3D& up = m_pPlatform->GetUpVector();
+    const int level = (voxel - m_pPlatform->GetVoxelPosition()).Dot(up);
+    return level > (m_bEndHandle ? kEndHandleMaxLevel : kStartHandleMaxLevel);
+}
+
+void CItemPistonPlatformExtent::OrientToSurface(const IntVector3D& voxel, const IntVector3D& /*normal*/)
+{
+    if (!m_pPlatform)
+        return;
+    const IntVector3D& base = m_pPlatform->GetVoxelPosition();
+    const IntVector3D offset = voxel - base;
+    if (offset.Dot(m_ForwardVector) != 0 || offset.Dot(GetRightVector()) != 0)
+        return;
+    const IntVector3D step(Sign(offset.x), Sign(offset.y), Sign(offset.z));
+    IntVector3D reached = base;
+    if (step != IntVector3D())
+    {
+        for (IntVector3D next = base + step;; next = next + step)
+        {
+            if (IsBlocked(next))
+                break;
+            reached = next;
+            if (next == voxel)
+                break;
+        }
+    }
+    // Set directly: the lift's column is refreshed by whoever moved the handle.
+    m_VoxelPosition = reached;
+}
+
+void CItemPistonPlatformExtent::UpdateAnchorOffset()
+{
+    CEditorItemBase::UpdateAnchorOffset();
+    // Undo and redo put handles back through their own recorded moves.
+    if (CEditorActionManager::GetInstance()->IsBusy())
+        return;
+    CMoveObject* move = new CMoveObject(this, true);
+    OrientToSurface(m_VoxelPosition, IntVector3D());
+    move->CaptureEnd();
+    CEditorActionManager::GetInstance()->RecordAction(move);
+}
+
+void CItemPistonPlatformExtent::UpdateErrorState()
+{
+    CEditorItemBase::UpdateErrorState();
+    // A handle never shows an attachment or goo error of its own.
+    SetErrorFlag(ITEM_ERROR_INVALID_POSITION, false);
+    SetErrorFlag(ITEM_ERROR_IN_GOO, false);
+}
+
+// ---- Dragging -------------------------------------------------------------------------------
+
+void CItemPistonPlatformExtent::OnDragStart()
+{
+    const int face = OrientationFromNormal(m_UpVector);
+    g_VoxelTestChamber.SetSelectionWithUndo(m_VoxelPosition, face, m_VoxelPosition, face);
+}
+
+void CItemPistonPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
+                                        const IntVector3D& oldAngles, const IntVector3D& newVoxel,
+                                        const QVector3D& newOffset, const IntVector3D& newAngles)
+{
+    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
+    // The lift's column reaches up to its handles.
+    if (m_pPlatform)
+        m_pPlatform->InvalidateOccupiedVoxels();
+}
+
+void CItemPistonPlatformExtent::OnPlaced()
+{
+    if (!m_pPlatform)
+        return;
+    // Letting go of a handle leaves the lift selected.
+    g_EditorItemFactory.SelectItem(m_pPlatform);
+    const IntVector3D& voxel = m_pPlatform->GetVoxelPosition();
+    const int face = OrientationFromNormal(m_pPlatform->GetUpVector());
+    g_VoxelTestChamber.SetSelectionWithUndo(voxel, face, voxel, face);
+}
