@@ -15,6 +15,7 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierextent.h"
+#include "cellwright/items/classes/itemhandlepicking.h"
 
 namespace {
 
@@ -76,37 +77,10 @@ GuideColours GuideColoursFor(bool grating)
     return {{97, 190, 237, 115}, {224, 239, 246, 225}, {178, 216, 234, 70}};
 }
 
-bool IsDraggingAnItem()
-{
-    return g_InteractionState == INTERACTION_ITEM_DRAG || g_InteractionState == INTERACTION_COPY_DRAG;
-}
-
 bool IsPickingPass(const IEditorViewServices& viewport)
 {
     return (viewport.GetRenderPassBits() & PASS_BIT_PICKING) != 0;
 }
-
-// The picking names of one drawn piece: pushed together, and popped again,
-// as many as were pushed, when the scope ends.
-class PickNameScope
-{
-public:
-    explicit PickNameScope(std::initializer_list<unsigned int> names) : m_nCount(int(names.size()))
-    {
-        for (const unsigned int name : names)
-            ImmDraw_PushName(name);
-    }
-    ~PickNameScope()
-    {
-        for (int i = 0; i < m_nCount; ++i)
-            ImmDraw_PopName();
-    }
-    PickNameScope(const PickNameScope&) = delete;
-    PickNameScope& operator=(const PickNameScope&) = delete;
-
-private:
-    int m_nCount;
-};
 
 // An item that may stand on barriers is being dragged and may face that way:
 // the panels then become its drop targets.

@@ -11,6 +11,7 @@
 #include "cellwright/items/base/itemlines.h"
 #include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/items/classes/itemhandlepicking.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ constexpr float kPickStripHalfWidth = 100.0f;
 constexpr float kPickStripReach = 101.0f;
 const ColorRGBA kOwnVoxelStripColour{0, 0, 0, 255};
 const ColorRGBA kNeighbourStripColour{255, 0, 255, 255};
-
-bool IsDraggingAnItem()
-{
-    return g_InteractionState == INTERACTION_ITEM_DRAG || g_InteractionState == INTERACTION_COPY_DRAG;
-}
 
 }  // namespace
 
@@ -132,27 +128,6 @@ void CItemBarrierExtent::DrawSecondPass() { DrawHandle(); }
 
 void CItemBarrierExtent::DrawThirdPass() { DrawHandle(); }
 
-void CItemBarrierExtent::DrawPickStrip(const QVector3D& centre, const QVector3D& forward, const QVector3D& side,
-                                       float near, float far, const IntVector3D& voxel,
-                                       const ColorRGBA& colour) const
-{
-    ImmDraw_PushName(unsigned(OrientationFromNormal(m_UpVector)));
-    ImmDraw_PushName(unsigned(voxel.x));
-    ImmDraw_PushName(unsigned(voxel.y));
-    ImmDraw_PushName(unsigned(voxel.z));
-    ImmDraw_Color4ubv(colour);
-    const QVector3D farEnd = centre + forward * far;
-    const QVector3D nearEnd = centre + forward * near;
-    const QVector3D corners[4] = {farEnd + side, nearEnd + side, nearEnd - side, farEnd - side};
-    // Both windings, so that the strip is hit from either side.
-    ImmDraw_Begin(IMMDRAW_QUAD, 2);
-    for (const int corner : {0, 1, 2, 3, 0, 3, 2, 1})
-        ImmDraw_Vertex(corners[corner]);
-    ImmDraw_End();
-    for (int i = 0; i < 4; ++i)
-        ImmDraw_PopName();
-}
-
 void CItemBarrierExtent::DrawWhileEditing()
 {
     IEditorViewServices* viewport = FindEditorViewport();
@@ -165,14 +140,15 @@ void CItemBarrierExtent::DrawWhileEditing()
     Vec3Cross(view, forward, across);
     const QVector3D side = QVector3D(across) * kPickStripHalfWidth;
 
+    const int face = OrientationFromNormal(m_UpVector);
     ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
     ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
-    DrawPickStrip(centre, forward, side, -0.5f, 1.0f, m_VoxelPosition, kOwnVoxelStripColour);
+    DrawPickStrip(centre, forward, side, -0.5f, 1.0f, face, m_VoxelPosition, kOwnVoxelStripColour);
     for (const int direction : {1, -1})
     {
         const float s = float(direction);
         DrawPickStrip(centre, forward, side, 0.75f * s + 0.25f, kPickStripReach * s + 0.25f,
-                      m_VoxelPosition + m_ForwardVector * direction, kNeighbourStripColour);
+                      face, m_VoxelPosition + m_ForwardVector * direction, kNeighbourStripColour);
     }
     ImmDraw_DepthFunc(IMMDRAW_LESS);
 }

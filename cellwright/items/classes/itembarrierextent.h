@@ -29,11 +29,5 @@ public:
     CItemBarrierAnchor* GetAnchor() const { return m_pAnchor; }
 
 private:
-    // One strip of pick quads across the axis, drawn in both windings under
-    // the names of the voxel it stands for; near and far are distances
-    // along forward from the strip centre.
-    void DrawPickStrip(const QVector3D& centre, const QVector3D& forward, const QVector3D& side, float near,
-                       float far, const IntVector3D& voxel, const ColorRGBA& colour) const;
-
     CItemBarrierAnchor* m_pAnchor = nullptr;
 };

@@ -24,6 +24,10 @@ public:
     void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
     bool AlwaysDrawModel() override;
+    void DrawModel() override;
+    void DrawSecondPass() override;
+    void DrawThirdPass() override;
+    void DrawWhileEditing() override;
 
     // The handles' levels counted from voxel along up; left untouched unless
     // both handles are there.
@@ -39,6 +43,9 @@ public:
     // both handles. An end handle at or above the start marks the top one
     // level below the platform's highest stop.
     void GetTravelRange(int& bottom, int& top) const;
+    // The line from the start handle to the end handle: solid while a part
+    // of the lift is selected, fainter with a cross at each end otherwise.
+    void DrawTravelLine();
 
     CItemPistonPlatformExtent* GetStartExtent() const { return m_pStartExtent; }
     CItemPistonPlatformExtent* GetEndExtent() const { return m_pEndExtent; }

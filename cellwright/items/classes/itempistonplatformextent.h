@@ -24,6 +24,13 @@ public:
     void OnPlaced() override;
     void SaveExtraKeys(KeyValues* node) override;
     void LoadExtraKeys(KeyValues* node) override;
+    void DrawModel() override;
+    void DrawSecondPass() override;
+    void DrawThirdPass() override;
+    void DrawWhileEditing() override;
+
+    // The handle model, while the lift or one of its handles is selected.
+    void DrawHandle();
 
     // The handle may not stand in the voxel: it is solid, it is above the
     // handle's limit, or (end handle) the voxel above it is solid.

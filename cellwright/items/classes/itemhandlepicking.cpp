@@ -1,0 +1,15 @@
+#include "cellwright/items/classes/itemhandlepicking.h"
+
+void DrawPickStrip(const QVector3D& centre, const QVector3D& axis, const QVector3D& side, float near, float far,
+                   int face, const IntVector3D& voxel, const ColorRGBA& colour)
+{
+    const PickNameScope names({unsigned(face), unsigned(voxel.x), unsigned(voxel.y), unsigned(voxel.z)});
+    ImmDraw_Color4ubv(colour);
+    const QVector3D farEnd = centre + axis * far;
+    const QVector3D nearEnd = centre + axis * near;
+    const QVector3D corners[4] = {farEnd + side, nearEnd + side, nearEnd - side, farEnd - side};
+    ImmDraw_Begin(IMMDRAW_QUAD, 2);
+    for (const int corner : {0, 1, 2, 3, 0, 3, 2, 1})
+        ImmDraw_Vertex(corners[corner]);
+    ImmDraw_End();
+}
