@@ -2,6 +2,9 @@
 // driven through recorded moves as the viewport drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,9 @@
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxdocument.h"
+#include "cellwright/export/kmxentity.h"
+#include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
@@ -19,6 +25,7 @@
 #include "foundation/tests/gamefolder.h"
 #include "tests/support/chamberroundtrip.h"
 #include "tests/support/editorworld.h"
+#include "tests/support/fixturefile.h"
 
 namespace {
 
@@ -68,12 +75,17 @@ Levels LevelsOf(const CItemPistonPlatform* lift)
     return levels;
 }
 
-class PistonPlatform : public EditorWorldTest
+class PistonPlatform : public FreshExportIdsTest<EditorWorldTest>
 {
 protected:
     void SetUp() override
     {
-        EditorWorldTest::SetUp();
+        // Built once, on first use: before the ids are made fresh.
+        KMXHeader();
+        KMXFooter();
+        GetConnectionFieldSeparator();
+        KMXEntityEditorFooter();
+        FreshExportIdsTest<EditorWorldTest>::SetUp();
         editorworld::ResetChamber(IntVector3D(10, 10, 8));
         const std::string text = ReadSourceFile("content/editoritems.txt");
         CUtlBuffer buffer;
@@ -384,6 +396,86 @@ TEST_F(PistonPlatform, ACubeOverALiftFindsNoBarrierSurfaceAndADefinedDistance)
     ASSERT_NE(cube, nullptr);
     float distance = -1.0f;
     EXPECT_FALSE(cube->FindAnchorItem(&distance));
+}
+
+// Checked once by hand, then pinned: the func_instance of a floor lift whose
+// handles stand at levels 1 and 3, its travel 1 .. 4 in the replace lines.
+TEST_F(PistonPlatform, ALiftAtLevelsOneAndThreeMatchesItsPinnedMapText)
+{
+    CItemPistonPlatform* lift = AddLift(IntVector3D(2, 3, 0));
+    lift->SetExtentLevels(1, 3, false);
+    lift->PrepareForExport();
+    CExportCounts counts{};
+    const std::string text = ExportBothWays([&](CExportCounts& c, CUtlText* out) { lift->Export(&c, out); }, &counts);
+    EXPECT_EQ(text, ReadFixtureFile("items/piston_platform_export.kmx"));
+    EXPECT_EQ(ValueOf(text, "replace02"), "$bottom_level 1");
+    EXPECT_EQ(ValueOf(text, "replace03"), "$top_level 4");
+}
+
+// A scripted edit, each step its own undo step: every undo and redo gives
+// back the lift and both handles at the levels they had.
+TEST_F(PistonPlatform, UndoAndRedoOfAScriptedEditRestoreTheLiftsAndTheirLevels)
+{
+    struct State
+    {
+        int items;
+        std::vector<std::pair<IntVector3D, Levels>> lifts;
+        bool operator==(const State& other) const { return items == other.items && lifts == other.lifts; }
+    };
+    const auto take = [] {
+        State state{Factory().GetItemCount(), {}};
+        CUtlDynArray<CEditorItemBase*> lifts;
+        Factory().CollectItemsOfType(CUtlText("ITEM_PISTON_PLATFORM"), lifts);
+        for (int i = 0; i < lifts.Count(); ++i)
+        {
+            const auto* lift = dynamic_cast<const CItemPistonPlatform*>(lifts[i]);
+            state.lifts.push_back({lift->GetVoxelPosition(), LevelsOf(lift)});
+        }
+        // Undone deletions bring items back at the end of the list.
+        std::sort(state.lifts.begin(), state.lifts.end(), [](const auto& a, const auto& b) {
+            return std::make_tuple(a.first.x, a.first.y, a.first.z) < std::make_tuple(b.first.x, b.first.y, b.first.z);
+        });
+        return state;
+    };
+    std::vector<State> history{take()};
+    CItemPistonPlatform* lift = nullptr;
+    CItemPistonPlatform* copy = nullptr;
+    const std::vector<std::function<void()>> steps = {
+        [&] { lift = AddLift(IntVector3D(4, 4, 0)); },
+        [&] { DragHandle(lift->GetStartExtent(), 2); },
+        [&] { DragHandle(lift->GetEndExtent(), 3); },
+        [&] { Place(lift, IntVector3D(6, 3, 0), kEast, kUp); },
+        [&] {
+            copy = dynamic_cast<CItemPistonPlatform*>(Factory().CopyItem(lift));
+            ASSERT_NE(copy, nullptr);
+            Place(copy, IntVector3D(2, 2, 0), kNorth, kUp);
+            copy->OnPlaced();
+            Manager().FlushBatches();
+        },
+        [&] {
+            Manager().RecordAction(new CAddObject(false, lift));
+            Manager().FlushBatches();
+        },
+    };
+    Manager().Clear();
+    for (const auto& step : steps)
+    {
+        step();
+        history.push_back(take());
+    }
+    EXPECT_EQ(history.back().items, 3);
+    ASSERT_EQ(history.back().lifts.size(), 1u);
+    EXPECT_EQ(history.back().lifts[0].second, (Levels{2, 3}));
+    for (size_t i = history.size() - 1; i > 0; --i)
+    {
+        Manager().Undo();
+        EXPECT_TRUE(take() == history[i - 1]) << "undo to step " << i - 1;
+    }
+    for (size_t i = 1; i < history.size(); ++i)
+    {
+        Manager().Redo();
+        EXPECT_TRUE(take() == history[i]) << "redo to step " << i;
+    }
 }
 
 using PistonPlatformFile = ChamberRoundTripTest<PistonPlatform>;
