@@ -269,6 +269,35 @@ TEST_F(PistonPlatform, AHandleWhoseColumnTurnsSolidFallsBackAsOneUndoableMove)
     EXPECT_EQ(start->GetVoxelPosition(), v + kUp);
 }
 
+// An action whose undo and redo re-anchor the item, as chamber edits that
+// are undone or redone do.
+class CReanchorOnReplay : public IEditorAction
+{
+public:
+    explicit CReanchorOnReplay(CEditorItemBase* item) : m_pItem(item) {}
+    void Do() override {}
+    void Undo() override { m_pItem->UpdateAnchorOffset(); }
+    CUtlText GetName() const override { return "CReanchorOnReplay"; }
+    bool HasEffect() const override { return true; }
+    void OnDiscard() override {}
+
+private:
+    CEditorItemBase* m_pItem;
+};
+
+TEST_F(PistonPlatform, NoHandleFallsBackWhileUndoReplays)
+{
+    const IntVector3D v(4, 4, 0);
+    CItemPistonPlatform* lift = AddLift(v);
+    CItemPistonPlatformExtent* start = lift->GetStartExtent();
+    DragHandle(start, 4);
+    Manager().RecordAction(new CReanchorOnReplay(start));
+    Manager().FlushBatches();
+    editorworld::SetSolid(v + kUp * 2, true);
+    Manager().Undo();
+    EXPECT_EQ(start->GetVoxelPosition(), v + kUp * 4) << "its own recorded moves restore it";
+}
+
 TEST_F(PistonPlatform, TheEndHandleFlagNotTheLinkOrderDecidesWhichEndAHandleSets)
 {
     CItemPistonPlatform* lift = AddLift(IntVector3D(4, 4, 0));
@@ -317,6 +346,19 @@ TEST_F(PistonPlatform, HandlesNeverShowErrorsWhileTheLiftShowsBlockedAndGooError
     lift->UpdateErrorState();
     EXPECT_FALSE(lift->HasErrorFlag(ITEM_ERROR_INVALID_POSITION));
     EXPECT_FALSE(lift->HasErrorFlag(ITEM_ERROR_IN_GOO));
+
+    // Drowned: goo over every voxel the lift holds, which a raised lift
+    // holds further up.
+    g_VoxelTestChamber.CellAt(v + kUp).gooState = kGooFilled;
+    lift->UpdateErrorState();
+    EXPECT_TRUE(lift->HasErrorFlag(ITEM_ERROR_IN_GOO));
+    lift->SetExtentLevels(1, 1, false);
+    lift->UpdateErrorState();
+    EXPECT_FALSE(lift->HasErrorFlag(ITEM_ERROR_IN_GOO)) << "the column reaches out of the goo";
+    g_VoxelTestChamber.CellAt(v + kUp * 2).gooState = kGooFilled;
+    g_VoxelTestChamber.CellAt(v + kUp * 3).gooState = kGooFilled;
+    lift->UpdateErrorState();
+    EXPECT_TRUE(lift->HasErrorFlag(ITEM_ERROR_IN_GOO));
 
     for (CItemPistonPlatformExtent* handle : {lift->GetStartExtent(), lift->GetEndExtent()})
     {
