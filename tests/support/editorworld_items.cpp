@@ -291,7 +291,6 @@ void ClearItems()
     g_EditorItemFactory.ClearItemDefinitions();
     InstallItemClasses();
     g_EditorItemFactory.RegisterItemClasses();
-    RegisterHazardExtentDouble();
     g_EditorItemFactory.RegisterItemClass("testitem", &CEditorItemFactory::CreateItemOfClass<CTestItem>);
     g_EditorItemFactory.BuildPropertyTable();
     g_EditorItemFactory.BuildConnectionTypeTable();

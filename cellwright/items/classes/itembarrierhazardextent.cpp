@@ -1,7 +1,80 @@
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/classes/itembarrierhazard.h"
+
 CItemBarrierHazardExtent::CItemBarrierHazardExtent() = default;
 
 // Defined here so that the class's type information lives with the item
 // classes.
 CItemBarrierHazardExtent::~CItemBarrierHazardExtent() = default;
+
+void CItemBarrierHazardExtent::OrientToSurface(const IntVector3D& voxel, const IntVector3D&)
+{
+    if (!m_pHazard)
+        return;
+    const IntVector3D along = m_ForwardVector;
+    const IntVector3D& hazardVoxel = m_pHazard->GetVoxelPosition();
+    const IntVector3D step = (voxel - hazardVoxel).Dot(along) > 0 ? along : -along;
+    // Walk from the emitter so that a wall across the field stops the far
+    // end at the last cell it can reach, however far beyond it was asked.
+    IntVector3D cursor = hazardVoxel;
+    while (cursor.Dot(along) != voxel.Dot(along))
+    {
+        IntVector3D next;
+        if (!FindOpenCellAlongLine(cursor, step, GetRightVector(), next))
+            break;
+        cursor = next;
+    }
+    const bool dragged = m_nSelectionState == kItemSelected &&
+                         (g_InteractionState == INTERACTION_ITEM_DRAG || g_InteractionState == INTERACTION_COPY_DRAG);
+    const IntVector3D& hazardForward = m_pHazard->GetForwardVector();
+    if (dragged && (cursor.Dot(hazardForward) != hazardVoxel.Dot(hazardForward) ||
+                    (cursor - hazardVoxel).Dot(along) < 0))
+        return;
+    m_VoxelPosition = m_VoxelPosition - along * m_VoxelPosition.Dot(along) + along * cursor.Dot(along);
+    m_pHazard->InvalidateOccupiedVoxels();
+}
+
+void CItemBarrierHazardExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
+                                       const IntVector3D& oldAngles, const IntVector3D& newVoxel,
+                                       const QVector3D& newOffset, const IntVector3D& newAngles)
+{
+    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
+    // The hazard owns the field's voxels, which this far end bounds.
+    if (m_pHazard)
+        m_pHazard->InvalidateOccupiedVoxels();
+    UpdateModelPosition();
+}
+
+void CItemBarrierHazardExtent::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
+{
+    CEditorItemBase::AddInputConnection(connection, fromFile);
+    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+        return;
+    m_pHazard = dynamic_cast<CItemBarrierHazard*>(connection->GetSender());
+    UpdateModelPosition();
+}
+
+bool CItemBarrierHazardExtent::IsFullyFormed() { return m_pHazard != nullptr; }
+
+void CItemBarrierHazardExtent::RefreshErrorState()
+{
+    SetErrorFlag(ITEM_ERROR_INVALID_POSITION, false);
+    UpdateModelPosition();
+}
+
+void CItemBarrierHazardExtent::UpdateModelPosition()
+{
+    if (!m_pHazard)
+        return;
+    IntVector3D low, high;
+    const IntVector3D& hazardVoxel = m_pHazard->GetVoxelPosition();
+    m_pHazard->ComputeFieldColumn(hazardVoxel, &low, &high);
+    const IntVector3D along = m_ForwardVector;
+    const float offset = float((m_VoxelPosition - hazardVoxel).Dot(along));
+    const QVector3D middle = (ToQVector3D(low) + ToQVector3D(high)) * 0.5f;
+    m_ModelPosition = middle + ToQVector3D(along) * offset;
+}

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/core/linkseam.h"
 #include "cellwright/items/base/editoritembase.h"
 
 class CItemBarrierHazard;
@@ -17,18 +16,22 @@ public:
     // Slides along the far end's own forward axis from the hazard's voxel
     // towards the voxel, stopping in front of an obstruction; the normal is
     // not used. Nothing without a hazard.
-    void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override CW_LINK_SEAM;
+    void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
     // A recorded move of the far end, done or undone, reshapes its hazard's
     // field.
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset,
-                 const IntVector3D& newAngles) override CW_LINK_SEAM;
+                 const IntVector3D& newAngles) override;
     // A link from a hazard makes the sender this far end's hazard.
-    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override CW_LINK_SEAM;
+    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
+    // A far end is whole only while its hazard is linked.
+    bool IsFullyFormed() override;
+    // Never shows an error: it only marks where the field ends.
+    void RefreshErrorState() override;
 
     // Recomputes the field centre from the hazard's column and this far
     // end's place along the field.
-    void UpdateModelPosition() CW_LINK_SEAM;
+    void UpdateModelPosition();
 
     CItemBarrierHazard* GetHazard() const { return m_pHazard; }
     // In voxel units, corner-based.

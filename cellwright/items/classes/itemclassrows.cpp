@@ -6,6 +6,7 @@
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierextent.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
+#include "cellwright/items/classes/itembarrierhazardextent.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
 
@@ -13,6 +14,8 @@ void AddItemClassRows(CEditorItemFactory& factory)
 {
     factory.RegisterItemClass("itemangledpanel", &CEditorItemFactory::CreateItemOfClass<CItemAngledPanel>);
     factory.RegisterItemClass("itembarrierhazard", &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazard>);
+    factory.RegisterItemClass("itembarrierhazardextent",
+                              &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazardExtent>);
     factory.RegisterItemClass("itembarrier", &CEditorItemFactory::CreateItemOfClass<CItemBarrierAnchor>);
     factory.RegisterItemClass("itembarrierextent", &CEditorItemFactory::CreateItemOfClass<CItemBarrierExtent>);
     factory.RegisterItemClass("itempistonplatform", &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatform>);

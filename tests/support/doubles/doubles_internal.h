@@ -19,7 +19,6 @@ void ResetUIPointer();
 // one gets index nextIndex.
 void RestartTextureRegistration(int nextIndex);
 // Registers the far-end double under the far end's class name.
-void RegisterHazardExtentDouble();
 // Forgets the arc heights the catapults were given.
 void ClearCatapultHeights();
 

@@ -15,6 +15,7 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -327,6 +328,42 @@ TEST_F(HazardBarrier, AWallBetweenStopsAFarEndInFrontOfIt)
     hazard->ComputeExtentDistances(&distanceA, &distanceB, hazard->GetVoxelPosition());
     EXPECT_EQ(distanceA, 1);
     EXPECT_EQ(distanceB, 1);
+}
+
+TEST_F(HazardBarrier, AFarEndSlidesAlongTheFieldUpToAWallAndOnlyAheadOfTheEmitterWhileDragged)
+{
+    CItemBarrierHazard* hazard = NewHazard(IntVector3D(2, 1, 0));
+    CItemBarrierHazardExtent* farEnd = hazard->GetExtentB();
+    ASSERT_NE(farEnd, nullptr);
+    EXPECT_TRUE(farEnd->IsFullyFormed());
+    for (int z = 0; z < 4; ++z)
+        editorworld::SetSolid(IntVector3D(2, 4, z), true);
+
+    // Asked beyond the wall, it stops at the last cell in front of it; only
+    // its place along the field changes.
+    farEnd->OrientToSurface(IntVector3D(7, 5, 3), IntVector3D(0, 0, 0));
+    EXPECT_EQ(farEnd->GetVoxelPosition(), IntVector3D(2, 3, 0));
+
+    // Behind the emitter: refused while the far end is dragged, taken outside
+    // a drag.
+    const int interaction = g_InteractionState;
+    farEnd->SetSelectionState(kItemSelected);
+    for (const int drag : {INTERACTION_ITEM_DRAG, INTERACTION_COPY_DRAG})
+    {
+        g_InteractionState = drag;
+        farEnd->OrientToSurface(IntVector3D(2, 0, 0), IntVector3D(0, 0, 0));
+        EXPECT_EQ(farEnd->GetVoxelPosition(), IntVector3D(2, 3, 0)) << drag;
+    }
+    g_InteractionState = INTERACTION_IDLE;
+    farEnd->OrientToSurface(IntVector3D(2, 0, 0), IntVector3D(0, 0, 0));
+    EXPECT_EQ(farEnd->GetVoxelPosition(), IntVector3D(2, 0, 0));
+    g_InteractionState = interaction;
+
+    // It never shows an error, wherever it stands, and a refresh carries its
+    // model position to where it now is along the field.
+    farEnd->RefreshErrorState();
+    EXPECT_EQ(farEnd->GetErrorFlags(), 0);
+    EXPECT_NEAR(farEnd->GetModelPosition().y, 0.0f, 1e-6f);
 }
 
 TEST_F(HazardBarrier, AHandleTurnTurnsTheFieldAndItsFarEndsWithIt)
