@@ -1,8 +1,12 @@
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 
+#include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
+#include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 
 CItemBarrierHazardExtent::CItemBarrierHazardExtent() = default;
@@ -64,6 +68,35 @@ void CItemBarrierHazardExtent::RefreshErrorState()
 {
     SetErrorFlag(ITEM_ERROR_INVALID_POSITION, false);
     UpdateModelPosition();
+}
+
+void CItemBarrierHazardExtent::UpdateAnchorOffset()
+{
+    CEditorItemBase::UpdateAnchorOffset();
+    UpdateModelPosition();
+    // Undo and redo put the far end back through its own recorded moves.
+    if (CEditorActionManager::GetInstance()->IsBusy())
+        return;
+    CMoveObject* move = new CMoveObject(this, true);
+    OrientToSurface(m_VoxelPosition, IntVector3D());
+    move->CaptureEnd();
+    CEditorActionManager::GetInstance()->RecordAction(move);
+}
+
+void CItemBarrierHazardExtent::OnDragStart()
+{
+    const int face = OrientationFromNormal(m_UpVector);
+    g_VoxelTestChamber.SetSelectionWithUndo(m_VoxelPosition, face, m_VoxelPosition, face);
+}
+
+void CItemBarrierHazardExtent::OnPlaced()
+{
+    if (!m_pHazard)
+        return;
+    g_EditorItemFactory.SelectItem(m_pHazard);
+    const IntVector3D& voxel = m_pHazard->GetVoxelPosition();
+    const int face = OrientationFromNormal(m_pHazard->GetUpVector());
+    g_VoxelTestChamber.SetSelectionWithUndo(voxel, face, voxel, face);
 }
 
 void CItemBarrierHazardExtent::UpdateModelPosition()

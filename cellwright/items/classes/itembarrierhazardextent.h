@@ -28,6 +28,13 @@ public:
     bool IsFullyFormed() override;
     // Never shows an error: it only marks where the field ends.
     void RefreshErrorState() override;
+    // Re-slides the far end onto a place it can reach, recorded, once the
+    // walls under the field changed.
+    void UpdateAnchorOffset() override;
+    // Dragging starts with the chamber selection on the far end's own face.
+    void OnDragStart() override;
+    // A dropped far end leaves the whole field selected through its hazard.
+    void OnPlaced() override;
 
     // Recomputes the field centre from the hazard's column and this far
     // end's place along the field.

@@ -366,6 +366,27 @@ TEST_F(HazardBarrier, AFarEndSlidesAlongTheFieldUpToAWallAndOnlyAheadOfTheEmitte
     EXPECT_NEAR(farEnd->GetModelPosition().y, 0.0f, 1e-6f);
 }
 
+TEST_F(HazardBarrier, ADroppedFarEndSelectsItsFieldAndAWallBuiltLaterPullsItBackUndoably)
+{
+    CItemBarrierHazard* hazard = NewHazard(IntVector3D(2, 1, 0));
+    CItemBarrierHazardExtent* farEnd = hazard->GetExtentB();
+    ASSERT_NE(farEnd, nullptr);
+    Drag(farEnd, IntVector3D(2, 4, 0));
+    EXPECT_EQ(farEnd->GetVoxelPosition(), IntVector3D(2, 4, 0));
+    EXPECT_EQ(Factory().GetSelectedItem(), hazard);
+    EXPECT_EQ(g_VoxelTestChamber.GetSelection().GetMins(), hazard->GetVoxelPosition());
+    EXPECT_EQ(g_VoxelTestChamber.GetSelection().GetMaxs(), hazard->GetVoxelPosition());
+
+    for (int z = 0; z < 4; ++z)
+        editorworld::SetSolid(IntVector3D(2, 3, z), true);
+    farEnd->UpdateAnchorOffset();
+    Actions().FlushBatches();
+    EXPECT_EQ(farEnd->GetVoxelPosition(), IntVector3D(2, 2, 0));
+    Actions().Undo();
+    EXPECT_EQ(farEnd->GetVoxelPosition(), IntVector3D(2, 4, 0));
+    EXPECT_EQ(farEnd->GetErrorFlags(), 0);
+}
+
 TEST_F(HazardBarrier, AHandleTurnTurnsTheFieldAndItsFarEndsWithIt)
 {
     CItemBarrierHazard* hazard = NewHazard(IntVector3D(3, 2, 0));
