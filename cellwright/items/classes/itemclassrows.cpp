@@ -9,6 +9,8 @@
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
+#include "cellwright/items/classes/itemrailplatform.h"
+#include "cellwright/items/classes/itemrailplatformextent.h"
 
 void AddItemClassRows(CEditorItemFactory& factory)
 {
@@ -21,6 +23,9 @@ void AddItemClassRows(CEditorItemFactory& factory)
     factory.RegisterItemClass("itempistonplatform", &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatform>);
     factory.RegisterItemClass("itempistonplatformextent",
                               &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatformExtent>);
+    factory.RegisterItemClass("itemrailplatform", &CEditorItemFactory::CreateItemOfClass<CItemRailPlatform>);
+    factory.RegisterItemClass("itemrailplatformextent",
+                              &CEditorItemFactory::CreateItemOfClass<CItemRailPlatformExtent>);
 }
 
 void InstallItemClasses()

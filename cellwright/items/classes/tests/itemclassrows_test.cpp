@@ -12,6 +12,8 @@
 #include "cellwright/items/classes/itemclassrows.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
+#include "cellwright/items/classes/itemrailplatform.h"
+#include "cellwright/items/classes/itemrailplatformextent.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -33,7 +35,7 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     InstallItemClasses();
     CEditorItemFactory factory;
     factory.RegisterItemClasses();
-    EXPECT_EQ(factory.GetItemClassCount(), 8);
+    EXPECT_EQ(factory.GetItemClassCount(), 10);
     EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
     EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
@@ -42,6 +44,8 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     EXPECT_TRUE(CreatesClass<CItemBarrierExtent>(factory, "ItemBarrierExtent"));
     EXPECT_TRUE(CreatesClass<CItemPistonPlatform>(factory, "ItemPistonPlatform"));
     EXPECT_TRUE(CreatesClass<CItemPistonPlatformExtent>(factory, "ItemPistonPlatformExtent"));
+    EXPECT_TRUE(CreatesClass<CItemRailPlatform>(factory, "ItemRailPlatform"));
+    EXPECT_TRUE(CreatesClass<CItemRailPlatformExtent>(factory, "ItemRailPlatformExtent"));
 }
 
 TEST_F(ItemClassRows, WithoutInstalledRowsOnlyTheBaseIsRegistered)

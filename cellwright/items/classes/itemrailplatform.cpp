@@ -1,0 +1,391 @@
+#include "cellwright/items/classes/itemrailplatform.h"
+
+#include <cstring>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/editorvector.h"
+#include "cellwright/core/itemvoxel.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/classes/itemrailplatformextent.h"
+#include "foundation/strtools.h"
+
+namespace {
+
+const char* const kExtentType = "ITEM_RAIL_PLATFORM_EXTENT";
+constexpr int kDegreesPerQuarterTurn = 90;
+constexpr int kHandleStepsPerQuarterTurn = 9;
+constexpr float kMapUnitsPerVoxel = 128.0f;
+// Every collision class except antlines, which may cross the rail.
+constexpr int kCollideAllButAntlines = ~COLLIDE_ANTLINES;
+
+void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+IntVector3D SignOf(const IntVector3D& v) { return IntVector3D(Sign(v.x), Sign(v.y), Sign(v.z)); }
+
+int AxesDiffering(const IntVector3D& a, const IntVector3D& b)
+{
+    return int(a.x != b.x) + int(a.y != b.y) + int(a.z != b.z);
+}
+
+CUtlText FormatFloat(float value)
+{
+    // "%g" of a negative zero would print "-0".
+    return CUtlText(CFmtStrN<32>("%g", value == 0.0f ? 0.0f : value).Get());
+}
+
+const char* TravelDirectionText(const IntVector3D& forward, const IntVector3D& right, const IntVector3D& travel)
+{
+    const int alongForward = forward.Dot(travel);
+    if (alongForward == 1)
+        return "0 0 0";
+    if (alongForward == -1)
+        return "0 180 0";
+    return right.Dot(travel) == 1 ? "0 270 0" : "0 90 0";
+}
+
+}  // namespace
+
+// ---- Handles and distances ------------------------------------------------------------------
+
+bool CItemRailPlatform::IsComplete() const
+{
+    for (const CItemRailPlatformExtent* extent : m_pExtents)
+        if (!extent || extent->IsDeleted())
+            return false;
+    return true;
+}
+
+IntVector3D CItemRailPlatform::GetTravelAxis() const
+{
+    if (!IsComplete())
+        return IntVector3D();
+    for (const CItemRailPlatformExtent* extent : m_pExtents)
+        if (extent->GetVoxelPosition() != m_VoxelPosition)
+            return SignOf(extent->GetVoxelPosition() - m_VoxelPosition);
+    return IntVector3D();
+}
+
+bool CItemRailPlatform::IsAnyPartSelected() const
+{
+    if (m_nSelectionState == kItemSelected)
+        return true;
+    if (!IsComplete())
+        return false;
+    for (const CItemRailPlatformExtent* extent : m_pExtents)
+        if (extent->GetSelectionState() == kItemSelected)
+            return true;
+    return false;
+}
+
+void CItemRailPlatform::ComputeExtentDistances(int distances[kExtentCount], const IntVector3D& voxel) const
+{
+    if (!IsComplete())
+        return;
+    for (int i = 0; i < kExtentCount; ++i)
+        distances[i] = (m_pExtents[i]->GetVoxelPosition() - voxel).Dot(m_pExtents[i]->GetForwardVector());
+}
+
+void CItemRailPlatform::SetExtentDistances(const int distances[kExtentCount], bool recordUndo)
+{
+    if (IsComplete())
+    {
+        for (int i = 0; i < kExtentCount; ++i)
+        {
+            CItemRailPlatformExtent* extent = m_pExtents[i];
+            CMoveObject* move = recordUndo ? new CMoveObject(extent, false) : nullptr;
+            extent->SetAngles(m_Angles);
+            extent->RotateAboutUp(i * kDegreesPerQuarterTurn);
+            extent->OrientToSurface(m_VoxelPosition + extent->GetForwardVector() * distances[i], m_UpVector);
+            if (move)
+            {
+                move->CaptureEnd();
+                Record(move);
+            }
+        }
+    }
+    InvalidateOccupiedVoxels();
+}
+
+void CItemRailPlatform::GetRailEnds(IntVector3D& low, IntVector3D& high) const
+{
+    if (!IsComplete())
+        return;
+    for (int i = 0; i < kExtentCount; ++i)
+    {
+        if (m_nSavedDistances[i] == 0)
+            continue;
+        const IntVector3D& end = m_pExtents[i]->GetVoxelPosition();
+        const IntVector3D& opposite = m_pExtents[(i + 2) % kExtentCount]->GetVoxelPosition();
+        // Only handles placed by their own walks are sure to lie on one line;
+        // ends apart on two axes (as a chamber file may hold them) would make
+        // the rail walks run forever, so they count as no rail.
+        if (AxesDiffering(end, opposite) > 1)
+        {
+            low = end;
+            high = end;
+            return;
+        }
+        low = IntVector3DMin(end, opposite);
+        high = IntVector3DMax(end, opposite);
+        return;
+    }
+}
+
+bool CItemRailPlatform::HasRun(const CItemRailPlatformExtent* extent) const
+{
+    const IntVector3D offset = extent->GetVoxelPosition() - m_VoxelPosition;
+    const IntVector3D& forward = extent->GetForwardVector();
+    return offset.Dot(forward) > 0 && offset == forward * offset.Dot(forward);
+}
+
+bool CItemRailPlatform::IsFullyFormed()
+{
+    for (const CItemRailPlatformExtent* extent : m_pExtents)
+        if (!extent)
+            return false;
+    return true;
+}
+
+void CItemRailPlatform::CreateLinkedItems()
+{
+    for (int i = 0; i < kExtentCount; ++i)
+    {
+        CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(kExtentType, m_VoxelPosition, IntVector3D());
+        CItemRailPlatformExtent* extent = dynamic_cast<CItemRailPlatformExtent*>(item);
+        if (!extent)
+        {
+            // Without four handles the platform is not fully formed, which
+            // loading and copying clean up.
+            if (item)
+                g_EditorItemFactory.DeleteItem(item, true);
+            LogItemMessage({"Rail platform cannot create its handle", kExtentType, "; it stays incomplete"});
+            return;
+        }
+        extent->SetAngles(m_Angles);
+        extent->RotateAboutUp(i * kDegreesPerQuarterTurn);
+        CAddObject* addition = new CAddObject(true, extent);
+        CEditorItemConnection* link =
+            g_EditorItemFactory.CreateConnection(this, extent, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
+        Record(addition);
+        Record(new CPlaceConnection(link, true));
+    }
+}
+
+void CItemRailPlatform::AddOutputConnection(CEditorItemConnection* connection)
+{
+    CEditorItemBase::AddOutputConnection(connection);
+    if (connection->GetType() == CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+    {
+        CItemRailPlatformExtent* extent = dynamic_cast<CItemRailPlatformExtent*>(connection->GetReceiver());
+        if (!extent)
+        {
+            const CUtlText type = connection->GetReceiver()->GetTypeName();
+            LogItemMessage({"Rail platform ignores its connection to", type.Text(), ": that is not a rail handle"});
+        }
+        else
+        {
+            // The arrival order gives each handle its quarter turn.
+            for (CItemRailPlatformExtent*& slot : m_pExtents)
+                if (!slot)
+                {
+                    slot = extent;
+                    break;
+                }
+        }
+        if (IsComplete())
+            SaveExtentDistances();
+    }
+    InvalidateOccupiedVoxels();
+}
+
+// ---- Moving, turning, copying and deleting --------------------------------------------------
+
+void CItemRailPlatform::OnDragStart()
+{
+    CEditorItemBase::OnDragStart();
+    m_bDragging = true;
+    SaveExtentDistances();
+}
+
+void CItemRailPlatform::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
+                                const IntVector3D& oldAngles, const IntVector3D& newVoxel,
+                                const QVector3D& newOffset, const IntVector3D& newAngles)
+{
+    // While dragged, the distances from the drag's start survive positions
+    // where walls squeezed the rail.
+    int distances[kExtentCount];
+    std::memcpy(distances, m_nSavedDistances, sizeof distances);
+    if (!m_bDragging)
+        ComputeExtentDistances(distances, oldVoxel);
+    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
+    // During undo and redo the handles' own recorded moves put them back.
+    if (!CEditorActionManager::GetInstance()->IsBusy())
+        SetExtentDistances(distances, true);
+}
+
+void CItemRailPlatform::OnPlaced()
+{
+    CEditorItemBase::OnPlaced();
+    m_bDragging = false;
+}
+
+void CItemRailPlatform::SetHandlePosition(int index)
+{
+    if (index % kHandleStepsPerQuarterTurn != 0)
+        return;
+    SaveExtentDistances();
+    CEditorItemBase::SetHandlePosition(index);
+    const int turns = index / kHandleStepsPerQuarterTurn;
+    int rotated[kExtentCount];
+    for (int i = 0; i < kExtentCount; ++i)
+        rotated[i] = m_nSavedDistances[(((turns + i) % kExtentCount) + kExtentCount) % kExtentCount];
+    std::memcpy(m_nSavedDistances, rotated, sizeof rotated);
+    if (!CEditorActionManager::GetInstance()->IsBusy())
+        SetExtentDistances(m_nSavedDistances, true);
+}
+
+void CItemRailPlatform::OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue)
+{
+    CEditorItemBase::OnPropertyChanged(property, oldValue, newValue);
+    if (property != ITEM_PROPERTY_RAIL_OSCILLATE || std::strcmp(oldValue.Text(), "1") != 0 ||
+        std::strcmp(newValue.Text(), "0") != 0)
+        return;
+    // A one-way platform has no use for a rail on both sides: it collapses.
+    for (int& distance : m_nSavedDistances)
+        distance = 0;
+    SetExtentDistances(m_nSavedDistances, true);
+}
+
+void CItemRailPlatform::CopyStateFrom(CEditorItemBase* source)
+{
+    CEditorItemBase::CopyStateFrom(source);
+    const CItemRailPlatform* original = dynamic_cast<const CItemRailPlatform*>(source);
+    if (!original)
+        return;
+    original->ComputeExtentDistances(m_nSavedDistances, original->GetVoxelPosition());
+    SetExtentDistances(m_nSavedDistances, false);
+}
+
+void CItemRailPlatform::OnDeleted()
+{
+    CEditorItemBase::OnDeleted();
+    for (CItemRailPlatformExtent* extent : m_pExtents)
+        if (extent)
+            Record(new CAddObject(false, extent));
+}
+
+// ---- Errors and occupied voxels -------------------------------------------------------------
+
+bool CItemRailPlatform::IsSubmergedInGoo()
+{
+    const CUtlDynArray<ItemVoxel_t>& voxels = GetOccupiedVoxels();
+    for (int i = 0; i < voxels.Count(); ++i)
+        if (!voxels[i].embedded && !g_VoxelTestChamber.IsGoo(voxels[i].position + IntVector3D(0, 0, 1)))
+            return false;
+    return true;
+}
+
+void CItemRailPlatform::UpdateErrorState()
+{
+    CEditorItemBase::UpdateErrorState();
+    bool hasStandardInput = false;
+    const CUtlDynArray<CEditorItemConnection*>& inputs = GetInputConnections();
+    for (int i = 0; i < inputs.Count(); ++i)
+        hasStandardInput = hasStandardInput || inputs[i]->GetType() == CONNECTION_STANDARD;
+    // Without an input a platform that neither oscillates nor starts active never moves.
+    if (!hasStandardInput && (std::strcmp(GetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE).Text(), "0") == 0 ||
+                              std::strcmp(GetPropertyValue(ITEM_PROPERTY_RAIL_START_ACTIVE).Text(), "0") == 0))
+        SetErrorFlag(ITEM_ERROR_UNPOWERED, true);
+    SetErrorFlag(ITEM_ERROR_IN_GOO, IsSubmergedInGoo());
+}
+
+namespace {
+
+void AddRailVoxelRecords(CUtlDynArray<ItemVoxel_t>& voxels, const IntVector3D& voxel, const IntVector3D& up,
+                         bool anchor)
+{
+    ItemVoxel_t whole;
+    whole.position = voxel;
+    whole.anchor = anchor;
+    whole.embedded = false;
+    whole.collideType = kCollideAllButAntlines;
+    whole.collideAgainst = kCollideAllButAntlines;
+    voxels.AddToTail(whole);
+
+    ItemVoxel_t behind;
+    behind.position = voxel - up;
+    behind.anchor = false;
+    behind.embedded = true;
+    behind.collideType = COLLIDE_EVERYTHING;
+    behind.collideAgainst = COLLIDE_EVERYTHING;
+    voxels.AddToTail(behind);
+
+    // Antlines may not run under the rail.
+    ItemVoxel_t surface;
+    surface.position = voxel;
+    surface.AddFaceGrid(up);
+    surface.anchor = false;
+    surface.embedded = false;
+    surface.collideType = COLLIDE_NOTHING;
+    surface.collideAgainst = COLLIDE_ANTLINES;
+    voxels.AddToTail(surface);
+}
+
+}  // namespace
+
+void CItemRailPlatform::RefreshOccupiedVoxels()
+{
+    CUtlDynArray<ItemVoxel_t> voxels;
+    AddRailVoxelRecords(voxels, m_VoxelPosition, m_UpVector, true);
+    if (IsComplete())
+        for (const CItemRailPlatformExtent* extent : m_pExtents)
+        {
+            if (!HasRun(extent))
+                continue;
+            for (IntVector3D v = extent->GetVoxelPosition(); v != m_VoxelPosition; v = v - extent->GetForwardVector())
+                AddRailVoxelRecords(voxels, v, m_UpVector, false);
+        }
+    SetOccupiedVoxels(voxels);
+}
+
+// ---- Export ---------------------------------------------------------------------------------
+
+void CItemRailPlatform::PrepareForExport()
+{
+    SaveExtentDistances();
+    IntVector3D low;
+    IntVector3D high;
+    GetRailEnds(low, high);
+    if (low == high)
+        return;
+    const IntVector3D step = SignOf(high - low);
+    int count = 0;
+    int platformIndex = 0;
+    for (IntVector3D v = low;; v = v + step)
+    {
+        if (v == m_VoxelPosition)
+            platformIndex = count;
+        ++count;
+        if (v == high)
+            break;
+    }
+    const int length = count - 1;
+    float start = float(platformIndex) / float(length);
+    const bool reversed = start >= 0.5f;
+    if (reversed)
+        start = 1.0f - start;
+    const IntVector3D travel = reversed ? SignOf(low - high) : step;
+    SetPropertyValue(ITEM_PROPERTY_RAIL_STARTING_POSITION, FormatFloat(start), true);
+    SetPropertyValue(ITEM_PROPERTY_RAIL_TRAVEL_DISTANCE, FormatFloat(float(length) * kMapUnitsPerVoxel), true);
+    SetPropertyValue(ITEM_PROPERTY_RAIL_TRAVEL_DIRECTION,
+                     CUtlText(TravelDirectionText(m_ForwardVector, GetRightVector(), travel)), true);
+}
+
+bool CItemRailPlatform::AlwaysDrawModel() { return IsComplete() && IsAnyPartSelected(); }

@@ -1,0 +1,63 @@
+// The rail platform: a lift that slides along a straight rail laid on the
+// surface it is mounted on. Four handles, one per direction of the mounting
+// plane, set the rail; each handle's distance is counted in whole voxels
+// from the platform along that handle's own forward vector.
+#pragma once
+
+#include "cellwright/items/base/editoritembase.h"
+
+class CItemRailPlatformExtent;
+
+class CItemRailPlatform : public CEditorItemBase
+{
+public:
+    static constexpr int kExtentCount = 4;
+
+    void AddOutputConnection(CEditorItemConnection* connection) override;
+    void UpdateErrorState() override;
+    bool IsFullyFormed() override;
+    void OnDeleted() override;
+    void OnDragStart() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
+    void PrepareForExport() override;
+    void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
+    void SetHandlePosition(int index) override;
+    void CreateLinkedItems() override;
+    void CopyStateFrom(CEditorItemBase* source) override;
+    void RefreshOccupiedVoxels() override;
+    bool AlwaysDrawModel() override;
+
+    // All four handles are linked and none is deleted.
+    bool IsComplete() const;
+    // The sign vector from the platform to the first handle pulled out; zero
+    // without one or while incomplete.
+    IntVector3D GetTravelAxis() const;
+    // The platform or, once complete, one of its handles is selected.
+    bool IsAnyPartSelected() const;
+    // Each handle's distance from voxel along its forward; untouched while
+    // incomplete.
+    void ComputeExtentDistances(int distances[kExtentCount], const IntVector3D& voxel) const;
+    // Re-places the handles around the platform at those distances (each
+    // clamps its own target), as recorded moves when asked.
+    void SetExtentDistances(const int distances[kExtentCount], bool recordUndo);
+    // The two ends of the rail, from the first handle with a saved distance
+    // and the one opposite it. Untouched when no handle is pulled out; ends
+    // that differ on more than one axis are no rail and come back equal.
+    void GetRailEnds(IntVector3D& low, IntVector3D& high) const;
+
+    CItemRailPlatformExtent* GetExtent(int index) const { return m_pExtents[index]; }
+
+private:
+    void SaveExtentDistances() { ComputeExtentDistances(m_nSavedDistances, m_VoxelPosition); }
+    // Whether an extent lies on its own forward line at a distance of 1 or
+    // more, so that its run back to the platform is a straight one.
+    bool HasRun(const CItemRailPlatformExtent* extent) const;
+    // Every open voxel of the platform and its rail has goo right above it.
+    bool IsSubmergedInGoo();
+
+    CItemRailPlatformExtent* m_pExtents[kExtentCount] = {};
+    int m_nSavedDistances[kExtentCount] = {};
+    bool m_bDragging = false;
+};

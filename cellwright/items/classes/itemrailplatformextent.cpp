@@ -1,0 +1,107 @@
+#include "cellwright/items/classes/itemrailplatformextent.h"
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/classes/itemrailplatform.h"
+
+namespace {
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+}  // namespace
+
+void CItemRailPlatformExtent::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
+{
+    CEditorItemBase::AddInputConnection(connection, fromFile);
+    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+        return;
+    CItemRailPlatform* platform = dynamic_cast<CItemRailPlatform*>(connection->GetSender());
+    if (!platform)
+    {
+        // Barriers and lifts link their handles with the same connection type.
+        const CUtlText type = connection->GetSender()->GetTypeName();
+        LogItemMessage({"Rail handle ignores its connection from", type.Text(), ": that is not a rail platform"});
+        return;
+    }
+    m_pPlatform = platform;
+}
+
+bool CItemRailPlatformExtent::IsFullyFormed() { return m_pPlatform != nullptr; }
+
+void CItemRailPlatformExtent::OrientToSurface(const IntVector3D& voxel, const IntVector3D& /*normal*/)
+{
+    if (!m_pPlatform)
+        return;
+    const IntVector3D& base = m_pPlatform->GetVoxelPosition();
+    const IntVector3D offset = voxel - base;
+    if (offset.Dot(m_UpVector) != 0 || offset.Dot(GetRightVector()) != 0 || offset.Dot(m_ForwardVector) < 0)
+        return;
+    IntVector3D reached = base;
+    if (offset != IntVector3D())
+    {
+        const IntVector3D step(Sign(offset.x), Sign(offset.y), Sign(offset.z));
+        // The rail needs free room and the mounting surface under every voxel.
+        for (IntVector3D next = base + step;; next = next + step)
+        {
+            if (g_VoxelTestChamber.IsSolid(next) || !g_VoxelTestChamber.IsSolid(next - m_UpVector))
+                break;
+            reached = next;
+            if (next == voxel)
+                break;
+        }
+    }
+    // Set directly: whoever moved the handle refreshes the platform's voxels.
+    m_VoxelPosition = reached;
+}
+
+void CItemRailPlatformExtent::UpdateAnchorOffset()
+{
+    CEditorItemBase::UpdateAnchorOffset();
+    // Undo and redo put handles back through their own recorded moves.
+    if (CEditorActionManager::GetInstance()->IsBusy())
+        return;
+    CMoveObject* move = new CMoveObject(this, true);
+    OrientToSurface(m_VoxelPosition, IntVector3D());
+    move->CaptureEnd();
+    CEditorActionManager::GetInstance()->RecordAction(move);
+}
+
+void CItemRailPlatformExtent::UpdateErrorState()
+{
+    CEditorItemBase::UpdateErrorState();
+    // A handle never shows an attachment or goo error of its own.
+    SetErrorFlag(ITEM_ERROR_INVALID_POSITION, false);
+    SetErrorFlag(ITEM_ERROR_IN_GOO, false);
+}
+
+void CItemRailPlatformExtent::OnDragStart()
+{
+    const int face = OrientationFromNormal(m_UpVector);
+    g_VoxelTestChamber.SetSelectionWithUndo(m_VoxelPosition, face, m_VoxelPosition, face);
+}
+
+void CItemRailPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
+                                      const IntVector3D& oldAngles, const IntVector3D& newVoxel,
+                                      const QVector3D& newOffset, const IntVector3D& newAngles)
+{
+    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
+    // The platform reserves the rail up to its handles.
+    if (m_pPlatform)
+        m_pPlatform->InvalidateOccupiedVoxels();
+}
+
+void CItemRailPlatformExtent::OnPlaced()
+{
+    if (!m_pPlatform)
+        return;
+    // Letting go of a handle leaves the platform selected.
+    g_EditorItemFactory.SelectItem(m_pPlatform);
+    const IntVector3D& voxel = m_pPlatform->GetVoxelPosition();
+    const int face = OrientationFromNormal(m_pPlatform->GetUpVector());
+    g_VoxelTestChamber.SetSelectionWithUndo(voxel, face, voxel, face);
+}

@@ -1,0 +1,27 @@
+// One of the four handles that set a rail platform's rail. It moves only
+// outward along its own forward vector, over free voxels that still have the
+// mounting surface behind them.
+#pragma once
+
+#include "cellwright/items/base/editoritembase.h"
+
+class CItemRailPlatform;
+
+class CItemRailPlatformExtent : public CEditorItemBase
+{
+public:
+    void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
+    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
+    void UpdateErrorState() override;
+    bool IsFullyFormed() override;
+    void UpdateAnchorOffset() override;
+    void OnDragStart() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
+
+    CItemRailPlatform* GetPlatform() const { return m_pPlatform; }
+
+private:
+    CItemRailPlatform* m_pPlatform = nullptr;
+};

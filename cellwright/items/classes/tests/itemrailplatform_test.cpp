@@ -1,0 +1,289 @@
+// The rail platform and its four handles over the project's item
+// definitions, driven through recorded moves as the viewport drives them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxentity.h"
+#include "cellwright/export/tests/exporttestutil.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/base/tests/itemtestutil.h"
+#include "cellwright/items/classes/itemrailplatform.h"
+#include "cellwright/items/classes/itemrailplatformextent.h"
+#include "foundation/tests/gamefolder.h"
+#include "tests/support/editorworld.h"
+#include "tests/support/fixturefile.h"
+
+namespace {
+
+CEditorActionManager& Manager() { return *CEditorActionManager::GetInstance(); }
+CEditorItemFactory& Factory() { return g_EditorItemFactory; }
+
+const IntVector3D kUp(0, 0, 1);
+const IntVector3D kEast(1, 0, 0);
+const IntVector3D kNorth(0, 1, 0);
+
+using Distances = std::array<int, CItemRailPlatform::kExtentCount>;
+
+// Sets an item's voxel and angles as an undoable move, as a drop or a
+// chamber file would, with no placement rule applied.
+void Place(CEditorItemBase* item, const IntVector3D& voxel, const IntVector3D& forward, const IntVector3D& up)
+{
+    IntVector3D angles;
+    IntAxesToAngles(forward, up, angles);
+    CMoveObject* move = new CMoveObject(item, true);
+    move->SetEndState(voxel, QVector3D(), angles);
+    Manager().RecordAction(move);
+    Manager().FlushBatches();
+}
+
+// The viewport's drag of a handle onto a voxel.
+void DragTo(CEditorItemBase* item, const IntVector3D& voxel)
+{
+    CMoveObject* move = new CMoveObject(item, true);
+    item->PlaceOnSurface(voxel, item->GetUpVector());
+    move->CaptureEnd();
+    Manager().RecordAction(move);
+    Manager().FlushBatches();
+}
+
+Distances DistancesOf(const CItemRailPlatform* platform)
+{
+    Distances distances{-99, -99, -99, -99};
+    platform->ComputeExtentDistances(distances.data(), platform->GetVoxelPosition());
+    return distances;
+}
+
+class RailPlatform : public FreshExportIdsTest<EditorWorldTest>
+{
+protected:
+    void SetUp() override
+    {
+        FreshExportIdsTest<EditorWorldTest>::SetUp();
+        // A floor slab at z 0 to lay rails on.
+        editorworld::ResetChamber(IntVector3D(10, 10, 6));
+        for (int x = 0; x < 10; ++x)
+            for (int y = 0; y < 10; ++y)
+                editorworld::SetSolid(IntVector3D(x, y, 0), true);
+        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
+        keeltest::ClearLog();
+    }
+
+    CItemRailPlatform* AddPlatform(const IntVector3D& voxel, const IntVector3D& forward = kNorth)
+    {
+        CEditorItemBase* item =
+            Factory().CreateItemFromPalette(Factory().FindItemDefinitionIndex("ITEM_RAIL_PLATFORM"), 0, voxel);
+        auto* platform = dynamic_cast<CItemRailPlatform*>(item);
+        EXPECT_NE(platform, nullptr);
+        Manager().RecordAction(new CAddObject(true, platform));
+        Place(platform, voxel, forward, kUp);
+        platform->SetPlaced(true);
+        Manager().FlushBatches();
+        return platform;
+    }
+
+    // The handle of the platform whose forward points that way.
+    static CItemRailPlatformExtent* HandleToward(const CItemRailPlatform* platform, const IntVector3D& direction)
+    {
+        for (int i = 0; i < CItemRailPlatform::kExtentCount; ++i)
+            if (platform->GetExtent(i)->GetForwardVector() == direction)
+                return platform->GetExtent(i);
+        ADD_FAILURE() << "no handle toward that direction";
+        return nullptr;
+    }
+
+    struct Exported
+    {
+        std::string start, distance, direction;
+    };
+    static Exported Export(CItemRailPlatform* platform)
+    {
+        platform->PrepareForExport();
+        return {platform->GetPropertyValue(ITEM_PROPERTY_RAIL_STARTING_POSITION).Text(),
+                platform->GetPropertyValue(ITEM_PROPERTY_RAIL_TRAVEL_DISTANCE).Text(),
+                platform->GetPropertyValue(ITEM_PROPERTY_RAIL_TRAVEL_DIRECTION).Text()};
+    }
+};
+
+TEST_F(RailPlatform, ANewPlatformHasFourQuarterTurnedHandlesOnItsVoxelAndNoRail)
+{
+    const IntVector3D v(4, 4, 1);
+    CItemRailPlatform* platform = AddPlatform(v);
+    EXPECT_EQ(Factory().GetItemCount(), 5);
+    ASSERT_TRUE(platform->IsComplete());
+    EXPECT_TRUE(platform->IsFullyFormed());
+    ASSERT_EQ(platform->GetOutputConnections().Count(), 4);
+    IntVector3D forward = platform->GetForwardVector();
+    for (int i = 0; i < CItemRailPlatform::kExtentCount; ++i)
+    {
+        CItemRailPlatformExtent* handle = platform->GetExtent(i);
+        EXPECT_EQ(platform->GetOutputConnections()[i]->GetType(), CONNECTION_BARRIER_ANCHOR_TO_EXTENT);
+        EXPECT_EQ(handle->GetPlatform(), platform);
+        EXPECT_EQ(handle->GetVoxelPosition(), v);
+        EXPECT_EQ(handle->GetUpVector(), kUp);
+        EXPECT_TRUE(handle->IsFullyFormed());
+        // Each handle is a quarter turn on from the one before.
+        if (i > 0)
+        {
+            EXPECT_EQ(handle->GetForwardVector().Dot(forward), 0) << i;
+        }
+        forward = handle->GetForwardVector();
+    }
+    EXPECT_EQ(platform->GetExtent(0)->GetForwardVector(), platform->GetForwardVector());
+    EXPECT_EQ(platform->GetExtent(2)->GetForwardVector(), platform->GetForwardVector() * -1);
+    EXPECT_EQ(platform->GetTravelAxis(), IntVector3D());
+    EXPECT_EQ(DistancesOf(platform), (Distances{0, 0, 0, 0}));
+
+    // Without a rail the travel values stay as they were.
+    const Exported values = Export(platform);
+    EXPECT_EQ(values.start, "0");
+    EXPECT_EQ(values.distance, "0");
+    EXPECT_EQ(values.direction, "1");
+    EXPECT_EQ(platform->GetOccupiedVoxels().Count(), 3);
+}
+
+TEST_F(RailPlatform, TheRailGivesTheStartTheTravelDistanceAndTheDirectionTowardTheFartherEnd)
+{
+    struct Case
+    {
+        int right, left;  // how far each handle is pulled out
+        const char *start, *distance, *direction;
+    };
+    // Travel toward the platform's right is "0 270 0", toward its left "0 90 0".
+    const Case cases[] = {
+        {3, 0, "0", "384", "0 270 0"},
+        {1, 2, "0.333333", "384", "0 90 0"},
+        {2, 1, "0.333333", "384", "0 270 0"},
+        {1, 1, "0.5", "256", "0 90 0"},
+        {0, 3, "0", "384", "0 90 0"},
+    };
+    CItemRailPlatform* platform = AddPlatform(IntVector3D(4, 4, 1));
+    const IntVector3D right = platform->GetRightVector();
+    for (const Case& c : cases)
+    {
+        HandleToward(platform, right)->OrientToSurface(platform->GetVoxelPosition() + right * c.right, kUp);
+        HandleToward(platform, right * -1)->OrientToSurface(platform->GetVoxelPosition() - right * c.left, kUp);
+        const Exported values = Export(platform);
+        EXPECT_EQ(values.start, c.start) << c.right << "," << c.left;
+        EXPECT_EQ(values.distance, c.distance) << c.right << "," << c.left;
+        EXPECT_EQ(values.direction, c.direction) << c.right << "," << c.left;
+        EXPECT_NE(platform->GetTravelAxis().Dot(right), 0);
+    }
+    // Along the platform's own forward the direction is "0 0 0" or "0 180 0".
+    CItemRailPlatform* other = AddPlatform(IntVector3D(7, 2, 1));
+    const IntVector3D ahead = IntVector3D(7, 2, 1) + other->GetForwardVector() * 3;
+    HandleToward(other, other->GetForwardVector())->OrientToSurface(ahead, kUp);
+    EXPECT_EQ(Export(other).direction, "0 0 0");
+}
+
+TEST_F(RailPlatform, AHandleMovesOutwardOverFloorOnlyAndStopsAtWallsAndGaps)
+{
+    CItemRailPlatform* platform = AddPlatform(IntVector3D(2, 4, 1));
+    CItemRailPlatformExtent* east = HandleToward(platform, kEast);
+
+    // A gap in the floor at x 6: the rail ends over the last floor voxel.
+    editorworld::SetSolid(IntVector3D(6, 4, 0), false);
+    DragTo(east, IntVector3D(8, 4, 1));
+    EXPECT_EQ(east->GetVoxelPosition(), IntVector3D(5, 4, 1));
+
+    // Targets behind the platform or off the handle's line are ignored.
+    DragTo(east, IntVector3D(1, 4, 1));
+    EXPECT_EQ(east->GetVoxelPosition(), IntVector3D(5, 4, 1));
+    DragTo(east, IntVector3D(4, 5, 1));
+    EXPECT_EQ(east->GetVoxelPosition(), IntVector3D(5, 4, 1));
+
+    // A wall in the way clamps the target to the voxel before it.
+    editorworld::SetSolid(IntVector3D(4, 4, 1), true);
+    DragTo(east, IntVector3D(5, 4, 1));
+    EXPECT_EQ(east->GetVoxelPosition(), IntVector3D(3, 4, 1));
+
+    // The rail's voxels are reserved: three records per voxel.
+    platform->InvalidateOccupiedVoxels();
+    EXPECT_EQ(platform->GetOccupiedVoxels().Count(), 6);
+}
+
+TEST_F(RailPlatform, MovingAndTurningThePlatformCarriesTheRailAndUndoRestoresIt)
+{
+    CItemRailPlatform* platform = AddPlatform(IntVector3D(4, 4, 1));
+    const Distances pulled{0, 2, 0, 1};
+    platform->SetExtentDistances(pulled.data(), false);
+    ASSERT_EQ(DistancesOf(platform), pulled);
+
+    Place(platform, IntVector3D(5, 5, 1), kNorth, kUp);
+    EXPECT_EQ(DistancesOf(platform), pulled);
+
+    // A quarter turn (nine handle steps) moves each distance one handle on.
+    platform->ApplyHandlePosition(9);
+    Manager().FlushBatches();
+    EXPECT_EQ(DistancesOf(platform), (Distances{2, 0, 1, 0}));
+    // Handle steps between quarter turns leave the platform as it is.
+    const IntVector3D angles = platform->GetAngles();
+    platform->ApplyHandlePosition(4);
+    Manager().FlushBatches();
+    EXPECT_EQ(platform->GetAngles(), angles);
+    EXPECT_EQ(DistancesOf(platform), (Distances{2, 0, 1, 0}));
+
+    Manager().Undo();
+    EXPECT_EQ(DistancesOf(platform), pulled);
+    EXPECT_EQ(platform->GetVoxelPosition(), IntVector3D(5, 5, 1));
+}
+
+TEST_F(RailPlatform, SwitchingOscillationOffPullsEveryHandleBackInOneUndoStep)
+{
+    CItemRailPlatform* platform = AddPlatform(IntVector3D(4, 4, 1));
+    DragTo(HandleToward(platform, kEast), IntVector3D(7, 4, 1));
+    DragTo(HandleToward(platform, kEast * -1), IntVector3D(2, 4, 1));
+    const Distances pulled = DistancesOf(platform);
+
+    platform->SetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE, CUtlText("0"), true);
+    Manager().FlushBatches();
+    EXPECT_EQ(DistancesOf(platform), (Distances{0, 0, 0, 0}));
+    // Switching it back on leaves the handles where they are.
+    platform->SetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE, CUtlText("1"), true);
+    Manager().FlushBatches();
+    EXPECT_EQ(DistancesOf(platform), (Distances{0, 0, 0, 0}));
+
+    Manager().Undo();
+    EXPECT_EQ(DistancesOf(platform), pulled);
+}
+
+TEST_F(RailPlatform, HandlesApartOnTwoAxesCountAsNoRail)
+{
+    CItemRailPlatform* platform = AddPlatform(IntVector3D(4, 4, 1));
+    // As a chamber file may hold them: the west handle off its own line.
+    Place(HandleToward(platform, kEast), IntVector3D(6, 4, 1), kEast, kUp);
+    CItemRailPlatformExtent* west = HandleToward(platform, kEast * -1);
+    Place(west, IntVector3D(3, 6, 1), kEast * -1, kUp);
+
+    IntVector3D low(9, 9, 9);
+    IntVector3D high(9, 9, 9);
+    platform->PrepareForExport();
+    platform->GetRailEnds(low, high);
+    EXPECT_EQ(low, high);
+    const Exported values = Export(platform);
+    EXPECT_EQ(values.distance, "0");
+}
+
+TEST_F(RailPlatform, DeletingThePlatformRemovesItsHandlesAndUndoBringsAllFiveBack)
+{
+    CItemRailPlatform* platform = AddPlatform(IntVector3D(4, 4, 1));
+    const Distances pulled{0, 1, 0, 2};
+    platform->SetExtentDistances(pulled.data(), false);
+    Manager().RecordAction(new CAddObject(false, platform));
+    Manager().FlushBatches();
+    EXPECT_EQ(Factory().GetItemCount(), 0);
+
+    Manager().Undo();
+    EXPECT_EQ(Factory().GetItemCount(), 5);
+    EXPECT_TRUE(platform->IsComplete());
+    EXPECT_EQ(DistancesOf(platform), pulled);
+}
+
+}  // namespace
