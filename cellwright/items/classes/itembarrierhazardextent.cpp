@@ -1,13 +1,37 @@
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemlines.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
+#include "cellwright/items/classes/itemhandlepicking.h"
+
+namespace {
+
+// The far-end model stands half a voxel back towards the emitter, lifted a
+// little off the field's plane.
+constexpr float kModelSetBack = 0.5f;
+constexpr float kModelLift = 0.16f;
+// The pick strips: the middle one spans this far either side of the far
+// end, the neighbours from there to the reach, all this wide either side.
+constexpr float kPickStripMiddle = 0.6f;
+constexpr float kPickStripReach = 101.0f;
+constexpr float kPickStripHalfWidth = 100.0f;
+constexpr float kPickStripLead = 0.25f;
+const ColorRGBA kPickStripColour{255, 255, 255, 255};
+
+IntVector3D TruncatedVoxel(const QVector3D& position)
+{
+    return IntVector3D(int(position.x), int(position.y), int(position.z));
+}
+
+}  // namespace
 
 CItemBarrierHazardExtent::CItemBarrierHazardExtent() = default;
 
@@ -110,4 +134,56 @@ void CItemBarrierHazardExtent::UpdateModelPosition()
     const float offset = float((m_VoxelPosition - hazardVoxel).Dot(along));
     const QVector3D middle = (ToQVector3D(low) + ToQVector3D(high)) * 0.5f;
     m_ModelPosition = middle + ToQVector3D(along) * offset;
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void CItemBarrierHazardExtent::DrawExtentModel()
+{
+    IEditorViewServices* viewport = FindEditorViewport();
+    if (!viewport || !m_pHazard || !m_pHazard->IsSelectedWithExtents())
+        return;
+    const QVector3D position = m_ModelPosition + m_pHazard->GetLocalOffset() -
+                               ToQVector3D(m_ForwardVector) * kModelSetBack + ToQVector3D(m_UpVector) * kModelLift;
+    IntVector3D angles;
+    IntAxesToAngles(-m_ForwardVector, m_UpVector, angles);
+    const ColorRGBA colour{255, 255, 255, uint8_t(GetExtentHandleAlpha(this))};
+    int modelInfo[3];
+    GetSubTypeModelInfo(0, modelInfo);
+    viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], colour, position, angles,
+                           RENDER_NAME_GHOST_MODEL, m_nID, 0, 0.0f);
+}
+
+void CItemBarrierHazardExtent::DrawModel()
+{
+    const IEditorViewServices* viewport = FindEditorViewport();
+    if (viewport && (viewport->GetRenderPassBits() & PASS_BIT_PICKING) != 0)
+        DrawExtentModel();
+}
+
+void CItemBarrierHazardExtent::DrawSecondPass() { DrawExtentModel(); }
+
+void CItemBarrierHazardExtent::DrawThirdPass() { DrawExtentModel(); }
+
+void CItemBarrierHazardExtent::DrawWhileEditing()
+{
+    if (!m_pHazard || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
+        return;
+    const QVector3D forward = ToQVector3D(m_ForwardVector);
+    const QVector3D centre = m_ModelPosition + QVector3D(0.5f, 0.5f, 0.5f) + m_pHazard->GetLocalOffset() +
+                             forward * kPickStripLead;
+    const QVector3D side = ToQVector3D(GetRightVector()) * kPickStripHalfWidth;
+    const int face = OrientationFromNormal(m_UpVector);
+
+    ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
+    ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
+    DrawPickStrip(centre, forward, side, -kPickStripMiddle, kPickStripMiddle, face, TruncatedVoxel(m_ModelPosition),
+                  kPickStripColour);
+    for (const int direction : {1, -1})
+    {
+        const float s = float(direction);
+        DrawPickStrip(centre, forward, side, kPickStripMiddle * s, kPickStripReach * s, face,
+                      TruncatedVoxel(m_ModelPosition + forward * s), kPickStripColour);
+    }
+    ImmDraw_DepthFunc(IMMDRAW_LESS);
 }

@@ -35,6 +35,18 @@ public:
     void OnDragStart() override;
     // A dropped far end leaves the whole field selected through its hazard.
     void OnPlaced() override;
+    // The far end shows its model only in the picking pass here; the
+    // translucent passes draw it through DrawSecondPass and DrawThirdPass.
+    void DrawModel() override;
+    void DrawSecondPass() override;
+    void DrawThirdPass() override;
+    // While dragged: pick strips along the field that name the voxel ahead,
+    // the current one and the one behind.
+    void DrawWhileEditing() override;
+
+    // The far-end emitter model, facing back to the emitter, while any part
+    // of the field is selected.
+    void DrawExtentModel();
 
     // Recomputes the field centre from the hazard's column and this far
     // end's place along the field.

@@ -206,4 +206,77 @@ TEST_F(HazardDrawing, ThePickingPassDrawsNoField)
     EXPECT_TRUE(Draws().empty());
 }
 
+TEST_F(HazardDrawing, AFarEndShowsItsModelFacingTheEmitterOnlyWhileTheFieldIsSelected)
+{
+    CItemBarrierHazard* hazard = NewField(IntVector3D(3, 2, 0), kFloor, kFizzlerSubType, 1, 1);
+    CItemBarrierHazardExtent* farEnd = hazard->GetExtentB();
+    ASSERT_NE(farEnd, nullptr);
+    // The editor's validity pass brings the model position to the far end's
+    // place along the field.
+    farEnd->RefreshErrorState();
+    editorworld::ClearItemDrawing();
+    farEnd->DrawSecondPass();
+    farEnd->DrawThirdPass();
+    EXPECT_TRUE(editorworld::ItemMeshDraws().empty()) << "field not selected";
+
+    hazard->SetSelectionState(kItemSelected);
+    farEnd->DrawSecondPass();
+    farEnd->DrawModel();
+    ASSERT_EQ(editorworld::ItemMeshDraws().size(), 1u) << "the model slot draws only in the picking pass";
+    const editorworld::ItemMeshDraw& model = editorworld::ItemMeshDraws()[0];
+    const QVector3D forward = ToQVector3D(farEnd->GetForwardVector());
+    const QVector3D up = ToQVector3D(farEnd->GetUpVector());
+    // Half a voxel back towards the emitter from the middle of the column carried to the far
+    // end's voxel, a little off the field's plane.
+    const QVector3D expected = QVector3D(3, 3, 1.5f) - forward * 0.5f + up * 0.16f + hazard->GetLocalOffset();
+    EXPECT_NEAR(model.position.x, expected.x, 1e-5f);
+    EXPECT_NEAR(model.position.y, expected.y, 1e-5f);
+    EXPECT_NEAR(model.position.z, expected.z, 1e-5f);
+    IntVector3D facingBack;
+    IntAxesToAngles(-farEnd->GetForwardVector(), farEnd->GetUpVector(), facingBack);
+    EXPECT_EQ(model.angles, facingBack);
+    EXPECT_EQ(model.renderName, RENDER_NAME_GHOST_MODEL);
+    EXPECT_EQ(model.itemId, farEnd->GetID());
+
+    editorworld::ClearItemDrawing();
+    editorworld::SetRenderPassBits(PASS_BIT_PICKING);
+    farEnd->DrawModel();
+    EXPECT_EQ(editorworld::ItemMeshDraws().size(), 1u);
+}
+
+TEST_F(HazardDrawing, ADraggedFarEndIsPickedAlongTheFieldAsTheVoxelAheadItsOwnOrTheOneBehind)
+{
+    CItemBarrierHazard* hazard = NewField(IntVector3D(3, 2, 0), kFloor, kFizzlerSubType, 1, 1);
+    CItemBarrierHazardExtent* farEnd = hazard->GetExtentB();
+    ASSERT_NE(farEnd, nullptr);
+    // The editor's validity pass brings the model position to the far end's
+    // place along the field.
+    farEnd->RefreshErrorState();
+    editorworld::SetRenderPassBits(PASS_BIT_PICKING);
+    ImmDraw_RenderMode(IMMDRAW_SELECT);
+    Render().ClearRecording();
+    farEnd->SetSelectionState(kItemSelected);
+    farEnd->DrawWhileEditing();
+    EXPECT_TRUE(Draws().empty()) << "selected but not dragged";
+
+    editorworld::SetInteractionState(INTERACTION_ITEM_DRAG);
+    ImmDraw_PushName(0);
+    farEnd->DrawWhileEditing();
+    ImmDraw_PopName();
+    ASSERT_EQ(Draws().size(), 3u);
+    const unsigned face = unsigned(OrientationFromNormal(farEnd->GetUpVector()));
+    // The names come from the model position, the middle of the column.
+    const IntVector3D own(3, 3, 1);
+    const IntVector3D named[3] = {own, own + farEnd->GetForwardVector(), own - farEnd->GetForwardVector()};
+    for (int i = 0; i < 3; ++i)
+    {
+        const standin::RecordedDraw& strip = Draws()[size_t(i)];
+        EXPECT_EQ(strip.names, (std::vector<uint32_t>{RENDER_NAME_ITEM_SURFACE, face, unsigned(named[i].x),
+                                                     unsigned(named[i].y), unsigned(named[i].z)}))
+            << i;
+        EXPECT_EQ(strip.vertices.size(), 8u) << "both windings";
+    }
+    editorworld::SetInteractionState(INTERACTION_IDLE);
+}
+
 }  // namespace
