@@ -7,6 +7,7 @@
 #include "cellwright/items/classes/itembarrierextent.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
+#include "cellwright/items/classes/itembuttonfloor.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
 #include "cellwright/items/classes/itemrailplatform.h"
@@ -20,6 +21,7 @@ void AddItemClassRows(CEditorItemFactory& factory)
                               &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazardExtent>);
     factory.RegisterItemClass("itembarrier", &CEditorItemFactory::CreateItemOfClass<CItemBarrierAnchor>);
     factory.RegisterItemClass("itembarrierextent", &CEditorItemFactory::CreateItemOfClass<CItemBarrierExtent>);
+    factory.RegisterItemClass("itembuttonfloor", &CEditorItemFactory::CreateItemOfClass<CItemButtonFloor>);
     factory.RegisterItemClass("itempistonplatform", &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatform>);
     factory.RegisterItemClass("itempistonplatformextent",
                               &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatformExtent>);

@@ -1,0 +1,30 @@
+#include "cellwright/items/classes/itembuttonfloor.h"
+
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxentity.h"
+#include "foundation/strtools.h"
+
+namespace
+{
+// Each type has two instances, the one for a quindleable floor first.
+constexpr int kInstancesPerButtonType = 2;
+}  // namespace
+
+bool CItemButtonFloor::IsOnQuindleableSurface() const
+{
+    return g_VoxelTestChamber.IsQuindleable(m_VoxelPosition, OrientationFromNormal(m_UpVector));
+}
+
+int CItemButtonFloor::GetInstanceIndex() const
+{
+    const int64_t type = V_ParseInt64(GetPropertyValue(ITEM_PROPERTY_BUTTON_TYPE).Text());
+    const bool known = type >= kFloorButtonWeighted && type <= kFloorButtonSphere;
+    const int row = known ? int(type) : kFloorButtonWeighted;
+    return row * kInstancesPerButtonType + (IsOnQuindleableSurface() ? 0 : 1);
+}
+
+void CItemButtonFloor::Export(CExportCounts* counts, CUtlText* output)
+{
+    ExportItemInstance(this, counts, output, GetInstanceIndex());
+}
