@@ -7,6 +7,7 @@
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxentity.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
@@ -21,6 +22,17 @@ const char* const kExtentType = "ITEM_RAIL_PLATFORM_EXTENT";
 constexpr int kDegreesPerQuarterTurn = 90;
 constexpr int kHandleStepsPerQuarterTurn = 9;
 constexpr float kMapUnitsPerVoxel = 128.0f;
+enum RailInstance
+{
+    kRailPocketInstance = 0,
+    kRailLowEndInstance = 1,
+    kRailMiddleInstance = 2,
+    kRailHighEndInstance = 3,
+    kRailLiftInstance = 4,
+    kRailOscillatingLiftInstance = 5,
+    kRailPlatformInstance = 6,
+};
+const char* const kLiftTargetName = "raillift";
 // Every collision class except antlines, which may cross the rail.
 constexpr int kCollideAllButAntlines = ~COLLIDE_ANTLINES;
 
@@ -389,3 +401,82 @@ void CItemRailPlatform::PrepareForExport()
 }
 
 bool CItemRailPlatform::AlwaysDrawModel() { return IsComplete() && IsAnyPartSelected(); }
+
+bool CItemRailPlatform::IsPocket(const IntVector3D& v) const
+{
+    static const IntVector3D kDirections[] = {IntVector3D(1, 0, 0),  IntVector3D(-1, 0, 0), IntVector3D(0, 1, 0),
+                                              IntVector3D(0, -1, 0), IntVector3D(0, 0, 1),  IntVector3D(0, 0, -1)};
+    for (const IntVector3D& u : kDirections)
+        if (u != m_ForwardVector * -1 && !g_VoxelTestChamber.IsSolid(v + u))
+            return false;
+    return true;
+}
+
+void CItemRailPlatform::WriteRailInstance(int instance, const CUtlText& targetBaseName, const IntVector3D& voxel,
+                                          const IntVector3D& angles, CExportCounts* counts, CUtlText* output,
+                                          bool withReplacements) const
+{
+    if (!m_pDefinition || instance >= m_pDefinition->instances.Count())
+        return;
+    WriteKMXFuncInstanceHeader(this, instance, targetBaseName, m_nID, counts, output);
+    if (!output)
+        return;
+    const IntVector3D& offset = m_pDefinition->offset;
+    AppendKMXFloatVectorKeyValue(*output, "origin",
+                                 QVector3D(float(offset.x) + float(voxel.x) * kMapUnitsPerVoxel,
+                                           float(offset.y) + float(voxel.y) * kMapUnitsPerVoxel,
+                                           float(offset.z) + float(voxel.z) * kMapUnitsPerVoxel),
+                                 1);
+    AppendKMXIntVectorKeyValue(*output, "angles", angles, 1);
+    if (withReplacements)
+        AppendKMXItemReplaceKeyValues(*output, this);
+    output->AppendText(KMXEntityEditorFooter());
+}
+
+void CItemRailPlatform::Export(CExportCounts* counts, CUtlText* output)
+{
+    IntVector3D axis = GetTravelAxis();
+    if (axis.Dot(IntVector3D(-1, -1, -1)) > 0)
+        axis = axis * -1;
+    IntVector3D railAngles;
+    IntAxesToAngles(axis, m_UpVector, railAngles);
+
+    IntVector3D low;
+    IntVector3D high;
+    GetRailEnds(low, high);
+    const int lift = std::strcmp(GetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE).Text(), "1") == 0
+                         ? kRailOscillatingLiftInstance
+                         : kRailLiftInstance;
+    const CUtlText liftName(kLiftTargetName);
+    const CUtlText unnamed;
+    if (low == high)
+    {
+        WriteRailInstance(lift, liftName, m_VoxelPosition, m_Angles, counts, output, false);
+        WriteRailInstance(kRailPlatformInstance, unnamed, m_VoxelPosition, m_Angles, counts, output, false);
+        return;
+    }
+    const IntVector3D step = SignOf(high - low);
+    for (IntVector3D v = low;; v = v + step)
+    {
+        if (v == low)
+        {
+            if (m_ForwardVector.Dot(high - low) <= 0 && IsPocket(v))
+                WriteRailInstance(kRailPocketInstance, unnamed, v, m_Angles, counts, output, false);
+            WriteRailInstance(kRailLowEndInstance, unnamed, v, railAngles, counts, output, false);
+        }
+        else if (v == high)
+        {
+            if (m_ForwardVector.Dot(low - high) <= 0 && IsPocket(v))
+                WriteRailInstance(kRailPocketInstance, unnamed, v, m_Angles, counts, output, false);
+            WriteRailInstance(kRailHighEndInstance, unnamed, v, railAngles, counts, output, false);
+        }
+        else
+        {
+            WriteRailInstance(kRailMiddleInstance, unnamed, v, railAngles, counts, output, false);
+        }
+        if (v == m_VoxelPosition)
+            WriteRailInstance(lift, liftName, m_VoxelPosition, m_Angles, counts, output, true);
+        if (v == high)
+            break;
+    }
+}

@@ -22,6 +22,9 @@ public:
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
     void OnPlaced() override;
     void PrepareForExport() override;
+    // The rail pieces from the low end to the high end and the lift at the
+    // platform's voxel; without a rail the lift and the plain platform.
+    void Export(CExportCounts* counts, CUtlText* output) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void SetHandlePosition(int index) override;
     void CreateLinkedItems() override;
@@ -47,6 +50,12 @@ public:
     // that differ on more than one axis are no rail and come back equal.
     void GetRailEnds(IntVector3D& low, IntVector3D& high) const;
 
+    // One func_instance of the definition's instance at the voxel; only
+    // counted without output text.
+    void WriteRailInstance(int instance, const CUtlText& targetBaseName, const IntVector3D& voxel,
+                           const IntVector3D& angles, CExportCounts* counts, CUtlText* output,
+                           bool withReplacements) const;
+
     CItemRailPlatformExtent* GetExtent(int index) const { return m_pExtents[index]; }
 
 private:
@@ -56,6 +65,8 @@ private:
     bool HasRun(const CItemRailPlatformExtent* extent) const;
     // Every open voxel of the platform and its rail has goo right above it.
     bool IsSubmergedInGoo();
+    // The rail end at v is boxed in by walls on every side but the back.
+    bool IsPocket(const IntVector3D& v) const;
 
     CItemRailPlatformExtent* m_pExtents[kExtentCount] = {};
     int m_nSavedDistances[kExtentCount] = {};

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
+#include <vector>
 #include <string>
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/items/base/editoritemconnection.h"
@@ -284,6 +287,94 @@ TEST_F(RailPlatform, DeletingThePlatformRemovesItsHandlesAndUndoBringsAllFiveBac
     EXPECT_EQ(Factory().GetItemCount(), 5);
     EXPECT_TRUE(platform->IsComplete());
     EXPECT_EQ(DistancesOf(platform), pulled);
+}
+
+// The instance files of the func_instances in the text, in order, each
+// followed by its target name when it has one.
+std::vector<std::string> InstancesIn(const std::string& text)
+{
+    std::vector<std::string> found;
+    const std::regex line("\"(targetname|file)\" \"([^\"]*)\"");
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
+    {
+        const std::string value = (*it)[2];
+        if ((*it)[1] == "file")
+            found.push_back(value.substr(value.rfind('/') + 1));
+        else
+            found.push_back("name " + value);
+    }
+    return found;
+}
+
+class RailPlatformExport : public RailPlatform
+{
+protected:
+    void SetUp() override
+    {
+        // Built once, on first use: before the ids are made fresh.
+        KMXHeader();
+        KMXFooter();
+        GetConnectionFieldSeparator();
+        KMXEntityEditorFooter();
+        RailPlatform::SetUp();
+    }
+
+    // Facing north at (4, 4, 1): two voxels of rail behind it, one ahead,
+    // the end ahead boxed in by walls on every side but the way back.
+    CItemRailPlatform* AddPocketRail()
+    {
+        for (const IntVector3D& wall : {IntVector3D(5, 5, 1), IntVector3D(3, 5, 1), IntVector3D(4, 6, 1),
+                                        IntVector3D(4, 5, 2)})
+            editorworld::SetSolid(wall, true);
+        CItemRailPlatform* platform = AddPlatform(IntVector3D(4, 4, 1));
+        DragTo(HandleToward(platform, kNorth), IntVector3D(4, 5, 1));
+        DragTo(HandleToward(platform, kNorth * -1), IntVector3D(4, 2, 1));
+        platform->PrepareForExport();
+        return platform;
+    }
+
+    static std::string ExportText(CItemRailPlatform* platform)
+    {
+        CExportCounts counts{};
+        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { platform->Export(&c, out); }, &counts);
+    }
+};
+
+TEST_F(RailPlatformExport, TheRailIsWalkedFromItsLowEndWithTheLiftAtThePlatformAndAPocketAtABoxedEnd)
+{
+    CItemRailPlatform* platform = AddPocketRail();
+    ASSERT_EQ(platform->GetForwardVector(), kNorth);
+    const std::string text = ExportText(platform);
+    const std::string lift = "name raillift" + std::to_string(platform->GetID());
+    EXPECT_EQ(InstancesIn(text), (std::vector<std::string>{"rail_end_low.kmx", "rail_middle.kmx", "rail_middle.kmx",
+                                                           lift, "rail_lift_oscillating.kmx", "rail_pocket.kmx",
+                                                           "rail_end_high.kmx"}));
+
+    platform->SetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE, CUtlText("0"), true);
+    // Switching oscillation off pulled the handles back: no rail is left.
+    EXPECT_EQ(InstancesIn(ExportText(platform)),
+              (std::vector<std::string>{lift, "rail_lift.kmx", "rail_platform.kmx"}));
+}
+
+TEST_F(RailPlatformExport, AMisalignedPairExportsAsNoRail)
+{
+    CItemRailPlatform* platform = AddPlatform(IntVector3D(4, 4, 1));
+    const IntVector3D right = platform->GetRightVector();
+    Place(HandleToward(platform, right), IntVector3D(4, 4, 1) + right * 2, right, kUp);
+    Place(HandleToward(platform, right * -1), IntVector3D(4, 4, 1) - right + platform->GetForwardVector() * 2,
+          right * -1, kUp);
+    platform->PrepareForExport();
+    const std::string lift = "name raillift" + std::to_string(platform->GetID());
+    EXPECT_EQ(InstancesIn(ExportText(platform)),
+              (std::vector<std::string>{lift, "rail_lift_oscillating.kmx", "rail_platform.kmx"}));
+}
+
+// Checked once by hand, then pinned: a 4-voxel rail with the platform at
+// index 2 from its low end and a pocket at its high end.
+TEST_F(RailPlatformExport, AFourVoxelRailMatchesItsPinnedMapText)
+{
+    CItemRailPlatform* platform = AddPocketRail();
+    EXPECT_EQ(ExportText(platform), ReadFixtureFile("items/rail_platform_export.kmx"));
 }
 
 }  // namespace
