@@ -367,6 +367,75 @@ void CItemRailPlatform::RefreshOccupiedVoxels()
     SetOccupiedVoxels(voxels);
 }
 
+// ---- Antline connection points ------------------------------------------------------------
+
+void CItemRailPlatform::AddRailConnectionPoints(CUtlDynArray<ItemConnectionPoint_t>& points, const IntVector3D& v,
+                                                const IntVector3D& along, const IntVector3D& up,
+                                                const IntVector3D& normal) const
+{
+    const QVector3D centre = VoxelFaceCenter(v, up);
+    const QVector3D a = ToQVector3D(along);
+    const QVector3D u = ToQVector3D(up);
+    const QVector3D n = ToQVector3D(normal);
+    const IntVector3D neighbour = v + normal;
+    for (int k = 0; k < 4; ++k)
+    {
+        ItemConnectionPoint_t point;
+        point.position = centre + n * 0.5625f - a * 0.4375f + a * (0.25f * float(k));
+        point.direction = normal * -1;
+        point.voxel = neighbour;
+        point.face = OrientationFromNormal(up);
+        point.signagePosition = point.position + (a + n) * 0.125f;
+        point.groupID = 0;
+        point.occupant = nullptr;
+        if (g_VoxelTestChamber.IsSolid(neighbour))
+        {
+            // The rail side meets a wall: the point climbs onto it.
+            point.position += (u - n) * 0.0625f;
+            point.signagePosition = point.position + (a + u) * 0.125f;
+            point.direction = up * -1;
+            point.voxel = v;
+            point.face = OrientationFromNormal(normal * -1);
+        }
+        else if (!g_VoxelTestChamber.IsSolid(neighbour - up))
+        {
+            // The mounting surface ends at the rail side: round its edge.
+            point.position += (n * -1.0f - u) * 0.0625f;
+            point.signagePosition = point.position + (a - u) * 0.125f;
+            point.direction = up;
+            point.voxel = neighbour - up;
+            point.face = OrientationFromNormal(normal);
+        }
+        point.exitPosition = point.position - ToQVector3D(point.direction) * 0.375f;
+        point.exitDirection = point.direction;
+        point.exitVoxel = point.voxel;
+        point.exitFace = point.face;
+        points.AddToTail(point);
+    }
+}
+
+void CItemRailPlatform::BuildConnectionPoints()
+{
+    CUtlDynArray<ItemConnectionPoint_t> points;
+    if (IsComplete())
+        for (const CItemRailPlatformExtent* extent : m_pExtents)
+        {
+            const IntVector3D offset = extent->GetVoxelPosition() - m_VoxelPosition;
+            const IntVector3D& f = extent->GetForwardVector();
+            if (offset.Dot(f) < 0 || offset != f * offset.Dot(f))
+                continue;
+            const IntVector3D side = f.Cross(m_UpVector);
+            // The rail's outer end, then both sides of every rail voxel.
+            AddRailConnectionPoints(points, extent->GetVoxelPosition(), side, m_UpVector, f);
+            for (IntVector3D v = extent->GetVoxelPosition(); v != m_VoxelPosition; v = v - f)
+            {
+                AddRailConnectionPoints(points, v, f, m_UpVector, side);
+                AddRailConnectionPoints(points, v, f, m_UpVector, side * -1);
+            }
+        }
+    SetConnectionPointGroup(points, 0);
+}
+
 // ---- Export ---------------------------------------------------------------------------------
 
 void CItemRailPlatform::PrepareForExport()

@@ -30,6 +30,7 @@ public:
     void CreateLinkedItems() override;
     void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
+    void BuildConnectionPoints() override;
     bool AlwaysDrawModel() override;
 
     // All four handles are linked and none is deleted.
@@ -55,6 +56,12 @@ public:
     void WriteRailInstance(int instance, const CUtlText& targetBaseName, const IntVector3D& voxel,
                            const IntVector3D& angles, CExportCounts* counts, CUtlText* output,
                            bool withReplacements) const;
+
+    // Appends the four antline points along one side of the rail voxel v,
+    // moved onto a wall the side meets or round the edge where the mounting
+    // surface ends.
+    void AddRailConnectionPoints(CUtlDynArray<ItemConnectionPoint_t>& points, const IntVector3D& v,
+                                 const IntVector3D& along, const IntVector3D& up, const IntVector3D& normal) const;
 
     CItemRailPlatformExtent* GetExtent(int index) const { return m_pExtents[index]; }
 

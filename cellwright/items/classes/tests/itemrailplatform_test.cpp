@@ -289,6 +289,58 @@ TEST_F(RailPlatform, DeletingThePlatformRemovesItsHandlesAndUndoBringsAllFiveBac
     EXPECT_EQ(DistancesOf(platform), pulled);
 }
 
+TEST_F(RailPlatform, AntlinePointsRingTheRailAndTurnOntoWallsAndRoundFloorEdges)
+{
+    // A wall east of the platform's voxel and no floor west of it.
+    const IntVector3D v(4, 4, 1);
+    editorworld::SetSolid(v + kEast, true);
+    editorworld::SetSolid(v - kEast - kUp, false);
+    CItemRailPlatform* platform = AddPlatform(v);
+    platform->BuildConnectionPoints();
+    const CUtlDynArray<ItemConnectionPoint_t>& points = platform->GetConnectionPoints()[0];
+    // Without a rail each handle's outer end gives four points round the platform.
+    ASSERT_EQ(points.Count(), 16);
+    const float floorZ = VoxelFaceCenter(v, kUp).z;
+    int onWall = 0, roundEdge = 0, onFloor = 0;
+    for (int i = 0; i < points.Count(); ++i)
+    {
+        const ItemConnectionPoint_t& p = points[i];
+        EXPECT_EQ(p.exitDirection, p.direction);
+        EXPECT_EQ(p.exitVoxel, p.voxel);
+        const QVector3D back = p.position - ToQVector3D(p.direction) * 0.375f;
+        EXPECT_FLOAT_EQ(p.exitPosition.x, back.x);
+        EXPECT_FLOAT_EQ(p.exitPosition.z, back.z);
+        if (p.direction == kUp * -1)
+        {
+            ++onWall;
+            EXPECT_EQ(p.voxel, v);
+            EXPECT_EQ(p.face, OrientationFromNormal(kEast * -1));
+            EXPECT_FLOAT_EQ(p.position.z, floorZ + 0.0625f);
+        }
+        else if (p.direction == kUp)
+        {
+            ++roundEdge;
+            EXPECT_EQ(p.voxel, v - kEast - kUp);
+            EXPECT_EQ(p.face, OrientationFromNormal(kEast * -1));
+            EXPECT_FLOAT_EQ(p.position.z, floorZ - 0.0625f);
+        }
+        else
+        {
+            ++onFloor;
+            EXPECT_EQ(p.face, OrientationFromNormal(kUp));
+            EXPECT_EQ(p.voxel, v - p.direction);
+        }
+    }
+    EXPECT_EQ(onWall, 4);
+    EXPECT_EQ(roundEdge, 4);
+    EXPECT_EQ(onFloor, 8);
+
+    // A rail adds points down both of its sides: two voxels give 16 more.
+    DragTo(HandleToward(platform, kNorth), v + kNorth * 2);
+    platform->BuildConnectionPoints();
+    EXPECT_EQ(platform->GetConnectionPoints()[0].Count(), 32);
+}
+
 // The instance files of the func_instances in the text, in order, each
 // followed by its target name when it has one.
 std::vector<std::string> InstancesIn(const std::string& text)
