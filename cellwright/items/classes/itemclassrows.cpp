@@ -13,6 +13,7 @@
 #include "cellwright/items/classes/itempistonplatformextent.h"
 #include "cellwright/items/classes/itemrailplatform.h"
 #include "cellwright/items/classes/itemrailplatformextent.h"
+#include "cellwright/items/classes/itemturret.h"
 
 void AddItemClassRows(CEditorItemFactory& factory)
 {
@@ -30,6 +31,7 @@ void AddItemClassRows(CEditorItemFactory& factory)
     factory.RegisterItemClass("itemrailplatform", &CEditorItemFactory::CreateItemOfClass<CItemRailPlatform>);
     factory.RegisterItemClass("itemrailplatformextent",
                               &CEditorItemFactory::CreateItemOfClass<CItemRailPlatformExtent>);
+    factory.RegisterItemClass("itemturret", &CEditorItemFactory::CreateItemOfClass<CItemTurret>);
 }
 
 void InstallItemClasses()

@@ -12,6 +12,7 @@
 #include "cellwright/items/classes/itembuttonfloor.h"
 #include "cellwright/items/classes/itemclassrows.h"
 #include "cellwright/items/classes/itemlightstrip.h"
+#include "cellwright/items/classes/itemturret.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
 #include "cellwright/items/classes/itemrailplatform.h"
@@ -37,13 +38,14 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     InstallItemClasses();
     CEditorItemFactory factory;
     factory.RegisterItemClasses();
-    EXPECT_EQ(factory.GetItemClassCount(), 12);
+    EXPECT_EQ(factory.GetItemClassCount(), 13);
     EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
     EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazardExtent>(factory, "ItemBarrierHazardExtent"));
     EXPECT_TRUE(CreatesClass<CItemBarrierAnchor>(factory, "ItemBarrier"));
     EXPECT_TRUE(CreatesClass<CItemLightStrip>(factory, "ItemLightStrip"));
+    EXPECT_TRUE(CreatesClass<CItemTurret>(factory, "ItemTurret"));
     EXPECT_TRUE(CreatesClass<CItemBarrierExtent>(factory, "ItemBarrierExtent"));
     EXPECT_TRUE(CreatesClass<CItemButtonFloor>(factory, "ItemButtonFloor"));
     EXPECT_TRUE(CreatesClass<CItemPistonPlatform>(factory, "ItemPistonPlatform"));
