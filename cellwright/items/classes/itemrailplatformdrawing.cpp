@@ -1,0 +1,93 @@
+// How a rail platform's handles show in the 3D view: the handle models and
+// the pick targets of a handle drag.
+#include <cstring>
+
+#include "cellwright/core/editorutils.h"
+#include "cellwright/core/immdraw.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/editoritemdef.h"
+#include "cellwright/items/base/itemlines.h"
+#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/classes/itemhandlepicking.h"
+#include "cellwright/items/classes/itemrailplatform.h"
+#include "cellwright/items/classes/itemrailplatformextent.h"
+
+namespace {
+
+constexpr int kHandleModel = 0;
+// A pulled-out handle sits half a voxel back toward the platform.
+constexpr float kPulledHandleInset = 0.5f;
+constexpr float kPickStripHalfWidth = 100.0f;
+const ColorRGBA kWhite{255, 255, 255, 255};
+
+bool PassHas(const IEditorViewServices& viewport, int bit) { return (viewport.GetRenderPassBits() & bit) != 0; }
+
+}  // namespace
+
+bool CItemRailPlatformExtent::IsShown() const
+{
+    if (!m_pPlatform || !m_pPlatform->IsAnyPartSelected())
+        return false;
+    const IntVector3D axis = m_pPlatform->GetTravelAxis();
+    if (axis != IntVector3D())
+    {
+        const int along = m_ForwardVector.Dot(axis);
+        if (along == 0)
+            return false;
+        if (along < 0 &&
+            std::strcmp(m_pPlatform->GetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE).Text(), "0") == 0)
+            return false;
+    }
+    const bool atPlatform = m_VoxelPosition == m_pPlatform->GetVoxelPosition();
+    return !(atPlatform && g_VoxelTestChamber.IsSolid(m_VoxelPosition + m_ForwardVector));
+}
+
+void CItemRailPlatformExtent::DrawHandle()
+{
+    IEditorViewServices* viewport = FindEditorViewport();
+    if (!viewport || !IsShown())
+        return;
+    IntVector3D angles;
+    IntAxesToAngles(m_ForwardVector * -1, m_UpVector, angles);
+    const float inset = m_VoxelPosition == m_pPlatform->GetVoxelPosition() ? 0.0f : kPulledHandleInset;
+    const QVector3D position = ToQVector3D(m_VoxelPosition) + m_LocalOffset - ToQVector3D(m_ForwardVector) * inset;
+    const ColorRGBA colour{255, 255, 255, uint8_t(GetExtentHandleAlpha(this))};
+    int modelInfo[3];
+    GetSubTypeModelInfo(kHandleModel, modelInfo);
+    viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], colour, position, angles,
+                           RENDER_NAME_GHOST_MODEL, GetID(), 0, 0.0f);
+}
+
+void CItemRailPlatformExtent::DrawModel()
+{
+    const IEditorViewServices* viewport = FindEditorViewport();
+    if (viewport && PassHas(*viewport, PASS_BIT_PICKING))
+        DrawHandle();
+}
+
+void CItemRailPlatformExtent::DrawSecondPass() { DrawHandle(); }
+
+void CItemRailPlatformExtent::DrawThirdPass() { DrawHandle(); }
+
+void CItemRailPlatformExtent::DrawWhileEditing()
+{
+    IEditorViewServices* viewport = FindEditorViewport();
+    if (!viewport || !m_pPlatform || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
+        return;
+    const QVector3D forward = ToQVector3D(m_ForwardVector);
+    const QVector3D reference =
+        ToQVector3D(m_VoxelPosition) + QVector3D(0.5f, 0.5f, 0.5f) + m_pPlatform->GetLocalOffset();
+    Vec3 across;
+    Vec3Cross(forward, viewport->GetMainCamera().m_Forward, across);
+    const QVector3D side = QVector3D(across) * kPickStripHalfWidth;
+    const int face = OrientationFromNormal(m_UpVector);
+
+    ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
+    ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
+    DrawPickStrip(reference, forward, side, -0.5f, 1.0f, face, m_VoxelPosition, kWhite);
+    DrawPickStrip(reference, forward, side, 1.0f, 101.25f, face, m_VoxelPosition + m_ForwardVector, kWhite);
+    DrawPickStrip(reference, forward, side, -0.5f, -100.75f, face, m_VoxelPosition - m_ForwardVector, kWhite);
+    ImmDraw_DepthFunc(IMMDRAW_LESS);
+}
