@@ -32,6 +32,8 @@ public:
     void RefreshOccupiedVoxels() override;
     void BuildConnectionPoints() override;
     bool AlwaysDrawModel() override;
+    // The platform, then a rail piece under it and on every voxel of the rail.
+    void DrawModel() override;
 
     // All four handles are linked and none is deleted.
     bool IsComplete() const;

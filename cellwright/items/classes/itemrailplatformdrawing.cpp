@@ -17,6 +17,9 @@
 namespace {
 
 constexpr int kHandleModel = 0;
+// Model entries of the platform's definition.
+constexpr int kRailPieceModel = 1;
+constexpr int kRailPieceInGooModel = 2;
 // A pulled-out handle sits half a voxel back toward the platform.
 constexpr float kPulledHandleInset = 0.5f;
 constexpr float kPickStripHalfWidth = 100.0f;
@@ -25,6 +28,41 @@ const ColorRGBA kWhite{255, 255, 255, 255};
 bool PassHas(const IEditorViewServices& viewport, int bit) { return (viewport.GetRenderPassBits() & bit) != 0; }
 
 }  // namespace
+
+// ---- The platform ---------------------------------------------------------------------------
+
+void CItemRailPlatform::DrawModel()
+{
+    CEditorItemBase::DrawModel();
+    IEditorViewServices* viewport = FindEditorViewport();
+    if (!viewport || PassHas(*viewport, PASS_BIT_GLOW) || !IsComplete())
+        return;
+    const IntVector3D axis = GetTravelAxis();
+    IntVector3D railForward = axis != IntVector3D() ? axis.Cross(m_UpVector) : m_ForwardVector;
+    if (railForward.Dot(IntVector3D(-1, -1, -1)) > 0)
+        railForward = railForward * -1;
+    IntVector3D railAngles;
+    IntAxesToAngles(railForward, m_UpVector, railAngles);
+    const ColorRGBA colour = GetRenderColor();
+    const auto drawPiece = [&](const IntVector3D& voxel, const QVector3D& position) {
+        const int model = g_VoxelTestChamber.IsGoo(voxel) ? kRailPieceInGooModel : kRailPieceModel;
+        int modelInfo[3];
+        GetSubTypeModelInfo(model, modelInfo);
+        viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], colour, position, railAngles,
+                               RENDER_NAME_NO_MOVE_MODEL, GetID(), 0, 0.0f);
+    };
+    drawPiece(m_VoxelPosition, ToQVector3D(m_VoxelPosition) + m_LocalOffset);
+    for (const CItemRailPlatformExtent* extent : m_pExtents)
+    {
+        if (!HasRun(extent))
+            continue;
+        const IntVector3D& forward = extent->GetForwardVector();
+        for (IntVector3D v = extent->GetVoxelPosition(); v != m_VoxelPosition; v = v - forward)
+            drawPiece(v, ToQVector3D(v));
+    }
+}
+
+// ---- The handles ----------------------------------------------------------------------------
 
 bool CItemRailPlatformExtent::IsShown() const
 {

@@ -58,6 +58,13 @@ protected:
         return nullptr;
     }
 
+    static int MeshOf(const CEditorItemBase* item, int model)
+    {
+        int info[3];
+        item->GetSubTypeModelInfo(model, info);
+        return info[0];
+    }
+
     // The handles that draw in the second pass, by the way they point.
     static std::vector<IntVector3D> DrawnHandles(const CItemRailPlatform* platform)
     {
@@ -111,6 +118,28 @@ TEST_F(RailDrawing, WithoutARailAHandleFacingAWallDoesNotShow)
     editorworld::ClearItemDrawing();
     platform->GetExtent(1)->DrawModel();
     EXPECT_TRUE(editorworld::ItemMeshDraws().empty());
+}
+
+TEST_F(RailDrawing, APlatformDrawsARailPieceUnderItAndOnEachRailVoxel)
+{
+    CItemRailPlatform* platform = AddPlatform();
+    const IntVector3D right = platform->GetRightVector();
+    HandleToward(platform, right)->OrientToSurface(IntVector3D(3, 3, 0) + right * 2, kUp);
+    editorworld::ClearItemDrawing();
+    platform->DrawModel();
+    std::vector<QVector3D> pieces;
+    for (const editorworld::ItemMeshDraw& draw : editorworld::ItemMeshDraws())
+        if (draw.renderName == RENDER_NAME_NO_MOVE_MODEL)
+            pieces.push_back(draw.position);
+    ASSERT_EQ(pieces.size(), 3u);
+    // Under the platform, then from the handle back toward it.
+    const IntVector3D expected[] = {IntVector3D(3, 3, 0), IntVector3D(3, 3, 0) + right * 2,
+                                    IntVector3D(3, 3, 0) + right};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(pieces[i].x, float(expected[i].x), 1e-4f) << i;
+        EXPECT_NEAR(pieces[i].y, float(expected[i].y), 1e-4f) << i;
+    }
 }
 
 }  // namespace
