@@ -12,4 +12,7 @@ public:
 
     void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
     void RemoveInputConnection(CEditorItemConnection* connection) override;
+    // The beam preview up to the first obstruction: dashed while the emitter
+    // starts off, half strength while it is not selected.
+    void DrawSecondPass() override;
 };

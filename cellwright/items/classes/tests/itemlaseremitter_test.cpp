@@ -2,8 +2,12 @@
 // nothing does, each change undoable.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/tests/drawtestutil.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -70,6 +74,82 @@ TEST_F(LaserEmitter, BothVariantsStartOffWithTheirFirstInputAndOnAgainWithoutInp
             EXPECT_EQ(StartEnabled(laser), expected) << manager.GetUndoCount();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+class LaserBeam : public HazardFieldTest<DrawTest>
+{
+protected:
+    void SetUp() override
+    {
+        HazardFieldTest::SetUp();
+        editorworld::SetRenderPassBits(PASS_BIT_NORMAL);
+        editorworld::RenderCameraSpec camera;
+        camera.eye = QVector3D(-6, 2.5f, 2);
+        camera.forward = QVector3D(1, 0, 0);
+        editorworld::SetRenderCamera(camera);
+    }
+
+    void Redraw(CEditorItemBase* laser)
+    {
+        Render().ClearRecording();
+        laser->DrawSecondPass();
+    }
+};
+
+TEST_F(LaserBeam, RunsFromTheMountingFaceToTheFirstObstructionSolidOrDashedAtFullOrHalfStrength)
+{
+    auto* laser = dynamic_cast<CItemLaserEmitter*>(Create("ITEM_LASER_EMITTER_CENTER", IntVector3D(2, 2, 0)));
+    ASSERT_NE(laser, nullptr);
+    laser->SetSelectionState(kItemSelected);
+    Redraw(laser);
+    ASSERT_EQ(Draws().size(), 3u) << "glow, core, impact cross";
+    EXPECT_EQ(drawtest::UnpackColor(Draws()[0].vertices[0].color), (ColorRGBA{255, 173, 163, 145}));
+    EXPECT_EQ(drawtest::UnpackColor(Draws()[1].vertices[0].color), (ColorRGBA{206, 42, 42, 205}));
+    EXPECT_EQ(drawtest::UnpackColor(Draws()[2].vertices[0].color), (ColorRGBA{255, 69, 39, 255}));
+    EXPECT_FALSE(Draws()[0].depthWrite);
+    // The impact cross is centred on the ceiling of the four-high chamber.
+    const std::vector<QVector3D> cross = drawtest::Positions(Draws()[2]);
+    float middle = 0.0f;
+    for (const QVector3D& p : cross)
+        middle += p.z / float(cross.size());
+    EXPECT_NEAR(middle, 4.0f, 1e-4f);
+    const size_t solidVertices = Draws()[0].vertices.size();
+
+    laser->SetSelectionState(0);
+    Redraw(laser);
+    ASSERT_FALSE(Draws().empty());
+    EXPECT_EQ(drawtest::UnpackColor(Draws()[0].vertices[0].color), (ColorRGBA{255, 173, 163, 72}));
+
+    laser->SetPropertyValue(ITEM_PROPERTY_START_ENABLED, CUtlText("0"), true);
+    laser->SetSelectionState(kItemSelected);
+    Redraw(laser);
+    ASSERT_FALSE(Draws().empty());
+    EXPECT_GT(Draws()[0].vertices.size(), solidVertices) << "dashed";
+}
+
+TEST_F(LaserBeam, TheOffsetVariantsBeamRunsAQuarterVoxelBackFromTheCentre)
+{
+    float beamX[2] = {0, 0};
+    int i = 0;
+    for (const char* type : {"ITEM_LASER_EMITTER_CENTER", "ITEM_LASER_EMITTER_OFFSET"})
+    {
+        CEditorItemBase* laser = Create(type, IntVector3D(2 + i, 2, 0));
+        ASSERT_NE(laser, nullptr);
+        laser->SetSelectionState(kItemSelected);
+        Redraw(laser);
+        ASSERT_EQ(Draws().size(), 3u);
+        float sum = 0.0f;
+        const std::vector<QVector3D> cross = drawtest::Positions(Draws()[2]);
+        for (const QVector3D& p : cross)
+            sum += p.x;
+        beamX[i] = sum / float(cross.size()) - float(i);
+        ++i;
+    }
+    EXPECT_NEAR(beamX[1] - beamX[0], -0.25f, 1e-4f) << "forward is +x";
 }
 
 }  // namespace
