@@ -39,6 +39,17 @@ TEST_F(LaserEmitter, ABareEmitterHasItsHandleInTheCentreOfFive)
     EXPECT_EQ(laser.GetHandlePosition(), kHandlePositionFiveCentre);
 }
 
+TEST_F(LaserEmitter, TheFivePositionHandleSwitchesBetweenTheCentredAndTheOffsetEmitter)
+{
+    CEditorItemBase* laser = Create("ITEM_LASER_EMITTER_CENTER", IntVector3D(2, 2, 1));
+    ASSERT_NE(laser, nullptr);
+    EXPECT_EQ(laser->GetHandlePosition(), kHandlePositionFiveCentre);
+    laser->SetHandlePosition(0);
+    EXPECT_STREQ(laser->GetTypeName().Text(), "ITEM_LASER_EMITTER_OFFSET");
+    laser->SetHandlePosition(kHandlePositionFiveCentre);
+    EXPECT_STREQ(laser->GetTypeName().Text(), "ITEM_LASER_EMITTER_CENTER");
+}
+
 TEST_F(LaserEmitter, BothVariantsStartOffWithTheirFirstInputAndOnAgainWithoutInputs)
 {
     for (const char* type : {"ITEM_LASER_EMITTER_CENTER", "ITEM_LASER_EMITTER_OFFSET"})
