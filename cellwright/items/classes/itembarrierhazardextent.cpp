@@ -11,6 +11,7 @@
 #include "cellwright/items/base/itemlines.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itemhandlepicking.h"
+#include "cellwright/items/classes/itemhandlemoves.h"
 
 namespace {
 
@@ -98,29 +99,17 @@ void CItemBarrierHazardExtent::UpdateAnchorOffset()
 {
     CEditorItemBase::UpdateAnchorOffset();
     UpdateModelPosition();
-    // Undo and redo put the far end back through its own recorded moves.
-    if (CEditorActionManager::GetInstance()->IsBusy())
-        return;
-    CMoveObject* move = new CMoveObject(this, true);
-    OrientToSurface(m_VoxelPosition, IntVector3D());
-    move->CaptureEnd();
-    CEditorActionManager::GetInstance()->RecordAction(move);
+    RecordHandleReslide(*this);
 }
 
 void CItemBarrierHazardExtent::OnDragStart()
 {
-    const int face = OrientationFromNormal(m_UpVector);
-    g_VoxelTestChamber.SetSelectionWithUndo(m_VoxelPosition, face, m_VoxelPosition, face);
+    SelectFaceUnderItem(*this);
 }
 
 void CItemBarrierHazardExtent::OnPlaced()
 {
-    if (!m_pHazard)
-        return;
-    g_EditorItemFactory.SelectItem(m_pHazard);
-    const IntVector3D& voxel = m_pHazard->GetVoxelPosition();
-    const int face = OrientationFromNormal(m_pHazard->GetUpVector());
-    g_VoxelTestChamber.SetSelectionWithUndo(voxel, face, voxel, face);
+    SelectHandleOwner(m_pHazard);
 }
 
 void CItemBarrierHazardExtent::UpdateModelPosition()

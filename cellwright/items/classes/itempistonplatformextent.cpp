@@ -8,6 +8,7 @@
 #include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/classes/itempistonplatform.h"
+#include "cellwright/items/classes/itemhandlemoves.h"
 #include "foundation/keyvalues.h"
 
 namespace {
@@ -94,13 +95,7 @@ void CItemPistonPlatformExtent::OrientToSurface(const IntVector3D& voxel, const 
 void CItemPistonPlatformExtent::UpdateAnchorOffset()
 {
     CEditorItemBase::UpdateAnchorOffset();
-    // Undo and redo put handles back through their own recorded moves.
-    if (CEditorActionManager::GetInstance()->IsBusy())
-        return;
-    CMoveObject* move = new CMoveObject(this, true);
-    OrientToSurface(m_VoxelPosition, IntVector3D());
-    move->CaptureEnd();
-    CEditorActionManager::GetInstance()->RecordAction(move);
+    RecordHandleReslide(*this);
 }
 
 void CItemPistonPlatformExtent::UpdateErrorState()
@@ -115,8 +110,7 @@ void CItemPistonPlatformExtent::UpdateErrorState()
 
 void CItemPistonPlatformExtent::OnDragStart()
 {
-    const int face = OrientationFromNormal(m_UpVector);
-    g_VoxelTestChamber.SetSelectionWithUndo(m_VoxelPosition, face, m_VoxelPosition, face);
+    SelectFaceUnderItem(*this);
 }
 
 void CItemPistonPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
@@ -131,11 +125,5 @@ void CItemPistonPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVect
 
 void CItemPistonPlatformExtent::OnPlaced()
 {
-    if (!m_pPlatform)
-        return;
-    // Letting go of a handle leaves the lift selected.
-    g_EditorItemFactory.SelectItem(m_pPlatform);
-    const IntVector3D& voxel = m_pPlatform->GetVoxelPosition();
-    const int face = OrientationFromNormal(m_pPlatform->GetUpVector());
-    g_VoxelTestChamber.SetSelectionWithUndo(voxel, face, voxel, face);
+    SelectHandleOwner(m_pPlatform);
 }

@@ -8,6 +8,7 @@
 #include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/classes/itemrailplatform.h"
+#include "cellwright/items/classes/itemhandlemoves.h"
 
 namespace {
 
@@ -62,13 +63,7 @@ void CItemRailPlatformExtent::OrientToSurface(const IntVector3D& voxel, const In
 void CItemRailPlatformExtent::UpdateAnchorOffset()
 {
     CEditorItemBase::UpdateAnchorOffset();
-    // Undo and redo put handles back through their own recorded moves.
-    if (CEditorActionManager::GetInstance()->IsBusy())
-        return;
-    CMoveObject* move = new CMoveObject(this, true);
-    OrientToSurface(m_VoxelPosition, IntVector3D());
-    move->CaptureEnd();
-    CEditorActionManager::GetInstance()->RecordAction(move);
+    RecordHandleReslide(*this);
 }
 
 void CItemRailPlatformExtent::UpdateErrorState()
@@ -81,8 +76,7 @@ void CItemRailPlatformExtent::UpdateErrorState()
 
 void CItemRailPlatformExtent::OnDragStart()
 {
-    const int face = OrientationFromNormal(m_UpVector);
-    g_VoxelTestChamber.SetSelectionWithUndo(m_VoxelPosition, face, m_VoxelPosition, face);
+    SelectFaceUnderItem(*this);
 }
 
 void CItemRailPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
@@ -97,11 +91,5 @@ void CItemRailPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVector
 
 void CItemRailPlatformExtent::OnPlaced()
 {
-    if (!m_pPlatform)
-        return;
-    // Letting go of a handle leaves the platform selected.
-    g_EditorItemFactory.SelectItem(m_pPlatform);
-    const IntVector3D& voxel = m_pPlatform->GetVoxelPosition();
-    const int face = OrientationFromNormal(m_pPlatform->GetUpVector());
-    g_VoxelTestChamber.SetSelectionWithUndo(voxel, face, voxel, face);
+    SelectHandleOwner(m_pPlatform);
 }
