@@ -1,5 +1,9 @@
 #include "cellwright/items/classes/itemhandlepicking.h"
 
+#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemdef.h"
+#include "cellwright/items/base/editoritemfactory.h"
+
 void DrawPickStrip(const QVector3D& centre, const QVector3D& axis, const QVector3D& side, float near, float far,
                    int face, const IntVector3D& voxel, const ColorRGBA& colour)
 {
@@ -11,5 +15,25 @@ void DrawPickStrip(const QVector3D& centre, const QVector3D& axis, const QVector
     ImmDraw_Begin(IMMDRAW_QUAD, 2);
     for (const int corner : {0, 1, 2, 3, 0, 3, 2, 1})
         ImmDraw_Vertex(corners[corner]);
+    ImmDraw_End();
+}
+
+bool SelectedItemStandsOnPlatforms()
+{
+    const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
+    return selected && selected->GetDefinition() && selected->GetDefinition()->canAnchorOnBarriers;
+}
+
+void DrawSurfacePickQuad(const QVector3D& centre, const QVector3D& halfA, const QVector3D& halfB, int face,
+                         const IntVector3D& voxel, const ColorRGBA& colour)
+{
+    ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
+    const PickNameScope names({unsigned(face), unsigned(voxel.x), unsigned(voxel.y), unsigned(voxel.z)});
+    ImmDraw_Color4ubv(colour);
+    const QVector3D corners[4] = {centre + halfA + halfB, centre - halfA + halfB, centre - halfA - halfB,
+                                  centre + halfA - halfB};
+    ImmDraw_Begin(IMMDRAW_QUAD, 1);
+    for (const QVector3D& corner : corners)
+        ImmDraw_Vertex(corner);
     ImmDraw_End();
 }

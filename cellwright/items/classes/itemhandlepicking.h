@@ -42,3 +42,12 @@ private:
 // from either side) under the names of the face and the voxel it stands for.
 void DrawPickStrip(const QVector3D& centre, const QVector3D& axis, const QVector3D& side, float near, float far,
                    int face, const IntVector3D& voxel, const ColorRGBA& colour);
+
+// The item being placed or dragged stands on platforms and panels, so they
+// offer it their tops to pick.
+bool SelectedItemStandsOnPlatforms();
+
+// One quad spanning halfA and halfB to either side of centre, picked as the
+// face of the voxel under RENDER_NAME_ITEM_SURFACE.
+void DrawSurfacePickQuad(const QVector3D& centre, const QVector3D& halfA, const QVector3D& halfB, int face,
+                         const IntVector3D& voxel, const ColorRGBA& colour);

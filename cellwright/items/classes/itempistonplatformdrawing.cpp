@@ -8,8 +8,6 @@
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
-#include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemlines.h"
 #include "cellwright/items/classes/itemhandlepicking.h"
 #include "cellwright/items/classes/itempistonplatform.h"
@@ -149,26 +147,13 @@ void CItemPistonPlatform::DrawTravelLine()
 
 void CItemPistonPlatform::DrawWhileEditing()
 {
-    const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
-    if (!selected || !selected->GetDefinition() || !selected->GetDefinition()->canAnchorOnBarriers ||
-        !m_pStartExtent)
+    if (!SelectedItemStandsOnPlatforms() || !m_pStartExtent)
         return;
     // An item that stands on platforms is offered the top of the voxel
     // below the start handle, so it lands where the platform top stands.
     const IntVector3D below = m_pStartExtent->GetVoxelPosition() - IntVector3D(0, 0, 1);
-    const QVector3D centre = ToQVector3D(below) + QVector3D(0.5f, 0.5f, 1.0f);
-    const QVector3D forward = Scaled(m_ForwardVector, 0.5f);
-    const QVector3D right = Scaled(GetRightVector(), 0.5f);
-    ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
-    const PickNameScope names({unsigned(OrientationFromNormal(IntVector3D(0, 0, 1))), unsigned(below.x),
-                               unsigned(below.y), unsigned(below.z)});
-    ImmDraw_Color4ubv(kWhite);
-    const QVector3D corners[4] = {centre + forward + right, centre - forward + right, centre - forward - right,
-                                  centre + forward - right};
-    ImmDraw_Begin(IMMDRAW_QUAD, 1);
-    for (const QVector3D& corner : corners)
-        ImmDraw_Vertex(corner);
-    ImmDraw_End();
+    DrawSurfacePickQuad(ToQVector3D(below) + QVector3D(0.5f, 0.5f, 1.0f), Scaled(m_ForwardVector, 0.5f),
+                        Scaled(GetRightVector(), 0.5f), OrientationFromNormal(IntVector3D(0, 0, 1)), below, kWhite);
 }
 
 // ---- The handles ----------------------------------------------------------------------------

@@ -157,6 +157,15 @@ bool CItemRailPlatform::HasRun(const CItemRailPlatformExtent* extent) const
     return offset.Dot(forward) > 0 && offset == forward * offset.Dot(forward);
 }
 
+bool CItemRailPlatform::GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& /*voxelBehind*/,
+                                         float* distance, int flags)
+{
+    // The anchor search reads the distance whatever the answer.
+    if (distance)
+        *distance = 0.0f;
+    return voxel == m_VoxelPosition && (flags & COLLIDE_SOLID) != 0 && IsTopFacingUp();
+}
+
 bool CItemRailPlatform::IsFullyFormed()
 {
     for (const CItemRailPlatformExtent* extent : m_pExtents)

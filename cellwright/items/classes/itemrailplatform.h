@@ -13,6 +13,10 @@ class CItemRailPlatform : public CEditorItemBase
 public:
     static constexpr int kExtentCount = 4;
 
+    // A platform mounted on a wall, its top facing up, answers for its own
+    // voxel when asked for solid surfaces; the distance is always written, 0.
+    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                          int flags) override;
     void AddOutputConnection(CEditorItemConnection* connection) override;
     void UpdateErrorState() override;
     bool IsFullyFormed() override;
@@ -34,6 +38,9 @@ public:
     bool AlwaysDrawModel() override;
     // The platform, then a rail piece under it and on every voxel of the rail.
     void DrawModel() override;
+    // While an item that stands on platforms is placed or dragged, a wall
+    // platform offers its top as the floor of the voxel above.
+    void DrawWhileEditing() override;
 
     // All four handles are linked and none is deleted.
     bool IsComplete() const;
@@ -76,6 +83,8 @@ private:
     bool IsSubmergedInGoo();
     // The rail end at v is boxed in by walls on every side but the back.
     bool IsPocket(const IntVector3D& v) const;
+    // Mounted on a wall with its forward pointing down, so its top faces up.
+    bool IsTopFacingUp() const;
 
     CItemRailPlatformExtent* m_pExtents[kExtentCount] = {};
     int m_nSavedDistances[kExtentCount] = {};

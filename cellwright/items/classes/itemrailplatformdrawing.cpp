@@ -23,6 +23,8 @@ constexpr int kRailPieceInGooModel = 2;
 // A pulled-out handle sits half a voxel back toward the platform.
 constexpr float kPulledHandleInset = 0.5f;
 constexpr float kPickStripHalfWidth = 100.0f;
+// A wall platform's top stands this far out from the wall.
+constexpr float kTopRise = 0.2f;
 const ColorRGBA kWhite{255, 255, 255, 255};
 
 bool PassHas(const IEditorViewServices& viewport, int bit) { return (viewport.GetRenderPassBits() & bit) != 0; }
@@ -60,6 +62,18 @@ void CItemRailPlatform::DrawModel()
         for (IntVector3D v = extent->GetVoxelPosition(); v != m_VoxelPosition; v = v - forward)
             drawPiece(v, ToQVector3D(v));
     }
+}
+
+bool CItemRailPlatform::IsTopFacingUp() const { return m_ForwardVector == IntVector3D(0, 0, -1); }
+
+void CItemRailPlatform::DrawWhileEditing()
+{
+    if (!IsTopFacingUp() || !SelectedItemStandsOnPlatforms())
+        return;
+    const QVector3D centre =
+        ToQVector3D(m_VoxelPosition) + QVector3D(0.5f, 0.5f, 1.0f) + ToQVector3D(m_UpVector) * kTopRise;
+    DrawSurfacePickQuad(centre, ToQVector3D(m_UpVector) * 0.5f, ToQVector3D(GetRightVector()) * 0.5f,
+                        OrientationFromNormal(IntVector3D(0, 0, 1)), m_VoxelPosition + IntVector3D(0, 0, 1), kWhite);
 }
 
 // ---- The handles ----------------------------------------------------------------------------

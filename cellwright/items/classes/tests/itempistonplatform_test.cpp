@@ -22,6 +22,7 @@
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
+#include "cellwright/items/classes/tests/handletestutil.h"
 #include "foundation/tests/gamefolder.h"
 #include "tests/support/chamberroundtrip.h"
 #include "tests/support/editorworld.h"
@@ -269,22 +270,6 @@ TEST_F(PistonPlatform, AHandleWhoseColumnTurnsSolidFallsBackAsOneUndoableMove)
     EXPECT_EQ(start->GetVoxelPosition(), v + kUp);
 }
 
-// An action whose undo and redo re-anchor the item, as chamber edits that
-// are undone or redone do.
-class CReanchorOnReplay : public IEditorAction
-{
-public:
-    explicit CReanchorOnReplay(CEditorItemBase* item) : m_pItem(item) {}
-    void Do() override {}
-    void Undo() override { m_pItem->UpdateAnchorOffset(); }
-    CUtlText GetName() const override { return "CReanchorOnReplay"; }
-    bool HasEffect() const override { return true; }
-    void OnDiscard() override {}
-
-private:
-    CEditorItemBase* m_pItem;
-};
-
 TEST_F(PistonPlatform, NoHandleFallsBackWhileUndoReplays)
 {
     const IntVector3D v(4, 4, 0);
@@ -464,7 +449,7 @@ TEST_F(PistonPlatform, UndoAndRedoOfAScriptedEditRestoreTheLiftsAndTheirLevels)
         std::vector<std::pair<IntVector3D, Levels>> lifts;
         bool operator==(const State& other) const { return items == other.items && lifts == other.lifts; }
     };
-    const auto take = [] {
+    const std::function<State()> take = [] {
         State state{Factory().GetItemCount(), {}};
         CUtlDynArray<CEditorItemBase*> lifts;
         Factory().CollectItemsOfType(CUtlText("ITEM_PISTON_PLATFORM"), lifts);
@@ -479,7 +464,6 @@ TEST_F(PistonPlatform, UndoAndRedoOfAScriptedEditRestoreTheLiftsAndTheirLevels)
         });
         return state;
     };
-    std::vector<State> history{take()};
     CItemPistonPlatform* lift = nullptr;
     CItemPistonPlatform* copy = nullptr;
     const std::vector<std::function<void()>> steps = {
@@ -499,25 +483,10 @@ TEST_F(PistonPlatform, UndoAndRedoOfAScriptedEditRestoreTheLiftsAndTheirLevels)
             Manager().FlushBatches();
         },
     };
-    Manager().Clear();
-    for (const auto& step : steps)
-    {
-        step();
-        history.push_back(take());
-    }
+    const std::vector<State> history = ExpectScriptUndoesAndRedoes(steps, take);
     EXPECT_EQ(history.back().items, 3);
     ASSERT_EQ(history.back().lifts.size(), 1u);
     EXPECT_EQ(history.back().lifts[0].second, (Levels{2, 3}));
-    for (size_t i = history.size() - 1; i > 0; --i)
-    {
-        Manager().Undo();
-        EXPECT_TRUE(take() == history[i - 1]) << "undo to step " << i - 1;
-    }
-    for (size_t i = 1; i < history.size(); ++i)
-    {
-        Manager().Redo();
-        EXPECT_TRUE(take() == history[i]) << "redo to step " << i;
-    }
 }
 
 using PistonPlatformFile = ChamberRoundTripTest<PistonPlatform>;

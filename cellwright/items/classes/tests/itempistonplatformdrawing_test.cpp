@@ -17,6 +17,7 @@
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
+#include "cellwright/items/classes/tests/handledrawtest.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -33,34 +34,9 @@ void ExpectNear(const QVector3D& actual, const QVector3D& expected, const std::s
     EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
 }
 
-// An 8 x 8 x 8 chamber, the project's items, a camera looking north.
-class PistonDrawing : public DrawTest
+class PistonDrawing : public HandleDrawTest
 {
 protected:
-    void SetUp() override
-    {
-        DrawTest::SetUp();
-        editorworld::ResetChamber(IntVector3D(8, 8, 8));
-        Factory().ClearItemDefinitions();
-        const std::string text = ReadSourceFile("content/editoritems.txt");
-        CUtlBuffer buffer;
-        buffer.WriteBytes(text.data(), int(text.size()));
-        Factory().ReadItemDefinitions(buffer);
-        keeltest::ClearLog();
-        editorworld::RenderCameraSpec camera;
-        camera.eye = QVector3D(3, -10, 3);
-        camera.forward = QVector3D(0, 1, 0);
-        camera.up = QVector3D(0, 0, 1);
-        editorworld::SetRenderCamera(camera);
-    }
-    void TearDown() override
-    {
-        Factory().SetCurrentItem(nullptr);
-        editorworld::SetInteractionState(INTERACTION_IDLE);
-        ImmDraw_RenderMode(IMMDRAW_RENDER);
-        DrawTest::TearDown();
-    }
-
     // A floor lift facing north at the voxel with its handles at the levels.
     CItemPistonPlatform* AddLift(const IntVector3D& voxel, int startLevel, int endLevel)
     {
@@ -207,9 +183,7 @@ TEST_F(PistonDrawing, ADraggedHandleIsPickedOnItsAxisAsItsVoxelOrItsNeighbours)
     const IntVector3D v(2, 3, 0);
     CItemPistonPlatform* lift = AddLift(v, 1, 2);
     CItemPistonPlatformExtent* end = lift->GetEndExtent();
-    editorworld::SetRenderPassBits(PASS_BIT_PICKING);
-    ImmDraw_RenderMode(IMMDRAW_SELECT);
-    Render().ClearRecording();
+    BeginPicking();
     end->DrawWhileEditing();
     EXPECT_TRUE(Draws().empty()) << "not selected and not dragged";
 
@@ -218,29 +192,19 @@ TEST_F(PistonDrawing, ADraggedHandleIsPickedOnItsAxisAsItsVoxelOrItsNeighbours)
     ImmDraw_PushName(0);
     end->DrawWhileEditing();
     ImmDraw_PopName();
-    ASSERT_EQ(Draws().size(), 3u);
-    const unsigned face = unsigned(OrientationFromNormal(kUp));
     const IntVector3D voxel = end->GetVoxelPosition();
-    const IntVector3D named[3] = {voxel, voxel + kUp, voxel - kUp};
+    const std::vector<DrawnBounds> strips =
+        ExpectPickStrips(unsigned(OrientationFromNormal(kUp)), {voxel, voxel + kUp, voxel - kUp});
+    ASSERT_EQ(strips.size(), 3u);
     // Along the axis from the handle's voxel centre (an end handle of a
     // lift that is not reversed is not shifted down).
     const float reaches[3][2] = {{2.0f, 3.5f}, {3.5f, 103.75f}, {-98.25f, 2.0f}};
     for (int i = 0; i < 3; ++i)
     {
-        const standin::RecordedDraw& strip = Draws()[size_t(i)];
-        EXPECT_EQ(strip.names, (std::vector<uint32_t>{RENDER_NAME_ITEM_SURFACE, face, unsigned(named[i].x),
-                                                     unsigned(named[i].y), unsigned(named[i].z)}))
-            << i;
-        ASSERT_EQ(strip.vertices.size(), 8u) << "both windings";
-        float low = 1e9f, high = -1e9f;
-        for (const QVector3D& p : drawtest::Positions(strip))
-        {
-            low = std::min(low, p.z);
-            high = std::max(high, p.z);
-            EXPECT_NEAR(p.y, 3.5f, 1e-4f) << "across the view, which looks along y";
-        }
-        EXPECT_NEAR(low, reaches[i][0], 1e-4f) << i;
-        EXPECT_NEAR(high, reaches[i][1], 1e-4f) << i;
+        EXPECT_NEAR(strips[i].low.z, reaches[i][0], 1e-4f) << i;
+        EXPECT_NEAR(strips[i].high.z, reaches[i][1], 1e-4f) << i;
+        EXPECT_NEAR(strips[i].low.y, 3.5f, 1e-4f) << "across the view, which looks along y";
+        EXPECT_NEAR(strips[i].high.y, 3.5f, 1e-4f) << "across the view, which looks along y";
     }
     EXPECT_TRUE(Render().NameStack().empty());
 }
@@ -248,12 +212,9 @@ TEST_F(PistonDrawing, ADraggedHandleIsPickedOnItsAxisAsItsVoxelOrItsNeighbours)
 TEST_F(PistonDrawing, AnItemThatStandsOnPlatformsIsOfferedThePlatformTop)
 {
     CItemPistonPlatform* lift = AddLift(IntVector3D(2, 3, 0), 2, 2);
-    CEditorItemBase* cube = Factory().CreateItemByType(CUtlText("ITEM_CUBE"), IntVector3D(5, 5, 0), IntVector3D());
+    CEditorItemBase* cube = AddCube();
     ASSERT_NE(cube, nullptr);
-    ASSERT_TRUE(cube->GetDefinition()->canAnchorOnBarriers);
-    editorworld::SetRenderPassBits(PASS_BIT_PICKING);
-    ImmDraw_RenderMode(IMMDRAW_SELECT);
-    Render().ClearRecording();
+    BeginPicking();
     lift->DrawWhileEditing();
     EXPECT_TRUE(Draws().empty()) << "nothing selected";
 

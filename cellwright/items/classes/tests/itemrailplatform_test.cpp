@@ -2,8 +2,11 @@
 // definitions, driven through recorded moves as the viewport drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <regex>
+#include <tuple>
 #include <vector>
 #include <string>
 
@@ -20,6 +23,7 @@
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itemrailplatform.h"
 #include "cellwright/items/classes/itemrailplatformextent.h"
+#include "cellwright/items/classes/tests/handletestutil.h"
 #include "foundation/tests/gamefolder.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
@@ -79,14 +83,15 @@ protected:
         keeltest::ClearLog();
     }
 
-    CItemRailPlatform* AddPlatform(const IntVector3D& voxel, const IntVector3D& forward = kNorth)
+    CItemRailPlatform* AddPlatform(const IntVector3D& voxel, const IntVector3D& forward = kNorth,
+                                   const IntVector3D& up = kUp)
     {
         CEditorItemBase* item =
             Factory().CreateItemFromPalette(Factory().FindItemDefinitionIndex("ITEM_RAIL_PLATFORM"), 0, voxel);
         auto* platform = dynamic_cast<CItemRailPlatform*>(item);
         EXPECT_NE(platform, nullptr);
         Manager().RecordAction(new CAddObject(true, platform));
-        Place(platform, voxel, forward, kUp);
+        Place(platform, voxel, forward, up);
         platform->SetPlaced(true);
         Manager().FlushBatches();
         return platform;
@@ -339,6 +344,187 @@ TEST_F(RailPlatform, AntlinePointsRingTheRailAndTurnOntoWallsAndRoundFloorEdges)
     DragTo(HandleToward(platform, kNorth), v + kNorth * 2);
     platform->BuildConnectionPoints();
     EXPECT_EQ(platform->GetConnectionPoints()[0].Count(), 32);
+}
+
+TEST_F(RailPlatform, OnlyAWallPlatformWithItsTopUpAnswersForItsVoxelAndTheDistanceIsAlwaysWritten)
+{
+    // On the wall x = 0, its forward pointing down.
+    const IntVector3D onWall(1, 4, 3);
+    CItemRailPlatform* wall = AddPlatform(onWall, kUp * -1, kEast);
+    const IntVector3D onFloor(6, 6, 1);
+    CItemRailPlatform* floor = AddPlatform(onFloor);
+    struct Case
+    {
+        const char* name;
+        CItemRailPlatform* platform;
+        IntVector3D voxel;
+        int flags;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"wall platform, its voxel, solid traces", wall, onWall, COLLIDE_SOLID, true},
+        {"wall platform, among other flags", wall, onWall, COLLIDE_SOLID | COLLIDE_GLASS, true},
+        {"wall platform, no solid bit", wall, onWall, COLLIDE_GLASS | COLLIDE_GRATING, false},
+        {"wall platform, the voxel above", wall, onWall + kUp, COLLIDE_SOLID, false},
+        {"floor platform", floor, onFloor, COLLIDE_SOLID, false},
+    };
+    for (const Case& c : cases)
+    {
+        float distance = -1.0f;
+        EXPECT_EQ(c.platform->GetAnchorSurface(c.voxel, c.voxel - kUp, &distance, c.flags), c.answers) << c.name;
+        EXPECT_EQ(distance, 0.0f) << c.name;
+    }
+
+    // The anchor search reads a defined distance for a cube over either.
+    CEditorItemBase* cube = Factory().CreateItemByType(CUtlText("ITEM_CUBE"), onWall, IntVector3D());
+    ASSERT_NE(cube, nullptr);
+    float distance = -1.0f;
+    EXPECT_TRUE(cube->FindAnchorItem(&distance));
+    EXPECT_EQ(distance, 0.0f);
+    Place(cube, onFloor + kUp, kNorth, kUp);
+    EXPECT_FALSE(cube->FindAnchorItem(&distance));
+}
+
+TEST_F(RailPlatform, APlatformThatWouldNeverMoveWarnsAndOneUnderGooShowsTheGooError)
+{
+    CItemRailPlatform* platform = AddPlatform(IntVector3D(4, 4, 1));
+    struct Case
+    {
+        const char *oscillate, *startActive;
+        bool input, unpowered;
+    };
+    const Case cases[] = {
+        {"1", "1", false, false}, {"0", "1", false, true}, {"1", "0", false, true},
+        {"0", "0", false, true},  {"0", "0", true, false},
+    };
+    CEditorItemBase* button =
+        Factory().CreateItemByType(CUtlText("ITEM_BUTTON_FLOOR"), IntVector3D(1, 1, 1), IntVector3D());
+    ASSERT_NE(button, nullptr);
+    for (const Case& c : cases)
+    {
+        platform->SetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE, CUtlText(c.oscillate), false);
+        platform->SetPropertyValue(ITEM_PROPERTY_RAIL_START_ACTIVE, CUtlText(c.startActive), false);
+        if (c.input)
+            Factory().CreateConnection(button, platform, CONNECTION_STANDARD, false, true);
+        platform->UpdateErrorState();
+        EXPECT_EQ(platform->HasErrorFlag(ITEM_ERROR_UNPOWERED), c.unpowered)
+            << c.oscillate << c.startActive << c.input;
+    }
+
+    // Goo over the platform alone is not enough while its rail is clear of it.
+    DragTo(HandleToward(platform, kEast), IntVector3D(6, 4, 1));
+    g_VoxelTestChamber.CellAt(IntVector3D(4, 4, 2)).gooState = kGooFilled;
+    platform->UpdateErrorState();
+    EXPECT_FALSE(platform->HasErrorFlag(ITEM_ERROR_IN_GOO));
+    for (const int x : {5, 6})
+        g_VoxelTestChamber.CellAt(IntVector3D(x, 4, 2)).gooState = kGooFilled;
+    platform->UpdateErrorState();
+    EXPECT_TRUE(platform->HasErrorFlag(ITEM_ERROR_IN_GOO));
+}
+
+TEST_F(RailPlatform, AHandleBeyondANewWallFallsBackAsOneUndoableMoveButNotWhileUndoReplays)
+{
+    CItemRailPlatform* platform = AddPlatform(IntVector3D(2, 4, 1));
+    CItemRailPlatformExtent* east = HandleToward(platform, kEast);
+    DragTo(east, IntVector3D(7, 4, 1));
+
+    // Undoing a chamber edit re-anchors the items: the handle's own recorded
+    // moves put it back, so nothing slides and nothing is recorded.
+    Manager().RecordAction(new CReanchorOnReplay(east));
+    Manager().FlushBatches();
+    editorworld::SetSolid(IntVector3D(6, 4, 1), true);
+    Manager().Undo();
+    EXPECT_EQ(east->GetVoxelPosition(), IntVector3D(7, 4, 1));
+
+    Manager().Clear();
+    east->UpdateAnchorOffset();
+    Manager().FlushBatches();
+    EXPECT_EQ(east->GetVoxelPosition(), IntVector3D(5, 4, 1));
+    EXPECT_EQ(Manager().GetUndoCount(), 1);
+    Manager().Undo();
+    EXPECT_EQ(east->GetVoxelPosition(), IntVector3D(7, 4, 1));
+    Manager().Redo();
+    EXPECT_EQ(east->GetVoxelPosition(), IntVector3D(5, 4, 1));
+}
+
+// A scripted edit, each step its own undo step: every undo and redo gives
+// back the platforms with their handles where they were.
+TEST_F(RailPlatform, UndoAndRedoOfAScriptedEditRestoreThePlatformsAndTheirRails)
+{
+    struct Platform
+    {
+        IntVector3D voxel, angles;
+        Distances distances;
+        bool operator<(const Platform& other) const
+        {
+            return std::make_tuple(voxel.x, voxel.y, voxel.z) <
+                   std::make_tuple(other.voxel.x, other.voxel.y, other.voxel.z);
+        }
+        bool operator==(const Platform& other) const
+        {
+            return voxel == other.voxel && angles == other.angles && distances == other.distances;
+        }
+    };
+    struct State
+    {
+        int items;
+        std::vector<Platform> platforms;
+        bool operator==(const State& other) const { return items == other.items && platforms == other.platforms; }
+    };
+    const std::function<State()> take = [] {
+        State state{Factory().GetItemCount(), {}};
+        CUtlDynArray<CEditorItemBase*> platforms;
+        Factory().CollectItemsOfType(CUtlText("ITEM_RAIL_PLATFORM"), platforms);
+        for (int i = 0; i < platforms.Count(); ++i)
+        {
+            const auto* platform = dynamic_cast<const CItemRailPlatform*>(platforms[i]);
+            state.platforms.push_back({platform->GetVoxelPosition(), platform->GetAngles(), DistancesOf(platform)});
+        }
+        // Undone deletions bring items back at the end of the list.
+        std::sort(state.platforms.begin(), state.platforms.end());
+        return state;
+    };
+    CItemRailPlatform* platform = nullptr;
+    const std::vector<std::function<void()>> steps = {
+        [&] { platform = AddPlatform(IntVector3D(4, 4, 1)); },
+        [&] { DragTo(HandleToward(platform, kEast), IntVector3D(6, 4, 1)); },
+        [&] { DragTo(HandleToward(platform, kEast * -1), IntVector3D(3, 4, 1)); },
+        [&] {
+            // A quarter turn as the viewport records it: the new handle
+            // position inside a move of the platform.
+            platform->OnDragStart();
+            auto* move = new CMoveObject(platform, true);
+            Manager().RecordAction(new CSetConfig(platform, 9));
+            move->CaptureEnd();
+            Manager().RecordAction(move);
+            platform->OnPlaced();
+            Manager().FlushBatches();
+        },
+        [&] { Place(platform, IntVector3D(5, 6, 1), platform->GetForwardVector(), kUp); },
+        [&] {
+            auto* copy = dynamic_cast<CItemRailPlatform*>(Factory().CopyItem(platform));
+            ASSERT_NE(copy, nullptr);
+            Place(copy, IntVector3D(2, 2, 1), kNorth, kUp);
+            copy->OnPlaced();
+            Manager().FlushBatches();
+        },
+        [&] {
+            Manager().RecordAction(new CAddObject(false, platform));
+            Manager().FlushBatches();
+        },
+    };
+    const std::vector<State> history = ExpectScriptUndoesAndRedoes(steps, take);
+    // Before the deletion: two platforms with a rail of 3 each, five items apiece.
+    const State& copied = history[history.size() - 2];
+    EXPECT_EQ(copied.items, 10);
+    ASSERT_EQ(copied.platforms.size(), 2u);
+    for (const Platform& p : copied.platforms)
+    {
+        Distances sorted = p.distances;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (Distances{0, 0, 1, 2}));
+    }
+    EXPECT_EQ(history.back().items, 5);
 }
 
 // The instance files of the func_instances in the text, in order, each
