@@ -41,3 +41,8 @@ if(CW_LLD)
 else()
   set(CW_TEST_LINK_OPTIONS)
 endif()
+# A sanitized test program is mostly check-site records full of pointers: as a
+# position-independent program each pointer costs a run-time relocation, about
+# a third of the file. Linked at a fixed address, and with compressed debug
+# sections, a dev build takes about a third less disk.
+list(APPEND CW_TEST_LINK_OPTIONS -no-pie -Wl,--compress-debug-sections=zlib)
