@@ -98,6 +98,17 @@ TEST_F(RailDrawing, OnceARailIsPulledOutOnlyTheHandlesAlongItShow)
     EXPECT_NEAR(editorworld::ItemMeshDraws()[0].position.y, expected.y, 1e-4f);
     EXPECT_EQ(editorworld::ItemMeshDraws()[0].renderName, RENDER_NAME_GHOST_MODEL);
 
+    // The picking pass draws the same handles, so hidden ones cannot be picked.
+    editorworld::SetRenderPassBits(PASS_BIT_PICKING);
+    for (int i = 0; i < CItemRailPlatform::kExtentCount; ++i)
+    {
+        CItemRailPlatformExtent* handle = platform->GetExtent(i);
+        editorworld::ClearItemDrawing();
+        handle->DrawModel();
+        EXPECT_EQ(editorworld::ItemMeshDraws().size(), handle->GetForwardVector().Dot(right) != 0 ? 1u : 0u) << i;
+    }
+    editorworld::SetRenderPassBits(kNormalTranslucent);
+
     // Without oscillation the handle against the rail's axis hides as well.
     platform->SetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE, CUtlText("0"), false);
     const IntVector3D axis = platform->GetTravelAxis();
