@@ -133,6 +133,16 @@ void CItemPistonPlatform::CreateLinkedItems()
     SaveExtentLevels();
 }
 
+bool CItemPistonPlatform::GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& /*voxelBehind*/,
+                                           float* distance, int flags)
+{
+    // The anchor search reads the distance whatever the answer.
+    if (distance)
+        *distance = 0.0f;
+    return m_pStartExtent && voxel == m_pStartExtent->GetVoxelPosition() - IntVector3D(0, 0, 1) &&
+           (flags & COLLIDE_SOLID) != 0;
+}
+
 void CItemPistonPlatform::AddOutputConnection(CEditorItemConnection* connection)
 {
     CEditorItemBase::AddOutputConnection(connection);

@@ -416,12 +416,43 @@ TEST_F(PistonPlatform, DeletingTheLiftTakesItsHandlesAlongInOneUndoStep)
     EXPECT_EQ(LevelsOf(lift), (Levels{0, 2}));
 }
 
-TEST_F(PistonPlatform, ACubeOverALiftFindsNoBarrierSurfaceAndADefinedDistance)
+TEST_F(PistonPlatform, TheVoxelUnderTheStartHandleAnswersForSolidTracesAndTheDistanceIsAlwaysWritten)
 {
-    AddLift(IntVector3D(4, 4, 0));
-    CEditorItemBase* cube = Factory().CreateItemByType(CUtlText("ITEM_CUBE"), IntVector3D(4, 4, 1), IntVector3D());
+    const IntVector3D v(4, 4, 0);
+    CItemPistonPlatform* lift = AddLift(v);
+    DragHandle(lift->GetStartExtent(), 2);
+    auto* bare = dynamic_cast<CItemPistonPlatform*>(
+        Factory().CreateItemByType(CUtlText("ITEM_PISTON_PLATFORM"), IntVector3D(7, 7, 0), IntVector3D()));
+    ASSERT_NE(bare, nullptr);
+    struct Case
+    {
+        const char* name;
+        CItemPistonPlatform* lift;
+        IntVector3D voxel;
+        int flags;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"under the start handle", lift, v + kUp, COLLIDE_SOLID, true},
+        {"among other flags", lift, v + kUp, COLLIDE_SOLID | COLLIDE_GRATING, true},
+        {"no solid bit", lift, v + kUp, COLLIDE_GLASS, false},
+        {"the start handle's own voxel", lift, v + kUp * 2, COLLIDE_SOLID, false},
+        {"a lift without handles", bare, IntVector3D(7, 7, 0), COLLIDE_SOLID, false},
+    };
+    for (const Case& c : cases)
+    {
+        float distance = -1.0f;
+        EXPECT_EQ(c.lift->GetAnchorSurface(c.voxel, c.voxel - kUp, &distance, c.flags), c.answers) << c.name;
+        EXPECT_EQ(distance, 0.0f) << c.name;
+    }
+
+    // The anchor search reads a defined distance for a cube over the lift.
+    CEditorItemBase* cube = Factory().CreateItemByType(CUtlText("ITEM_CUBE"), v + kUp, IntVector3D());
     ASSERT_NE(cube, nullptr);
     float distance = -1.0f;
+    EXPECT_TRUE(cube->FindAnchorItem(&distance));
+    EXPECT_EQ(distance, 0.0f);
+    DragHandle(lift->GetStartExtent(), 0);
     EXPECT_FALSE(cube->FindAnchorItem(&distance));
 }
 
