@@ -1,5 +1,7 @@
 // Goo: the liquid that fills the lower part of the room, its flood fill and
 // its drawing.
+#include <bitset>
+
 #include "cellwright/core/batchgeometry.h"
 #include "cellwright/core/chamberitems.h"
 #include "cellwright/core/editorconstants.h"
@@ -21,6 +23,14 @@ constexpr float kTopSideWallHeight = 0.75f;
 // Drawn just in front of the wall so that it wins the depth test.
 constexpr float kGooWallOffset = 0.001f;
 
+constexpr size_t kGooReachCells = size_t(kVoxelGridCells) * kVoxelGridCells * kVoxelGridCells;
+
+// Voxels inside the voxel grid only.
+size_t GooReachIndex(const IntVector3D& voxel)
+{
+    return (size_t(voxel.x) * kVoxelGridCells + size_t(voxel.y)) * kVoxelGridCells + size_t(voxel.z);
+}
+
 bool IsDraggingItemThatAnchorsOnGoo()
 {
     if (g_InteractionState != INTERACTION_ITEM_DRAG && g_InteractionState != INTERACTION_COPY_DRAG)
@@ -32,23 +42,35 @@ bool IsDraggingItemThatAnchorsOnGoo()
 
 void CVoxelTestChamber::FloodFillGoo(const IntVector3D& start)
 {
-    // A voxel may be pushed more than once; the test on popping keeps it
-    // from being filled twice.
-    CUtlDynArray<IntVector3D> pending;
-    pending.AddToTail(start);
-    while (pending.Count() > 0)
+    // The walk goes on through goo it does not mark again (filled goo below
+    // the start's level), so that a higher pool reaches every voxel of its
+    // basin whatever lower pools lie between, and the pools of several goo
+    // items do not depend on the order they flood in. A start already in goo
+    // lies in a pool at least as high, which holds all this fill could reach.
+    if (CanGooFill(start, start) && !IsGoo(start))
     {
-        const IntVector3D voxel = pending[pending.Count() - 1];
-        pending.Remove(pending.Count() - 1);
-        if (!CanGooFill(voxel, start))
-            continue;
-        CellAt(voxel).gooState = voxel.z == start.z ? kGooTop : kGooFilled;
-        for (const IntVector3D& normal : g_OrientationNormals)
-            if (CanGooFill(voxel + normal, start))
-                pending.AddToTail(voxel + normal);
+        std::bitset<kGooReachCells> reached;
+        CUtlDynArray<IntVector3D> pending;
+        reached.set(GooReachIndex(start));
+        pending.AddToTail(start);
+        while (pending.Count() > 0)
+        {
+            const IntVector3D voxel = pending[pending.Count() - 1];
+            pending.Remove(pending.Count() - 1);
+            if (CanGooFill(voxel, start))
+                CellAt(voxel).gooState = voxel.z == start.z ? kGooTop : kGooFilled;
+            for (const IntVector3D& normal : g_OrientationNormals)
+            {
+                const IntVector3D next = voxel + normal;
+                if (next.z > start.z || IsSolid(next) || reached.test(GooReachIndex(next)))
+                    continue;
+                reached.set(GooReachIndex(next));
+                pending.AddToTail(next);
+            }
+        }
+        pending.Purge();
     }
     ChamberItems().RequestItemGridRebuild();
-    pending.Purge();
 }
 
 void CVoxelTestChamber::RenderGooSurfaces() const

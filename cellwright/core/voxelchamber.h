@@ -216,8 +216,9 @@ public:
     // Drains every voxel; not recorded.
     void ClearGoo();
     // Fills the basin reachable from start at or below start's level: voxels
-    // at start's level get the goo's top surface, lower ones are filled.
-    // Not recorded.
+    // at start's level get the goo's top surface, lower ones are filled. Goo
+    // already there is walked through, so the result is the same whatever
+    // order several starts flood in. Not recorded.
     void FloodFillGoo(const IntVector3D& start);
     // The goo's walls in the normal pass; in the picking pass, while an item
     // that may stand on goo is dragged, its top squares as chamber surfaces.

@@ -58,6 +58,27 @@ TEST_F(GooFill, ARefillFromAboveTurnsTheOldTopIntoFilledGoo)
     EXPECT_EQ(CountByLayer(), (std::vector<std::vector<int>>{{0, layer, 0}, {0, layer, 0}, {0, 0, layer}, {layer, 0, 0}}));
 }
 
+// Two shafts joined only by a tunnel along the floor: the lower pool fills
+// the tunnel, and the higher one must still reach the far shaft through it.
+TEST_F(GooFill, AHigherPoolReachesItsWholeBasinThroughALowerPoolInEitherOrder)
+{
+    editorworld::ResetChamber(IntVector3D(3, 1, 4));
+    for (int z = 1; z < 4; ++z)
+        editorworld::SetSolid(IntVector3D(1, 0, z), true);
+    const IntVector3D low(0, 0, 1), high(0, 0, 3);
+    Chamber().FloodFillGoo(high);
+    const std::vector<int> highOnly = GooStates();
+    EXPECT_EQ(GooAt(IntVector3D(2, 0, 3)), 2);
+    EXPECT_EQ(GooAt(IntVector3D(1, 0, 0)), 1);
+
+    Chamber().ClearGoo();
+    Chamber().FloodFillGoo(low);
+    EXPECT_EQ(GooAt(IntVector3D(2, 0, 1)), 2);
+    EXPECT_EQ(GooAt(IntVector3D(2, 0, 2)), 0);
+    Chamber().FloodFillGoo(high);
+    EXPECT_EQ(GooStates(), highOnly);
+}
+
 TEST_F(GooFill, WallsBoundTheBasinAndBadStartsFillNothing)
 {
     // A solid wall across x = 4 on the two lowest layers splits the floor.

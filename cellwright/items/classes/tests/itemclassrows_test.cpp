@@ -11,6 +11,7 @@
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 #include "cellwright/items/classes/itembuttonfloor.h"
 #include "cellwright/items/classes/itemclassrows.h"
+#include "cellwright/items/classes/itemgoo.h"
 #include "cellwright/items/classes/itemlaseremitter.h"
 #include "cellwright/items/classes/itemlightstrip.h"
 #include "cellwright/items/classes/itemturret.h"
@@ -39,12 +40,13 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     InstallItemClasses();
     CEditorItemFactory factory;
     factory.RegisterItemClasses();
-    EXPECT_EQ(factory.GetItemClassCount(), 14);
+    EXPECT_EQ(factory.GetItemClassCount(), 15);
     EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
     EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazardExtent>(factory, "ItemBarrierHazardExtent"));
     EXPECT_TRUE(CreatesClass<CItemBarrierAnchor>(factory, "ItemBarrier"));
+    EXPECT_TRUE(CreatesClass<CItemGoo>(factory, "ItemGoo"));
     EXPECT_TRUE(CreatesClass<CItemLaserEmitter>(factory, "ItemLaserEmitter"));
     EXPECT_TRUE(CreatesClass<CItemLightStrip>(factory, "ItemLightStrip"));
     EXPECT_TRUE(CreatesClass<CItemTurret>(factory, "ItemTurret"));
