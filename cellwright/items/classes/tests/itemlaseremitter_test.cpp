@@ -2,6 +2,7 @@
 // nothing does, each change undoable.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
@@ -14,6 +15,7 @@
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itemlaseremitter.h"
 #include "cellwright/items/classes/tests/hazardtestutil.h"
+#include "foundation/keyvalues.h"
 
 namespace {
 
@@ -85,6 +87,39 @@ TEST_F(LaserEmitter, BothVariantsStartOffWithTheirFirstInputAndOnAgainWithoutInp
             EXPECT_EQ(StartEnabled(laser), expected) << manager.GetUndoCount();
         }
     }
+}
+
+// The start state a chamber file holds is the author's: reading the file's
+// connections keeps it, whether or not it matches the inputs.
+TEST_F(LaserEmitter, ConnectionsReadFromAChamberFileKeepTheStoredStartState)
+{
+    CEditorActionManager& manager = *CEditorActionManager::GetInstance();
+    CEditorItemBase* driven = Create("ITEM_LASER_EMITTER_CENTER", IntVector3D(2, 2, 1));
+    CEditorItemBase* idle = Create("ITEM_LASER_EMITTER_OFFSET", IntVector3D(4, 2, 1));
+    CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 3, 1));
+    ASSERT_TRUE(driven && idle && button);
+    ConnectItems(g_VoxelTestChamber, button, driven, CONNECTION_STANDARD);
+    manager.FlushBatches();
+    ASSERT_EQ(StartEnabled(driven), "0");
+    driven->SetPropertyValue(ITEM_PROPERTY_START_ENABLED, CUtlText("1"), true);
+    idle->SetPropertyValue(ITEM_PROPERTY_START_ENABLED, CUtlText("0"), true);
+    KeyValues* root = new KeyValues("quindle2_puzzle");
+    g_EditorItemFactory.WriteItems(root);
+    manager.Clear();
+
+    g_EditorItemFactory.ReadItems(root);
+    KeyValues::Destroy(root);
+    manager.FlushBatches();
+    EXPECT_EQ(manager.GetUndoCount(), 0);
+    ASSERT_EQ(g_EditorItemFactory.GetConnectionCount(), 1);
+    std::vector<std::string> states;
+    for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = g_EditorItemFactory.GetItem(i);
+        if (dynamic_cast<CItemLaserEmitter*>(item))
+            states.push_back(std::to_string(item->GetInputCount()) + " input, start " + StartEnabled(item));
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"1 input, start 1", "0 input, start 0"}));
 }
 
 }  // namespace
