@@ -178,6 +178,11 @@ struct ViewportCameraMotion
     float storedPitch = 0.0f;
     float storedDistance = 0.0f;
     bool easedReturn = false;
+    // Whether the wheel zooms toward the pointer in the only-zooming-in
+    // mode, decided afresh once the pointer is 20 pixels from the last
+    // wheel step's point.
+    ScreenPoint lastWheelPoint;
+    bool wheelTowardPointer = true;
 };
 
 // Placing and dragging items from the palette, and the ghost that shows it.
@@ -223,7 +228,7 @@ public:
     void keyReleaseEvent(QKeyEvent* event) override CW_LINK_SEAM;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override CW_LINK_SEAM;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     // What a press, release or double click of one button does once the
     // widgets have not taken it.
@@ -249,15 +254,21 @@ public:
 
     // ---- Camera drags ----
 
-    void BeginOrbit(bool fromMouse) CW_LINK_SEAM;
-    void BeginPan() CW_LINK_SEAM;
-    void BeginZoom() CW_LINK_SEAM;
+    // Each remembers the state to return to (a pan keeps a stored palette
+    // drag or placing) and enters its own state.
+    void BeginOrbit(bool fromMouse);
+    void BeginPan();
+    void BeginZoom();
     // Ends the running orbit, pan or zoom; true when the last move leaves
     // the camera moving on.
-    bool EndCameraOperation() CW_LINK_SEAM;
-    void OrbitCamera(const ScreenDelta& delta) CW_LINK_SEAM;
-    void PanCamera(const ScreenDelta& delta) CW_LINK_SEAM;
-    void DollyCamera(const ScreenDelta& delta) CW_LINK_SEAM;
+    bool EndCameraOperation();
+    // A mouse delta in pixels turns, slides or moves the camera nearer.
+    void OrbitCamera(const ScreenDelta& delta);
+    void PanCamera(const ScreenDelta& delta);
+    void DollyCamera(const ScreenDelta& delta);
+    // Pulls the target back toward the chamber's centre as far as the
+    // chamber would leave the view.
+    void KeepTargetInChamber();
 
     // ---- Item drags, placing and connecting ----
 
@@ -307,7 +318,7 @@ public:
     void ResetCamera();
     // The per-tick camera step: velocities, eased return, both cameras
     // recomputed, ghost phase and pulse.
-    void UpdateCameraMotion() CW_LINK_SEAM;
+    void UpdateCameraMotion();
 
     // ---- Cameras and render passes ----
 
@@ -554,6 +565,12 @@ protected:
     void UpdateLightCamera();
     // The orbit distance as the show and hide transition scales it.
     float ScaledDistance() const { return m_flDistance * m_flDistanceScale; }
+    // Shows the operation's cursor and zone and enters its state.
+    void EnterCameraOperation(int state, int cursorId, int cameraZone);
+    // One tick of the eased return to the stored yaw and pitch.
+    void EaseTowardStoredOrbit();
+    // One tick of the placing ghost's turn and pulse.
+    void AdvanceGhost();
     // Gives every wall of the grid a random tile variant and shading flag.
     static void RandomizeWallVariation();
     // The render-name rows in id order, as the picking reads them.

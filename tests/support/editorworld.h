@@ -274,8 +274,6 @@ void SetSpaceHeld(bool held);
 // sizes handed to it, in order, and how often it was told to think.
 const std::vector<std::pair<int, int>>& UIScreenSizes();
 int UIThinkCount();
-// How often the viewport ran its camera step since Clear.
-int CameraMotionSteps();
 // What every pick of the test viewports answers in place of rendering the
 // scene: the words of the hit records and the hit count the host answers
 // (-1 for an overflow); real picks again after ResetViewport. PickRenders
@@ -298,10 +296,8 @@ std::vector<unsigned> PickBufferWords(const std::vector<PickHit>& hits);
 // Every pick renders these records, with their count.
 void SetPickedHits(const std::vector<PickHit>& hits);
 int PickRenders();
-// Mouse moves the viewport handed to its camera (orbit, pan, dolly), and
-// the item drag, placing and connection steps it took (by name), since
-// ResetViewport.
-int CameraMoves();
+// The item drag, placing and connection steps the viewport took (by
+// name), since ResetViewport.
 const std::vector<std::string>& ItemFlowCalls();
 // What the widgets answer about the pointer, for any point: the screen
 // region (UI_REGION_) and whether a widget is under it; none and no after

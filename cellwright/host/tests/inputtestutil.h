@@ -13,6 +13,7 @@
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/keybindings.h"
 #include "standin/game/headlessgame.h"
+#include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 
 namespace inputtest {
@@ -111,4 +112,23 @@ protected:
 
     standin::HeadlessGame m_Game;
     std::unique_ptr<CCellwright> m_Cellwright;
+};
+
+// Input into an 8 x 8 x 8 chamber with the clock held still, input on.
+class ChamberInputTest : public InputEventTest
+{
+protected:
+    void SetUp() override
+    {
+        InputEventTest::SetUp();
+        keeltest::UseManualClock(100.0);
+        editorworld::ResetChamber(IntVector3D(8, 8, 8));
+        EnableInput();
+    }
+
+    void TearDown() override
+    {
+        keeltest::UseRealClock();
+        InputEventTest::TearDown();
+    }
 };

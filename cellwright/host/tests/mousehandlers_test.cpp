@@ -25,23 +25,9 @@ Hit Surface(int face, const IntVector3D& voxel)
 
 Hit Named(int renderName) { return Hit{{unsigned(renderName)}}; }
 
-class MouseHandlers : public InputEventTest
+class MouseHandlers : public ChamberInputTest
 {
 protected:
-    void SetUp() override
-    {
-        InputEventTest::SetUp();
-        keeltest::UseManualClock(100.0);
-        editorworld::ResetChamber(IntVector3D(8, 8, 8));
-        EnableInput();
-    }
-
-    void TearDown() override
-    {
-        keeltest::UseRealClock();
-        InputEventTest::TearDown();
-    }
-
     void Press(int hostButton, int x, int y, const std::vector<Hit>& hits)
     {
         editorworld::SetPickedHits(hits);
@@ -232,8 +218,9 @@ TEST_F(MouseHandlers, CameraMovesFollowTheButtonAndPlacingSurvivesAnOrbit)
     g_InteractionState = INTERACTION_PLACING;
     Press(HOST_MOUSE_MIDDLE, 100, 100, {});
     EXPECT_EQ(g_InteractionState, INTERACTION_ORBIT);
+    const float yaw = GetEditorViewport()->GetYaw();
     Move(110, 100, {});
-    EXPECT_EQ(editorworld::CameraMoves(), 1);
+    EXPECT_NE(GetEditorViewport()->GetYaw(), yaw);
     Release(HOST_MOUSE_MIDDLE, 110, 100, {});
     EXPECT_EQ(g_InteractionState, INTERACTION_PLACING);
 }

@@ -333,9 +333,12 @@ TEST_F(Viewport, EachTickRelaysTheWidgetsOnlyWhenTheSizeChanged)
     EXPECT_EQ(editorworld::UIThinkCount(), 3);
 
     view.SetUIEnabled(false);
+    const float phase = view.Palette().ghostPhase;
+    g_flEditorFrameDelta = 0.1;
     view.UpdateFrame();
+    g_flEditorFrameDelta = 0.0;
     EXPECT_EQ(editorworld::UIThinkCount(), 3) << "the widgets rest while the UI is off";
-    EXPECT_EQ(editorworld::CameraMotionSteps(), 4) << "the camera moves on every tick";
+    EXPECT_FLOAT_EQ(view.Palette().ghostPhase, phase + 4.0f) << "the camera step runs on every tick";
 }
 
 TEST_F(Viewport, ClearingTheSelectionIsOneViewOnlyUndoStep)

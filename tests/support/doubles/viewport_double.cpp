@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cellwright/core/editorcamera.h"
-#include "cellwright/core/immdraw.h"
 #include "cellwright/core/qevents.h"
 #include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/voxelchamber.h"
@@ -132,6 +131,11 @@ public:
         Record("leaveEvent", event);
         CQJqEditorViewport::leaveEvent(event);
     }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        Record("wheelEvent", event);
+        CQJqEditorViewport::wheelEvent(event);
+    }
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         Record("contextMenuEvent", static_cast<QInputEvent*>(event));
@@ -148,14 +152,12 @@ private:
 // What the bodies of the operations not built yet record.
 struct UnbuiltViewState
 {
-    int cameraMotionSteps = 0;
     // The hit records every pick answers instead of rendering, and their
     // count, while scripted.
     bool pickScripted = false;
     std::vector<unsigned> pickWords;
     int pickHitCount = 0;
     int pickRenders = 0;
-    int cameraMoves = 0;
     std::vector<std::string> itemFlows;
 };
 
@@ -190,52 +192,6 @@ CQJqEditorViewport* GetEditorViewport() { return &View(); }
 // The handlers not built yet record each call with its event's fields.
 void CQJqEditorViewport::keyPressEvent(QKeyEvent* event) { Record("keyPressEvent", event); }
 void CQJqEditorViewport::keyReleaseEvent(QKeyEvent* event) { Record("keyReleaseEvent", event); }
-void CQJqEditorViewport::wheelEvent(QWheelEvent* event) { Record("wheelEvent", event); }
-
-// The camera drags enter and leave their states as camera control will,
-// remembering the state to return to; the moves are counted.
-void CQJqEditorViewport::BeginOrbit(bool fromMouse)
-{
-    m_nDragMarker = 2;
-    m_nCameraZone = fromMouse ? 2 : 1;
-    g_PreviousInteractionState = g_InteractionState;
-    g_InteractionState = INTERACTION_ORBIT;
-}
-
-void CQJqEditorViewport::BeginPan()
-{
-    m_nDragMarker = 2;
-    m_nCameraZone = 3;
-    if (g_PreviousInteractionState != INTERACTION_PALETTE_DRAG && g_PreviousInteractionState != INTERACTION_PLACING)
-        g_PreviousInteractionState = g_InteractionState;
-    g_InteractionState = INTERACTION_PAN;
-}
-
-void CQJqEditorViewport::BeginZoom()
-{
-    m_nDragMarker = 2;
-    m_nCameraZone = 4;
-    g_PreviousInteractionState = g_InteractionState;
-    g_InteractionState = INTERACTION_ZOOM;
-}
-
-bool CQJqEditorViewport::EndCameraOperation()
-{
-    const int state = g_InteractionState;
-    if (state != INTERACTION_ORBIT && state != INTERACTION_PAN && state != INTERACTION_ZOOM)
-        return false;
-    m_nCameraZone = 0;
-    m_nDragMarker = 0;
-    const int previous = g_PreviousInteractionState;
-    g_InteractionState =
-        previous == INTERACTION_PALETTE_DRAG || previous == INTERACTION_PLACING ? previous : INTERACTION_IDLE;
-    const ScreenDelta& delta = m_CameraMotion.mouseDelta;
-    return delta.x * delta.x + delta.y * delta.y > 1.0f;
-}
-
-void CQJqEditorViewport::OrbitCamera(const ScreenDelta&) { ++g_Unbuilt.cameraMoves; }
-void CQJqEditorViewport::PanCamera(const ScreenDelta&) { ++g_Unbuilt.cameraMoves; }
-void CQJqEditorViewport::DollyCamera(const ScreenDelta&) { ++g_Unbuilt.cameraMoves; }
 
 // The item flows record their calls by name; a begin enters its drag state
 // and an end leaves it idle.
@@ -278,19 +234,6 @@ bool CQJqEditorViewport::IsSelectedItemBeingPlaced() const
 {
     const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
     return selected && !selected->IsPlaced();
-}
-
-// No velocities are ever set yet, so a step only brings both cameras up to
-// date, inside pushed matrices.
-void CQJqEditorViewport::UpdateCameraMotion()
-{
-    ++g_Unbuilt.cameraMotionSteps;
-    ImmDraw_PushMatrixIn(IMMDRAW_MATRIX_PROJECTION);
-    ImmDraw_PushMatrixIn(IMMDRAW_MATRIX_VIEW);
-    SetupLightCamera();
-    SetupMainCamera();
-    ImmDraw_PopMatrixIn(IMMDRAW_MATRIX_VIEW);
-    ImmDraw_PopMatrixIn(IMMDRAW_MATRIX_PROJECTION);
 }
 
 // ---- The UI manager ------------------------------------------------------------------------------
@@ -388,8 +331,6 @@ const std::vector<std::pair<int, int>>& UIScreenSizes() { return g_UIManager.scr
 
 int UIThinkCount() { return g_UIManager.thinks; }
 
-int CameraMotionSteps() { return g_Unbuilt.cameraMotionSteps; }
-
 void SetPickHits(const std::vector<unsigned>& words, int hitCount)
 {
     g_Unbuilt.pickScripted = true;
@@ -428,8 +369,6 @@ std::vector<unsigned> PickBufferWords(const std::vector<PickHit>& hits)
 void SetPickedHits(const std::vector<PickHit>& hits) { SetPickHits(PickBufferWords(hits), int(hits.size())); }
 
 int PickRenders() { return g_Unbuilt.pickRenders; }
-
-int CameraMoves() { return g_Unbuilt.cameraMoves; }
 
 const std::vector<std::string>& ItemFlowCalls() { return g_Unbuilt.itemFlows; }
 
