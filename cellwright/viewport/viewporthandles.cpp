@@ -67,14 +67,16 @@ bool IsItemDragState(int state) { return state == INTERACTION_ITEM_DRAG || state
 
 const QVector3D kHalfVoxel(0.5f, 0.5f, 0.5f);
 
-// The catapult whose target the item is, or null.
-CEditorItemBase* FindTargetsCatapult(const CEditorItemBase* target)
+// The catapult of the item's catapult link, whichever end the item is, or
+// null. The catapult is always the link's sender; a link a chamber file gave
+// another kind of sender names none.
+CItemCatapult* FindLinkedCatapult(const CEditorItemBase* item)
 {
     CEditorItemBase* sender = nullptr;
     CEditorItemBase* receiver = nullptr;
-    if (!FindItemConnectionOfType(target, &sender, &receiver, CONNECTION_CATAPULT_TARGET))
+    if (!FindItemConnectionOfType(item, &sender, &receiver, CONNECTION_CATAPULT_TARGET))
         return nullptr;
-    return sender != target ? sender : receiver;
+    return dynamic_cast<CItemCatapult*>(sender);
 }
 
 // The corners of face 0..5 of the voxel, as the chamber's surfaces lay them.
@@ -140,12 +142,12 @@ void CQJqEditorViewport::DrawHandles(CEditorItemBase* item)
 
     if (type == HANDLE_CATAPULT)
     {
-        CEditorItemBase* catapult = FindTargetsCatapult(item);
+        const CItemCatapult* catapult = FindLinkedCatapult(item);
         if (!catapult || catapult->HasErrorFlag(3))
             return;
         if (fabsf(forward.z) >= kEndOnFacing || (picking && IsItemDragState(state)))
             return;
-        const QVector3D apex = static_cast<CItemCatapult*>(catapult)->GetTrajectoryApex();
+        const QVector3D apex = catapult->GetTrajectoryApex();
         const HandleMesh_t& sphere = m_HandleMeshes[HANDLE_MESH_GRIP_SPHERE];
         DrawItemMesh(sphere.modelId, sphere.pickModelId, sphere.reserved, WithAlpha(kCatapultHandle, alpha),
                      apex - kHalfVoxel, IntVector3D(0, 0, 0), RENDER_NAME_HANDLE_DIR, 0, 0, 0.0f);

@@ -100,10 +100,8 @@ struct CreatedItem
 };
 // Creations by type name since the last Clear, in order.
 std::vector<CreatedItem> CreatedItems();
-// The last arc height the catapult was given, 0 when none.
+// The catapult's arc height.
 float CatapultHeight(const CItemCatapult* catapult);
-// What the catapult's trajectory apex answers from now on.
-void SetCatapultApex(const CItemCatapult* catapult, const QVector3D& apex);
 // Connections of type 0 (standard) and 8 (polarity) are antlines; the sum of
 // the moves of the antline's route.
 IntVector3D AntLineRouteOffset(const CEditorItemConnection* connection);

@@ -18,6 +18,7 @@
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/classes/itemcatapult.h"
 #include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
 #include "keel/dbg.h"
@@ -209,6 +210,8 @@ public:
 
 namespace editorworld {
 
+float CatapultHeight(const CItemCatapult* catapult) { return catapult->GetArcHeight(); }
+
 CEditorItemBase* AddItem(const ItemSpec& spec)
 {
     ReadDefinitionText(DefinitionText(spec));
@@ -296,7 +299,6 @@ void ClearItems()
     g_EditorItemFactory.BuildConnectionTypeTable();
     g_EditorItemFactory.InitEditorSounds();
     Records() = ItemRecords();
-    ClearCatapultHeights();
 }
 
 }  // namespace editorworld_detail

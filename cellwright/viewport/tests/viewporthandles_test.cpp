@@ -200,10 +200,12 @@ protected:
         editorworld::ItemSpec spec;
         spec.itemClass = "CatapultUnderTest";
         spec.voxel = IntVector3D(1, 1, 0);
+        // Launched from (1.5, 1.5, 0) to the target's floor at (3.5, 3.5, 0)
+        // at this speed, the flight tops out at (2.5, 2.5, 3).
+        spec.properties = {{ITEM_PROPERTY_CATAPULT_SPEED, "160"}};
         catapult = static_cast<CItemCatapult*>(editorworld::AddItem(spec));
         target = AddHandleItem("HANDLE_CATAPULT");
         editorworld::Connect(catapult, target, CONNECTION_CATAPULT_TARGET);
-        editorworld::SetCatapultApex(catapult, QVector3D(2.5f, 2.5f, 3.25f));
     }
 
     CItemCatapult* catapult = nullptr;
@@ -244,7 +246,7 @@ TEST_F(CatapultHandle, ASphereCentredOnTheApexWhateverTheTargetFaces)
         ASSERT_EQ(view.meshes.size(), 1u) << c.name;
         EXPECT_EQ(view.meshes[0].mesh, MeshModel(HANDLE_MESH_GRIP_SPHERE)) << c.name;
         EXPECT_EQ(view.meshes[0].renderName, RENDER_NAME_HANDLE_DIR) << c.name;
-        EXPECT_TRUE(NearlyEqual(view.meshes[0].position, QVector3D(2, 2, 2.75f))) << c.name;
+        EXPECT_TRUE(NearlyEqual(view.meshes[0].position, QVector3D(2, 2, 2.5f))) << c.name;
         EXPECT_EQ(view.meshes[0].angles, IntVector3D(0, 0, 0)) << c.name;
         EXPECT_EQ(view.meshes[0].colour.r, 255) << c.name;
         EXPECT_EQ(view.meshes[0].colour.g, 228) << c.name;

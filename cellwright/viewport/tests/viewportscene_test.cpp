@@ -405,11 +405,14 @@ TEST_F(Scene, PickingTheSceneFindsTheCatapultSphereAtTheApex)
     editorworld::ItemSpec spec;
     spec.itemClass = "scenecatapult";
     spec.voxel = IntVector3D(1, 1, 0);
+    // Launched from (1.5, 1.5, 0) to (6.5, 6.5, 0) at this speed, the flight
+    // tops out at (4, 4, 3).
+    spec.properties = {{ITEM_PROPERTY_CATAPULT_SPEED, "400"}};
     CItemCatapult* catapult = static_cast<CItemCatapult*>(editorworld::AddItem(spec));
     SceneItem* target = AddSceneItem(IntVector3D(6, 6, 0), "HANDLE_CATAPULT");
     editorworld::Connect(catapult, target, CONNECTION_CATAPULT_TARGET);
-    const QVector3D apex(3.5f, 4.5f, 3.25f);
-    editorworld::SetCatapultApex(catapult, apex);
+    const QVector3D apex(4.0f, 4.0f, 3.0f);
+    ASSERT_TRUE(coretest::NearlyEqual(catapult->GetTrajectoryApex(), apex, 1e-4f));
     g_EditorItemFactory.SetCurrentItem(target);
     struct Case
     {

@@ -19,8 +19,6 @@ void ResetUIPointer();
 // one gets index nextIndex.
 void RestartTextureRegistration(int nextIndex);
 // Registers the far-end double under the far end's class name.
-// Forgets the arc heights the catapults were given.
-void ClearCatapultHeights();
 
 // Records one call of a view or main window input handler with the fields
 // of the event's class (see editorworld::HandledEvents).
