@@ -169,6 +169,11 @@ public:
     // back faces are pickable during a drag, that is with Alt held or a
     // non-zero back-face pick mask.
     virtual bool AreDragGuidesAllowed() const = 0;
+    // Faces (bit f for face f) whose chamber walls may be picked from behind,
+    // from a camera on their far side: an item dragged onto faces of one
+    // kind sets them while the drag lasts and clears them when dropped.
+    virtual int GetBackfacePickMask() const = 0;
+    virtual void SetBackfacePickMask(int faceMask) = 0;
     // An item is selected whose placement is not finished: it was created
     // from the palette or copied and has not been dropped yet.
     virtual bool IsSelectedItemBeingPlaced() const = 0;

@@ -486,6 +486,8 @@ public:
     // a carat that can be dragged.
     CEditorItemBase* GetHoveredItem() const override;
     bool AreDragGuidesAllowed() const override;
+    int GetBackfacePickMask() const override { return m_nBackfacePickMask; }
+    void SetBackfacePickMask(int faceMask) override { m_nBackfacePickMask = faceMask; }
     bool IsSelectedItemBeingPlaced() const override CW_LINK_SEAM;
     // Handed on to the UI manager.
     void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) override;

@@ -229,8 +229,10 @@ public:
     // Appends the live items that occupy or stand at the voxel.
     void CollectItemsAtVoxel(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items) const;
     // Moves the item between the live and the removed list without
-    // destroying it; nothing when its deleted flag is already so.
-    void RemoveItem(CEditorItemBase* item);
+    // destroying it; nothing when its deleted flag is already so. An item
+    // that refuses its deletion (an enabled dropper switches itself off
+    // instead) stays in the live list: false then, and when nothing moved.
+    bool RemoveItem(CEditorItemBase* item);
     void RestoreItem(CEditorItemBase* item);
     // The one function told of every item removed or destroyed (null for
     // none); a new one replaces the old.

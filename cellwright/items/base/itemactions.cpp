@@ -1,5 +1,6 @@
 #include "cellwright/items/base/itemactions.h"
 
+#include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
@@ -146,12 +147,17 @@ void CAddObject::Apply(bool add)
     }
     // An item destroyed outside the history is gone for good.
     CEditorItemBase* item = m_Item.Get();
-    if (!item)
+    if (!item || m_bRefused)
         return;
     if (add)
+    {
         g_EditorItemFactory.RestoreItem(item);
-    else
-        g_EditorItemFactory.RemoveItem(item);
+        return;
+    }
+    // Only the removal's own first Do decides; replays leave it as it was.
+    const bool removed = g_EditorItemFactory.RemoveItem(item);
+    if (!removed && !m_bAdd && !item->IsDeleted() && !CEditorActionManager::GetInstance()->IsBusy())
+        m_bRefused = true;
 }
 
 CEditorItemBase* CAddObject::CreateItem() const

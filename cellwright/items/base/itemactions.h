@@ -41,6 +41,10 @@ private:
     IntVector3D m_Angles;
     CItemHandle m_Item;
     bool m_bAdd;
+    // The item refused the removal when it was first done: what it recorded
+    // instead replays on its own, and replaying the removal would now find
+    // the item willing and delete it.
+    bool m_bRefused = false;
 };
 
 // Adds a connection between two items or removes it; a removed connection

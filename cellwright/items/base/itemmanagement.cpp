@@ -98,14 +98,17 @@ void CEditorItemFactory::AddPointLightAt(int x, int y, int z, CUtlDynArray<CEdit
 
 // Both look the item up before asking it anything: history entries may still
 // name an item destroyed outside the history, and then find nothing.
-void CEditorItemFactory::RemoveItem(CEditorItemBase* item)
+bool CEditorItemFactory::RemoveItem(CEditorItemBase* item)
 {
     if (!item || m_Items.Find(item) < 0 || item->IsDeleted())
-        return;
+        return false;
     NotifyItemRemoval(item);
     item->SetDeleted(true);
+    if (!item->IsDeleted())
+        return false;
     TakeOut(m_Items, item);
     m_RemovedItems.AddToTail(item);
+    return true;
 }
 
 void CEditorItemFactory::RestoreItem(CEditorItemBase* item)

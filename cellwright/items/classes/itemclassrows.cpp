@@ -8,6 +8,8 @@
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 #include "cellwright/items/classes/itembuttonfloor.h"
+#include "cellwright/items/classes/itemcube.h"
+#include "cellwright/items/classes/itemcubedropper.h"
 #include "cellwright/items/classes/itemgoo.h"
 #include "cellwright/items/classes/itemlaseremitter.h"
 #include "cellwright/items/classes/itemlightstrip.h"
@@ -26,6 +28,8 @@ void AddItemClassRows(CEditorItemFactory& factory)
     factory.RegisterItemClass("itembarrier", &CEditorItemFactory::CreateItemOfClass<CItemBarrierAnchor>);
     factory.RegisterItemClass("itembarrierextent", &CEditorItemFactory::CreateItemOfClass<CItemBarrierExtent>);
     factory.RegisterItemClass("itembuttonfloor", &CEditorItemFactory::CreateItemOfClass<CItemButtonFloor>);
+    factory.RegisterItemClass("itemcube", &CEditorItemFactory::CreateItemOfClass<CItemCube>);
+    factory.RegisterItemClass("itemcubedropper", &CEditorItemFactory::CreateItemOfClass<CItemCubeDropper>);
     factory.RegisterItemClass("itemgoo", &CEditorItemFactory::CreateItemOfClass<CItemGoo>);
     factory.RegisterItemClass("itemlaseremitter", &CEditorItemFactory::CreateItemOfClass<CItemLaserEmitter>);
     factory.RegisterItemClass("itemlightstrip", &CEditorItemFactory::CreateItemOfClass<CItemLightStrip>);

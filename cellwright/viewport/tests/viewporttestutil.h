@@ -33,7 +33,6 @@ public:
     void SetRenderPassBits(int bits) { m_nRenderPassBits = bits; }
     void SetEye(const QVector3D& eye) { m_MainCamera.m_Eye = eye; }
     void SetAltHeld(bool held) { m_bAltHeld = held; }
-    void SetBackfacePickMask(int mask) { m_nBackfacePickMask = mask; }
     void SetHoverPick(int renderName) { m_nHoverPick = renderName; }
     void SetLightWidth(int width) { m_LightCamera.m_nWidth = width; }
     // The grid textures by variant 0..3 and the goo texture, as the

@@ -337,7 +337,9 @@ TEST_F(Barrier, ACubeRestsOnTheGlassOverAnOpenVoxel)
 {
     CEditorItemBase* cube = Factory().CreateItemByType("ITEM_CUBE", IntVector3D(2, 3, 2), IntVector3D());
     Factory().RebuildItemGrid();
-    EXPECT_TRUE(cube->HasErrorFlag(ITEM_ERROR_INVALID_POSITION)) << "nothing under it yet";
+    // A cube needs no surface under it (it falls in the game): only clashes
+    // mark it misplaced.
+    EXPECT_FALSE(cube->HasErrorFlag(ITEM_ERROR_INVALID_POSITION));
 
     CItemBarrierAnchor* barrier = AddBarrier(IntVector3D(0, 3, 2), kUp, kEast);
     DragExtent(barrier, TOP, 2);

@@ -11,6 +11,8 @@
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 #include "cellwright/items/classes/itembuttonfloor.h"
 #include "cellwright/items/classes/itemclassrows.h"
+#include "cellwright/items/classes/itemcube.h"
+#include "cellwright/items/classes/itemcubedropper.h"
 #include "cellwright/items/classes/itemgoo.h"
 #include "cellwright/items/classes/itemlaseremitter.h"
 #include "cellwright/items/classes/itemlightstrip.h"
@@ -40,7 +42,7 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     InstallItemClasses();
     CEditorItemFactory factory;
     factory.RegisterItemClasses();
-    EXPECT_EQ(factory.GetItemClassCount(), 15);
+    EXPECT_EQ(factory.GetItemClassCount(), 17);
     EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
     EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
@@ -52,6 +54,8 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     EXPECT_TRUE(CreatesClass<CItemTurret>(factory, "ItemTurret"));
     EXPECT_TRUE(CreatesClass<CItemBarrierExtent>(factory, "ItemBarrierExtent"));
     EXPECT_TRUE(CreatesClass<CItemButtonFloor>(factory, "ItemButtonFloor"));
+    EXPECT_TRUE(CreatesClass<CItemCube>(factory, "ItemCube"));
+    EXPECT_TRUE(CreatesClass<CItemCubeDropper>(factory, "ItemCubeDropper"));
     EXPECT_TRUE(CreatesClass<CItemPistonPlatform>(factory, "ItemPistonPlatform"));
     EXPECT_TRUE(CreatesClass<CItemPistonPlatformExtent>(factory, "ItemPistonPlatformExtent"));
     EXPECT_TRUE(CreatesClass<CItemRailPlatform>(factory, "ItemRailPlatform"));

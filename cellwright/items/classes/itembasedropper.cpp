@@ -1,0 +1,45 @@
+#include "cellwright/items/classes/itembasedropper.h"
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemtables.h"
+
+void CItemBaseDropper::SetDeleted(bool deleted)
+{
+    if (!deleted || !m_bEnabled)
+    {
+        CEditorItemBase::SetDeleted(deleted);
+        return;
+    }
+    // While a batch replays, the steps recorded by the first attempt replay
+    // with it; recording them again would leave the dropper's state to
+    // actions that undo never sees.
+    CEditorActionManager* history = CEditorActionManager::GetInstance();
+    if (history->IsBusy())
+        return;
+    DisconnectAllOfType(CONNECTION_STANDARD);
+    history->RecordAction(new CSetItemProperty(this, ITEM_PROPERTY_DROPPER_ENABLED, CUtlText("0")));
+}
+
+void CItemBaseDropper::RefreshOccupiedVoxels()
+{
+    if (m_bEnabled)
+    {
+        CEditorItemBase::RefreshOccupiedVoxels();
+        return;
+    }
+    SetOccupiedVoxels(CUtlDynArray<ItemVoxel_t>());
+}
+
+void CItemBaseDropper::BuildConnectionPoints()
+{
+    if (m_bEnabled)
+    {
+        CEditorItemBase::BuildConnectionPoints();
+        return;
+    }
+    // Points built while it was enabled must not outlive the switch.
+    m_ConnectionPointGroups.RemoveAll();
+    m_bConnectionPointsDirty = false;
+}

@@ -1,0 +1,359 @@
+#include "cellwright/items/classes/itemcube.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxentity.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/classes/itemcubedropper.h"
+#include "foundation/strtools.h"
+
+namespace {
+
+const char* const kDropperType = "ITEM_DROPPER_CUBE";
+// A new dropper hangs upside down: its up vector points at the floor.
+const IntVector3D kHangingAngles(0, 180, 180);
+// A falling cube lands on glass, grating and light bridges.
+constexpr int kCubeFallBlockers = COLLIDE_GLASS | COLLIDE_GRATING | COLLIDE_BRIDGE;
+// Probe cells span the two middle cells of each horizontal axis.
+constexpr int kProbeFirstCell = 1;
+constexpr int kProbeLastCell = 2;
+constexpr float kLandingLevelStep = 1.0f / kCubeLandingLevels;
+
+void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
+
+bool IsOne(const CUtlText& value) { return value.EqualsCString("1"); }
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+bool IsDropperProperty(int property)
+{
+    return property == ITEM_PROPERTY_DROPPER_ENABLED || property == ITEM_PROPERTY_AUTO_DROP_CUBE ||
+           property == ITEM_PROPERTY_AUTO_RESPAWN_CUBE;
+}
+
+// The animations that leave the cube in its menu pose: the transition
+// between ground and dropper keeps that pose.
+bool IsEditingPose(int animation)
+{
+    return animation == ANIM_EDITING_ACTIVATE || animation == ANIM_FALLING_EDITING_ACTIVATE ||
+           animation == ANIM_FALLING_TO_GROUND_EDITING || animation == ANIM_GROUND_TO_FALLING_EDITING;
+}
+
+}  // namespace
+
+CItemCube::CItemCube()
+{
+    for (int level = 0; level < kCubeLandingLevels; ++level)
+    {
+        ItemVoxel_t& probe = m_Probes[level];
+        probe.anchor = true;
+        probe.embedded = false;
+        probe.collideAgainst = COLLIDE_EVERYTHING;
+        probe.collideType = COLLIDE_NOTHING;
+        for (int x = kProbeFirstCell; x <= kProbeLastCell; ++x)
+            for (int y = kProbeFirstCell; y <= kProbeLastCell; ++y)
+                probe.AddSurfaceAllNormals(IntVector3D(x, y, level));
+    }
+}
+
+int CItemCube::GetCubeType() const { return int(V_ParseInt64(GetPropertyValue(ITEM_PROPERTY_CUBE_TYPE).Text())); }
+
+int CItemCube::MapAnimation(int animation) const
+{
+    if (!m_bInDropper)
+        return animation;
+    switch (animation)
+    {
+    case ANIM_IDLE:
+        return ANIM_FALLING_IDLE;
+    case ANIM_EDITING_ACTIVATE:
+        return ANIM_FALLING_EDITING_ACTIVATE;
+    case ANIM_EDITING_DEACTIVATE:
+        return ANIM_FALLING_EDITING_DEACTIVATE;
+    default:
+        return animation;
+    }
+}
+
+void CItemCube::PlayAnimation(int animation) { CEditorItemBase::PlayAnimation(MapAnimation(animation)); }
+
+void CItemCube::QueueAnimation(int animation) { CEditorItemBase::QueueAnimation(MapAnimation(animation)); }
+
+// ---- Pairing --------------------------------------------------------------------------------
+
+void CItemCube::CreateLinkedItems() { m_pDropper = CreateDropper(); }
+
+CItemCubeDropper* CItemCube::CreateDropper()
+{
+    IntVector3D ceiling;
+    g_VoxelTestChamber.TraceItemToObstruction(this, &ceiling, 0, false);
+    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(CUtlText(kDropperType), ceiling, kHangingAngles);
+    CItemCubeDropper* dropper = dynamic_cast<CItemCubeDropper*>(item);
+    if (!dropper)
+    {
+        if (item)
+            g_EditorItemFactory.DeleteItem(item, true);
+        LogItemMessage({"Cube cannot create its dropper", kDropperType, "; it stays incomplete"});
+        return nullptr;
+    }
+    if (ceiling == m_VoxelPosition)
+    {
+        // No room above: the cube moves down onto the surface below the dropper.
+        IntVector3D floor;
+        g_VoxelTestChamber.TraceItemToObstruction(dropper, &floor, kCubeFallBlockers, false);
+        OrientToSurface(floor, m_UpVector);
+    }
+    dropper->SetPropertyValue(ITEM_PROPERTY_CUBE_TYPE, GetPropertyValue(ITEM_PROPERTY_CUBE_TYPE), true);
+    CEditorItemConnection* link =
+        g_EditorItemFactory.CreateConnection(this, dropper, CONNECTION_BOX_DROPPER, false, true);
+    Record(new CAddObject(true, dropper));
+    Record(new CPlaceConnection(link, true));
+    dropper->UpdateErrorState();
+    dropper->SetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE, GetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE), false);
+    dropper->SetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE, GetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE),
+                              false);
+    dropper->SetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED, GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED), true);
+    SetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED, GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED), true);
+    return dropper;
+}
+
+void CItemCube::AddOutputConnection(CEditorItemConnection* connection)
+{
+    CEditorItemBase::AddOutputConnection(connection);
+    if (connection->GetType() != CONNECTION_BOX_DROPPER)
+        return;
+    CItemCubeDropper* dropper = dynamic_cast<CItemCubeDropper*>(connection->GetReceiver());
+    if (!dropper)
+    {
+        const CUtlText type = connection->GetReceiver()->GetTypeName();
+        LogItemMessage({"Cube ignores its connection to", type.Text(), ": that is not a cube dropper"});
+        return;
+    }
+    m_pDropper = dropper;
+}
+
+void CItemCube::RemoveOutputConnection(CEditorItemConnection* connection)
+{
+    CEditorItemBase::RemoveOutputConnection(connection);
+    // A dropper destroyed for good takes its link along: never point at it.
+    if (connection->GetType() == CONNECTION_BOX_DROPPER && connection->GetReceiver() == m_pDropper)
+        m_pDropper = nullptr;
+}
+
+CEditorItemBase* CItemCube::GetLinkedItem() { return m_pDropper; }
+
+bool CItemCube::IsFullyFormed() { return m_pDropper != nullptr; }
+
+void CItemCube::CopyFrom(CEditorItemBase* source)
+{
+    CEditorItemBase::CopyFrom(source);
+    const CItemCube* original = dynamic_cast<const CItemCube*>(source);
+    if (!original)
+        return;
+    if (m_pDropper && original->m_pDropper)
+        m_pDropper->CopyStateFrom(original->m_pDropper);
+    m_bInDropper = original->m_bInDropper;
+}
+
+void CItemCube::LoadExtraKeys(KeyValues* node)
+{
+    CEditorItemBase::LoadExtraKeys(node);
+    m_bInDropper = IsOne(GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED));
+    if (m_bInDropper)
+        PlayAnimation(ANIM_FALLING_IDLE);
+}
+
+// ---- Deleting and restoring -----------------------------------------------------------------
+
+void CItemCube::OnDeleted()
+{
+    CEditorItemBase::OnDeleted();
+    if (!m_pDropper)
+        return;
+    // Cleared first, the flag makes the dropper's removal a real one.
+    m_pDropper->SetEnabled(false);
+    m_pDropper->DisconnectAllOfType(CONNECTION_STANDARD);
+    Record(new CAddObject(false, m_pDropper));
+}
+
+void CItemCube::OnRestored()
+{
+    CEditorItemBase::OnRestored();
+    if (m_pDropper)
+        m_pDropper->SetEnabled(m_bInDropper);
+}
+
+// ---- Properties -----------------------------------------------------------------------------
+
+void CItemCube::OnPropertyChanged(int property, const CUtlText&, const CUtlText& newValue)
+{
+    if (property == ITEM_PROPERTY_CUBE_TYPE)
+    {
+        if (m_pDropper && !m_pDropper->GetPropertyValue(property).IsEqual(newValue))
+            m_pDropper->SetPropertyValue(property, newValue, true);
+        return;
+    }
+    if (!IsDropperProperty(property))
+        return;
+    if (m_pDropper && !m_pDropper->GetPropertyValue(property).IsEqual(newValue))
+        m_pDropper->SetPropertyValue(property, newValue, true);
+    const bool wasInDropper = m_bInDropper;
+    // Without a dropper (only while a pair is being made) the cube's own value counts.
+    const CEditorItemBase* holder = m_pDropper ? static_cast<const CEditorItemBase*>(m_pDropper) : this;
+    m_bInDropper = IsOne(holder->GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED));
+    if (m_bInDropper != wasInDropper)
+        QueueDropperTransition();
+}
+
+void CItemCube::QueueDropperTransition()
+{
+    const int current = GetCurrentAnimation();
+    int next;
+    if (IsEditingPose(current))
+        next = m_bInDropper ? ANIM_GROUND_TO_FALLING_EDITING : ANIM_FALLING_TO_GROUND_EDITING;
+    else
+        next = m_bInDropper ? ANIM_GROUND_TO_FALLING : ANIM_FALLING_TO_GROUND;
+    m_AnimationQueue.Purge();
+    if (current != next)
+        QueueAnimation(next);
+}
+
+int CItemCube::GetHandleType()
+{
+    if (m_bInDropper)
+        return HANDLE_NONE;
+    if (GetCubeType() == kCubeTypeReflector)
+        return HANDLE_36_DIRECTIONS;
+    return CEditorItemBase::GetHandleType();
+}
+
+// ---- Collision and errors -------------------------------------------------------------------
+
+void CItemCube::RefreshOccupiedVoxels()
+{
+    CUtlDynArray<ItemVoxel_t> voxels;
+    ComputeOccupiedVoxels(voxels);
+    // Waiting in its dropper the cube is not in the room yet.
+    const int collide = m_bInDropper ? COLLIDE_NOTHING : COLLIDE_PHYSICS;
+    for (int i = 0; i < voxels.Count(); ++i)
+    {
+        voxels[i].collideType = collide;
+        voxels[i].collideAgainst = collide;
+    }
+    SetOccupiedVoxels(voxels);
+}
+
+void CItemCube::UpdateErrorState()
+{
+    if (m_bOccupiedVoxelsDirty)
+        RefreshOccupiedVoxels();
+    bool misplaced = g_EditorItemFactory.TestItemCollision(this);
+    for (int i = 0; i < m_OccupiedVoxels.Count() && !misplaced; ++i)
+        misplaced = g_VoxelTestChamber.IsSolid(m_OccupiedVoxels[i].position) != m_OccupiedVoxels[i].embedded;
+    SetErrorFlag(ITEM_ERROR_INVALID_POSITION, misplaced);
+}
+
+void CItemCube::RefreshErrorState()
+{
+    CEditorItemBase::RefreshErrorState();
+    FindLandingPoint();
+}
+
+// ---- Following the dropper ------------------------------------------------------------------
+
+void CItemCube::UpdateAnchorOffset()
+{
+    CEditorItemBase::UpdateAnchorOffset();
+    AlignDropperWithFacing();
+    FindLandingPoint();
+}
+
+void CItemCube::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                        const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles)
+{
+    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
+    AlignDropperWithFacing();
+    FindLandingPoint();
+}
+
+void CItemCube::AlignDropperWithFacing()
+{
+    // During undo and redo the dropper's own recorded moves put it back.
+    if (!m_pDropper || CEditorActionManager::GetInstance()->IsBusy())
+        return;
+    IntVector3D ceiling;
+    g_VoxelTestChamber.TraceItemToObstruction(this, &ceiling, 0, false);
+    CMoveObject* move = new CMoveObject(m_pDropper, false);
+    m_pDropper->OrientToSurface(ceiling, -m_UpVector);
+    move->CaptureEnd();
+    Record(move);
+}
+
+// ---- Landing --------------------------------------------------------------------------------
+
+bool CItemCube::ProbeClashesAt(const IntVector3D& voxel, int level)
+{
+    const CUtlDynArray<SmallGridEntry_t>* cell = g_VoxelTestChamber.GetSmallGridCell(voxel);
+    if (!cell)
+        return false;
+    ItemVoxel_t& probe = m_Probes[level];
+    probe.position = voxel;
+    for (int i = 0; i < cell->Count(); ++i)
+    {
+        const SmallGridEntry_t& entry = (*cell)[i];
+        if (entry.item == this || entry.item == m_pDropper || !entry.itemVoxel)
+            continue;
+        if (ItemVoxelsClash(probe, *entry.itemVoxel))
+            return true;
+    }
+    return false;
+}
+
+void CItemCube::FindLandingPoint()
+{
+    m_bLanded = false;
+    m_flLandingLevel = 0.0f;
+    if (!m_pDropper || m_VoxelPosition == m_pDropper->GetVoxelPosition())
+        return;
+    const IntVector3D& start = m_pDropper->GetVoxelPosition();
+    const IntVector3D offset = m_VoxelPosition - start;
+    const IntVector3D step(Sign(offset.x), Sign(offset.y), Sign(offset.z));
+    // Unit steps reach the cube only along an axis or a true diagonal; a
+    // pair from a chamber file that is apart by unequal amounts would never
+    // get there. Such a pair does not land, and no walk is longer than the
+    // larger distance between the two.
+    const int distance = std::max({abs(offset.x), abs(offset.y), abs(offset.z)});
+    for (const int component : {offset.x, offset.y, offset.z})
+        if (component != 0 && abs(component) != distance)
+            return;
+    for (int walked = 0; walked <= distance; ++walked)
+    {
+        const IntVector3D voxel = start + step * walked;
+        for (int level = kCubeLandingLevels - 1; level >= 0; --level)
+        {
+            if (!ProbeClashesAt(voxel, level))
+                continue;
+            m_bLanded = true;
+            m_LandingVoxel = voxel;
+            m_flLandingLevel = kLandingLevelStep * float(level);
+            return;
+        }
+    }
+}
+
+// ---- Export ---------------------------------------------------------------------------------
+
+void CItemCube::Export(CExportCounts* counts, CUtlText* output)
+{
+    if (m_bInDropper)
+        return;
+    ExportItemInstance(this, counts, output, GetCubeType());
+}
