@@ -85,6 +85,10 @@ public:
     // A screenshot without the editor's decorations is being taken: the
     // drawing leaves the selection colours out.
     virtual bool IsCleanScreenshotPending() const = 0;
+    // The entry object's per-frame update without the instant flag: within
+    // a frame that already ran it only reports whether the editor is shown.
+    // True while the editor is shown.
+    virtual bool UpdateDefault() = 0;
 
     // ---- Settings the widgets read, process-wide ----
 

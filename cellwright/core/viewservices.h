@@ -177,9 +177,6 @@ public:
     // An item is selected whose placement is not finished: it was created
     // from the palette or copied and has not been dropped yet.
     virtual bool IsSelectedItemBeingPlaced() const = 0;
-    // Opens the widgets' context menu that asks which kind of connection into
-    // the tractor beam to make; choosing an entry creates it between the two.
-    virtual void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) = 0;
 };
 
 // The view registered now, or null while there is none.

@@ -19,6 +19,7 @@ class CEditorItemBase;
 class CEditorUIBorderControls;
 class CEditorUIBudgetBar;
 class CEditorUIConnectionView;
+class CEditorUIDraggableButton;
 class CEditorUILabel;
 class CEditorUIMainMenu;
 class CEditorUIMenu;
@@ -52,6 +53,11 @@ constexpr int UI_REGION_TOP = 4;  // the top strip or the toolbar
 constexpr int UI_REGION_PALETTE = 5;
 constexpr int UI_REGION_MAIN_MENU = 6;
 
+// The drop-down menus of the main menu bar: File, Edit, Help.
+constexpr int kDropDownMenuCount = 3;
+// Seconds the chrome takes to fade in or out.
+constexpr float kUIFadeSeconds = 0.2f;
+
 // Host font handles the labels choose from by index.
 constexpr int kUIFontCount = 8;
 // Images every widget may use, loaded once by name.
@@ -65,12 +71,22 @@ public:
     // Widgets draw through the view, which the view hands in as it
     // constructs its manager; without one nothing is drawn.
     explicit CEditorUIManager(IEditorUIViewServices* view = nullptr);
-    // Deletes every widget, menu and label it holds, each once.
+    // Deletes every widget, menu and label it holds, each once: the main
+    // menu, the palette and the menus first, then the other widgets, then
+    // the labels.
     ~CEditorUIManager();
     CEditorUIManager(const CEditorUIManager&) = delete;
     CEditorUIManager& operator=(const CEditorUIManager&) = delete;
 
     IEditorUIViewServices* GetViewServices() const { return m_pView; }
+
+    // Builds the widget tree for a screen of that size: the six top-level
+    // widgets (main menu bar, palette, toolbar, connection view, border
+    // controls, budget bar), the context-menu root and the File, Edit and
+    // Help menus, the shared images; then every widget's Init, widgets that
+    // an Init creates included, and the layout. Called once, while this is
+    // g_pEditorUIManager, through which the widgets make their parts.
+    void Init(int width, int height);
 
     // ---- Screen and mouse ----
 
@@ -85,7 +101,9 @@ public:
 
     // A hover test becomes due when the position changed.
     bool OnMouseMoved(const UIMouseState& state);
-    // Also for double clicks.
+    // Also for double clicks. Closes the menus the press lies outside of
+    // and the palette when it lies off the palette, then dispatches, so a
+    // press outside an open menu reaches the widgets under it at once.
     bool OnMousePressed(const UIMouseState& state);
     bool OnMouseReleased(const UIMouseState& state);
     // The first active menu alone gets the state, as an open menu is modal;
@@ -120,28 +138,75 @@ public:
     // Top-level widgets, which take part in dispatch after those made before.
     CEditorUIPanel* CreatePanel();
     CEditorUIPushButton* CreatePushButton();
+    // An item button of the palette, a top-level widget like the two above.
+    CEditorUIDraggableButton* CreateDraggableButton();
     // A pop-up menu, empty and inactive, that takes part in dispatch after
     // the menus made before it.
     CEditorUIMenu* CreateMenu();
 
     // ---- Frame ----
 
-    // Lays the widget tree out again for a screen of that size in pixels.
-    void SetScreenSize(int width, int height) CW_LINK_SEAM;
-    // The widgets' per-tick step: animations, hover delays, fades.
-    void Think() CW_LINK_SEAM;
+    // Lays the widget tree out again for a screen of that size in pixels,
+    // the hidden menus included; every label is measured again first.
+    void SetScreenSize(int width, int height);
+    // The widgets' per-tick step: the hover test once the pointer has moved,
+    // the active widgets' and menus' steps, then the chrome's fade.
+    void Think();
+    // The widgets, then the menus over them, then every label's text row.
+    void Paint();
+    // The chrome's fade, 0 faded out to 1 shown; 1 while a drop-down menu
+    // is open, whatever the fade.
+    void SetFade(float fade) { m_flFade = fade; }
+    float GetFade() const;
+    bool IsAnyDropDownMenuActive() const;
 
     // ---- What the view asks of the widgets about the pointer ----
 
-    // The screen region a point lies in: UI_REGION_ values.
-    int GetRegionAtPoint(int x, int y) const CW_LINK_SEAM;
+    // The screen region a point lies in: UI_REGION_ values, the border
+    // strips first, then the toolbar, the main menu bar and the palette.
+    int GetRegionAtPoint(int x, int y) const;
     // Whether the pointer was over a widget at the last hover test.
-    bool IsMouseOverUI() const CW_LINK_SEAM;
-    // Closes every open menu; true when one was open.
-    bool CloseAllMenus() CW_LINK_SEAM;
+    bool IsMouseOverUI() const { return m_bMouseOverUI; }
+    // Asks every menu to close at its next step and makes a pending
+    // tractor-beam connection; true when a menu was open.
+    bool CloseAllMenus();
+    // Closes the palette at once and gives up a capture that a hidden
+    // widget holds.
+    void CollapsePaletteAndReleaseCapture();
+    // Whether the chamber is over its budget, as the budget bar shows it.
+    bool IsOverBudget() const;
+
+    // ---- The connection view, during connection mode ----
+
+    // Shows the band from the selected item, with no target yet.
+    void ShowConnectionView();
+    void SetConnectionViewTarget(CEditorItemBase* target);
+    void HideConnectionView();
+
+    // ---- The widgets ----
+
+    CEditorUIMainMenu* GetMainMenu() const { return m_pMainMenu; }
+    CEditorUIPalette* GetPalette() const { return m_pPalette; }
+    CEditorUIToolbar* GetToolbar() const { return m_pToolbar; }
+    CEditorUIBorderControls* GetBorderControls() const { return m_pBorderControls; }
+    CEditorUIConnectionView* GetConnectionView() const { return m_pConnectionView; }
+    CEditorUIBudgetBar* GetBudgetBar() const { return m_pBudgetBar; }
+    CEditorUIMenu* GetContextMenu() const { return m_pContextMenu; }
+    // File 0, Edit 1, Help 2; null for any other index.
+    CEditorUIMenu* GetDropDownMenu(int index) const;
+    // One of the texture ids of the shared images (undo and redo arrows,
+    // check boxes, check mark, extrude and carve icons); 0 for another index.
+    int GetImage(int index) const;
+
+    // ---- Context menus ----
+
     // Opens the context menu of the item, or of the chamber alone.
     void OpenContextMenu(CEditorItemBase* item, bool chamberOnly) CW_LINK_SEAM;
-    void HideConnectionView() CW_LINK_SEAM;
+    // Empties the context-menu root and makes a pending tractor-beam
+    // connection.
+    void CloseContextMenu() CW_LINK_SEAM;
+    // Makes the tractor-beam connection that waits for the user's choice.
+    void CommitPendingConnection() CW_LINK_SEAM;
 
     // ---- Context menus ----
 
@@ -151,8 +216,20 @@ public:
     // Opens the context menu that asks which kind of connection into the
     // tractor beam to make; choosing an entry creates it between the two.
     void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) CW_LINK_SEAM;
+    // The same for the manager behind context, as the item framework's
+    // tractor-beam menu callback.
+    static void ShowTractorBeamConnectionMenuOf(void* context, CEditorItemBase* sender, CEditorItemBase* receiver);
 
 private:
+    // Creates a top-level widget of that class and appends it to the
+    // widget list.
+    template <class Widget>
+    Widget* AddTopLevelWidget();
+    // The hover test: whether the stored pointer position lies on a widget
+    // that takes presses or on an open menu.
+    bool IsPointerOnWidgets() const;
+    // Runs the chrome's fade after the camera zone the pointer is in.
+    void UpdateFade();
     // The first menu of the menu list that is active, or null.
     CEditorUIPanel* FindActiveMenu() const;
 
@@ -192,7 +269,7 @@ private:
     // The six top-level widgets and the drop-down menus (0 File, 1 Edit,
     // 2 Help); each also sits in the widget or menu list, which owns it.
     CEditorUIMainMenu* m_pMainMenu = nullptr;
-    CEditorUIMenu* m_pDropDownMenus[3] = {};
+    CEditorUIMenu* m_pDropDownMenus[kDropDownMenuCount] = {};
     CEditorUIPalette* m_pPalette = nullptr;
     CEditorUIConnectionView* m_pConnectionView = nullptr;
     CEditorUIBorderControls* m_pBorderControls = nullptr;

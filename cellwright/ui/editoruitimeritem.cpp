@@ -187,15 +187,20 @@ void CEditorUITimerItem::SetArrowColors(CEditorUIPushButton* button)
     button->SetColor(UI_COLOR_OUTLINE, {0, 0, 0, 128});
 }
 
+void FormatLcdDigitImageName(int digit, char* name, int size)
+{
+    snprintf(name, size_t(size), "palette/lcd000%d.png", digit);
+}
+
 void CEditorUITimerItem::LoadDisplayImages()
 {
     m_nStartImage = GetUITextureId("palette/lcd_start.png");
     m_nTimerImage = GetUITextureId("palette/lcdtimer.png");
     m_nNoResetImage = GetUITextureId("palette/lcdnoreset.png");
-    for (int digit = 0; digit < 10; ++digit)
+    for (int digit = 0; digit < kLcdDigitCount; ++digit)
     {
         char name[32];
-        snprintf(name, sizeof(name), "palette/lcd000%d.png", digit);
+        FormatLcdDigitImageName(digit, name, sizeof(name));
         m_DigitImages[digit] = GetUITextureId(name);
     }
     m_nBlankDigitImage = GetUITextureId("palette/lcd_null.png");

@@ -15,6 +15,11 @@ constexpr int EDITOR_SOUND_MENU_DECREMENT = 9;
 constexpr int kTimerMinValue = 3;
 constexpr int kTimerMaxValue = 30;
 
+// The display's digit images, one per decimal digit.
+constexpr int kLcdDigitCount = 10;
+// The file name of a digit's display image into name (size bytes).
+void FormatLcdDigitImageName(int digit, char* name, int size);
+
 class CEditorUITimerItem : public CEditorUISubMenuItem
 {
 public:

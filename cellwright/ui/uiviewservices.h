@@ -30,4 +30,11 @@ public:
     // The cache's index of an image by file name; a name not seen before is
     // loaded and gets the next index.
     virtual int GetTextureId(const char* fileName) = 0;
+
+    // ---- The pointer ----
+
+    // The camera zone the pointer rests in: 0 none, else the zone the
+    // view's cursor update found (a camera strip, the top chrome, the main
+    // menu bar or the palette).
+    virtual int GetCameraZone() const = 0;
 };

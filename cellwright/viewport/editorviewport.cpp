@@ -5,6 +5,7 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/profilescope.h"
 
@@ -43,6 +44,8 @@ CQJqEditorViewport::~CQJqEditorViewport()
         SetEditorViewServices(nullptr);
     if (g_EditorItemFactory.GetItemRemovalNoticeContext() == this)
         g_EditorItemFactory.SetItemRemovalNotice(nullptr, nullptr);
+    if (GetTractorBeamMenuContext() == &m_UIManager)
+        SetTractorBeamMenuCallback(nullptr, nullptr);
 }
 
 int CQJqEditorViewport::resizeGL(int width, int height)
@@ -70,11 +73,6 @@ void CQJqEditorViewport::UpdateFrame()
     if (m_bUIEnabled)
         m_UIManager.Think();
     UpdateCameraMotion();
-}
-
-void CQJqEditorViewport::ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver)
-{
-    m_UIManager.ShowTractorBeamConnectionMenu(sender, receiver);
 }
 
 // ---- The orbit ----------------------------------------------------------------------------

@@ -296,6 +296,17 @@ public:
     void SetUIEnabled(bool enabled) { m_bUIEnabled = enabled; }
     CEditorUIManager& GetUIManager() { return m_UIManager; }
 
+    // ---- The UI pass ----
+
+    // The host's UI render pass: the widget tree while the UI is enabled;
+    // in every case the pointer's movement starts a new frame at 0.
+    void PaintUIPass();
+    // The widget tree over the scene, in widget pixels with the depth test
+    // off; leaves the depth test on and the projection matrix current.
+    void PaintUI();
+    // The pointer's movement since the last UI pass.
+    const ScreenDelta& GetMouseDelta() const { return m_CameraMotion.mouseDelta; }
+
     // ---- The orbit ----
 
     float GetYaw() const { return m_flYaw; }
@@ -489,8 +500,6 @@ public:
     int GetBackfacePickMask() const override { return m_nBackfacePickMask; }
     void SetBackfacePickMask(int faceMask) override { m_nBackfacePickMask = faceMask; }
     bool IsSelectedItemBeingPlaced() const override CW_LINK_SEAM;
-    // Handed on to the UI manager.
-    void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) override;
 
     // ---- Chamber surfaces ----
 
@@ -552,7 +561,7 @@ public:
     int GetDirectionCursor(const QVector3D& direction) const;
     const CUtlDynArray<RENDER_NAME>& GetRenderNames() const { return m_RenderNames; }
     int GetHoverPick() const { return m_nHoverPick; }
-    int GetCameraZone() const { return m_nCameraZone; }
+    int GetCameraZone() const override { return m_nCameraZone; }
     int GetHoveredSurface() const { return m_nHoveredSurface; }
     float GetPickedOffset() const { return m_flPickedOffset; }
 

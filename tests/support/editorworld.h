@@ -195,6 +195,8 @@ void SetUIAnimationsEnabled(bool enabled);
 // Whether the entry object is taking a screenshot without the editor's
 // decorations; not after ResetEntryObject.
 void SetCleanScreenshotPending(bool pending);
+// Whether the entry object reports the editor as shown; shown at first.
+void SetEditorShown(bool shown);
 // A fresh drawing state, no textures, no models, no sounds played, no
 // sequence information, no cursors, no translations, no key texts, the
 // standard text height in every font and UI animations on; names registered
@@ -268,10 +270,6 @@ void SetDragGuidesAllowed(bool allowed);
 // Holds Space down on the viewport, as its key handlers will; released
 // after ResetViewport.
 void SetSpaceHeld(bool held);
-// What the viewport asked of the widgets' manager since Clear: the screen
-// sizes handed to it, in order, and how often it was told to think.
-const std::vector<std::pair<int, int>>& UIScreenSizes();
-int UIThinkCount();
 // What every pick of the test viewports answers in place of rendering the
 // scene: the words of the hit records and the hit count the host answers
 // (-1 for an overflow); real picks again after ResetViewport. PickRenders
@@ -297,16 +295,26 @@ int PickRenders();
 // The item drag, placing and connection steps the viewport took (by
 // name), since ResetViewport.
 const std::vector<std::string>& ItemFlowCalls();
-// What the widgets answer about the pointer, for any point: the screen
-// region (UI_REGION_) and whether a widget is under it; none and no after
-// Clear. Whether a menu is open, which CloseAllMenus answers and clears.
+// The screen region (UI_REGION_) the widgets find at any point; none after
+// Clear. The view's UI manager gets its widget tree for it, as the view's
+// start-up would give it.
 void SetUIRegion(int region);
-void SetMouseOverUI(bool over);
+// Opens the File menu of the view's UI manager (its widget tree made as
+// for SetUIRegion), or closes every menu; whether one is open.
 void SetUIMenusOpen(bool open);
-// What the viewport asked of the widgets' menus since Clear.
-int CloseAllMenusCalls();
-int ConnectionViewHides();
+bool UIMenusOpen();
+// What the budget bar answers; not over after Clear.
+void SetOverBudget(bool over);
+// What the UI manager asked of its widgets and menus since Clear: the
+// palette's collapses (whether animated, in order) and expansions, the zoom
+// indicator's showings, the context menus opened (item, chamber only) and
+// closed, and the tractor-beam connections committed.
+const std::vector<bool>& PaletteCollapses();
+int PaletteExpands();
+int ZoomIndicatorShows();
 const std::vector<std::pair<CEditorItemBase*, bool>>& ContextMenusOpened();
+int ContextMenuCloses();
+int PendingConnectionCommits();
 // A fresh viewport (GetEditorViewport), registered as the view, whose main
 // camera orbits the origin: no current camera, pass bits 0, an empty texture
 // cache, idle.

@@ -210,7 +210,7 @@ TEST_F(MouseHandlers, RightPressDuringAnItemDragCancelsEverything)
     Press(HOST_MOUSE_RIGHT, 100, 100, {});
     EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
     EXPECT_FALSE(IsSelected());
-    EXPECT_EQ(editorworld::CloseAllMenusCalls(), 1);
+    EXPECT_FALSE(editorworld::UIMenusOpen());
 }
 
 TEST_F(MouseHandlers, CameraMovesFollowTheButtonAndPlacingSurvivesAnOrbit)

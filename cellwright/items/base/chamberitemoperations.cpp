@@ -4,7 +4,6 @@
 #include "cellwright/items/base/chamberitemoperations.h"
 
 #include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemdef.h"
@@ -33,6 +32,13 @@ const char* const kStockItemTypes[] = {
 };
 constexpr int kStockItemTypeCount = sizeof(kStockItemTypes) / sizeof(kStockItemTypes[0]);
 
+struct TractorBeamMenu
+{
+    TractorBeamMenuCallback callback = nullptr;
+    void* context = nullptr;
+};
+TractorBeamMenu g_TractorBeamMenu;
+
 void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
 bool IsTractorBeam(const CEditorItemBase* item) { return item->GetTypeName().EqualsCString("ITEM_TBEAM"); }
@@ -53,6 +59,14 @@ int StockItemDefinitionIndex(int n, int definitionCount)
 
 }  // namespace
 
+void SetTractorBeamMenuCallback(TractorBeamMenuCallback callback, void* context)
+{
+    g_TractorBeamMenu.callback = callback;
+    g_TractorBeamMenu.context = context;
+}
+
+void* GetTractorBeamMenuContext() { return g_TractorBeamMenu.context; }
+
 void ConnectItems(CVoxelTestChamber& /*chamber*/, CEditorItemBase* a, CEditorItemBase* b, int type)
 {
     if (a == b)
@@ -68,8 +82,8 @@ void ConnectItems(CVoxelTestChamber& /*chamber*/, CEditorItemBase* a, CEditorIte
     if (IsTractorBeam(sender) || IsTractorBeam(receiver))
     {
         // The beam's menu asks which kind of link to make and makes it.
-        if (IEditorViewServices* view = GetEditorViewServices())
-            view->ShowTractorBeamConnectionMenu(sender, receiver);
+        if (g_TractorBeamMenu.callback)
+            g_TractorBeamMenu.callback(g_TractorBeamMenu.context, sender, receiver);
         return;
     }
     CEditorItemConnection* connection = g_EditorItemFactory.CreateConnection(sender, receiver, type, false, true);

@@ -8,6 +8,14 @@
 class CEditorItemBase;
 class CVoxelTestChamber;
 
+// What opens the menu that asks which kind of link into a tractor beam to
+// make between the two items; the widgets above set it at start-up.
+typedef void (*TractorBeamMenuCallback)(void* context, CEditorItemBase* sender, CEditorItemBase* receiver);
+// Null takes the menu away: links into a tractor beam are then not made.
+void SetTractorBeamMenuCallback(TractorBeamMenuCallback callback, void* context);
+// The context the callback was set with.
+void* GetTractorBeamMenuContext();
+
 // Links the two items, the one that can send as the sender; a link into a
 // tractor beam is left to the menu that asks for its kind. Nothing happens
 // for an item with itself or a pair that cannot be linked.

@@ -65,6 +65,8 @@ public:
         return id;
     }
 
+    int GetCameraZone() const override { return m_nCameraZone; }
+
     // The draws since the last clear of that kind, in order.
     std::vector<Draw> DrawsOfKind(const std::string& kind) const
     {
@@ -77,6 +79,7 @@ public:
 
     mutable std::vector<Draw> m_Draws;
     std::map<std::string, int> m_TextureIds;
+    int m_nCameraZone = 0;
 };
 
 // The notifications and callbacks since the last Clear, in order.

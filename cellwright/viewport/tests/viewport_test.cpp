@@ -3,6 +3,8 @@
 #include <math.h>
 #include <stdint.h>
 
+#include <utility>
+
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/viewport/tests/viewporttestutil.h"
@@ -320,24 +322,42 @@ TEST_F(Viewport, PointsAtOrBehindTheEyeLandFarOffScreenInTheirDirection)
 TEST_F(Viewport, EachTickRelaysTheWidgetsOnlyWhenTheSizeChanged)
 {
     ViewportUnderTest view;
+    CEditorUIManager& ui = view.GetUIManager();
+    int width = 0, height = 0;
     EXPECT_EQ(view.GetWidgetWidth(), 0);
-    view.UpdateFrame();
     view.UpdateFrame();
     EXPECT_EQ(view.GetWidgetWidth(), 640);
     EXPECT_EQ(view.GetWidgetHeight(), 480);
+    ui.GetScreenSize(&width, &height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(640, 480));
+
+    // A size the widgets were given elsewhere stays until the view's changes.
+    ui.SetScreenSize(1, 1);
+    view.UpdateFrame();
+    ui.GetScreenSize(&width, &height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(1, 1));
     view.resizeGL(800, 600);
     EXPECT_EQ(view.GetWidgetHeight(), 480) << "until the next tick";
     view.UpdateFrame();
     EXPECT_EQ(view.GetWidgetHeight(), 600);
-    EXPECT_EQ(editorworld::UIScreenSizes(), (std::vector<std::pair<int, int>>{{640, 480}, {800, 600}}));
-    EXPECT_EQ(editorworld::UIThinkCount(), 3);
+    ui.GetScreenSize(&width, &height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(800, 600));
+
+    // The widgets' step runs the hover test.
+    CEditorUIPanel* widget = ui.CreatePanel();
+    widget->SetSize(10, 10);
+    ui.OnMouseMoved(UIMouseState{5, 5, {}});
+    EXPECT_FALSE(ui.IsMouseOverUI());
+    view.UpdateFrame();
+    EXPECT_TRUE(ui.IsMouseOverUI());
 
     view.SetUIEnabled(false);
+    widget->SetVisible(false);
     const float phase = view.Palette().ghostPhase;
     g_flEditorFrameDelta = 0.1;
     view.UpdateFrame();
     g_flEditorFrameDelta = 0.0;
-    EXPECT_EQ(editorworld::UIThinkCount(), 3) << "the widgets rest while the UI is off";
+    EXPECT_TRUE(ui.IsMouseOverUI()) << "the widgets rest while the UI is off";
     EXPECT_FLOAT_EQ(view.Palette().ghostPhase, phase + 4.0f) << "the camera step runs on every tick";
 }
 

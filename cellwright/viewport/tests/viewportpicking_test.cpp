@@ -379,9 +379,17 @@ TEST_F(HoverCursor, CursorFollowsWhatIsUnderThePointer)
 
 TEST_F(HoverCursor, WidgetsAndStripsSetTheCursorWithoutAPick)
 {
-    editorworld::SetMouseOverUI(true);
+    // A widget under the pointer, as the widgets' hover test found it.
+    CEditorUIManager& ui = view->GetUIManager();
+    g_pEditorUIManager = &ui;
+    ui.Init(640, 480);
+    CEditorUIPanel* widget = ui.CreatePanel();
+    widget->SetSize(200, 200);
+    ui.OnMouseMoved(UIMouseState{100, 100, {}});
+    ui.Think();
     EXPECT_EQ(CursorFor({Named(9, 100)}), CURSOR_ARROW);
-    editorworld::SetMouseOverUI(false);
+    widget->SetVisible(false);
+    ui.Think();
 
     struct Case
     {

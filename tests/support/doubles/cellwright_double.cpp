@@ -108,6 +108,7 @@ public:
 
     bool AreUIAnimationsEnabled() const override { return m_bUIAnimations; }
     bool IsCleanScreenshotPending() const override { return m_bCleanScreenshotPending; }
+    bool UpdateDefault() override { return m_bEditorShown; }
 
     bool HasMainWindow() const override { return m_bMainWindowExists; }
     void closeEvent(QEvent* event) override { editorworld_detail::RecordHandlerCall("closeEvent", event); }
@@ -149,6 +150,7 @@ public:
         m_KeyTexts.clear();
         m_bUIAnimations = true;
         m_bCleanScreenshotPending = false;
+        m_bEditorShown = true;
     }
 
     void ResetMainWindow()
@@ -190,6 +192,7 @@ public:
     std::map<int, std::string> m_KeyTexts;
     bool m_bUIAnimations = true;
     bool m_bCleanScreenshotPending = false;
+    bool m_bEditorShown = true;
 
     // The main window.
     bool m_bMainWindowExists = true;
@@ -289,6 +292,7 @@ void SetKeyBindingText(int actionId, const std::string& text) { g_Host.m_KeyText
 
 void SetUIAnimationsEnabled(bool enabled) { g_Host.m_bUIAnimations = enabled; }
 void SetCleanScreenshotPending(bool pending) { g_Host.m_bCleanScreenshotPending = pending; }
+void SetEditorShown(bool shown) { g_Host.m_bEditorShown = shown; }
 
 void SetMainWindowExists(bool exists) { g_Host.m_bMainWindowExists = exists; }
 

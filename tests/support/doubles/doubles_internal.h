@@ -12,9 +12,8 @@ namespace editorworld_detail {
 
 void ClearItems();
 void ResetMainWindow();
+// The widgets' answers about the pointer back to none, nothing recorded.
 void ResetUIManager();
-// The UI manager's pointer answers back to none, nothing recorded.
-void ResetUIPointer();
 // Forgets the texture names the entry object was asked to register; the next
 // one gets index nextIndex.
 void RestartTextureRegistration(int nextIndex);

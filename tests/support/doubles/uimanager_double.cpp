@@ -1,62 +1,166 @@
-// The UI manager's answers about the pointer and its menu operations, as the
-// widgets will give them: a test sets the region and whether the pointer is
-// over a widget, and reads what the view asked.
+// The parts of the widgets that are not built yet: the UI manager's context
+// menus and the answers its widgets give about the pointer. A test scripts
+// the screen region every point lies in and reads which menus the view
+// opened; the view's manager gets its widget tree the first time a helper
+// needs it.
 #include <utility>
 #include <vector>
 
+#include "cellwright/ui/editoruibordercontrols.h"
+#include "cellwright/ui/editoruibudgetbar.h"
+#include "cellwright/ui/editoruiconnectionview.h"
+#include "cellwright/ui/editoruimainmenu.h"
 #include "cellwright/ui/editoruimanager.h"
+#include "cellwright/ui/editoruimenu.h"
+#include "cellwright/ui/editoruipalette.h"
+#include "cellwright/viewport/editorviewport.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
 namespace {
 
-struct UIPointerRecord
+struct UIWidgetsRecord
 {
     int region = UI_REGION_NONE;
-    bool mouseOverUI = false;
-    bool menusOpen = false;
-    int closeAllMenusCalls = 0;
-    int connectionViewHides = 0;
+    bool overBudget = false;
+    std::vector<bool> paletteCollapses;
+    int paletteExpands = 0;
+    int zoomIndicatorShows = 0;
+    int contextMenuCloses = 0;
+    int pendingConnectionCommits = 0;
     std::vector<std::pair<CEditorItemBase*, bool>> contextMenus;
+    std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>> tractorBeamMenus;
 };
 
-UIPointerRecord g_Pointer;
+UIWidgetsRecord g_Widgets;
+
+CEditorUIManager& ViewUIManager() { return GetEditorViewport()->GetUIManager(); }
+
+// The view's manager with its widget tree, as the view's start-up leaves it.
+CEditorUIManager& ViewUIManagerWithWidgets()
+{
+    CEditorUIManager& manager = ViewUIManager();
+    g_pEditorUIManager = &manager;
+    if (!manager.GetMainMenu())
+        manager.Init(GetEditorViewport()->GetWidth(), GetEditorViewport()->GetHeight());
+    return manager;
+}
 
 }  // namespace
 
-int CEditorUIManager::GetRegionAtPoint(int, int) const { return g_Pointer.region; }
-
-bool CEditorUIManager::IsMouseOverUI() const { return g_Pointer.mouseOverUI; }
-
-bool CEditorUIManager::CloseAllMenus()
-{
-    ++g_Pointer.closeAllMenusCalls;
-    const bool wereOpen = g_Pointer.menusOpen;
-    g_Pointer.menusOpen = false;
-    return wereOpen;
-}
+// ---- The UI manager's context menus ----------------------------------------------------------
 
 void CEditorUIManager::OpenContextMenu(CEditorItemBase* item, bool chamberOnly)
 {
-    g_Pointer.contextMenus.push_back({item, chamberOnly});
-    g_Pointer.menusOpen = true;
+    g_Widgets.contextMenus.push_back({item, chamberOnly});
+    if (m_pContextMenu)
+        m_pContextMenu->SetActive(true);
 }
 
-void CEditorUIManager::HideConnectionView() { ++g_Pointer.connectionViewHides; }
+void CEditorUIManager::CloseContextMenu()
+{
+    ++g_Widgets.contextMenuCloses;
+    if (m_pContextMenu)
+        m_pContextMenu->Clear();
+    if (m_bConnectionPending)
+        CommitPendingConnection();
+}
+
+void CEditorUIManager::CommitPendingConnection()
+{
+    ++g_Widgets.pendingConnectionCommits;
+    m_bConnectionPending = false;
+    m_pPendingSender = nullptr;
+    m_pPendingReceiver = nullptr;
+}
+
+// The choice waits in the context menu until it closes.
+void CEditorUIManager::ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver)
+{
+    g_Widgets.tractorBeamMenus.push_back({sender, receiver});
+    m_bConnectionPending = true;
+    m_pPendingSender = sender;
+    m_pPendingReceiver = receiver;
+}
+
+// ---- The widgets' answers --------------------------------------------------------------------
+
+int CEditorUIBorderControls::GetZoneAtPoint(int, int)
+{
+    const int region = g_Widgets.region;
+    return region >= UI_REGION_ORBIT_STRIP && region <= UI_REGION_TOP ? region : UI_REGION_NONE;
+}
+
+void CEditorUIBorderControls::ShowZoomIndicator() { ++g_Widgets.zoomIndicatorShows; }
+
+bool CEditorUIMainMenu::IsPointOver(int x, int y) const
+{
+    return g_Widgets.region == UI_REGION_MAIN_MENU || IsPointInside(x, y);
+}
+
+bool CEditorUIPalette::IsPointOverPalette(int x, int y) const
+{
+    return g_Widgets.region == UI_REGION_PALETTE || IsPointInside(x, y);
+}
+
+void CEditorUIPalette::Expand() { ++g_Widgets.paletteExpands; }
+
+void CEditorUIPalette::Collapse(bool animate) { g_Widgets.paletteCollapses.push_back(animate); }
+
+bool CEditorUIBudgetBar::IsOverBudget() const { return g_Widgets.overBudget; }
+
+void CEditorUIConnectionView::SetSource(CEditorItemBase* item) { m_pSource = item; }
+
+void CEditorUIConnectionView::SetTarget(CEditorItemBase* item) { m_pTarget = item; }
+
+// ---- The helpers -----------------------------------------------------------------------------
 
 namespace editorworld {
 
-void SetUIRegion(int region) { g_Pointer.region = region; }
-void SetMouseOverUI(bool over) { g_Pointer.mouseOverUI = over; }
-void SetUIMenusOpen(bool open) { g_Pointer.menusOpen = open; }
-int CloseAllMenusCalls() { return g_Pointer.closeAllMenusCalls; }
-int ConnectionViewHides() { return g_Pointer.connectionViewHides; }
-const std::vector<std::pair<CEditorItemBase*, bool>>& ContextMenusOpened() { return g_Pointer.contextMenus; }
+void SetUIRegion(int region)
+{
+    ViewUIManagerWithWidgets();
+    g_Widgets.region = region;
+}
+
+void SetUIMenusOpen(bool open)
+{
+    CEditorUIManager& manager = ViewUIManagerWithWidgets();
+    if (open)
+        manager.GetDropDownMenu(0)->SetActive(true);
+    else
+        manager.CloseAllMenus();
+}
+
+bool UIMenusOpen()
+{
+    const CEditorUIManager& manager = ViewUIManager();
+    if (manager.GetContextMenu() && manager.GetContextMenu()->IsActive())
+        return true;
+    return manager.IsAnyDropDownMenuActive();
+}
+
+void SetOverBudget(bool over) { g_Widgets.overBudget = over; }
+
+const std::vector<bool>& PaletteCollapses() { return g_Widgets.paletteCollapses; }
+int PaletteExpands() { return g_Widgets.paletteExpands; }
+int ZoomIndicatorShows() { return g_Widgets.zoomIndicatorShows; }
+int ContextMenuCloses() { return g_Widgets.contextMenuCloses; }
+int PendingConnectionCommits() { return g_Widgets.pendingConnectionCommits; }
+const std::vector<std::pair<CEditorItemBase*, bool>>& ContextMenusOpened() { return g_Widgets.contextMenus; }
+
+const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMenus()
+{
+    return g_Widgets.tractorBeamMenus;
+}
 
 }  // namespace editorworld
 
 namespace editorworld_detail {
 
-void ResetUIPointer() { g_Pointer = UIPointerRecord(); }
+void ResetUIManager()
+{
+    g_Widgets = UIWidgetsRecord();
+}
 
 }  // namespace editorworld_detail

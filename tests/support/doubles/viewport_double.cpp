@@ -13,6 +13,7 @@
 #include "cellwright/core/qevents.h"
 #include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
@@ -163,16 +164,6 @@ struct UnbuiltViewState
 
 UnbuiltViewState g_Unbuilt;
 
-// What the UI manager was asked.
-struct UIManagerRecord
-{
-    std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>> tractorBeamMenus;
-    std::vector<std::pair<int, int>> screenSizes;
-    int thinks = 0;
-};
-
-UIManagerRecord g_UIManager;
-
 std::unique_ptr<TestViewport> g_pViewport;
 
 TestViewport& View()
@@ -234,22 +225,6 @@ bool CQJqEditorViewport::IsSelectedItemBeingPlaced() const
 {
     const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
     return selected && !selected->IsPlaced();
-}
-
-// ---- The UI manager ------------------------------------------------------------------------------
-
-void CEditorUIManager::SetScreenSize(int width, int height)
-{
-    g_UIManager.screenSizes.push_back({width, height});
-    m_nScreenWidth = width;
-    m_nScreenHeight = height;
-}
-
-void CEditorUIManager::Think() { ++g_UIManager.thinks; }
-
-void CEditorUIManager::ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver)
-{
-    g_UIManager.tractorBeamMenus.push_back({sender, receiver});
 }
 
 // ---- The helpers ---------------------------------------------------------------------------------
@@ -322,14 +297,6 @@ void SetDragGuidesAllowed(bool allowed) { View().SetAltHeld(allowed); }
 
 void SetSpaceHeld(bool held) { View().SetSpaceHeld(held); }
 
-const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMenus()
-{
-    return g_UIManager.tractorBeamMenus;
-}
-
-const std::vector<std::pair<int, int>>& UIScreenSizes() { return g_UIManager.screenSizes; }
-
-int UIThinkCount() { return g_UIManager.thinks; }
 
 void SetPickHits(const std::vector<unsigned>& words, int hitCount)
 {
@@ -378,6 +345,8 @@ void ResetViewport()
     g_pViewport.reset();
     g_pViewport = std::make_unique<TestViewport>();
     g_pViewport->GetMainCamera().SetTarget(QVector3D());
+    // The view's start-up hands the tractor-beam choice to its widgets.
+    SetTractorBeamMenuCallback(&CEditorUIManager::ShowTractorBeamConnectionMenuOf, &g_pViewport->GetUIManager());
     g_InteractionState = INTERACTION_IDLE;
     g_PreviousInteractionState = INTERACTION_IDLE;
     g_Unbuilt = UnbuiltViewState();
@@ -385,12 +354,3 @@ void ResetViewport()
 
 }  // namespace editorworld
 
-namespace editorworld_detail {
-
-void ResetUIManager()
-{
-    g_UIManager = UIManagerRecord();
-    ResetUIPointer();
-}
-
-}  // namespace editorworld_detail

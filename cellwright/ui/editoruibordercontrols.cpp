@@ -1,0 +1,3 @@
+#include "cellwright/ui/editoruibordercontrols.h"
+
+CEditorUIBorderControls::CEditorUIBorderControls() { SetCapturesOnPress(false); }
