@@ -159,6 +159,10 @@ public:
     void SetFade(float fade) { m_flFade = fade; }
     float GetFade() const;
     bool IsAnyDropDownMenuActive() const;
+    // Runs the chrome's fade after the camera zone the pointer is in: 0 at
+    // once while the editor is hidden, else in or out over kUIFadeSeconds
+    // as the pointer enters or leaves the camera zones.
+    void UpdateFade();
 
     // ---- What the view asks of the widgets about the pointer ----
 
@@ -207,9 +211,6 @@ public:
     void CloseContextMenu() CW_LINK_SEAM;
     // Makes the tractor-beam connection that waits for the user's choice.
     void CommitPendingConnection() CW_LINK_SEAM;
-
-    // ---- Context menus ----
-
     // The localisation token of an item error bit 0..4; empty for any other.
     CUtlText GetErrorText(int bit) const;
 
@@ -228,8 +229,6 @@ private:
     // The hover test: whether the stored pointer position lies on a widget
     // that takes presses or on an open menu.
     bool IsPointerOnWidgets() const;
-    // Runs the chrome's fade after the camera zone the pointer is in.
-    void UpdateFade();
     // The first menu of the menu list that is active, or null.
     CEditorUIPanel* FindActiveMenu() const;
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "cellwright/ui/editoruicheckbox.h"
+#include "cellwright/ui/editoruidraggablebutton.h"
 #include "cellwright/ui/editoruilabel.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruimenu.h"
+#include "cellwright/ui/editoruipalette.h"
 #include "cellwright/ui/editoruipushbutton.h"
 #include "cellwright/ui/editoruisubmenu.h"
 #include "cellwright/ui/editoruisubmenuitem.h"
@@ -81,25 +83,47 @@ void BuildAndDestroyAManagerWithMenus()
     refilled->AddSubMenu(new CEditorUISubMenu("#QUINDLE2_Trialsmith_Unknown"));
 }
 
-TEST(CEditorUIManager, DestroyingTheManagerLeavesNoAllocation)
+// The whole widget tree with an item button made later, a menu open and a
+// press in flight on a widget.
+void BuildAndDestroyAManagerWithItsWidgetTree()
+{
+    CEditorUIManager manager;
+    g_pEditorUIManager = &manager;
+    const int font = 1;
+    for (int index = 0; index < kUIFontCount; ++index)
+        manager.SetFontHandle(index, &font);
+    manager.Init(1024, 768);
+    manager.CreateDraggableButton()->SetSize(20, 20);
+    // The press lands on the palette too, which stays as it is.
+    manager.GetPalette()->SetSize(20, 20);
+    manager.GetDropDownMenu(0)->AddSubMenu(new CEditorUISubMenu("#QUINDLE2_Trialsmith_Known"));
+    manager.OnMousePressed(Mouse(5, 5, true));
+    manager.GetDropDownMenu(0)->SetActive(true);
+}
+
+// Every allocation the build made is freed, each exactly once, and the
+// global forgets the destroyed manager.
+void ExpectNothingLeftAfter(void (*buildAndDestroy)())
 {
     editorworld::SetTranslation("#QUINDLE2_Trialsmith_Known", L"Known");
     const int64_t before = keeltest::GetAllocStats().liveBlocks;
     const int64_t badFreesBefore = keeltest::GetAllocStats().badFrees;
-    BuildAndDestroyAManager();
+    buildAndDestroy();
     EXPECT_EQ(keeltest::GetAllocStats().liveBlocks, before);
     EXPECT_EQ(keeltest::GetAllocStats().badFrees, badFreesBefore);
-    EXPECT_EQ(g_pEditorUIManager, nullptr) << "the global forgets a destroyed manager";
+    EXPECT_EQ(g_pEditorUIManager, nullptr);
 }
+
+TEST(CEditorUIManager, DestroyingTheManagerLeavesNoAllocation) { ExpectNothingLeftAfter(BuildAndDestroyAManager); }
 
 TEST(CEditorUIManager, DestroyingTheManagerLeavesNoMenuAllocation)
 {
-    editorworld::SetTranslation("#QUINDLE2_Trialsmith_Known", L"Known");
-    const int64_t before = keeltest::GetAllocStats().liveBlocks;
-    const int64_t badFreesBefore = keeltest::GetAllocStats().badFrees;
-    BuildAndDestroyAManagerWithMenus();
-    EXPECT_EQ(keeltest::GetAllocStats().liveBlocks, before);
-    EXPECT_EQ(keeltest::GetAllocStats().badFrees, badFreesBefore);
+    ExpectNothingLeftAfter(BuildAndDestroyAManagerWithMenus);
+}
+
+TEST(CEditorUIManager, DestroyingTheManagerWithItsWidgetTreeLeavesNoAllocation)
+{
+    ExpectNothingLeftAfter(BuildAndDestroyAManagerWithItsWidgetTree);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ public:
     void SetEye(const QVector3D& eye) { m_MainCamera.m_Eye = eye; }
     void SetAltHeld(bool held) { m_bAltHeld = held; }
     void SetHoverPick(int renderName) { m_nHoverPick = renderName; }
+    void SetMouseDelta(float x, float y) { m_CameraMotion.mouseDelta = ScreenDelta{x, y}; }
     void SetLightWidth(int width) { m_LightCamera.m_nWidth = width; }
     // The grid textures by variant 0..3 and the goo texture, as the
     // start-up registers them.
