@@ -196,7 +196,8 @@ TEST_F(CubeDropper, ACubeDirectlyUnderTheCeilingMovesDownOntoTheSurfaceBelowTheD
 // and its cube drops to the floor once the dropper follows the pointer.
 TEST_F(CubeDropper, APaletteDropperGetsItsCubeOnTheFloorBelow)
 {
-    auto* dropper = dynamic_cast<CItemCubeDropper*>(AddFromPalette("ITEM_DROPPER_CUBE", IntVector3D(2, 3, kTopZ), kDown));
+    auto* dropper =
+        dynamic_cast<CItemCubeDropper*>(AddFromPalette("ITEM_DROPPER_CUBE", IntVector3D(2, 3, kTopZ), kDown));
     ASSERT_NE(dropper, nullptr);
     CItemCube* cube = dropper->GetCube();
     ASSERT_NE(cube, nullptr);
@@ -677,7 +678,7 @@ TEST_F(CubeDropperFile, ThePairAndWhetherTheCubeWaitsSurviveAChamberFile)
 }
 
 template <class Rows>
-std::string Dump(const Rows& rows)
+std::string Describe(const Rows& rows)
 {
     std::string s = "\n";
     for (const auto& r : rows)
@@ -735,12 +736,13 @@ TEST_F(CubeDropper, UndoAndRedoOfAScriptedEditRestoreEveryCubeAndDropper)
     for (size_t i = history.size() - 1; i > 0; --i)
     {
         Manager().Undo();
-        EXPECT_TRUE(take() == history[i - 1]) << "undo to step " << i - 1 << Dump(take()) << Dump(history[i - 1]);
+        EXPECT_TRUE(take() == history[i - 1])
+            << "undo to step " << i - 1 << Describe(take()) << Describe(history[i - 1]);
     }
     for (size_t i = 1; i < history.size(); ++i)
     {
         Manager().Redo();
-        EXPECT_TRUE(take() == history[i]) << "redo to step " << i << Dump(take()) << Dump(history[i]);
+        EXPECT_TRUE(take() == history[i]) << "redo to step " << i << Describe(take()) << Describe(history[i]);
     }
 }
 
