@@ -11,10 +11,12 @@
 #include "cellwright/host/tests/inputtestutil.h"
 #include "cellwright/ui/editoruicheckbox.h"
 #include "cellwright/ui/editoruimenu.h"
+#include "cellwright/ui/editoruipalette.h"
 #include "cellwright/ui/editoruipushbutton.h"
 #include "cellwright/ui/editoruisubmenu.h"
 #include "cellwright/ui/editoruisubmenuitem.h"
 #include "cellwright/ui/editoruitimeritem.h"
+#include "cellwright/ui/editoruitoolbar.h"
 #include "cellwright/ui/tests/uitestworld.h"
 #include "cellwright/viewport/editorviewport.h"
 
@@ -367,6 +369,101 @@ TEST_F(QueuedFlyoutTest, APressOpensItAtTheNextThink)
     ThinkAt(0.01);
     EXPECT_TRUE(FlyoutOpen());
     EXPECT_FALSE(m_Menu->IsCloseRequested());
+}
+
+// ---- The widget tree --------------------------------------------------------------------------
+
+// The viewport's UI manager with the widget tree its start-up builds, the
+// toolbar at the top and the File menu open below the main menu bar.
+class QueuedWidgetTreeTest : public QueuedWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        QueuedWidgetTest::SetUp();
+        Manager().Init(kScreenWidth, kScreenHeight);
+        CEditorUIPanel* toolbar = Manager().GetToolbar();
+        toolbar->SetPos(400, 0);
+        toolbar->SetSize(200, 40);
+        for (int slot : {UI_CALLBACK_PRESSED, UI_CALLBACK_MOVED})
+            toolbar->SetCallback(slot, uitest::LogCallback);
+
+        m_pFile = Manager().GetDropDownMenu(0);
+        CEditorUISubMenu* subMenu = new CEditorUISubMenu("#QUINDLE2_Trialsmith_Title");
+        subMenu->AddEntry(new CEditorUISubMenuItem("#QUINDLE2_Trialsmith_Entry", subMenu));
+        m_pFile->AddSubMenu(subMenu);
+        m_pFile->ShowAt(10, 50, kScreenWidth, kScreenHeight);
+        m_pFile->SetActive(true);
+        Log().clear();
+    }
+
+    CEditorUIMenu* m_pFile = nullptr;
+};
+
+TEST_F(QueuedWidgetTreeTest, APressOnTheToolbarClosesTheOpenMenuAndReachesTheToolbarInTheSameEvent)
+{
+    QueuedPress(HOST_MOUSE_LEFT, 450, 20);
+    EXPECT_FALSE(m_pFile->IsActive());
+    EXPECT_EQ(Log(), (Strings{"cb6", "cb1 0"}));
+}
+
+TEST_F(QueuedWidgetTreeTest, MovesInsideTheOpenMenuNeverReachThePaletteUnderIt)
+{
+    CEditorUIPanel* palette = Manager().GetPalette();
+    palette->SetPos(0, 0);
+    palette->SetSize(300, kScreenHeight);
+    palette->SetCallback(UI_CALLBACK_ENTERED, uitest::LogCallback);
+    palette->SetCallback(UI_CALLBACK_MOVED, uitest::LogCallback);
+    const int x = m_pFile->GetX() + 5, y = m_pFile->GetY() + 5;
+    ASSERT_TRUE(m_pFile->IsPointInside(x, y));
+
+    QueuedMove(x, y);
+    QueuedMove(x + 1, y + 1);
+    QueuedPress(HOST_MOUSE_LEFT, x + 1, y + 1);
+    QueuedRelease(HOST_MOUSE_LEFT, x + 1, y + 1);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(editorworld::PaletteCollapses().empty()) << "the press lay on the palette";
+}
+
+TEST_F(QueuedWidgetTreeTest, APressOnEmptySpaceIsTheViewsOnceNothingIsOpen)
+{
+    QueuedPress(HOST_MOUSE_LEFT, 700, 500);
+    QueuedRelease(HOST_MOUSE_LEFT, 700, 500);
+    EXPECT_FALSE(m_pFile->IsActive()) << "the first press closed the menu";
+    EXPECT_EQ(Manager().GetCapturedWidget(), nullptr);
+    EXPECT_FALSE(Manager().OnMousePressed(uitest::Mouse(700, 500, true))) << "nothing took it";
+}
+
+TEST_F(QueuedWidgetTreeTest, TheChromeFadesOutOverAFifthOfASecondFromFullOnceThePointerLeavesTheCameraStrips)
+{
+    CQJqEditorViewport* view = GetEditorViewport();
+    // Ticks of the view at these times: the widgets think, the fade follows.
+    auto fadeAt = [&](double time) {
+        g_flEditorTime = time;
+        view->UpdateFrame();
+        return Manager().GetFade();
+    };
+    m_pFile->SetActive(false);
+    editorworld::SetUIRegion(UI_REGION_PAN_STRIP);
+    QueuedMove(1000, 300);
+    ASSERT_EQ(view->GetCameraZone(), 3);
+    fadeAt(1.0);
+    EXPECT_NEAR(fadeAt(1.1), 0.5f, 1e-4f);
+    fadeAt(1.15);  // a reversal mid-way still fades out from 1
+
+    editorworld::SetUIRegion(UI_REGION_NONE);
+    QueuedMove(600, 300);
+    ASSERT_EQ(view->GetCameraZone(), 0);
+    EXPECT_NEAR(fadeAt(2.0), 1.0f, 1e-4f);
+    EXPECT_NEAR(fadeAt(2.1), 0.5f, 1e-4f);
+    EXPECT_EQ(fadeAt(2.3), 0.0f);
+
+    editorworld::SetUIRegion(UI_REGION_ZOOM_BAR);
+    QueuedMove(1010, 300);
+    fadeAt(3.0);
+    EXPECT_NEAR(fadeAt(3.3), 1.0f, 1e-4f);
+    editorworld::SetEditorShown(false);
+    EXPECT_EQ(fadeAt(3.31), 0.0f) << "hidden at once";
 }
 
 }  // namespace
