@@ -2,10 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/exportsolid.h"
+#include "cellwright/export/exportstats.h"
+#include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
+#include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/itemlines.h"
 #include "cellwright/items/base/itemtables.h"
 #include "foundation/keyvalues.h"
@@ -16,7 +28,7 @@ namespace {
 // Heights and positions closer than this count as unchanged.
 constexpr float kHeightTolerance = 0.01f;
 // Launch arcs fall at 600 map units per second squared; the flight formulas
-// use its half and its double.
+// use it and its half.
 constexpr float kGravity = 600.0f;
 constexpr float kHalfGravity = 300.0f;
 // The player lands this much lower than the target's face, in voxels.
@@ -29,6 +41,66 @@ constexpr float kLevelMinimumRiseTime = 0.21333334f;
 constexpr float kUnitsPerVoxel = float(kVoxelUnits);
 
 const char* const kVerticalAlignmentOn = "1";
+const char* const kVerticalAlignmentOff = "0";
+
+// The turn towards the launch: a side more than 135 degrees off the
+// right-hand side, less than 45 degrees off it, or straight ahead.
+constexpr float kDegreesPerRadian = 57.295776f;
+constexpr float kTurnAwayAngle = 135.0f;
+constexpr float kTurnTowardAngle = 45.0f;
+
+// The predicted flight: its pieces, the shortest flight the drawing times
+// (a voxel, in map units) and its colours.
+constexpr int kTrajectorySegments = 21;
+constexpr float kShortestDrawnFlight = float(kVoxelUnits);
+constexpr ColorRGBA kTrajectoryColour = {255, 255, 255, 75};
+constexpr uint8_t kTrajectorySelectedGhostAlpha = 100;
+constexpr uint8_t kTrajectorySelectedAlpha = 255;
+
+// The launch triggers' brush: 16 units along the catapult's forward axis,
+// 48 across it and 8 along its normal.
+constexpr IntVector3D kTriggerSize(16, 48, 8);
+// How far in front of the catapult's face the assist and the main trigger
+// stand, in map units; a straight-up launch needs an arc of at least the
+// assist's height to get one.
+constexpr int kAssistTriggerLift = 56;
+constexpr int kLaunchTriggerLift = 4;
+const char* const kTriggerSpawnFlags = "4105";
+// A launch name holding this is an assist trigger's.
+const char* const kAssistNameMark = "Trigger";
+
+CUtlText FormattedSpeed(float speed)
+{
+    CUtlText text;
+    AppendKMXFloat(text, speed);
+    return text;
+}
+
+// A trigger's connections block with these output lines.
+void AppendConnectionsBlock(CUtlText& out, const CUtlText* lines, int count)
+{
+    AppendKMXLine(out, 1, "connections");
+    AppendKMXLine(out, 1, "{");
+    for (int i = 0; i < count; ++i)
+        AppendKMXLine(out, 2, lines[i].Text());
+    AppendKMXLine(out, 1, "}");
+}
+
+// The point that far in front of the face centre, in map units, rounded.
+IntVector3D TriggerOrigin(const QVector3D& faceCenter, const IntVector3D& up, int lift)
+{
+    return RoundToIntVector3D(faceCenter * float(kVoxelUnits) + ToQVector3D(up) * float(lift));
+}
+
+void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
+
+bool IsReplayingHistory() { return CEditorActionManager::GetInstance()->IsBusy(); }
+
+int ViewPassBits()
+{
+    const IEditorViewServices* view = GetEditorViewServices();
+    return view ? view->GetRenderPassBits() : 0;
+}
 
 bool IsUsableSpeed(float speed) { return std::isfinite(speed) && speed > 0.0f; }
 
@@ -38,6 +110,23 @@ float FallTime(float units) { return std::sqrt(2.0f * units / kGravity); }
 }  // namespace
 
 // ---- The pair ----------------------------------------------------------------------------------
+
+CEditorItemBase* CreateCatapultPartner(const char* type, CEditorItemBase* item, bool itemIsCatapult)
+{
+    CEditorItemBase* partner =
+        g_EditorItemFactory.CreateItemByType(CUtlText(type), item->GetVoxelPosition(), IntVector3D());
+    if (!partner)
+        return nullptr;
+    CAddObject* add = new CAddObject(true, partner);
+    CEditorItemBase* catapult = itemIsCatapult ? item : partner;
+    CEditorItemBase* target = itemIsCatapult ? partner : item;
+    CEditorItemConnection* link =
+        g_EditorItemFactory.CreateConnection(catapult, target, CONNECTION_CATAPULT_TARGET, false, true);
+    CPlaceConnection* connect = new CPlaceConnection(link, true);
+    Record(add);
+    Record(connect);
+    return partner;
+}
 
 void CItemCatapult::AddOutputConnection(CEditorItemConnection* connection)
 {
@@ -56,6 +145,177 @@ void CItemCatapult::RemoveOutputConnection(CEditorItemConnection* connection)
 CEditorItemBase* CItemCatapult::GetLinkedItem() { return m_pTarget; }
 
 bool CItemCatapult::IsFullyFormed() { return m_pTarget != nullptr; }
+
+void CItemCatapult::OnDeleted()
+{
+    CEditorItemBase::OnDeleted();
+    if (m_pTarget)
+        Record(new CAddObject(false, m_pTarget));
+}
+
+void CItemCatapult::CreateTarget()
+{
+    if (m_pTarget)
+        return;
+    CEditorItemBase* target = CreateCatapultPartner(kCatapultTargetItemType, this, true);
+    if (!target)
+        return;
+    if (m_UpVector.z == -1)
+    {
+        // Only a target straight below can be reached from a ceiling.
+        g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_VERTICAL_ALIGNMENT, CUtlText(kVerticalAlignmentOn));
+    }
+    else
+    {
+        g_EditorItemFactory.SelectItem(target);
+        g_InteractionState = INTERACTION_COPY_DRAG;
+    }
+    Record(new CAdjustCatapultHeight(this, m_flDragStartArcHeight, m_flArcHeight));
+}
+
+void CItemCatapult::AlignTargetWithFacing()
+{
+    if (!m_pTarget)
+        return;
+    IntVector3D landing;
+    g_VoxelTestChamber.TraceItemToObstruction(this, &landing, 0, false);
+    CMoveObject* move = new CMoveObject(m_pTarget, false);
+    m_pTarget->OrientToSurface(landing, -m_UpVector);
+    move->CaptureEnd();
+    Record(move);
+    RecordLaunchSpeedUpdate();
+}
+
+void CItemCatapult::RecordLaunchSpeedUpdate()
+{
+    const CUtlText before = GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED);
+    UpdateLaunchSpeed(nullptr);
+    const CUtlText after = GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED);
+    // Recorded from the old text, so that undo gives it back.
+    SetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED, before, false);
+    g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_CATAPULT_SPEED, after);
+}
+
+void CItemCatapult::OnPlaced()
+{
+    CEditorItemBase::OnPlaced();
+    if (!m_pTarget)
+        CreateTarget();
+    if (!m_pTarget)
+        return;
+    const IntVector3D& targetUp = m_pTarget->GetUpVector();
+    bool vertical = false;
+    if (m_UpVector.z == 0)
+        vertical = false;
+    else if (g_InteractionState != INTERACTION_COPY_DRAG && targetUp.z == m_UpVector.z &&
+             m_pTarget->GetVoxelPosition() == m_VoxelPosition)
+        vertical = true;
+    else
+        vertical = IsTargetOnFacingRay();
+    // Recorded, so that undoing the drop also restores the alignment.
+    g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_VERTICAL_ALIGNMENT,
+                                        CUtlText(vertical ? kVerticalAlignmentOn : kVerticalAlignmentOff));
+    Record(new CAdjustCatapultHeight(this, m_flDragStartArcHeight, m_flArcHeight));
+}
+
+void CItemCatapult::UpdateAnchorOffset()
+{
+    CEditorItemBase::UpdateAnchorOffset();
+    // An undo or redo replays the target's own recorded moves.
+    if (IsVerticallyAligned() && !IsReplayingHistory())
+        AlignTargetWithFacing();
+}
+
+void CItemCatapult::OnDragStart()
+{
+    CEditorItemBase::OnDragStart();
+    CaptureDragStartArcHeight();
+}
+
+void CItemCatapult::OnMoved(const IntVector3D&, const QVector3D&, const IntVector3D&, const IntVector3D&,
+                            const QVector3D&, const IntVector3D&)
+{
+    if (!m_pTarget)
+        return;
+    // An undo or redo replays the target's own recorded moves.
+    if (m_UpVector.z != 0 && IsVerticallyAligned() && !IsReplayingHistory())
+        AlignTargetWithFacing();
+    UpdateLaunchSpeed(nullptr);
+}
+
+void CItemCatapult::OnPropertyChanged(int property, const CUtlText&, const CUtlText& newValue)
+{
+    if (property != ITEM_PROPERTY_VERTICAL_ALIGNMENT)
+        return;
+    if (newValue.EqualsCString(kVerticalAlignmentOn) && !IsReplayingHistory())
+        AlignTargetWithFacing();
+    if (m_pTarget)
+        m_pTarget->SetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT, newValue, false);
+}
+
+void CItemCatapult::CopyStateFrom(CEditorItemBase* source)
+{
+    CEditorItemBase::CopyStateFrom(source);
+    if (const auto* catapult = dynamic_cast<const CItemCatapult*>(source))
+        SetArcHeight(catapult->m_flArcHeight);
+    CreateTarget();
+    if (!m_pTarget)
+        return;
+    if (IsVerticallyAligned())
+    {
+        AlignTargetWithFacing();
+        return;
+    }
+    m_pTarget->SetVoxelPosition(m_VoxelPosition);
+    m_pTarget->SetAngles(m_Angles);
+    m_pTarget->InvalidateOccupiedVoxels();
+}
+
+// ---- Errors and facing -------------------------------------------------------------------------
+
+void CItemCatapult::UpdateErrorState()
+{
+    CEditorItemBase::UpdateErrorState();
+    if (!m_pTarget)
+        return;
+    // From a ceiling the target must stand straight below, facing up.
+    SetErrorFlag(ITEM_ERROR_NOT_ALIGNED, m_UpVector.z == -1 && !IsTargetOnFacingRay());
+    if (m_UpVector.z == 0 && m_pTarget->GetUpVector() == m_UpVector)
+        SetErrorFlag(ITEM_ERROR_INVALID_POSITION, true);
+}
+
+void CItemCatapult::RefreshErrorState()
+{
+    CEditorItemBase::RefreshErrorState();
+    if (!m_pTarget)
+        return;
+    const IntVector3D& targetVoxel = m_pTarget->GetVoxelPosition();
+    const IntVector3D inPlane =
+        targetVoxel - m_UpVector * targetVoxel.Dot(m_UpVector) + m_UpVector * m_VoxelPosition.Dot(m_UpVector);
+    if (inPlane == m_VoxelPosition)
+        return;
+    QVector3D toward = ToQVector3D(inPlane - m_VoxelPosition);
+    NormalizeVec3(toward);
+    const QVector3D forward = ToQVector3D(m_ForwardVector);
+    const QVector3D right = ToQVector3D(GetRightVector());
+    const float angle = std::acos(std::clamp(Vec3Dot(right, toward), -1.0f, 1.0f)) * kDegreesPerRadian;
+    // The catapult turns its back to the launch along the nearest axis: a
+    // quarter turn when the launch lies mostly to a side, else a half turn
+    // when it lies ahead.
+    int turn = 0;
+    if (angle > kTurnAwayAngle)
+        turn = 90;
+    else if (angle < kTurnTowardAngle)
+        turn = -90;
+    else if (Vec3Dot(forward, toward) > 0.0f)
+        turn = 180;
+    if (turn == 0)
+        return;
+    CMoveObject* move = new CMoveObject(this, true);
+    RotateAboutUp(turn);
+    move->CaptureEnd();
+    Record(move);
+}
 
 bool CItemCatapult::IsVerticallyAligned() const
 {
@@ -168,6 +428,7 @@ void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
     const QVector3D landing = GetTargetFaceCenter();
     if (!DiffersOnSomeAxis(launch, landing, kHeightTolerance))
         return;
+    const float heldHeight = m_flArcHeight;
     float height = newHeight ? *newHeight : m_flArcHeight;
     if (!std::isfinite(height))
         height = m_flArcHeight;
@@ -197,6 +458,11 @@ void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
             height = std::max(kLevelMinimumArc, height);
         m_flArcHeight = height;
     }
+
+    // A replayed height was valid where it was recorded: the items may not
+    // stand there yet, as the history restores them one step at a time.
+    if (IsReplayingHistory())
+        SetArcHeight(newHeight ? *newHeight : heldHeight);
 
     CUtlText speed;
     AppendKMXFloat(speed, ComputeLaunchSpeed(height, false));
@@ -255,6 +521,196 @@ float CItemCatapult::ArcHeightForPoint(const QVector3D& point) const
         return m_flArcHeight;
     const float top = std::clamp(-b / (2.0f * a), 0.0f, across);
     return a * top * top + b * top;
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------
+
+void CItemCatapult::DrawSecondPass()
+{
+    if (ViewPassBits() & PASS_BIT_NORMAL)
+        DrawTrajectory();
+}
+
+void CItemCatapult::DrawThirdPass()
+{
+    if (ViewPassBits() & PASS_BIT_NORMAL)
+        DrawTrajectory();
+}
+
+void CItemCatapult::DrawTrajectory()
+{
+    if (!m_pTarget)
+        return;
+    if (m_pTarget->GetVoxelPosition() == m_VoxelPosition && m_pTarget->GetUpVector() == m_UpVector)
+        return;
+    const bool selected =
+        m_nSelectionState == kItemSelected || m_pTarget->GetSelectionState() == kItemSelected;
+    const bool ghost = (ViewPassBits() & PASS_BIT_GHOST) != 0;
+    if (ghost && !selected)
+        return;
+    if (HasErrorFlag(ITEM_ERROR_NOT_ALIGNED))
+    {
+        DrawLineBetweenItems(this, m_pTarget, g_ItemColorError);
+        return;
+    }
+    if (IsTargetOnFacingRay())
+    {
+        DrawItemGuideLine(this, GetTrajectoryApex());
+        return;
+    }
+    // Without a flight (a speed of 0) there is no arc to draw.
+    const float speed = GetStoredLaunchSpeed();
+    if (speed <= 0.0f)
+        return;
+    const QVector3D launch = GetLaunchFaceCenter();
+    const QVector3D travel = (GetTargetFaceCenter() - launch) * kUnitsPerVoxel;
+    const float length = std::sqrt(travel.x * travel.x + travel.y * travel.y + travel.z * travel.z);
+    const float flightTime = std::max(kShortestDrawnFlight, length) / speed;
+    const QVector3D velocity =
+        QVector3D(travel.x / flightTime, travel.y / flightTime, kHalfGravity * flightTime + travel.z / flightTime) *
+        (1.0f / kUnitsPerVoxel);
+    ColorRGBA colour = kTrajectoryColour;
+    if (selected)
+        colour.a = ghost ? kTrajectorySelectedGhostAlpha : kTrajectorySelectedAlpha;
+    DrawTrajectoryArc(kTrajectorySegments, launch, velocity, flightTime, colour);
+}
+
+// ---- Map export ----------------------------------------------------------------------------------
+
+CUtlText CItemCatapult::GetInstanceName() const { return KMXEntityName(m_pDefinition->targetName, m_nID); }
+
+void CItemCatapult::ExportTriggerBrush(const IntVector3D& origin, CExportCounts* counts, CUtlText* out) const
+{
+    // The brush writer lays size.x across its up axis and size.y along it:
+    // handed the forward axis as up, it gets the extents swapped.
+    CExportSolid brush(out);
+    BuildTriggerSolid(origin, m_UpVector, m_ForwardVector, IntVector3D(kTriggerSize.y, kTriggerSize.x, kTriggerSize.z),
+                      brush);
+    brush.Export(*counts, out);
+}
+
+void CItemCatapult::Export(CExportCounts* counts, CUtlText* output)
+{
+    // A catapult still waiting for its first drop has nowhere to launch to.
+    if (!m_pTarget)
+        return;
+    const CUtlText name = GetInstanceName();
+    WriteKMXFuncInstanceHeader(this, 0, m_pDefinition->targetName, m_nID, counts, output);
+    if (output)
+    {
+        AppendKMXItemOriginKeyValue(*output, this);
+        AppendKMXItemAnglesKeyValue(*output, this);
+        AppendKMXItemReplaceKeyValues(*output, this);
+        output->AppendText(KMXEntityEditorFooter());
+    }
+
+    const bool vertical = IsVerticallyAligned();
+    const bool onFloor = m_UpVector.z == 1;
+    const CUtlText assistName = name + "-helperTrigger";
+    CUtlText launchName;
+    if (vertical && kUnitsPerVoxel * m_flArcHeight >= float(kAssistTriggerLift) && onFloor)
+    {
+        ExportAssistTrigger(assistName, CUtlText(), counts, output);
+        launchName = assistName;
+    }
+    else
+    {
+        const CUtlText markerName = name + "-target";
+        WriteKMXEntityHeader("info_target", markerName.Text(), counts, output);
+        if (output)
+        {
+            const QVector3D landing = vertical && onFloor
+                                          ? GetLaunchFaceCenter() + ToQVector3D(m_UpVector) * m_flArcHeight
+                                          : GetTargetFaceCenter();
+            AppendKMXFloatVectorKeyValue(*output, "origin", landing * kUnitsPerVoxel, 1);
+            output->AppendText(KMXEntityEditorFooter());
+        }
+        launchName = markerName;
+        if (m_UpVector.z == -1)
+        {
+            ExportAssistTrigger(assistName, markerName, counts, output);
+            launchName = assistName;
+        }
+    }
+    ExportLaunchTrigger(name + "-trigger", launchName, counts, output);
+}
+
+void CItemCatapult::ExportAssistTrigger(const CUtlText& name, const CUtlText& launchTarget, CExportCounts* counts,
+                                        CUtlText* out) const
+{
+    const IntVector3D origin = TriggerOrigin(GetLaunchFaceCenter(), m_UpVector, kAssistTriggerLift);
+    WriteKMXEntityHeader("trigger_catapult", name.Text(), counts, out);
+    if (out)
+    {
+        const bool aimed = launchTarget.CharCount() > 0;
+        AppendKMXKeyValue(*out, 1, "spawnflags", kTriggerSpawnFlags);
+        AppendKMXKeyValue(*out, 1, "StartDisabled", "1");
+        AppendKMXKeyValue(*out, 1, "Visible", "0");
+        AppendKMXKeyValue(*out, 1, "useExactVelocity", aimed ? "1" : "0");
+        if (aimed)
+        {
+            AppendKMXKeyValue(*out, 1, "launchTarget", launchTarget.Text());
+            AppendKMXKeyValue(*out, 1, "AirCtrlSupressionTime", "0");
+        }
+        else
+        {
+            // Straight out of the face: the normal is the launch's forward axis.
+            IntVector3D angles;
+            IntAxesToAngles(m_UpVector, m_ForwardVector, angles);
+            CUtlText direction;
+            direction.AssignFormatted("%d %d %d", angles.x, angles.y, angles.z);
+            AppendKMXKeyValue(*out, 1, "launchDirection", direction.Text());
+        }
+        AppendKMXKeyValue(*out, 1, "physicsSpeed", FormattedSpeed(ComputeLaunchSpeed(m_flArcHeight, false)).Text());
+        AppendKMXKeyValue(*out, 1, "playerSpeed", FormattedSpeed(ComputeLaunchSpeed(m_flArcHeight, true)).Text());
+        AppendKMXIntVectorKeyValue(*out, "origin", origin, 1);
+        // It fires once per launch, then waits for the main trigger.
+        const CUtlText lines[] = {FormatConnectionKeyValue(CUtlText("OnCatapulted"), name, CUtlText("Disable"))};
+        AppendConnectionsBlock(*out, lines, 1);
+    }
+    ExportTriggerBrush(origin, counts, out);
+    if (out)
+        AppendKMXLine(*out, 0, "}");
+}
+
+void CItemCatapult::ExportLaunchTrigger(const CUtlText& name, const CUtlText& launchTarget, CExportCounts* counts,
+                                        CUtlText* out) const
+{
+    const bool viaAssist = strstr(launchTarget.Text(), kAssistNameMark) != nullptr;
+    const IntVector3D origin = TriggerOrigin(GetLaunchFaceCenter(), m_UpVector, kLaunchTriggerLift);
+    WriteKMXEntityHeader("trigger_catapult", name.Text(), counts, out);
+    if (out)
+    {
+        AppendKMXKeyValue(*out, 1, "spawnflags", kTriggerSpawnFlags);
+        AppendKMXKeyValue(*out, 1, "StartDisabled", "0");
+        AppendKMXKeyValue(*out, 1, "Visible", "0");
+        AppendKMXKeyValue(*out, 1, "launchTarget", launchTarget.Text());
+        AppendKMXKeyValue(*out, 1, "physicsSpeed", FormattedSpeed(ComputeLaunchSpeed(m_flArcHeight, false)).Text());
+        AppendKMXKeyValue(*out, 1, "playerSpeed", FormattedSpeed(ComputeLaunchSpeed(m_flArcHeight, true)).Text());
+        if (!viaAssist)
+            AppendKMXKeyValue(*out, 1, "AirCtrlSupressionTime", "0");
+        AppendKMXIntVectorKeyValue(*out, "origin", origin, 1);
+        const CUtlText instance = GetInstanceName();
+        const CUtlText onCatapulted("OnCatapulted");
+        if (viaAssist)
+        {
+            const CUtlText lines[] = {
+                FormatConnectionKeyValue(onCatapulted, instance, CUtlText("instance:animate_straightup_relay;Trigger")),
+                FormatConnectionKeyValue(onCatapulted, launchTarget, CUtlText("Enable")),
+            };
+            AppendConnectionsBlock(*out, lines, 2);
+        }
+        else
+        {
+            const CUtlText lines[] = {
+                FormatConnectionKeyValue(onCatapulted, instance, CUtlText("instance:animate_angled_relay;Trigger")),
+            };
+            AppendConnectionsBlock(*out, lines, 1);
+        }
+    }
+    ExportTriggerBrush(origin, counts, out);
+    if (out)
+        AppendKMXLine(*out, 0, "}");
 }
 
 // ---- CAdjustCatapultHeight ------------------------------------------------------------------

@@ -21,9 +21,24 @@ public:
     // The target whose link goes is forgotten: it may be destroyed next.
     void RemoveOutputConnection(CEditorItemConnection* connection) override;
     CEditorItemBase* GetLinkedItem() override;
+    void UpdateErrorState() override;
     bool IsFullyFormed() override;
+    // The target goes with the catapult, in the same undo step.
+    void OnDeleted() override;
+    // Also turns the catapult towards the place it launches to.
+    void RefreshErrorState() override;
+    void UpdateAnchorOffset() override;
+    void OnDragStart() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
+    void Export(CExportCounts* counts, CUtlText* output) override;
     void SaveExtraKeys(KeyValues* node) override;
     void LoadExtraKeys(KeyValues* node) override;
+    void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
+    void DrawSecondPass() override;
+    void DrawThirdPass() override;
+    void CopyStateFrom(CEditorItemBase* source) override;
 
     // ---- The launch ------------------------------------------------------------------
 
@@ -45,6 +60,15 @@ public:
 
     // ---- The pair --------------------------------------------------------------------
 
+    // Creates the landing target on the catapult's voxel, linked and
+    // recorded; off the ceiling the user is handed it to drop.
+    void CreateTarget();
+    // Moves the target, recorded, onto the wall straight out from the
+    // catapult's face, facing back at it.
+    void AlignTargetWithFacing();
+    // The predicted flight, or the error line while the pair is misplaced.
+    void DrawTrajectory();
+
     CEditorItemBase* GetTarget() const { return m_pTarget; }
     bool IsVerticallyAligned() const;
     float GetArcHeight() const { return m_flArcHeight; }
@@ -52,6 +76,16 @@ public:
     void SetArcHeight(float height);
     float GetDragStartArcHeight() const { return m_flDragStartArcHeight; }
     void CaptureDragStartArcHeight() { m_flDragStartArcHeight = m_flArcHeight; }
+
+    // ---- Map export ------------------------------------------------------------------
+
+    // The disabled trigger that relaunches along the catapult's normal, or at
+    // launchTarget when one is named.
+    void ExportAssistTrigger(const CUtlText& name, const CUtlText& launchTarget, CExportCounts* counts,
+                             CUtlText* out) const;
+    // The trigger that launches at launchTarget.
+    void ExportLaunchTrigger(const CUtlText& name, const CUtlText& launchTarget, CExportCounts* counts,
+                             CUtlText* out) const;
 
 private:
     // Centres of the faces the catapult and its target stand on, voxel units.
@@ -62,11 +96,23 @@ private:
     // The launch speed the item's property holds; 0 when it is not a
     // positive finite number.
     float GetStoredLaunchSpeed() const;
+    // Brings the launch speed up to date for where the target stands now,
+    // as an undoable property change: a move that tells the target nothing
+    // would leave it stale.
+    void RecordLaunchSpeedUpdate();
+    // The instance name the catapult's entities are named after.
+    CUtlText GetInstanceName() const;
+    // The trigger brush at the origin (map units).
+    void ExportTriggerBrush(const IntVector3D& origin, CExportCounts* counts, CUtlText* out) const;
 
     CEditorItemBase* m_pTarget = nullptr;
     float m_flArcHeight = kDefaultCatapultArcHeight;
     float m_flDragStartArcHeight = kDefaultCatapultArcHeight;
 };
+
+// Creates the other item of a catapult pair on the item's voxel, linked
+// catapult to target, and records both; null when none could be made.
+CEditorItemBase* CreateCatapultPartner(const char* type, CEditorItemBase* item, bool itemIsCatapult);
 
 // Changes a catapult's arc height.
 class CAdjustCatapultHeight : public IEditorAction

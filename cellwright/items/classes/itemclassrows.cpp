@@ -10,6 +10,8 @@
 #include "cellwright/items/classes/itembuttonfloor.h"
 #include "cellwright/items/classes/itemcube.h"
 #include "cellwright/items/classes/itemcubedropper.h"
+#include "cellwright/items/classes/itemcatapult.h"
+#include "cellwright/items/classes/itemcatapulttarget.h"
 #include "cellwright/items/classes/itemgoo.h"
 #include "cellwright/items/classes/itemlaseremitter.h"
 #include "cellwright/items/classes/itemlightstrip.h"
@@ -30,6 +32,8 @@ void AddItemClassRows(CEditorItemFactory& factory)
     factory.RegisterItemClass("itembuttonfloor", &CEditorItemFactory::CreateItemOfClass<CItemButtonFloor>);
     factory.RegisterItemClass("itemcube", &CEditorItemFactory::CreateItemOfClass<CItemCube>);
     factory.RegisterItemClass("itemcubedropper", &CEditorItemFactory::CreateItemOfClass<CItemCubeDropper>);
+    factory.RegisterItemClass("itemcatapult", &CEditorItemFactory::CreateItemOfClass<CItemCatapult>);
+    factory.RegisterItemClass("itemcatapulttarget", &CEditorItemFactory::CreateItemOfClass<CItemCatapultTarget>);
     factory.RegisterItemClass("itemgoo", &CEditorItemFactory::CreateItemOfClass<CItemGoo>);
     factory.RegisterItemClass("itemlaseremitter", &CEditorItemFactory::CreateItemOfClass<CItemLaserEmitter>);
     factory.RegisterItemClass("itemlightstrip", &CEditorItemFactory::CreateItemOfClass<CItemLightStrip>);

@@ -10,6 +10,8 @@
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 #include "cellwright/items/classes/itembuttonfloor.h"
+#include "cellwright/items/classes/itemcatapult.h"
+#include "cellwright/items/classes/itemcatapulttarget.h"
 #include "cellwright/items/classes/itemclassrows.h"
 #include "cellwright/items/classes/itemcube.h"
 #include "cellwright/items/classes/itemcubedropper.h"
@@ -42,7 +44,7 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     InstallItemClasses();
     CEditorItemFactory factory;
     factory.RegisterItemClasses();
-    EXPECT_EQ(factory.GetItemClassCount(), 17);
+    EXPECT_EQ(factory.GetItemClassCount(), 19);
     EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
     EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
@@ -56,6 +58,8 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     EXPECT_TRUE(CreatesClass<CItemButtonFloor>(factory, "ItemButtonFloor"));
     EXPECT_TRUE(CreatesClass<CItemCube>(factory, "ItemCube"));
     EXPECT_TRUE(CreatesClass<CItemCubeDropper>(factory, "ItemCubeDropper"));
+    EXPECT_TRUE(CreatesClass<CItemCatapult>(factory, "ItemCatapult"));
+    EXPECT_TRUE(CreatesClass<CItemCatapultTarget>(factory, "ItemCatapultTarget"));
     EXPECT_TRUE(CreatesClass<CItemPistonPlatform>(factory, "ItemPistonPlatform"));
     EXPECT_TRUE(CreatesClass<CItemPistonPlatformExtent>(factory, "ItemPistonPlatformExtent"));
     EXPECT_TRUE(CreatesClass<CItemRailPlatform>(factory, "ItemRailPlatform"));
