@@ -63,6 +63,8 @@ static_assert(SOUND_DESELECTED + 1 == kSoundCount, "one number per sound name");
 // An orientation is a face direction 0..5: +x, +y, +z, -x, -y, -z; the
 // opposite of o is (o + 3) mod 6. The normals double as unit axis vectors.
 constexpr int kOrientationCount = 6;
+constexpr int ORIENTATION_FLOOR = 2;    // +z: the face of a floor, looking up
+constexpr int ORIENTATION_CEILING = 5;  // -z
 constexpr IntVector3D g_OrientationNormals[kOrientationCount] = {
     IntVector3D(1, 0, 0),  IntVector3D(0, 1, 0),  IntVector3D(0, 0, 1),
     IntVector3D(-1, 0, 0), IntVector3D(0, -1, 0), IntVector3D(0, 0, -1),

@@ -89,12 +89,22 @@ public:
     // a frame that already ran it only reports whether the editor is shown.
     // True while the editor is shown.
     virtual bool UpdateDefault() = 0;
+    // Sends a command line to the host console; nothing waits for its result.
+    virtual void ExecuteEngineCommand(const char* command) = 0;
+    // Saves the open chamber; with newName 0 under the name it has.
+    virtual void SaveFromGame(int newName) = 0;
+    // Writes the current frame as a JPEG preview image at path; false when
+    // it could not be written.
+    virtual bool SaveScreenshotJpeg(const CUtlText& path) = 0;
 
     // ---- Settings the widgets read, process-wide ----
 
     // The key text of the first key binding of an action, e.g. "Ctrl+S";
     // "key" when the action has no binding.
     virtual CUtlText GetKeyBindingText(int actionId) const = 0;
+    // The command number bound to a key with exactly those modifiers (or,
+    // failing that, to the key alone); 0 when the key is not bound.
+    virtual int FindKeyBindingAction(int key, int modifiers) const = 0;
     // Whether menus and the palette open with their short animation.
     virtual bool AreUIAnimationsEnabled() const = 0;
 
@@ -112,6 +122,8 @@ public:
     virtual void UpdateWindowTitle() = 0;
     // The "cellwright_play_sounds" switch: whether editor sounds are heard.
     virtual bool ArePlaySoundsEnabled() const = 0;
+    // Removes the autosave files of the open chamber.
+    virtual void DeleteAutosave() = 0;
     // The override-cursor stack shared by the window and long file
     // operations: each push shows its kind until the matching pop.
     virtual void PushOverrideCursor(int kind) = 0;

@@ -17,6 +17,9 @@ enum KeyboardModifier
     ShiftModifier = 0x02000000,
     ControlModifier = 0x04000000,
     AltModifier = 0x08000000,
+    // Not Qt's: the editor adds it while Space is held, so that key
+    // bindings can use Space as a modifier.
+    SpaceHeldModifier = 0x10000000,
 };
 
 enum MouseButton

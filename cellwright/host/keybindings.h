@@ -5,14 +5,16 @@
 // answers 0 (and every key text "key").
 #pragma once
 
+#include "cellwright/core/editorcommands.h"
+#include "cellwright/core/qevents.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
 // The action that leaves the editor for the game view (and back).
-constexpr int KEY_ACTION_SWITCH_TO_GAME_VIEW = 12;
+constexpr int KEY_ACTION_SWITCH_TO_GAME_VIEW = EDITOR_COMMAND_SWITCH_TO_GAME_VIEW;
 
 // Modifier bit beyond Shift, Ctrl and Alt; shown as "Space+" in key texts.
-constexpr int KEY_MODIFIER_SPACE = 0x10000000;
+constexpr int KEY_MODIFIER_SPACE = Qt::SpaceHeldModifier;
 
 // Number of rows the table is built with.
 constexpr int KEY_BINDING_DEFAULT_COUNT = 64;

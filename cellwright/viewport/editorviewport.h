@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cellwright/core/editorcamera.h"
+#include "cellwright/core/editorcommands.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/linkseam.h"
 #include "cellwright/core/viewservices.h"
@@ -110,6 +111,9 @@ constexpr int kPickBufferWords = 1024;
 // An axis whose cosine with the view direction reaches this is seen end-on:
 // its handles hide and a drag cannot follow it.
 constexpr float kEndOnFacing = 0.97f;
+
+// A refused extrusion shows what blocks it for this long, in seconds.
+constexpr float kCollisionHintSeconds = 2.0f;
 
 // The editor's own material folder, which holds the cursor images.
 extern const CUtlText g_MaterialsFolder;
@@ -224,8 +228,9 @@ public:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override CW_LINK_SEAM;
-    void keyReleaseEvent(QKeyEvent* event) override CW_LINK_SEAM;
+    // Keys are not offered to the widgets: a bound key runs its command.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -251,6 +256,21 @@ public:
     // The context menu a right click armed, of the hovered or selected item
     // or of the chamber.
     void OpenContextMenu();
+
+    // ---- Commands ----
+
+    // Runs an editor command (EDITOR_COMMAND_ values); other numbers do
+    // nothing. Unless an item is being placed, each command starts a new
+    // undo step.
+    void ExecuteCommand(int command);
+    // Leaves the editor: cancels, has the autosave files removed and asks
+    // the host to quit with the code.
+    void QuitEditor(int code);
+    void CompileAndPublish();
+    // The starting camera and no selection, as after opening a chamber.
+    void ResetView();
+    // The current frame as the chamber's preview image.
+    void SaveScreenshot(const CUtlText& path);
 
     // ---- Camera drags ----
 
@@ -499,7 +519,7 @@ public:
     bool AreDragGuidesAllowed() const override;
     int GetBackfacePickMask() const override { return m_nBackfacePickMask; }
     void SetBackfacePickMask(int faceMask) override { m_nBackfacePickMask = faceMask; }
-    bool IsSelectedItemBeingPlaced() const override CW_LINK_SEAM;
+    bool IsSelectedItemBeingPlaced() const override;
 
     // ---- Chamber surfaces ----
 
@@ -599,6 +619,31 @@ protected:
     void BeginBackgroundCameraDrag();
     // Clears a wall patch selection that no solid wall backs any more.
     void DropDetachedSelection();
+
+    // ---- What the commands do ----
+
+    // The modifiers a key event leaves held, Space included.
+    void TakeKeyModifiers(const QKeyEvent* event, bool pressed);
+    void MakeSelectionSolid();
+    void MakeSelectionVoid();
+    // Makes every face of the selection quindleable when none was, else
+    // none; with invert each face flips.
+    void EditSelectionQuindleable(bool invert);
+    void SetSelectionQuindleable(bool value);
+    // Removes the selected item, or without one the items in the selection.
+    void DeleteSelected();
+    // Shifts the selection by the step: Shift and Alt together move it
+    // whole within the chamber, Shift moves only its end, Alt only its
+    // start, neither collapses it onto the moved end.
+    void StepSelection(const IntVector3D& step);
+    // Moves the selection's end by the step, clamped to the chamber; Shift
+    // keeps the start, else the start joins the end.
+    void StepSelectionEnd(const IntVector3D& step);
+    void StepCursor(int command);
+    // Each axis clamped to the chamber's voxels.
+    static IntVector3D ClampToChamber(const IntVector3D& voxel);
+    void AddCameraVelocity(int command);
+    void ToggleRenderSetting(int command);
     // The cursor over a carat that can be dragged.
     void ShowCaratCursor();
 
@@ -683,6 +728,21 @@ protected:
     bool m_bGeometryDirty = true;
     CUtlDynArray<EditorCursorHandle> m_Cursors;
 };
+
+// The voxel step of the cursor commands for the orbit's yaw and pitch, in
+// degrees as stored: left (right is its opposite), up (down is its
+// opposite) and into the screen (out is its opposite) from the selection's
+// end. Diagonal steps replace the straight ones within 5 degrees of the
+// quarter diagonals.
+IntVector3D CursorStepLeft(float yaw, bool diagonalSteps);
+IntVector3D CursorStepUp(float yaw, float pitch, bool diagonalSteps);
+IntVector3D CursorStepIn(float yaw, float pitch);
+// The horizontal part of the step into the screen.
+IntVector3D CursorStepInLevel(float yaw);
+
+// An item is selected whose placed flag is still clear: it was created from
+// the palette or copied and has not been dropped yet.
+bool IsSelectedItemBeingPlaced();
 
 // The one viewport, held by the main window; only valid while the main
 // window exists.

@@ -21,12 +21,6 @@ namespace {
 // Screen directions closer than this (either way) cannot be told apart.
 const float kAmbiguousCosine = cosf(10.0f * float(M_PI) / 180.0f);
 
-constexpr int EDITOR_SOUND_EXTRUDE = 3;  // "ExtrudeGeo"
-constexpr int EDITOR_SOUND_CARVE = 4;    // "CarveGeo"
-
-// A failed step shows its blockers for this long, in seconds.
-constexpr float kCollisionHintSeconds = 2.0f;
-
 constexpr ColorRGBA kHintYellow = {255, 255, 0, 255};
 
 QVector3D Flat(QVector3D v)

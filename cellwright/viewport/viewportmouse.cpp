@@ -15,8 +15,6 @@ namespace {
 // camera: 1 to 4 and 9 to 12.
 constexpr int kCancelMask = 0x1E1E;
 constexpr int kCancelMaskStates = 13;
-// The editor's own modifier bit for Space held, beside Qt's.
-constexpr int kSpaceHeldModifier = 0x10000000;
 // A release this close to its press is a click.
 constexpr int kLeftClickSlop = 7;   // pixels, closer than
 constexpr int kRightClickSlop = 7;  // pixels, at most
@@ -79,7 +77,7 @@ bool IsInsideSelection(const SelectionCorner_t& end, const CVoxelSelection& save
 
 void CQJqEditorViewport::TakeModifiers(const QInputEvent* event)
 {
-    const int modifiers = event->modifiers() | (m_bSpaceHeld ? kSpaceHeldModifier : 0);
+    const int modifiers = event->modifiers() | (m_bSpaceHeld ? Qt::SpaceHeldModifier : 0);
     m_bShiftHeld = (modifiers & Qt::ShiftModifier) != 0;
     m_bControlHeld = (modifiers & Qt::ControlModifier) != 0;
     m_bAltHeld = (modifiers & Qt::AltModifier) != 0;

@@ -319,6 +319,15 @@ int PendingConnectionCommits();
 // camera orbits the origin: no current camera, pass bits 0, an empty texture
 // cache, idle.
 void ResetViewport();
+// The viewport's orbit angles, in degrees as the viewport stores them.
+void SetCameraOrbit(float yaw, float pitch);
+// The viewport's collision hint fade and its camera velocities.
+float CollisionHintFade();
+struct CameraVelocities
+{
+    float orbitX = 0, orbitY = 0, panX = 0, panY = 0, zoomY = 0;
+};
+CameraVelocities CameraVelocitiesNow();
 
 // ---- Input handlers -----------------------------------------------------------------
 
@@ -349,6 +358,17 @@ void ClearHandledEvents();
 void SetMainWindowExists(bool exists);
 // The "cellwright_play_sounds" switch; on after Clear.
 void SetPlaySoundsEnabled(bool enabled);
+
+// ---- What the commands ask of the entry object and the main window --------------------
+
+// Console commands sent to the host since Clear, in order; each also goes to
+// the bound host engine, when there is one.
+const std::vector<std::string>& EngineCommands();
+// The newName argument of each save, the path of each screenshot, and the
+// number of times the autosave files were removed, since Clear.
+const std::vector<int>& SavesFromGame();
+const std::vector<std::string>& ScreenshotsSaved();
+int AutosaveDeletions();
 
 }  // namespace editorworld
 

@@ -48,6 +48,8 @@ using ItemRemovalNotice = void (*)(void* context, const CEditorItemBase* item);
 
 // The editor sounds the item manager plays by number.
 constexpr int kEditorSoundCount = 22;
+constexpr int EDITOR_SOUND_EXTRUDE = 3;  // "ExtrudeGeo"
+constexpr int EDITOR_SOUND_CARVE = 4;    // "CarveGeo"
 constexpr int EDITOR_SOUND_ERROR = 5;
 constexpr int EDITOR_SOUND_CORRECTION = 17;
 constexpr int EDITOR_SOUND_TILE_PICK = 18;

@@ -4,8 +4,10 @@
 // sequence information the test sets; the names of the textures, models and
 // cursors it was asked to register, each with the index it would give; a
 // fixed-pitch text measure and the translations, key texts and UI-animations
-// setting the test sets; the editor clock, which tests set directly, and the
-// one window, which tests may take away.
+// setting the test sets; the key-binding lookup of the real table; the
+// console commands, saves, screenshots and autosave removals asked of it; the
+// editor clock, which tests set directly, and the one window, which tests may
+// take away.
 #include <wchar.h>
 
 #include <map>
@@ -16,7 +18,9 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
+#include "cellwright/host/keybindings.h"
 #include "cellwright/host/puzzlemodel.h"
+#include "host/hostinterfaces.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
 
@@ -110,12 +114,30 @@ public:
     bool IsCleanScreenshotPending() const override { return m_bCleanScreenshotPending; }
     bool UpdateDefault() override { return m_bEditorShown; }
 
+    int FindKeyBindingAction(int key, int modifiers) const override { return ::FindKeyBindingAction(key, modifiers); }
+
+    void ExecuteEngineCommand(const char* command) override
+    {
+        m_EngineCommands.push_back(command);
+        if (g_pHostEngine)
+            g_pHostEngine->ClientCmd_Unrestricted(command);
+    }
+
+    void SaveFromGame(int newName) override { m_SavesFromGame.push_back(newName); }
+
+    bool SaveScreenshotJpeg(const CUtlText& path) override
+    {
+        m_Screenshots.push_back(path.Text());
+        return true;
+    }
+
     bool HasMainWindow() const override { return m_bMainWindowExists; }
     void closeEvent(QEvent* event) override { editorworld_detail::RecordHandlerCall("closeEvent", event); }
     PuzzleInfo& GetPuzzleInfo() override { return m_PuzzleInfo; }
     void MarkModified() override { ++m_nModifiedCount; }
     void UpdateWindowTitle() override { ++m_nTitleUpdates; }
     bool ArePlaySoundsEnabled() const override { return m_bPlaySounds; }
+    void DeleteAutosave() override { ++m_nAutosaveDeletions; }
 
     void PushOverrideCursor(int kind) override
     {
@@ -151,6 +173,9 @@ public:
         m_bUIAnimations = true;
         m_bCleanScreenshotPending = false;
         m_bEditorShown = true;
+        m_EngineCommands.clear();
+        m_SavesFromGame.clear();
+        m_Screenshots.clear();
     }
 
     void ResetMainWindow()
@@ -165,6 +190,7 @@ public:
         m_PuzzleInfo.coop = 0;
         m_nTitleUpdates = 0;
         m_CursorStack.clear();
+        m_nAutosaveDeletions = 0;
     }
 
     // The entry object.
@@ -193,6 +219,9 @@ public:
     bool m_bUIAnimations = true;
     bool m_bCleanScreenshotPending = false;
     bool m_bEditorShown = true;
+    std::vector<std::string> m_EngineCommands;
+    std::vector<int> m_SavesFromGame;
+    std::vector<std::string> m_Screenshots;
 
     // The main window.
     bool m_bMainWindowExists = true;
@@ -201,6 +230,7 @@ public:
     int m_nTitleUpdates = 0;
     std::vector<int> m_CursorStack;
     bool m_bPlaySounds = true;
+    int m_nAutosaveDeletions = 0;
 };
 
 TestHost g_Host;
@@ -303,6 +333,11 @@ int MainWindowModifiedCount() { return g_Host.m_nModifiedCount; }
 int WindowTitleUpdateCount() { return g_Host.m_nTitleUpdates; }
 
 const std::vector<int>& CursorStack() { return g_Host.m_CursorStack; }
+
+const std::vector<std::string>& EngineCommands() { return g_Host.m_EngineCommands; }
+const std::vector<int>& SavesFromGame() { return g_Host.m_SavesFromGame; }
+const std::vector<std::string>& ScreenshotsSaved() { return g_Host.m_Screenshots; }
+int AutosaveDeletions() { return g_Host.m_nAutosaveDeletions; }
 
 }  // namespace editorworld
 

@@ -63,6 +63,13 @@ public:
     void SetAltHeld(bool held) { m_bAltHeld = held; }
     void SetSpaceHeld(bool held) { m_bSpaceHeld = held; }
     void SetFacingFaces(int faceMask) { m_nFacingFaces = faceMask; }
+    void SetOrbit(float yaw, float pitch)
+    {
+        m_flYaw = yaw;
+        m_flPitch = pitch;
+    }
+    float CollisionHintFade() const { return m_flCollisionHintFade; }
+    const ViewportCameraMotion& CameraMotion() const { return m_CameraMotion; }
 
     // The item tests do not aim a camera: the faces of the mask face it
     // wherever they are chamber walls, and the others do not.
@@ -137,6 +144,16 @@ public:
         Record("wheelEvent", event);
         CQJqEditorViewport::wheelEvent(event);
     }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        Record("keyPressEvent", event);
+        CQJqEditorViewport::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        Record("keyReleaseEvent", event);
+        CQJqEditorViewport::keyReleaseEvent(event);
+    }
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         Record("contextMenuEvent", static_cast<QInputEvent*>(event));
@@ -180,10 +197,6 @@ CQJqEditorViewport* GetEditorViewport() { return &View(); }
 
 // ---- Viewport operations not built yet ---------------------------------------------------------
 
-// The handlers not built yet record each call with its event's fields.
-void CQJqEditorViewport::keyPressEvent(QKeyEvent* event) { Record("keyPressEvent", event); }
-void CQJqEditorViewport::keyReleaseEvent(QKeyEvent* event) { Record("keyReleaseEvent", event); }
-
 // The item flows record their calls by name; a begin enters its drag state
 // and an end leaves it idle.
 void CQJqEditorViewport::FinishConnection(const ScreenPoint&)
@@ -217,14 +230,6 @@ void CQJqEditorViewport::EndItemDrag()
 {
     g_Unbuilt.itemFlows.push_back("EndItemDrag");
     g_InteractionState = INTERACTION_IDLE;
-}
-
-// The view clears an item's placed flag for the drag that puts it in, so the
-// item manager's selection tells.
-bool CQJqEditorViewport::IsSelectedItemBeingPlaced() const
-{
-    const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
-    return selected && !selected->IsPlaced();
 }
 
 // ---- The helpers ---------------------------------------------------------------------------------
@@ -278,6 +283,22 @@ void SetCameraFacingFaces(int faceMask) { View().SetFacingFaces(faceMask); }
 void SetInteractionState(int state) { g_InteractionState = state; }
 
 QVector3D CameraTarget() { return View().GetMainCamera().m_Target; }
+
+void SetCameraOrbit(float yaw, float pitch) { View().SetOrbit(yaw, pitch); }
+
+float CollisionHintFade() { return View().CollisionHintFade(); }
+
+CameraVelocities CameraVelocitiesNow()
+{
+    const ViewportCameraMotion& motion = View().CameraMotion();
+    CameraVelocities velocities;
+    velocities.orbitX = motion.orbitVelocity.x;
+    velocities.orbitY = motion.orbitVelocity.y;
+    velocities.panX = motion.panVelocity.x;
+    velocities.panY = motion.panVelocity.y;
+    velocities.zoomY = motion.zoomVelocity.y;
+    return velocities;
+}
 
 void SetCameraTarget(const QVector3D& target) { View().GetMainCamera().SetTarget(target); }
 
