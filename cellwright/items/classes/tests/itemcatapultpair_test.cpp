@@ -199,6 +199,45 @@ TEST_F(CatapultPair, DroppingTheTargetDecidesTheAlignment)
     }
 }
 
+TEST_F(CatapultPair, DroppingTheCatapultDecidesTheAlignment)
+{
+    struct Case
+    {
+        const char* name;
+        IntVector3D voxel, up, forward;
+        IntVector3D targetVoxel, targetUp;
+        int state;
+        const char* vertical;
+    };
+    const Case cases[] = {
+        {"on the target's voxel", {2, 2, 0}, kFloor, kEast, {2, 2, 0}, kFloor, INTERACTION_ITEM_DRAG, "1"},
+        {"on the target's voxel while handing it over", {2, 2, 0}, kFloor, kEast, {2, 2, 0}, kFloor,
+         INTERACTION_COPY_DRAG, "0"},
+        {"under the target on the ceiling", {2, 2, 0}, kFloor, kEast, {2, 2, 5}, kCeiling, INTERACTION_COPY_DRAG,
+         "1"},
+        {"away from the target", {2, 2, 0}, kFloor, kEast, {5, 2, 0}, kFloor, INTERACTION_ITEM_DRAG, "0"},
+        {"on a wall facing the target", {0, 2, 2}, kEast, kNorth, {7, 2, 2}, IntVector3D(-1, 0, 0),
+         INTERACTION_ITEM_DRAG, "0"},
+    };
+    for (const Case& c : cases)
+    {
+        editorworld::Clear();
+        editorworld::ResetChamber(kChamber);
+        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
+        auto* catapult = dynamic_cast<CItemCatapult*>(
+            Factory().CreateItemByType(CUtlText("ITEM_CATAPULT"), c.voxel, AnglesFor(c.forward, c.up)));
+        CEditorItemBase* target = Factory().CreateItemByType(CUtlText("ITEM_CATAPULT_TARGET"), c.targetVoxel,
+                                                             AnglesFor(ForwardOn(c.targetUp), c.targetUp));
+        ASSERT_TRUE(catapult && target) << c.name;
+        Factory().CreateConnection(catapult, target, CONNECTION_CATAPULT_TARGET, true, false);
+        g_InteractionState = c.state;
+        catapult->OnPlaced();
+        EXPECT_EQ(Vertical(catapult), c.vertical) << c.name;
+        EXPECT_EQ(Vertical(target), c.vertical) << c.name;
+        Manager().Clear();
+    }
+}
+
 TEST_F(CatapultPair, AWallCatapultWithItsTargetFacingTheSameWayIsMisplaced)
 {
     CItemCatapult* catapult = PlaceCatapult(IntVector3D(0, 3, 2), kEast, kNorth);
