@@ -19,8 +19,9 @@ namespace {
 
 // The view's part in drawing items: a camera looking into the chamber from
 // its south-west corner, wide enough that its sides keep all of it; four
-// images in the texture cache, the last the grating's; no wall counted as
-// facing the camera and no drop guides while dragging.
+// images in the texture cache and the start-up's after them, the grating's
+// first; no wall counted as facing the camera and no drop guides while
+// dragging.
 void LookIntoChamber()
 {
     editorworld::RenderCameraSpec camera;
@@ -32,7 +33,7 @@ void LookIntoChamber()
     camera.height = 10000;
     editorworld::SetRenderCamera(camera);
     editorworld::SetTextureCacheCount(4);
-    editorworld::SetGrateTextureId(3);
+    editorworld::StartViewport();
     editorworld::SetCameraFacingFaces(0);
     editorworld::SetDragGuidesAllowed(false);
 }

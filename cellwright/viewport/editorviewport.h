@@ -215,8 +215,9 @@ public:
 
     // ---- Widget operations ----
 
-    // Registers the textures, models and handle meshes and builds the widgets.
-    virtual void initializeGL() CW_LINK_SEAM;
+    // Registers the textures, models and handle meshes and builds the
+    // widgets; once, at start-up.
+    virtual void initializeGL();
     // Stores the widget size, a height below 1 as 1; returns the height stored.
     virtual int resizeGL(int width, int height);
     // The host's render passes draw the view; painting does nothing.
@@ -596,6 +597,10 @@ protected:
     void UpdateLightCamera();
     // The orbit distance as the show and hide transition scales it.
     float ScaledDistance() const { return m_flDistance * m_flDistanceScale; }
+    // The grate, grid, goo and logo textures of the start-up.
+    void RegisterChamberTextures();
+    // Every model entry of every item subtype, with its pick twin.
+    void RegisterItemModels();
     // Shows the operation's cursor and zone and enters its state.
     void EnterCameraOperation(int state, int cursorId, int cameraZone);
     // One tick of the eased return to the stored yaw and pitch.

@@ -8,6 +8,7 @@
 #include "cellwright/core/qevents.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/ui/editoruibordercontrols.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/profilescope.h"
 
@@ -419,6 +420,9 @@ void CQJqEditorViewport::wheelEvent(QWheelEvent* event)
     }
     const float old = m_flDistance;
     m_flDistance = Clamp(old * factor, m_flMinDistance, m_flMaxDistance);
+
+    if (CEditorUIBorderControls* border = m_UIManager.GetBorderControls())
+        border->ShowZoomIndicator();
 
     const ScreenPoint point{event->x(), event->y()};
     bool towardPointer;

@@ -226,8 +226,9 @@ void SetTextureCacheCount(int count);
 // Names the viewport's texture cache had the entry object register since
 // the last reset, in order.
 const std::vector<std::string>& TextureNamesRequested();
-// The texture cache's index of the grating panels' image; 0 after ResetViewport.
-void SetGrateTextureId(int id);
+// Runs the viewport's start-up registration, as the entry object's start-up
+// does: the grating panels' image is the first texture it registers.
+void StartViewport();
 // Faces (bit f for face f) the viewport reports as facing the camera when
 // they are chamber walls; all six after ResetViewport.
 void SetCameraFacingFaces(int faceMask);

@@ -53,12 +53,16 @@ TEST_F(CameraControl, AWheelStepScalesTheDistanceByOneFactorWithinTheLimits)
         int steps;
         float distance;
     };
+    // The border controls show the zoom indicator for every step.
+    editorworld::StartViewport();
     // A fast spin of several steps counts as one.
     for (const Case c : {Case{1, 33.15f}, Case{4, 33.15f}, Case{-1, 39.0f / 0.85f}, Case{-4, 39.0f / 0.85f}})
     {
         View().ResetCamera();
+        const int indicatorShows = editorworld::ZoomIndicatorShows();
         Wheel(c.steps);
         EXPECT_NEAR(View().GetDistance(), c.distance, 1e-4f) << c.steps;
+        EXPECT_EQ(editorworld::ZoomIndicatorShows(), indicatorShows + 1) << c.steps;
     }
 
     View().ResetCamera();

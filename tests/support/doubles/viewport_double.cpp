@@ -58,7 +58,6 @@ public:
             m_TextureCache.Insert(entry);
         }
     }
-    void SetGrateTextureId(int id) { m_nGrateTexture = id; }
     void SetHoveredItem(CEditorItemBase* item) { m_pHoveredItem = item; }
     void SetAltHeld(bool held) { m_bAltHeld = held; }
     void SetSpaceHeld(bool held) { m_bSpaceHeld = held; }
@@ -276,7 +275,7 @@ void SetTextureCacheCount(int count)
     editorworld_detail::RestartTextureRegistration(count);
 }
 
-void SetGrateTextureId(int id) { View().SetGrateTextureId(id); }
+void StartViewport() { View().initializeGL(); }
 
 void SetCameraFacingFaces(int faceMask) { View().SetFacingFaces(faceMask); }
 

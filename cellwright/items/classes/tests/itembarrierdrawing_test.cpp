@@ -306,13 +306,13 @@ TEST_F(BarrierDrawing, GlassIsBrightestSeenHeadOnAndFadesWhenNotSelected)
 TEST_F(BarrierDrawing, GratingPanelsUseTheGrateTexture)
 {
     editorworld::SetTextureCacheCount(3);
-    editorworld::SetGrateTextureId(2);
+    editorworld::StartViewport();
     CItemBarrierAnchor* grating = AddBarrier(IntVector3D(2, 3, 1), BARRIER_TYPE_GRATING, kEast, {1, 0, 0});
     const std::vector<standin::RecordedDraw> panels = Panels(grating);
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_EQ(panels[0].vertices.size(), 2u * 2u * 12u) << "two voxels, two faces, four triangles each";
     EXPECT_EQ(ColoursOf(panels[0]), (std::set<std::vector<int>>{{255, 255, 255, 255}}));
-    EXPECT_EQ(ImmDraw_State().m_nBoundTexture, 2) << "the grate's row";
+    EXPECT_EQ(ImmDraw_State().m_nBoundTexture, 3) << "the grate's row, the first the start-up registers";
 }
 
 TEST_F(BarrierDrawing, GuideLinesCrossTheSelectedBarrier)
