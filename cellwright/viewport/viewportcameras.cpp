@@ -433,7 +433,9 @@ void CQJqEditorViewport::wheelEvent(QWheelEvent* event)
         if (DistanceSquared(point, m_CameraMotion.lastWheelPoint) >= kWheelRedecideDistance * kWheelRedecideDistance)
             m_CameraMotion.wheelTowardPointer = steps > 0.0f;
         m_CameraMotion.lastWheelPoint = point;
-        towardPointer = m_CameraMotion.wheelTowardPointer;
+        // The kept decision only holds back a step in right after a step
+        // out at the same spot; a step out never follows the pointer.
+        towardPointer = m_CameraMotion.wheelTowardPointer && steps > 0.0f;
         break;
     default: towardPointer = true; break;
     }
@@ -492,6 +494,9 @@ bool CQJqEditorViewport::EndCameraOperation()
     m_nDragMarker = 0;
     const int previous = g_PreviousInteractionState;
     g_InteractionState = IsResumedAfterCameraOperation(previous) ? previous : INTERACTION_IDLE;
+    // Spent: a later pan from idle must not bring back a placing or palette
+    // drag that has ended since.
+    g_PreviousInteractionState = INTERACTION_IDLE;
 
     const ScreenDelta delta = m_CameraMotion.mouseDelta;
     if (delta.x * delta.x + delta.y * delta.y <= 1.0f)

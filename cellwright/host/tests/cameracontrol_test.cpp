@@ -140,16 +140,26 @@ TEST_F(CameraControl, ZoomingInGoesTowardThePointerAndZoomingOutOnlyWithControl)
     EXPECT_NEAR(right, 180.0f * unit, 1e-4f);
     EXPECT_NEAR(up, -60.0f * unit, 1e-4f);
 
-    // Within 20 pixels of the last step the decision stays, so this step
-    // out reverses the step in; further off it is made again.
+    // A step out stays put even within 20 pixels of a step in.
     QueuedMove(510, 300);
     Wheel(-1);
     moved(&right, &up);
-    EXPECT_LT(right, 0.0f);
+    EXPECT_EQ(right, 0.0f);
+    EXPECT_EQ(up, 0.0f);
+
+    // Within 20 pixels of a step out the decision not to follow stays for a
+    // step in; further off it is made again.
     QueuedMove(530, 300);
     Wheel(-1);
+    QueuedMove(540, 300);
+    moved(&right, &up);
+    Wheel(1);
     moved(&right, &up);
     EXPECT_EQ(right, 0.0f);
+    QueuedMove(560, 300);
+    Wheel(1);
+    moved(&right, &up);
+    EXPECT_GT(right, 0.0f);
 }
 
 TEST_F(CameraControl, AnOrbitTurnsTheYawWithoutBoundAndHoldsThePitchWithinNinetyDegrees)
@@ -242,6 +252,12 @@ TEST_F(CameraControl, PlacingFromThePaletteSurvivesAnOrbitAndAPanStartedDuringIt
         QueuedMove(x, 100);
     QueuedRelease(HOST_MOUSE_RIGHT, 110, 100);
     EXPECT_EQ(g_InteractionState, INTERACTION_PLACING);
+
+    // Once placing has ended, a pan from idle returns to idle.
+    g_InteractionState = INTERACTION_IDLE;
+    QueuedPress(HOST_MOUSE_RIGHT, 100, 100);
+    QueuedRelease(HOST_MOUSE_RIGHT, 100, 100);
+    EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
 }
 
 }  // namespace
