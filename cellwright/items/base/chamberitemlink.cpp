@@ -42,7 +42,7 @@ public:
     }
     bool CanCurrentItemAnchorOnGoo() const override
     {
-        const CEditorItemBase* item = Manager().GetCurrentItem();
+        const CEditorItemBase* item = Manager().GetSelectedItem();
         return item && item->CanAnchorOnGoo();
     }
 

@@ -297,9 +297,8 @@ public:
     // unless it would need forcing.
     bool DeleteItemAt(const IntVector3D& voxel);
 
-    // The item in selection state 2, or null.
+    // The item in selection state kItemSelected, or null.
     CEditorItemBase* GetSelectedItem() const { return m_pCurrentItem; }
-    CEditorItemBase* GetCurrentItem() const { return m_pCurrentItem; }
     void SetCurrentItem(CEditorItemBase* item) { m_pCurrentItem = item; }
 
     // ---- Per-frame update -------------------------------------------------------------

@@ -175,7 +175,7 @@ TEST_F(StockItems, SelectsAndPlacesTheNewItemInAnEntryOfItsOwn)
     AddStockItem(Chamber(), 3);
     Manager().EndBatch(true);
 
-    CEditorItemBase* catapult = g_EditorItemFactory.GetCurrentItem();
+    CEditorItemBase* catapult = g_EditorItemFactory.GetSelectedItem();
     ASSERT_NE(catapult, nullptr);
     EXPECT_NE(catapult, earlier);
     EXPECT_EQ(catapult->GetTypeName().Text(), std::string("ITEM_CATAPULT"));
@@ -229,7 +229,7 @@ TEST_F(StockItems, MissingDefinitionAddsNothingAndWarns)
         Manager().EndBatch(true);
         EXPECT_TRUE(editorworld::CreatedItems().empty()) << "n " << c.n;
         EXPECT_EQ(LogCountContaining("No item definition for stock item"), 1u) << "n " << c.n;
-        EXPECT_EQ(g_EditorItemFactory.GetCurrentItem(), nullptr);
+        EXPECT_EQ(g_EditorItemFactory.GetSelectedItem(), nullptr);
         EXPECT_EQ(Manager().GetUndoCount(), 0);
     }
 }

@@ -119,16 +119,16 @@ TEST_F(ItemActions, SelectionFollowsTheCurrentItem)
     Manager().RecordAction(new CSelectItem(item, 2));
     Manager().EndBatch(true);
     EXPECT_EQ(item->GetSelectionState(), 2);
-    EXPECT_EQ(g_EditorItemFactory.GetCurrentItem(), item);
+    EXPECT_EQ(g_EditorItemFactory.GetSelectedItem(), item);
 
     Manager().RecordAction(new CSelectItem(item, 0));
     Manager().EndBatch(true);
-    EXPECT_EQ(g_EditorItemFactory.GetCurrentItem(), nullptr);
+    EXPECT_EQ(g_EditorItemFactory.GetSelectedItem(), nullptr);
     Manager().Undo();
-    EXPECT_EQ(g_EditorItemFactory.GetCurrentItem(), item);
+    EXPECT_EQ(g_EditorItemFactory.GetSelectedItem(), item);
     EXPECT_EQ(item->GetSelectionState(), 2);
     Manager().Undo();
-    EXPECT_EQ(g_EditorItemFactory.GetCurrentItem(), nullptr);
+    EXPECT_EQ(g_EditorItemFactory.GetSelectedItem(), nullptr);
     EXPECT_EQ(item->GetSelectionState(), 0);
 
     CSelectItem same(item, 0);

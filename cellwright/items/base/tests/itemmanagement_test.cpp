@@ -237,7 +237,7 @@ TEST_F(ItemManagement, IdsAreNeverReusedUntilClear)
     Factory().Clear();
     EXPECT_EQ(Factory().GetItemCount(), 0);
     EXPECT_EQ(Factory().GetRemovedItemCount(), 0);
-    EXPECT_EQ(Factory().GetCurrentItem(), nullptr);
+    EXPECT_EQ(Factory().GetSelectedItem(), nullptr);
     EXPECT_EQ(Create("ITEM_BUTTON")->GetID(), 0);
 }
 
@@ -291,7 +291,7 @@ TEST_F(ItemManagement, DeletingAnItemTakesItsConnectionsAndTheSelectionWithIt)
     EXPECT_EQ(Factory().GetConnectionCount(), 0);
     EXPECT_EQ(button->GetOutputConnections().Count(), 0);
     EXPECT_EQ(door->GetInputCount(), 0);
-    EXPECT_EQ(Factory().GetCurrentItem(), nullptr);
+    EXPECT_EQ(Factory().GetSelectedItem(), nullptr);
 
     CEditorItemBase* fixed = Create("ITEM_FIXED", IntVector3D(7, 1, 0));
     EXPECT_FALSE(Factory().DeleteItemAt(IntVector3D(7, 1, 0)));
