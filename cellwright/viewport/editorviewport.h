@@ -293,19 +293,37 @@ public:
 
     // ---- Item drags, placing and connecting ----
 
+    // A palette button was clicked: the item of that type and subtype is
+    // placed on the first free face the pointer reaches.
+    void BeginPlacingPaletteItem(int typeIndex, int subtypeIndex);
+    // A palette button was dragged out: the item appears on the first face
+    // the pointer reaches and is dragged from there.
+    void BeginPaletteDrag(int x, int y, int typeIndex, int subtypeIndex);
+    // With a single face selected and an item on it, the next left press
+    // connects that item to the one under the pointer.
+    void BeginConnectionMode();
+    // Drags a fresh copy of the selected item, once per copy drag.
+    void BeginDuplicateDrag();
+    // Ctrl during a drag: the dragged item goes back where the drag began and
+    // a copy of it is dragged on instead.
+    void ConvertDragToCopy();
+    // Ctrl again after that: a further copy is dragged on, the item dragged
+    // so far stays where it is.
+    void DropCopyDuringDrag();
+
     // A left press in connection mode connects to what is under it.
-    void FinishConnection(const ScreenPoint& point) CW_LINK_SEAM;
+    void FinishConnection(const ScreenPoint& point);
     // A left press on an item model starts dragging it, or a copy with Ctrl.
-    void BeginItemDrag(const ScreenPoint& point) CW_LINK_SEAM;
+    void BeginItemDrag(const ScreenPoint& point);
     // A left press on a handle of the selected item starts dragging it.
-    void BeginHandleDrag(const ScreenPoint& point, int pick) CW_LINK_SEAM;
+    void BeginHandleDrag(const ScreenPoint& point, int pick);
     // A move while an item is dragged from the palette.
-    void UpdatePaletteDrag(const ScreenPoint& point) CW_LINK_SEAM;
+    void UpdatePaletteDrag(const ScreenPoint& point);
     // A move during an item, copy or handle drag, placing or connecting.
-    void UpdateItemFlow(const ScreenPoint& point) CW_LINK_SEAM;
+    void UpdateItemFlow(const ScreenPoint& point);
     // The left release of a palette drag, and of an item, copy or handle drag.
-    void EndPaletteDrag() CW_LINK_SEAM;
-    void EndItemDrag() CW_LINK_SEAM;
+    void EndPaletteDrag();
+    void EndItemDrag();
 
     int GetWidth() const { return m_nWidth; }
     int GetHeight() const { return m_nHeight; }
@@ -611,7 +629,8 @@ protected:
     static void RandomizeWallVariation();
     // The render-name rows in id order, as the picking reads them.
     void CopyRenderNames();
-    // Forgets the item as hovered once the item manager lets it go.
+    // Forgets the item as hovered, and ends connection mode from it, once
+    // the item manager lets it go.
     static void OnItemRemoved(void* viewport, const CEditorItemBase* item);
     void ShowCursor(int cursorId) const;
     // Shift, Control and Alt as the event has them.
@@ -622,6 +641,20 @@ protected:
     void BeginCaratResize(int handle);
     // An orbit, or a pan with Shift, from a press on the background.
     void BeginBackgroundCameraDrag();
+    // Shows one of the host's own cursor kinds 0..3.
+    void ShowCursorKind(int kind) const;
+    // Moves the selected item onto the selection's end face, recorded.
+    void MoveSelectedItemToSelectionEnd();
+    // Creates the palette item of that type and subtype on the selection's
+    // end face, recorded as added and selected; null when the face holds an
+    // item standing on it already or the item cannot be created.
+    CEditorItemBase* CreatePaletteItemAtSelectionEnd(int typeIndex, int subtypeIndex);
+    // One move of a handle drag onto the position under the pointer.
+    void UpdateHandleDrag(const ScreenPoint& point);
+    // One move of the catapult target's arc handle: the arc's new height.
+    void UpdateCatapultArcDrag(const ScreenPoint& point);
+    // Connection mode ends without connecting anything.
+    void EndConnectionMode();
     // Clears a wall patch selection that no solid wall backs any more.
     void DropDetachedSelection();
 

@@ -89,7 +89,9 @@ void CQJqEditorViewport::mousePressEvent(QMouseEvent* event)
 {
     TakeModifiers(event);
     m_bUITookPress = false;
-    if ((event->buttons() & Qt::LeftButton) && g_InteractionState != INTERACTION_COPY_DRAG)
+    // Only a press of the left button itself opens a fresh batch: a right or
+    // middle press while the left is held cancels the drag's open batch.
+    if (event->button() == Qt::LeftButton && g_InteractionState != INTERACTION_COPY_DRAG)
         Actions().FlushBatches();
     if (m_bUIEnabled)
         m_bUITookPress = m_UIManager.OnMousePressed(MouseStateOf(event));
@@ -505,8 +507,7 @@ bool CQJqEditorViewport::CancelInteraction()
     }
     if (g_InteractionState == INTERACTION_CONNECTING)
     {
-        g_EditorItemFactory.ShowHeartIfConnectable(m_pConnectionSource, nullptr);
-        m_UIManager.HideConnectionView();
+        EndConnectionMode();
         cancelled = true;
     }
     if (g_InteractionState == INTERACTION_PALETTE_DRAG || g_InteractionState == INTERACTION_PLACING)

@@ -168,6 +168,13 @@ void CQJqEditorViewport::OnItemRemoved(void* viewport, const CEditorItemBase* it
     CQJqEditorViewport* view = static_cast<CQJqEditorViewport*>(viewport);
     if (view->m_pHoveredItem == item)
         view->m_pHoveredItem = nullptr;
+    // A later click must never connect an item that is gone.
+    if (view->m_pConnectionSource == item)
+    {
+        if (g_InteractionState == INTERACTION_CONNECTING)
+            view->EndConnectionMode();
+        view->m_pConnectionSource = nullptr;
+    }
 }
 
 CEditorItemBase* CQJqEditorViewport::GetHoveredItem() const

@@ -293,9 +293,6 @@ std::vector<unsigned> PickBufferWords(const std::vector<PickHit>& hits);
 // Every pick renders these records, with their count.
 void SetPickedHits(const std::vector<PickHit>& hits);
 int PickRenders();
-// The item drag, placing and connection steps the viewport took (by
-// name), since ResetViewport.
-const std::vector<std::string>& ItemFlowCalls();
 // The screen region (UI_REGION_) the widgets find at any point; none after
 // Clear. The view's UI manager gets its widget tree for it, as the view's
 // start-up would give it.

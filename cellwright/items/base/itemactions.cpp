@@ -243,12 +243,43 @@ void CTransmuteItem::Apply(const CUtlText& typeName) const
 CSetConfig::CSetConfig(CEditorItemBase* item, int newValue)
     : CItemIntSetting(item, item ? item->GetHandlePosition() : newValue, newValue)
 {
+    if (item)
+        m_Before = Placement{item->GetLocalOffset(), item->GetAngles()};
+}
+
+void CSetConfig::Do()
+{
+    CItemIntSetting::Do();
+    const CEditorItemBase* item = m_Item.Get();
+    if (!item)
+        return;
+    if (m_bAfterKnown)
+        Restore(m_After);
+    else
+        m_After = Placement{item->GetLocalOffset(), item->GetAngles()};
+    m_bAfterKnown = true;
+}
+
+void CSetConfig::Undo()
+{
+    CItemIntSetting::Undo();
+    Restore(m_Before);
 }
 
 void CSetConfig::Apply(int value) const
 {
     if (CEditorItemBase* item = m_Item.Get())
         item->ApplyHandlePosition(value);
+}
+
+void CSetConfig::Restore(const Placement& placement) const
+{
+    CEditorItemBase* item = m_Item.Get();
+    if (!item)
+        return;
+    item->SetLocalOffset(placement.offset);
+    item->SetAngles(placement.angles);
+    item->InvalidateOccupiedVoxels();
 }
 
 void CMoveAntLine::Apply(const IntVector3D& offset) const

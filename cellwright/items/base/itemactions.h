@@ -201,15 +201,29 @@ private:
     int m_nNewValue;
 };
 
-// Picks an item's handle position.
+// Picks an item's handle position. A turning handle turns the item from
+// where it stands, so undo and redo put back the placement each side had
+// rather than turning it once more.
 class CSetConfig : public CItemIntSetting
 {
 public:
     CSetConfig(CEditorItemBase* item, int newValue);
     CUtlText GetName() const override { return "CSetConfig"; }
+    void Do() override;
+    void Undo() override;
 
 private:
+    struct Placement
+    {
+        QVector3D offset;
+        IntVector3D angles;
+    };
     void Apply(int value) const override;
+    void Restore(const Placement& placement) const;
+
+    Placement m_Before;
+    Placement m_After;
+    bool m_bAfterKnown = false;
 };
 
 // Shows or hides an item's connections; the antline routes follow.

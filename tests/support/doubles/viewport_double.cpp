@@ -5,7 +5,6 @@
 #include <math.h>
 
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -175,7 +174,6 @@ struct UnbuiltViewState
     std::vector<unsigned> pickWords;
     int pickHitCount = 0;
     int pickRenders = 0;
-    std::vector<std::string> itemFlows;
 };
 
 UnbuiltViewState g_Unbuilt;
@@ -193,43 +191,6 @@ TestViewport& View()
 }  // namespace
 
 CQJqEditorViewport* GetEditorViewport() { return &View(); }
-
-// ---- Viewport operations not built yet ---------------------------------------------------------
-
-// The item flows record their calls by name; a begin enters its drag state
-// and an end leaves it idle.
-void CQJqEditorViewport::FinishConnection(const ScreenPoint&)
-{
-    g_Unbuilt.itemFlows.push_back("FinishConnection");
-    g_InteractionState = INTERACTION_IDLE;
-}
-
-void CQJqEditorViewport::BeginItemDrag(const ScreenPoint&)
-{
-    g_Unbuilt.itemFlows.push_back("BeginItemDrag");
-    g_InteractionState = INTERACTION_ITEM_DRAG;
-}
-
-void CQJqEditorViewport::BeginHandleDrag(const ScreenPoint&, int)
-{
-    g_Unbuilt.itemFlows.push_back("BeginHandleDrag");
-    g_InteractionState = INTERACTION_HANDLE_DRAG;
-}
-
-void CQJqEditorViewport::UpdatePaletteDrag(const ScreenPoint&) { g_Unbuilt.itemFlows.push_back("UpdatePaletteDrag"); }
-void CQJqEditorViewport::UpdateItemFlow(const ScreenPoint&) { g_Unbuilt.itemFlows.push_back("UpdateItemFlow"); }
-
-void CQJqEditorViewport::EndPaletteDrag()
-{
-    g_Unbuilt.itemFlows.push_back("EndPaletteDrag");
-    g_InteractionState = INTERACTION_IDLE;
-}
-
-void CQJqEditorViewport::EndItemDrag()
-{
-    g_Unbuilt.itemFlows.push_back("EndItemDrag");
-    g_InteractionState = INTERACTION_IDLE;
-}
 
 // ---- The helpers ---------------------------------------------------------------------------------
 
@@ -357,7 +318,6 @@ void SetPickedHits(const std::vector<PickHit>& hits) { SetPickHits(PickBufferWor
 
 int PickRenders() { return g_Unbuilt.pickRenders; }
 
-const std::vector<std::string>& ItemFlowCalls() { return g_Unbuilt.itemFlows; }
 
 void ResetViewport()
 {
