@@ -662,6 +662,9 @@ protected:
 
     // The modifiers a key event leaves held, Space included.
     void TakeKeyModifiers(const QKeyEvent* event, bool pressed);
+    // Ctrl just went down: during an item or copy drag it leaves a copy
+    // behind; true when it did.
+    bool CopyDuringDragOnControl();
     void MakeSelectionSolid();
     void MakeSelectionVoid();
     // Makes every face of the selection quindleable when none was, else

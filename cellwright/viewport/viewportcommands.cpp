@@ -113,6 +113,7 @@ void CQJqEditorViewport::ExecuteCommand(int command)
     case EDITOR_COMMAND_QUINDLEABLE_TRUE: SetSelectionQuindleable(true); break;
     case EDITOR_COMMAND_QUINDLEABLE_FALSE: SetSelectionQuindleable(false); break;
     case EDITOR_COMMAND_DELETE_SELECTED_ITEMS: DeleteSelected(); break;
+    case EDITOR_COMMAND_CONNECT_SELECTED_TO: BeginConnectionMode(); break;
     case EDITOR_COMMAND_CURSOR_LEFT:
     case EDITOR_COMMAND_CURSOR_RIGHT:
     case EDITOR_COMMAND_CURSOR_UP:
@@ -136,6 +137,7 @@ void CQJqEditorViewport::ExecuteCommand(int command)
     case EDITOR_COMMAND_TOGGLE_FOG:
     case EDITOR_COMMAND_TOGGLE_DEBUG_INFO:
     case EDITOR_COMMAND_TOGGLE_VISIBLE_SELECTION: ToggleRenderSetting(command); break;
+    case EDITOR_COMMAND_ITEM_DUPLICATE: BeginDuplicateDrag(); break;
     default: break;  // the item keys, and numbers without a command
     }
 }

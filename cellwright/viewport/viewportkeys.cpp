@@ -117,8 +117,11 @@ void CQJqEditorViewport::TakeKeyModifiers(const QKeyEvent* event, bool pressed)
 void CQJqEditorViewport::keyPressEvent(QKeyEvent* event)
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::keyPressEvent");
+    const bool controlWasHeld = m_bControlHeld;
     TakeKeyModifiers(event, true);
     const int modifiers = event->modifiers() | (m_bSpaceHeld ? Qt::SpaceHeldModifier : 0);
+
+    const bool copied = !controlWasHeld && CopyDuringDragOnControl();
 
     const IEditorHostServices* host = GetEditorHostServices();
     const int command = host ? host->FindKeyBindingAction(event->key(), modifiers) : EDITOR_COMMAND_NONE;
@@ -126,6 +129,28 @@ void CQJqEditorViewport::keyPressEvent(QKeyEvent* event)
         ExecuteCommand(command);
     else
         UpdateCursor(float(m_PreviousDragPoint.x), float(m_PreviousDragPoint.y), m_bControlHeld);
+    if (copied)
+        ShowCursor(CURSOR_COPY);
+}
+
+bool CQJqEditorViewport::CopyDuringDragOnControl()
+{
+    const bool dragging = g_InteractionState == INTERACTION_ITEM_DRAG || g_InteractionState == INTERACTION_COPY_DRAG;
+    if (!dragging || !m_bControlHeld || m_bShiftHeld || m_bAltHeld)
+        return false;
+    // The first Ctrl of a drag leaves the item and drags a copy; each later
+    // press, once Ctrl was let go, leaves one more copy behind.
+    if (!m_bCopyMadeLatch)
+    {
+        ConvertDragToCopy();
+        return true;
+    }
+    if (!m_Palette.ctrlCopyLatch)
+    {
+        DropCopyDuringDrag();
+        return true;
+    }
+    return false;
 }
 
 void CQJqEditorViewport::keyReleaseEvent(QKeyEvent* event)

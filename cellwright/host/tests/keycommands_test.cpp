@@ -78,6 +78,12 @@ protected:
         g_VoxelTestChamber.SetSelectionWithUndo(start, startFace, end, endFace);
     }
     static const CVoxelSelection& Selection() { return g_VoxelTestChamber.GetSelection(); }
+    // Selects the item and the face it stands on, as a click on it would.
+    static void SelectItem(CEditorItemBase* item)
+    {
+        Select(item->GetVoxelPosition(), 2, item->GetVoxelPosition(), 2);
+        g_EditorItemFactory.SelectItem(item);
+    }
 };
 
 TEST_F(KeyCommands, FileKeysCancelAndSendTheirConsoleCommands)
@@ -382,6 +388,80 @@ TEST_F(KeyCommands, DeletingAConnectedItemUndoesAndRedoesWithItsConnections)
         EXPECT_TRUE(middle->IsDeleted()) << round;
         EXPECT_FALSE(sender->HasConnectionWith(middle)) << round;
     }
+}
+
+TEST_F(KeyCommands, CtrlDuringAnItemDragCopiesOncePerPress)
+{
+    editorworld::ItemSpec spec;
+    spec.voxel = IntVector3D(2, 2, 0);
+    CEditorItemBase* original = editorworld::AddItem(spec);
+    editorworld::SetPickedHits({editorworld::PickHit{{RENDER_NAME_MODEL, unsigned(original->GetID())}}});
+    QueuedPress(HOST_MOUSE_LEFT, 100, 100);
+    ASSERT_EQ(g_InteractionState, INTERACTION_ITEM_DRAG);
+
+    HoldModifier(kHostControl);
+    EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 2) << "the first Ctrl drags a copy on";
+    EXPECT_EQ(editorworld::CursorShapesShown().back(), View().GetCursor(CURSOR_COPY));
+    // Held down, the key repeats without making copies.
+    Editor().KeyPress(kHostControl);
+    Drain();
+    EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 2);
+
+    // Let go and pressed again, Ctrl leaves the copy and drags a further one.
+    m_Game.InputState().Release(kHostControl);
+    Editor().KeyRelease(kHostControl);
+    Drain();
+    HoldModifier(kHostControl);
+    EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 3);
+    Editor().KeyPress(kHostControl);
+    Drain();
+    EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 3) << "until Ctrl is let go again";
+
+    // With Shift held, Ctrl copies nothing.
+    m_Game.InputState().Release(kHostControl);
+    Editor().KeyRelease(kHostControl);
+    m_Game.InputState().Press(kHostShift);
+    HoldModifier(kHostControl);
+    EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 3);
+}
+
+TEST_F(KeyCommands, DeletingTheConnectionSourceLeavesConnectionMode)
+{
+    editorworld::ItemSpec spec = editorworld::ConnectableSpec(true, false);
+    spec.voxel = IntVector3D(1, 1, 0);
+    CEditorItemBase* source = editorworld::AddItem(spec);
+    spec = editorworld::ConnectableSpec(false, true);
+    spec.voxel = IntVector3D(5, 1, 0);
+    CEditorItemBase* receiver = editorworld::AddItem(spec);
+    SelectItem(source);
+
+    Key(Letter('K'));
+    ASSERT_EQ(g_InteractionState, INTERACTION_CONNECTING);
+    Key(kHostDelete);
+    EXPECT_TRUE(source->IsDeleted());
+    EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
+
+    // Undo brings the source back without its connection mode, and a click
+    // on the receiver connects nothing.
+    Key(Letter('Z'), {kHostControl});
+    EXPECT_FALSE(source->IsDeleted());
+    EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
+    editorworld::SetPickedHits({editorworld::PickHit{{RENDER_NAME_MODEL, unsigned(receiver->GetID())}}});
+    QueuedPress(HOST_MOUSE_LEFT, 100, 100);
+    QueuedRelease(HOST_MOUSE_LEFT, 100, 100);
+    EXPECT_EQ(receiver->GetInputCount(), 0);
+}
+
+TEST_F(KeyCommands, DuplicateKeyDragsACopyOfTheSelectedItem)
+{
+    editorworld::ItemSpec spec;
+    spec.voxel = IntVector3D(2, 2, 0);
+    CEditorItemBase* original = editorworld::AddItem(spec);
+    SelectItem(original);
+    Key(Letter('C'));
+    EXPECT_EQ(g_InteractionState, INTERACTION_COPY_DRAG);
+    EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 2);
+    EXPECT_NE(g_EditorItemFactory.GetSelectedItem(), original);
 }
 
 TEST_F(KeyCommands, ArrowKeysStepTheSelectionAlongTheView)
