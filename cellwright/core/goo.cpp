@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kCeilingFace = 5;
-constexpr unsigned int kChamberSurfaceRenderName = 2;
 constexpr ColorRGBA kGooColour{129, 158, 167, 150};
 // The goo's top lies a quarter voxel below the top of its voxel.
 constexpr float kTopSideWallHeight = 0.75f;
@@ -95,7 +93,7 @@ void CVoxelTestChamber::DrawGooWalls() const
         const bool top = cell.gooState == kGooTop;
         for (int face = 0; face < kOrientationCount; ++face)
         {
-            if ((top && face == kCeilingFace) || !viewport->GetFaceCameraFacing(voxel, face, nullptr))
+            if ((top && face == ORIENTATION_CEILING) || !viewport->GetFaceCameraFacing(voxel, face, nullptr))
                 continue;
             const float height = top && g_OrientationNormals[face].z == 0 ? kTopSideWallHeight : 1.0f;
             IntVector3D u, w;
@@ -120,19 +118,18 @@ void CVoxelTestChamber::DrawGooWalls() const
 // above the goo.
 void CVoxelTestChamber::DrawGooPickingSquares() const
 {
-    constexpr int kFloorFace = 2;
-    ImmDraw_LoadName(kChamberSurfaceRenderName);
+    ImmDraw_LoadName(RENDER_NAME_SURFACE);
     IntVector3D u, w;
-    GetOrientationAxes(kFloorFace, u, w);
+    GetOrientationAxes(ORIENTATION_FLOOR, u, w);
     const ColorRGBA white{255, 255, 255, 255};
     ForEachVoxelInBox(IntVector3D(), m_ChamberSize - IntVector3D(1, 1, 1), [&](const IntVector3D& voxel) {
         if (CellAt(voxel).gooState != kGooTop)
             return;
-        ImmDraw_PushName(kFloorFace);
+        ImmDraw_PushName(ORIENTATION_FLOOR);
         ImmDraw_PushName(unsigned(voxel.x));
         ImmDraw_PushName(unsigned(voxel.y));
         ImmDraw_PushName(unsigned(voxel.z + 1));
-        const IntVector3D s = VoxelToSurfaceCoords(u, w, voxel, kFloorFace);
+        const IntVector3D s = VoxelToSurfaceCoords(u, w, voxel, ORIENTATION_FLOOR);
         QVector3D corners[4];
         ComputePlaneRectCorners(u, w, float(s.x), float(s.y + 1), float(s.x + 1), float(s.y), float(s.z + 1),
                                 corners);

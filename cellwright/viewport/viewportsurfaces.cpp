@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "cellwright/core/batchgeometry.h"
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int kFloorFace = 2;
-constexpr int kCeilingFace = 5;
 
 // Base colours by face, for walls whose tone flag is set and clear.
 constexpr ColorRGBA kFaceColoursToned[kOrientationCount] = {
@@ -206,7 +205,7 @@ void CQJqEditorViewport::ComputeFaceCornerOcclusion(const IntVector3D& voxel, in
 {
     int counts[4] = {0, 0, 0, 0};
     const int top = g_VoxelTestChamber.ChamberSize().z - 1;
-    if (face == kFloorFace)
+    if (face == ORIENTATION_FLOOR)
     {
         if (m_RenderSettings.ambientFloor)
         {
@@ -215,7 +214,7 @@ void CQJqEditorViewport::ComputeFaceCornerOcclusion(const IntVector3D& voxel, in
                 AddSolidNeighbours(voxel, kFloorNeighboursAbove, counts);
         }
     }
-    else if (face >= 0 && face < kOrientationCount && face != kCeilingFace && m_RenderSettings.ambientWalls)
+    else if (face >= 0 && face < kOrientationCount && face != ORIENTATION_CEILING && m_RenderSettings.ambientWalls)
     {
         AddSolidNeighbours(voxel, kWallNeighbours[WallTableRow(face)], counts);
         // Nothing lies above the top layer to shade its upper corners.
@@ -234,7 +233,7 @@ bool CQJqEditorViewport::GetFaceCameraFacing(const IntVector3D& voxel, int face,
         return false;
     // The shadow map sees the room from the light, whatever the eye sees.
     if (m_nRenderPassBits & PASS_BIT_DEPTH_SHADOW)
-        return face != kCeilingFace;
+        return face != ORIENTATION_CEILING;
 
     const QVector3D toFace = FaceCentre(voxel, face) - m_MainCamera.m_Eye;
     const float along = Vec3Dot(toFace, Normal(face));

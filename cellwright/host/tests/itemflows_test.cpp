@@ -36,24 +36,15 @@ Hit Handle(int renderName, int position = 0) { return Hit{{unsigned(renderName),
 
 const IntVector3D kUp(0, 0, 1);
 
-class ItemFlows : public InputEventTest
+class ItemFlows : public ChamberInputTest
 {
 protected:
     void SetUp() override
     {
-        InputEventTest::SetUp();
-        keeltest::UseManualClock(100.0);
-        editorworld::ResetChamber(IntVector3D(8, 8, 8));
-        EnableInput();
+        ChamberInputTest::SetUp();
         // Every pick answers what a test scripts, nothing until it does.
         editorworld::SetPickedHits({});
         Actions().FlushBatches();
-    }
-
-    void TearDown() override
-    {
-        keeltest::UseRealClock();
-        InputEventTest::TearDown();
     }
 
     void Press(int x, int y, const std::vector<Hit>& hits, int hostButton = HOST_MOUSE_LEFT)
