@@ -364,9 +364,9 @@ void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
         window->UpdateWindowTitle();
         info.description = header.description;
         info.fileID = header.fileID;
-        info.createdTime = header.createdTime;
-        info.modifiedTime = header.modifiedTime;
-        info.coop = header.coop ? 1 : 0;
+        info.createdTime = int64_t(header.createdTime);
+        info.modifiedTime = int64_t(header.modifiedTime);
+        info.coop = header.coop;
     }
     chamber.SetCompileTime(header.compileTime);
     chamber.SetPreviewDirty(header.previewDirty);
@@ -386,8 +386,8 @@ bool CVoxelTestChamber::WriteFile(const CUtlText& path)
     const PuzzleInfo noRecord;
     const PuzzleInfo& info = window ? window->GetPuzzleInfo() : noRecord;
     root->WriteUint64("FileID", info.fileID);
-    root->WriteUint64("Timestamp_Created", info.createdTime);
-    root->WriteUint64("Timestamp_Modified", info.modifiedTime);
+    root->WriteUint64("Timestamp_Created", uint64_t(info.createdTime));
+    root->WriteUint64("Timestamp_Modified", uint64_t(info.modifiedTime));
     root->WriteFloat("CompileTime", m_flCompileTime);
     root->WriteInt("Coop", info.coop ? 1 : 0);
     root->WriteString("Title", info.title);

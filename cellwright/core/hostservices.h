@@ -20,15 +20,20 @@ extern double g_flEditorTime;
 extern double g_flEditorFrameDelta;
 
 // What the window knows of the open chamber besides its voxels and items:
-// the texts shown to players and the chamber's identity on the online service.
+// the texts shown to players, where the chamber is kept, and its identity on
+// the online service.
 struct PuzzleInfo
 {
-    CUtlText title;
+    CUtlText title;             // empty for an untitled chamber
     CUtlText description;
-    uint64_t createdTime = 0;   // seconds since 1970
-    uint64_t modifiedTime = 0;  // seconds since 1970; stamped on every save
+    CUtlText savePath;          // where the next normal save writes
+    CUtlText compiledMapPath;   // the last compiled map, for the host
+    CUtlText screenshotPath;    // the pending screenshot or thumbnail
+    CUtlText folder;            // the chamber's sub-folder below the puzzles folder
+    int64_t createdTime = 0;    // seconds since 1970
+    int64_t modifiedTime = 0;   // seconds since 1970; stamped on every save
     uint64_t fileID = 0;        // 0 until the chamber is published
-    uint8_t coop = 0;           // non-zero: a two-player chamber
+    bool coop = false;          // a two-player chamber
 };
 
 // Editor cursor kinds shown over the host's cursor.

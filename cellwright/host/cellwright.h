@@ -10,6 +10,7 @@
 
 class CImmDrawState;
 class CPuzzleModel;
+class CQJqEditorMainWindow;
 class IHostMaterial;
 class IHostPanel;
 
@@ -44,6 +45,16 @@ public:
     // flashlight pass and its normal material otherwise.
     IHostMaterial* GetTextureMaterial(int textureIndex) const CW_LINK_SEAM;
 
+    // A screenshot at the next glow pass, handed to the callback; named after
+    // the chamber (its thumbnail) when asked, keeping the selection colours
+    // when asked.
+    void RequestScreenshot(void (*done)(const char* path), bool nameAfterChamber, bool keepHighlights);
+    // A screenshot is due that leaves the selection colours out.
+    bool IsCleanScreenshotPending() const { return m_bScreenshotPending && !m_bScreenshotKeepHighlights; }
+
+    // The owned main window, null before Init.
+    CQJqEditorMainWindow* GetMainWindow() const { return m_pMainWindow; }
+
     // Plays a named sound through the host's GUI surface.
     void PlaySoundByName(const char* name) CW_LINK_SEAM;
     // Reads the editor sound script and has the host precache each entry.
@@ -54,12 +65,16 @@ public:
 
     bool m_bShowing = false;        // the host wants the editor shown
     bool m_bInputEnabled = false;   // written only by SetInputEnabled
+    CQJqEditorMainWindow* m_pMainWindow = nullptr;
     CImmDrawState* m_pDrawState = nullptr;
     IHostPanel* m_pHostPanel = nullptr;
     CQEventQueue m_EventQueue;
     CUtlDynArray<CPuzzleModel*> m_Models;
     int m_nCursorX = 0;             // last cursor position, as the host reported it
     int m_nCursorY = 0;
+    bool m_bScreenshotPending = false;          // written at the next glow pass
+    bool m_bScreenshotKeepHighlights = false;
+    void (*m_pfnScreenshotDone)(const char* path) = nullptr;
 
 private:
     // Brings the stored cursor up to the host's first (unless this is a
@@ -68,4 +83,5 @@ private:
     void QueueKeyEvent(int type, int hostCode);
 };
 
-extern CCellwright* g_pCellwright CW_LINK_SEAM;
+// The plug-in's one entry object, which the host reaches through this pointer.
+extern CCellwright* g_pCellwright;

@@ -1,33 +1,147 @@
-// The editor's document window. Its per-frame tick keeps the editor clock
-// (g_flEditorTime), and it holds the open chamber's PuzzleInfo.
+// The editor's document window. There is no visible window: it owns the view,
+// holds the open chamber's PuzzleInfo, knows the tools and game folders and
+// carries out new, open and save with their console messages. Its per-frame
+// tick keeps the editor clock (g_flEditorTime) and drives the chamber, the
+// items, the undo history and the view.
 #pragma once
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/linkseam.h"
+#include "foundation/utldynarray.h"
+#include "foundation/utltext.h"
 
+class CQJqEditorViewport;
+class CToolProcess;
 class QEvent;
+
+// The tools folder (the working directory at start, with a trailing "/") and
+// the game folder below it.
+extern CUtlText g_ToolsDir;
+extern CUtlText g_GameDir;
+// Whether menus and the palette open with their short animation.
+extern bool g_bUIAnimations;
 
 class CQJqEditorMainWindow
 {
 public:
+    // Resets the record, builds the key bindings, loads the settings, reads
+    // the item definitions, creates the view and starts the clock.
+    CQJqEditorMainWindow();
+    virtual ~CQJqEditorMainWindow();
+    CQJqEditorMainWindow(const CQJqEditorMainWindow&) = delete;
+    CQJqEditorMainWindow& operator=(const CQJqEditorMainWindow&) = delete;
+
     // The close request of the entry object: settles unsaved changes and
     // saves the settings.
-    void closeEvent(QEvent* event) CW_LINK_SEAM;
+    virtual void closeEvent(QEvent* event);
+
+    // ---- The document ----
+
+    PuzzleInfo& GetPuzzleInfo() { return m_PuzzleInfo; }
+    // Empty texts, no file id, created now, never modified, single-player.
+    void ResetPuzzleInfo();
     // Flags the document as changed and refreshes the window title.
-    void MarkModified() CW_LINK_SEAM;
-    PuzzleInfo& GetPuzzleInfo() CW_LINK_SEAM;
-    // Composes the title bar from the puzzle title and the modified mark.
-    void UpdateWindowTitle() CW_LINK_SEAM;
+    void MarkModified();
+    void ClearModified();
+    bool IsWindowModified() const { return m_bModified; }
+    // Composes the title bar from the puzzle title and the modified mark;
+    // the editor shows no title bar, so nothing is drawn.
+    void UpdateWindowTitle() {}
+    // Warns that unsaved changes are discarded, which they always are: the
+    // editor asks no questions. Always true.
+    bool MaybeSaveChanges();
+    // A fresh chamber with an empty record and undo history; unless
+    // keepPreviewClean, the preview counts as out of date.
+    bool NewChamber(bool keepPreviewClean);
+    void NewChamberCommand() { NewChamber(false); }
+    // Reads a chamber file. The autosave, opened as such, counts as unsaved
+    // work whose next normal save goes to a file named after its creation.
+    void OpenFile(const CUtlText& path, bool isAutosave = false);
+    // There is no file chooser: this only settles unsaved changes.
+    void OpenFileDialog() { MaybeSaveChanges(); }
+    // Writes the chamber to the save path, or the autosave to the puzzles
+    // folder without touching the save path; false, with a warning, when
+    // nothing could be written.
+    bool SaveFile(bool autosave);
+    bool Save() { return SaveFile(false); }
+    bool SaveBeforePublish() { return SaveFile(false); }
+    bool Autosave() { return SaveFile(true); }
+    void WarnSaveFailed() const;
+    // The chamber's puzzles folder, made when missing; empty when it cannot be.
+    CUtlText GetPuzzlesFolder() const;
+    // The relative path of the chamber's autosave file.
+    CUtlText GetRelativeAutosavePath() const;
+    CUtlText GetTitle() const { return m_PuzzleInfo.title; }
+
+    // ---- The tick, settings and autosave files ----
+
+    // Steps the editor clock by the time since the last tick, at most 0.1 s,
+    // and lets the items, the chamber, the undo history and the view run.
+    void UpdateMainTimer();
+    void StartTimer() { ResetFrameTimes(); }
+    void ResetFrameTimes();
+    // The defaults: nothing is stored, so every start uses them.
+    void LoadSettings();
+    void SaveSettings() {}
+    void SetAutosaveInterval(int seconds);
+    int GetAutosaveInterval() const { return m_nAutosaveInterval; }
+    // Opens the previous run's autosave when there is one.
+    void RestoreAutosave();
+    // Removes the autosave chamber and its thumbnail.
+    void DeleteAutosave();
+
+    CQJqEditorViewport* GetViewport() const { return m_pViewport; }
+    const CUtlText& GetMapSourcePath() const { return m_MapSourcePath; }
+
+private:
+    // The puzzles folder text, not made.
+    CUtlText PuzzlesFolderText() const;
+
+    int m_nWidth = 640;
+    int m_nHeight = 480;
+    bool m_bModified = false;
+    PuzzleInfo m_PuzzleInfo;
+    int m_nCompileMode = 0;
+    CQJqEditorViewport* m_pViewport = nullptr;
+    CUtlText m_MapSourcePath;
+    double* m_pCompileStartTime = nullptr;
+    bool m_bCompileFailed = false;
+    int m_nFailedExitCode = 0;
+    CUtlText m_FailedToolName;
+    int m_nCompileStep = 0;
+    CUtlText m_MapBasePath;
+    int m_nAutosaveInterval = 60;
+    bool m_bRestoreAutosave = true;
+    bool m_bAutosavePresent = true;
+    bool m_Options[5] = {true, false, false, false, false};
+    CUtlText m_SettingsText;
+    bool m_bCanceled = false;
+    int m_nCompileTimeMs = 0;
+    CToolProcess* m_ToolProcesses[4] = {};
+    double m_flCurrentFrameTime = 0.0;
+    double m_flPreviousFrameTime = 0.0;
 };
 
 // The one main window, or null before the plug-in has created it.
-CQJqEditorMainWindow* GetEditorMainWindow() CW_LINK_SEAM;
+CQJqEditorMainWindow* GetEditorMainWindow();
 
-// The "cellwright_play_sounds" switch: whether editor sounds are heard.
-bool CellwrightPlaySoundsEnabled(CQJqEditorMainWindow* window) CW_LINK_SEAM;
+// The process-wide cursor stack of long operations: a push shows its shape
+// until the matching pop; the normal cursor (0) stays at the bottom.
+void PushBusyCursor(int shape);
+void PopBusyCursor();
 
-// The override-cursor stack shared by the window and long file operations:
-// each push shows its kind until the matching pop.
-void PushOverrideCursor(int kind) CW_LINK_SEAM;
-// Drops the top entry and shows the one below; the bottom entry stays.
-void PopBusyCursor() CW_LINK_SEAM;
+// Host console switches; a variable the host lacks reads as off.
+bool CellwrightPlaySoundsEnabled();      // "cellwright_play_sounds"
+bool CellwrightShowBudgetNumbers();      // "cellwright_show_budget_numbers"
+bool CellwrightBudgetBarEnabled();       // "cellwright_enable_budget_bar"
+
+// Frees an owned array and its memory (unless external); the caller's
+// pointer is left as it was.
+template <class T>
+void DestroyOwnedDynArray(CUtlDynArray<T>** array)
+{
+    if (!array || !*array)
+        return;
+    (*array)->Purge();
+    delete *array;
+}

@@ -48,4 +48,6 @@ public:
     virtual bool RenameFile(const char* oldName, const char* newName, const char* pathId = nullptr) = 0;
     // Deletes a file; false when there was none or it could not be deleted.
     virtual bool RemoveFile(const char* fileName, const char* pathId = nullptr) = 0;
+    // Makes the folder and every missing folder above it.
+    virtual void CreateDirHierarchy(const char* path, const char* pathId = nullptr) = 0;
 };

@@ -155,7 +155,10 @@ FileHandle_t FileSystem::OpenEx(const char* fileName, const char* options, unsig
 
 bool FileSystem::FileExists(const char* fileName, const char* pathId)
 {
-    return !Resolve(fileName, pathId, false).empty();
+    // An absolute name resolves to itself whether or not it is there.
+    const std::string path = Resolve(fileName, pathId, false);
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0;
 }
 
 long FileSystem::GetFileTime(const char* fileName, const char* pathId)
@@ -196,6 +199,17 @@ bool FileSystem::RemoveFile(const char* fileName, const char* pathId)
 {
     std::string path = Resolve(fileName, pathId, false);
     return !path.empty() && remove(path.c_str()) == 0;
+}
+
+void FileSystem::CreateDirHierarchy(const char* path, const char* pathId)
+{
+    const std::string full = Resolve(path, pathId, true);
+    // Each folder on the way down, the last one included.
+    for (size_t end = 1; end <= full.size(); ++end)
+    {
+        if (end == full.size() || full[end] == '/')
+            mkdir(full.substr(0, end).c_str(), 0755);
+    }
 }
 
 const std::vector<FileSystem::WriteFailure>& FileSystem::EveryWriteFailure()

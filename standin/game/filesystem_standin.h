@@ -38,6 +38,7 @@ public:
     bool Flush(FileHandle_t file) override;
     bool RenameFile(const char* oldName, const char* newName, const char* pathId) override;
     bool RemoveFile(const char* fileName, const char* pathId) override;
+    void CreateDirHierarchy(const char* path, const char* pathId) override;
 
     // Test hooks.
     int OpenFileCount() const { return m_OpenFiles; }

@@ -121,7 +121,8 @@ struct ChamberState
     float compileTime = 0;
     bool modified = false, previewDirty = false, publishPending = false;
     std::string title, description;
-    uint64_t fileID = 0, created = 0, modifiedTime = 0;
+    uint64_t fileID = 0;
+    int64_t created = 0, modifiedTime = 0;
     int coop = 0;
     std::vector<const CEditorItemBase*> items;
 

@@ -184,10 +184,12 @@ public:
         m_bPlaySounds = true;
         m_nModifiedCount = 0;
         // The texts release their memory, so tests see balanced allocations.
-        m_PuzzleInfo.title.Purge();
-        m_PuzzleInfo.description.Purge();
-        m_PuzzleInfo.createdTime = m_PuzzleInfo.modifiedTime = m_PuzzleInfo.fileID = 0;
-        m_PuzzleInfo.coop = 0;
+        for (CUtlText* text : {&m_PuzzleInfo.title, &m_PuzzleInfo.description, &m_PuzzleInfo.savePath,
+                               &m_PuzzleInfo.compiledMapPath, &m_PuzzleInfo.screenshotPath, &m_PuzzleInfo.folder})
+            text->Purge();
+        m_PuzzleInfo.createdTime = m_PuzzleInfo.modifiedTime = 0;
+        m_PuzzleInfo.fileID = 0;
+        m_PuzzleInfo.coop = false;
         m_nTitleUpdates = 0;
         m_CursorStack.clear();
         m_nAutosaveDeletions = 0;

@@ -1,0 +1,246 @@
+#include "cellwright/host/editormainwindow.h"
+
+#include <time.h>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/editorutils.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/cellwright.h"
+#include "cellwright/host/cqfile.h"
+#include "cellwright/host/keybindings.h"
+#include "cellwright/host/mainwindowmessages.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/ui/editoruimanager.h"
+#include "cellwright/ui/editoruipalette.h"
+#include "cellwright/viewport/editorviewport.h"
+#include "host/hostinterfaces.h"
+
+CUtlText g_ToolsDir;
+CUtlText g_GameDir;
+
+namespace {
+
+constexpr const char* kPuzzlesFolderName = "puzzles\\";
+constexpr const char* kAutosaveFileName = "autosave.jqc";
+constexpr const char* kChamberFileExtension = ".jqc";
+constexpr const char* kProductTitle = "Quindle2 Trialsmith";
+
+int64_t Now() { return int64_t(time(nullptr)); }
+
+void ClearUndoHistory()
+{
+    if (g_pActionManager)
+        g_pActionManager->Clear();
+}
+
+}  // namespace
+
+CQJqEditorMainWindow::CQJqEditorMainWindow()
+{
+    ResetPuzzleInfo();
+    BuildKeyBindingTable();
+    LoadSettings();
+    g_EditorItemFactory.Init();
+    m_pViewport = new CQJqEditorViewport();
+    LoadSettings();
+    m_PuzzleInfo.title = "";
+    m_bModified = false;
+    m_MapSourcePath = g_ToolsDir;
+    m_MapSourcePath.AppendCString("sdk_content/maps/preview.kmx");
+    m_pCompileStartTime = new double(-1.0);
+    m_nCompileStep = 0;
+    StartTimer();
+}
+
+CQJqEditorMainWindow::~CQJqEditorMainWindow()
+{
+    delete m_pViewport;
+    delete m_pCompileStartTime;
+}
+
+void CQJqEditorMainWindow::closeEvent(QEvent*)
+{
+    if (MaybeSaveChanges())
+        SaveSettings();
+}
+
+void CQJqEditorMainWindow::ResetPuzzleInfo()
+{
+    for (CUtlText* text : {&m_PuzzleInfo.title, &m_PuzzleInfo.description, &m_PuzzleInfo.savePath,
+                           &m_PuzzleInfo.compiledMapPath, &m_PuzzleInfo.screenshotPath, &m_PuzzleInfo.folder})
+        *text = "";
+    m_PuzzleInfo.fileID = 0;
+    m_PuzzleInfo.createdTime = Now();
+    m_PuzzleInfo.modifiedTime = 0;
+    m_PuzzleInfo.coop = false;
+}
+
+void CQJqEditorMainWindow::MarkModified()
+{
+    m_bModified = true;
+    UpdateWindowTitle();
+}
+
+void CQJqEditorMainWindow::ClearModified()
+{
+    m_bModified = false;
+    UpdateWindowTitle();
+}
+
+bool CQJqEditorMainWindow::MaybeSaveChanges()
+{
+    if (!g_VoxelTestChamber.IsModified())
+        return true;
+    CUtlText text("\n ");
+    if (m_PuzzleInfo.title.CharCount() == 0)
+    {
+        text.AppendCString("Untitled puzzle ");
+    }
+    else
+    {
+        text.AppendCString("Puzzle  \"");
+        text.AppendText(m_PuzzleInfo.title);
+        text.AppendCString("\"  ");
+    }
+    text.AppendCString("has unsaved changes.\t\n");
+    WarnEditor("Save Changes", text);
+    LogEditor({"Discarding existing puzzle", m_PuzzleInfo.title});
+    return true;
+}
+
+bool CQJqEditorMainWindow::NewChamber(bool keepPreviewClean)
+{
+    LogEditor({"New chamber!"});
+    if (!MaybeSaveChanges())
+        return false;
+    m_pViewport->ResetChamber();
+    m_bModified = false;
+    UpdateWindowTitle();
+    if (!keepPreviewClean)
+        g_VoxelTestChamber.SetPreviewDirty(true);
+    ResetPuzzleInfo();
+    m_PuzzleInfo.title = "";
+    UpdateWindowTitle();
+    m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
+    if (g_pEditorUIManager && g_pEditorUIManager->GetPalette())
+        g_pEditorUIManager->GetPalette()->Expand();
+    ClearUndoHistory();
+    return true;
+}
+
+CUtlText CQJqEditorMainWindow::GetRelativeAutosavePath() const
+{
+    CUtlText path(kPuzzlesFolderName);
+    path.AppendText(m_PuzzleInfo.folder);
+    path.AppendCString(kAutosaveFileName);
+    return path;
+}
+
+void CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
+{
+    // The host opens the autosave by its relative path; the restore at
+    // start-up says so, as it names the file by its full path.
+    isAutosave = isAutosave || path.IsEqual(GetRelativeAutosavePath());
+    if (!g_VoxelTestChamber.ReadFile(path))
+    {
+        WarnEditor("Open Fail", "File could not be read");
+        return;
+    }
+    if (isAutosave)
+    {
+        if (m_PuzzleInfo.createdTime == 0)
+        {
+            m_PuzzleInfo.savePath = "";
+        }
+        else
+        {
+            m_PuzzleInfo.savePath.AssignFormatted("%s%s%lld%s", kPuzzlesFolderName, m_PuzzleInfo.folder.Text(),
+                                                  static_cast<long long>(m_PuzzleInfo.createdTime),
+                                                  kChamberFileExtension);
+        }
+    }
+    m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
+    LogEditor({"Loaded puzzle", path});
+    m_pViewport->ResetView();
+    g_VoxelTestChamber.SetModified(isAutosave);
+    m_bModified = isAutosave;
+    UpdateWindowTitle();
+    ClearUndoHistory();
+}
+
+CUtlText CQJqEditorMainWindow::PuzzlesFolderText() const
+{
+    CUtlText folder = g_GameDir;
+    folder.AppendCString(kPuzzlesFolderName);
+    folder.AppendText(m_PuzzleInfo.folder);
+    return folder;
+}
+
+CUtlText CQJqEditorMainWindow::GetPuzzlesFolder() const
+{
+    const CUtlText folder = PuzzlesFolderText();
+    if (CQFile::Exists(folder))
+        return folder;
+    g_pHostFiles->CreateDirHierarchy(folder, nullptr);
+    return CQFile::Exists(folder) ? folder : CUtlText("");
+}
+
+void CQJqEditorMainWindow::WarnSaveFailed() const { WarnEditor(kProductTitle, "\nUnable to save file.\t\n"); }
+
+bool CQJqEditorMainWindow::SaveFile(bool autosave)
+{
+    if (autosave && m_pViewport->IsSelectedItemBeingPlaced())
+        return false;
+    const CUtlText folder = GetPuzzlesFolder();
+    if (folder.CharCount() == 0)
+    {
+        CUtlText needs(" Can't save. Needs: ");
+        needs.AppendText(folder);
+        LogEditor({needs});
+        CUtlText text("\nQuindle2 Forgekit could not be found.\n\n1. Verify that Jq Forgekit are installed in "
+                      "Nimbrel->View->Tools\n\n2. Check install folder setting under Editor->Tools->Options\n\n(");
+        text.AppendText(g_ToolsDir);
+        text.AppendCString(")\n");
+        WarnEditor(kProductTitle, text);
+        return false;
+    }
+    if (!autosave && m_PuzzleInfo.savePath.CharCount() == 0)
+    {
+        LogEditor({"Cannot save if the save file name is empty", m_PuzzleInfo.savePath});
+        WarnSaveFailed();
+        return false;
+    }
+    if (!autosave && m_PuzzleInfo.title.CharCount() == 0)
+    {
+        WarnSaveFailed();
+        return false;
+    }
+
+    const CUtlText savePath = m_PuzzleInfo.savePath;
+    if (autosave)
+    {
+        m_PuzzleInfo.savePath = folder;
+        m_PuzzleInfo.savePath.AppendCString(kAutosaveFileName);
+    }
+    m_PuzzleInfo.modifiedTime = Now();
+    const bool saved = g_VoxelTestChamber.WriteFile(m_PuzzleInfo.savePath);
+    if (saved)
+    {
+        LogEditor({"Saved puzzle:", m_PuzzleInfo.savePath});
+        if (!autosave)
+        {
+            m_bModified = false;
+            UpdateWindowTitle();
+            g_VoxelTestChamber.SetModified(false);
+        }
+        if (g_pCellwright)
+            g_pCellwright->RequestScreenshot(nullptr, true, autosave);
+    }
+    // An autosave never moves the chamber's own file.
+    m_PuzzleInfo.savePath = savePath;
+    if (!saved)
+        WarnSaveFailed();
+    return saved;
+}
+
+CQJqEditorMainWindow* GetEditorMainWindow() { return g_pCellwright ? g_pCellwright->GetMainWindow() : nullptr; }
