@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
 #include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
 
 // An action whose undo re-anchors the item, as a chamber edit being undone
 // does, so a test can see what a re-anchor does while undo replays.
@@ -51,4 +54,35 @@ std::vector<State> ExpectScriptUndoesAndRedoes(const std::vector<std::function<v
         EXPECT_TRUE(take() == states[i]) << "redo to step " << i;
     }
     return states;
+}
+
+// Moves the item onto the voxel, facing forward with the given up, as one
+// recorded and closed undo step.
+inline void Place(CEditorItemBase* item, const IntVector3D& voxel, const IntVector3D& forward, const IntVector3D& up)
+{
+    IntVector3D angles;
+    IntAxesToAngles(forward, up, angles);
+    CMoveObject* move = new CMoveObject(item, true);
+    move->SetEndState(voxel, QVector3D(), angles);
+    CEditorActionManager& history = *CEditorActionManager::GetInstance();
+    history.RecordAction(move);
+    history.FlushBatches();
+}
+
+// An item of the definition from the palette, its addition recorded, dropped
+// at the voxel and placed; null (with a failure) when the class is not Item.
+template <typename Item>
+Item* AddPlacedFromPalette(const char* definition, const IntVector3D& voxel, const IntVector3D& forward,
+                           const IntVector3D& up)
+{
+    CEditorItemBase* created =
+        g_EditorItemFactory.CreateItemFromPalette(g_EditorItemFactory.FindItemDefinitionIndex(definition), 0, voxel);
+    auto* item = dynamic_cast<Item*>(created);
+    EXPECT_NE(item, nullptr) << definition;
+    CEditorActionManager& history = *CEditorActionManager::GetInstance();
+    history.RecordAction(new CAddObject(true, item));
+    Place(item, voxel, forward, up);
+    item->SetPlaced(true);
+    history.FlushBatches();
+    return item;
 }

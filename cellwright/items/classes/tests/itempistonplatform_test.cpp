@@ -37,16 +37,6 @@ const IntVector3D kUp(0, 0, 1);
 const IntVector3D kEast(1, 0, 0);
 const IntVector3D kNorth(0, 1, 0);
 
-void Place(CEditorItemBase* item, const IntVector3D& voxel, const IntVector3D& forward, const IntVector3D& up)
-{
-    IntVector3D angles;
-    IntAxesToAngles(forward, up, angles);
-    CMoveObject* move = new CMoveObject(item, true);
-    move->SetEndState(voxel, QVector3D(), angles);
-    Manager().RecordAction(move);
-    Manager().FlushBatches();
-}
-
 // The viewport's drag of a handle onto a voxel.
 void DragTo(CEditorItemBase* item, const IntVector3D& voxel, const IntVector3D& normal)
 {
@@ -100,15 +90,7 @@ protected:
     CItemPistonPlatform* AddLift(const IntVector3D& voxel, const IntVector3D& forward = kNorth,
                                  const IntVector3D& up = kUp)
     {
-        CEditorItemBase* item =
-            Factory().CreateItemFromPalette(Factory().FindItemDefinitionIndex("ITEM_PISTON_PLATFORM"), 0, voxel);
-        auto* lift = dynamic_cast<CItemPistonPlatform*>(item);
-        EXPECT_NE(lift, nullptr);
-        Manager().RecordAction(new CAddObject(true, lift));
-        Place(lift, voxel, forward, up);
-        lift->SetPlaced(true);
-        Manager().FlushBatches();
-        return lift;
+        return AddPlacedFromPalette<CItemPistonPlatform>("ITEM_PISTON_PLATFORM", voxel, forward, up);
     }
 
     void DragHandle(CItemPistonPlatformExtent* handle, int level)

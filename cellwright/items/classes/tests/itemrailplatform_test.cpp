@@ -39,18 +39,6 @@ const IntVector3D kNorth(0, 1, 0);
 
 using Distances = std::array<int, CItemRailPlatform::kExtentCount>;
 
-// Sets an item's voxel and angles as an undoable move, as a drop or a
-// chamber file would, with no placement rule applied.
-void Place(CEditorItemBase* item, const IntVector3D& voxel, const IntVector3D& forward, const IntVector3D& up)
-{
-    IntVector3D angles;
-    IntAxesToAngles(forward, up, angles);
-    CMoveObject* move = new CMoveObject(item, true);
-    move->SetEndState(voxel, QVector3D(), angles);
-    Manager().RecordAction(move);
-    Manager().FlushBatches();
-}
-
 // The viewport's drag of a handle onto a voxel.
 void DragTo(CEditorItemBase* item, const IntVector3D& voxel)
 {
@@ -86,15 +74,7 @@ protected:
     CItemRailPlatform* AddPlatform(const IntVector3D& voxel, const IntVector3D& forward = kNorth,
                                    const IntVector3D& up = kUp)
     {
-        CEditorItemBase* item =
-            Factory().CreateItemFromPalette(Factory().FindItemDefinitionIndex("ITEM_RAIL_PLATFORM"), 0, voxel);
-        auto* platform = dynamic_cast<CItemRailPlatform*>(item);
-        EXPECT_NE(platform, nullptr);
-        Manager().RecordAction(new CAddObject(true, platform));
-        Place(platform, voxel, forward, up);
-        platform->SetPlaced(true);
-        Manager().FlushBatches();
-        return platform;
+        return AddPlacedFromPalette<CItemRailPlatform>("ITEM_RAIL_PLATFORM", voxel, forward, up);
     }
 
     // The handle of the platform whose forward points that way.
