@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/inputtestutil.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itemcatapult.h"
+#include "cellwright/items/classes/tests/catapulttestutil.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/strtools.h"
 #include "standin/keel/testcontrol.h"
@@ -28,11 +30,10 @@ using Hit = editorworld::PickHit;
 // Host key codes.
 constexpr int kHostControl = 83;
 constexpr int kHostDelete = 73;
-constexpr int kFloorFace = 2;
 
 Hit Floor(const IntVector3D& voxel)
 {
-    return Hit{{RENDER_NAME_SURFACE, unsigned(kFloorFace), unsigned(voxel.x), unsigned(voxel.y),
+    return Hit{{RENDER_NAME_SURFACE, unsigned(ORIENTATION_FLOOR), unsigned(voxel.x), unsigned(voxel.y),
                 unsigned(voxel.z), 0, 0xFFFFFFFFu}};
 }
 Hit Model(const CEditorItemBase* item) { return Hit{{RENDER_NAME_MODEL, unsigned(item->GetID())}}; }
@@ -41,38 +42,13 @@ Hit ArcHandle() { return Hit{{unsigned(RENDER_NAME_HANDLE_DIR), 0}}; }
 CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
 
-// One item as a snapshot holds it: type, placement, properties, links and,
-// for a catapult, its arc height.
-std::string DescribeItem(CEditorItemBase* item)
-{
-    std::string text = std::string(item->GetTypeName().Text()) + " at " +
-                       IntVector3DToText(item->GetVoxelPosition()).Text() + " " +
-                       IntVector3DToText(item->GetAngles()).Text();
-    for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
-        if (const CUtlText* value = item->GetPropertyMap().Find(property))
-            text += " p" + std::to_string(property) + "=" + value->Text();
-    for (int i = 0; i < item->GetOutputConnections().Count(); ++i)
-    {
-        const CEditorItemConnection* link = item->GetOutputConnections()[i];
-        text += " link" + std::to_string(link->GetType()) + " to " +
-                IntVector3DToText(link->GetReceiver()->GetVoxelPosition()).Text();
-    }
-    if (const auto* catapult = dynamic_cast<const CItemCatapult*>(item))
-    {
-        CUtlText height;
-        height.AssignFormatted(" arc %g", catapult->GetArcHeight());
-        text += height.Text();
-    }
-    return text;
-}
-
 // The live items; undone deletions bring items back at the end of the list.
 std::vector<std::string> Snapshot()
 {
     std::vector<std::string> items;
     for (int i = 0; i < Factory().GetItemCount(); ++i)
         if (!Factory().GetItem(i)->IsDeleted())
-            items.push_back(DescribeItem(Factory().GetItem(i)));
+            items.push_back(catapulttest::DescribeItem(Factory().GetItem(i)));
     std::sort(items.begin(), items.end());
     return items;
 }

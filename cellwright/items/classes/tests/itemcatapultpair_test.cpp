@@ -324,45 +324,11 @@ TEST_F(CatapultPair, ACatapultWithoutItsTargetIsNotWhole)
 
 // ---- Undo, redo and the chamber file ---------------------------------------------------------
 
-// What a snapshot holds of one item: its type, placement, properties, links
-// and, for a catapult, its arc height.
-std::string DescribeItem(CEditorItemBase* item)
-{
-    std::string text = std::string(item->GetTypeName().Text()) + " at " +
-                       IntVector3DToText(item->GetVoxelPosition()).Text() + " " +
-                       IntVector3DToText(item->GetAngles()).Text();
-    for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
-    {
-        const CUtlText* value = item->GetPropertyMap().Find(property);
-        if (!value)
-            continue;
-        // A chamber file may give the speed back with more digits.
-        CUtlText speed;
-        if (property == ITEM_PROPERTY_CATAPULT_SPEED)
-            speed.AssignFormatted("%g", V_ParseFloat(value->Text()));
-        text += " p" + std::to_string(property) + "=" +
-                (property == ITEM_PROPERTY_CATAPULT_SPEED ? speed.Text() : value->Text());
-    }
-    for (int i = 0; i < item->GetOutputConnections().Count(); ++i)
-    {
-        const CEditorItemConnection* link = item->GetOutputConnections()[i];
-        text += " link" + std::to_string(link->GetType()) + " to " +
-                IntVector3DToText(link->GetReceiver()->GetVoxelPosition()).Text();
-    }
-    if (const auto* catapult = dynamic_cast<const CItemCatapult*>(item))
-    {
-        CUtlText height;
-        height.AssignFormatted(" arc %g", catapult->GetArcHeight());
-        text += height.Text();
-    }
-    return text;
-}
-
 std::vector<std::string> Snapshot()
 {
     std::vector<std::string> items;
     for (int i = 0; i < Factory().GetItemCount(); ++i)
-        items.push_back(DescribeItem(Factory().GetItem(i)));
+        items.push_back(catapulttest::DescribeItem(Factory().GetItem(i)));
     // Undone deletions bring items back at the end of the list.
     std::sort(items.begin(), items.end());
     return items;
