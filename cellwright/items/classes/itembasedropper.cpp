@@ -43,3 +43,11 @@ void CItemBaseDropper::BuildConnectionPoints()
     m_ConnectionPointGroups.RemoveAll();
     m_bConnectionPointsDirty = false;
 }
+
+void CItemBaseDropper::RecordRemovalWithPartner()
+{
+    // Cleared first, the flag makes the removal a real one.
+    m_bEnabled = false;
+    DisconnectAllOfType(CONNECTION_STANDARD);
+    CEditorActionManager::GetInstance()->RecordAction(new CAddObject(false, this));
+}

@@ -19,6 +19,10 @@ public:
     // Sets the flag alone; the property that normally drives it is left as
     // it is (the partner item uses this around its own deletion).
     void SetEnabled(bool enabled) { m_bEnabled = enabled; }
+    // The partner item that owns the dropper is being deleted: the dropper
+    // goes too, for real rather than switched off, with its standard
+    // connections, as recorded steps.
+    void RecordRemovalWithPartner();
 
 protected:
     bool m_bEnabled = true;

@@ -15,6 +15,8 @@
 #include "cellwright/items/classes/itemgoo.h"
 #include "cellwright/items/classes/itemlaseremitter.h"
 #include "cellwright/items/classes/itemlightstrip.h"
+#include "cellwright/items/classes/itempaintdropper.h"
+#include "cellwright/items/classes/itempaintsplat.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
 #include "cellwright/items/classes/itemrailplatform.h"
@@ -37,6 +39,8 @@ void AddItemClassRows(CEditorItemFactory& factory)
     factory.RegisterItemClass("itemgoo", &CEditorItemFactory::CreateItemOfClass<CItemGoo>);
     factory.RegisterItemClass("itemlaseremitter", &CEditorItemFactory::CreateItemOfClass<CItemLaserEmitter>);
     factory.RegisterItemClass("itemlightstrip", &CEditorItemFactory::CreateItemOfClass<CItemLightStrip>);
+    factory.RegisterItemClass("itempaintdropper", &CEditorItemFactory::CreateItemOfClass<CItemPaintDropper>);
+    factory.RegisterItemClass("itempaintsplat", &CEditorItemFactory::CreateItemOfClass<CItemPaintSplat>);
     factory.RegisterItemClass("itempistonplatform", &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatform>);
     factory.RegisterItemClass("itempistonplatformextent",
                               &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatformExtent>);

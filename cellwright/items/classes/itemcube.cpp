@@ -178,10 +178,7 @@ void CItemCube::OnDeleted()
     CEditorItemBase::OnDeleted();
     if (!m_pDropper)
         return;
-    // Cleared first, the flag makes the dropper's removal a real one.
-    m_pDropper->SetEnabled(false);
-    m_pDropper->DisconnectAllOfType(CONNECTION_STANDARD);
-    Record(new CAddObject(false, m_pDropper));
+    m_pDropper->RecordRemovalWithPartner();
 }
 
 void CItemCube::OnRestored()

@@ -18,6 +18,8 @@
 #include "cellwright/items/classes/itemgoo.h"
 #include "cellwright/items/classes/itemlaseremitter.h"
 #include "cellwright/items/classes/itemlightstrip.h"
+#include "cellwright/items/classes/itempaintdropper.h"
+#include "cellwright/items/classes/itempaintsplat.h"
 #include "cellwright/items/classes/itemturret.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
@@ -44,7 +46,7 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     InstallItemClasses();
     CEditorItemFactory factory;
     factory.RegisterItemClasses();
-    EXPECT_EQ(factory.GetItemClassCount(), 19);
+    EXPECT_EQ(factory.GetItemClassCount(), 21);
     EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
     EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
@@ -60,6 +62,8 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     EXPECT_TRUE(CreatesClass<CItemCubeDropper>(factory, "ItemCubeDropper"));
     EXPECT_TRUE(CreatesClass<CItemCatapult>(factory, "ItemCatapult"));
     EXPECT_TRUE(CreatesClass<CItemCatapultTarget>(factory, "ItemCatapultTarget"));
+    EXPECT_TRUE(CreatesClass<CItemPaintDropper>(factory, "ItemPaintDropper"));
+    EXPECT_TRUE(CreatesClass<CItemPaintSplat>(factory, "ItemPaintSplat"));
     EXPECT_TRUE(CreatesClass<CItemPistonPlatform>(factory, "ItemPistonPlatform"));
     EXPECT_TRUE(CreatesClass<CItemPistonPlatformExtent>(factory, "ItemPistonPlatformExtent"));
     EXPECT_TRUE(CreatesClass<CItemRailPlatform>(factory, "ItemRailPlatform"));

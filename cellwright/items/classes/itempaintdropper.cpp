@@ -1,0 +1,444 @@
+#include "cellwright/items/classes/itempaintdropper.h"
+
+#include <cmath>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/itemvoxel.h"
+#include "cellwright/core/linedraw.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxtext.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemlines.h"
+#include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/classes/itempaintsplat.h"
+#include "foundation/keyvalues.h"
+#include "foundation/strtools.h"
+
+namespace {
+
+// The gel's flight: blobs fall at 600 map units per second squared and
+// leave the dropper this far in front of its face.
+constexpr float kBlobGravity = 600.0f;
+constexpr float kLaunchLift = 48.0f;
+constexpr float kUnitsPerVoxel = float(kVoxelUnits);
+// The flight time the drawing uses while the launch cannot be computed.
+constexpr float kBlockedFlightTime = 1.0f;
+// A wall dropper must stand more than this many voxels out from its splat.
+constexpr float kMinimumLaunchDistance = 1.0f;
+
+// The guide from the dropper to its splat: a dashed line below a ceiling
+// dropper, the blobs' arc from a wall one.
+constexpr int kTrajectorySegments = 21;
+constexpr int kGuideLineWidth = 2;
+constexpr int kGuideDashPixels = 10;
+constexpr uint8_t kGuideAlpha = 64;
+constexpr uint8_t kGuideSelectedAlpha = 128;
+
+void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
+
+bool IsReplayingHistory() { return CEditorActionManager::GetInstance()->IsBusy(); }
+
+bool IsOne(const CUtlText& value) { return value.EqualsCString("1"); }
+
+bool IsItemDrag() { return g_InteractionState == INTERACTION_ITEM_DRAG; }
+
+int ViewPassBits()
+{
+    const IEditorViewServices* view = GetEditorViewServices();
+    return view ? view->GetRenderPassBits() : 0;
+}
+
+// A ceiling splat's gel lies on the floor below it for a wall dropper.
+bool LiesOnCeiling(const IntVector3D& up) { return up.z == -1; }
+
+}  // namespace
+
+int ExportedPaintType(int64_t paintType) { return paintType > 0 ? int(paintType) + 1 : int(paintType); }
+
+void PreparePaintExportType(CEditorItemBase* item)
+{
+    const int64_t paintType = V_ParseInt64(item->GetPropertyValue(ITEM_PROPERTY_PAINT_TYPE).Text());
+    const CFmtStrN<16> exported("%d", ExportedPaintType(paintType));
+    item->SetPropertyValue(ITEM_PROPERTY_PAINT_EXPORT_TYPE, CUtlText(exported.Get()), true);
+}
+
+// ---- Pairing --------------------------------------------------------------------------------
+
+void CItemPaintDropper::CreateLinkedItems()
+{
+    IntVector3D landing;
+    g_VoxelTestChamber.TraceItemToObstruction(this, &landing, COLLIDE_GLASS, false);
+    IntVector3D angles;
+    IntAxesToAngles(m_ForwardVector, -m_UpVector, angles);
+    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(CUtlText(kPaintSplatItemType), landing, angles);
+    CItemPaintSplat* splat = dynamic_cast<CItemPaintSplat*>(item);
+    if (!splat)
+    {
+        if (item)
+            g_EditorItemFactory.DeleteItem(item, true);
+        LogItemMessage({"Paint dropper cannot create its splat", kPaintSplatItemType, "; it stays incomplete"});
+        return;
+    }
+    CEditorItemConnection* link =
+        g_EditorItemFactory.CreateConnection(splat, this, CONNECTION_PAINT_DROPPER, false, true);
+    Record(new CAddObject(true, splat));
+    Record(new CPlaceConnection(link, true));
+}
+
+void CItemPaintDropper::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
+{
+    CEditorItemBase::AddInputConnection(connection, fromFile);
+    if (connection->GetType() == CONNECTION_PAINT_DROPPER)
+    {
+        CItemPaintSplat* splat = dynamic_cast<CItemPaintSplat*>(connection->GetSender());
+        if (!splat)
+        {
+            const CUtlText type = connection->GetSender()->GetTypeName();
+            LogItemMessage({"Paint dropper ignores its connection from", type.Text(), ": that is not a paint splat"});
+            return;
+        }
+        m_pSplat = splat;
+        CopySplatPlacement();
+        return;
+    }
+    // The first button takes over switching the gel on.
+    if (connection->GetType() == CONNECTION_STANDARD && !fromFile && CountInputsOfType(CONNECTION_STANDARD) == 1)
+        g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_START_ENABLED, CUtlText("0"));
+}
+
+void CItemPaintDropper::RemoveInputConnection(CEditorItemConnection* connection)
+{
+    CEditorItemBase::RemoveInputConnection(connection);
+    // A splat destroyed for good takes its link along: never point at it.
+    if (connection->GetType() == CONNECTION_PAINT_DROPPER && connection->GetSender() == m_pSplat)
+        m_pSplat = nullptr;
+    // Without buttons the gel flows from the start.
+    if (connection->GetType() == CONNECTION_STANDARD && CountInputsOfType(CONNECTION_STANDARD) == 0)
+        g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_START_ENABLED, CUtlText("1"));
+}
+
+CEditorItemBase* CItemPaintDropper::GetLinkedItem() { return m_pSplat; }
+
+bool CItemPaintDropper::IsFullyFormed() { return m_pSplat != nullptr; }
+
+void CItemPaintDropper::SetStoredSplatPlacement(const IntVector3D& voxel, const IntVector3D& up)
+{
+    m_SplatVoxel = voxel;
+    m_SplatUp = up;
+}
+
+void CItemPaintDropper::CopySplatPlacement()
+{
+    if (m_pSplat)
+        SetStoredSplatPlacement(m_pSplat->GetVoxelPosition(), m_pSplat->GetUpVector());
+}
+
+void CItemPaintDropper::OnPlaced()
+{
+    CItemBaseDropper::OnPlaced();
+    CopySplatPlacement();
+}
+
+void CItemPaintDropper::UpdateAnchorOffset()
+{
+    CItemBaseDropper::UpdateAnchorOffset();
+    CopySplatPlacement();
+}
+
+void CItemPaintDropper::OnDragStart()
+{
+    CItemBaseDropper::OnDragStart();
+    CopySplatPlacement();
+}
+
+void CItemPaintDropper::OnMoved(const IntVector3D&, const QVector3D&, const IntVector3D&, const IntVector3D&,
+                                const QVector3D&, const IntVector3D&)
+{
+    if (m_bEnabled)
+        m_bLaunchDirty = true;
+}
+
+void CItemPaintDropper::CopyStateFrom(CEditorItemBase* source)
+{
+    CItemBaseDropper::CopyStateFrom(source);
+    CopySplatPlacement();
+    if (const CItemPaintDropper* original = dynamic_cast<const CItemPaintDropper*>(source))
+    {
+        m_bEnabled = original->m_bEnabled;
+        m_bLaunchDirty = original->m_bLaunchDirty;
+        m_flLaunchSpeed = original->m_flLaunchSpeed;
+        m_flFlightTime = original->m_flFlightTime;
+    }
+}
+
+void CItemPaintDropper::CopyFrom(CEditorItemBase* source)
+{
+    CItemBaseDropper::CopyFrom(source);
+    const CItemPaintDropper* original = dynamic_cast<const CItemPaintDropper*>(source);
+    if (m_pSplat && original && original->m_pSplat)
+        m_pSplat->CopyStateFrom(original->m_pSplat);
+}
+
+// ---- Placement ------------------------------------------------------------------------------
+
+void CItemPaintDropper::PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal)
+{
+    OrientToSurface(voxel, normal);
+    if (m_pSplat)
+    {
+        m_pSplat->SetStoredDropperPlacement(m_VoxelPosition, m_UpVector);
+        MovePartnerSplat();
+        m_pSplat->UpdateErrorState();
+    }
+    m_bLaunchDirty = true;
+}
+
+void CItemPaintDropper::ComputeSplatTarget(IntVector3D& voxel, IntVector3D& normal, bool wallMounted) const
+{
+    if (!m_pSplat)
+        return;
+    if (!IsItemDrag())
+    {
+        voxel = m_pSplat->GetVoxelPosition();
+        normal = m_pSplat->GetUpVector();
+        return;
+    }
+    if (wallMounted)
+    {
+        if (LiesOnCeiling(m_SplatUp))
+        {
+            g_VoxelTestChamber.TraceToObstruction(nullptr, m_SplatVoxel, m_SplatUp, &voxel, 0, false);
+            normal = -m_SplatUp;
+        }
+        else
+        {
+            voxel = m_SplatVoxel;
+            normal = m_SplatUp;
+        }
+        return;
+    }
+    g_VoxelTestChamber.TraceItemToObstruction(const_cast<CItemPaintDropper*>(this), &voxel, 0, false);
+    normal = -m_UpVector;
+}
+
+void CItemPaintDropper::MovePartnerSplat()
+{
+    if (!m_pSplat)
+        return;
+    CMoveObject* move = new CMoveObject(m_pSplat, false);
+    IntVector3D voxel = m_pSplat->GetVoxelPosition();
+    IntVector3D normal = m_pSplat->GetUpVector();
+    ComputeSplatTarget(voxel, normal, IsWallMounted());
+    m_pSplat->OrientToSurface(voxel, normal);
+    move->CaptureEnd();
+    Record(move);
+}
+
+bool CItemPaintDropper::IsOnLaunchLine(const IntVector3D& voxel, const IntVector3D& normal) const
+{
+    if (normal.z != 0 || !m_pSplat)
+        return false;
+    const QVector3D launch = VoxelFaceCenter(voxel, normal);
+    IntVector3D splatVoxel = m_pSplat->GetVoxelPosition();
+    IntVector3D splatNormal = m_pSplat->GetUpVector();
+    ComputeSplatTarget(splatVoxel, splatNormal, true);
+    const QVector3D d = VoxelFaceCenter(splatVoxel, splatNormal) - launch;
+    if (d.z >= 0.0f)
+        return false;
+    if (float(normal.x) * d.x + float(normal.y) * d.y <= kMinimumLaunchDistance)
+        return false;
+    if (float(normal.y) * d.x - float(normal.x) * d.y != 0.0f)
+        return false;
+    // An embedded part of another item in the wall would be shot through.
+    if (const CUtlDynArray<SmallGridEntry_t>* cell = g_VoxelTestChamber.GetSmallGridCell(voxel - normal))
+        for (int i = 0; i < cell->Count(); ++i)
+        {
+            const SmallGridEntry_t& entry = (*cell)[i];
+            if (entry.item != this && entry.itemVoxel && entry.itemVoxel->embedded)
+                return false;
+        }
+    return true;
+}
+
+bool CItemPaintDropper::IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal)
+{
+    return IsOnLaunchLine(voxel, normal);
+}
+
+// ---- The launch -----------------------------------------------------------------------------
+
+QVector3D CItemPaintDropper::LaunchPoint() const
+{
+    return VoxelFaceCenter(m_VoxelPosition, m_UpVector) * kUnitsPerVoxel + ToQVector3D(m_UpVector) * kLaunchLift;
+}
+
+QVector3D CItemPaintDropper::SplatLandingPoint() const
+{
+    IntVector3D voxel = m_pSplat->GetVoxelPosition();
+    IntVector3D normal = m_pSplat->GetUpVector();
+    ComputeSplatTarget(voxel, normal, IsWallMounted());
+    return VoxelFaceCenter(voxel, normal) * kUnitsPerVoxel;
+}
+
+void CItemPaintDropper::ComputeLaunchParameters()
+{
+    if (!m_pSplat || !HasNoBlockingErrors() || !m_pSplat->HasNoBlockingErrors())
+    {
+        m_flFlightTime = kBlockedFlightTime;
+        return;
+    }
+    const QVector3D start = LaunchPoint();
+    const QVector3D landing = SplatLandingPoint();
+    const float fall = start.z - landing.z;
+    // No fall, no flight: the speed would come out infinite or no number.
+    if (!(fall > 0.0f))
+        return;
+    const float flightTime = std::sqrt(2.0f * fall / kBlobGravity);
+    const float dx = landing.x - start.x;
+    const float dy = landing.y - start.y;
+    const float speed = std::sqrt(dx * dx + dy * dy) / flightTime;
+    if (!std::isfinite(speed) || !std::isfinite(flightTime))
+        return;
+    m_flFlightTime = flightTime;
+    m_flLaunchSpeed = speed;
+}
+
+float CItemPaintDropper::GetLaunchSpeed()
+{
+    if (m_bLaunchDirty)
+    {
+        ComputeLaunchParameters();
+        m_bLaunchDirty = false;
+    }
+    return m_flLaunchSpeed;
+}
+
+float CItemPaintDropper::ComputeBombCatapultSpeed() const
+{
+    if (!m_pSplat)
+        return 0.0f;
+    const QVector3D start = LaunchPoint();
+    const QVector3D landing = VoxelFaceCenter(m_pSplat->GetVoxelPosition(), m_pSplat->GetUpVector()) * kUnitsPerVoxel;
+    const QVector3D d = landing - start;
+    // Only a target below can be reached by this throw.
+    if (!(d.z < 0.0f))
+        return 0.0f;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const float speed = length / std::sqrt(-2.0f * d.z / (0.5f * kBlobGravity));
+    return std::isfinite(speed) ? speed : 0.0f;
+}
+
+// ---- Errors ---------------------------------------------------------------------------------
+
+void CItemPaintDropper::UpdateErrorState()
+{
+    if (!m_bEnabled)
+    {
+        for (int bit = 0; bit < kItemErrorBitCount; ++bit)
+            SetErrorFlag(bit, false);
+        return;
+    }
+    CItemBaseDropper::UpdateErrorState();
+    bool misaligned = false;
+    if (m_UpVector.z != 0)
+        misaligned = m_pSplat && m_pSplat->GetUpVector().z == 0;
+    else
+        misaligned = !IsOnLaunchLine(m_VoxelPosition, m_UpVector);
+    SetErrorFlag(ITEM_ERROR_NOT_ALIGNED, misaligned);
+    // A dropper cannot stand on a floor.
+    SetErrorFlag(ITEM_ERROR_INVALID_POSITION, m_UpVector.z == 1 || HasErrorFlag(ITEM_ERROR_INVALID_POSITION));
+}
+
+// ---- Properties -----------------------------------------------------------------------------
+
+void CItemPaintDropper::PassPropertyToSplat(int property, const CUtlText& value, bool notify)
+{
+    if (!m_pSplat || m_pSplat->GetPropertyValue(property).IsEqual(value))
+        return;
+    m_pSplat->SetPropertyValue(property, value, notify);
+}
+
+void CItemPaintDropper::OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue)
+{
+    switch (property)
+    {
+    case ITEM_PROPERTY_PAINT_TYPE:
+        if (!oldValue.IsEqual(newValue) && m_pSplat)
+            m_pSplat->SetPropertyValue(property, newValue, true);
+        break;
+    case ITEM_PROPERTY_DROPPER_ENABLED:
+        m_bEnabled = IsOne(newValue);
+        // During undo and redo the removals recorded the first time replay
+        // with the rest: removing again would undo what the history restored.
+        if (!IsReplayingHistory())
+            DisconnectAllOfType(CONNECTION_STANDARD);
+        InvalidateOccupiedVoxels();
+        PassPropertyToSplat(property, newValue, true);
+        break;
+    case ITEM_PROPERTY_ALLOW_STREAK_PAINT:
+    case ITEM_PROPERTY_PAINT_FLOW_TYPE:
+    case ITEM_PROPERTY_START_ENABLED:
+        PassPropertyToSplat(property, newValue, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void CItemPaintDropper::LoadExtraKeys(KeyValues* node)
+{
+    CItemBaseDropper::LoadExtraKeys(node);
+    m_bEnabled = IsOne(GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED));
+    InvalidateOccupiedVoxels();
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void CItemPaintDropper::DrawModel()
+{
+    if (!m_bEnabled)
+        return;
+    IEditorViewServices* viewport = FindEditorViewport();
+    if (!viewport)
+        return;
+    int modelInfo[3];
+    GetSubTypeModelInfo(int(V_ParseInt64(GetPropertyValue(ITEM_PROPERTY_PAINT_TYPE).Text())), modelInfo);
+    viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], GetRenderColor(), GetPosition(), m_Angles,
+                           RENDER_NAME_MODEL, m_nID, m_CurrentAnimation.sequence, m_flCycle);
+}
+
+void CItemPaintDropper::DrawStatusIcons()
+{
+    if (m_bEnabled)
+        CItemBaseDropper::DrawStatusIcons();
+}
+
+void CItemPaintDropper::DrawSecondPass()
+{
+    if (!m_bEnabled || !m_pSplat || !(ViewPassBits() & PASS_BIT_NORMAL))
+        return;
+    if (!HasNoBlockingErrors())
+    {
+        DrawLineBetweenItems(this, m_pSplat, g_ItemColorError);
+        return;
+    }
+    const bool selected =
+        m_nSelectionState == kItemSelected || m_pSplat->GetSelectionState() == kItemSelected;
+    const ColorRGBA colour = {255, 255, 255, selected ? kGuideSelectedAlpha : kGuideAlpha};
+    const QVector3D start = VoxelFaceCenter(m_VoxelPosition, m_UpVector);
+    if (!IsWallMounted())
+    {
+        const QVector3D end = VoxelFaceCenter(m_pSplat->GetVoxelPosition(), m_pSplat->GetUpVector());
+        DrawDashedLine(start, end, colour, colour, kGuideLineWidth, kGuideDashPixels);
+        return;
+    }
+    // The speed first: it brings the flight time up to date.
+    const float speed = GetLaunchSpeed();
+    const QVector3D velocity = ToQVector3D(m_UpVector) * (speed / kUnitsPerVoxel);
+    DrawTrajectoryArc(kTrajectorySegments, start, velocity, m_flFlightTime, colour);
+}
