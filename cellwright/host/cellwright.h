@@ -52,6 +52,10 @@ public:
     // A screenshot is due that leaves the selection colours out.
     bool IsCleanScreenshotPending() const { return m_bScreenshotPending && !m_bScreenshotKeepHighlights; }
 
+    // The frame's poll of the main window's tool slots: a run that has ended
+    // moves on to its next step; true while a tool still runs.
+    bool PollToolProcesses();
+
     // The owned main window, null before Init.
     CQJqEditorMainWindow* GetMainWindow() const { return m_pMainWindow; }
 

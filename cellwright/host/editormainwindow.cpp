@@ -54,6 +54,9 @@ CQJqEditorMainWindow::CQJqEditorMainWindow()
 
 CQJqEditorMainWindow::~CQJqEditorMainWindow()
 {
+    // No tool outlives the editor that watches it.
+    for (int slot = 0; slot < TOOL_SLOT_COUNT; ++slot)
+        DropToolProcess(ToolSlot(slot));
     delete m_pViewport;
     delete m_pCompileStartTime;
 }

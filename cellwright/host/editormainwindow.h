@@ -7,11 +7,11 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/linkseam.h"
+#include "cellwright/host/toolprocess.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
 class CQJqEditorViewport;
-class CToolProcess;
 class QEvent;
 
 // The tools folder (the working directory at start, with a trailing "/") and
@@ -90,12 +90,43 @@ public:
     // Removes the autosave chamber and its thumbnail.
     void DeleteAutosave();
 
+    // ---- Tool runs ----
+
+    // Puts a new run in the slot, which should be empty (a run still there is
+    // ended and dropped unreported), and starts program in workingDirectory
+    // (none when empty). The label names the next step for readers only: the
+    // step belongs to the slot.
+    void StartToolProcess(ToolSlot slot, const CUtlText& program, const CUtlDynArray<CUtlText>& arguments,
+                          const CUtlText& workingDirectory, const char* nextStepLabel);
+    // Reports the slot's run on the console (a success only while "developer"
+    // is 1 or more), records a failure for the compile result, ends the tool
+    // when it still runs and empties the slot. Nothing for an empty slot.
+    void FinishToolProcess(ToolSlot slot, const char* toolName, int exitCode);
+    // A map compiler still occupies its slot; the publishing tool does not count.
+    bool IsCompileRunning() const;
+    CToolProcess* GetToolProcess(ToolSlot slot) const { return m_ToolProcesses[slot]; }
+    // Calls the step that follows the slot's run, which finishes the run.
+    void RunNextToolStep(ToolSlot slot, int exitCode);
+
+    // The steps a finished tool leads to, each given its exit code.
+    void CompileMapVis(int exitCode) CW_LINK_SEAM;
+    void CompileMapLight(int exitCode) CW_LINK_SEAM;
+    void CopyToGameMaps(int exitCode) CW_LINK_SEAM;
+    void PublishToNimbrelFinished(int exitCode) CW_LINK_SEAM;
+
+    bool HasCompileFailed() const { return m_bCompileFailed; }
+    int GetFailedExitCode() const { return m_nFailedExitCode; }
+    const CUtlText& GetFailedToolName() const { return m_FailedToolName; }
+    int GetCompileStep() const { return m_nCompileStep; }
+
     CQJqEditorViewport* GetViewport() const { return m_pViewport; }
     const CUtlText& GetMapSourcePath() const { return m_MapSourcePath; }
 
 private:
     // The puzzles folder text, not made.
     CUtlText PuzzlesFolderText() const;
+    // Ends the slot's tool when it still runs and frees its record, unreported.
+    void DropToolProcess(ToolSlot slot);
 
     int m_nWidth = 640;
     int m_nHeight = 480;
@@ -117,7 +148,7 @@ private:
     CUtlText m_SettingsText;
     bool m_bCanceled = false;
     int m_nCompileTimeMs = 0;
-    CToolProcess* m_ToolProcesses[4] = {};
+    CToolProcess* m_ToolProcesses[TOOL_SLOT_COUNT] = {};
     double m_flCurrentFrameTime = 0.0;
     double m_flPreviousFrameTime = 0.0;
 };

@@ -49,6 +49,7 @@ void Clear()
     ClearHandledEvents();
     editorworld_detail::ResetMainWindow();
     editorworld_detail::ResetUIManager();
+    editorworld_detail::ResetToolSteps();
 }
 
 }  // namespace editorworld
