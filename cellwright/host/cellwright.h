@@ -1,36 +1,110 @@
 // The plug-in's entry object: the one static CCellwright the game reaches
-// through g_pCellwright. It owns the drawing state, the lists of loaded
-// models and textures, whose indices are the model and texture ids, and the
-// queue of input events.
+// through g_pCellwright. It owns the main window, the drawing state, the
+// lists of loaded models and textures, whose indices are the model and
+// texture ids, and the queue of input events.
 #pragma once
 
 #include "cellwright/core/linkseam.h"
 #include "cellwright/core/qeventqueue.h"
 #include "foundation/utldynarray.h"
+#include "host/icellwright.h"
 
 class CImmDrawState;
 class CPuzzleModel;
+class CPuzzleTexture;
 class CQJqEditorMainWindow;
 class IHostMaterial;
-class IHostPanel;
 
-class CCellwright
+class CCellwright : public ICellwright
 {
 public:
-    // ---- Host input. Each call only makes an event and queues it; the
-    // drain hands the events to the viewport. ----
+    CCellwright();
+    CCellwright(const CCellwright&) = delete;
+    CCellwright& operator=(const CCellwright&) = delete;
 
+    // ---- The host's interface, in its table order ----
+
+    // Stores the 14 host pointers in their globals; nothing is checked.
+    void SetHostInterfaces(IHostFileSystem* files, IHostEngineClient* engine, IHostMaterialSystem* materials,
+                           IHostFrameGlobals* frameGlobals, IHostModelCache* modelCache, IHostModelInfo* modelInfo,
+                           IHostModelRender* modelRender, IHostStudioRender* studioRender, IHostSurface* surface,
+                           IHostInput* input, IHostLocalize* localize, IHostProcesses* processes,
+                           IHostConsoleVars* consoleVars, IHostGameEvents* gameEvents) override;
+    // The widgets' eight fonts from the scheme, then the screen size; nothing
+    // before Init has made the widgets.
+    void ApplySchemeSettings(IHostScheme* scheme) override;
+    void SetShowing(bool showing) override CW_LINK_SEAM;
+    bool UpdateDefault() override CW_LINK_SEAM;
+    bool Update(bool instant) override CW_LINK_SEAM;
+    void RenderCellwright(HostFlashlightState* flashlight, IHostTexture* depthTexture, IHostTexture* colorTexture,
+                          int flashlightParameter) override CW_LINK_SEAM;
+    void RenderCellwrightGlow() override CW_LINK_SEAM;
+    void RenderCellwrightUI(int x, int y) override CW_LINK_SEAM;
+    bool ShouldDrawWorld() override CW_LINK_SEAM;
+    void CaptureFreezeFrame(IHostTexture* texture) override CW_LINK_SEAM;
+    bool GetFlashlightState(HostFlashlightState* state) override CW_LINK_SEAM;
+
+    // Host input. Each call only makes an event and queues it; the drain
+    // hands the events to the viewport.
     // Host key codes 1 to 103. A press of the key bound to the game-view
     // switch sends the show command instead, even while input is off.
-    void KeyPress(int hostCode);
-    void KeyRelease(int hostCode);
+    void KeyPress(int hostCode) override;
+    void KeyRelease(int hostCode) override;
     // Host mouse button codes (107 left, 108 right, 109 middle).
-    void MousePress(int hostButton);
+    void MousePress(int hostButton) override;
     // A right release is followed by a context-menu event.
-    void MouseRelease(int hostButton);
-    void MouseDoubleClick(int hostButton);
-    void MouseWheel(int steps);
-    void MouseMove(int x, int y);
+    void MouseRelease(int hostButton) override;
+    void MouseDoubleClick(int hostButton) override;
+    void MouseWheel(int steps) override;
+    void MouseMove(int x, int y) override;
+
+    void NewPuzzle(bool keepPreviewClean) override CW_LINK_SEAM;
+    void OpenPuzzle(const char* path) override CW_LINK_SEAM;
+    void SaveFromGame(bool newName) override CW_LINK_SEAM;
+    void Compile() override CW_LINK_SEAM;
+    void CancelCompile() override CW_LINK_SEAM;
+    bool IsCompiling() override CW_LINK_SEAM;
+    void SetActive(bool active) override CW_LINK_SEAM;
+    bool IsActive() override CW_LINK_SEAM;
+    bool IsModified() override CW_LINK_SEAM;
+    bool IsPreviewDirty() override CW_LINK_SEAM;
+    bool HasInvalidItems() override CW_LINK_SEAM;
+    bool IsOverBudget() override CW_LINK_SEAM;
+    bool WasJustSaved() override CW_LINK_SEAM;
+    // A screenshot at the next glow pass, handed to the callback; named after
+    // the chamber (its thumbnail) when asked, keeping the selection colours
+    // when asked.
+    void RequestScreenshot(ScreenshotDoneFn done, bool nameAfterChamber, bool keepHighlights) override;
+    PuzzleInfo* GetPuzzleInfo() override CW_LINK_SEAM;
+    void SetPuzzleInfo(const PuzzleInfo* info) override CW_LINK_SEAM;
+    bool CancelViewportActivity() override CW_LINK_SEAM;
+    void PlayStartupSound() override CW_LINK_SEAM;
+    void PlayExitSound() override CW_LINK_SEAM;
+    float GetCompileResult(int* exitCode, CUtlText& output, int* step) override CW_LINK_SEAM;
+    void GetPuzzleTags(CUtlDynArray<const char*>& tags) override CW_LINK_SEAM;
+    bool HandleEscape(int code) override CW_LINK_SEAM;
+    bool CanClose() override CW_LINK_SEAM;
+    void Quit() override CW_LINK_SEAM;
+    void Init(IHostPanel* panel) override CW_LINK_SEAM;
+    void LoadAssets() override CW_LINK_SEAM;
+    // Marks the editor initialised and runs an instant first frame; the
+    // start-up sound follows when the host already wants the editor shown.
+    void FinishInit() override;
+    void Reset() override CW_LINK_SEAM;
+    // Hands the main window its close event and returns once it has run.
+    void Close() override;
+    void OpenFromPuzzlesFolder(const char* name) override CW_LINK_SEAM;
+    void SaveToPuzzlesFolder(const char* name) override CW_LINK_SEAM;
+    void ExportToPath(const char* name) override CW_LINK_SEAM;
+    void Publish() override CW_LINK_SEAM;
+    bool Autosave() override CW_LINK_SEAM;
+    void LoadFromKeyValues(KeyValues* tree, const char* path) override CW_LINK_SEAM;
+    bool IsMultiplayerSession() override CW_LINK_SEAM;
+
+    // Runs at unload: frees what is still queued and everything it owns.
+    virtual ~CCellwright();
+
+    // ---- For the editor's own parts ----
 
     // Input calls queue events only while enabled; switching queues an
     // enter or a leave event.
@@ -45,10 +119,6 @@ public:
     // flashlight pass and its normal material otherwise.
     IHostMaterial* GetTextureMaterial(int textureIndex) const CW_LINK_SEAM;
 
-    // A screenshot at the next glow pass, handed to the callback; named after
-    // the chamber (its thumbnail) when asked, keeping the selection colours
-    // when asked.
-    void RequestScreenshot(void (*done)(const char* path), bool nameAfterChamber, bool keepHighlights);
     // A screenshot is due that leaves the selection colours out.
     bool IsCleanScreenshotPending() const { return m_bScreenshotPending && !m_bScreenshotKeepHighlights; }
 
@@ -67,18 +137,34 @@ public:
     // data; 1.0 and false when the model or the sequence is missing.
     void GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping) CW_LINK_SEAM;
 
-    bool m_bShowing = false;        // the host wants the editor shown
-    bool m_bInputEnabled = false;   // written only by SetInputEnabled
+    bool m_bShowing = false;              // the host wants the editor shown
+    bool m_bActive = false;
+    float m_flTransition = 0.0f;          // 0 hidden .. 1 shown
+    float m_flEasedTransition = 0.0f;     // 1 + the smoothstep of the transition, once it runs
+    bool m_bInputEnabled = false;         // written only by SetInputEnabled
+    int m_nLastFrameCount = -1;           // host frame of the last full Update
+    bool m_bInitialised = false;          // from FinishInit until Reset
+    bool m_bQuitting = false;
+    int m_nSavedForceUser = 0;            // "in_forceuser" while the editor shows
     CQJqEditorMainWindow* m_pMainWindow = nullptr;
     CImmDrawState* m_pDrawState = nullptr;
     IHostPanel* m_pHostPanel = nullptr;
     CQEventQueue m_EventQueue;
     CUtlDynArray<CPuzzleModel*> m_Models;
-    int m_nCursorX = 0;             // last cursor position, as the host reported it
+    CUtlDynArray<CPuzzleTexture*> m_Textures;
+    bool m_bFreezeFramePending = false;
+    int m_nSavedQueueMode = kNoSavedQueueMode;  // "mat_queue_mode" while the editor shows
+    int m_nCursorX = 0;                   // last cursor position, as the host reported it
     int m_nCursorY = 0;
-    bool m_bScreenshotPending = false;          // written at the next glow pass
+    bool m_bScreenshotPending = false;    // written at the next glow pass
     bool m_bScreenshotKeepHighlights = false;
-    void (*m_pfnScreenshotDone)(const char* path) = nullptr;
+    ScreenshotDoneFn m_pfnScreenshotDone = nullptr;
+    bool m_bJustSaved = false;            // expires two seconds after the save
+    float m_flJustSavedTime = 0.0f;       // editor time of that save
+    bool m_bPreviewing = false;           // fully hidden while active
+
+    // m_nSavedQueueMode while no mode is saved.
+    static constexpr int kNoSavedQueueMode = 2147483647;
 
 private:
     // Brings the stored cursor up to the host's first (unless this is a
