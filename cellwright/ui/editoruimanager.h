@@ -198,6 +198,8 @@ public:
     CEditorUIMenu* GetContextMenu() const { return m_pContextMenu; }
     // File 0, Edit 1, Help 2; null for any other index.
     CEditorUIMenu* GetDropDownMenu(int index) const;
+    // Fills the drop-down menu of that index afresh and opens it.
+    void OpenDropDownMenu(int index) CW_LINK_SEAM;
     // One of the texture ids of the shared images (undo and redo arrows,
     // check boxes, check mark, extrude and carve icons); 0 for another index.
     int GetImage(int index) const;
@@ -211,6 +213,9 @@ public:
     void CloseContextMenu() CW_LINK_SEAM;
     // Makes the tractor-beam connection that waits for the user's choice.
     void CommitPendingConnection() CW_LINK_SEAM;
+    // The connection type (standard or polarity) the waiting tractor-beam
+    // connection is to be made with.
+    void SetPendingConnectionType(int type) CW_LINK_SEAM;
     // The localisation token of an item error bit 0..4; empty for any other.
     CUtlText GetErrorText(int bit) const;
 

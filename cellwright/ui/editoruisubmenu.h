@@ -62,6 +62,7 @@ public:
 
     // The item whose errors the submenu lists above itself.
     void SetErrorItem(CEditorItemBase* item);
+    CEditorItemBase* GetErrorItem() const { return m_pErrorItem; }
     void RefreshErrorLines();
 
     // Marks the entry at index with its radio mark and no other; an index

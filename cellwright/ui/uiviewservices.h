@@ -1,5 +1,5 @@
 // What the widgets ask of the 3D view they are drawn in: the 2D drawing of
-// the UI pass and the view's texture cache. The view lives above the
+// the UI pass, the view's texture cache and its commands. The view lives above the
 // widgets' library, so it hands its UI manager an implementation of this when
 // it constructs it; tests hand a recording one.
 #pragma once
@@ -37,4 +37,12 @@ public:
     // view's cursor update found (a camera strip, the top chrome, the main
     // menu bar or the palette).
     virtual int GetCameraZone() const = 0;
+
+    // ---- Commands, which buttons and menu entries run ----
+
+    // One editor command by number (EDITOR_COMMAND_ values).
+    virtual void ExecuteCommand(int command) = 0;
+    // Cancels what the pointer is doing, then asks the host to compile and
+    // publish the chamber.
+    virtual void CompileAndPublish() = 0;
 };

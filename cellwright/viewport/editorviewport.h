@@ -263,11 +263,11 @@ public:
     // Runs an editor command (EDITOR_COMMAND_ values); other numbers do
     // nothing. Unless an item is being placed, each command starts a new
     // undo step.
-    void ExecuteCommand(int command);
+    void ExecuteCommand(int command) override;
     // Leaves the editor: cancels, has the autosave files removed and asks
     // the host to quit with the code.
     void QuitEditor(int code);
-    void CompileAndPublish();
+    void CompileAndPublish() override;
     // The starting camera and no selection, as after opening a chamber.
     void ResetView();
     // The current frame as the chamber's preview image.

@@ -318,6 +318,10 @@ int ZoomIndicatorShows();
 const std::vector<std::pair<CEditorItemBase*, bool>>& ContextMenusOpened();
 int ContextMenuCloses();
 int PendingConnectionCommits();
+// The drop-down menus opened (0 File, 1 Edit, 2 Help) and the connection
+// types the pending tractor-beam connection was given, in order.
+const std::vector<int>& DropDownMenusOpened();
+const std::vector<int>& PendingConnectionTypes();
 // A fresh viewport (GetEditorViewport), registered as the view, whose main
 // camera orbits the origin: no current camera, pass bits 0, an empty texture
 // cache, idle.

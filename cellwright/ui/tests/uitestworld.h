@@ -1,7 +1,8 @@
-// What the widget tests share: a view that records the 2D drawing, a widget
-// that logs the notifications it receives, a callback that logs what it was
-// handed, mouse states by position and buttons, and a fixture that installs
-// a fresh UI manager on that view as the global one.
+// What the widget tests share: a view that records the 2D drawing and the
+// commands it was asked to run, a widget that logs the notifications it
+// receives, a callback that logs what it was handed, mouse states by position
+// and buttons, and a fixture that installs a fresh UI manager on that view as
+// the global one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -67,6 +68,9 @@ public:
 
     int GetCameraZone() const override { return m_nCameraZone; }
 
+    void ExecuteCommand(int command) override { m_Commands.push_back(command); }
+    void CompileAndPublish() override { ++m_nPublishRequests; }
+
     // The draws since the last clear of that kind, in order.
     std::vector<Draw> DrawsOfKind(const std::string& kind) const
     {
@@ -80,6 +84,9 @@ public:
     mutable std::vector<Draw> m_Draws;
     std::map<std::string, int> m_TextureIds;
     int m_nCameraZone = 0;
+    // The commands run, in order, and the publish requests.
+    std::vector<int> m_Commands;
+    int m_nPublishRequests = 0;
 };
 
 // The notifications and callbacks since the last Clear, in order.

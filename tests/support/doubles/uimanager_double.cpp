@@ -28,6 +28,8 @@ struct UIWidgetsRecord
     int zoomIndicatorShows = 0;
     int contextMenuCloses = 0;
     int pendingConnectionCommits = 0;
+    std::vector<int> dropDownMenusOpened;
+    std::vector<int> pendingConnectionTypes;
     std::vector<std::pair<CEditorItemBase*, bool>> contextMenus;
     std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>> tractorBeamMenus;
 };
@@ -72,6 +74,19 @@ void CEditorUIManager::CommitPendingConnection()
     m_bConnectionPending = false;
     m_pPendingSender = nullptr;
     m_pPendingReceiver = nullptr;
+}
+
+void CEditorUIManager::OpenDropDownMenu(int index)
+{
+    g_Widgets.dropDownMenusOpened.push_back(index);
+    if (CEditorUIMenu* menu = GetDropDownMenu(index))
+        menu->SetActive(true);
+}
+
+void CEditorUIManager::SetPendingConnectionType(int type)
+{
+    g_Widgets.pendingConnectionTypes.push_back(type);
+    m_nPendingConnectionType = type;
 }
 
 // The choice waits in the context menu until it closes.
@@ -147,6 +162,8 @@ int PaletteExpands() { return g_Widgets.paletteExpands; }
 int ZoomIndicatorShows() { return g_Widgets.zoomIndicatorShows; }
 int ContextMenuCloses() { return g_Widgets.contextMenuCloses; }
 int PendingConnectionCommits() { return g_Widgets.pendingConnectionCommits; }
+const std::vector<int>& DropDownMenusOpened() { return g_Widgets.dropDownMenusOpened; }
+const std::vector<int>& PendingConnectionTypes() { return g_Widgets.pendingConnectionTypes; }
 const std::vector<std::pair<CEditorItemBase*, bool>>& ContextMenusOpened() { return g_Widgets.contextMenus; }
 
 const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMenus()
