@@ -34,7 +34,7 @@ static_assert(sizeof(kSchemeFonts) / sizeof(kSchemeFonts[0]) == kUIFontCount, "o
 
 CCellwright* g_pCellwright = &s_Cellwright;
 
-CCellwright::CCellwright() : m_pDrawState(new CImmDrawState()) {}
+CCellwright::CCellwright() : m_pDrawState(new CImmDrawState()) { AddBuiltInAssets(); }
 
 CCellwright::~CCellwright()
 {
@@ -42,12 +42,11 @@ CCellwright::~CCellwright()
     IQEvent* event;
     while (m_EventQueue.Pop(&event))
         delete event;
+    DeleteModelsAndTextures();
     delete m_pMainWindow;
     m_pMainWindow = nullptr;
     delete m_pDrawState;
     m_pDrawState = nullptr;
-    m_Textures.Purge();
-    m_Models.Purge();
 }
 
 void CCellwright::SetHostInterfaces(IHostFileSystem* files, IHostEngineClient* engine, IHostMaterialSystem* materials,

@@ -7,6 +7,7 @@
 #include "cellwright/core/linkseam.h"
 #include "cellwright/core/qeventqueue.h"
 #include "foundation/utldynarray.h"
+#include "foundation/utltext.h"
 #include "host/icellwright.h"
 
 class CImmDrawState;
@@ -129,10 +130,44 @@ public:
     // The owned main window, null before Init.
     CQJqEditorMainWindow* GetMainWindow() const { return m_pMainWindow; }
 
-    // Plays a named sound through the host's GUI surface.
-    void PlaySoundByName(const char* name) CW_LINK_SEAM;
-    // Reads the editor sound script and has the host precache each entry.
-    void ReadSoundScript() CW_LINK_SEAM;
+    // ---- Models and textures. The index a name is registered under is
+    // its id everywhere; registering does not load. ----
+
+    // A studio model, or for a name holding "selection_" a 3DS selection
+    // mesh under "models/cellwright/"; a studio model lies among the
+    // editor's props or else among the handle models.
+    int AddModel(const CUtlText& name);
+    // A texture by image name (".png" dropped); its folder is chosen when
+    // it is loaded.
+    int AddTexture(const CUtlText& name);
+    // Null outside the model list.
+    CPuzzleModel* GetModel(int index) const;
+    // Model 0 "error.mdl" and texture 0 "panelkit/white", whose names keep
+    // no folder: what ids without a model or texture of their own fall back on.
+    void AddBuiltInAssets();
+    // Deletes every model and texture record and empties both lists.
+    void DeleteModelsAndTextures();
+
+    // ---- Sounds ----
+
+    // Has the host panel precache every sound the editor sound script
+    // names; a script that cannot be read is reported and precaches nothing.
+    void ReadSoundScript();
+    // The host panel plays the named sound; nothing before Init.
+    void PlaySoundByName(const char* name);
+
+    // ---- Host services for the rest of the editor ----
+
+    void ExecuteEngineCommand(const char* command);
+    void GetSurfaceTextSize(int font, const wchar_t* text, int* width, int* height) const;
+    // Null when the host has no translation.
+    const wchar_t* FindLocalizedText(const char* token) const;
+    // A host cursor made from a cursor file; its handle is passed to
+    // SetCursorShape as it is.
+    int LoadSurfaceCursor(const char* fileName);
+    // Editor cursor shapes 0 (normal), 1, 2 and 3 map onto the host's own
+    // cursor codes; any other value is a handle from LoadSurfaceCursor.
+    void SetCursorShape(int shape);
     // The sequence's cycles per second and looping flag from the model's
     // data; 1.0 and false when the model or the sequence is missing.
     void GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping) CW_LINK_SEAM;

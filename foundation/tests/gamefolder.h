@@ -73,6 +73,7 @@ public:
     }
 
     standin::FileSystem& Files() { return m_Game.Files(); }
+    standin::HeadlessGame& Game() { return m_Game; }
     const std::string& Root() const { return m_Root; }
 
 private:

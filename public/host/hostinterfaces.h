@@ -7,16 +7,16 @@
 #include "host/filesystem.h"
 #include "host/gameevents.h"
 #include "host/input.h"
+#include "host/localize.h"
 #include "host/materials.h"
 #include "host/modelcache.h"
 #include "host/processes.h"
+#include "host/surface.h"
 
 // Interfaces the plug-in stores but does not call yet.
 class IHostModelInfo;
 class IHostModelRender;
 class IHostStudioRender;
-class IHostSurface;
-class IHostLocalize;
 
 extern IHostFileSystem* g_pHostFiles;
 extern IHostEngineClient* g_pHostEngine;

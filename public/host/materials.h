@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+class KeyValues;
+
 class IHostMaterial
 {
 public:
@@ -10,6 +12,21 @@ public:
     virtual const char* GetName() const = 0;
     virtual void IncrementReferenceCount() = 0;
     virtual void DecrementReferenceCount() = 0;
+    // Readies a material the system found for drawing.
+    virtual void Prepare() = 0;
+    // Frees the material once nothing holds a reference to it any more.
+    virtual void DeleteIfUnreferenced() = 0;
+};
+
+// A texture of the material system, counted like materials.
+class IHostTexture
+{
+public:
+    virtual ~IHostTexture() = default;
+    virtual const char* GetName() const = 0;
+    virtual void IncrementReferenceCount() = 0;
+    virtual void DecrementReferenceCount() = 0;
+    virtual void DeleteIfUnreferenced() = 0;
 };
 
 enum HostPrimitiveType
@@ -123,6 +140,17 @@ class IHostMaterialSystem
 public:
     virtual ~IHostMaterialSystem() = default;
     virtual IHostRenderContext* GetRenderContext() = 0;
-    // A material by name; created as a plain material when it does not exist.
-    virtual IHostMaterial* FindMaterial(const char* name, const char* textureGroup) = 0;
+    // A material by name, or null when the system has none of that name;
+    // with complain a missing one is reported on the console, after the
+    // prefix when one is given.
+    virtual IHostMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true,
+                                        const char* complainPrefix = nullptr) = 0;
+    // A new material of that name made from a description tree: its root
+    // names the shader and its keys set the shader's parameters. The tree
+    // stays the caller's. Starts without references.
+    virtual IHostMaterial* CreateMaterial(const char* name, const char* textureGroup, KeyValues* description) = 0;
+    // A texture by name, or null when the system has none of that name;
+    // extra is the system's own lookup flag word.
+    virtual IHostTexture* FindTexture(const char* name, const char* textureGroup, bool complain = true,
+                                      int extra = 0) = 0;
 };

@@ -303,6 +303,8 @@ void HeadlessGame::Bind()
     g_pHostMaterials = &m_Materials;
     g_pHostFrameGlobals = &m_Frame;
     g_pHostInput = &m_Input;
+    g_pHostSurface = &m_Surface;
+    g_pHostLocalize = &m_Localize;
     g_pHostModelCache = &m_ModelCache;
     g_pHostProcesses = &m_Processes;
     g_pHostConsoleVars = &m_Vars;
@@ -317,6 +319,8 @@ void HeadlessGame::Unbind()
     g_pHostMaterials = nullptr;
     g_pHostFrameGlobals = nullptr;
     g_pHostInput = nullptr;
+    g_pHostSurface = nullptr;
+    g_pHostLocalize = nullptr;
     g_pHostModelCache = nullptr;
     g_pHostProcesses = nullptr;
     g_pHostConsoleVars = nullptr;

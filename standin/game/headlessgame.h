@@ -11,6 +11,7 @@
 #include "host/hostinterfaces.h"
 #include "host/hostpanel.h"
 #include "standin/game/filesystem_standin.h"
+#include "standin/game/gui_standin.h"
 #include "standin/game/modelcache_standin.h"
 #include "standin/game/process_standin.h"
 #include "standin/game/render_standin.h"
@@ -173,18 +174,21 @@ private:
 };
 
 // The GUI panel handed to the plug-in's Init; records the cursor codes set
-// and the sounds played.
+// and the sounds precached and played.
 class HostPanel final : public IHostPanel
 {
 public:
     void SetCursor(int cursorCode) override { m_Cursors.push_back(cursorCode); }
+    void PrecacheSound(const char* soundName) override { m_Precached.emplace_back(soundName ? soundName : ""); }
     void PlaySound(const char* soundName) override { m_Sounds.emplace_back(soundName ? soundName : ""); }
 
     const std::vector<int>& Cursors() const { return m_Cursors; }
+    const std::vector<std::string>& Precached() const { return m_Precached; }
     const std::vector<std::string>& Sounds() const { return m_Sounds; }
 
 private:
     std::vector<int> m_Cursors;
+    std::vector<std::string> m_Precached;
     std::vector<std::string> m_Sounds;
 };
 
@@ -296,8 +300,12 @@ public:
     Input& InputState() { return m_Input; }
     ModelCache& Models() { return m_ModelCache; }
     ConsoleVars& Vars() { return m_Vars; }
-    // Not one of the bound interfaces: the host hands it to Init.
+    Surface& GuiSurface() { return m_Surface; }
+    Localize& Localization() { return m_Localize; }
+    // Not bound interfaces: the host hands the panel to Init and the scheme
+    // to ApplySchemeSettings.
     HostPanel& Panel() { return m_Panel; }
+    Scheme& GuiScheme() { return m_Scheme; }
 
 private:
     HostMessages m_Messages;
@@ -310,7 +318,10 @@ private:
     Input m_Input;
     ModelCache m_ModelCache;
     ConsoleVars m_Vars;
+    Surface m_Surface{m_Engine};
+    Localize m_Localize;
     HostPanel m_Panel;
+    Scheme m_Scheme;
     bool m_Bound = false;
 };
 

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include "foundation/keyvalues.h"
+
 namespace standin {
 
 namespace {
@@ -773,18 +775,132 @@ void RenderContext::RecordDraw(HostPrimitiveType primitive, std::vector<Recorded
     m_Draws.push_back(std::move(draw));
 }
 
-// ---- MaterialSystem ------------------------------------------------------------
-IHostMaterial* MaterialSystem::FindMaterial(const char* name, const char*)
+// ---- Materials and textures ------------------------------------------------------
+
+void Material::DeleteIfUnreferenced()
+{
+    if (m_References <= 0)
+        m_Deleted = true;
+}
+
+void Material::SetDescription(std::string shader, std::map<std::string, std::string> parameters)
+{
+    m_Shader = std::move(shader);
+    m_Parameters = std::move(parameters);
+}
+
+namespace {
+
+std::string ValueText(KeyValues& key)
+{
+    switch (key.GetValueType())
+    {
+    case KeyValues::TYPE_INT: return std::to_string(key.ReadInt());
+    case KeyValues::TYPE_FLOAT:
+    {
+        char text[64];
+        snprintf(text, sizeof(text), "%g", double(key.ReadFloat()));
+        return text;
+    }
+    case KeyValues::TYPE_STRING: return key.ReadString();
+    default: return std::string();
+    }
+}
+
+}  // namespace
+
+bool MaterialSystem::IsMissing(const char* name) const
+{
+    for (const std::string& missing : m_Missing)
+    {
+        if (strcasecmp(missing.c_str(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+IHostMaterial* MaterialSystem::FindMaterial(const char* name, const char*, bool complain, const char* complainPrefix)
 {
     if (!name)
         name = "";
+    if (IsMissing(name))
+    {
+        if (complain)
+            m_Complaints.push_back(std::string(complainPrefix ? complainPrefix : "") + name);
+        return nullptr;
+    }
     for (const std::unique_ptr<Material>& material : m_Materials)
     {
-        if (strcasecmp(material->GetName(), name) == 0)
+        if (strcasecmp(material->GetName(), name) == 0 && !material->Deleted())
             return material.get();
     }
     m_Materials.push_back(std::make_unique<Material>(name));
+    m_Created.push_back(false);
     return m_Materials.back().get();
+}
+
+IHostMaterial* MaterialSystem::CreateMaterial(const char* name, const char*, KeyValues* description)
+{
+    std::map<std::string, std::string> parameters;
+    std::string shader;
+    if (description)
+    {
+        shader = description->KeyName();
+        for (KeyValues* key = description->FirstChild(); key; key = key->NextSibling())
+            parameters[key->KeyName()] = ValueText(*key);
+    }
+    m_Materials.push_back(std::make_unique<Material>(name ? name : ""));
+    m_Materials.back()->SetDescription(std::move(shader), std::move(parameters));
+    m_Created.push_back(true);
+    return m_Materials.back().get();
+}
+
+IHostTexture* MaterialSystem::FindTexture(const char* name, const char*, bool complain, int)
+{
+    if (!name)
+        name = "";
+    if (IsMissing(name))
+    {
+        if (complain)
+            m_Complaints.push_back(name);
+        return nullptr;
+    }
+    for (const std::unique_ptr<Texture>& texture : m_Textures)
+    {
+        if (strcasecmp(texture->GetName(), name) == 0 && !texture->Deleted())
+            return texture.get();
+    }
+    m_Textures.push_back(std::make_unique<Texture>(name));
+    return m_Textures.back().get();
+}
+
+std::vector<const Material*> MaterialSystem::Materials() const
+{
+    std::vector<const Material*> materials;
+    for (const std::unique_ptr<Material>& material : m_Materials)
+        materials.push_back(material.get());
+    return materials;
+}
+
+std::vector<const Material*> MaterialSystem::CreatedMaterials(const std::string& name) const
+{
+    std::vector<const Material*> materials;
+    for (size_t i = 0; i < m_Materials.size(); ++i)
+    {
+        if (m_Created[i] && strcasecmp(m_Materials[i]->GetName(), name.c_str()) == 0)
+            materials.push_back(m_Materials[i].get());
+    }
+    return materials;
+}
+
+const Texture* MaterialSystem::FoundTexture(const std::string& name) const
+{
+    for (const std::unique_ptr<Texture>& texture : m_Textures)
+    {
+        if (strcasecmp(texture->GetName(), name.c_str()) == 0)
+            return texture.get();
+    }
+    return nullptr;
 }
 
 }  // namespace standin

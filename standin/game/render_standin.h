@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,14 +25,49 @@ class Material final : public IHostMaterial
 {
 public:
     explicit Material(std::string name) : m_Name(std::move(name)) {}
+
     const char* GetName() const override { return m_Name.c_str(); }
     void IncrementReferenceCount() override { ++m_References; }
     void DecrementReferenceCount() override { --m_References; }
+    void Prepare() override { ++m_Preparations; }
+    void DeleteIfUnreferenced() override;
+
     int References() const { return m_References; }
+    int Preparations() const { return m_Preparations; }
+    // The material was deleted (it stays readable for the tests).
+    bool Deleted() const { return m_Deleted; }
+    // For a material made from a description: the root's name, and each
+    // key's value as text ("1", "0.5", "_rt_FullScreen"), keys as written.
+    const std::string& Shader() const { return m_Shader; }
+    const std::map<std::string, std::string>& Parameters() const { return m_Parameters; }
+    void SetDescription(std::string shader, std::map<std::string, std::string> parameters);
 
 private:
     std::string m_Name;
     int m_References = 0;
+    int m_Preparations = 0;
+    bool m_Deleted = false;
+    std::string m_Shader;
+    std::map<std::string, std::string> m_Parameters;
+};
+
+class Texture final : public IHostTexture
+{
+public:
+    explicit Texture(std::string name) : m_Name(std::move(name)) {}
+
+    const char* GetName() const override { return m_Name.c_str(); }
+    void IncrementReferenceCount() override { ++m_References; }
+    void DecrementReferenceCount() override { --m_References; }
+    void DeleteIfUnreferenced() override { m_Deleted = m_Deleted || m_References <= 0; }
+
+    int References() const { return m_References; }
+    bool Deleted() const { return m_Deleted; }
+
+private:
+    std::string m_Name;
+    int m_References = 0;
+    bool m_Deleted = false;
 };
 
 struct RecordedVertex
@@ -240,17 +276,42 @@ private:
     DrawCounts m_Counts;
 };
 
+// Finds every material and texture by name (making it on first use) but
+// those a test marked missing; makes materials from description trees.
 class MaterialSystem final : public IHostMaterialSystem
 {
 public:
     IHostRenderContext* GetRenderContext() override { return &m_Context; }
-    IHostMaterial* FindMaterial(const char* name, const char* textureGroup) override;
+    IHostMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true,
+                                const char* complainPrefix = nullptr) override;
+    IHostMaterial* CreateMaterial(const char* name, const char* textureGroup, KeyValues* description) override;
+    IHostTexture* FindTexture(const char* name, const char* textureGroup, bool complain = true,
+                              int extra = 0) override;
 
     RenderContext& Context() { return m_Context; }
 
+    // Test hooks.
+    // Finds of this name (any case) answer null from now on.
+    void SetMissing(const std::string& name) { m_Missing.push_back(name); }
+    // Every material made so far, found or created, in order.
+    std::vector<const Material*> Materials() const;
+    // The materials created from descriptions under a name, in order.
+    std::vector<const Material*> CreatedMaterials(const std::string& name) const;
+    // The texture of a name made so far, or null.
+    const Texture* FoundTexture(const std::string& name) const;
+    // One line per complaint about a missing material or texture:
+    // "<prefix><name>" (prefix empty when none was given).
+    const std::vector<std::string>& Complaints() const { return m_Complaints; }
+
 private:
+    bool IsMissing(const char* name) const;
+
     RenderContext m_Context;
     std::vector<std::unique_ptr<Material>> m_Materials;
+    std::vector<bool> m_Created;  // per material: made from a description
+    std::vector<std::unique_ptr<Texture>> m_Textures;
+    std::vector<std::string> m_Missing;
+    std::vector<std::string> m_Complaints;
 };
 
 }  // namespace standin
