@@ -14,6 +14,7 @@
 #include "cellwright/items/classes/itemcatapulttarget.h"
 #include "cellwright/items/classes/itemgoo.h"
 #include "cellwright/items/classes/itemlaseremitter.h"
+#include "cellwright/items/classes/itemlightbridge.h"
 #include "cellwright/items/classes/itemlightstrip.h"
 #include "cellwright/items/classes/itempaintdropper.h"
 #include "cellwright/items/classes/itempaintsplat.h"
@@ -38,6 +39,7 @@ void AddItemClassRows(CEditorItemFactory& factory)
     factory.RegisterItemClass("itemcatapulttarget", &CEditorItemFactory::CreateItemOfClass<CItemCatapultTarget>);
     factory.RegisterItemClass("itemgoo", &CEditorItemFactory::CreateItemOfClass<CItemGoo>);
     factory.RegisterItemClass("itemlaseremitter", &CEditorItemFactory::CreateItemOfClass<CItemLaserEmitter>);
+    factory.RegisterItemClass("itemlightbridge", &CEditorItemFactory::CreateItemOfClass<CItemLightBridge>);
     factory.RegisterItemClass("itemlightstrip", &CEditorItemFactory::CreateItemOfClass<CItemLightStrip>);
     factory.RegisterItemClass("itempaintdropper", &CEditorItemFactory::CreateItemOfClass<CItemPaintDropper>);
     factory.RegisterItemClass("itempaintsplat", &CEditorItemFactory::CreateItemOfClass<CItemPaintSplat>);

@@ -17,6 +17,7 @@
 #include "cellwright/items/classes/itemcubedropper.h"
 #include "cellwright/items/classes/itemgoo.h"
 #include "cellwright/items/classes/itemlaseremitter.h"
+#include "cellwright/items/classes/itemlightbridge.h"
 #include "cellwright/items/classes/itemlightstrip.h"
 #include "cellwright/items/classes/itempaintdropper.h"
 #include "cellwright/items/classes/itempaintsplat.h"
@@ -46,7 +47,7 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     InstallItemClasses();
     CEditorItemFactory factory;
     factory.RegisterItemClasses();
-    EXPECT_EQ(factory.GetItemClassCount(), 21);
+    EXPECT_EQ(factory.GetItemClassCount(), 22);
     EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
     EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
@@ -54,6 +55,7 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     EXPECT_TRUE(CreatesClass<CItemBarrierAnchor>(factory, "ItemBarrier"));
     EXPECT_TRUE(CreatesClass<CItemGoo>(factory, "ItemGoo"));
     EXPECT_TRUE(CreatesClass<CItemLaserEmitter>(factory, "ItemLaserEmitter"));
+    EXPECT_TRUE(CreatesClass<CItemLightBridge>(factory, "ItemLightBridge"));
     EXPECT_TRUE(CreatesClass<CItemLightStrip>(factory, "ItemLightStrip"));
     EXPECT_TRUE(CreatesClass<CItemTurret>(factory, "ItemTurret"));
     EXPECT_TRUE(CreatesClass<CItemBarrierExtent>(factory, "ItemBarrierExtent"));

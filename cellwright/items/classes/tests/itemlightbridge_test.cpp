@@ -1,0 +1,597 @@
+// The light bridge over our own item definitions: how far it reaches, the
+// voxels it takes, which steps of the chamber's traces it stops, its power
+// rule, re-anchoring what stands on it, its strip and its map text.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/itemvoxel.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/tests/drawtestutil.h"
+#include "cellwright/core/viewservices.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxentity.h"
+#include "cellwright/export/tests/exporttestutil.h"
+#include "cellwright/items/base/chamberitemoperations.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemactions.h"
+#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/classes/itemlightbridge.h"
+#include "cellwright/items/classes/tests/hazardtestutil.h"
+#include "cellwright/viewport/tests/viewporttestutil.h"
+#include "tests/support/fixturefile.h"
+
+namespace {
+
+const IntVector3D kEast(1, 0, 0);
+const IntVector3D kNorth(0, 1, 0);
+const IntVector3D kUp(0, 0, 1);
+const IntVector3D kDown(0, 0, -1);
+
+CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
+
+CEditorItemBase* Create(const char* type, const IntVector3D& voxel, const IntVector3D& forward, const IntVector3D& up)
+{
+    IntVector3D angles;
+    IntAxesToAngles(forward, up, angles);
+    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(CUtlText(type), voxel, angles);
+    EXPECT_NE(item, nullptr) << type;
+    return item;
+}
+
+// A bridge on the wall behind the voxel, facing +x; forward up makes it lie
+// flat, forward sideways stand on edge.
+CItemLightBridge* NewBridge(const IntVector3D& voxel, const IntVector3D& forward = kUp,
+                            const IntVector3D& up = kEast)
+{
+    auto* bridge = dynamic_cast<CItemLightBridge*>(Create("ITEM_LIGHT_BRIDGE", voxel, forward, up));
+    EXPECT_NE(bridge, nullptr);
+    if (bridge)
+        bridge->RefreshOccupiedVoxels();
+    return bridge;
+}
+
+std::string StartEnabled(const CEditorItemBase* item)
+{
+    return item->GetPropertyValue(ITEM_PROPERTY_START_ENABLED).Text();
+}
+
+class LightBridge : public HazardFieldTest<EditorWorldTest>
+{
+};
+
+TEST_F(LightBridge, IsTheClassOfItsItemTypeAndEndsBeforeSolidVoxelsButNotOtherBridges)
+{
+    // Room 8 x 6 x 4; a pillar at (5, 2, 1) across the first bridge's way.
+    editorworld::SetSolid(IntVector3D(5, 2, 1), true);
+    CItemLightBridge* bridge = NewBridge(IntVector3D(0, 2, 1));
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(bridge->GetEndVoxel(), IntVector3D(4, 2, 1));
+
+    // A second bridge across the first's row passes it: bridges never stop
+    // each other, nor does a bridge stop its own trace.
+    CItemLightBridge* crossing = NewBridge(IntVector3D(2, 0, 1), kUp, kNorth);
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(crossing->GetEndVoxel(), IntVector3D(2, 5, 1));
+
+    // Facing a wall one voxel away, it ends in its own voxel.
+    editorworld::SetSolid(IntVector3D(1, 4, 1), true);
+    CItemLightBridge* stub = NewBridge(IntVector3D(0, 4, 1));
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(stub->GetEndVoxel(), IntVector3D(0, 4, 1));
+}
+
+using Cell = std::tuple<int, int, int>;
+
+std::set<Cell> CellsOf(const ItemVoxel_t& record)
+{
+    std::set<Cell> cells;
+    for (int i = 0; i < record.surfaces.Count(); ++i)
+    {
+        const IntVector3D& p = record.surfaces[i].pos;
+        cells.insert({p.x, p.y, p.z});
+    }
+    return cells;
+}
+
+// The cells x in [x0, x1), every y, on the layers z of the rows.
+std::set<Cell> Block(int x0, int x1, const std::set<int>& rows)
+{
+    std::set<Cell> cells;
+    for (int x = x0; x < x1; ++x)
+        for (int y = 0; y < kVoxelSubCells; ++y)
+            for (int z : rows)
+                cells.insert({x, y, z});
+    return cells;
+}
+
+TEST_F(LightBridge, ListsItsEmitterAsASolidColliderThenEveryBridgeVoxelFromItsOwnOn)
+{
+    struct Case
+    {
+        const char* what;
+        float offsetZ;
+        std::set<int> rows;
+    } const cases[] = {
+        {"at mid-height the bridge lies on a quarter boundary: two rows", 0.0f, {1, 2}},
+        {"low in the voxel: the bottom row only", -0.375f, {0}},
+        {"high in the voxel: the top row only", 0.375f, {3}},
+    };
+    int y = 1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A bridge of its own on each row, ending before a pillar at x 4.
+        editorworld::SetSolid(IntVector3D(4, y, 1), true);
+        CItemLightBridge* bridge = NewBridge(IntVector3D(1, y, 1));
+        ASSERT_NE(bridge, nullptr);
+        bridge->SetLocalOffset(QVector3D(0, 0, c.offsetZ));
+        bridge->RefreshOccupiedVoxels();
+        const CUtlDynArray<ItemVoxel_t>& voxels = bridge->GetOccupiedVoxelsAsComputed();
+        ASSERT_EQ(voxels.Count(), 4) << "the emitter, then its own voxel again and two more to the pillar";
+
+        const ItemVoxel_t& emitter = voxels[0];
+        EXPECT_EQ(emitter.position, IntVector3D(1, y, 1));
+        EXPECT_TRUE(emitter.anchor);
+        EXPECT_FALSE(emitter.embedded);
+        EXPECT_EQ(emitter.collideType, COLLIDE_SOLID);
+        EXPECT_EQ(emitter.collideAgainst, COLLIDE_EVERYTHING);
+        EXPECT_FALSE(emitter.whole);
+        // One cell deep at the wall, across the whole width, in the rows.
+        EXPECT_EQ(CellsOf(emitter), Block(0, 1, c.rows));
+
+        for (int k = 1; k < voxels.Count(); ++k)
+        {
+            const ItemVoxel_t& cell = voxels[k];
+            EXPECT_EQ(cell.position, IntVector3D(k, y, 1));
+            EXPECT_FALSE(cell.anchor);
+            EXPECT_FALSE(cell.embedded);
+            EXPECT_EQ(cell.collideType, COLLIDE_NOTHING);
+            EXPECT_EQ(cell.collideAgainst, COLLIDE_NOTHING);
+            EXPECT_EQ(CellsOf(cell), Block(0, kVoxelSubCells, c.rows)) << "voxel " << k;
+        }
+        ++y;
+    }
+}
+
+// The bridge from (2, 2, 1) facing +x, a pillar at (6, 2, 1): it spans x 2
+// to 5 on the row y 2, z 1.
+TEST_F(LightBridge, StopsOnlyVerticalStepsAcrossItsRowForTracesThatHeedBridges)
+{
+    editorworld::SetSolid(IntVector3D(1, 2, 1), true);
+    editorworld::SetSolid(IntVector3D(6, 2, 1), true);
+    CItemLightBridge* flat = NewBridge(IntVector3D(2, 2, 1));
+    ASSERT_NE(flat, nullptr);
+    ASSERT_EQ(flat->GetEndVoxel(), IntVector3D(5, 2, 1));
+    const int anyRest = COLLIDE_SOLID | COLLIDE_BRIDGE | COLLIDE_GLASS | COLLIDE_GRATING;
+
+    struct Case
+    {
+        const char* what;
+        float offsetZ;
+        IntVector3D forward;
+        IntVector3D from, to;
+        int flags;
+        bool stops;
+        float height;
+    } const cases[] = {
+        {"down out of its row", 0, kUp, {3, 2, 1}, {3, 2, 0}, COLLIDE_BRIDGE, true, 0.5f},
+        {"up into its row", 0, kUp, {3, 2, 0}, {3, 2, 1}, COLLIDE_BRIDGE, true, 0.5f},
+        {"the anchoring flags", 0, kUp, {3, 2, 1}, {3, 2, 0}, anyRest, true, 0.5f},
+        {"upside down alike", 0, kDown, {3, 2, 1}, {3, 2, 0}, COLLIDE_BRIDGE, true, 0.5f},
+        {"at the emitter", 0, kUp, {2, 2, 1}, {2, 2, 0}, COLLIDE_BRIDGE, true, 0.5f},
+        {"at the end", 0, kUp, {5, 2, 1}, {5, 2, 0}, COLLIDE_BRIDGE, true, 0.5f},
+        {"glass only", 0, kUp, {3, 2, 1}, {3, 2, 0}, COLLIDE_GLASS, false, 0},
+        {"no flags", 0, kUp, {3, 2, 1}, {3, 2, 0}, 0, false, 0},
+        {"above its row", 0, kUp, {3, 2, 2}, {3, 2, 1}, COLLIDE_BRIDGE, false, 0},
+        {"along its row", 0, kUp, {3, 2, 1}, {4, 2, 1}, COLLIDE_BRIDGE, false, 0},
+        {"beside it", 0, kUp, {3, 3, 1}, {3, 3, 0}, COLLIDE_BRIDGE, false, 0},
+        {"behind the emitter", 0, kUp, {1, 2, 2}, {1, 2, 1}, COLLIDE_BRIDGE, false, 0},
+        {"behind the emitter, below", 0, kUp, {0, 2, 1}, {0, 2, 0}, COLLIDE_BRIDGE, false, 0},
+        {"beyond the end", 0, kUp, {6, 2, 2}, {6, 2, 1}, COLLIDE_BRIDGE, false, 0},
+        {"beyond the end, below", 0, kUp, {7, 2, 1}, {7, 2, 0}, COLLIDE_BRIDGE, false, 0},
+        {"standing on edge", 0, kNorth, {3, 2, 1}, {3, 2, 0}, anyRest, false, 0},
+        // Lifted, the bridge holds up the row above instead.
+        {"lifted: down onto it", 0.25f, kUp, {3, 2, 2}, {3, 2, 1}, COLLIDE_BRIDGE, true, 0.25f},
+        {"lifted: up through it", 0.25f, kUp, {3, 2, 1}, {3, 2, 2}, COLLIDE_BRIDGE, true, 0.25f},
+        {"lifted: below it", 0.25f, kUp, {3, 2, 1}, {3, 2, 0}, COLLIDE_BRIDGE, false, 0},
+        {"lowered upside down", -0.25f, kDown, {3, 2, 1}, {3, 2, 0}, COLLIDE_BRIDGE, true, -0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        IntVector3D angles;
+        IntAxesToAngles(c.forward, kEast, angles);
+        flat->SetAngles(angles);
+        flat->SetLocalOffset(QVector3D(0, 0, c.offsetZ));
+        float height = -9.0f;
+        EXPECT_EQ(flat->GetAnchorSurface(c.from, c.to, &height, c.flags), c.stops) << c.what;
+        if (c.stops)
+        {
+            EXPECT_EQ(height, c.height) << c.what;
+        }
+    }
+}
+
+// The chamber's traces ask the real bridge as they ask any bridge: a trace
+// heeding bridges lands on it, one heeding glass only passes through.
+TEST_F(LightBridge, ChamberTracesStopAtAFlatBridgeOnlyWhenTheyHeedBridges)
+{
+    CItemLightBridge* flat = NewBridge(IntVector3D(0, 2, 1));
+    CItemLightBridge* onEdge = NewBridge(IntVector3D(0, 4, 1), kNorth);
+    ASSERT_TRUE(flat && onEdge);
+    struct Case
+    {
+        const char* what;
+        CEditorItemBase* tracer;
+        IntVector3D start, step;
+        int flags;
+        IntVector3D last;
+    } const cases[] = {
+        {"down from the ceiling", nullptr, {3, 2, 3}, kDown, COLLIDE_BRIDGE, {3, 2, 1}},
+        {"up from the floor", nullptr, {3, 2, 0}, kUp, COLLIDE_BRIDGE, {3, 2, 0}},
+        {"glass only", nullptr, {3, 2, 3}, kDown, COLLIDE_GLASS, {3, 2, 0}},
+        {"no flags", nullptr, {3, 2, 3}, kDown, 0, {3, 2, 0}},
+        {"the bridge's own trace", flat, {3, 2, 3}, kDown, COLLIDE_BRIDGE, {3, 2, 0}},
+        {"along the bridge", nullptr, {1, 2, 1}, kEast, COLLIDE_BRIDGE, {7, 2, 1}},
+        {"through a bridge on edge", nullptr, {3, 4, 3}, kDown, COLLIDE_BRIDGE | COLLIDE_GLASS, {3, 4, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g_VoxelTestChamber.TraceToObstruction(c.tracer, c.start, c.step, nullptr, c.flags, false), c.last)
+            << c.what;
+
+    // A removed bridge stops nothing.
+    Actions().RecordAction(new CAddObject(false, flat));
+    EXPECT_EQ(g_VoxelTestChamber.TraceToObstruction(nullptr, IntVector3D(3, 2, 3), kDown, nullptr, COLLIDE_BRIDGE,
+                                                    false),
+              IntVector3D(3, 2, 0));
+}
+
+TEST_F(LightBridge, StartsOffWithItsFirstInputAndOnAgainWithoutInputs)
+{
+    CItemLightBridge* bridge = NewBridge(IntVector3D(0, 2, 1));
+    CEditorItemBase* first = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 3, 0), kEast, kUp);
+    CEditorItemBase* second = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 1, 0), kEast, kUp);
+    ASSERT_TRUE(bridge && first && second);
+    Actions().FlushBatches();
+    const int undoBase = Actions().GetUndoCount();
+    EXPECT_EQ(StartEnabled(bridge), "1");
+
+    std::vector<std::string> states;
+    for (CEditorItemBase* button : {first, second})
+    {
+        ConnectItems(g_VoxelTestChamber, button, bridge, CONNECTION_STANDARD);
+        Actions().FlushBatches();
+        states.push_back(StartEnabled(bridge));
+    }
+    for (CEditorItemBase* button : {first, second})
+    {
+        button->DisconnectAllOfType(CONNECTION_STANDARD);
+        Actions().FlushBatches();
+        states.push_back(StartEnabled(bridge));
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"0", "0", "0", "1"}));
+    ASSERT_EQ(Actions().GetUndoCount(), undoBase + 4);
+    Actions().Undo();
+    EXPECT_EQ(StartEnabled(bridge), "0") << "the last removal and its start state undo together";
+
+    // A connection the chamber-file reader makes keeps the stored state.
+    bridge->SetPropertyValue(ITEM_PROPERTY_START_ENABLED, CUtlText("1"), false);
+    g_EditorItemFactory.CreateConnection(first, bridge, CONNECTION_STANDARD, true, false);
+    EXPECT_EQ(StartEnabled(bridge), "1");
+}
+
+// Goo under the bridge's path is no fault of the bridge; goo in the
+// emitter's voxel is.
+TEST_F(LightBridge, IsInGooOnlyWhenItsEmitterIs)
+{
+    g_VoxelTestChamber.FloodFillGoo(IntVector3D(3, 2, 0));  // the whole floor layer
+    CItemLightBridge* overGoo = NewBridge(IntVector3D(3, 2, 3), kEast, kDown);
+    CItemLightBridge* inGoo = NewBridge(IntVector3D(3, 4, 0), kEast, kUp);
+    ASSERT_TRUE(overGoo && inGoo);
+    ASSERT_EQ(overGoo->GetEndVoxel(), IntVector3D(3, 2, 0)) << "the bridge reaches into the goo";
+    overGoo->UpdateErrorState();
+    inGoo->UpdateErrorState();
+    EXPECT_FALSE(overGoo->HasErrorFlag(ITEM_ERROR_IN_GOO));
+    EXPECT_TRUE(inGoo->HasErrorFlag(ITEM_ERROR_IN_GOO));
+}
+
+// A floor button whose definition lets it stand on bridges rests on the
+// bridge's surface; every move, removal or return of the bridge asks the
+// item manager to re-anchor it on its next update.
+TEST_F(LightBridge, MovingDeletingOrRestoringTheBridgeReanchorsWhatStandsOnItOnTheNextUpdate)
+{
+    CItemLightBridge* bridge = NewBridge(IntVector3D(0, 2, 1));
+    CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 2, 1), kEast, kUp);
+    ASSERT_TRUE(bridge && button);
+    button->GetDefinition()->canAnchorOnBarriers = true;
+    auto lift = [&] { return button->GetLocalOffset().z; };
+    g_EditorItemFactory.Update();
+    ASSERT_EQ(lift(), 0.5f) << "the button rests on the bridge at mid-height";
+    Actions().FlushBatches();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> edit;
+        float lift;
+    } const steps[] = {
+        {"moved a row over", [&] {
+             CMoveObject* move = new CMoveObject(bridge, true);
+             move->SetEndState(IntVector3D(0, 3, 1), bridge->GetLocalOffset(), bridge->GetAngles());
+             Actions().RecordAction(move);
+         }, 0.0f},
+        {"moved back (undone)", [&] { Actions().FlushBatches(); Actions().Undo(); }, 0.5f},
+        {"deleted", [&] { Actions().RecordAction(new CAddObject(false, bridge)); }, 0.0f},
+        {"restored (undone)", [&] { Actions().FlushBatches(); Actions().Undo(); }, 0.5f},
+    };
+    for (const Step& step : steps)
+    {
+        const float before = lift();
+        step.edit();
+        EXPECT_EQ(lift(), before) << step.what << ": nothing moves before the update";
+        EXPECT_TRUE(g_EditorItemFactory.IsAnchorUpdateRequested()) << step.what;
+        g_EditorItemFactory.Update();
+        EXPECT_EQ(lift(), step.lift) << step.what;
+    }
+}
+
+}  // namespace
+
+// ---- The strip ---------------------------------------------------------------------------------
+
+namespace {
+
+class BridgeStrip : public HazardFieldTest<DrawTest>
+{
+protected:
+    void SetUp() override
+    {
+        HazardFieldTest::SetUp();
+        editorworld::SetRenderPassBits(PASS_BIT_NORMAL | PASS_BIT_TRANSLUCENT);
+        // Looking down at the room.
+        editorworld::RenderCameraSpec camera;
+        camera.eye = QVector3D(4, 3, 20);
+        camera.forward = QVector3D(0, 0, -1);
+        camera.up = QVector3D(0, 1, 0);
+        editorworld::SetRenderCamera(camera);
+    }
+
+    void Redraw(CItemLightBridge* bridge)
+    {
+        Render().ClearRecording();
+        bridge->DrawSecondPass();
+    }
+
+    std::vector<ColorRGBA> Colours()
+    {
+        std::vector<ColorRGBA> colours;
+        for (const standin::RecordedDraw& draw : Draws())
+            colours.push_back(drawtest::UnpackColor(draw.vertices.at(0).color));
+        return colours;
+    }
+};
+
+TEST_F(BridgeStrip, FillsAndEdgesEachVoxelWhileOnEdgesOnlyWhileOffWithTheFarEdgeAtTheEnd)
+{
+    editorworld::SetSolid(IntVector3D(3, 2, 1), true);
+    CItemLightBridge* bridge = NewBridge(IntVector3D(1, 2, 1));
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_EQ(bridge->GetEndVoxel(), IntVector3D(2, 2, 1));
+    bridge->SetSelectionState(kItemSelected);
+
+    Redraw(bridge);
+    const ColorRGBA fill{103, 228, 228, 120}, edge{98, 183, 183, 200}, farEdge{255, 255, 255, 170};
+    EXPECT_EQ(Colours(), (std::vector<ColorRGBA>{fill, edge, fill, edge, farEdge}));
+    ASSERT_EQ(Draws().size(), 5u);
+    EXPECT_FALSE(Draws()[0].depthWrite);
+    // The strip of the first voxel: half a voxel wide about the bridge line
+    // at mid-height, one voxel long.
+    float minX = 99, maxX = -99, minY = 99, maxY = -99;
+    for (const QVector3D& p : drawtest::Positions(Draws()[0]))
+    {
+        EXPECT_NEAR(p.z, 1.5f, 1e-5f);
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(minX, 1.0f, 1e-5f);
+    EXPECT_NEAR(maxX, 2.0f, 1e-5f);
+    EXPECT_NEAR(minY, 2.25f, 1e-5f);
+    EXPECT_NEAR(maxY, 2.75f, 1e-5f);
+    // The far edge lies across the end of the last voxel.
+    for (const drawtest::Segment& s : drawtest::SegmentsOf(Draws()[4]))
+    {
+        EXPECT_NEAR(s.a.x, 3.0f, 1e-4f);
+        EXPECT_NEAR(s.b.x, 3.0f, 1e-4f);
+    }
+
+    bridge->SetSelectionState(kItemNotSelected);
+    bridge->SetPropertyValue(ITEM_PROPERTY_START_ENABLED, CUtlText("0"), false);
+    Redraw(bridge);
+    const ColorRGBA offEdge{113, 158, 161, 100}, dimFar{255, 255, 255, 85};
+    EXPECT_EQ(Colours(), (std::vector<ColorRGBA>{offEdge, offEdge, dimFar})) << "unselected: half strength";
+}
+
+TEST_F(BridgeStrip, IsAPreviewOfTheNormalPassOnly)
+{
+    CItemLightBridge* bridge = NewBridge(IntVector3D(1, 2, 1));
+    ASSERT_NE(bridge, nullptr);
+    for (const int pass : {PASS_BIT_GLOW, PASS_BIT_DEPTH_SHADOW, PASS_BIT_PICKING})
+    {
+        editorworld::SetRenderPassBits(pass | PASS_BIT_TRANSLUCENT);
+        Redraw(bridge);
+        EXPECT_TRUE(Draws().empty()) << "pass " << pass;
+    }
+}
+
+// In the picking pass the strip is drawn only while it is a drop target: an
+// item that may stand on bridges is being dragged and could face the strip's
+// upper side, and the bridge lies flat and starts on.
+TEST_F(BridgeStrip, IsPickedOnlyAsADropTargetForADraggedItemThatStandsOnBridges)
+{
+    CItemLightBridge* bridge = NewBridge(IntVector3D(0, 2, 1));
+    CEditorItemBase* cube = Create("ITEM_CUBE", IntVector3D(6, 4, 0), kEast, kUp);
+    CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(6, 1, 0), kEast, kUp);
+    ASSERT_TRUE(bridge && cube && button);
+    ASSERT_TRUE(cube->GetDefinition()->canAnchorOnBarriers);
+    ASSERT_FALSE(button->GetDefinition()->canAnchorOnBarriers);
+    editorworld::SetRenderPassBits(PASS_BIT_PICKING | PASS_BIT_OPAQUE);
+
+    struct Case
+    {
+        const char* what;
+        CEditorItemBase* selected;
+        int state;
+        const char* startEnabled;
+        bool drawn;
+    } const cases[] = {
+        {"dragging the cube", cube, INTERACTION_ITEM_DRAG, "1", true},
+        {"dragging a copy of the cube", cube, INTERACTION_COPY_DRAG, "1", true},
+        {"the cube selected, no drag", cube, INTERACTION_IDLE, "1", false},
+        {"the cube dragged by its handle", cube, INTERACTION_HANDLE_DRAG, "1", false},
+        {"dragging a button", button, INTERACTION_ITEM_DRAG, "1", false},
+        {"nothing selected", nullptr, INTERACTION_ITEM_DRAG, "1", false},
+        {"the bridge starts off", cube, INTERACTION_ITEM_DRAG, "0", false},
+    };
+    for (const Case& c : cases)
+    {
+        g_EditorItemFactory.SelectItem(c.selected);
+        editorworld::SetInteractionState(c.state);
+        bridge->SetPropertyValue(ITEM_PROPERTY_START_ENABLED, CUtlText(c.startEnabled), false);
+        Render().ClearRecording();
+        bridge->DrawWhileEditing();
+        EXPECT_EQ(!Draws().empty(), c.drawn) << c.what;
+    }
+    editorworld::SetInteractionState(INTERACTION_IDLE);
+}
+
+}  // namespace
+
+// ---- The strip picked in the view ----------------------------------------------------------------
+
+namespace {
+
+// Picks rendered through the host's selection mode over the 8 x 6 x 4 room
+// seen from above, a flat bridge across it at z 2.
+class BridgePicking : public HazardFieldTest<DrawTest>
+{
+protected:
+    void SetUp() override
+    {
+        HazardFieldTest::SetUp();
+        view = std::make_unique<ViewportUnderTest>();
+        view->resizeGL(640, 480);
+        view->Settings().dropShadows = false;
+        view->Aim(QVector3D(4, 3, 2), 30.0f, 50.0f, 30.0f);
+    }
+
+    void TearDown() override
+    {
+        g_InteractionState = INTERACTION_IDLE;
+        view.reset();
+        HazardFieldTest::TearDown();
+    }
+
+    ScreenPoint PixelOf(const QVector3D& point) const
+    {
+        const QVector3D screen = view->WorldToScreen(point, true);
+        return ScreenPoint{int(lroundf(screen.x)), int(lroundf(screen.y))};
+    }
+
+    std::unique_ptr<ViewportUnderTest> view;
+};
+
+TEST_F(BridgePicking, TheStripIsADropTargetOnlyWhileAnItemThatStandsOnBridgesIsDragged)
+{
+    CItemLightBridge* bridge = NewBridge(IntVector3D(0, 3, 2));
+    CEditorItemBase* cube = Create("ITEM_CUBE", IntVector3D(6, 1, 0), kEast, kUp);
+    CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(1, 1, 0), kEast, kUp);
+    ASSERT_TRUE(bridge && cube && button);
+    const ScreenPoint pixel = PixelOf(QVector3D(4.5f, 3.5f, 2.5f));
+
+    struct Case
+    {
+        const char* what;
+        CEditorItemBase* dragged;
+        int state;
+        const char* startEnabled;
+        bool dropTarget;
+    } const cases[] = {
+        // First, while the selection is unset and no carat is in the way.
+        {"idle with the cube selected", cube, INTERACTION_IDLE, "1", false},
+        {"dragging the cube", cube, INTERACTION_ITEM_DRAG, "1", true},
+        {"dragging a copy of the cube", cube, INTERACTION_COPY_DRAG, "1", true},
+        {"dragging a button", button, INTERACTION_ITEM_DRAG, "1", false},
+        {"the bridge starts off", cube, INTERACTION_ITEM_DRAG, "0", false},
+    };
+    for (const Case& c : cases)
+    {
+        g_EditorItemFactory.SelectItem(c.dragged);
+        g_InteractionState = c.state;
+        bridge->SetPropertyValue(ITEM_PROPERTY_START_ENABLED, CUtlText(c.startEnabled), false);
+        const int picked = view->ParsePickHits(pixel, true, true);
+        const SelectionCorner_t end = g_VoxelTestChamber.GetSelection().GetEnd();
+        if (c.dropTarget)
+        {
+            // The strip reads as the floor of the bridge's voxel.
+            EXPECT_EQ(picked, RENDER_NAME_ITEM_SURFACE) << c.what;
+            EXPECT_EQ(end, (SelectionCorner_t{IntVector3D(4, 3, 2), 2})) << c.what;
+        }
+        else
+        {
+            // The pick passes through it to the floor of the room.
+            EXPECT_EQ(picked, RENDER_NAME_SURFACE) << c.what;
+            EXPECT_EQ(end.voxel.z, 0) << c.what;
+            EXPECT_EQ(end.face, 2) << c.what;
+        }
+    }
+}
+
+}  // namespace
+
+// ---- Map text ----------------------------------------------------------------------------------
+
+namespace {
+
+class LightBridgeExport : public HazardFieldTest<FreshExportIdsTest<EditorWorldTest>>
+{
+protected:
+    void SetUp() override
+    {
+        // Built before the test's allocations are counted.
+        GetConnectionFieldSeparator();
+        KMXEntityEditorFooter();
+        HazardFieldTest::SetUp();
+    }
+};
+
+// Checked once by hand, then pinned: a flat bridge on a wall that starts on,
+// and one driven by a button, which starts off. Each property writes its own
+// replacement line.
+TEST_F(LightBridgeExport, WritesItsInstanceWithItsCountAndStartStateAsPinned)
+{
+    Restart(IntVector3D(5, 4, 3));
+    CItemLightBridge* idle = NewBridge(IntVector3D(0, 1, 1));
+    CItemLightBridge* driven = NewBridge(IntVector3D(4, 2, 2), kDown, IntVector3D(-1, 0, 0));
+    CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(2, 2, 0), kEast, kUp);
+    ASSERT_TRUE(idle && driven && button);
+    ConnectItems(g_VoxelTestChamber, button, driven, CONNECTION_STANDARD);
+    Actions().FlushBatches();
+    ASSERT_EQ(StartEnabled(driven), "0");
+
+    const std::string text = ExportBothWays([&](CExportCounts& counts, CUtlText* out) {
+        idle->Export(&counts, out);
+        driven->Export(&counts, out);
+    });
+    EXPECT_EQ(text, ReadFixtureFile("items/light_bridge_export.kmx"));
+}
+
+}  // namespace
