@@ -129,6 +129,9 @@ bool CItemLightBridge::GetAnchorSurface(const IntVector3D& voxel, const IntVecto
 {
     if ((flags & COLLIDE_BRIDGE) == 0 || !IsHorizontal())
         return false;
+    // Traced afresh: items re-anchored in the same update as a move of the
+    // bridge or an edit of the walls in its way may be asked first.
+    TraceEndVoxel();
     if ((voxel - m_VoxelPosition).Dot(m_UpVector) < 0 || (voxelBehind - m_EndVoxel).Dot(m_UpVector) > 0)
         return false;
     const IntVector3D right = GetRightVector();

@@ -344,6 +344,91 @@ TEST_F(LightBridge, MovingDeletingOrRestoringTheBridgeReanchorsWhatStandsOnItOnT
     }
 }
 
+// What the undo tests compare after every step: each live item with its
+// placement, lift and start state, and how far a bridge reaches.
+std::string Snapshot()
+{
+    g_EditorItemFactory.Update();
+    std::string text;
+    for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = g_EditorItemFactory.GetItem(i);
+        CUtlText line;
+        line.AssignFormatted("%s at %s %s lift %g start %s", item->GetTypeName().Text(),
+                             IntVector3DToText(item->GetVoxelPosition()).Text(),
+                             IntVector3DToText(item->GetAngles()).Text(), item->GetLocalOffset().z,
+                             item->GetPropertyValue(ITEM_PROPERTY_START_ENABLED).Text());
+        text += line.Text();
+        if (auto* bridge = dynamic_cast<CItemLightBridge*>(item))
+            text += std::string(" to ") + IntVector3DToText(bridge->GetEndVoxel()).Text();
+        text += "\n";
+    }
+    return text;
+}
+
+// Placed, moved off and back under a button that stands on it, driven,
+// deleted: every step undoes and redoes to the items as they stood.
+TEST_F(LightBridge, UndoAndRedoOfEachEditRestoreTheItemsAsTheyStood)
+{
+    CEditorItemBase* rider = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 2, 1), kEast, kUp);
+    CEditorItemBase* driver = Create("ITEM_BUTTON_FLOOR", IntVector3D(5, 5, 0), kEast, kUp);
+    ASSERT_TRUE(rider && driver);
+    rider->GetDefinition()->canAnchorOnBarriers = true;
+    Actions().Clear();
+    CEditorItemBase* bridge = nullptr;
+
+    auto moveBridge = [&](const IntVector3D& voxel) {
+        CMoveObject* move = new CMoveObject(bridge, true);
+        move->SetEndState(voxel, bridge->GetLocalOffset(), bridge->GetAngles());
+        Actions().RecordAction(move);
+    };
+    const std::function<void()> edits[] = {
+        // Placed from the palette as the view places items.
+        [&] {
+            const IntVector3D voxel(0, 2, 1);
+            bridge = g_EditorItemFactory.CreateItemFromPalette(
+                g_EditorItemFactory.FindItemDefinitionIndex("ITEM_LIGHT_BRIDGE"), 0, voxel);
+            IntVector3D angles;
+            IntAxesToAngles(kUp, kEast, angles);
+            const IntVector3D oldVoxel = bridge->GetVoxelPosition(), oldAngles = bridge->GetAngles();
+            bridge->SetAngles(angles);
+            bridge->PlaceOnSurface(voxel, kEast);
+            bridge->OnMoved(oldVoxel, QVector3D(), oldAngles, voxel, QVector3D(), bridge->GetAngles());
+            Actions().RecordAction(new CAddObject(true, bridge));
+            bridge->OnPlaced();
+        },
+        [&] { moveBridge(IntVector3D(0, 3, 1)); },
+        [&] { moveBridge(IntVector3D(0, 2, 1)); },
+        [&] { ConnectItems(g_VoxelTestChamber, driver, bridge, CONNECTION_STANDARD); },
+        // Deleted as the view deletes items: with its connections.
+        [&] {
+            Actions().RecordAction(new CAddObject(false, bridge));
+            bridge->DisconnectAllOfType(CONNECTION_ANY);
+        },
+    };
+    std::vector<std::string> history{Snapshot()};
+    for (const auto& edit : edits)
+    {
+        edit();
+        Actions().FlushBatches();
+        history.push_back(Snapshot());
+    }
+    ASSERT_NE(history[1].find("lift 0.5 start"), std::string::npos) << history[1] << "the button rests on the bridge";
+    ASSERT_NE(history[2], history[1]);
+    ASSERT_NE(history[4].find("start 0 to"), std::string::npos) << history[4];
+
+    for (size_t step = history.size() - 1; step > 0; --step)
+    {
+        Actions().Undo();
+        EXPECT_EQ(Snapshot(), history[step - 1]) << "undoing step " << step;
+    }
+    for (size_t step = 1; step < history.size(); ++step)
+    {
+        Actions().Redo();
+        EXPECT_EQ(Snapshot(), history[step]) << "redoing step " << step;
+    }
+}
+
 }  // namespace
 
 // ---- The strip ---------------------------------------------------------------------------------
