@@ -41,8 +41,6 @@ constexpr uint8_t kGuideSelectedAlpha = 128;
 
 void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
-bool IsReplayingHistory() { return CEditorActionManager::GetInstance()->IsBusy(); }
-
 bool IsOne(const CUtlText& value) { return value.EqualsCString("1"); }
 
 bool IsItemDrag() { return g_InteractionState == INTERACTION_ITEM_DRAG; }
@@ -117,8 +115,10 @@ void CItemPaintDropper::RemoveInputConnection(CEditorItemConnection* connection)
     // A splat destroyed for good takes its link along: never point at it.
     if (connection->GetType() == CONNECTION_PAINT_DROPPER && connection->GetSender() == m_pSplat)
         m_pSplat = nullptr;
-    // Without buttons the gel flows from the start.
-    if (connection->GetType() == CONNECTION_STANDARD && CountInputsOfType(CONNECTION_STANDARD) == 0)
+    // Without buttons the gel flows from the start. A link destroyed for
+    // good goes with an item being destroyed, and nothing is recorded then.
+    if (connection->GetType() == CONNECTION_STANDARD && connection->IsRemoved() &&
+        CountInputsOfType(CONNECTION_STANDARD) == 0)
         g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_START_ENABLED, CUtlText("1"));
 }
 
@@ -373,10 +373,7 @@ void CItemPaintDropper::OnPropertyChanged(int property, const CUtlText& oldValue
         break;
     case ITEM_PROPERTY_DROPPER_ENABLED:
         m_bEnabled = IsOne(newValue);
-        // During undo and redo the removals recorded the first time replay
-        // with the rest: removing again would undo what the history restored.
-        if (!IsReplayingHistory())
-            DisconnectAllOfType(CONNECTION_STANDARD);
+        DisconnectAllOfType(CONNECTION_STANDARD);
         InvalidateOccupiedVoxels();
         PassPropertyToSplat(property, newValue, true);
         break;

@@ -291,6 +291,24 @@ TEST_F(PaintPair, ErrorBitsZeroAndThreeMarkMisplacedPairs)
     }
 }
 
+// Undo moves the dropper back without telling its splat.
+TEST_F(PaintPair, AfterAnUndoAWallSplatJudgesItsLineFromWhereTheDropperStands)
+{
+    auto* dropper = AddPair(IntVector3D(9, 4, 5), kEastWall, IntVector3D(0, 4, 2), kWestWall);
+    ASSERT_NE(dropper, nullptr);
+    CItemPaintSplat* splat = dropper->GetSplat();
+    RefreshItems();
+    ASSERT_FALSE(splat->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED));
+    History().Clear();
+    Drag(dropper, {{IntVector3D(9, 2, 5), kEastWall}});
+    RefreshItems();
+    EXPECT_TRUE(splat->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED));
+    History().Undo();
+    RefreshItems();
+    EXPECT_FALSE(splat->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED));
+    EXPECT_FALSE(dropper->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED));
+}
+
 // ---- The launch -------------------------------------------------------------------------------
 
 // From 48 units out of the wall at (0, 576, 448) the blob falls 448 units
@@ -429,6 +447,23 @@ TEST_F(PaintPair, ButtonsDecideWhetherTheGelFlowsFromTheStartAndGoWhenTheDropper
     History().Redo();
     EXPECT_EQ(dropper->CountInputsOfType(CONNECTION_STANDARD), 0);
     EXPECT_FALSE(dropper->IsEnabled());
+}
+
+// Destroying items for good (a chamber being cleared, a half pair dropped
+// after loading) takes their links along without a step for the history.
+TEST_F(PaintPair, AButtonDestroyedForGoodLeavesNothingToUndo)
+{
+    CItemPaintSplat* splat = PlaceSplat(IntVector3D(4, 4, 0), kFloor);
+    ASSERT_NE(splat, nullptr);
+    CEditorItemBase* button =
+        Factory().CreateItemByType(CUtlText("ITEM_BUTTON_FLOOR"), IntVector3D(1, 1, 0), IntVector3D());
+    ASSERT_NE(button, nullptr);
+    Factory().CreateConnection(button, splat->GetDropper(), CONNECTION_STANDARD, false, true);
+    History().FlushBatches();
+    History().Clear();
+    EXPECT_TRUE(Factory().DeleteItem(button, true));
+    History().FlushBatches();
+    EXPECT_EQ(History().GetUndoCount(), 0);
 }
 
 // ---- Undo, redo and the chamber file ----------------------------------------------------------
