@@ -153,6 +153,37 @@ TEST_F(PaintPair, EitherHalfAloneIsNotWhole)
     EXPECT_FALSE(dropper->IsFullyFormed());
 }
 
+// A copy of either half is a whole pair of its own, standing where the
+// original pair stands until it is dragged away.
+TEST_F(PaintPair, ACopyOfEitherHalfIsAPairLikeTheOriginal)
+{
+    auto* original = AddPair(IntVector3D(0, 4, 3), kWestWall, IntVector3D(5, 4, 0), kFloor);
+    ASSERT_NE(original, nullptr);
+    original->SetPropertyValue(ITEM_PROPERTY_PAINT_TYPE, CUtlText("1"), true);
+    for (CEditorItemBase* source : {static_cast<CEditorItemBase*>(original->GetSplat()),
+                                    static_cast<CEditorItemBase*>(original)})
+    {
+        CEditorItemBase* copy = Factory().CopyItem(source);
+        ASSERT_NE(copy, nullptr);
+        History().FlushBatches();
+        auto* splat = dynamic_cast<CItemPaintSplat*>(copy);
+        auto* dropper = splat ? splat->GetDropper() : dynamic_cast<CItemPaintDropper*>(copy);
+        ASSERT_NE(dropper, nullptr);
+        splat = dropper->GetSplat();
+        ASSERT_NE(splat, nullptr);
+        EXPECT_NE(dropper, original);
+        EXPECT_EQ(splat->GetDropper(), dropper);
+        EXPECT_EQ(dropper->GetVoxelPosition(), IntVector3D(0, 4, 3));
+        EXPECT_EQ(dropper->GetUpVector(), kWestWall);
+        EXPECT_EQ(splat->GetVoxelPosition(), IntVector3D(5, 4, 0));
+        EXPECT_EQ(splat->GetUpVector(), kFloor);
+        EXPECT_TRUE(dropper->IsEnabled());
+        EXPECT_EQ(Property(dropper, ITEM_PROPERTY_PAINT_TYPE), "1");
+        EXPECT_EQ(Property(splat, ITEM_PROPERTY_PAINT_TYPE), "1");
+    }
+    EXPECT_EQ(Factory().GetItemCount(), 6);
+}
+
 // ---- Following --------------------------------------------------------------------------------
 
 TEST_F(PaintPair, ACeilingDropperDraggedAlongTheCeilingTakesItsSplatAlongBelow)
