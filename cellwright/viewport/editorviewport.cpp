@@ -20,11 +20,16 @@ constexpr float kStartDistance = 39.0f;
 // variation has always been drawn.
 float RandomUnit() { return float(rand()) / 2147483648.0f; }
 
+CQJqEditorViewport* g_pEditorViewport = nullptr;
+
 }  // namespace
+
+CQJqEditorViewport* GetEditorViewport() { return g_pEditorViewport; }
 
 CQJqEditorViewport::CQJqEditorViewport()
 {
     SetEditorViewServices(this);
+    g_pEditorViewport = this;
     ResetChamber();
     m_LastMousePoint = ScreenPoint{m_nWidth / 2, m_nHeight / 2};
     m_PreviousDragPoint = m_LastMousePoint;
@@ -42,6 +47,8 @@ CQJqEditorViewport::~CQJqEditorViewport()
 {
     if (GetEditorViewServices() == this)
         SetEditorViewServices(nullptr);
+    if (g_pEditorViewport == this)
+        g_pEditorViewport = nullptr;
     if (g_EditorItemFactory.GetItemRemovalNoticeContext() == this)
         g_EditorItemFactory.SetItemRemovalNotice(nullptr, nullptr);
     if (GetTractorBeamMenuContext() == &m_UIManager)

@@ -785,6 +785,7 @@ IntVector3D CursorStepInLevel(float yaw);
 // the palette or copied and has not been dropped yet.
 bool IsSelectedItemBeingPlaced();
 
-// The one viewport, held by the main window; only valid while the main
-// window exists.
-CQJqEditorViewport* GetEditorViewport() CW_LINK_SEAM;
+// The one viewport, held by the main window; null while there is none. The
+// viewport registers itself when made, as the view below the main window
+// cannot ask the window.
+CQJqEditorViewport* GetEditorViewport();

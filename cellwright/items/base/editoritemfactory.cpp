@@ -49,6 +49,11 @@ CEditorItemFactory::~CEditorItemFactory()
 
 void CEditorItemFactory::Init()
 {
+    // A manager started again must not keep the items of the session before
+    // nor read every definition a second time.
+    Clear();
+    ClearItemDefinitions();
+    m_ItemClasses.RemoveAll();
     RegisterItemClasses();
     BuildPropertyTable();
     BuildConnectionTypeTable();

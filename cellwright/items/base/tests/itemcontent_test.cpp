@@ -107,4 +107,22 @@ TEST_F(ItemContent, OurContentReadsWithoutAMessageAndHasEveryTypeTheEditorNames)
     EXPECT_NE(Factory().FindRenderableDefinition("ConnectionHeartSolid"), nullptr);
 }
 
+TEST_F(ItemContent, StartingAgainEmptiesTheManagerFirst)
+{
+    ServeContent();
+    Factory().Init();
+    const int definitions = Factory().GetItemDefinitionCount();
+    const int renderables = Factory().GetRenderableDefinitionCount();
+    const int classes = Factory().GetItemClassCount();
+    ASSERT_NE(Factory().CreateItemByType("ITEM_CUBE", IntVector3D(1, 1, 1), IntVector3D()), nullptr);
+    ASSERT_EQ(Factory().GetItemCount(), 1);
+
+    Factory().Init();
+    EXPECT_EQ(Factory().GetItemCount(), 0);
+    EXPECT_EQ(Factory().GetItemDefinitionCount(), definitions);
+    EXPECT_EQ(Factory().GetRenderableDefinitionCount(), renderables);
+    EXPECT_EQ(Factory().GetItemClassCount(), classes);
+    EXPECT_NE(Factory().FindItemDefinition("ITEM_CUBE"), nullptr);
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // The view of the tests: one real viewport, made afresh for every editor
-// world, registered as the view while it exists. The viewport operations
-// that are not built yet, and the UI manager's, have bodies here that
-// behave as the real ones are expected to and record what they were asked.
+// world (or on first use) and registered as the view while it exists, with
+// hooks that set what picking and the input state would, and that record
+// the item drawing and the handler calls.
 #include <math.h>
 
 #include <memory>
@@ -189,8 +189,6 @@ TestViewport& View()
 
 
 }  // namespace
-
-CQJqEditorViewport* GetEditorViewport() { return &View(); }
 
 // ---- The helpers ---------------------------------------------------------------------------------
 
