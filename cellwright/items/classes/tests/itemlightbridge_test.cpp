@@ -306,11 +306,12 @@ TEST_F(LightBridge, IsInGooOnlyWhenItsEmitterIs)
 
 // A floor button whose definition lets it stand on bridges rests on the
 // bridge's surface; every move, removal or return of the bridge asks the
-// item manager to re-anchor it on its next update.
+// item manager to re-anchor it on its next update. The button comes first in
+// the item list, so it is re-anchored before the bridge retraces its reach.
 TEST_F(LightBridge, MovingDeletingOrRestoringTheBridgeReanchorsWhatStandsOnItOnTheNextUpdate)
 {
-    CItemLightBridge* bridge = NewBridge(IntVector3D(0, 2, 1));
     CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 2, 1), kEast, kUp);
+    CItemLightBridge* bridge = NewBridge(IntVector3D(0, 2, 1));
     ASSERT_TRUE(bridge && button);
     button->GetDefinition()->canAnchorOnBarriers = true;
     auto lift = [&] { return button->GetLocalOffset().z; };
@@ -332,6 +333,11 @@ TEST_F(LightBridge, MovingDeletingOrRestoringTheBridgeReanchorsWhatStandsOnItOnT
         {"moved back (undone)", [&] { Actions().FlushBatches(); Actions().Undo(); }, 0.5f},
         {"deleted", [&] { Actions().RecordAction(new CAddObject(false, bridge)); }, 0.0f},
         {"restored (undone)", [&] { Actions().FlushBatches(); Actions().Undo(); }, 0.5f},
+        // A wall across its way cuts the bridge short of the button.
+        {"cut short by a wall", [&] {
+             g_VoxelTestChamber.SetRegionSolid(IntVector3D(2, 2, 1), IntVector3D(2, 2, 1), true, false, false);
+         }, 0.0f},
+        {"the wall undone", [&] { Actions().FlushBatches(); Actions().Undo(); }, 0.5f},
     };
     for (const Step& step : steps)
     {
