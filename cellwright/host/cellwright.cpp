@@ -1,11 +1,14 @@
 #include "cellwright/host/cellwright.h"
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/qevents.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/viewport/editorviewport.h"
+#include "cellwright/host/puzzlemodel.h"
 #include "foundation/convarref.h"
+#include "foundation/keyvalues.h"
 #include "foundation/pathtools.h"
 #include "host/hostinterfaces.h"
 #include "host/hostpanel.h"
@@ -45,8 +48,14 @@ CCellwright::~CCellwright()
     DeleteModelsAndTextures();
     delete m_pMainWindow;
     m_pMainWindow = nullptr;
+    if (GetEditorHostServices() == &m_HostServices)
+        SetEditorHostServices(nullptr);
     delete m_pDrawState;
     m_pDrawState = nullptr;
+    m_FreezeFrameMaterial.Release(false);
+    m_DepthWriteMaterial.Release(false);
+    m_FlashlightTexture.Release(false);
+    m_SecurityFlashlightTexture.Release(false);
 }
 
 void CCellwright::SetHostInterfaces(IHostFileSystem* files, IHostEngineClient* engine, IHostMaterialSystem* materials,
@@ -84,7 +93,7 @@ void CCellwright::ApplySchemeSettings(IHostScheme* scheme)
         widgets.SetFontHandle(font.slot, &handle);
     }
     int width = 0, height = 0;
-    g_pHostEngine->GetScreenSize(width, height);
+    g_pHostSurface->GetScreenSize(width, height);
     widgets.SetScreenSize(width, height);
 }
 
@@ -126,4 +135,87 @@ void CCellwright::RequestScreenshot(ScreenshotDoneFn done, bool nameAfterChamber
     m_bScreenshotPending = true;
     m_bScreenshotKeepHighlights = keepHighlights;
     m_pfnScreenshotDone = done;
+}
+
+namespace {
+
+// The view's facing fade once the editor has started: walls turning away
+// from the camera fade over this many steps instead of switching at once.
+constexpr int kStartupFacingFadeDistance = 4;
+
+constexpr const char* kEditorTextureGroup = "Other textures";
+
+// The material of the depth shadow pass.
+void MakeDepthWriteMaterial(MaterialHolder& holder)
+{
+    KeyValues* description = new KeyValues("DepthWrite");
+    description->WriteInt("$no_fullbright", 1);
+    description->WriteInt("$alphatest", 0);
+    description->WriteInt("$nocull", 0);
+    holder.InitFromKeyValues("DepthWrite", kEditorTextureGroup, description);
+    KeyValues::Destroy(description);
+}
+
+// The full-screen overlay of the frozen frame.
+void MakeFreezeFrameMaterial(MaterialHolder& holder)
+{
+    KeyValues* description = new KeyValues("UnlitGeneric");
+    description->WriteString("$basetexture", "_rt_FullScreen");
+    description->WriteInt("$nocull", 1);
+    description->WriteInt("$nofog", 1);
+    description->WriteInt("$ignorez", 1);
+    holder.InitFromKeyValues("FreezeFrame_FullScreen", kEditorTextureGroup, description);
+    KeyValues::Destroy(description);
+}
+
+// Back to the state of a registered model that was never loaded; the next
+// asset load finds it again.
+void UnloadModel(CPuzzleModel& model)
+{
+    model.m_Mesh.Clear();
+    model.m_pHostModel = nullptr;
+    model.m_pModelData = nullptr;
+    model.m_Header.Init(nullptr, nullptr);
+    model.m_bLoaded = false;
+}
+
+}  // namespace
+
+void CCellwright::Init(IHostPanel* panel)
+{
+    m_pHostPanel = panel;
+    // The window's view loads its cursors, and its start-up registers
+    // textures and models, through these services.
+    SetEditorHostServices(&m_HostServices);
+    m_pMainWindow = new CQJqEditorMainWindow();
+    CQJqEditorViewport* view = m_pMainWindow->GetViewport();
+    view->initializeGL();
+    view->SetFacingFadeDistance(kStartupFacingFadeDistance);
+    m_pMainWindow->RestoreAutosave();
+
+    int width = 0, height = 0;
+    g_pHostSurface->GetScreenSize(width, height);
+    m_nCursorX = width / 2;
+    m_nCursorY = height / 2;
+
+    MakeDepthWriteMaterial(m_DepthWriteMaterial);
+    m_SecurityFlashlightTexture.Init("effects/flashlight_security001", kEditorTextureGroup, true, 0);
+    m_FlashlightTexture.Init("effects/flashlight002", kEditorTextureGroup, true, 0);
+    MakeFreezeFrameMaterial(m_FreezeFrameMaterial);
+}
+
+void CCellwright::Reset()
+{
+    g_pHostEngine->ClientCmd_Unrestricted("unpause nomsg");
+    m_bInitialised = false;
+    for (int i = 0; i < m_Models.Count(); ++i)
+        if (m_Models[i] && m_Models[i]->m_bLoaded)
+            UnloadModel(*m_Models[i]);
+    for (int i = 0; i < m_Textures.Count(); ++i)
+    {
+        if (!m_Textures[i])
+            continue;
+        m_Textures[i]->m_UnlitMaterial.Release(true);
+        m_Textures[i]->m_VertexLitMaterial.Release(true);
+    }
 }

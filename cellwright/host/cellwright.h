@@ -5,8 +5,10 @@
 #pragma once
 
 #include "cellwright/core/linkseam.h"
+#include "cellwright/core/materialholder.h"
 #include "cellwright/core/qeventqueue.h"
 #include "foundation/utldynarray.h"
+#include "cellwright/host/cellwrighthostservices.h"
 #include "foundation/utltext.h"
 #include "host/icellwright.h"
 
@@ -86,12 +88,17 @@ public:
     bool HandleEscape(int code) override CW_LINK_SEAM;
     bool CanClose() override CW_LINK_SEAM;
     void Quit() override CW_LINK_SEAM;
-    void Init(IHostPanel* panel) override CW_LINK_SEAM;
+    // Makes the main window with its view and widgets, registers the host
+    // services the editor asks, restores the autosave, centres the cursor
+    // and makes the editor's own materials.
+    void Init(IHostPanel* panel) override;
     void LoadAssets() override CW_LINK_SEAM;
     // Marks the editor initialised and runs an instant first frame; the
     // start-up sound follows when the host already wants the editor shown.
     void FinishInit() override;
-    void Reset() override CW_LINK_SEAM;
+    // Unpauses the game and unloads every loaded model and texture
+    // material; the next asset load and FinishInit bring them back.
+    void Reset() override;
     // Hands the main window its close event and returns once it has run.
     void Close() override;
     void OpenFromPuzzlesFolder(const char* name) override CW_LINK_SEAM;
@@ -187,6 +194,10 @@ public:
     CQEventQueue m_EventQueue;
     CUtlDynArray<CPuzzleModel*> m_Models;
     CUtlDynArray<CPuzzleTexture*> m_Textures;
+    TextureHolder m_SecurityFlashlightTexture;
+    TextureHolder m_FlashlightTexture;    // handed to the host in the flashlight state
+    MaterialHolder m_DepthWriteMaterial;  // the depth shadow pass
+    MaterialHolder m_FreezeFrameMaterial; // the UI pass's frozen frame
     bool m_bFreezeFramePending = false;
     int m_nSavedQueueMode = kNoSavedQueueMode;  // "mat_queue_mode" while the editor shows
     int m_nCursorX = 0;                   // last cursor position, as the host reported it
@@ -201,7 +212,14 @@ public:
     // m_nSavedQueueMode while no mode is saved.
     static constexpr int kNoSavedQueueMode = 2147483647;
 
+    // Writes the current frame as a JPEG preview image at path; false when
+    // it could not be written.
+    bool SaveScreenshotJpeg(const CUtlText& path) CW_LINK_SEAM;
+
 private:
+    // What Init registers as the editor's host services.
+    CCellwrightHostServices m_HostServices{*this};
+
     // Brings the stored cursor up to the host's first (unless this is a
     // move), then queues a mouse event of the host button.
     void QueueMouseEvent(int type, int hostButton);

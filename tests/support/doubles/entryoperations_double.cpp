@@ -1,6 +1,6 @@
 // Recording bodies of the entry object's operations that are not built yet:
 // each call is recorded by its operation's name (Update with its flag), and
-// every answer is false, zero or null.
+// every answer is false, zero or null (a screenshot counts as written).
 #include <string>
 #include <vector>
 
@@ -119,9 +119,7 @@ bool CCellwright::CanClose()
     return false;
 }
 void CCellwright::Quit() { RecordEntryOperation("Quit"); }
-void CCellwright::Init(IHostPanel*) { RecordEntryOperation("Init"); }
 void CCellwright::LoadAssets() { RecordEntryOperation("LoadAssets"); }
-void CCellwright::Reset() { RecordEntryOperation("Reset"); }
 void CCellwright::OpenFromPuzzlesFolder(const char*) { RecordEntryOperation("OpenFromPuzzlesFolder"); }
 void CCellwright::SaveToPuzzlesFolder(const char*) { RecordEntryOperation("SaveToPuzzlesFolder"); }
 void CCellwright::ExportToPath(const char*) { RecordEntryOperation("ExportToPath"); }
@@ -136,4 +134,10 @@ bool CCellwright::IsMultiplayerSession()
 {
     RecordEntryOperation("IsMultiplayerSession");
     return false;
+}
+
+bool CCellwright::SaveScreenshotJpeg(const CUtlText&)
+{
+    RecordEntryOperation("SaveScreenshotJpeg");
+    return true;
 }
