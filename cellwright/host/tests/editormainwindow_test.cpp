@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -140,6 +141,22 @@ TEST_F(MainWindowTest, FoldersComeFromTheWorkingDirectory)
     EXPECT_STREQ(g_GameDir.Text(), (tools + "quindle2/").c_str());
     EXPECT_STREQ(Window().GetMapSourcePath().Text(), (tools + "sdk_content/maps/preview.kmx").c_str());
     EXPECT_EQ(Window().GetAutosaveInterval(), 60);
+}
+
+TEST_F(MainWindowTest, AnUnreadableWorkingDirectoryGivesAnEmptyToolsFolderAndAWarning)
+{
+    // A working directory removed under the process cannot be read back.
+    const std::string gone = m_Folder.Root() + "/gone";
+    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    keeltest::ClearLog();
+
+    Window().LoadSettings();
+
+    EXPECT_STREQ(g_ToolsDir.Text(), "");
+    EXPECT_STREQ(g_GameDir.Text(), "quindle2/");
+    EXPECT_EQ(LogCountContaining("The working directory could not be read"), 1u);
 }
 
 TEST_F(MainWindowTest, SavedChamberOpensWithItsRecordUnmodified)
