@@ -112,6 +112,12 @@ public:
     virtual int FindKeyBindingAction(int key, int modifiers) const = 0;
     // Whether menus and the palette open with their short animation.
     virtual bool AreUIAnimationsEnabled() const = 0;
+    // The "cellwright_enable_budget_bar" switch: whether the budget bar shows
+    // and the chamber's budget is checked at all.
+    virtual bool IsBudgetBarEnabled() const = 0;
+    // The "cellwright_show_budget_numbers" switch: whether the budget bar's
+    // raw ratios are shown beside it.
+    virtual bool AreBudgetNumbersShown() const = 0;
 
     // ---- The main window ----
 

@@ -67,6 +67,10 @@ int CCellwrightHostServices::FindKeyBindingAction(int key, int modifiers) const
 
 bool CCellwrightHostServices::AreUIAnimationsEnabled() const { return g_bUIAnimations; }
 
+bool CCellwrightHostServices::IsBudgetBarEnabled() const { return CellwrightBudgetBarEnabled(); }
+
+bool CCellwrightHostServices::AreBudgetNumbersShown() const { return CellwrightShowBudgetNumbers(); }
+
 bool CCellwrightHostServices::HasMainWindow() const { return m_Entry.GetMainWindow() != nullptr; }
 
 void CCellwrightHostServices::closeEvent(QEvent* event) { m_Entry.GetMainWindow()->closeEvent(event); }

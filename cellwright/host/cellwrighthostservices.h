@@ -33,6 +33,8 @@ public:
     CUtlText GetKeyBindingText(int actionId) const override;
     int FindKeyBindingAction(int key, int modifiers) const override;
     bool AreUIAnimationsEnabled() const override;
+    bool IsBudgetBarEnabled() const override;
+    bool AreBudgetNumbersShown() const override;
 
     bool HasMainWindow() const override;
     void closeEvent(QEvent* event) override;

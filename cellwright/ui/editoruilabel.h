@@ -38,6 +38,8 @@ public:
     void SetVisible(bool visible) { m_bVisible = visible; }
     bool IsVisible() const { return m_bVisible; }
     void GetSize(int* width, int* height) const;
+    // The text as shown; null without text.
+    const wchar_t* GetText() const { return m_pText; }
     void SetOutline(bool outline) { m_bOutline = outline; }
     bool HasOutline() const { return m_bOutline; }
 

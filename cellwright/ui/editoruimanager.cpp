@@ -481,6 +481,12 @@ void CEditorUIManager::HideConnectionView()
     m_pConnectionView->SetTarget(nullptr);
 }
 
+void CEditorUIManager::OnItemRemoved(const CEditorItemBase* item)
+{
+    if (m_pConnectionView)
+        m_pConnectionView->OnItemRemoved(item);
+}
+
 CEditorUIMenu* CEditorUIManager::GetDropDownMenu(int index) const
 {
     return index >= 0 && index < kDropDownMenuCount ? m_pDropDownMenus[index] : nullptr;

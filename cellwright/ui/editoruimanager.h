@@ -186,6 +186,9 @@ public:
     void ShowConnectionView();
     void SetConnectionViewTarget(CEditorItemBase* target);
     void HideConnectionView();
+    // Told of every item the item manager removes or destroys, so that no
+    // widget keeps pointing at it.
+    void OnItemRemoved(const CEditorItemBase* item);
 
     // ---- The widgets ----
 

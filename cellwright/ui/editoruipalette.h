@@ -24,6 +24,12 @@ public:
     void Collapse(bool animate) CW_LINK_SEAM;
     // Over the open drawer, or over the handle of the closed one.
     bool IsPointOverPalette(int x, int y) const CW_LINK_SEAM;
+    // The width of the drawer's body, which the budget bar under it takes.
+    int GetWidth() const CW_LINK_SEAM;
+    // The topmost and one past the lowest pixel row of the handle; the left
+    // border strip stops and resumes there.
+    int GetHandleTop() const CW_LINK_SEAM;
+    int GetHandleBottom() const CW_LINK_SEAM;
 
     // The title of tab 0, localised.
     void SetTabTitle(int tab, const CUtlText& token);

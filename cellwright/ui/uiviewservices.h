@@ -1,10 +1,11 @@
 // What the widgets ask of the 3D view they are drawn in: the 2D drawing of
-// the UI pass, the view's texture cache and its commands. The view lives above the
-// widgets' library, so it hands its UI manager an implementation of this when
-// it constructs it; tests hand a recording one.
+// the UI pass, the view's texture cache, its camera and its commands. The
+// view lives above the widgets' library, so it hands its UI manager an
+// implementation of this when it constructs it; tests hand a recording one.
 #pragma once
 
 #include "cellwright/core/editorconstants.h"
+#include "cellwright/core/editorvector.h"
 
 class IEditorUIViewServices
 {
@@ -24,6 +25,10 @@ public:
     // A one-pixel outline of the rectangle.
     virtual void DrawRectOutline2D(int x, int y, int w, int h, const ColorRGBA& colour) const = 0;
     virtual void DrawTriangle2D(int x0, int y0, int x1, int y1, int x2, int y2, const ColorRGBA& colour) const = 0;
+    // A rectangle shaded from the left colour at its left edge to the right
+    // colour at its right edge.
+    virtual void DrawGradientRect2D(int x, int y, int w, int h, const ColorRGBA& left,
+                                    const ColorRGBA& right) const = 0;
 
     // ---- Textures ----
 
@@ -45,4 +50,15 @@ public:
     // Cancels what the pointer is doing, then asks the host to compile and
     // publish the chamber.
     virtual void CompileAndPublish() = 0;
+
+    // ---- The camera ----
+
+    // Screen x and y (from the top-left) and depth along the camera's
+    // forward axis of a world point, with the main camera when asked for;
+    // a point at or behind the eye has no real projection and lands far
+    // off-screen with a depth of 0 or less.
+    virtual QVector3D WorldToScreen(const QVector3D& point, bool useMainCamera) const = 0;
+    // Where the main camera's orbit distance lies between its nearest (0)
+    // and farthest (1) limit.
+    virtual float GetZoomFraction() const = 0;
 };

@@ -353,6 +353,7 @@ public:
     float GetDistance() const { return m_flDistance; }
     float GetMinDistance() const { return m_flMinDistance; }
     float GetMaxDistance() const { return m_flMaxDistance; }
+    float GetZoomFraction() const override;
     // The host's show and hide transition scales the orbit distance by it.
     float GetDistanceScale() const { return m_flDistanceScale; }
     void SetDistanceScale(float scale) { m_flDistanceScale = scale; }
@@ -515,6 +516,7 @@ public:
     void DrawThickLine2D(int x0, int y0, int x1, int y1, int thickness, const ColorRGBA& colour) const override;
     void DrawRectOutline2D(int x, int y, int w, int h, const ColorRGBA& colour) const override;
     void DrawTriangle2D(int x0, int y0, int x1, int y1, int x2, int y2, const ColorRGBA& colour) const override;
+    void DrawGradientRect2D(int x, int y, int w, int h, const ColorRGBA& left, const ColorRGBA& right) const override;
 
     // ---- The chamber's faces and items ----
 

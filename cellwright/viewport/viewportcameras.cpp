@@ -584,3 +584,8 @@ void CQJqEditorViewport::AdvanceGhost()
         }
     }
 }
+
+float CQJqEditorViewport::GetZoomFraction() const
+{
+    return (m_flDistance - m_flMinDistance) / (m_flMaxDistance - m_flMinDistance);
+}

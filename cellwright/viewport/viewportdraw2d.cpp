@@ -115,3 +115,19 @@ void CQJqEditorViewport::DrawTriangle2D(int x0, int y0, int x1, int y1, int x2, 
     Vertex2D(x2, height - y2);
     ImmDraw_End();
 }
+
+void CQJqEditorViewport::DrawGradientRect2D(int x, int y, int w, int h, const ColorRGBA& left,
+                                            const ColorRGBA& right) const
+{
+    const int top = m_WidgetSize.y - y;
+    const int bottom = top - h;
+    ImmDraw_Begin(IMMDRAW_QUAD, 1);
+    ImmDraw_Color4ubv(left);
+    Vertex2D(x, bottom);
+    ImmDraw_Color4ubv(right);
+    Vertex2D(x + w, bottom);
+    Vertex2D(x + w, top);
+    ImmDraw_Color4ubv(left);
+    Vertex2D(x, top);
+    ImmDraw_End();
+}

@@ -175,6 +175,7 @@ void CQJqEditorViewport::OnItemRemoved(void* viewport, const CEditorItemBase* it
             view->EndConnectionMode();
         view->m_pConnectionSource = nullptr;
     }
+    view->m_UIManager.OnItemRemoved(item);
 }
 
 CEditorItemBase* CQJqEditorViewport::GetHoveredItem() const

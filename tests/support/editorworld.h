@@ -19,6 +19,7 @@
 
 class CEditorItemBase;
 class CEditorItemConnection;
+class CEditorUIManager;
 class CItemCatapult;
 class CPuzzleModel;
 class IHostMaterial;
@@ -192,6 +193,10 @@ void SetTranslation(const std::string& token, const std::wstring& text);
 void SetKeyBindingText(int actionId, const std::string& text);
 // The UI-animations setting; on after ResetEntryObject.
 void SetUIAnimationsEnabled(bool enabled);
+// The budget bar's two settings: the bar itself (on after
+// ResetEntryObject) and its raw numbers (off after ResetEntryObject).
+void SetBudgetBarEnabled(bool enabled);
+void SetBudgetNumbersShown(bool shown);
 // Whether the entry object is taking a screenshot without the editor's
 // decorations; not after ResetEntryObject.
 void SetCleanScreenshotPending(bool pending);
@@ -298,23 +303,25 @@ std::vector<unsigned> PickBufferWords(const std::vector<PickHit>& hits);
 // Every pick renders these records, with their count.
 void SetPickedHits(const std::vector<PickHit>& hits);
 int PickRenders();
-// The screen region (UI_REGION_) the widgets find at any point; none after
-// Clear. The view's UI manager gets its widget tree for it, as the view's
-// start-up would give it.
+// The screen region (UI_REGION_PALETTE or _MAIN_MENU) the palette or the
+// main menu claims at any point beyond the border strips; none after Clear.
+// The view's UI manager gets its widget tree for it, as the view's start-up
+// would give it.
 void SetUIRegion(int region);
+// The first point, row by row from the top-left, that the UI manager finds
+// in the region: the one given, else the view's (its widget tree made as for
+// SetUIRegion); (-1, -1) when none is.
+std::pair<int, int> PointInUIRegion(int region, const CEditorUIManager* ui = nullptr);
 // Opens the File menu of the view's UI manager (its widget tree made as
 // for SetUIRegion), or closes every menu; whether one is open.
 void SetUIMenusOpen(bool open);
 bool UIMenusOpen();
-// What the budget bar answers; not over after Clear.
-void SetOverBudget(bool over);
 // What the UI manager asked of its widgets and menus since Clear: the
-// palette's collapses (whether animated, in order) and expansions, the zoom
-// indicator's showings, the context menus opened (item, chamber only) and
-// closed, and the tractor-beam connections committed.
+// palette's collapses (whether animated, in order) and expansions, the
+// context menus opened (item, chamber only) and closed, and the tractor-beam
+// connections committed.
 const std::vector<bool>& PaletteCollapses();
 int PaletteExpands();
-int ZoomIndicatorShows();
 const std::vector<std::pair<CEditorItemBase*, bool>>& ContextMenusOpened();
 int ContextMenuCloses();
 int PendingConnectionCommits();

@@ -7,6 +7,7 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/host/tests/inputtestutil.h"
+#include "cellwright/ui/editoruibordercontrols.h"
 #include "cellwright/viewport/editorviewport.h"
 
 namespace {
@@ -25,6 +26,7 @@ protected:
 
     void TearDown() override
     {
+        g_flEditorTime = 0.0;
         g_flEditorFrameDelta = 0.0;
         ChamberInputTest::TearDown();
     }
@@ -56,13 +58,17 @@ TEST_F(CameraControl, AWheelStepScalesTheDistanceByOneFactorWithinTheLimits)
     // The border controls show the zoom indicator for every step.
     editorworld::StartViewport();
     // A fast spin of several steps counts as one.
+    CEditorUIBorderControls& border = *View().GetUIManager().GetBorderControls();
     for (const Case c : {Case{1, 33.15f}, Case{4, 33.15f}, Case{-1, 39.0f / 0.85f}, Case{-4, 39.0f / 0.85f}})
     {
         View().ResetCamera();
-        const int indicatorShows = editorworld::ZoomIndicatorShows();
+        // Long after the last step, the indicator has gone.
+        g_flEditorTime += 10.0;
+        border.Think();
+        ASSERT_FALSE(border.IsZoomIndicatorVisible());
         Wheel(c.steps);
         EXPECT_NEAR(View().GetDistance(), c.distance, 1e-4f) << c.steps;
-        EXPECT_EQ(editorworld::ZoomIndicatorShows(), indicatorShows + 1) << c.steps;
+        EXPECT_TRUE(border.IsZoomIndicatorVisible()) << c.steps;
     }
 
     View().ResetCamera();
@@ -95,8 +101,8 @@ TEST_F(CameraControl, TheWheelRestsDuringAnOrbitOrAPanButZoomsDuringAZoomDrag)
     EXPECT_EQ(View().GetDistance(), 39.0f) << "pan";
     QueuedRelease(HOST_MOUSE_RIGHT, 100, 100);
 
-    editorworld::SetUIRegion(UI_REGION_ZOOM_BAR);
-    QueuedPress(HOST_MOUSE_LEFT, 100, 100);
+    const std::pair<int, int> zoomBar = editorworld::PointInUIRegion(UI_REGION_ZOOM_BAR);
+    QueuedPress(HOST_MOUSE_LEFT, zoomBar.first, zoomBar.second);
     ASSERT_EQ(g_InteractionState, INTERACTION_ZOOM);
     Wheel(1);
     EXPECT_NEAR(View().GetDistance(), 33.15f, 1e-4f);

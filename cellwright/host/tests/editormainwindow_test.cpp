@@ -73,6 +73,8 @@ public:
     void MarkModified() override { m_Window.MarkModified(); }
     void UpdateWindowTitle() override { m_Window.UpdateWindowTitle(); }
     bool ArePlaySoundsEnabled() const override { return CellwrightPlaySoundsEnabled(); }
+    bool IsBudgetBarEnabled() const override { return CellwrightBudgetBarEnabled(); }
+    bool AreBudgetNumbersShown() const override { return CellwrightShowBudgetNumbers(); }
     void PushOverrideCursor(int kind) override { PushBusyCursor(kind); }
     void PopBusyCursor() override { ::PopBusyCursor(); }
 

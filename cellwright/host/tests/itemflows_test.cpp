@@ -102,6 +102,21 @@ protected:
         editorworld::SetUIRegion(UI_REGION_NONE);
         return *View().GetUIManager().GetConnectionView();
     }
+    // A sender at (1, 1, 0) and a receiver at (5, 1, 0), connection mode
+    // begun from the sender.
+    static std::pair<CEditorItemBase*, CEditorItemBase*> BeginConnectionBesideReceiver()
+    {
+        ConnectionView();
+        editorworld::ItemSpec spec = editorworld::ConnectableSpec(true, false);
+        spec.voxel = IntVector3D(1, 1, 0);
+        CEditorItemBase* source = editorworld::AddItem(spec);
+        spec = editorworld::ConnectableSpec(false, true);
+        spec.voxel = IntVector3D(5, 1, 0);
+        CEditorItemBase* receiver = editorworld::AddItem(spec);
+        Select(source);
+        View().BeginConnectionMode();
+        return {source, receiver};
+    }
 };
 
 TEST_F(ItemFlows, APaletteClickPlacesTheItemOnTheFirstFreeFaceAndItFollowsThePointerUntilTheRelease)
@@ -393,16 +408,7 @@ TEST_F(ItemFlows, ConnectionModeConnectsOnlyWhatCanConnectAndATractorBeamAsksWhi
 
 TEST_F(ItemFlows, RemovingTheConnectionSourceEndsConnectionMode)
 {
-    ConnectionView();
-    editorworld::ItemSpec spec = editorworld::ConnectableSpec(true, false);
-    spec.voxel = IntVector3D(1, 1, 0);
-    CEditorItemBase* source = editorworld::AddItem(spec);
-    spec = editorworld::ConnectableSpec(false, true);
-    spec.voxel = IntVector3D(5, 1, 0);
-    CEditorItemBase* receiver = editorworld::AddItem(spec);
-
-    Select(source);
-    View().BeginConnectionMode();
+    const auto [source, receiver] = BeginConnectionBesideReceiver();
     ASSERT_EQ(g_InteractionState, INTERACTION_CONNECTING);
     ASSERT_TRUE(ConnectionView().IsVisible());
     // Destroyed outright, so that a click that still used it would read
@@ -415,6 +421,20 @@ TEST_F(ItemFlows, RemovingTheConnectionSourceEndsConnectionMode)
     Release(100, 100, {Model(receiver)});
     EXPECT_EQ(receiver->GetInputCount(), 0);
     EXPECT_EQ(g_EditorItemFactory.GetConnectionCount(), 0);
+}
+
+TEST_F(ItemFlows, ATargetDestroyedUnderThePointerLeavesTheConnectionView)
+{
+    CEditorItemBase* receiver = BeginConnectionBesideReceiver().second;
+    Move(120, 100, {Model(receiver)});
+    ASSERT_EQ(ConnectionView().GetTarget(), receiver);
+    // Destroyed outright: a paint that still asked it whether it connects
+    // would read freed memory.
+    g_EditorItemFactory.DeleteItem(receiver, true);
+    EXPECT_EQ(ConnectionView().GetTarget(), nullptr);
+    EXPECT_TRUE(ConnectionView().IsVisible());
+    View().GetUIManager().Paint();
+    EXPECT_EQ(g_InteractionState, INTERACTION_CONNECTING);
 }
 
 }  // namespace

@@ -227,16 +227,16 @@ TEST_F(MouseHandlers, CameraMovesFollowTheButtonAndPlacingSurvivesAnOrbit)
 
 TEST_F(MouseHandlers, LeftPressOnTheZoomBarZoomsInsteadOfSelecting)
 {
-    editorworld::SetUIRegion(UI_REGION_ZOOM_BAR);
-    Press(HOST_MOUSE_LEFT, 100, 100, {Surface(2, IntVector3D(1, 1, 0))});
+    const std::pair<int, int> zoomBar = editorworld::PointInUIRegion(UI_REGION_ZOOM_BAR);
+    Press(HOST_MOUSE_LEFT, zoomBar.first, zoomBar.second, {Surface(2, IntVector3D(1, 1, 0))});
     EXPECT_EQ(g_InteractionState, INTERACTION_ZOOM) << "the zoom bar";
     EXPECT_NE(End().voxel, IntVector3D(1, 1, 0));
 }
 
 TEST_F(MouseHandlers, LeavingDropsTheCameraZone)
 {
-    editorworld::SetUIRegion(UI_REGION_PAN_STRIP);
-    Move(50, 50, {});
+    const std::pair<int, int> panStrip = editorworld::PointInUIRegion(UI_REGION_PAN_STRIP);
+    Move(panStrip.first, panStrip.second, {});
     EXPECT_EQ(GetEditorViewport()->GetCameraZone(), 3);
     Editor().SetInputEnabled(false);
     Drain();

@@ -444,22 +444,21 @@ TEST_F(QueuedWidgetTreeTest, TheChromeFadesOutOverAFifthOfASecondFromFullOnceThe
         return Manager().GetFade();
     };
     m_pFile->SetActive(false);
-    editorworld::SetUIRegion(UI_REGION_PAN_STRIP);
-    QueuedMove(1000, 300);
+    const std::pair<int, int> panStrip = editorworld::PointInUIRegion(UI_REGION_PAN_STRIP, &Manager());
+    QueuedMove(panStrip.first, panStrip.second);
     ASSERT_EQ(view->GetCameraZone(), 3);
     fadeAt(1.0);
     EXPECT_NEAR(fadeAt(1.1), 0.5f, 1e-4f);
     fadeAt(1.15);  // a reversal mid-way still fades out from 1
 
-    editorworld::SetUIRegion(UI_REGION_NONE);
     QueuedMove(600, 300);
     ASSERT_EQ(view->GetCameraZone(), 0);
     EXPECT_NEAR(fadeAt(2.0), 1.0f, 1e-4f);
     EXPECT_NEAR(fadeAt(2.1), 0.5f, 1e-4f);
     EXPECT_EQ(fadeAt(2.3), 0.0f);
 
-    editorworld::SetUIRegion(UI_REGION_ZOOM_BAR);
-    QueuedMove(1010, 300);
+    const std::pair<int, int> zoomBar = editorworld::PointInUIRegion(UI_REGION_ZOOM_BAR, &Manager());
+    QueuedMove(zoomBar.first, zoomBar.second);
     fadeAt(3.0);
     EXPECT_NEAR(fadeAt(3.3), 1.0f, 1e-4f);
     editorworld::SetEditorShown(false);

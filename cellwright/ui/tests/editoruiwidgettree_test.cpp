@@ -112,6 +112,10 @@ TEST_F(WidgetTreeTest, InitBuildsTheWidgetsAndInactiveMenusAndLoadsTheImagesInOr
         "palette/lcd0007.png",
         "palette/lcd0008.png",
         "palette/lcd0009.png",
+        // Then the widgets' own, as each Init asks.
+        "palette/menu_rounded_edge.png",
+        "palette/budget_warning.png",
+        "palette/budget_error.png",
     };
     ASSERT_EQ(m_View.m_TextureIds.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -281,22 +285,20 @@ TEST_F(ChromeFade, TheFadeIsZeroAtOnceWhileTheEditorIsHiddenAndOneWhileADropDown
 TEST_F(WidgetTreeTest, TheRegionUnderAPointFollowsStripsToolbarMainMenuPaletteInThatOrder)
 {
     CEditorUIManager& ui = Manager();
-    // All three widgets cover the point.
+    // All three widgets cover the point, and a pan strip covers one of them.
     for (CEditorUIPanel* widget : {static_cast<CEditorUIPanel*>(ui.GetToolbar()),
                                    static_cast<CEditorUIPanel*>(ui.GetMainMenu()),
                                    static_cast<CEditorUIPanel*>(ui.GetPalette())})
     {
         widget->SetPos(0, 0);
-        widget->SetSize(100, 100);
+        widget->SetSize(kScreenWidth, 100);
     }
-    editorworld::SetUIRegion(UI_REGION_PAN_STRIP);
-    EXPECT_EQ(ui.GetRegionAtPoint(50, 50), UI_REGION_PAN_STRIP);
-    editorworld::SetUIRegion(UI_REGION_NONE);
-    EXPECT_EQ(ui.GetRegionAtPoint(50, 50), UI_REGION_TOP);
-    ui.GetToolbar()->SetPos(500, 0);
-    EXPECT_EQ(ui.GetRegionAtPoint(50, 50), UI_REGION_MAIN_MENU);
-    ui.GetMainMenu()->SetPos(500, 0);
-    EXPECT_EQ(ui.GetRegionAtPoint(50, 50), UI_REGION_PALETTE);
+    EXPECT_EQ(ui.GetRegionAtPoint(kScreenWidth - 1, 50), UI_REGION_PAN_STRIP);
+    EXPECT_EQ(ui.GetRegionAtPoint(50, 90), UI_REGION_TOP);
+    ui.GetToolbar()->SetPos(0, 500);
+    EXPECT_EQ(ui.GetRegionAtPoint(50, 90), UI_REGION_MAIN_MENU);
+    ui.GetMainMenu()->SetPos(0, 500);
+    EXPECT_EQ(ui.GetRegionAtPoint(50, 90), UI_REGION_PALETTE);
     EXPECT_EQ(ui.GetRegionAtPoint(300, 300), UI_REGION_NONE);
 }
 
@@ -415,13 +417,6 @@ TEST_F(WidgetTreeTest, APaintDrawsWidgetsThenMenusAndQueuesEachVisibleLabelOnce)
             labelRows += wcscmp(queue[i].text, L"#QUINDLE2_Trialsmith_Label") == 0;
         EXPECT_EQ(labelRows, 1) << "paint " << paint;
     }
-}
-
-TEST_F(WidgetTreeTest, TheBudgetQuestionGoesToTheBudgetBar)
-{
-    EXPECT_FALSE(Manager().IsOverBudget());
-    editorworld::SetOverBudget(true);
-    EXPECT_TRUE(Manager().IsOverBudget());
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct Draw
     int x, y, w, h;
     int texture;  // -1 unless textured
     ColorRGBA colour;
+    int thickness = 0;  // of thick lines
 };
 
 class RecordingUIView final : public IEditorUIViewServices
@@ -43,9 +44,9 @@ public:
     {
         m_Draws.push_back({"line", x0, y0, x1, y1, -1, colour});
     }
-    void DrawThickLine2D(int x0, int y0, int x1, int y1, int, const ColorRGBA& colour) const override
+    void DrawThickLine2D(int x0, int y0, int x1, int y1, int thickness, const ColorRGBA& colour) const override
     {
-        m_Draws.push_back({"thickline", x0, y0, x1, y1, -1, colour});
+        m_Draws.push_back({"thickline", x0, y0, x1, y1, -1, colour, thickness});
     }
     void DrawRectOutline2D(int x, int y, int w, int h, const ColorRGBA& colour) const override
     {
@@ -54,6 +55,12 @@ public:
     void DrawTriangle2D(int x0, int y0, int x1, int y1, int, int, const ColorRGBA& colour) const override
     {
         m_Draws.push_back({"triangle", x0, y0, x1, y1, -1, colour});
+    }
+    // Recorded with the left colour; the right one is kept aside.
+    void DrawGradientRect2D(int x, int y, int w, int h, const ColorRGBA& left, const ColorRGBA& right) const override
+    {
+        m_Draws.push_back({"gradient", x, y, w, h, -1, left});
+        m_GradientRightColours.push_back(right);
     }
     // Each name gets its own id, from 1 in the order asked.
     int GetTextureId(const char* fileName) override
@@ -71,6 +78,15 @@ public:
     void ExecuteCommand(int command) override { m_Commands.push_back(command); }
     void CompileAndPublish() override { ++m_nPublishRequests; }
 
+    // A plain scale: one world unit is kPixelsPerUnit pixels across and down,
+    // at the depth the test sets.
+    static constexpr float kPixelsPerUnit = 10.0f;
+    QVector3D WorldToScreen(const QVector3D& point, bool) const override
+    {
+        return QVector3D(point.x * kPixelsPerUnit, point.y * kPixelsPerUnit, m_flDepth);
+    }
+    float GetZoomFraction() const override { return m_flZoomFraction; }
+
     // The draws since the last clear of that kind, in order.
     std::vector<Draw> DrawsOfKind(const std::string& kind) const
     {
@@ -82,6 +98,9 @@ public:
     }
 
     mutable std::vector<Draw> m_Draws;
+    mutable std::vector<ColorRGBA> m_GradientRightColours;
+    float m_flDepth = 1.0f;
+    float m_flZoomFraction = 0.0f;
     std::map<std::string, int> m_TextureIds;
     int m_nCameraZone = 0;
     // The commands run, in order, and the publish requests.

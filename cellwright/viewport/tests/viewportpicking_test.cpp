@@ -327,11 +327,11 @@ class HoverCursor : public Picking
 {
 protected:
     // The cursor shown by a hover at (100, 100) over the hits.
-    int CursorFor(const std::vector<Hit>& hits, bool ctrl = false)
+    int CursorFor(const std::vector<Hit>& hits, bool ctrl = false, std::pair<int, int> point = {100, 100})
     {
         editorworld::SetPickHits(Buffer(hits), int(hits.size()));
         const size_t shown = editorworld::CursorShapesShown().size();
-        view->UpdateCursor(100.0f, 100.0f, ctrl);
+        view->UpdateCursor(float(point.first), float(point.second), ctrl);
         if (editorworld::CursorShapesShown().size() == shown)
             return -1;
         const EditorCursorHandle handle = editorworld::CursorShapesShown().back();
@@ -401,8 +401,13 @@ TEST_F(HoverCursor, WidgetsAndStripsSetTheCursorWithoutAPick)
     const int picks = editorworld::PickRenders();
     for (const Case& c : cases)
     {
-        editorworld::SetUIRegion(c.region);
-        EXPECT_EQ(CursorFor({Named(9, 100)}), c.cursor) << c.region;
+        // The palette and the main menu claim the point; the border strips
+        // have their own places.
+        const bool claimed = c.region == UI_REGION_PALETTE || c.region == UI_REGION_MAIN_MENU;
+        editorworld::SetUIRegion(claimed ? c.region : UI_REGION_NONE);
+        const std::pair<int, int> point = claimed ? std::make_pair(300, 300) : editorworld::PointInUIRegion(c.region, &ui);
+        ASSERT_NE(point.first, -1) << c.region;
+        EXPECT_EQ(CursorFor({Named(9, 100)}, false, point), c.cursor) << c.region;
         EXPECT_EQ(view->GetCameraZone(), c.zone) << c.region;
     }
     EXPECT_EQ(editorworld::PickRenders(), picks) << "no pick over the chrome";

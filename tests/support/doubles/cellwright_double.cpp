@@ -111,6 +111,8 @@ public:
     }
 
     bool AreUIAnimationsEnabled() const override { return m_bUIAnimations; }
+    bool IsBudgetBarEnabled() const override { return m_bBudgetBarEnabled; }
+    bool AreBudgetNumbersShown() const override { return m_bBudgetNumbersShown; }
     bool IsCleanScreenshotPending() const override { return m_bCleanScreenshotPending; }
     bool UpdateDefault() override { return m_bEditorShown; }
 
@@ -171,6 +173,8 @@ public:
         m_FontTextHeights.clear();
         m_KeyTexts.clear();
         m_bUIAnimations = true;
+        m_bBudgetBarEnabled = true;
+        m_bBudgetNumbersShown = false;
         m_bCleanScreenshotPending = false;
         m_bEditorShown = true;
         m_EngineCommands.clear();
@@ -219,6 +223,8 @@ public:
     std::map<int, int> m_FontTextHeights;
     std::map<int, std::string> m_KeyTexts;
     bool m_bUIAnimations = true;
+    bool m_bBudgetBarEnabled = true;
+    bool m_bBudgetNumbersShown = false;
     bool m_bCleanScreenshotPending = false;
     bool m_bEditorShown = true;
     std::vector<std::string> m_EngineCommands;
@@ -323,6 +329,8 @@ void SetTranslation(const std::string& token, const std::wstring& text) { g_Host
 void SetKeyBindingText(int actionId, const std::string& text) { g_Host.m_KeyTexts[actionId] = text; }
 
 void SetUIAnimationsEnabled(bool enabled) { g_Host.m_bUIAnimations = enabled; }
+void SetBudgetBarEnabled(bool enabled) { g_Host.m_bBudgetBarEnabled = enabled; }
+void SetBudgetNumbersShown(bool shown) { g_Host.m_bBudgetNumbersShown = shown; }
 void SetCleanScreenshotPending(bool pending) { g_Host.m_bCleanScreenshotPending = pending; }
 void SetEditorShown(bool shown) { g_Host.m_bEditorShown = shown; }
 

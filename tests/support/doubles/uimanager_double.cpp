@@ -1,14 +1,11 @@
 // The parts of the widgets that are not built yet: the UI manager's context
-// menus and the answers its widgets give about the pointer. A test scripts
-// the screen region every point lies in and reads which menus the view
-// opened; the view's manager gets its widget tree the first time a helper
-// needs it.
+// menus and the answers the main menu and the palette give about the
+// pointer. A test scripts the region those two claim at every point, finds a
+// point of the border strips' regions and reads which menus the view opened;
+// the view's manager gets its widget tree the first time a helper needs it.
 #include <utility>
 #include <vector>
 
-#include "cellwright/ui/editoruibordercontrols.h"
-#include "cellwright/ui/editoruibudgetbar.h"
-#include "cellwright/ui/editoruiconnectionview.h"
 #include "cellwright/ui/editoruimainmenu.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruimenu.h"
@@ -22,10 +19,8 @@ namespace {
 struct UIWidgetsRecord
 {
     int region = UI_REGION_NONE;
-    bool overBudget = false;
     std::vector<bool> paletteCollapses;
     int paletteExpands = 0;
-    int zoomIndicatorShows = 0;
     int contextMenuCloses = 0;
     int pendingConnectionCommits = 0;
     std::vector<int> dropDownMenusOpened;
@@ -100,14 +95,6 @@ void CEditorUIManager::ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CE
 
 // ---- The widgets' answers --------------------------------------------------------------------
 
-int CEditorUIBorderControls::GetZoneAtPoint(int, int)
-{
-    const int region = g_Widgets.region;
-    return region >= UI_REGION_ORBIT_STRIP && region <= UI_REGION_TOP ? region : UI_REGION_NONE;
-}
-
-void CEditorUIBorderControls::ShowZoomIndicator() { ++g_Widgets.zoomIndicatorShows; }
-
 bool CEditorUIMainMenu::IsPointOver(int x, int y) const
 {
     return g_Widgets.region == UI_REGION_MAIN_MENU || IsPointInside(x, y);
@@ -122,11 +109,11 @@ void CEditorUIPalette::Expand() { ++g_Widgets.paletteExpands; }
 
 void CEditorUIPalette::Collapse(bool animate) { g_Widgets.paletteCollapses.push_back(animate); }
 
-bool CEditorUIBudgetBar::IsOverBudget() const { return g_Widgets.overBudget; }
+int CEditorUIPalette::GetWidth() const { return CEditorUIPanel::GetWidth(); }
 
-void CEditorUIConnectionView::SetSource(CEditorItemBase* item) { m_pSource = item; }
+int CEditorUIPalette::GetHandleTop() const { return GetY(); }
 
-void CEditorUIConnectionView::SetTarget(CEditorItemBase* item) { m_pTarget = item; }
+int CEditorUIPalette::GetHandleBottom() const { return GetY() + GetHeight(); }
 
 // ---- The helpers -----------------------------------------------------------------------------
 
@@ -136,6 +123,18 @@ void SetUIRegion(int region)
 {
     ViewUIManagerWithWidgets();
     g_Widgets.region = region;
+}
+
+std::pair<int, int> PointInUIRegion(int region, const CEditorUIManager* ui)
+{
+    const CEditorUIManager& manager = ui ? *ui : ViewUIManagerWithWidgets();
+    int width = 0, height = 0;
+    manager.GetScreenSize(&width, &height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (manager.GetRegionAtPoint(x, y) == region)
+                return {x, y};
+    return {-1, -1};
 }
 
 void SetUIMenusOpen(bool open)
@@ -155,11 +154,8 @@ bool UIMenusOpen()
     return manager.IsAnyDropDownMenuActive();
 }
 
-void SetOverBudget(bool over) { g_Widgets.overBudget = over; }
-
 const std::vector<bool>& PaletteCollapses() { return g_Widgets.paletteCollapses; }
 int PaletteExpands() { return g_Widgets.paletteExpands; }
-int ZoomIndicatorShows() { return g_Widgets.zoomIndicatorShows; }
 int ContextMenuCloses() { return g_Widgets.contextMenuCloses; }
 int PendingConnectionCommits() { return g_Widgets.pendingConnectionCommits; }
 const std::vector<int>& DropDownMenusOpened() { return g_Widgets.dropDownMenusOpened; }
