@@ -303,12 +303,12 @@ std::vector<unsigned> PickBufferWords(const std::vector<PickHit>& hits);
 // Every pick renders these records, with their count.
 void SetPickedHits(const std::vector<PickHit>& hits);
 int PickRenders();
-// The screen region (UI_REGION_PALETTE or _MAIN_MENU) the palette or the
-// main menu claims at any point beyond the border strips; none after Clear.
+// UI_REGION_PALETTE makes the palette claim every point the widgets before
+// it leave; none after Clear.
 // The view's UI manager gets its widget tree for it, as the view's start-up
 // would give it.
 void SetUIRegion(int region);
-// The first point, row by row from the top-left, that the UI manager finds
+// The last point, row by row from the top-left, that the UI manager finds
 // in the region: the one given, else the view's (its widget tree made as for
 // SetUIRegion); (-1, -1) when none is.
 std::pair<int, int> PointInUIRegion(int region, const CEditorUIManager* ui = nullptr);

@@ -18,6 +18,10 @@ protected:
     void SetUp() override
     {
         MenuUITest::SetUp();
+        // The main menu ends its slant at 218 with four-letter labels.
+        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_File", L"File");
+        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_Edit", L"Edit");
+        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_Help", L"Help");
         Manager().Init(kScreenWidth, kScreenHeight);
         m_pBorder = Manager().GetBorderControls();
     }
@@ -43,7 +47,8 @@ protected:
 
 // At 768 pixels high the right-edge strips are 19 wide, the thirds 256 high
 // and the zoom bar 13 wide; the top-right and bottom-right strips are 280
-// long (1024 / 3.65). The toolbar is 32 high, so the top strip reaches 64.
+// long (1024 / 3.65). The toolbar is 32 high, so the top strip reaches 64;
+// it starts where the main menu's slant ends.
 TEST_F(BorderControlsTest, TheZoneUnderAPointFollowsTheStripsWithTheTopStripCoveringTheToolbar)
 {
     struct Case
@@ -64,14 +69,18 @@ TEST_F(BorderControlsTest, TheZoneUnderAPointFollowsTheStripsWithTheTopStripCove
         {744, 749, UI_REGION_ORBIT_STRIP, "bottom-right strip"},
         {743, 767, UI_REGION_NONE, "left of the bottom-right strip"},
         {500, 10, UI_REGION_TOP, "on the toolbar"},
-        {100, 63, UI_REGION_TOP, "the top strip's last row"},
-        {100, 64, UI_REGION_NONE, "below the top strip"},
+        {300, 63, UI_REGION_TOP, "the top strip's last row"},
+        {300, 64, UI_REGION_NONE, "below the top strip"},
+        {217, 10, UI_REGION_MAIN_MENU, "the main menu's slant"},
+        {218, 10, UI_REGION_TOP, "the top strip starts where the slant ends"},
         {500, 400, UI_REGION_NONE, "the middle of the view"},
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(m_pBorder->GetZoneAtPoint(c.x, c.y), c.zone) << c.what;
-        EXPECT_EQ(m_pBorder->GetCurrentZone(), c.zone) << c.what;
+        // The main menu is no zone of the border controls.
+        const int zone = c.zone == UI_REGION_MAIN_MENU ? UI_REGION_NONE : c.zone;
+        EXPECT_EQ(m_pBorder->GetZoneAtPoint(c.x, c.y), zone) << c.what;
+        EXPECT_EQ(m_pBorder->GetCurrentZone(), zone) << c.what;
         EXPECT_EQ(Manager().GetRegionAtPoint(c.x, c.y), c.zone) << c.what;
     }
 }

@@ -113,6 +113,11 @@ TEST_F(WidgetTreeTest, InitBuildsTheWidgetsAndInactiveMenusAndLoadsTheImagesInOr
         "palette/lcd0008.png",
         "palette/lcd0009.png",
         // Then the widgets' own, as each Init asks.
+        "palette/mainmenu.png",
+        "palette/toolbar_play.png",
+        "palette/toolbar_undo.png",
+        "palette/toolbar_redo.png",
+        "palette/toolbar_view.png",
         "palette/menu_rounded_edge.png",
         "palette/budget_warning.png",
         "palette/budget_error.png",

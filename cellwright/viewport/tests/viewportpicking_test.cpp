@@ -401,9 +401,9 @@ TEST_F(HoverCursor, WidgetsAndStripsSetTheCursorWithoutAPick)
     const int picks = editorworld::PickRenders();
     for (const Case& c : cases)
     {
-        // The palette and the main menu claim the point; the border strips
-        // have their own places.
-        const bool claimed = c.region == UI_REGION_PALETTE || c.region == UI_REGION_MAIN_MENU;
+        // The palette claims the point; the other widgets have their own
+        // places.
+        const bool claimed = c.region == UI_REGION_PALETTE;
         editorworld::SetUIRegion(claimed ? c.region : UI_REGION_NONE);
         const std::pair<int, int> point = claimed ? std::make_pair(300, 300) : editorworld::PointInUIRegion(c.region, &ui);
         ASSERT_NE(point.first, -1) << c.region;

@@ -1,12 +1,11 @@
 // The parts of the widgets that are not built yet: the UI manager's context
-// menus and the answers the main menu and the palette give about the
-// pointer. A test scripts the region those two claim at every point, finds a
-// point of the border strips' regions and reads which menus the view opened;
+// menus and the answers the palette gives about the pointer. A test scripts
+// the palette to claim every point, finds a point of the other widgets'
+// regions and reads which menus the view opened;
 // the view's manager gets its widget tree the first time a helper needs it.
 #include <utility>
 #include <vector>
 
-#include "cellwright/ui/editoruimainmenu.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruimenu.h"
 #include "cellwright/ui/editoruipalette.h"
@@ -95,11 +94,6 @@ void CEditorUIManager::ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CE
 
 // ---- The widgets' answers --------------------------------------------------------------------
 
-bool CEditorUIMainMenu::IsPointOver(int x, int y) const
-{
-    return g_Widgets.region == UI_REGION_MAIN_MENU || IsPointInside(x, y);
-}
-
 bool CEditorUIPalette::IsPointOverPalette(int x, int y) const
 {
     return g_Widgets.region == UI_REGION_PALETTE || IsPointInside(x, y);
@@ -130,8 +124,9 @@ std::pair<int, int> PointInUIRegion(int region, const CEditorUIManager* ui)
     const CEditorUIManager& manager = ui ? *ui : ViewUIManagerWithWidgets();
     int width = 0, height = 0;
     manager.GetScreenSize(&width, &height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    // From the bottom-right, away from the main menu and its buttons.
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = width - 1; x >= 0; --x)
             if (manager.GetRegionAtPoint(x, y) == region)
                 return {x, y};
     return {-1, -1};
