@@ -32,6 +32,8 @@ public:
     BenchGameFolder& operator=(const BenchGameFolder&) = delete;
 
     std::string PathOf(const char* name) const { return m_Root + "/" + name; }
+    const std::string& Root() const { return m_Root; }
+    standin::HeadlessGame& Game() { return m_Game; }
 
 private:
     // The benchmarks write plain files only, so one level is all there is.

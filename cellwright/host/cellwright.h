@@ -36,14 +36,20 @@ public:
     // The widgets' eight fonts from the scheme, then the screen size; nothing
     // before Init has made the widgets.
     void ApplySchemeSettings(IHostScheme* scheme) override;
-    void SetShowing(bool showing) override CW_LINK_SEAM;
-    bool UpdateDefault() override CW_LINK_SEAM;
-    bool Update(bool instant) override CW_LINK_SEAM;
+    // The wish to show or hide; the transition follows in the next frames.
+    void SetShowing(bool showing) override;
+    bool UpdateDefault() override;
+    // The frame: the show/hide transition and what its edges set off, the
+    // tools' poll and, while visible, autosave, input, the editor's tick and
+    // the view size. Only the first call of a host frame does anything;
+    // true while the editor is visible.
+    bool Update(bool instant) override;
     void RenderCellwright(HostFlashlightState* flashlight, IHostTexture* depthTexture, IHostTexture* colorTexture,
                           int flashlightParameter) override CW_LINK_SEAM;
     void RenderCellwrightGlow() override CW_LINK_SEAM;
     void RenderCellwrightUI(int x, int y) override CW_LINK_SEAM;
-    bool ShouldDrawWorld() override CW_LINK_SEAM;
+    // A freeze frame is to be captured, or the editor is not visible.
+    bool ShouldDrawWorld() override;
     void CaptureFreezeFrame(IHostTexture* texture) override CW_LINK_SEAM;
     bool GetFlashlightState(HostFlashlightState* state) override CW_LINK_SEAM;
 
@@ -67,27 +73,27 @@ public:
     void Compile() override CW_LINK_SEAM;
     void CancelCompile() override CW_LINK_SEAM;
     bool IsCompiling() override CW_LINK_SEAM;
-    void SetActive(bool active) override CW_LINK_SEAM;
-    bool IsActive() override CW_LINK_SEAM;
-    bool IsModified() override CW_LINK_SEAM;
+    void SetActive(bool active) override;
+    bool IsActive() override;
+    bool IsModified() override;
     bool IsPreviewDirty() override CW_LINK_SEAM;
     bool HasInvalidItems() override CW_LINK_SEAM;
     bool IsOverBudget() override CW_LINK_SEAM;
-    bool WasJustSaved() override CW_LINK_SEAM;
+    bool WasJustSaved() override;
     // A screenshot at the next glow pass, handed to the callback; named after
     // the chamber (its thumbnail) when asked, keeping the selection colours
     // when asked.
     void RequestScreenshot(ScreenshotDoneFn done, bool nameAfterChamber, bool keepHighlights) override;
     PuzzleInfo* GetPuzzleInfo() override CW_LINK_SEAM;
     void SetPuzzleInfo(const PuzzleInfo* info) override CW_LINK_SEAM;
-    bool CancelViewportActivity() override CW_LINK_SEAM;
-    void PlayStartupSound() override CW_LINK_SEAM;
-    void PlayExitSound() override CW_LINK_SEAM;
+    bool CancelViewportActivity() override;
+    void PlayStartupSound() override;
+    void PlayExitSound() override;
     float GetCompileResult(int* exitCode, CUtlText& output, int* step) override CW_LINK_SEAM;
     void GetPuzzleTags(CUtlDynArray<const char*>& tags) override CW_LINK_SEAM;
-    bool HandleEscape(int code) override CW_LINK_SEAM;
-    bool CanClose() override CW_LINK_SEAM;
-    void Quit() override CW_LINK_SEAM;
+    bool HandleEscape(int code) override;
+    bool CanClose() override;
+    void Quit() override;
     // Makes the main window with its view and widgets, registers the host
     // services the editor asks, restores the autosave, centres the cursor
     // and makes the editor's own materials.
@@ -107,7 +113,7 @@ public:
     void Publish() override CW_LINK_SEAM;
     bool Autosave() override CW_LINK_SEAM;
     void LoadFromKeyValues(KeyValues* tree, const char* path) override CW_LINK_SEAM;
-    bool IsMultiplayerSession() override CW_LINK_SEAM;
+    bool IsMultiplayerSession() override;
 
     // Runs at unload: frees what is still queued and everything it owns.
     virtual ~CCellwright();
@@ -133,6 +139,19 @@ public:
     // The frame's poll of the main window's tool slots: a run that has ended
     // moves on to its next step; true while a tool still runs.
     bool PollToolProcesses();
+
+    // ---- The frame and activation ----
+
+    // Initialised and wanted shown, or still fading out.
+    bool IsVisible() const;
+    // false saves "mat_queue_mode" and forces it to 0; true puts the saved
+    // mode back.
+    void SetQueuedRenderingMode(bool restore);
+    // Autosaves once the interval has passed since the last autosave that
+    // succeeded (at once after load).
+    void CheckAutosave();
+    // The just-saved flag lasts 2 s of editor time, and only while active.
+    void ExpireJustSaved();
 
     // The owned main window, null before Init.
     CQJqEditorMainWindow* GetMainWindow() const { return m_pMainWindow; }
@@ -217,6 +236,10 @@ public:
     bool SaveScreenshotJpeg(const CUtlText& path) CW_LINK_SEAM;
 
 private:
+    // What the transition does as it leaves or reaches 0 or 1.
+    void RunTransitionEdges(float before, float after);
+    // The editor's own frame while it is visible.
+    void RunVisibleFrame();
     // What Init registers as the editor's host services.
     CCellwrightHostServices m_HostServices{*this};
 

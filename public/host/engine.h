@@ -15,6 +15,9 @@ public:
     virtual void SendClientCommand(const char* command) = 0;
     // Players in the current game; 1 in a single-player game.
     virtual int GetPlayerCount() = 0;
+    // A folder path of the game's, ending in a separator; the editor names a
+    // chamber's sub-folder after its last component.
+    virtual const char* GetDirectory() = 0;
 };
 
 // Per-frame globals of the client.

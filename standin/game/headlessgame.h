@@ -63,6 +63,7 @@ public:
     }
     void SendClientCommand(const char* command) override { m_Messages.Add(HostMessage::Kind::ClientCommand, command); }
     int GetPlayerCount() override { return m_PlayerCount; }
+    const char* GetDirectory() override { return m_Directory.c_str(); }
 
     // Console commands, then client commands, each in order; the game's
     // Messages() has both and the game events interleaved.
@@ -76,6 +77,8 @@ public:
     }
     // 1 (single player) until set; more than 1 makes a multiplayer game.
     void SetPlayerCount(int players) { m_PlayerCount = players; }
+    // Empty until set.
+    void SetDirectory(const std::string& path) { m_Directory = path; }
 
 private:
     HostMessages& m_Messages;
@@ -83,6 +86,7 @@ private:
     std::string m_LevelName;
     int m_ScreenWidth = 1024, m_ScreenHeight = 768;
     int m_PlayerCount = 1;
+    std::string m_Directory;
 };
 
 // Game events: creates answer an event unless a test made its name unheard;

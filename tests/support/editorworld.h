@@ -210,7 +210,7 @@ void SetEditorShown(bool shown);
 void ResetEntryObject();
 
 // The entry object's operations that are not built yet, by name, in the
-// order they were called ("Update(true)" for an instant update).
+// order they were called.
 const std::vector<std::string>& EntryOperationsCalled();
 void ClearEntryOperationsCalled();
 

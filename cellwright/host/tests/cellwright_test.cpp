@@ -211,11 +211,14 @@ TEST_F(EntryObjectTest, FinishInitRunsAnInstantFrameAndGreetsOnlyAShownEditorWit
         const size_t soundsBefore = Game().Panel().Sounds().size();
         Entry().m_bInitialised = false;
         Entry().m_bShowing = c.showing;
+        Entry().m_flTransition = 0.0f;
+        Game().Frame().NextFrame(0.0f);
 
         Entry().FinishInit();
 
         EXPECT_TRUE(Entry().m_bInitialised);
-        EXPECT_EQ(editorworld::EntryOperationsCalled(), std::vector<std::string>{"Update(true)"});
+        EXPECT_EQ(Entry().m_nLastFrameCount, Game().Frame().FrameCount()) << "the frame ran";
+        EXPECT_EQ(Entry().m_flTransition, c.showing ? 1.0f : 0.0f) << "an instant frame";
         const std::vector<std::string> expected =
             c.greeted ? std::vector<std::string>{"JqEditor.OnEditorStartup"} : std::vector<std::string>{};
         const std::vector<std::string> played(Game().Panel().Sounds().begin() + long(soundsBefore),
