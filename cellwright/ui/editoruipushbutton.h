@@ -55,6 +55,10 @@ public:
     void SetPlaysFocusSound(bool plays) { m_bPlaysFocusSound = plays; }
     int GetPressState() const { return m_nPressState; }
 
+protected:
+    // Forgets a left press, so that its release is no click.
+    void Disarm() { m_nPressState = kPushButtonIdle; }
+
 private:
     int m_nPressState = kPushButtonIdle;
     bool m_bAutoSize = true;

@@ -17,6 +17,10 @@ public:
 
     // A quad showing the texture, tinted by the colour.
     virtual void DrawTexturedRect2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour) const = 0;
+    // The same quad showing only the part u0..u1 across and v0..v1 up of the
+    // texture: the lower edge shows v0, the upper edge v1.
+    virtual void DrawTexturedRectPart2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour,
+                                        float u0, float v0, float u1, float v1) const = 0;
     virtual void DrawFilledRect2D(int x, int y, int w, int h, const ColorRGBA& colour) const = 0;
     // A one-pixel line.
     virtual void DrawLine2D(int x0, int y0, int x1, int y1, const ColorRGBA& colour) const = 0;
@@ -61,4 +65,13 @@ public:
     // Where the main camera's orbit distance lies between its nearest (0)
     // and farthest (1) limit.
     virtual float GetZoomFraction() const = 0;
+    // ---- Taking items from the palette ----
+
+    // Empties the selection; true when there was one.
+    virtual bool ClearSelection() = 0;
+    // The item of that definition and subtype follows the pointer until it
+    // reaches a free face, where it is placed.
+    virtual void BeginPlacingPaletteItem(int typeIndex, int subtypeIndex) = 0;
+    // The item of that definition and subtype is dragged out from the point.
+    virtual void BeginPaletteDrag(int x, int y, int typeIndex, int subtypeIndex) = 0;
 };

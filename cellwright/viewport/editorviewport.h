@@ -295,10 +295,12 @@ public:
 
     // A palette button was clicked: the item of that type and subtype is
     // placed on the first free face the pointer reaches.
-    void BeginPlacingPaletteItem(int typeIndex, int subtypeIndex);
+    void BeginPlacingPaletteItem(int typeIndex, int subtypeIndex) override;
     // A palette button was dragged out: the item appears on the first face
     // the pointer reaches and is dragged from there.
-    void BeginPaletteDrag(int x, int y, int typeIndex, int subtypeIndex);
+    void BeginPaletteDrag(int x, int y, int typeIndex, int subtypeIndex) override;
+    // The palette item being placed or dragged and its cursor ghost.
+    const ViewportPaletteState& GetPaletteState() const { return m_Palette; }
     // With a single face selected and an item on it, the next left press
     // connects that item to the one under the pointer.
     void BeginConnectionMode();
@@ -419,7 +421,7 @@ public:
     void ResetChamber();
     // Records clearing the selection and deselects the items; true when the
     // selection's end lay inside the chamber.
-    bool ClearSelection();
+    bool ClearSelection() override;
 
     // ---- The scene ----
 
@@ -510,6 +512,8 @@ public:
     // ---- 2D drawing of the UI pass, in widget pixels from the top-left ----
 
     void DrawTexturedRect2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour) const override;
+    void DrawTexturedRectPart2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour, float u0, float v0,
+                                float u1, float v1) const override;
     void DrawFilledRect2D(int x, int y, int w, int h, const ColorRGBA& colour) const override;
     void DrawLine2D(int x0, int y0, int x1, int y1, const ColorRGBA& colour) const override;
     // An axis-aligned bar thickness pixels across, centred across the line.

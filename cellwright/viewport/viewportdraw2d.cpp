@@ -37,19 +37,25 @@ void EmitPixelLine(int x0, int y0, int x1, int y1, const ColorRGBA& colour)
 
 void CQJqEditorViewport::DrawTexturedRect2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour) const
 {
+    DrawTexturedRectPart2D(x, y, w, h, textureId, colour, 0.0f, 0.0f, 1.0f, 1.0f);
+}
+
+void CQJqEditorViewport::DrawTexturedRectPart2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour,
+                                                float u0, float v0, float u1, float v1) const
+{
     const int top = m_WidgetSize.y - y;
     const int bottom = top - h;
     ImmDraw_Enable(IMMDRAW_TEXTURE_2D);
     ImmDraw_BindTexture(IMMDRAW_TEXTURE_2D, textureId);
     ImmDraw_Color4ubv(colour);
     ImmDraw_Begin(IMMDRAW_QUAD, 1);
-    ImmDraw_TexCoord2f(0.0f, 0.0f);
+    ImmDraw_TexCoord2f(u0, v0);
     Vertex2D(x, bottom);
-    ImmDraw_TexCoord2f(1.0f, 0.0f);
+    ImmDraw_TexCoord2f(u1, v0);
     Vertex2D(x + w, bottom);
-    ImmDraw_TexCoord2f(1.0f, 1.0f);
+    ImmDraw_TexCoord2f(u1, v1);
     Vertex2D(x + w, top);
-    ImmDraw_TexCoord2f(0.0f, 1.0f);
+    ImmDraw_TexCoord2f(u0, v1);
     Vertex2D(x, top);
     ImmDraw_End();
     ImmDraw_Disable(IMMDRAW_TEXTURE_2D);

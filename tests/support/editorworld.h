@@ -116,6 +116,22 @@ std::vector<IntVector3D> MovedTo(const CEditorItemBase* item);
 // too. The item manager creates items only of the types it has; after
 // Clear it has none.
 void SetItemDefinitions(const std::vector<std::string>& types);
+// A subtype as the palette sees it: its image (empty: not on the palette),
+// its position text ("x y z") and its tooltip token.
+struct PaletteSubTypeSpec
+{
+    std::string image;
+    std::string position;
+    std::string tooltip;
+};
+struct PaletteItemSpec
+{
+    std::string type;
+    std::vector<PaletteSubTypeSpec> subTypes;
+};
+// As SetItemDefinitions, each definition with these subtypes in order, each
+// subtype with one model.
+void SetPaletteItemDefinitions(const std::vector<PaletteItemSpec>& items);
 // The voxel and up vector of each time the item was put on a surface.
 std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditorItemBase* item);
 // The sender and receiver of each tractor-beam connection menu opened since Clear.
@@ -303,25 +319,20 @@ std::vector<unsigned> PickBufferWords(const std::vector<PickHit>& hits);
 // Every pick renders these records, with their count.
 void SetPickedHits(const std::vector<PickHit>& hits);
 int PickRenders();
-// UI_REGION_PALETTE makes the palette claim every point the widgets before
-// it leave; none after Clear.
-// The view's UI manager gets its widget tree for it, as the view's start-up
-// would give it.
-void SetUIRegion(int region);
+// The view's UI manager gets its widget tree, as the view's start-up would
+// give it.
+void MakeUIWidgets();
 // The last point, row by row from the top-left, that the UI manager finds
-// in the region: the one given, else the view's (its widget tree made as for
-// SetUIRegion); (-1, -1) when none is.
+// in the region: the one given, else the view's (its widget tree made as by
+// MakeUIWidgets); (-1, -1) when none is.
 std::pair<int, int> PointInUIRegion(int region, const CEditorUIManager* ui = nullptr);
 // Opens the File menu of the view's UI manager (its widget tree made as
-// for SetUIRegion), or closes every menu; whether one is open.
+// by MakeUIWidgets), or closes every menu; whether one is open.
 void SetUIMenusOpen(bool open);
 bool UIMenusOpen();
 // What the UI manager asked of its widgets and menus since Clear: the
-// palette's collapses (whether animated, in order) and expansions, the
 // context menus opened (item, chamber only) and closed, and the tractor-beam
 // connections committed.
-const std::vector<bool>& PaletteCollapses();
-int PaletteExpands();
 const std::vector<std::pair<CEditorItemBase*, bool>>& ContextMenusOpened();
 int ContextMenuCloses();
 int PendingConnectionCommits();

@@ -278,6 +278,22 @@ void SetItemDefinitions(const std::vector<std::string>& types)
     ReadDefinitionText(items);
 }
 
+void SetPaletteItemDefinitions(const std::vector<PaletteItemSpec>& items)
+{
+    std::string text;
+    for (const PaletteItemSpec& item : items)
+    {
+        text += "Item\n{\nType " + Quoted(item.type) + "\nItemClass " + Quoted(kTestItemClass) + "\nEditor\n{\n";
+        for (const PaletteSubTypeSpec& subType : item.subTypes)
+            text += "SubType\n{\nModel\n{\nModelName \"test.mdl\"\n}\nPalette\n{\nTooltip " +
+                    Quoted(subType.tooltip) + "\nImage " + Quoted(subType.image) + "\nPosition " +
+                    Quoted(subType.position) + "\n}\n}\n";
+        text += "}\n}\n";
+    }
+    g_EditorItemFactory.ClearItemDefinitions();
+    ReadDefinitionText(text);
+}
+
 std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditorItemBase* item)
 {
     const ItemSide* side = FindSide(item);

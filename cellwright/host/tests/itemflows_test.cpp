@@ -13,6 +13,8 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itemcatapult.h"
 #include "cellwright/ui/editoruiconnectionview.h"
+#include "cellwright/ui/editoruidraggablebutton.h"
+#include "cellwright/ui/editoruipalette.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "standin/keel/testcontrol.h"
 
@@ -99,7 +101,7 @@ protected:
     // The view's connection view, its widget tree made first.
     static const CEditorUIConnectionView& ConnectionView()
     {
-        editorworld::SetUIRegion(UI_REGION_NONE);
+        editorworld::MakeUIWidgets();
         return *View().GetUIManager().GetConnectionView();
     }
     // A sender at (1, 1, 0) and a receiver at (5, 1, 0), connection mode
@@ -116,6 +118,17 @@ protected:
         Select(source);
         View().BeginConnectionMode();
         return {source, receiver};
+    }
+    // The view's palette, open at once; its widget tree is made, from the
+    // item definitions there are, the first time.
+    static CEditorUIPalette& OpenPalette()
+    {
+        editorworld::MakeUIWidgets();
+        CEditorUIPalette& palette = *View().GetUIManager().GetPalette();
+        editorworld::SetUIAnimationsEnabled(false);
+        palette.Expand();
+        editorworld::SetUIAnimationsEnabled(true);
+        return palette;
     }
 };
 
@@ -181,6 +194,49 @@ TEST_F(ItemFlows, APaletteDragCreatesTheItemWhereItFirstReachesAFaceAndNothingOv
     Release(50, 50, {Surface(0, IntVector3D(0, 2, 3))});
     EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
     EXPECT_TRUE(item->IsPlaced());
+}
+
+TEST_F(ItemFlows, ThePaletteButtonsPlaceAnItemWithAClickAndDragOneOutWithAMove)
+{
+    editorworld::SetPaletteItemDefinitions({{"ITEM_PALETTE", {{"palette/item.png", "0 0 0", "#TIP"}}}});
+    const CEditorUIDraggableButton& button = *OpenPalette().GetSlotButton(0);
+    const int x = button.GetX() + 10, y = button.GetY() + 10;
+
+    // A click: the item waits for the first free face, then follows the
+    // pointer until the release.
+    Move(x, y, {});
+    Press(x, y, {});
+    Release(x, y, {});
+    EXPECT_EQ(g_InteractionState, INTERACTION_PLACING);
+    Move(300, 200, {Surface(2, IntVector3D(3, 3, 0))});
+    EXPECT_EQ(g_InteractionState, INTERACTION_COPY_DRAG);
+    CEditorItemBase* placed = Selected();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->GetTypeName().Text(), std::string("ITEM_PALETTE"));
+    Move(310, 200, {Surface(2, IntVector3D(4, 3, 0))});
+    Press(310, 200, {Surface(2, IntVector3D(4, 3, 0))});
+    Release(310, 200, {Surface(2, IntVector3D(4, 3, 0))});
+    EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
+    EXPECT_TRUE(placed->IsPlaced());
+    EXPECT_EQ(placed->GetVoxelPosition(), IntVector3D(4, 3, 0));
+
+    // A drag: the item appears on the face the pointer is over as the press
+    // moves off, and is dragged on from there.
+    OpenPalette();
+    Move(x, y, {});
+    Press(x, y, {});
+    Move(x + 20, y, {Surface(0, IntVector3D(0, 2, 3))});
+    EXPECT_EQ(g_InteractionState, INTERACTION_ITEM_DRAG);
+    CEditorItemBase* dragged = Selected();
+    ASSERT_NE(dragged, nullptr);
+    ASSERT_NE(dragged, placed);
+    EXPECT_EQ(dragged->GetVoxelPosition(), IntVector3D(0, 2, 3));
+    Move(x + 40, y, {Surface(2, IntVector3D(6, 6, 0))});
+    Release(x + 40, y, {Surface(2, IntVector3D(6, 6, 0))});
+    EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
+    EXPECT_TRUE(dragged->IsPlaced());
+    EXPECT_EQ(dragged->GetVoxelPosition(), IntVector3D(6, 6, 0));
+    EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 2);
 }
 
 TEST_F(ItemFlows, CtrlDuringADragPutsTheItemBackAndDragsACopyAndCtrlAgainDropsAFurtherCopy)

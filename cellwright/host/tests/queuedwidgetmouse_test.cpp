@@ -409,20 +409,26 @@ TEST_F(QueuedWidgetTreeTest, APressOnTheToolbarClosesTheOpenMenuAndReachesTheToo
 
 TEST_F(QueuedWidgetTreeTest, MovesInsideTheOpenMenuNeverReachThePaletteUnderIt)
 {
-    CEditorUIPanel* palette = Manager().GetPalette();
+    CEditorUIPalette* palette = Manager().GetPalette();
     palette->SetPos(0, 0);
     palette->SetSize(300, kScreenHeight);
     palette->SetCallback(UI_CALLBACK_ENTERED, uitest::LogCallback);
     palette->SetCallback(UI_CALLBACK_MOVED, uitest::LogCallback);
+    editorworld::SetUIAnimationsEnabled(false);
+    palette->Expand();
+    editorworld::SetUIAnimationsEnabled(true);
+    m_pFile->ShowAt(10, 200, kScreenWidth, kScreenHeight);
     const int x = m_pFile->GetX() + 5, y = m_pFile->GetY() + 5;
     ASSERT_TRUE(m_pFile->IsPointInside(x, y));
+    ASSERT_TRUE(palette->IsPointOverPalette(x, y));
 
     QueuedMove(x, y);
     QueuedMove(x + 1, y + 1);
     QueuedPress(HOST_MOUSE_LEFT, x + 1, y + 1);
     QueuedRelease(HOST_MOUSE_LEFT, x + 1, y + 1);
     EXPECT_TRUE(Log().empty());
-    EXPECT_TRUE(editorworld::PaletteCollapses().empty()) << "the press lay on the palette";
+    EXPECT_TRUE(palette->IsExpanded()) << "the press lay on the palette";
+    EXPECT_EQ(palette->GetSlideState(), kPaletteSlideIdle);
 }
 
 TEST_F(QueuedWidgetTreeTest, APressOnEmptySpaceIsTheViewsOnceNothingIsOpen)

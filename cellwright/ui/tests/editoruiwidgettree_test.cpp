@@ -59,6 +59,14 @@ protected:
         for (int slot : {UI_CALLBACK_PRESSED, UI_CALLBACK_CLICKED, UI_CALLBACK_MOVED})
             widget->SetCallback(slot, uitest::LogCallback);
     }
+
+    // The palette open, with no slide.
+    void ExpandPaletteAtOnce()
+    {
+        editorworld::SetUIAnimationsEnabled(false);
+        Manager().GetPalette()->Expand();
+        editorworld::SetUIAnimationsEnabled(true);
+    }
 };
 
 TEST_F(WidgetTreeTest, InitBuildsTheWidgetsAndInactiveMenusAndLoadsTheImagesInOrder)
@@ -114,6 +122,7 @@ TEST_F(WidgetTreeTest, InitBuildsTheWidgetsAndInactiveMenusAndLoadsTheImagesInOr
         "palette/lcd0009.png",
         // Then the widgets' own, as each Init asks.
         "palette/mainmenu.png",
+        "palette/_blank.png",  // the palette's empty slots
         "palette/toolbar_play.png",
         "palette/toolbar_undo.png",
         "palette/toolbar_redo.png",
@@ -140,12 +149,13 @@ TEST_F(WidgetTreeTest, APressOutsideAnOpenMenuClosesItAndReachesTheWidgetsUnderI
     PlaceLogged(ui.GetToolbar(), 400, 0, 200, 40);
     CEditorUIMenu* file = OpenMenuAt(ui.GetDropDownMenu(0), 10, 100);
     ASSERT_FALSE(file->IsPointInside(450, 20));
+    ExpandPaletteAtOnce();
     Log().clear();
 
     ui.OnMousePressed(Mouse(450, 20, true));
     EXPECT_FALSE(file->IsActive());
     EXPECT_EQ(Log(), (Strings{"cb6", "cb1 0"})) << "the toolbar got the press";
-    EXPECT_EQ(editorworld::PaletteCollapses(), std::vector<bool>{true}) << "animated, as it lay off the palette";
+    EXPECT_EQ(ui.GetPalette()->GetSlideState(), kPaletteSlideCollapsing) << "animated, as it lay off the palette";
 
     // The context root also drops what it held, and a pending tractor-beam
     // connection is made then.
@@ -159,12 +169,14 @@ TEST_F(WidgetTreeTest, APressOutsideAnOpenMenuClosesItAndReachesTheWidgetsUnderI
 TEST_F(WidgetTreeTest, AnOpenMenuKeepsMovesAndPressesInsideItFromTheWidgetsUnderIt)
 {
     CEditorUIManager& ui = Manager();
-    CEditorUIMenu* edit = OpenMenuAt(ui.GetDropDownMenu(1), 10, 100);
+    CEditorUIMenu* edit = OpenMenuAt(ui.GetDropDownMenu(1), 10, 200);
     const int x = edit->GetX() + 5, y = edit->GetY() + 5;
     ASSERT_TRUE(edit->IsPointInside(x, y));
-    // The palette and the toolbar lie under the menu.
+    // The open palette and the toolbar lie under the menu.
     PlaceLogged(ui.GetPalette(), 0, 0, 400, kScreenHeight);
     PlaceLogged(ui.GetToolbar(), 0, 0, 400, kScreenHeight);
+    ExpandPaletteAtOnce();
+    ASSERT_TRUE(ui.GetPalette()->IsPointOverPalette(x, y));
     Log().clear();
 
     ui.OnMouseMoved(Mouse(x, y));
@@ -172,7 +184,8 @@ TEST_F(WidgetTreeTest, AnOpenMenuKeepsMovesAndPressesInsideItFromTheWidgetsUnder
     ui.OnMouseReleased(Mouse(x, y));
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(edit->IsActive());
-    EXPECT_TRUE(editorworld::PaletteCollapses().empty()) << "the press lay on the palette";
+    EXPECT_TRUE(ui.GetPalette()->IsExpanded()) << "the press lay on the palette";
+    EXPECT_EQ(ui.GetPalette()->GetSlideState(), kPaletteSlideIdle);
 }
 
 TEST_F(WidgetTreeTest, APressOnEmptySpaceIsLeftToTheView)
@@ -290,20 +303,24 @@ TEST_F(ChromeFade, TheFadeIsZeroAtOnceWhileTheEditorIsHiddenAndOneWhileADropDown
 TEST_F(WidgetTreeTest, TheRegionUnderAPointFollowsStripsToolbarMainMenuPaletteInThatOrder)
 {
     CEditorUIManager& ui = Manager();
-    // All three widgets cover the point, and a pan strip covers one of them.
-    for (CEditorUIPanel* widget : {static_cast<CEditorUIPanel*>(ui.GetToolbar()),
-                                   static_cast<CEditorUIPanel*>(ui.GetMainMenu()),
-                                   static_cast<CEditorUIPanel*>(ui.GetPalette())})
+    CEditorUIPanel* const widgets[] = {ui.GetToolbar(), ui.GetMainMenu()};
+    // A pan strip wins over the widgets under it.
+    for (CEditorUIPanel* widget : widgets)
     {
         widget->SetPos(0, 0);
         widget->SetSize(kScreenWidth, 100);
     }
     EXPECT_EQ(ui.GetRegionAtPoint(kScreenWidth - 1, 50), UI_REGION_PAN_STRIP);
-    EXPECT_EQ(ui.GetRegionAtPoint(50, 90), UI_REGION_TOP);
-    ui.GetToolbar()->SetPos(0, 500);
-    EXPECT_EQ(ui.GetRegionAtPoint(50, 90), UI_REGION_MAIN_MENU);
-    ui.GetMainMenu()->SetPos(0, 500);
-    EXPECT_EQ(ui.GetRegionAtPoint(50, 90), UI_REGION_PALETTE);
+    // All three widgets cover the point, which lies on the palette's handle.
+    const int x = 5, y = kScreenHeight / 2;
+    ASSERT_TRUE(ui.GetPalette()->IsPointInHandle(x, y));
+    for (CEditorUIPanel* widget : widgets)
+        widget->SetPos(0, y - 50);
+    EXPECT_EQ(ui.GetRegionAtPoint(x, y), UI_REGION_TOP);
+    ui.GetToolbar()->SetPos(500, 0);
+    EXPECT_EQ(ui.GetRegionAtPoint(x, y), UI_REGION_MAIN_MENU);
+    ui.GetMainMenu()->SetPos(500, 0);
+    EXPECT_EQ(ui.GetRegionAtPoint(x, y), UI_REGION_PALETTE);
     EXPECT_EQ(ui.GetRegionAtPoint(300, 300), UI_REGION_NONE);
 }
 
@@ -352,13 +369,16 @@ TEST_F(WidgetTreeTest, StartingAPlacementClosesThePaletteAndReleasesACaptureOnly
     EXPECT_EQ(type, -1) << "an empty slot";
 
     ui.SetCapturedWidget(button);
+    ui.GetPalette()->Expand();
+    ASSERT_EQ(ui.GetPalette()->GetSlideState(), kPaletteSlideExpanding);
     ui.CollapsePaletteAndReleaseCapture();
+    EXPECT_FALSE(ui.GetPalette()->IsExpanded()) << "closed at once, with no slide";
+    EXPECT_EQ(ui.GetPalette()->GetSlideState(), kPaletteSlideIdle);
     EXPECT_EQ(ui.GetCapturedWidget(), button);
     button->SetVisible(false);
     ui.CollapsePaletteAndReleaseCapture();
     EXPECT_EQ(ui.GetCapturedWidget(), nullptr);
     EXPECT_FALSE(button->IsCaptured());
-    EXPECT_EQ(editorworld::PaletteCollapses(), (std::vector<bool>{false, false})) << "never animated";
 }
 
 TEST_F(WidgetTreeTest, TheConnectionViewShowsFromTheSelectedItemAndHidesEmpty)

@@ -27,6 +27,7 @@ struct Draw
     int texture;  // -1 unless textured
     ColorRGBA colour;
     int thickness = 0;  // of thick lines
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;  // the part of the texture shown
 };
 
 class RecordingUIView final : public IEditorUIViewServices
@@ -35,6 +36,11 @@ public:
     void DrawTexturedRect2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour) const override
     {
         m_Draws.push_back({"textured", x, y, w, h, textureId, colour});
+    }
+    void DrawTexturedRectPart2D(int x, int y, int w, int h, int textureId, const ColorRGBA& colour, float u0, float v0,
+                                float u1, float v1) const override
+    {
+        m_Draws.push_back({"textured", x, y, w, h, textureId, colour, 0, u0, v0, u1, v1});
     }
     void DrawFilledRect2D(int x, int y, int w, int h, const ColorRGBA& colour) const override
     {
@@ -86,6 +92,21 @@ public:
         return QVector3D(point.x * kPixelsPerUnit, point.y * kPixelsPerUnit, m_flDepth);
     }
     float GetZoomFraction() const override { return m_flZoomFraction; }
+    // The placing calls, as "clear", "place T S" and "drag X Y T S".
+    bool ClearSelection() override
+    {
+        m_Calls.push_back("clear");
+        return true;
+    }
+    void BeginPlacingPaletteItem(int typeIndex, int subtypeIndex) override
+    {
+        m_Calls.push_back("place " + std::to_string(typeIndex) + " " + std::to_string(subtypeIndex));
+    }
+    void BeginPaletteDrag(int x, int y, int typeIndex, int subtypeIndex) override
+    {
+        m_Calls.push_back("drag " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(typeIndex) +
+                          " " + std::to_string(subtypeIndex));
+    }
 
     // The draws since the last clear of that kind, in order.
     std::vector<Draw> DrawsOfKind(const std::string& kind) const
@@ -106,6 +127,8 @@ public:
     // The commands run, in order, and the publish requests.
     std::vector<int> m_Commands;
     int m_nPublishRequests = 0;
+    // The placing calls, as "clear", "place T S" and "drag X Y T S".
+    std::vector<std::string> m_Calls;
 };
 
 // The notifications and callbacks since the last Clear, in order.

@@ -9,6 +9,7 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/ui/editoruipalette.h"
 #include "cellwright/viewport/tests/viewporttestutil.h"
 
 namespace {
@@ -401,18 +402,23 @@ TEST_F(HoverCursor, WidgetsAndStripsSetTheCursorWithoutAPick)
     const int picks = editorworld::PickRenders();
     for (const Case& c : cases)
     {
-        // The palette claims the point; the other widgets have their own
-        // places.
-        const bool claimed = c.region == UI_REGION_PALETTE;
-        editorworld::SetUIRegion(claimed ? c.region : UI_REGION_NONE);
-        const std::pair<int, int> point = claimed ? std::make_pair(300, 300) : editorworld::PointInUIRegion(c.region, &ui);
+        // The open palette covers the pointer's point; the other widgets
+        // have their own places.
+        const bool onPalette = c.region == UI_REGION_PALETTE;
+        if (onPalette)
+            ui.GetPalette()->Expand();
+        editorworld::MakeUIWidgets();
+        const std::pair<int, int> point =
+            onPalette ? std::make_pair(ui.GetPalette()->GetLeft() + 1, ui.GetPalette()->GetTop() + 1)
+                      : editorworld::PointInUIRegion(c.region, &ui);
         ASSERT_NE(point.first, -1) << c.region;
         EXPECT_EQ(CursorFor({Named(9, 100)}, false, point), c.cursor) << c.region;
         EXPECT_EQ(view->GetCameraZone(), c.zone) << c.region;
+        ui.GetPalette()->Collapse(false);
     }
     EXPECT_EQ(editorworld::PickRenders(), picks) << "no pick over the chrome";
 
-    editorworld::SetUIRegion(UI_REGION_NONE);
+    editorworld::MakeUIWidgets();
     g_InteractionState = INTERACTION_COPY_DRAG;
     EXPECT_EQ(CursorFor({}), CURSOR_MOVE) << "during a drag";
 }

@@ -8,7 +8,6 @@
 
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruimenu.h"
-#include "cellwright/ui/editoruipalette.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/doubles/doubles_internal.h"
 #include "tests/support/editorworld.h"
@@ -17,9 +16,6 @@ namespace {
 
 struct UIWidgetsRecord
 {
-    int region = UI_REGION_NONE;
-    std::vector<bool> paletteCollapses;
-    int paletteExpands = 0;
     int contextMenuCloses = 0;
     int pendingConnectionCommits = 0;
     std::vector<int> dropDownMenusOpened;
@@ -94,30 +90,12 @@ void CEditorUIManager::ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CE
 
 // ---- The widgets' answers --------------------------------------------------------------------
 
-bool CEditorUIPalette::IsPointOverPalette(int x, int y) const
-{
-    return g_Widgets.region == UI_REGION_PALETTE || IsPointInside(x, y);
-}
-
-void CEditorUIPalette::Expand() { ++g_Widgets.paletteExpands; }
-
-void CEditorUIPalette::Collapse(bool animate) { g_Widgets.paletteCollapses.push_back(animate); }
-
-int CEditorUIPalette::GetWidth() const { return CEditorUIPanel::GetWidth(); }
-
-int CEditorUIPalette::GetHandleTop() const { return GetY(); }
-
-int CEditorUIPalette::GetHandleBottom() const { return GetY() + GetHeight(); }
 
 // ---- The helpers -----------------------------------------------------------------------------
 
 namespace editorworld {
 
-void SetUIRegion(int region)
-{
-    ViewUIManagerWithWidgets();
-    g_Widgets.region = region;
-}
+void MakeUIWidgets() { ViewUIManagerWithWidgets(); }
 
 std::pair<int, int> PointInUIRegion(int region, const CEditorUIManager* ui)
 {
@@ -149,8 +127,6 @@ bool UIMenusOpen()
     return manager.IsAnyDropDownMenuActive();
 }
 
-const std::vector<bool>& PaletteCollapses() { return g_Widgets.paletteCollapses; }
-int PaletteExpands() { return g_Widgets.paletteExpands; }
 int ContextMenuCloses() { return g_Widgets.contextMenuCloses; }
 int PendingConnectionCommits() { return g_Widgets.pendingConnectionCommits; }
 const std::vector<int>& DropDownMenusOpened() { return g_Widgets.dropDownMenusOpened; }
