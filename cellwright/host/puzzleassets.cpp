@@ -1,6 +1,5 @@
 // The entry object's lists of models and textures: registering names under
 // ids, and the built-in entries at the front of both lists.
-#include "cellwright/core/materialholder.h"
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/puzzlemodel.h"
 #include "foundation/strtools.h"

@@ -785,6 +785,7 @@ void Material::DeleteIfUnreferenced()
 
 void Material::SetDescription(std::string shader, std::map<std::string, std::string> parameters)
 {
+    m_bFromDescription = true;
     m_Shader = std::move(shader);
     m_Parameters = std::move(parameters);
 }
@@ -835,7 +836,6 @@ IHostMaterial* MaterialSystem::FindMaterial(const char* name, const char*, bool 
             return material.get();
     }
     m_Materials.push_back(std::make_unique<Material>(name));
-    m_Created.push_back(false);
     return m_Materials.back().get();
 }
 
@@ -851,7 +851,6 @@ IHostMaterial* MaterialSystem::CreateMaterial(const char* name, const char*, Key
     }
     m_Materials.push_back(std::make_unique<Material>(name ? name : ""));
     m_Materials.back()->SetDescription(std::move(shader), std::move(parameters));
-    m_Created.push_back(true);
     return m_Materials.back().get();
 }
 
@@ -885,10 +884,10 @@ std::vector<const Material*> MaterialSystem::Materials() const
 std::vector<const Material*> MaterialSystem::CreatedMaterials(const std::string& name) const
 {
     std::vector<const Material*> materials;
-    for (size_t i = 0; i < m_Materials.size(); ++i)
+    for (const std::unique_ptr<Material>& material : m_Materials)
     {
-        if (m_Created[i] && strcasecmp(m_Materials[i]->GetName(), name.c_str()) == 0)
-            materials.push_back(m_Materials[i].get());
+        if (material->FromDescription() && strcasecmp(material->GetName(), name.c_str()) == 0)
+            materials.push_back(material.get());
     }
     return materials;
 }

@@ -38,6 +38,7 @@ public:
     bool Deleted() const { return m_Deleted; }
     // For a material made from a description: the root's name, and each
     // key's value as text ("1", "0.5", "_rt_FullScreen"), keys as written.
+    bool FromDescription() const { return m_bFromDescription; }
     const std::string& Shader() const { return m_Shader; }
     const std::map<std::string, std::string>& Parameters() const { return m_Parameters; }
     void SetDescription(std::string shader, std::map<std::string, std::string> parameters);
@@ -47,6 +48,7 @@ private:
     int m_References = 0;
     int m_Preparations = 0;
     bool m_Deleted = false;
+    bool m_bFromDescription = false;
     std::string m_Shader;
     std::map<std::string, std::string> m_Parameters;
 };
@@ -308,7 +310,6 @@ private:
 
     RenderContext m_Context;
     std::vector<std::unique_ptr<Material>> m_Materials;
-    std::vector<bool> m_Created;  // per material: made from a description
     std::vector<std::unique_ptr<Texture>> m_Textures;
     std::vector<std::string> m_Missing;
     std::vector<std::string> m_Complaints;
