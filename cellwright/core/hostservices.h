@@ -140,6 +140,12 @@ public:
     virtual void PushOverrideCursor(int kind) = 0;
     // Drops the top entry and shows the one below; the bottom entry stays.
     virtual void PopBusyCursor() = 0;
+
+    // Whether the map source being written is for a compile that ends in
+    // playing the chamber (true from load until a plain export or a
+    // publishing compile says otherwise): the doors then keep the player
+    // start.
+    virtual bool IsPreviewCompile() const { return true; }
 };
 
 // The services registered now, or null before the entry object's start-up.

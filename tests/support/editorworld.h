@@ -383,6 +383,8 @@ void ClearHandledEvents();
 void SetMainWindowExists(bool exists);
 // The "cellwright_play_sounds" switch; on after Clear.
 void SetPlaySoundsEnabled(bool enabled);
+// Whether the map source is written for a play compile; true after Clear.
+void SetPreviewCompile(bool preview);
 
 // ---- What the commands ask of the entry object and the main window --------------------
 

@@ -33,6 +33,13 @@ CEditorItemBase* CEditorItemFactory::CreateItem(int definitionIndex, const IntVe
     item->Setup(m_nNextItemID++, voxel, angles, definition);
     m_Items.AddToTail(item);
     item->OnCreated();
+    // A class that cannot stand on its definition marks the new item
+    // deleted; it goes again before anyone holds it.
+    if (item->IsDeleted())
+    {
+        DeleteItem(item, true);
+        return nullptr;
+    }
     RequestItemGridRebuild();
     return item;
 }

@@ -10,6 +10,8 @@
 #include "cellwright/items/classes/itembuttonfloor.h"
 #include "cellwright/items/classes/itemcube.h"
 #include "cellwright/items/classes/itemcubedropper.h"
+#include "cellwright/items/classes/itemdoor.h"
+#include "cellwright/items/classes/itemdoorexit.h"
 #include "cellwright/items/classes/itemcatapult.h"
 #include "cellwright/items/classes/itemcatapulttarget.h"
 #include "cellwright/items/classes/itemgoo.h"
@@ -37,6 +39,11 @@ void AddItemClassRows(CEditorItemFactory& factory)
     factory.RegisterItemClass("itemcubedropper", &CEditorItemFactory::CreateItemOfClass<CItemCubeDropper>);
     factory.RegisterItemClass("itemcatapult", &CEditorItemFactory::CreateItemOfClass<CItemCatapult>);
     factory.RegisterItemClass("itemcatapulttarget", &CEditorItemFactory::CreateItemOfClass<CItemCatapultTarget>);
+    factory.RegisterItemClass("itemcoopentrancedoor",
+                              &CEditorItemFactory::CreateItemOfClass<CItemCoopEntranceDoor>);
+    factory.RegisterItemClass("itemcoopexitdoor", &CEditorItemFactory::CreateItemOfClass<CItemCoopExitDoor>);
+    factory.RegisterItemClass("itementrancedoor", &CEditorItemFactory::CreateItemOfClass<CItemEntranceDoor>);
+    factory.RegisterItemClass("itemexitdoor", &CEditorItemFactory::CreateItemOfClass<CItemExitDoor>);
     factory.RegisterItemClass("itemgoo", &CEditorItemFactory::CreateItemOfClass<CItemGoo>);
     factory.RegisterItemClass("itemlaseremitter", &CEditorItemFactory::CreateItemOfClass<CItemLaserEmitter>);
     factory.RegisterItemClass("itemlightbridge", &CEditorItemFactory::CreateItemOfClass<CItemLightBridge>);

@@ -139,6 +139,7 @@ public:
     void MarkModified() override { ++m_nModifiedCount; }
     void UpdateWindowTitle() override { ++m_nTitleUpdates; }
     bool ArePlaySoundsEnabled() const override { return m_bPlaySounds; }
+    bool IsPreviewCompile() const override { return m_bPreviewCompile; }
     void DeleteAutosave() override { ++m_nAutosaveDeletions; }
 
     void PushOverrideCursor(int kind) override
@@ -186,6 +187,7 @@ public:
     {
         m_bMainWindowExists = true;
         m_bPlaySounds = true;
+        m_bPreviewCompile = true;
         m_nModifiedCount = 0;
         // The texts release their memory, so tests see balanced allocations.
         for (CUtlText* text : {&m_PuzzleInfo.title, &m_PuzzleInfo.description, &m_PuzzleInfo.savePath,
@@ -238,6 +240,7 @@ public:
     int m_nTitleUpdates = 0;
     std::vector<int> m_CursorStack;
     bool m_bPlaySounds = true;
+    bool m_bPreviewCompile = true;
     int m_nAutosaveDeletions = 0;
 };
 
@@ -337,6 +340,8 @@ void SetEditorShown(bool shown) { g_Host.m_bEditorShown = shown; }
 void SetMainWindowExists(bool exists) { g_Host.m_bMainWindowExists = exists; }
 
 void SetPlaySoundsEnabled(bool enabled) { g_Host.m_bPlaySounds = enabled; }
+
+void SetPreviewCompile(bool preview) { g_Host.m_bPreviewCompile = preview; }
 
 int MainWindowModifiedCount() { return g_Host.m_nModifiedCount; }
 

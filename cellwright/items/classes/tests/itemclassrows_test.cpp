@@ -15,6 +15,8 @@
 #include "cellwright/items/classes/itemclassrows.h"
 #include "cellwright/items/classes/itemcube.h"
 #include "cellwright/items/classes/itemcubedropper.h"
+#include "cellwright/items/classes/itemdoor.h"
+#include "cellwright/items/classes/itemdoorexit.h"
 #include "cellwright/items/classes/itemgoo.h"
 #include "cellwright/items/classes/itemlaseremitter.h"
 #include "cellwright/items/classes/itemlightbridge.h"
@@ -47,7 +49,7 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     InstallItemClasses();
     CEditorItemFactory factory;
     factory.RegisterItemClasses();
-    EXPECT_EQ(factory.GetItemClassCount(), 22);
+    EXPECT_EQ(factory.GetItemClassCount(), 26);
     EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
     EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
@@ -64,6 +66,10 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     EXPECT_TRUE(CreatesClass<CItemCubeDropper>(factory, "ItemCubeDropper"));
     EXPECT_TRUE(CreatesClass<CItemCatapult>(factory, "ItemCatapult"));
     EXPECT_TRUE(CreatesClass<CItemCatapultTarget>(factory, "ItemCatapultTarget"));
+    EXPECT_TRUE(CreatesClass<CItemEntranceDoor>(factory, "ItemEntranceDoor"));
+    EXPECT_TRUE(CreatesClass<CItemCoopEntranceDoor>(factory, "ItemCoopEntranceDoor"));
+    EXPECT_TRUE(CreatesClass<CItemExitDoor>(factory, "ItemExitDoor"));
+    EXPECT_TRUE(CreatesClass<CItemCoopExitDoor>(factory, "ItemCoopExitDoor"));
     EXPECT_TRUE(CreatesClass<CItemPaintDropper>(factory, "ItemPaintDropper"));
     EXPECT_TRUE(CreatesClass<CItemPaintSplat>(factory, "ItemPaintSplat"));
     EXPECT_TRUE(CreatesClass<CItemPistonPlatform>(factory, "ItemPistonPlatform"));
