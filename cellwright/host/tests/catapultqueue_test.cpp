@@ -96,8 +96,7 @@ protected:
         for (int x = 0; x < 8; ++x)
             for (int y = 0; y < 8; ++y)
                 editorworld::SetSolid(IntVector3D(x, y, 0), true);
-        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
-        keeltest::ClearLog();
+        ReadProjectDefinitions(Factory());
         editorworld::SetPickedHits({});
         Actions().FlushBatches();
     }

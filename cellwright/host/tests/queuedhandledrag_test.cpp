@@ -58,8 +58,7 @@ protected:
         for (int x = 0; x < 10; ++x)
             for (int y = 0; y < 10; ++y)
                 editorworld::SetSolid(IntVector3D(x, y, 0), true);
-        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
-        keeltest::ClearLog();
+        ReadProjectDefinitions(Factory());
         EnableInput();
     }
 

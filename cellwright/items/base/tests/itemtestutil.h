@@ -43,6 +43,14 @@ inline void ReadDefinitionText(CEditorItemFactory& factory, const std::string& t
     factory.ReadItemDefinitions(buffer);
 }
 
+// The project's own item definitions, with the log emptied of what reading
+// them printed.
+inline void ReadProjectDefinitions(CEditorItemFactory& factory)
+{
+    ReadDefinitionText(factory, ReadSourceFile("content/editoritems.txt"));
+    keeltest::ClearLog();
+}
+
 // A fresh item manager per test, gone again before the memory check.
 class ItemFactoryTest : public RuntimeTest
 {

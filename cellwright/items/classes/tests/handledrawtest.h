@@ -28,8 +28,7 @@ protected:
         DrawTest::SetUp();
         editorworld::ResetChamber(IntVector3D(8, 8, 8));
         g_EditorItemFactory.ClearItemDefinitions();
-        ReadDefinitionText(g_EditorItemFactory, ReadSourceFile("content/editoritems.txt"));
-        keeltest::ClearLog();
+        ReadProjectDefinitions(g_EditorItemFactory);
         editorworld::RenderCameraSpec camera;
         camera.eye = QVector3D(3, -10, 3);
         camera.forward = QVector3D(0, 1, 0);

@@ -48,8 +48,7 @@ protected:
         FreshExportIdsTest<EditorWorldTest>::SetUp();
         // 8 x 8 voxels, 6 high: floor faces at z 0, ceiling faces at z 6.
         editorworld::ResetChamber(IntVector3D(8, 8, 6));
-        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
-        keeltest::ClearLog();
+        ReadProjectDefinitions(Factory());
     }
     void TearDown() override
     {

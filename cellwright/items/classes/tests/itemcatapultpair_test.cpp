@@ -67,8 +67,7 @@ protected:
     {
         EditorWorldTest::SetUp();
         editorworld::ResetChamber(kChamber);
-        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
-        keeltest::ClearLog();
+        ReadProjectDefinitions(Factory());
     }
 
     void TearDown() override
