@@ -72,6 +72,46 @@ TEST_F(ExitSignage, BothSignsTakeTheFirstGroupWithTwoFreeWallPoints)
     EXPECT_EQ(exit->GetArrowSign().groupID, -1);
 }
 
+TEST_F(ExitSignage, ASpotInGooIsNoCandidate)
+{
+    CItemExitDoor* exit = AddExitPair();
+    ASSERT_NE(exit, nullptr);
+    exit->UpdateSignagePlacement();
+    const ItemConnectionPoint_t first = exit->GetFigureSign();
+    ASSERT_NE(first.groupID, -1);
+
+    // Goo in the voxel of the first choice: both signs go to the door's other side.
+    g_VoxelTestChamber.CellAt(first.voxel).gooState = kGooFilled;
+    exit->InvalidateOccupiedVoxels();
+    exit->UpdateSignagePlacement();
+    const ItemConnectionPoint_t figure = exit->GetFigureSign();
+    const ItemConnectionPoint_t arrow = exit->GetArrowSign();
+    g_VoxelTestChamber.CellAt(first.voxel).gooState = kGooNone;
+    EXPECT_NE(figure.groupID, -1);
+    EXPECT_NE(figure.groupID, first.groupID);
+    EXPECT_EQ(arrow.groupID, figure.groupID);
+    EXPECT_NE(figure.voxel, first.voxel);
+    EXPECT_NE(arrow.voxel, first.voxel);
+}
+
+TEST_F(ExitSignage, SignsWhoseSpotIsBlockedSinceTheyWereChosenAreNotDrawn)
+{
+    CItemExitDoor* exit = AddExitPair();
+    ASSERT_NE(exit, nullptr);
+    exit->UpdateSignagePlacement();
+    const ItemConnectionPoint_t figure = exit->GetFigureSign();
+    ASSERT_NE(figure.groupID, -1);
+    ASSERT_EQ(exit->GetArrowSign().voxel, figure.voxel);
+
+    // Nothing marks the placement dirty, so only the drawing's own check
+    // keeps the signs off a spot that goo now covers.
+    g_VoxelTestChamber.CellAt(figure.voxel).gooState = kGooFilled;
+    exit->DrawModel();
+    g_VoxelTestChamber.CellAt(figure.voxel).gooState = kGooNone;
+    EXPECT_TRUE(DrawnSignCentres().empty());
+    EXPECT_EQ(exit->GetFigureSign().groupID, figure.groupID) << "still chosen";
+}
+
 TEST_F(ExitSignage, ADoorOnTheFloorHasNoSigns)
 {
     CItemExitDoor* exit = AddPair<CItemExitDoor>("ITEM_EXIT_DOOR", IntVector3D(3, 3, 0), IntVector3D(0, 0, 0));
