@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/inputtestutil.h"
 #include "cellwright/ui/editoruicheckbox.h"
 #include "cellwright/ui/editoruimenu.h"
@@ -369,6 +371,39 @@ TEST_F(QueuedFlyoutTest, APressOpensItAtTheNextThink)
     ThinkAt(0.01);
     EXPECT_TRUE(FlyoutOpen());
     EXPECT_FALSE(m_Menu->IsCloseRequested());
+}
+
+// ---- The toolbar ------------------------------------------------------------------------------
+
+// The toolbar as start-up builds it, with the whole chrome faded out.
+class QueuedToolbarTest : public QueuedWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        QueuedWidgetTest::SetUp();
+        Manager().Init(kScreenWidth, kScreenHeight);
+        Manager().SetFade(0.0f);
+    }
+};
+
+TEST_F(QueuedToolbarTest, AFadedOutButtonIsInactiveYetAClickOnItStillRunsItsCommand)
+{
+    auto* toolbar = static_cast<CEditorUIToolbar*>(Manager().GetToolbar());
+    const CEditorUIPushButton* undo = toolbar->GetButton(1);
+    CEditorActionManager& actions = *CEditorActionManager::GetInstance();
+    const IntVector3D voxel(2, 2, 2);
+    const bool solidBefore = g_VoxelTestChamber.IsSolid(voxel);
+    g_VoxelTestChamber.SetSolidWithUndo(voxel, !solidBefore, false);
+    actions.FlushBatches();
+    const int steps = actions.GetUndoCount();
+    ASSERT_GT(steps, 0);
+
+    Manager().Paint();
+    EXPECT_FALSE(undo->IsActive()) << "faded out, the button is not lit";
+    ClickOn(*undo);
+    EXPECT_EQ(actions.GetUndoCount(), steps - 1);
+    EXPECT_EQ(g_VoxelTestChamber.IsSolid(voxel), solidBefore);
 }
 
 // ---- The widget tree --------------------------------------------------------------------------
