@@ -6,6 +6,10 @@
 typedef void* FileHandle_t;
 #define FILESYSTEM_INVALID_HANDLE (static_cast<FileHandle_t>(nullptr))
 
+// A running listing of FindFirst and FindNext.
+typedef int FileFindHandle_t;
+constexpr FileFindHandle_t FILESYSTEM_INVALID_FIND_HANDLE = -1;
+
 class CUtlBuffer;
 
 class IHostFileSystem
@@ -50,4 +54,14 @@ public:
     virtual bool RemoveFile(const char* fileName, const char* pathId = nullptr) = 0;
     // Makes the folder and every missing folder above it.
     virtual void CreateDirHierarchy(const char* path, const char* pathId = nullptr) = 0;
+
+    // Lists the file names (without their folder) that match the last part
+    // of a wild-card path such as "puzzles/mine/*.jqc", over every search
+    // path: the first name, or null when none matches, and the listing's
+    // handle for FindNext. A name stays valid until the next call on its
+    // handle.
+    virtual const char* FindFirst(const char* wildCard, FileFindHandle_t* handle) = 0;
+    // The listing's next name; null once it is exhausted, which also ends
+    // the listing.
+    virtual const char* FindNext(FileFindHandle_t handle) = 0;
 };

@@ -1,10 +1,14 @@
 #include "standin/game/filesystem_standin.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace standin {
 
@@ -210,6 +214,72 @@ void FileSystem::CreateDirHierarchy(const char* path, const char* pathId)
         if (end == full.size() || full[end] == '/')
             mkdir(full.substr(0, end).c_str(), 0755);
     }
+}
+
+std::vector<std::string> FileSystem::ListMatches(const char* wildCard) const
+{
+    const std::string query = Normalise(wildCard);
+    const size_t slash = query.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : query.substr(0, slash);
+    const std::string pattern = slash == std::string::npos ? query : query.substr(slash + 1);
+
+    std::vector<std::string> folders;
+    if (!folder.empty() && folder[0] == '/')
+        folders.push_back(folder);
+    else
+        for (const SearchPath* path : PathsFor(nullptr))
+            folders.push_back(folder.empty() ? path->directory : path->directory + "/" + folder);
+
+    std::vector<std::string> names;
+    for (const std::string& directory : folders)
+    {
+        DIR* listing = opendir(directory.c_str());
+        if (!listing)
+            continue;
+        // The 64-bit forms: a 32-bit build's plain ones give up on large
+        // inode numbers.
+        while (const dirent64* entry = readdir64(listing))
+        {
+            struct stat64 info;
+            const std::string path = directory + "/" + entry->d_name;
+            if (fnmatch(pattern.c_str(), entry->d_name, 0) == 0 && stat64(path.c_str(), &info) == 0 &&
+                S_ISREG(info.st_mode))
+                names.push_back(entry->d_name);
+        }
+        closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+const char* FileSystem::FindFirst(const char* wildCard, FileFindHandle_t* handle)
+{
+    if (handle)
+        *handle = FILESYSTEM_INVALID_FIND_HANDLE;
+    std::vector<std::string> names = ListMatches(wildCard);
+    if (names.empty() || !handle)
+        return nullptr;
+    *handle = m_nNextFindHandle++;
+    Listing& listing = m_Finds[*handle];
+    listing.names = std::move(names);
+    listing.next = 1;
+    return listing.names[0].c_str();
+}
+
+const char* FileSystem::FindNext(FileFindHandle_t handle)
+{
+    const auto found = m_Finds.find(handle);
+    if (found == m_Finds.end())
+        return nullptr;
+    Listing& listing = found->second;
+    if (listing.next >= listing.names.size())
+    {
+        // Nobody closes a listing: running it to its end frees it.
+        m_Finds.erase(found);
+        return nullptr;
+    }
+    return listing.names[listing.next++].c_str();
 }
 
 const std::vector<FileSystem::WriteFailure>& FileSystem::EveryWriteFailure()

@@ -1,6 +1,7 @@
 // Headless file system: real directories searched in order per path id.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,15 @@ public:
     bool RenameFile(const char* oldName, const char* newName, const char* pathId) override;
     bool RemoveFile(const char* fileName, const char* pathId) override;
     void CreateDirHierarchy(const char* path, const char* pathId) override;
+    // Names are sorted, each once however many search paths hold it;
+    // folders are not listed.
+    const char* FindFirst(const char* wildCard, FileFindHandle_t* handle) override;
+    const char* FindNext(FileFindHandle_t handle) override;
 
     // Test hooks.
     int OpenFileCount() const { return m_OpenFiles; }
+    // Listings begun and not yet run to their end.
+    int OpenFindCount() const { return int(m_Finds.size()); }
     // Failures of a full or broken disk, injected at each step of a write.
     // Writes fail once this many more bytes were written (negative: never).
     void FailWritesAfter(long bytes) { m_WriteBudget = bytes; }
@@ -70,7 +77,17 @@ private:
     static std::string Normalise(const char* fileName);
     std::vector<const SearchPath*> PathsFor(const char* pathId) const;
 
+    struct Listing
+    {
+        std::vector<std::string> names;
+        size_t next = 0;
+    };
+    // The names in the folder of the wild card that match its last part.
+    std::vector<std::string> ListMatches(const char* wildCard) const;
+
     std::vector<SearchPath> m_SearchPaths;
+    std::map<FileFindHandle_t, Listing> m_Finds;
+    FileFindHandle_t m_nNextFindHandle = 0;
     int m_OpenFiles = 0;
     long m_WriteBudget = -1;
     bool m_FailFlushes = false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "host/hostinterfaces.h"
 #include "standin/game/headlessgame.h"
@@ -127,6 +128,48 @@ TEST_F(HeadlessFileSystemTest, RenameReplacesAndRemoveDeletes)
     EXPECT_TRUE(g_pHostFiles->RemoveFile("shared.txt", "MOD"));
     EXPECT_FALSE(g_pHostFiles->RemoveFile("shared.txt", "MOD"));
     EXPECT_EQ(ReadAll("shared.txt", "GAME"), "game") << "the later path's file shows again";
+}
+
+// Every name the listing of a wild card gives, run to its end.
+std::vector<std::string> FindAll(const char* wildCard)
+{
+    std::vector<std::string> names;
+    FileFindHandle_t handle = FILESYSTEM_INVALID_FIND_HANDLE;
+    for (const char* name = g_pHostFiles->FindFirst(wildCard, &handle); name; name = g_pHostFiles->FindNext(handle))
+        names.push_back(name);
+    return names;
+}
+
+TEST_F(HeadlessFileSystemTest, FindListsMatchingFilesOfEverySearchPathOnceAndEndsItsListing)
+{
+    mkdir((m_Root + "/game/puzzles").c_str(), 0755);
+    mkdir((m_Root + "/mod/puzzles").c_str(), 0755);
+    mkdir((m_Root + "/game/puzzles/sub.jqc").c_str(), 0755);  // a folder, not listed
+    WriteFile(m_Root + "/game/puzzles/b.jqc", "");
+    WriteFile(m_Root + "/game/puzzles/a.jqc", "");
+    WriteFile(m_Root + "/mod/puzzles/a.jqc", "");
+    WriteFile(m_Root + "/game/puzzles/notes.txt", "");
+
+    struct Case
+    {
+        const char* wildCard;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{"puzzles/*.jqc", {"a.jqc", "b.jqc"}}, Case{"puzzles\\*.txt", {"notes.txt"}},
+                          Case{"puzzles/*.png", {}}, Case{"missing/*.jqc", {}}})
+    {
+        EXPECT_EQ(FindAll(c.wildCard), c.names) << c.wildCard;
+        EXPECT_EQ(m_Game.Files().OpenFindCount(), 0) << c.wildCard;
+    }
+
+    // A listing stays open until it is run to its end.
+    FileFindHandle_t handle = FILESYSTEM_INVALID_FIND_HANDLE;
+    ASSERT_STREQ(g_pHostFiles->FindFirst("puzzles/*.jqc", &handle), "a.jqc");
+    EXPECT_EQ(m_Game.Files().OpenFindCount(), 1);
+    EXPECT_STREQ(g_pHostFiles->FindNext(handle), "b.jqc");
+    EXPECT_EQ(g_pHostFiles->FindNext(handle), nullptr);
+    EXPECT_EQ(m_Game.Files().OpenFindCount(), 0);
+    EXPECT_EQ(g_pHostFiles->FindNext(handle), nullptr) << "an ended listing gives nothing more";
 }
 
 TEST(HeadlessGameTest, BindAndUnbindTheHostPointers)
