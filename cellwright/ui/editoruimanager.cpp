@@ -13,6 +13,7 @@
 #include "cellwright/ui/editoruimenu.h"
 #include "cellwright/ui/editoruipalette.h"
 #include "cellwright/ui/editoruipushbutton.h"
+#include "cellwright/ui/editoruisubmenu.h"
 #include "cellwright/ui/editoruitimeritem.h"
 #include "cellwright/ui/editoruitoolbar.h"
 #include "cellwright/ui/uiviewservices.h"
@@ -82,7 +83,7 @@ int GetUITextureId(const char* fileName)
     return view ? view->GetTextureId(fileName) : 0;
 }
 
-CEditorUIManager::CEditorUIManager(IEditorUIViewServices* view) : m_pView(view) {}
+CEditorUIManager::CEditorUIManager(IEditorUIViewServices* view) : m_pView(view) { BuildPropertyMenuTables(); }
 
 CEditorUIManager::~CEditorUIManager()
 {
@@ -485,6 +486,22 @@ void CEditorUIManager::OnItemRemoved(const CEditorItemBase* item)
 {
     if (m_pConnectionView)
         m_pConnectionView->OnItemRemoved(item);
+    // Deleting does not close menus: an open item menu stops reading the
+    // item's errors, and a waiting tractor-beam connection is dropped.
+    if (m_pContextMenu)
+    {
+        const CUtlDynArray<CEditorUISubMenu*>& subMenus = m_pContextMenu->GetSubMenus();
+        for (int i = 0; i < subMenus.Count(); ++i)
+            if (subMenus[i]->GetErrorItem() == item)
+                subMenus[i]->SetErrorItem(nullptr);
+    }
+    if (m_bConnectionPending && (item == m_pPendingSender || item == m_pPendingReceiver))
+    {
+        m_bConnectionPending = false;
+        m_pPendingSender = nullptr;
+        m_pPendingReceiver = nullptr;
+        m_nPendingConnectionType = CONNECTION_STANDARD;
+    }
 }
 
 CEditorUIMenu* CEditorUIManager::GetDropDownMenu(int index) const

@@ -8,7 +8,6 @@
 #include <wchar.h>
 
 #include "cellwright/core/editorconstants.h"
-#include "cellwright/core/linkseam.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/ui/editoruipanel.h"
@@ -18,6 +17,7 @@
 class CEditorItemBase;
 class CEditorUIBorderControls;
 class CEditorUIBudgetBar;
+class CEditorUICheckBox;
 class CEditorUIConnectionView;
 class CEditorUIDraggableButton;
 class CEditorUILabel;
@@ -25,6 +25,8 @@ class CEditorUIMainMenu;
 class CEditorUIMenu;
 class CEditorUIPalette;
 class CEditorUIPushButton;
+class CEditorUISubMenu;
+class CEditorUISubMenuItem;
 class CEditorUIToolbar;
 class IEditorUIViewServices;
 
@@ -60,16 +62,34 @@ constexpr float kUIFadeSeconds = 0.2f;
 
 // Host font handles the labels choose from by index.
 constexpr int kUIFontCount = 8;
-// Images every widget may use, loaded once by name.
+// Images every widget may use, loaded once by name, by index.
+constexpr int UI_IMAGE_UNDO_ARROW = 0;
+constexpr int UI_IMAGE_REDO_ARROW = 1;
+constexpr int UI_IMAGE_CHECKBOX_CHECKED = 2;
+constexpr int UI_IMAGE_CHECKBOX_UNCHECKED = 3;
+constexpr int UI_IMAGE_CHECKBOX_PARTIAL = 4;
+constexpr int UI_IMAGE_MENU_CHECKMARK = 5;
+constexpr int UI_IMAGE_EXTRUDE_ICON = 6;
+constexpr int UI_IMAGE_CARVE_ICON = 7;
 constexpr int kUIImageCount = 8;
 // Localisation tokens of the connection visibility values, one per value.
 constexpr int kConnectionVisibilityCount = kConnectionShowNothing + 1;
+
+// How a property appears in an item's context menu.
+enum EPropertyEntryKind
+{
+    PROPERTY_ENTRY_NONE = 0,
+    PROPERTY_ENTRY_CHECK,   // a check box
+    PROPERTY_ENTRY_CHOICE,  // a flyout of values
+    PROPERTY_ENTRY_TIMER,   // the timer's display and arrows
+};
 
 class CEditorUIManager
 {
 public:
     // Widgets draw through the view, which the view hands in as it
-    // constructs its manager; without one nothing is drawn.
+    // constructs its manager; without one nothing is drawn. The tables of
+    // the item menus are filled here.
     explicit CEditorUIManager(IEditorUIViewServices* view = nullptr);
     // Deletes every widget, menu and label it holds, each once: the main
     // menu, the palette and the menus first, then the other widgets, then
@@ -201,35 +221,102 @@ public:
     CEditorUIMenu* GetContextMenu() const { return m_pContextMenu; }
     // File 0, Edit 1, Help 2; null for any other index.
     CEditorUIMenu* GetDropDownMenu(int index) const;
-    // Fills the drop-down menu of that index afresh and opens it.
-    void OpenDropDownMenu(int index) CW_LINK_SEAM;
+    // Fills the drop-down menu of that index afresh and opens it, closing
+    // the other two; nothing when it is open already.
+    void OpenDropDownMenu(int index);
+    // Each fills its drop-down menu and opens it under its button of the
+    // main menu bar.
+    void BuildFileMenu();
+    void BuildEditMenu();
+    void BuildHelpMenu();
     // One of the texture ids of the shared images (undo and redo arrows,
     // check boxes, check mark, extrude and carve icons); 0 for another index.
     int GetImage(int index) const;
 
     // ---- Context menus ----
 
-    // Opens the context menu of the item, or of the chamber alone.
-    void OpenContextMenu(CEditorItemBase* item, bool chamberOnly) CW_LINK_SEAM;
+    // Opens the context menu at the pointer: of the item (or of the items
+    // in the selection box when none is given) with the selection's menu
+    // below, or of the chamber alone. Nothing opens over an open drop-down
+    // menu or the open palette.
+    void OpenContextMenu(CEditorItemBase* item, bool chamberOnly);
     // Empties the context-menu root and makes a pending tractor-beam
     // connection.
-    void CloseContextMenu() CW_LINK_SEAM;
-    // Makes the tractor-beam connection that waits for the user's choice.
-    void CommitPendingConnection() CW_LINK_SEAM;
+    void CloseContextMenu();
+    // Makes the tractor-beam connection that waits for the user's choice,
+    // undoably, while both items are still there and may be linked; either
+    // way nothing waits afterwards.
+    void CommitPendingConnection();
     // The connection type (standard or polarity) the waiting tractor-beam
     // connection is to be made with.
-    void SetPendingConnectionType(int type) CW_LINK_SEAM;
+    void SetPendingConnectionType(int type);
+    bool IsConnectionPending() const { return m_bConnectionPending; }
+    CEditorItemBase* GetPendingSender() const { return m_pPendingSender; }
+    CEditorItemBase* GetPendingReceiver() const { return m_pPendingReceiver; }
+    int GetPendingConnectionType() const { return m_nPendingConnectionType; }
     // The localisation token of an item error bit 0..4; empty for any other.
     CUtlText GetErrorText(int bit) const;
 
     // Opens the context menu that asks which kind of connection into the
-    // tractor beam to make; choosing an entry creates it between the two.
-    void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver) CW_LINK_SEAM;
+    // tractor beam to make; the connection waits until the menu closes, by
+    // whatever route, and is then made with the kind entered last.
+    void ShowTractorBeamConnectionMenu(CEditorItemBase* sender, CEditorItemBase* receiver);
     // The same for the manager behind context, as the item framework's
     // tractor-beam menu callback.
     static void ShowTractorBeamConnectionMenuOf(void* context, CEditorItemBase* sender, CEditorItemBase* receiver);
 
+    // ---- The context menus' parts: each returns a new submenu or entry
+    // that the caller adds ----
+
+    // Fills the property, error and visibility tables; the constructor's.
+    void BuildPropertyMenuTables();
+    // Undo, redo and select all.
+    CEditorUISubMenu* BuildChamberMenu();
+    // Of a surface (quindleable, extrude, carve) or a volume (quindleable,
+    // fill, void).
+    CEditorUISubMenu* BuildSelectionMenu();
+    CEditorUISubMenuItem* BuildQuindleableEntry(CEditorUISubMenu* submenu);
+    // Of one item (given) or of itemCount items in the selection box.
+    CEditorUISubMenu* BuildItemMenu(int itemCount, CEditorItemBase* item);
+    CEditorUISubMenuItem* BuildConnectionVisibilityEntry(CEditorItemBase* item, CEditorUISubMenu* submenu);
+    // Null when the item has no standard or polarity connection.
+    CEditorUISubMenuItem* BuildConnectionsEntry(CEditorItemBase* item, CEditorUISubMenu* submenu);
+    // The entry of the property's kind, disabled by the property's rule;
+    // null for a property without an entry.
+    CEditorUISubMenuItem* BuildPropertyEntry(CEditorItemBase* item, CEditorUISubMenu* submenu, int property);
+    CEditorUISubMenuItem* BuildCheckEntry(CEditorItemBase* item, CEditorUISubMenu* submenu, int property);
+    // Null for a property without value tokens.
+    CEditorUISubMenuItem* BuildChoiceEntry(CEditorItemBase* item, CEditorUISubMenu* submenu, int property);
+    CEditorUISubMenuItem* BuildTimerEntry(CEditorItemBase* item, CEditorUISubMenu* submenu);
+
+    // The property's title token and entry kind; empty and none outside
+    // 0..ITEM_PROPERTY_COUNT - 1.
+    CUtlText GetPropertyTitle(int property) const;
+    int GetPropertyEntryKind(int property) const;
+
 private:
+    // A menu entry with its token, the key of a command (0: none) and its
+    // activation callback.
+    static CEditorUISubMenuItem* MakeEntry(CEditorUISubMenu* submenu, const char* token, int shortcut,
+                                           UIWidgetCallback callback);
+    // Attaches a check box in that check state made with the shared images.
+    void AttachCheckBox(CEditorUISubMenuItem* entry, int checkState) const;
+    // A button showing a shared image in the menu buttons' colours, which
+    // runs callback.
+    CEditorUIPushButton* MakeImageButton(int image, UIWidgetCallback callback) const;
+    // Attaches the undo or redo arrow, which runs callback too.
+    void AttachArrowButton(CEditorUISubMenuItem* entry, int image, UIWidgetCallback callback) const;
+    // Attaches the extrude or carve icon, which runs callback too.
+    void AttachIconButton(CEditorUISubMenuItem* entry, int image, UIWidgetCallback callback) const;
+    // Starts a drop-down menu's build: the menu emptied, a submenu with that
+    // title; ShowDropDownMenu adds it and opens the menu under its button.
+    CEditorUISubMenu* BeginDropDownMenu(int index, const char* title);
+    void ShowDropDownMenu(int index, CEditorUISubMenu* submenu);
+    // One row of the property menu table.
+    void SetPropertyRow(int property, const char* title, int kind, UIWidgetCallback handler,
+                        const char* const* valueTokens, int valueCount, int disabledBy);
+    // Whether the property's entry is greyed for the item's current values.
+    bool IsPropertyEntryDisabled(const CEditorItemBase& item, int property) const;
     // Creates a top-level widget of that class and appends it to the
     // widget list.
     template <class Widget>
@@ -253,6 +340,9 @@ private:
     CUtlText m_PropertyTitles[ITEM_PROPERTY_COUNT];
     UIWidgetCallback m_PropertyHandlers[ITEM_PROPERTY_COUNT] = {};
     CUtlDynArray<CUtlText>* m_PropertyValueTokens[ITEM_PROPERTY_COUNT] = {};
+    int m_PropertyEntryKinds[ITEM_PROPERTY_COUNT] = {};
+    // The property whose value "0" greys the entry; -1 for none.
+    int m_PropertyDisabledBy[ITEM_PROPERTY_COUNT] = {};
     CUtlText m_ConnectionVisibilityTokens[kConnectionVisibilityCount];
 
     // Undo and redo arrows, check box checked, unchecked and partial, menu

@@ -91,8 +91,10 @@ public:
     void SetHoverTracking(bool tracking) { m_bHoverTracking = tracking; }
     bool IsOpenDone() const { return m_bOpenDone; }
 
-private:
+    // Whether a separator follows the first entryCount entries.
     bool IsSeparatorAfter(int entryCount) const;
+
+private:
     void PlaceEntries(int x, int y);
     // Shows the title and the entries once the animation is over.
     void FinishOpening();

@@ -19,6 +19,7 @@
 
 class CEditorItemBase;
 class CEditorItemConnection;
+class CEditorUILabel;
 class CEditorUIManager;
 class CItemCatapult;
 class CPuzzleModel;
@@ -134,8 +135,9 @@ struct PaletteItemSpec
 void SetPaletteItemDefinitions(const std::vector<PaletteItemSpec>& items);
 // The voxel and up vector of each time the item was put on a surface.
 std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditorItemBase* item);
-// The sender and receiver of each tractor-beam connection menu opened since Clear.
-const std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>>& TractorBeamMenus();
+// The sender and receiver of the tractor-beam connection that waits in the
+// view's context menu for its kind: none, or one.
+std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>> TractorBeamMenus();
 
 // ---- Item export -------------------------------------------------------------------
 
@@ -330,16 +332,11 @@ std::pair<int, int> PointInUIRegion(int region, const CEditorUIManager* ui = nul
 // by MakeUIWidgets), or closes every menu; whether one is open.
 void SetUIMenusOpen(bool open);
 bool UIMenusOpen();
-// What the UI manager asked of its widgets and menus since Clear: the
-// context menus opened (item, chamber only) and closed, and the tractor-beam
-// connections committed.
-const std::vector<std::pair<CEditorItemBase*, bool>>& ContextMenusOpened();
-int ContextMenuCloses();
-int PendingConnectionCommits();
-// The drop-down menus opened (0 File, 1 Edit, 2 Help) and the connection
-// types the pending tractor-beam connection was given, in order.
-const std::vector<int>& DropDownMenusOpened();
-const std::vector<int>& PendingConnectionTypes();
+// A label's text as shown, or empty; the texts tests use are ASCII.
+std::string LabelText(const CEditorUILabel* label);
+// The titles of the submenus of the view's open context menu, top to
+// bottom; none while it is closed.
+std::vector<std::string> ContextMenuTitles();
 // A fresh viewport (GetEditorViewport), registered as the view, whose main
 // camera orbits the origin: no current camera, pass bits 0, an empty texture
 // cache, idle.

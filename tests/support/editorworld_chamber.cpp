@@ -48,7 +48,6 @@ void Clear()
     ResetEntryObject();
     ClearHandledEvents();
     editorworld_detail::ResetMainWindow();
-    editorworld_detail::ResetUIManager();
     editorworld_detail::ResetToolSteps();
 }
 

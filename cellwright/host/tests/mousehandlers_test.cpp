@@ -3,10 +3,15 @@
 // clicks that clear the selection or arm the context menu, and cancelling.
 #include <gmock/gmock.h>
 
+#include <string>
+#include <vector>
+
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/inputtestutil.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/ui/editoruimanager.h"
+#include "cellwright/ui/editoruimenu.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "standin/keel/testcontrol.h"
 
@@ -24,6 +29,8 @@ Hit Surface(int face, const IntVector3D& voxel)
 }
 
 Hit Named(int renderName) { return Hit{{unsigned(renderName)}}; }
+
+constexpr const char* kChamberMenu = "#QUINDLE2_Trialsmith_ContextMenu_chamber";
 
 class MouseHandlers : public ChamberInputTest
 {
@@ -99,32 +106,35 @@ TEST_F(MouseHandlers, LeftClickOnTheBackgroundClearsTheSelection)
 
 TEST_F(MouseHandlers, RightClickOnTheBackgroundArmsTheChamberMenuWithinSevenPixels)
 {
+    editorworld::MakeUIWidgets();
     // Moved a pixel at a time: the last move leaves no flick.
     Press(HOST_MOUSE_RIGHT, 100, 100, {});
     EXPECT_EQ(g_InteractionState, INTERACTION_PAN);
     for (int x = 101; x <= 107; ++x)
         Move(x, 100, {});
     Release(HOST_MOUSE_RIGHT, 107, 100, {});
-    ASSERT_EQ(editorworld::ContextMenusOpened().size(), 1u);
-    EXPECT_EQ(editorworld::ContextMenusOpened()[0].second, true) << "the chamber's menu";
+    EXPECT_EQ(editorworld::ContextMenuTitles(), std::vector<std::string>{kChamberMenu});
     EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
 
+    editorworld::SetUIMenusOpen(false);
+    g_pEditorUIManager->GetContextMenu()->Think();
     Press(HOST_MOUSE_RIGHT, 100, 100, {});
     for (int x = 101; x <= 108; ++x)
         Move(x, 100, {});
     Release(HOST_MOUSE_RIGHT, 108, 100, {});
-    EXPECT_EQ(editorworld::ContextMenusOpened().size(), 1u) << "8 pixels away opens nothing";
+    EXPECT_TRUE(editorworld::ContextMenuTitles().empty()) << "8 pixels away opens nothing";
 }
 
 TEST_F(MouseHandlers, RightClickInsideTheSelectionKeepsIt)
 {
+    editorworld::MakeUIWidgets();
     Select(IntVector3D(1, 1, 0), 2, IntVector3D(3, 3, 0), 2);
     Press(HOST_MOUSE_RIGHT, 100, 100, {Surface(2, IntVector3D(2, 2, 0))});
     Release(HOST_MOUSE_RIGHT, 100, 100, {Surface(2, IntVector3D(2, 2, 0))});
     EXPECT_EQ(g_VoxelTestChamber.GetSelection().GetMins(), IntVector3D(1, 1, 0));
     EXPECT_EQ(g_VoxelTestChamber.GetSelection().GetMaxs(), IntVector3D(3, 3, 0));
-    ASSERT_EQ(editorworld::ContextMenusOpened().size(), 1u);
-    EXPECT_EQ(editorworld::ContextMenusOpened()[0].second, false) << "the menu of what is under the pointer";
+    EXPECT_EQ(editorworld::ContextMenuTitles(), std::vector<std::string>{"#QUINDLE2_Trialsmith_ContextMenu_surface"})
+        << "the menu of what is under the pointer";
 
     // Outside it the face under the pointer is selected.
     Press(HOST_MOUSE_RIGHT, 100, 100, {Surface(2, IntVector3D(6, 6, 0))});

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
@@ -144,10 +145,13 @@ TEST_F(UIActionsTest, EveryCommandCallbackRunsItsCommandWhateverWidgetFiredIt)
 
 TEST_F(UIActionsTest, MenuBarHelpAndPublishCallbacksReachTheManagerHostAndView)
 {
-    UIActionOpenFileMenu(nullptr, kNoArgs);
-    UIActionOpenEditMenu(nullptr, kNoArgs);
-    UIActionOpenHelpMenu(nullptr, kNoArgs);
-    EXPECT_EQ(editorworld::DropDownMenusOpened(), std::vector<int>({0, 1, 2}));
+    Manager().Init(kScreenWidth, kScreenHeight);
+    for (const auto& [open, index] : {std::pair{&UIActionOpenFileMenu, 0}, std::pair{&UIActionOpenEditMenu, 1},
+                                      std::pair{&UIActionOpenHelpMenu, 2}})
+    {
+        open(nullptr, kNoArgs);
+        EXPECT_EQ(uitest::ActiveDropDownMenu(Manager()), index);
+    }
 
     UIActionHelpHome(nullptr, kNoArgs);
     UIActionHelpHints(nullptr, kNoArgs);
@@ -164,15 +168,26 @@ TEST_F(UIActionsTest, MenuBarHelpAndPublishCallbacksReachTheManagerHostAndView)
 
 TEST_F(UIActionsTest, TractorBeamEntriesPickTheTypeMarkTheEntryAndCommit)
 {
+    editorworld::ItemSpec spec = editorworld::ConnectableSpec(true, false);
+    CEditorItemBase* sender = editorworld::AddItem(spec);
+    spec = editorworld::ConnectableSpec(false, true);
+    spec.voxel = IntVector3D(3, 1, 0);
+    CEditorItemBase* receiver = editorworld::AddItem(spec);
+    Manager().ShowTractorBeamConnectionMenu(sender, receiver);
+
     CEditorUISubMenu* submenu = AddSubMenu(2, 0);
     UIActionPendingPolarityConnection(Entry(submenu, 1), kNoArgs);
     EXPECT_EQ(RadioMarks(submenu), std::vector<bool>({false, true}));
+    EXPECT_EQ(Manager().GetPendingConnectionType(), CONNECTION_TBEAM_POLARITY);
     UIActionPendingStandardConnection(Entry(submenu, 0), kNoArgs);
     EXPECT_EQ(RadioMarks(submenu), std::vector<bool>({true, false}));
-    EXPECT_EQ(editorworld::PendingConnectionTypes(), std::vector<int>({CONNECTION_TBEAM_POLARITY, CONNECTION_STANDARD}));
+    EXPECT_EQ(Manager().GetPendingConnectionType(), CONNECTION_STANDARD);
 
     UIActionCommitPendingConnection(Entry(submenu, 0), kNoArgs);
-    EXPECT_EQ(editorworld::PendingConnectionCommits(), 1);
+    EXPECT_FALSE(Manager().IsConnectionPending());
+    const CEditorItemConnection* made = g_EditorItemFactory.FindConnection(sender, receiver);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetType(), CONNECTION_STANDARD);
 
     UIActionMarkRadio(Entry(submenu, 1), kNoArgs);
     EXPECT_EQ(RadioMarks(submenu), std::vector<bool>({false, true}));

@@ -10,6 +10,7 @@
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruimenu.h"
 #include "cellwright/ui/editoruipushbutton.h"
+#include "cellwright/ui/editoruisubmenu.h"
 #include "cellwright/ui/tests/uitestworld.h"
 
 namespace {
@@ -113,16 +114,21 @@ TEST_F(MainMenuTest, FadedOutOnlyTheLogoShowsAndFadedInTheHoveredButtonIsHighlig
 TEST_F(MainMenuTest, WhileADropDownMenuIsOpenHoveringAnotherButtonOpensItsMenu)
 {
     HoverAt(20, 10);
-    EXPECT_TRUE(editorworld::DropDownMenusOpened().empty()) << "no menu open";
-    Manager().GetDropDownMenu(0)->SetActive(true);
+    EXPECT_EQ(uitest::ActiveDropDownMenu(Manager()), -1) << "no menu open";
+    Manager().OpenDropDownMenu(0);
+    const CEditorUISubMenu* file = Manager().GetDropDownMenu(0)->GetSubMenus()[0];
     HoverAt(25, 12);
-    EXPECT_TRUE(editorworld::DropDownMenusOpened().empty()) << "still on File";
-    HoverAt(80, 10);
-    HoverAt(90, 10);
-    HoverAt(20, 10);
-    HoverAt(300, 300);
-    HoverAt(140, 10);
-    EXPECT_EQ(editorworld::DropDownMenusOpened(), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(Manager().GetDropDownMenu(0)->GetSubMenus()[0], file) << "still on File, not built again";
+    struct Case
+    {
+        int x, y;
+        int open;
+    };
+    for (const Case c : {Case{80, 10, 1}, Case{90, 10, 1}, Case{20, 10, 0}, Case{300, 300, 0}, Case{140, 10, 2}})
+    {
+        HoverAt(c.x, c.y);
+        EXPECT_EQ(uitest::ActiveDropDownMenu(Manager()), c.open) << c.x << " " << c.y;
+    }
 }
 
 }  // namespace

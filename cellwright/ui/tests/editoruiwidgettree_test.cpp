@@ -6,6 +6,7 @@
 #include <wchar.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cellwright/items/base/editoritemfactory.h"
@@ -58,6 +59,17 @@ protected:
         widget->SetSize(w, h);
         for (int slot : {UI_CALLBACK_PRESSED, UI_CALLBACK_CLICKED, UI_CALLBACK_MOVED})
             widget->SetCallback(slot, uitest::LogCallback);
+    }
+
+    // A sender and a receiver that may be connected.
+    static std::pair<CEditorItemBase*, CEditorItemBase*> ConnectablePair()
+    {
+        editorworld::ItemSpec spec = editorworld::ConnectableSpec(true, false);
+        spec.voxel = IntVector3D(1, 1, 0);
+        CEditorItemBase* sender = editorworld::AddItem(spec);
+        spec = editorworld::ConnectableSpec(false, true);
+        spec.voxel = IntVector3D(3, 1, 0);
+        return {sender, editorworld::AddItem(spec)};
     }
 
     // The palette open, with no slide.
@@ -159,11 +171,14 @@ TEST_F(WidgetTreeTest, APressOutsideAnOpenMenuClosesItAndReachesTheWidgetsUnderI
 
     // The context root also drops what it held, and a pending tractor-beam
     // connection is made then.
-    CEditorUIMenu* context = OpenMenuAt(ui.GetContextMenu(), 10, 100);
+    const auto [sender, receiver] = ConnectablePair();
+    ui.ShowTractorBeamConnectionMenu(sender, receiver);
+    CEditorUIMenu* context = ui.GetContextMenu();
+    ASSERT_TRUE(context->IsActive());
     ui.OnMousePressed(Mouse(450, 20, true));
     EXPECT_FALSE(context->IsActive());
-    EXPECT_EQ(editorworld::ContextMenuCloses(), 1);
     EXPECT_TRUE(context->GetSubMenus().IsEmpty());
+    EXPECT_NE(g_EditorItemFactory.FindConnection(sender, receiver), nullptr);
 }
 
 TEST_F(WidgetTreeTest, AnOpenMenuKeepsMovesAndPressesInsideItFromTheWidgetsUnderIt)
@@ -346,7 +361,6 @@ TEST_F(WidgetTreeTest, ClosingAllMenusAsksEachToCloseAndMakesAPendingTractorBeam
 {
     CEditorUIManager& ui = Manager();
     EXPECT_FALSE(ui.CloseAllMenus()) << "none was open";
-    EXPECT_EQ(editorworld::PendingConnectionCommits(), 0);
 
     CEditorUIMenu* file = OpenMenuAt(ui.GetDropDownMenu(0), 10, 100);
     EXPECT_TRUE(ui.CloseAllMenus());
@@ -354,9 +368,11 @@ TEST_F(WidgetTreeTest, ClosingAllMenusAsksEachToCloseAndMakesAPendingTractorBeam
     file->Think();
     EXPECT_FALSE(file->IsActive());
 
-    ui.ShowTractorBeamConnectionMenu(nullptr, nullptr);
+    const auto [sender, receiver] = ConnectablePair();
+    ui.ShowTractorBeamConnectionMenu(sender, receiver);
     ui.CloseAllMenus();
-    EXPECT_EQ(editorworld::PendingConnectionCommits(), 1);
+    EXPECT_FALSE(ui.IsConnectionPending());
+    EXPECT_NE(g_EditorItemFactory.FindConnection(sender, receiver), nullptr);
 }
 
 TEST_F(WidgetTreeTest, StartingAPlacementClosesThePaletteAndReleasesACaptureOnlyFromAHiddenWidget)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cellwright/ui/editoruimanager.h"
+#include "cellwright/ui/editoruimenu.h"
 #include "cellwright/ui/editoruipanel.h"
 #include "cellwright/ui/uiviewservices.h"
 #include "tests/support/editorworld.h"
@@ -189,6 +190,16 @@ inline void LogCallback(CEditorUIPanel*, const UIWidgetCallbackArgs& args)
 inline UIMouseState Mouse(int x, int y, bool left = false, bool right = false, bool middle = false)
 {
     return UIMouseState{x, y, {uint8_t(left), uint8_t(right), uint8_t(middle)}};
+}
+
+// The index of the drop-down menu that is open (0 File, 1 Edit, 2 Help), or
+// -1 when none is.
+inline int ActiveDropDownMenu(const CEditorUIManager& manager)
+{
+    for (int i = 0; i < kDropDownMenuCount; ++i)
+        if (manager.GetDropDownMenu(i) && manager.GetDropDownMenu(i)->IsActive())
+            return i;
+    return -1;
 }
 
 // Gives font index f the host font 100 + f, for every index but 0.
