@@ -67,8 +67,11 @@ public:
     void MouseWheel(int steps) override;
     void MouseMove(int x, int y) override;
 
-    void NewPuzzle(bool keepPreviewClean) override CW_LINK_SEAM;
-    void OpenPuzzle(const char* path) override CW_LINK_SEAM;
+    // A fresh chamber in the host's chamber sub-folder.
+    void NewPuzzle(bool keepPreviewClean) override;
+    // Opens a chamber file, which becomes the save path; a file that cannot
+    // be read leaves the open chamber and its record as they were.
+    void OpenPuzzle(const char* path) override;
     void SaveFromGame(bool newName) override CW_LINK_SEAM;
     void Compile() override CW_LINK_SEAM;
     void CancelCompile() override CW_LINK_SEAM;
@@ -76,21 +79,23 @@ public:
     void SetActive(bool active) override;
     bool IsActive() override;
     bool IsModified() override;
-    bool IsPreviewDirty() override CW_LINK_SEAM;
-    bool HasInvalidItems() override CW_LINK_SEAM;
-    bool IsOverBudget() override CW_LINK_SEAM;
+    bool IsPreviewDirty() override;
+    bool HasInvalidItems() override;
+    bool IsOverBudget() override;
     bool WasJustSaved() override;
     // A screenshot at the next glow pass, handed to the callback; named after
     // the chamber (its thumbnail) when asked, keeping the selection colours
     // when asked.
     void RequestScreenshot(ScreenshotDoneFn done, bool nameAfterChamber, bool keepHighlights) override;
-    PuzzleInfo* GetPuzzleInfo() override CW_LINK_SEAM;
-    void SetPuzzleInfo(const PuzzleInfo* info) override CW_LINK_SEAM;
+    // The main window's record; null before Init.
+    PuzzleInfo* GetPuzzleInfo() override;
+    // Copies every field of the host's record into the main window's.
+    void SetPuzzleInfo(const PuzzleInfo* info) override;
     bool CancelViewportActivity() override;
     void PlayStartupSound() override;
     void PlayExitSound() override;
     float GetCompileResult(int* exitCode, CUtlText& output, int* step) override CW_LINK_SEAM;
-    void GetPuzzleTags(CUtlDynArray<const char*>& tags) override CW_LINK_SEAM;
+    void GetPuzzleTags(CUtlDynArray<const char*>& tags) override;
     bool HandleEscape(int code) override;
     bool CanClose() override;
     void Quit() override;
@@ -107,12 +112,15 @@ public:
     void Reset() override;
     // Hands the main window its close event and returns once it has run.
     void Close() override;
-    void OpenFromPuzzlesFolder(const char* name) override CW_LINK_SEAM;
-    void SaveToPuzzlesFolder(const char* name) override CW_LINK_SEAM;
+    // Open and save a chamber of the game's sample puzzles folder by name;
+    // the save keeps the chamber's own save path.
+    void OpenFromPuzzlesFolder(const char* name) override;
+    void SaveToPuzzlesFolder(const char* name) override;
     void ExportToPath(const char* name) override CW_LINK_SEAM;
     void Publish() override CW_LINK_SEAM;
-    bool Autosave() override CW_LINK_SEAM;
-    void LoadFromKeyValues(KeyValues* tree, const char* path) override CW_LINK_SEAM;
+    bool Autosave() override;
+    // Brings a chamber tree read by the host up to the current version.
+    void LoadFromKeyValues(KeyValues* tree, const char* path) override;
     bool IsMultiplayerSession() override;
 
     // Runs at unload: frees what is still queued and everything it owns.
@@ -181,6 +189,14 @@ public:
     void ReadSoundScript();
     // The host panel plays the named sound; nothing before Init.
     void PlaySoundByName(const char* name);
+
+    // ---- Chamber files ----
+
+    // The main window's save path, with ".jqc" added unless it names it.
+    void SetSaveFileName(const char* path);
+    // The chamber's sub-folder below the puzzles folder: the last component
+    // of the host's directory path with a backslash, or empty.
+    CUtlText GetChamberSubfolder() const;
 
     // ---- Host services for the rest of the editor ----
 

@@ -139,7 +139,7 @@ CUtlText CQJqEditorMainWindow::GetRelativeAutosavePath() const
     return path;
 }
 
-void CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
+bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
 {
     // The host opens the autosave by its relative path; the restore at
     // start-up says so, as it names the file by its full path.
@@ -147,7 +147,7 @@ void CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
     if (!g_VoxelTestChamber.ReadFile(path))
     {
         WarnEditor("Open Fail", "File could not be read");
-        return;
+        return false;
     }
     if (isAutosave)
     {
@@ -169,6 +169,7 @@ void CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
     m_bModified = isAutosave;
     UpdateWindowTitle();
     ClearUndoHistory();
+    return true;
 }
 
 CUtlText CQJqEditorMainWindow::PuzzlesFolderText() const

@@ -54,9 +54,10 @@ public:
     // keepPreviewClean, the preview counts as out of date.
     bool NewChamber(bool keepPreviewClean);
     void NewChamberCommand() { NewChamber(false); }
-    // Reads a chamber file. The autosave, opened as such, counts as unsaved
+    // Reads a chamber file; false, with a warning and nothing changed, when
+    // it cannot be read. The autosave, opened as such, counts as unsaved
     // work whose next normal save goes to a file named after its creation.
-    void OpenFile(const CUtlText& path, bool isAutosave = false);
+    bool OpenFile(const CUtlText& path, bool isAutosave = false);
     // There is no file chooser: this only settles unsaved changes.
     void OpenFileDialog() { MaybeSaveChanges(); }
     // Writes the chamber to the save path, or the autosave to the puzzles

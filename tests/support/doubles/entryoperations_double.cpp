@@ -32,8 +32,6 @@ bool CCellwright::GetFlashlightState(HostFlashlightState*)
     RecordEntryOperation("GetFlashlightState");
     return false;
 }
-void CCellwright::NewPuzzle(bool) { RecordEntryOperation("NewPuzzle"); }
-void CCellwright::OpenPuzzle(const char*) { RecordEntryOperation("OpenPuzzle"); }
 void CCellwright::SaveFromGame(bool) { RecordEntryOperation("SaveFromGame"); }
 void CCellwright::Compile() { RecordEntryOperation("Compile"); }
 void CCellwright::CancelCompile() { RecordEntryOperation("CancelCompile"); }
@@ -42,44 +40,14 @@ bool CCellwright::IsCompiling()
     RecordEntryOperation("IsCompiling");
     return false;
 }
-bool CCellwright::IsPreviewDirty()
-{
-    RecordEntryOperation("IsPreviewDirty");
-    return false;
-}
-bool CCellwright::HasInvalidItems()
-{
-    RecordEntryOperation("HasInvalidItems");
-    return false;
-}
-bool CCellwright::IsOverBudget()
-{
-    RecordEntryOperation("IsOverBudget");
-    return false;
-}
-PuzzleInfo* CCellwright::GetPuzzleInfo()
-{
-    RecordEntryOperation("GetPuzzleInfo");
-    return nullptr;
-}
-void CCellwright::SetPuzzleInfo(const PuzzleInfo*) { RecordEntryOperation("SetPuzzleInfo"); }
 float CCellwright::GetCompileResult(int*, CUtlText&, int*)
 {
     RecordEntryOperation("GetCompileResult");
     return 0.0f;
 }
-void CCellwright::GetPuzzleTags(CUtlDynArray<const char*>&) { RecordEntryOperation("GetPuzzleTags"); }
 void CCellwright::LoadAssets() { RecordEntryOperation("LoadAssets"); }
-void CCellwright::OpenFromPuzzlesFolder(const char*) { RecordEntryOperation("OpenFromPuzzlesFolder"); }
-void CCellwright::SaveToPuzzlesFolder(const char*) { RecordEntryOperation("SaveToPuzzlesFolder"); }
 void CCellwright::ExportToPath(const char*) { RecordEntryOperation("ExportToPath"); }
 void CCellwright::Publish() { RecordEntryOperation("Publish"); }
-bool CCellwright::Autosave()
-{
-    RecordEntryOperation("Autosave");
-    return false;
-}
-void CCellwright::LoadFromKeyValues(KeyValues*, const char*) { RecordEntryOperation("LoadFromKeyValues"); }
 
 bool CCellwright::SaveScreenshotJpeg(const CUtlText&)
 {

@@ -1,0 +1,275 @@
+// The entry object's chamber files and puzzle record in a temporary game
+// folder: new and open with the host's chamber sub-folder, the sample
+// chambers, the save-file naming, the record the host writes back and the
+// screenshot requests.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/cellwright.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/host/tests/entryobjecttest.h"
+#include "foundation/keyvalues.h"
+
+namespace {
+
+class EntryFilesTest : public EntryObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        EntryObjectTest::SetUp();
+        // Relative chamber paths resolve below the game folder, as in the game.
+        standin::FileSystem& files = m_Folder.Files();
+        files.ClearSearchPaths();
+        files.AddSearchPath(GamePath(""), "GAME");
+        files.AddSearchPath(GamePath(""), "MOD");
+        files.AddSearchPath(m_Folder.Root(), "GAME");
+        Game().Engine().SetDirectory("/data/user42/");
+        Start();
+    }
+
+    std::string GamePath(const std::string& relative) const { return m_Folder.Root() + "/quindle2/" + relative; }
+    std::string SamplePath(const std::string& name) const { return m_Folder.Root() + "/sdk_content/puzzles/" + name; }
+
+    static CQJqEditorMainWindow& Window() { return *Entry().GetMainWindow(); }
+    static PuzzleInfo& Info() { return Window().GetPuzzleInfo(); }
+
+    // A titled chamber saved at the full path.
+    void SaveChamber(const char* title, const std::string& path)
+    {
+        Entry().NewPuzzle(false);
+        Info().title = title;
+        Info().description = "saved";
+        Info().fileID = 77;
+        Info().savePath = path.c_str();
+        ASSERT_TRUE(Window().Save());
+    }
+
+    void MakeSampleFolder() const
+    {
+        ASSERT_EQ(system(("mkdir -p '" + SamplePath("") + "'").c_str()), 0);
+    }
+};
+
+TEST_F(EntryFilesTest, SaveFileNamesGetTheChamberExtensionUnlessTheyNameIt)
+{
+    const struct
+    {
+        const char* path;
+        const char* saved;
+    } cases[] = {
+        {"chamber", "chamber.jqc"},
+        {"Chamber.JQC.bak", "Chamber.JQC.bak"},
+        {"puzzles\\lab.jqc", "puzzles\\lab.jqc"},
+        {"lab.jq", "lab.jq.jqc"},
+    };
+    for (const auto& c : cases)
+    {
+        Entry().SetSaveFileName(c.path);
+        EXPECT_STREQ(Info().savePath.Text(), c.saved) << c.path;
+    }
+}
+
+TEST_F(EntryFilesTest, TheChamberSubfolderIsTheLastComponentOfTheHostDirectory)
+{
+    // The host's path ends in a separator, which is never copied; a path
+    // longer than the host's buffer is cut to its first 259 characters.
+    const std::string longName(300, 'a');
+    const struct
+    {
+        std::string directory;
+        std::string folder;
+    } cases[] = {
+        {"/data/user42/", "user42\\"},
+        {"\\data\\user42\\", "user42\\"},
+        {"C:\\games/mixed\\", "mixed\\"},
+        {"user42", ""},
+        {"", ""},
+        {"/", ""},
+        {"/" + longName + "/", std::string(258, 'a') + "\\"},
+    };
+    for (const auto& c : cases)
+    {
+        Game().Engine().SetDirectory(c.directory);
+        EXPECT_STREQ(Entry().GetChamberSubfolder().Text(), c.folder.c_str()) << c.directory;
+    }
+}
+
+TEST_F(EntryFilesTest, ANewChamberTakesTheHostFolderAndEndsTheJustSavedMark)
+{
+    Info().title = "Old";
+    Entry().m_bJustSaved = true;
+    Game().Engine().SetDirectory("/data/user7/");
+
+    Entry().NewPuzzle(true);
+
+    EXPECT_STREQ(Info().title.Text(), "");
+    EXPECT_STREQ(Info().folder.Text(), "user7\\");
+    EXPECT_FALSE(Entry().m_bJustSaved);
+    EXPECT_FALSE(g_VoxelTestChamber.IsPreviewDirty()) << "kept clean as asked";
+}
+
+TEST_F(EntryFilesTest, AnOpenedChamberBringsItsRecordAndBecomesTheSavePath)
+{
+    const std::string path = GamePath("puzzles/lab.jqc");
+    SaveChamber("Lab", path);
+    Entry().NewPuzzle(false);
+    Info().compiledMapPath = "left over";
+    Entry().m_bJustSaved = true;
+
+    Entry().OpenPuzzle(path.c_str());
+
+    EXPECT_STREQ(Info().title.Text(), "Lab");
+    EXPECT_EQ(Info().fileID, 77u);
+    EXPECT_STREQ(Info().savePath.Text(), path.c_str()) << "the path as given";
+    EXPECT_STREQ(Info().folder.Text(), "user42\\");
+    EXPECT_STREQ(Info().compiledMapPath.Text(), "") << "the record starts afresh";
+    EXPECT_FALSE(Entry().m_bJustSaved);
+}
+
+TEST_F(EntryFilesTest, AFileThatCannotBeReadLeavesTheRecordAsItWas)
+{
+    const std::string path = GamePath("puzzles/lab.jqc");
+    SaveChamber("Lab", path);
+    Info().folder = "mine\\";
+    Info().fileID = (uint64_t(1) << 40) + 3;
+    m_Folder.WriteFile("quindle2/puzzles/broken.jqc", "not a chamber {");
+    keeltest::ClearLog();
+
+    for (const char* unreadable : {"/no/such/file.jqc", "puzzles\\broken.jqc"})
+    {
+        Entry().m_bJustSaved = true;
+        Entry().OpenPuzzle(unreadable);
+
+        EXPECT_STREQ(Info().title.Text(), "Lab") << unreadable;
+        EXPECT_STREQ(Info().description.Text(), "saved");
+        EXPECT_EQ(Info().fileID, (uint64_t(1) << 40) + 3);
+        EXPECT_STREQ(Info().savePath.Text(), path.c_str());
+        EXPECT_STREQ(Info().folder.Text(), "mine\\");
+        EXPECT_FALSE(Entry().m_bJustSaved);
+    }
+    EXPECT_EQ(LogCountContaining("(Open Fail)"), 2u);
+}
+
+TEST_F(EntryFilesTest, ASampleChamberOpensByName)
+{
+    MakeSampleFolder();
+    SaveChamber("Sample", SamplePath("intro.jqc"));
+    Entry().NewPuzzle(false);
+
+    Entry().OpenFromPuzzlesFolder("intro");
+
+    EXPECT_STREQ(Info().title.Text(), "Sample");
+    EXPECT_STREQ(Info().savePath.Text(), "..\\sdk_content\\puzzles\\intro.jqc");
+
+    // A name without a file opens nothing and keeps the open chamber's path.
+    Entry().OpenFromPuzzlesFolder("missing");
+    EXPECT_STREQ(Info().title.Text(), "Sample");
+    EXPECT_STREQ(Info().savePath.Text(), "..\\sdk_content\\puzzles\\intro.jqc");
+}
+
+TEST_F(EntryFilesTest, SavingIntoTheSampleFolderKeepsTheSavePath)
+{
+    MakeSampleFolder();
+    for (const char* savePath : {"puzzles\\user42\\1700000000.jqc", ""})
+    {
+        Entry().NewPuzzle(false);
+        Info().title = "Shared";
+        Info().savePath = savePath;
+        const std::string sample = std::string("sample") + (*savePath ? "1" : "2");
+
+        Entry().SaveToPuzzlesFolder(sample.c_str());
+
+        EXPECT_STREQ(Info().savePath.Text(), savePath);
+        EXPECT_NE(GameFolder::ReadWholeFile(SamplePath(sample + ".jqc")).find("\"Shared\""), std::string::npos)
+            << sample;
+    }
+}
+
+TEST_F(EntryFilesTest, SetPuzzleInfoCopiesEveryFieldIntoItsOwnPlace)
+{
+    PuzzleInfo record;
+    record.title = "Title";
+    record.description = "Description";
+    record.compiledMapPath = "maps/compiled.bsp";
+    record.screenshotPath = "shot.jpg";
+    record.savePath = "puzzles\\saved.jqc";
+    record.folder = "folder\\";
+    record.createdTime = (int64_t(1) << 33) + 1;
+    record.modifiedTime = (int64_t(1) << 34) + 2;
+    // Chamber files keep the published id whole.
+    record.fileID = (uint64_t(1) << 32) + 5;
+    record.coop = true;
+    // A text ends at its first zero byte, whatever size the host gave it.
+    const char withZero[] = "Desc\0ription";
+    record.description = CUtlText(CUtlText(withZero, int(sizeof(withZero))), CUtlText::BYTE_COPY);
+
+    Entry().SetPuzzleInfo(&record);
+
+    const PuzzleInfo& info = Info();
+    EXPECT_STREQ(info.title.Text(), "Title");
+    EXPECT_EQ(info.description.Size(), 5);
+    EXPECT_STREQ(info.description.Text(), "Desc");
+    EXPECT_STREQ(info.compiledMapPath.Text(), "maps/compiled.bsp");
+    EXPECT_STREQ(info.screenshotPath.Text(), "shot.jpg");
+    EXPECT_STREQ(info.savePath.Text(), "puzzles\\saved.jqc");
+    EXPECT_STREQ(info.folder.Text(), "folder\\");
+    EXPECT_EQ(info.createdTime, (int64_t(1) << 33) + 1);
+    EXPECT_EQ(info.modifiedTime, (int64_t(1) << 34) + 2);
+    EXPECT_EQ(info.fileID, (uint64_t(1) << 32) + 5);
+    EXPECT_TRUE(info.coop);
+
+    // The host may hand back the record it was given.
+    Entry().SetPuzzleInfo(Entry().GetPuzzleInfo());
+    EXPECT_STREQ(Info().title.Text(), "Title");
+    EXPECT_STREQ(Info().folder.Text(), "folder\\");
+    EXPECT_EQ(Entry().GetPuzzleInfo(), &Info());
+}
+
+TEST_F(EntryFilesTest, AScreenshotIsNamedAfterTheChamberOnlyWhenAskedAndSaved)
+{
+    Info().folder = "user42\\";
+    const std::string puzzles = std::string(g_GameDir.Text()) + "puzzles\\user42\\";
+    const struct
+    {
+        const char* savePath;
+        bool nameAfterChamber;
+        bool keepHighlights;
+        std::string screenshot;
+        bool clean;
+    } cases[] = {
+        {"puzzles\\user42\\1700000000.jqc", true, false, puzzles + "1700000000.jpg", true},
+        {"puzzles\\user42\\1700000000.jqc", false, true, puzzles + "untitled.jpg", false},
+        {"", true, false, puzzles + "untitled.jpg", true},
+    };
+    for (const auto& c : cases)
+    {
+        Entry().m_bScreenshotPending = false;
+        EXPECT_FALSE(Entry().IsCleanScreenshotPending()) << "nothing pending";
+        Info().savePath = c.savePath;
+
+        Entry().RequestScreenshot(nullptr, c.nameAfterChamber, c.keepHighlights);
+
+        EXPECT_TRUE(Entry().m_bScreenshotPending);
+        EXPECT_STREQ(Info().screenshotPath.Text(), c.screenshot.c_str());
+        EXPECT_EQ(Entry().IsCleanScreenshotPending(), c.clean) << c.savePath << " " << c.keepHighlights;
+    }
+}
+
+TEST_F(EntryFilesTest, AnOlderChamberTreeIsUpgradedBesideItsPath)
+{
+    KeyValues* tree = new KeyValues("quindle2_puzzle");
+    tree->WriteInt("Version", 13);
+    const std::string path = m_Folder.Root() + "/old.jqc";
+
+    Entry().LoadFromKeyValues(tree, path.c_str());
+
+    EXPECT_EQ(tree->ReadInt("Version", 0), 14);
+    EXPECT_NE(GameFolder::ReadWholeFile(path + "_13"), "(missing)") << "the backup of the old version";
+    KeyValues::Destroy(tree);
+}
+
+}  // namespace
