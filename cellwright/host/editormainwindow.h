@@ -21,6 +21,14 @@ extern CUtlText g_GameDir;
 // Whether menus and the palette open with their short animation.
 extern bool g_bUIAnimations;
 
+// What BuildMapBaseName names the map after.
+enum MapNameMode
+{
+    kMapNamePreview = 0,
+    kMapNameCreationTime = 1,
+    kMapNameTitle = 2,
+};
+
 class CQJqEditorMainWindow
 {
 public:
@@ -122,6 +130,16 @@ public:
 
     CQJqEditorViewport* GetViewport() const { return m_pViewport; }
     const CUtlText& GetMapSourcePath() const { return m_MapSourcePath; }
+
+    // ---- Map paths ----
+
+    // The full path of the map without extension, in the maps folder: named
+    // "preview", after the chamber's creation time, or after the last
+    // component of its title (dots kept); "/" for any other mode.
+    CUtlText BuildMapBaseName(int mode) const;
+    // Copies the file through the host file system; false when the source
+    // cannot be read or the destination not written, which then stays as it was.
+    static bool CopyFileContents(const CUtlText& source, const CUtlText& destination);
 
 private:
     // The puzzles folder text, not made.

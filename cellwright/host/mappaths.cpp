@@ -1,0 +1,97 @@
+// The main window's paths of the exported and compiled map, and the file
+// copy that moves a compiled map into the game.
+#include "cellwright/host/mappaths.h"
+
+#include <stdio.h>
+
+#include "cellwright/core/editorconstants.h"
+#include "cellwright/host/cqfile.h"
+#include "cellwright/host/editormainwindow.h"
+#include "foundation/pathtools.h"
+#include "foundation/wholefile.h"
+#include "host/hostinterfaces.h"
+
+namespace {
+
+// The size the host's full-path call writes into.
+constexpr int kFullPathSize = 1024;
+
+// The map source name a title gives: its last component only, so that no
+// title can send the export outside the maps folder.
+const char* LastPathComponent(const char* path)
+{
+    const char* last = path;
+    for (const char* c = path; *c; ++c)
+    {
+        if (IsPathSeparator(*c))
+            last = c + 1;
+    }
+    return last;
+}
+
+}  // namespace
+
+FoundFileInfo_t ResolveGamePath(const CUtlText& path)
+{
+    char full[kFullPathSize] = "";
+    if (g_pHostFiles)
+        g_pHostFiles->RelativePathToFullPath(path.Text(), "GAME", full, sizeof(full));
+    if (!full[0])
+        snprintf(full, sizeof(full), "%s", path.Text());
+
+    FoundFileInfo_t info;
+    char part[kFullPathSize] = "";
+    if (V_DirectoryPart(full, part, sizeof(part)))
+        V_TrimTrailingSeparator(part);
+    info.directory = part;
+    V_BaseNameNoExtension(full, part, sizeof(part));
+    info.baseName = part;
+    const char* extension = V_ExtensionOf(full);
+    info.extension = extension ? extension : "";
+    info.fileName = info.baseName;
+    info.fileName.AppendChar('.');
+    info.fileName.AppendText(info.extension);
+    info.fullPath = full;
+    return info;
+}
+
+CUtlText CQJqEditorMainWindow::BuildMapBaseName(int mode) const
+{
+    CUtlText path;
+    if (mode >= kMapNamePreview && mode <= kMapNameTitle)
+    {
+        path = g_ToolsDir;
+        path.AppendText(g_MapsFolder);
+    }
+    if (mode == kMapNamePreview)
+    {
+        path.AppendText(g_PreviewMapName);
+    }
+    else if (mode == kMapNameCreationTime)
+    {
+        CUtlText stamp;
+        stamp.AssignFormatted("%lld", static_cast<long long>(m_PuzzleInfo.createdTime));
+        path.AppendText(stamp);
+    }
+    else if (mode == kMapNameTitle)
+    {
+        // The extension makes the title's own dots part of the base name.
+        path.AppendCString(LastPathComponent(m_PuzzleInfo.title.Text()));
+        path.AppendCString(".kmx");
+    }
+    const FoundFileInfo_t info = ResolveGamePath(path);
+    CUtlText base = info.directory;
+    base.AppendChar('/');
+    base.AppendText(info.baseName);
+    return base;
+}
+
+bool CQJqEditorMainWindow::CopyFileContents(const CUtlText& source, const CUtlText& destination)
+{
+    CQFile from(source);
+    if (!from.OpenForReading())
+        return false;
+    // One write of the whole content, which replaces the destination only
+    // once it is complete: a failed copy leaves the old file as it was.
+    return WriteWholeFile(destination.Text(), from.Content().Base(), from.Content().TellPut());
+}
