@@ -1,6 +1,7 @@
 #include "cellwright/core/editorutils.h"
 
 #include <math.h>
+#include <stdio.h>
 
 #include "cellwright/core/hostservices.h"
 #include "keel/dbg.h"
@@ -9,6 +10,20 @@ CEditorLogLine::~CEditorLogLine()
 {
     if (CharCount() > 0)
         Msg("[QUINDLE2 CELLWRIGHT] %s\n", Text());
+}
+
+CEditorLogLine& CEditorLogLine::AppendText(const char* piece)
+{
+    AppendChar(' ');
+    AppendCString(piece ? piece : "");
+    return *this;
+}
+
+CEditorLogLine& CEditorLogLine::AppendInt64(int64_t value)
+{
+    char number[24];
+    snprintf(number, sizeof(number), "%lld", static_cast<long long>(value));
+    return AppendText(number);
 }
 
 void LogIndented(int depth, const CUtlText& text)

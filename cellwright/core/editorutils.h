@@ -2,16 +2,25 @@
 // log line, the pulse of blinking highlights and a point-in-rectangle test.
 #pragma once
 
+#include <stdint.h>
+
 #include "foundation/utltext.h"
 
 // The editor's message line: a text that prints itself as an editor console
-// message when it goes out of scope, unless it is empty.
+// message when it goes out of scope, unless it is empty. Its pieces are
+// appended each after one blank; the text append it inherits adds none.
 class CEditorLogLine : public CUtlText
 {
 public:
     using CUtlText::CUtlText;
     using CUtlText::operator=;
+    using CUtlText::AppendText;
     ~CEditorLogLine();
+
+    // One blank, then the piece (null counts as empty).
+    CEditorLogLine& AppendText(const char* piece);
+    // One blank, then the number in decimal.
+    CEditorLogLine& AppendInt64(int64_t value);
 };
 
 // Logs one blank, depth tabs (none for depth <= 0) and the text as an editor

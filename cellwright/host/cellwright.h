@@ -73,9 +73,9 @@ public:
     // be read leaves the open chamber and its record as they were.
     void OpenPuzzle(const char* path) override;
     void SaveFromGame(bool newName) override CW_LINK_SEAM;
-    void Compile() override CW_LINK_SEAM;
-    void CancelCompile() override CW_LINK_SEAM;
-    bool IsCompiling() override CW_LINK_SEAM;
+    void Compile() override;
+    void CancelCompile() override;
+    bool IsCompiling() override;
     void SetActive(bool active) override;
     bool IsActive() override;
     bool IsModified() override;
@@ -94,7 +94,7 @@ public:
     bool CancelViewportActivity() override;
     void PlayStartupSound() override;
     void PlayExitSound() override;
-    float GetCompileResult(int* exitCode, CUtlText& output, int* step) override CW_LINK_SEAM;
+    float GetCompileResult(int* exitCode, CUtlText& output, int* step) override;
     void GetPuzzleTags(CUtlDynArray<const char*>& tags) override;
     bool HandleEscape(int code) override;
     bool CanClose() override;
@@ -116,8 +116,8 @@ public:
     // the save keeps the chamber's own save path.
     void OpenFromPuzzlesFolder(const char* name) override;
     void SaveToPuzzlesFolder(const char* name) override;
-    void ExportToPath(const char* name) override CW_LINK_SEAM;
-    void Publish() override CW_LINK_SEAM;
+    void ExportToPath(const char* name) override;
+    void Publish() override;
     bool Autosave() override;
     // Brings a chamber tree read by the host up to the current version.
     void LoadFromKeyValues(KeyValues* tree, const char* path) override;

@@ -88,3 +88,5 @@ void CCellwrightHostServices::DeleteAutosave() { m_Entry.GetMainWindow()->Delete
 void CCellwrightHostServices::PushOverrideCursor(int kind) { PushBusyCursor(kind); }
 
 void CCellwrightHostServices::PopBusyCursor() { ::PopBusyCursor(); }
+
+bool CCellwrightHostServices::IsPreviewCompile() const { return g_bPreviewCompile; }

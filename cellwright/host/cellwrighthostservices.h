@@ -45,6 +45,7 @@ public:
     void DeleteAutosave() override;
     void PushOverrideCursor(int kind) override;
     void PopBusyCursor() override;
+    bool IsPreviewCompile() const override;
 
 private:
     CCellwright& m_Entry;

@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kPuzzlesFolderName = "puzzles\\";
 constexpr const char* kAutosaveFileName = "autosave.jqc";
 constexpr const char* kChamberFileExtension = ".jqc";
-constexpr const char* kProductTitle = "Quindle2 Trialsmith";
 
 int64_t Now() { return int64_t(time(nullptr)); }
 
@@ -189,7 +188,19 @@ CUtlText CQJqEditorMainWindow::GetPuzzlesFolder() const
     return CQFile::Exists(folder) ? folder : CUtlText("");
 }
 
-void CQJqEditorMainWindow::WarnSaveFailed() const { WarnEditor(kProductTitle, "\nUnable to save file.\t\n"); }
+void CQJqEditorMainWindow::WarnToolsMissing(const char* needs, const CUtlText& folder) const
+{
+    CUtlText line(needs);
+    line.AppendText(folder);
+    LogEditor({line});
+    CUtlText text("\nQuindle2 Forgekit could not be found.\n\n1. Verify that Jq Forgekit are installed in "
+                  "Nimbrel->View->Tools\n\n2. Check install folder setting under Editor->Tools->Options\n\n(");
+    text.AppendText(g_ToolsDir);
+    text.AppendCString(")\n");
+    WarnEditor(kEditorWarningTitle, text);
+}
+
+void CQJqEditorMainWindow::WarnSaveFailed() const { WarnEditor(kEditorWarningTitle, "\nUnable to save file.\t\n"); }
 
 bool CQJqEditorMainWindow::SaveFile(bool autosave)
 {
@@ -198,14 +209,7 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
     const CUtlText folder = GetPuzzlesFolder();
     if (folder.CharCount() == 0)
     {
-        CUtlText needs(" Can't save. Needs: ");
-        needs.AppendText(folder);
-        LogEditor({needs});
-        CUtlText text("\nQuindle2 Forgekit could not be found.\n\n1. Verify that Jq Forgekit are installed in "
-                      "Nimbrel->View->Tools\n\n2. Check install folder setting under Editor->Tools->Options\n\n(");
-        text.AppendText(g_ToolsDir);
-        text.AppendCString(")\n");
-        WarnEditor(kProductTitle, text);
+        WarnToolsMissing(" Can't save. Needs: ", folder);
         return false;
     }
     if (!autosave && m_PuzzleInfo.savePath.CharCount() == 0)

@@ -5,6 +5,10 @@
 // items, the undo history and the view.
 #pragma once
 
+#include <stdint.h>
+
+#include <initializer_list>
+
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/linkseam.h"
 #include "cellwright/host/toolprocess.h"
@@ -20,6 +24,26 @@ extern CUtlText g_ToolsDir;
 extern CUtlText g_GameDir;
 // Whether menus and the palette open with their short animation.
 extern bool g_bUIAnimations;
+
+// Whether the map source being written is for a compile that ends in playing
+// the chamber: true from load until a publishing compile or a plain export.
+extern bool g_bPreviewCompile;
+
+// What a compile makes: a map to play at once, or one to publish.
+enum CompileMode
+{
+    kCompileModePreview = 0,
+    kCompileModePublish = 1,
+};
+
+// Where the compile-and-play chain stands, as the host reads it.
+enum CompileStep
+{
+    kCompileStepIdle = 0,
+    kCompileStepBrushcomp = 2,
+    kCompileStepSightcomp = 3,
+    kCompileStepLightcomp = 4,
+};
 
 // What BuildMapBaseName names the map after.
 enum MapNameMode
@@ -117,11 +141,44 @@ public:
     // Calls the step that follows the slot's run, which finishes the run.
     void RunNextToolStep(ToolSlot slot, int exitCode);
 
-    // The steps a finished tool leads to, each given its exit code.
-    void CompileMapVis(int exitCode) CW_LINK_SEAM;
-    void CompileMapLight(int exitCode) CW_LINK_SEAM;
-    void CopyToGameMaps(int exitCode) CW_LINK_SEAM;
-    void PublishToNimbrelFinished(int exitCode) CW_LINK_SEAM;
+    // ---- The compile-and-play chain ----
+
+    // A preview compile.
+    void Compile() { CompileMap(kCompileModePreview); }
+    // A compile for publishing once every item is valid and the chamber is
+    // saved; refused while a compile runs.
+    void Publish();
+    // Checks the tools folder and the items, writes "error.jqc", exports the
+    // map source and starts brushcomp; each refusal is warned about.
+    void CompileMap(int publishMode);
+    // The steps a finished tool leads to, each given its exit code: the next
+    // compiler, then the copy into the game and the play (or publish) command.
+    void CompileMapVis(int exitCode);
+    void CompileMapLight(int exitCode);
+    void CopyToGameMaps(int exitCode);
+    void LaunchCompiledMap();
+    // Ends the compilers still running; no play command follows.
+    void CancelCompile();
+    // Starts the clock and the busy cursor and forgets the last failure.
+    void BeginCompileTiming();
+    // The step goes to step; after a failure the tool's exit code and name,
+    // answering -1; otherwise the running compiler's progress estimate
+    // from 0 towards 1, taken from the length of its output.
+    float GetCompileResult(int* exitCode, CUtlText* text, int* step);
+    bool IsCompileCanceled() const { return m_bCanceled; }
+    int GetCompileTimeMs() const { return m_nCompileTimeMs; }
+    const CUtlText& GetMapBasePath() const { return m_MapBasePath; }
+
+    // ---- The map source on its own and the publishing tool ----
+
+    // Exports the map source named after the title into the maps folder,
+    // for a map that is not played at once.
+    void ExportMapSource();
+    // Saves a screenshot named after the title and starts the publishing
+    // tool with it and the compiled map.
+    void TakeScreenshotAndPublish();
+    // The publishing tool has ended.
+    void PublishToNimbrelFinished(int exitCode);
 
     bool HasCompileFailed() const { return m_bCompileFailed; }
     int GetFailedExitCode() const { return m_nFailedExitCode; }
@@ -146,6 +203,22 @@ private:
     CUtlText PuzzlesFolderText() const;
     // Ends the slot's tool when it still runs and frees its record, unreported.
     void DropToolProcess(ToolSlot slot);
+    // The log line and the warning of a missing tools folder.
+    void WarnToolsMissing(const char* needs, const CUtlText& folder) const;
+
+    bool IsPublishCompile() const { return m_nCompileMode != kCompileModePreview; }
+    int64_t ElapsedCompileMilliseconds() const;
+    // The label, the time since the compile started in ms, "(ms)" and the remark.
+    void LogCompileTime(const char* label, const char* remark = nullptr) const;
+    CUtlText ErrorChamberPath() const;
+    // Starts the program of that file name in the tools' bin folder, there.
+    void StartTool(ToolSlot slot, const char* tool, std::initializer_list<CUtlText> arguments,
+                       const char* nextStepLabel);
+    // Finishes the compiler's run; true, after its timing line, when the
+    // chain goes on.
+    bool FinishCompiler(ToolSlot slot, const char* toolName, int exitCode);
+    // What the game is asked to do with the compiled map.
+    CUtlText PlayCommand() const;
 
     int m_nWidth = 640;
     int m_nHeight = 480;

@@ -13,10 +13,7 @@ void LogEditor(std::initializer_list<const char*> pieces)
 {
     CEditorLogLine line;
     for (const char* piece : pieces)
-    {
-        line.AppendChar(' ');
-        line.AppendCString(piece ? piece : "");
-    }
+        line.AppendText(piece);
 }
 
 void WarnEditor(const char* title, const char* text)

@@ -6,6 +6,9 @@
 
 #include "foundation/utltext.h"
 
+// The title of the editor's own warnings.
+constexpr const char* kEditorWarningTitle = "Quindle2 Trialsmith";
+
 // One editor console line of the pieces, each after one blank; an empty
 // list prints nothing.
 void LogEditor(std::initializer_list<const char*> pieces);

@@ -1,10 +1,16 @@
-// The main window's paths of the exported and compiled map, and the file
-// copy that moves a compiled map into the game.
+// The main window's paths of the exported and compiled map, the file copy
+// that moves a compiled map into the game, the map source export on its own
+// and the run of the publishing tool.
 #include "cellwright/host/mappaths.h"
 
 #include <stdio.h>
 
 #include "cellwright/core/editorconstants.h"
+#include "cellwright/export/kmxdocument.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/mainwindowmessages.h"
+#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/viewport/editorviewport.h"
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/editormainwindow.h"
 #include "foundation/pathtools.h"
@@ -94,4 +100,61 @@ bool CQJqEditorMainWindow::CopyFileContents(const CUtlText& source, const CUtlTe
     // One write of the whole content, which replaces the destination only
     // once it is complete: a failed copy leaves the old file as it was.
     return WriteWholeFile(destination.Text(), from.Content().Base(), from.Content().TellPut());
+}
+
+void CQJqEditorMainWindow::ExportMapSource()
+{
+    m_pViewport->CancelAll();
+    if (!g_EditorItemFactory.ValidateItems())
+    {
+        WarnEditor(kEditorWarningTitle, "\nCannot export.  One or more items are in an invalid state.\n");
+        return;
+    }
+    // A map exported on its own is not played at once.
+    g_bPreviewCompile = false;
+    m_MapSourcePath = BuildMapBaseName(kMapNameTitle);
+    m_MapSourcePath.AppendCString(".kmx");
+    if (!ExportFile(g_VoxelTestChamber, m_MapSourcePath))
+        WarnEditor("Quindle 2 Trialforge", "Couldn't save file.\n");
+}
+
+void CQJqEditorMainWindow::TakeScreenshotAndPublish()
+{
+    constexpr const char* kScreenshotFailedTitle = "Unable to take screenshot";
+    CUtlText folder = g_ToolsDir;
+    folder.AppendCString("quindle2_dlc2/screenshots/");
+    if (!CQFile::Exists(folder))
+        g_pHostFiles->CreateDirHierarchy(folder, nullptr);
+    if (!CQFile::Exists(folder))
+    {
+        CUtlText text("\nPlease ensure that ");
+        text.AppendText(folder);
+        text.AppendCString(" exists");
+        WarnEditor(kScreenshotFailedTitle, text);
+        return;
+    }
+    const CUtlText name = ResolveGamePath(m_PuzzleInfo.title).baseName;
+    CUtlText screenshot = folder;
+    screenshot.AppendText(name);
+    screenshot.AppendCString(".jpg");
+    if (!m_pViewport->SaveScreenshot(screenshot))
+    {
+        WarnEditor(kScreenshotFailedTitle, "\nUnknown error...");
+        return;
+    }
+    LogEditor({"Took screenshot: ", screenshot});
+
+    CUtlText map = g_ToolsDir;
+    map.AppendCString("quindle2/maps/");
+    map.AppendText(name);
+    map.AppendCString(".bsp");
+    // The compile step stays and no busy cursor shows: the chain does not wait for it.
+    StartTool(TOOL_SLOT_PUBLISHING, "jqmap_publish.exe", {"-map", map, "-preview", screenshot},
+              "1PublishToNimbrelFinished( int )");
+}
+
+void CQJqEditorMainWindow::PublishToNimbrelFinished(int exitCode)
+{
+    FinishToolProcess(TOOL_SLOT_PUBLISHING, "PublishToNimbrel", exitCode);
+    LogEditor({"CQJqEditorMainWindow::PublishToNimbrelFinished - Publish process complete"});
 }

@@ -94,6 +94,13 @@ ToolProcessState CToolProcess::Update()
     return TOOL_PROCESS_NONE;
 }
 
+int CToolProcess::CollectOutputLength()
+{
+    if (m_pProcess)
+        CollectPipes();
+    return m_StdOut.CharCount() + m_StdErr.CharCount();
+}
+
 CUtlText CToolProcess::GetOutputText()
 {
     if (m_pProcess)

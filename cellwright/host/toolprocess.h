@@ -48,6 +48,9 @@ public:
     // Everything the tool has written so far: the standard output, a blank
     // line's "\n\n", then the standard error.
     CUtlText GetOutputText();
+    // Collects the pipes and answers how many characters the tool has
+    // written on both streams.
+    int CollectOutputLength();
     // Collects the pipes, stores the exit code and releases the process,
     // ending the tool first when it still runs.
     void EndProcess();

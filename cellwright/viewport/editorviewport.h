@@ -270,8 +270,9 @@ public:
     void CompileAndPublish() override;
     // The starting camera and no selection, as after opening a chamber.
     void ResetView();
-    // The current frame as the chamber's preview image.
-    void SaveScreenshot(const CUtlText& path);
+    // The current frame as the chamber's preview image; false when it could
+    // not be written.
+    bool SaveScreenshot(const CUtlText& path);
 
     // ---- Camera drags ----
 

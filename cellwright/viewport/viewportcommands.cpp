@@ -166,10 +166,10 @@ void CQJqEditorViewport::ResetView()
     ClearSelection();
 }
 
-void CQJqEditorViewport::SaveScreenshot(const CUtlText& path)
+bool CQJqEditorViewport::SaveScreenshot(const CUtlText& path)
 {
-    if (IEditorHostServices* host = GetEditorHostServices())
-        host->SaveScreenshotJpeg(path);
+    IEditorHostServices* host = GetEditorHostServices();
+    return host && host->SaveScreenshotJpeg(path);
 }
 
 // ---- Solid and void -----------------------------------------------------------------------

@@ -394,21 +394,6 @@ const std::vector<int>& SavesFromGame();
 const std::vector<std::string>& ScreenshotsSaved();
 int AutosaveDeletions();
 
-// ---- The steps that follow a finished tool ---------------------------------------------
-
-// A step the tool poll called: its name ("CompileMapVis", "CompileMapLight",
-// "CopyToGameMaps", "PublishToNimbrelFinished") and the exit code it was given.
-struct ToolStepCall
-{
-    std::string step;
-    int exitCode;
-};
-// Each step finishes its slot's run under the tool's name ("BRUSHCOMP",
-// "SIGHTCOMP", "LIGHTCOMP", "PublishToNimbrel") as the chain does, then runs
-// the follow-up when one is set (to start the next tool, say).
-const std::vector<ToolStepCall>& ToolStepCalls();
-void SetToolStepFollowUp(std::function<void(const std::string& step)> followUp);
-
 }  // namespace editorworld
 
 // A fixture that starts each test from an empty 8 x 6 x 4 chamber without

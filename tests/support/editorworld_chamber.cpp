@@ -48,7 +48,6 @@ void Clear()
     ResetEntryObject();
     ClearHandledEvents();
     editorworld_detail::ResetMainWindow();
-    editorworld_detail::ResetToolSteps();
 }
 
 }  // namespace editorworld

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "standin/keel/testcontrol.h"
 
 class RuntimeTest : public testing::Test
@@ -38,6 +41,20 @@ protected:
     void SkipBalanceCheck() { m_CheckBalance = false; }
 
     size_t LogCountContaining(const char* fragment) const { return keeltest::LogCountContaining(fragment); }
+
+    // The texts of the warnings logged since the log was last cleared, one
+    // per Warning call.
+    std::vector<std::string> Warnings() const
+    {
+        std::vector<std::string> texts;
+        for (size_t i = 0; i < keeltest::LogCount(); ++i)
+        {
+            const keeltest::LogEntry entry = keeltest::LogAt(i);
+            if (entry.level == keeltest::LogLevel::Warning)
+                texts.push_back(entry.text);
+        }
+        return texts;
+    }
 
 private:
     keeltest::AllocStats m_StartStats{};

@@ -197,6 +197,24 @@ TEST_F(VoxelChamber, LogLinePrintsOnlyText)
     EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT] hello\n"), 1u);
 }
 
+TEST_F(VoxelChamber, LogLinePiecesFollowOneBlankEach)
+{
+    {
+        CEditorLogLine timing;
+        timing.AppendText("Compilation time (after export):").AppendInt64(1234).AppendText("(ms)");
+        CEditorLogLine blanks;
+        blanks.AppendText("").AppendText(nullptr);
+        CEditorLogLine extremes;
+        extremes.AppendInt64(INT64_MIN).AppendInt64(0);
+        CEditorLogLine joined;
+        joined.AppendText("path:").AppendText(CUtlText("/no/blank"));
+    }
+    EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  Compilation time (after export): 1234 (ms)\n"), 1u);
+    EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]   \n"), 1u) << "empty pieces still print their blanks";
+    EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  -9223372036854775808 0\n"), 1u);
+    EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  path:/no/blank\n"), 1u) << "a text is appended as it is";
+}
+
 // ---- Fine item grid ---------------------------------------------------------------------------
 
 TEST_F(VoxelChamber, ItemGridKeepsEntriesPerVoxelAndClearsEachListOnce)

@@ -170,8 +170,8 @@ TEST_F(EntryFrameTest, ShowingTakesFourFramesAndHidingRestoresAtZero)
     StartTool(TOOL_SLOT_PUBLISHING);
     EXPECT_FALSE(Frame());
     EXPECT_EQ(g_flEditorTime, editorTime);
-    ASSERT_EQ(editorworld::ToolStepCalls().size(), 1u);
-    EXPECT_EQ(editorworld::ToolStepCalls()[0].step, "PublishToNimbrelFinished");
+    EXPECT_EQ(Window().GetToolProcess(TOOL_SLOT_PUBLISHING), nullptr) << "its step finished the run";
+    EXPECT_EQ(LogCountContaining("PublishToNimbrelFinished - Publish process complete"), 1u);
 }
 
 TEST_F(EntryFrameTest, UpdateBeforeTheEditorIsReadyDoesNothing)
@@ -182,8 +182,9 @@ TEST_F(EntryFrameTest, UpdateBeforeTheEditorIsReadyDoesNothing)
     EXPECT_EQ(Entry().m_nLastFrameCount, -1);
     EXPECT_EQ(Entry().m_flTransition, 0.0f);
     EXPECT_THAT(TakeMessages(), IsEmpty());
-    EXPECT_THAT(editorworld::ToolStepCalls(), IsEmpty());
-    EXPECT_TRUE(Window().IsCompileRunning());
+    const CToolProcess* run = Window().GetToolProcess(TOOL_SLOT_GEOMETRY);
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(run->HasProcess()) << "never polled";
     EXPECT_TRUE(Entry().ShouldDrawWorld());
     EXPECT_FALSE(Entry().IsVisible());
 }

@@ -1,7 +1,7 @@
 // Tool runs in the main window's slots: the command line handed to the host,
 // failed starts, the console report, the frame poll's two passes with the
-// steps that follow a finished tool, a real child read across frames, and
-// runs ended before they finish.
+// steps that follow a finished tool (the compile chain's own), a real child
+// read across frames, and runs ended before they finish.
 #include "cellwright/host/toolprocess.h"
 
 #include <gmock/gmock.h>
@@ -39,27 +39,6 @@ public:
 private:
     CUtlDynArray<CUtlText> m_Texts;
 };
-
-std::vector<std::string> StepNames()
-{
-    std::vector<std::string> names;
-    for (const editorworld::ToolStepCall& call : editorworld::ToolStepCalls())
-        names.push_back(call.step + " " + std::to_string(call.exitCode));
-    return names;
-}
-
-// The warnings logged since the log was last cleared, one per Warning call.
-std::vector<std::string> Warnings()
-{
-    std::vector<std::string> texts;
-    for (size_t i = 0; i < keeltest::LogCount(); ++i)
-    {
-        const keeltest::LogEntry entry = keeltest::LogAt(i);
-        if (entry.level == keeltest::LogLevel::Warning)
-            texts.push_back(entry.text);
-    }
-    return texts;
-}
 
 class ToolRunTest : public EditorWorldTest
 {
@@ -157,7 +136,6 @@ TEST_F(ToolRunTest, AFailedStartIsReportedAtItsNextStepWithItsOneLine)
     EXPECT_TRUE(Window().IsCompileRunning()) << "the slot stays occupied until its step";
 
     EXPECT_FALSE(g_pCellwright->PollToolProcesses());
-    EXPECT_THAT(StepNames(), ElementsAre("CompileMapVis -1"));
     EXPECT_THAT(Warnings(), ElementsAre("\nBRUSHCOMP failed.\n\n",
                                         "Failed to start process (/g/bin/brushcomp_linux -a) with working dir (/g/bin/)\n",
                                         "\n\n"));
@@ -210,14 +188,16 @@ TEST_F(ToolRunTest, SlotsEndingInOneFrameMoveOnGeometryFirst)
 {
     QueueScript(0, 3);
     Start(TOOL_SLOT_VISIBILITY);
-    QueueScript(0, 0);
+    QueueScript(0, 2);
     Start(TOOL_SLOT_GEOMETRY);
     QueueScript(0, 5);
     Start(TOOL_SLOT_PUBLISHING);
 
     EXPECT_FALSE(g_pCellwright->PollToolProcesses());
-    EXPECT_THAT(StepNames(), ElementsAre("CompileMapVis 0", "CompileMapLight 3", "PublishToNimbrelFinished 5"));
+    EXPECT_THAT(Warnings(), ElementsAre("\nBRUSHCOMP failed.\n\n", "\n\n", "\nSIGHTCOMP failed.\n\n", "\n\n",
+                                        "\nPublishToNimbrel failed.\n\n", "\n\n"));
     EXPECT_STREQ(Window().GetFailedToolName().Text(), "PublishToNimbrel") << "the last failure is kept";
+    EXPECT_EQ(Window().GetFailedExitCode(), 5);
 }
 
 TEST_F(ToolRunTest, AToolEndingAfterTheFirstPassMovesOnOneFrameLaterOnce)
@@ -228,7 +208,7 @@ TEST_F(ToolRunTest, AToolEndingAfterTheFirstPassMovesOnOneFrameLaterOnce)
     Start(TOOL_SLOT_PUBLISHING);
 
     EXPECT_TRUE(g_pCellwright->PollToolProcesses()) << "the publishing tool still runs";
-    EXPECT_THAT(StepNames(), IsEmpty());
+    EXPECT_THAT(Warnings(), IsEmpty()) << "no step ran";
     const CToolProcess* lighting = Window().GetToolProcess(TOOL_SLOT_LIGHTING);
     ASSERT_NE(lighting, nullptr);
     EXPECT_FALSE(lighting->HasProcess()) << "the second pass released it";
@@ -237,29 +217,34 @@ TEST_F(ToolRunTest, AToolEndingAfterTheFirstPassMovesOnOneFrameLaterOnce)
     EXPECT_TRUE(Processes().Trace(0).released);
     EXPECT_FALSE(Processes().Trace(0).endedByHost);
 
+    const char* const kPublishDone = "PublishToNimbrelFinished - Publish process complete";
     EXPECT_FALSE(g_pCellwright->PollToolProcesses()) << "the publishing tool ended in the second pass";
-    EXPECT_THAT(StepNames(), ElementsAre("CopyToGameMaps 4"));
+    EXPECT_THAT(Warnings(), ElementsAre("\nLIGHTCOMP failed.\n\n", "\n\n"));
+    EXPECT_EQ(Window().GetToolProcess(TOOL_SLOT_LIGHTING), nullptr);
+    EXPECT_NE(Window().GetToolProcess(TOOL_SLOT_PUBLISHING), nullptr);
+    EXPECT_EQ(LogCountContaining(kPublishDone), 0u);
     EXPECT_FALSE(g_pCellwright->PollToolProcesses());
     EXPECT_FALSE(g_pCellwright->PollToolProcesses());
-    EXPECT_THAT(StepNames(), ElementsAre("CopyToGameMaps 4", "PublishToNimbrelFinished 0"));
+    EXPECT_EQ(Window().GetToolProcess(TOOL_SLOT_PUBLISHING), nullptr);
+    EXPECT_EQ(LogCountContaining(kPublishDone), 1u);
+    EXPECT_THAT(Warnings(), ElementsAre("\nLIGHTCOMP failed.\n\n", "\n\n")) << "each step ran once";
 }
 
 TEST_F(ToolRunTest, AToolAStepStartsIsPolledInTheSamePass)
 {
-    // The next tool cannot be started, so its step follows in the same frame.
-    editorworld::SetToolStepFollowUp([this](const std::string& step) {
-        if (step != "CompileMapVis")
-            return;
-        standin::ProcessScript failing;
-        failing.failStart = true;
-        Processes().QueueScript(failing);
-        Start(TOOL_SLOT_VISIBILITY);
-    });
+    // Brushcomp's step starts sightcomp, which cannot be started, so its
+    // step follows in the same frame.
     QueueScript(0, 0);
+    standin::ProcessScript failing;
+    failing.failStart = true;
+    Processes().QueueScript(failing);
     Start(TOOL_SLOT_GEOMETRY);
 
     EXPECT_FALSE(g_pCellwright->PollToolProcesses());
-    EXPECT_THAT(StepNames(), ElementsAre("CompileMapVis 0", "CompileMapLight -1"));
+    ASSERT_EQ(Processes().Starts().size(), 2u);
+    EXPECT_NE(Processes().Starts()[1].commandLine.find("sightcomp_linux"), std::string::npos);
+    ASSERT_FALSE(Warnings().empty());
+    EXPECT_EQ(Warnings()[0], "\nSIGHTCOMP failed.\n\n");
     EXPECT_FALSE(Window().IsCompileRunning());
 }
 
@@ -288,7 +273,6 @@ TEST_F(ToolRunTest, ToolsStillRunningAreEndedWhenTheirRunIsDropped)
     EXPECT_EQ(Processes().LiveProcessCount(), 0);
     EXPECT_TRUE(Processes().Trace(1).endedByHost);
     EXPECT_TRUE(Processes().Trace(3).endedByHost);
-    EXPECT_THAT(StepNames(), IsEmpty());
     EXPECT_THAT(Warnings(), IsEmpty()) << "runs ended at unload are not reported";
 }
 
@@ -325,15 +309,15 @@ TEST_F(ToolRunTest, ARealChildIsReadAcrossFrames)
         usleep(5000);
     }
     EXPECT_STREQ(run->m_StdOut.Text(), "first\n");
-    EXPECT_THAT(StepNames(), IsEmpty());
+    EXPECT_THAT(Warnings(), IsEmpty());
 
     tools.WriteFile("bin/go", "");
-    while (editorworld::ToolStepCalls().empty() && Seconds() < deadline)
+    while (Window().GetToolProcess(TOOL_SLOT_GEOMETRY) && Seconds() < deadline)
     {
         g_pCellwright->PollToolProcesses();
         usleep(5000);
     }
-    EXPECT_THAT(StepNames(), ElementsAre("CompileMapVis 3"));
+    EXPECT_EQ(Window().GetFailedExitCode(), 3);
     EXPECT_THAT(Warnings(), ElementsAre("\nBRUSHCOMP failed.\n\n", "first\n", "second\n", "warn\n", "\n\n"));
     ASSERT_FALSE(tools.Runs().empty());
     EXPECT_THAT(tools.Runs()[0].arguments, ElementsAre("-game", "a b"));

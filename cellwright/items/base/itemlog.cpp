@@ -6,8 +6,5 @@ void LogItemMessage(std::initializer_list<const char*> pieces)
 {
     CEditorLogLine line;
     for (const char* piece : pieces)
-    {
-        line.AppendChar(' ');
-        line.AppendCString(piece);
-    }
+        line.AppendText(piece);
 }

@@ -12,8 +12,6 @@ namespace editorworld_detail {
 
 void ClearItems();
 void ResetMainWindow();
-// No tool steps recorded, no follow-up.
-void ResetToolSteps();
 // Forgets the texture names the entry object was asked to register; the next
 // one gets index nextIndex.
 void RestartTextureRegistration(int nextIndex);

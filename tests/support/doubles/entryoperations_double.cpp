@@ -33,21 +33,7 @@ bool CCellwright::GetFlashlightState(HostFlashlightState*)
     return false;
 }
 void CCellwright::SaveFromGame(bool) { RecordEntryOperation("SaveFromGame"); }
-void CCellwright::Compile() { RecordEntryOperation("Compile"); }
-void CCellwright::CancelCompile() { RecordEntryOperation("CancelCompile"); }
-bool CCellwright::IsCompiling()
-{
-    RecordEntryOperation("IsCompiling");
-    return false;
-}
-float CCellwright::GetCompileResult(int*, CUtlText&, int*)
-{
-    RecordEntryOperation("GetCompileResult");
-    return 0.0f;
-}
 void CCellwright::LoadAssets() { RecordEntryOperation("LoadAssets"); }
-void CCellwright::ExportToPath(const char*) { RecordEntryOperation("ExportToPath"); }
-void CCellwright::Publish() { RecordEntryOperation("Publish"); }
 
 bool CCellwright::SaveScreenshotJpeg(const CUtlText&)
 {
