@@ -306,6 +306,28 @@ TEST_F(QueuedMenusTest, FileClickedAgainStaysAsItWasAndEditReplacesIt)
                        "#QUINDLE2_Trialsmith_HelpMenu_Keys", "#QUINDLE2_Trialsmith_HelpMenu_Wiki"}));
 }
 
+TEST_F(QueuedMenusTest, WhileOneMenuIsOpenThePointerOnAnotherButtonOpensItWithoutAClick)
+{
+    const auto moveOnto = [&](int index) {
+        const CEditorUIPushButton* button = Manager().GetMainMenu()->GetButton(index);
+        QueuedMove(button->GetX() + button->GetWidth() / 2, button->GetY() + button->GetHeight() / 2);
+        Manager().Think();  // the frame's widget step after the move
+    };
+    moveOnto(1);
+    EXPECT_EQ(uitest::ActiveDropDownMenu(Manager()), -1) << "nothing open: hovering opens nothing";
+
+    ClickMenuButton(0);
+    Manager().Think();
+    ASSERT_EQ(uitest::ActiveDropDownMenu(Manager()), 0);
+    moveOnto(1);
+    EXPECT_EQ(uitest::ActiveDropDownMenu(Manager()), 1);
+    EXPECT_FALSE(Manager().GetDropDownMenu(0)->IsActive());
+    moveOnto(2);
+    EXPECT_EQ(uitest::ActiveDropDownMenu(Manager()), 2);
+    moveOnto(0);
+    EXPECT_EQ(uitest::ActiveDropDownMenu(Manager()), 0);
+}
+
 // ---- Right clicks ----------------------------------------------------------------------------
 
 TEST_F(QueuedMenusTest, ARightClickOnTheBackgroundShowsTheChamberAloneAndNothingOverAnOpenMenuOrThePalette)
