@@ -16,6 +16,9 @@ constexpr int COLLIDE_FIZZLER = 8;
 constexpr int COLLIDE_BRIDGE = 16;
 constexpr int COLLIDE_GLASS = 32;
 constexpr int COLLIDE_GRATING = 64;
+// The trace mask that every barrier panel, glass or grating, and every
+// light bridge stops: what falling cubes and projected beams cannot pass.
+constexpr int COLLIDE_BARRIERS_AND_BRIDGES = COLLIDE_GLASS | COLLIDE_GRATING | COLLIDE_BRIDGE;
 
 // Cells per voxel edge of the sub-voxel grid.
 constexpr int kVoxelSubCells = 4;

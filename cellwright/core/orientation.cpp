@@ -108,6 +108,14 @@ void BuildMatrixFromAxes(const IntVector3D& forward, const IntVector3D& up, Matr
     Matrix3x4SetColumn(ToQVector3D(up), 2, out);
 }
 
+Matrix3x4 RotationFromAxes(const IntVector3D& forward, const IntVector3D& up)
+{
+    Matrix3x4 rotation;
+    BuildMatrixFromAxes(forward, up, rotation);
+    rotation[0][3] = rotation[1][3] = rotation[2][3] = 0.0f;
+    return rotation;
+}
+
 // ---- Angles ----------------------------------------------------------------------
 
 void AnglesToIntAxes(const IntVector3D& angles, IntVector3D* forward, IntVector3D* right, IntVector3D* up)

@@ -27,6 +27,8 @@ bool IsPositiveAxisFloat(const QVector3D& axis);
 IntVector3D AbsAxis(const IntVector3D& axis);
 // Columns 0..2 become forward, up x forward and up; the translation stays.
 void BuildMatrixFromAxes(const IntVector3D& forward, const IntVector3D& up, Matrix3x4& out);
+// The same columns with no translation: the turn of an item's frame alone.
+Matrix3x4 RotationFromAxes(const IntVector3D& forward, const IntVector3D& up);
 
 // ---- Angles ----------------------------------------------------------------------
 

@@ -106,6 +106,9 @@ public:
     // (PASS_BIT_ values).
     virtual int GetRenderPassBits() const = 0;
     virtual CEditorCamera& GetMainCamera() = 0;
+    // Where the main camera's orbit distance lies between its nearest (0)
+    // and farthest (1) limit.
+    virtual float GetZoomFraction() const = 0;
     // Records a move of the main camera's target by the offset.
     virtual void MoveCameraTargetBy(const QVector3D& offset) = 0;
     // Brings the light camera up to date from the main camera and returns

@@ -285,6 +285,11 @@ public:
     bool IsRangeInBounds(const IntVector3D& mins, const IntVector3D& maxs) const;
     bool IsSolid(const IntVector3D& voxel) const { return !IsInBounds(voxel) || CellAt(voxel).solid; }
     bool IsGoo(const IntVector3D& voxel) const { return IsInBounds(voxel) && CellAt(voxel).gooState != 0; }
+    // Goo fills the voxel, rather than having its surface there.
+    bool IsGooFilled(const IntVector3D& voxel) const
+    {
+        return IsInBounds(voxel) && CellAt(voxel).gooState == kGooFilled;
+    }
     // Writes the solid flag of a voxel inside the chamber and has the cached
     // faces rebuilt; nothing else.
     void SetSolid(const IntVector3D& voxel, bool solid);

@@ -26,10 +26,7 @@ const IntVector3D kHalfVoxel(64, 64, 64);
 // The item's frame without translation: columns forward, left, up.
 Matrix3x4 ItemFrame(const CEditorItemBase& item)
 {
-    Matrix3x4 frame;
-    BuildMatrixFromAxes(item.GetForwardVector(), item.GetUpVector(), frame);
-    frame[0][3] = frame[1][3] = frame[2][3] = 0.0f;
-    return frame;
+    return RotationFromAxes(item.GetForwardVector(), item.GetUpVector());
 }
 
 // A point given relative to a voxel's corner, turned with the item about

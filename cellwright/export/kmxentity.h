@@ -71,11 +71,19 @@ void AppendKMXItemAnglesKeyValue(CUtlText& out, const CEditorItemBase* item);
 // character is left out with a console message.
 CUtlText KMXItemReplaceKeyValues(const CEditorItemBase* item);
 void AppendKMXItemReplaceKeyValues(CUtlText& out, const CEditorItemBase* item);
+// The value a replace line writes for a property's stored value: the stored
+// text itself, or another text that outlives the call.
+using KMXReplaceValueFn = const CUtlText& (*)(int property, const CUtlText& stored);
+// The same lines with each value passed through substitute first.
+void AppendKMXItemReplaceKeyValues(CUtlText& out, const CEditorItemBase* item, KMXReplaceValueFn substitute);
 // The "connections" block of the item's output connections.
 CUtlText KMXItemConnectionsBlock(const CEditorItemBase* item);
 void AppendKMXItemConnectionsBlock(CUtlText& out, const CEditorItemBase* item);
 // The item's func_instance entity, complete.
 void ExportItemInstance(const CEditorItemBase* item, CExportCounts* counts, CUtlText* output, int instance);
+// The same with each replace line's value passed through substitute.
+void ExportItemInstanceSubstituting(const CEditorItemBase* item, CExportCounts* counts, CUtlText* output,
+                                    int instance, KMXReplaceValueFn substitute);
 // The unnamed variant at the centre of the item's voxel, without Facing,
 // connections and instance variables.
 void ExportItemInstanceAtVoxelCenter(const CEditorItemBase* item, CExportCounts* counts, CUtlText* output,

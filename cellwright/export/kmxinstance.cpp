@@ -146,6 +146,11 @@ CUtlText KMXItemReplaceKeyValues(const CEditorItemBase* item)
 
 void AppendKMXItemReplaceKeyValues(CUtlText& lines, const CEditorItemBase* item)
 {
+    AppendKMXItemReplaceKeyValues(lines, item, nullptr);
+}
+
+void AppendKMXItemReplaceKeyValues(CUtlText& lines, const CEditorItemBase* item, KMXReplaceValueFn substitute)
+{
     if (item->GetPropertyCount() == 0)
         return;
     const EditorItemDef_t& definition = *item->GetDefinition();
@@ -160,7 +165,7 @@ void AppendKMXItemReplaceKeyValues(CUtlText& lines, const CEditorItemBase* item)
         const CUtlText* stored = item->GetPropertyMap().Find(property);
         if (!stored || stored->CharCount() == 0)
             continue;
-        const CUtlText& value = *stored;
+        const CUtlText& value = substitute ? substitute(property, *stored) : *stored;
         if (!IsWritableValue(value))
         {
             ReportUnwritableValue(item, variable);
@@ -189,6 +194,12 @@ void AppendKMXItemConnectionsBlock(CUtlText& out, const CEditorItemBase* item)
 
 void ExportItemInstance(const CEditorItemBase* item, CExportCounts* counts, CUtlText* output, int instance)
 {
+    ExportItemInstanceSubstituting(item, counts, output, instance, nullptr);
+}
+
+void ExportItemInstanceSubstituting(const CEditorItemBase* item, CExportCounts* counts, CUtlText* output,
+                                    int instance, KMXReplaceValueFn substitute)
+{
     if (!FindInstance(item, instance))
         return;
     WriteKMXFuncInstanceHeader(item, instance, item->GetDefinition()->targetName, item->GetID(), counts, output);
@@ -198,7 +209,7 @@ void ExportItemInstance(const CEditorItemBase* item, CExportCounts* counts, CUtl
     AppendKMXItemAnglesKeyValue(*output, item);
     if (item->GetOutputConnections().Count() > 0)
         AppendKMXItemConnectionsBlock(*output, item);
-    AppendKMXItemReplaceKeyValues(*output, item);
+    AppendKMXItemReplaceKeyValues(*output, item, substitute);
     output->AppendText(KMXEntityEditorFooter());
 }
 

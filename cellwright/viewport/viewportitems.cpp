@@ -190,8 +190,7 @@ void CQJqEditorViewport::DrawPaletteGhost(int model, int texture, const ScreenPo
         return;
     ImmDraw_MatrixMode(IMMDRAW_MATRIX_MODEL);
     ImmDraw_PushMatrix();
-    const float zoom = (m_flDistance - m_flMinDistance) / (m_flMaxDistance - m_flMinDistance);
-    const QVector3D at = ScreenToWorldAtDepth(point, zoom * kGhostDepthRange + kGhostNearDepth, true);
+    const QVector3D at = ScreenToWorldAtDepth(point, GetZoomFraction() * kGhostDepthRange + kGhostNearDepth, true);
     ImmDraw_Translate(at.x, at.y, at.z + 0.5f);
     // A fixed attitude towards the camera, spinning slowly about its up.
     ImmDraw_Rotate(-m_MainCamera.m_flYaw, 0.0f, 0.0f, 1.0f);

@@ -243,6 +243,8 @@ public:
     int GetHandlePosition() const { return m_nHandlePosition; }
     // Sets the handle position and marks the occupied voxels out of date.
     void ApplyHandlePosition(int index);
+    // The wall, floor or ceiling the item stands on accepts quindle shots.
+    bool IsOnQuindleableSurface() const;
     // Not zero, and not a surface the definition forbids.
     bool IsValidFacing(const IntVector3D& normal) const;
     // A valid facing with a solid voxel behind it at that voxel, the current
@@ -413,6 +415,12 @@ public:
     ItemLifeRecord_t* AcquireLifeRecord();
 
 protected:
+    // The occupied voxels of an item that deploys: the definition's, which
+    // physics objects may share while its start state is retracted.
+    void RefreshDeployableVoxels();
+    // That model entry of the subtype, still and without the facing turn.
+    void DrawStillModel(int modelEntry);
+
     // Placement steps: the turn about a wall normal that the definition's
     // DesiredFacing asks for, one rotation of forward and the local offset,
     // and the handle positions by kind (false: the index means nothing).

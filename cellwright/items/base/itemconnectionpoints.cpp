@@ -298,9 +298,7 @@ void CEditorItemBase::BuildConnectionPoints()
 
 ItemConnectionPoint_t CEditorItemBase::BuildConnectionPoint(const ItemConnectionPointDef_t& definition) const
 {
-    Matrix3x4 frame;
-    BuildMatrixFromAxes(m_ForwardVector, m_UpVector, frame);
-    frame[0][3] = frame[1][3] = frame[2][3] = 0.0f;
+    const Matrix3x4 frame = RotationFromAxes(m_ForwardVector, m_UpVector);
     const QVector3D faceCentre = VoxelFaceCenter(m_VoxelPosition, m_UpVector);
 
     ItemConnectionPoint_t point;

@@ -228,8 +228,7 @@ ColorRGBA CEditorItemBase::GetRenderColor()
 {
     const bool selected = m_nSelectionState == kItemSelected || m_nSelectionState == kItemMarked;
     const bool glow = Has(CurrentRenderFlags(), PASS_BIT_GLOW);
-    const bool q = g_VoxelTestChamber.IsQuindleable(m_VoxelPosition, OrientationFromNormal(m_UpVector));
-    return LookUpRenderColor(!HasNoBlockingErrors(), selected, IsHovered(), glow, q);
+    return LookUpRenderColor(!HasNoBlockingErrors(), selected, IsHovered(), glow, IsOnQuindleableSurface());
 }
 
 // ---- The model and the icons -------------------------------------------------------------------
@@ -244,6 +243,17 @@ void CEditorItemBase::DrawModel()
     const IntVector3D angles = m_Angles + RoundToIntVector3D(m_Facing);
     viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], GetRenderColor(), GetPosition(), angles,
                            RENDER_NAME_MODEL, m_nID, m_CurrentAnimation.sequence, m_flCycle);
+}
+
+void CEditorItemBase::DrawStillModel(int modelEntry)
+{
+    IEditorViewServices* viewport = GetEditorViewServices();
+    if (!viewport)
+        return;
+    int modelInfo[3];
+    GetSubTypeModelInfo(modelEntry, modelInfo);
+    viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], GetRenderColor(), GetPosition(), m_Angles,
+                           RENDER_NAME_MODEL, m_nID, 0, 0.0f);
 }
 
 void CEditorItemBase::DrawSecondPass() {}

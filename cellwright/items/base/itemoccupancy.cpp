@@ -68,13 +68,21 @@ void CEditorItemBase::RefreshOccupiedVoxels()
     ComputeOccupiedVoxels(m_OccupiedVoxels);
 }
 
+void CEditorItemBase::RefreshDeployableVoxels()
+{
+    CUtlDynArray<ItemVoxel_t> voxels;
+    ComputeOccupiedVoxels(voxels);
+    if (!GetPropertyValue(ITEM_PROPERTY_START_DEPLOYED).EqualsCString("1"))
+        for (int i = 0; i < voxels.Count(); ++i)
+            voxels[i].collideAgainst &= ~COLLIDE_PHYSICS;
+    SetOccupiedVoxels(voxels);
+}
+
 void CEditorItemBase::ComputeOccupiedVoxels(CUtlDynArray<ItemVoxel_t>& out) const
 {
     if (!m_pDefinition)
         return;
-    Matrix3x4 frame;
-    BuildMatrixFromAxes(m_ForwardVector, m_UpVector, frame);
-    frame[0][3] = frame[1][3] = frame[2][3] = 0.0f;
+    const Matrix3x4 frame = RotationFromAxes(m_ForwardVector, m_UpVector);
     const bool lifted = Dot(m_UpVector, m_LocalOffset) > kLiftOneCell;
     const QVector3D centre(kSubGridCentre, kSubGridCentre, kSubGridCentre);
     const CUtlDynArray<ItemVoxel_t>& local = m_pDefinition->occupiedVoxels;

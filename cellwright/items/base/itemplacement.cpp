@@ -72,6 +72,11 @@ void CEditorItemBase::PlaceOnSurface(const IntVector3D& voxel, const IntVector3D
     OrientToSurface(voxel, normal);
 }
 
+bool CEditorItemBase::IsOnQuindleableSurface() const
+{
+    return g_VoxelTestChamber.IsQuindleable(m_VoxelPosition, OrientationFromNormal(m_UpVector));
+}
+
 bool CEditorItemBase::IsValidFacing(const IntVector3D& normal) const
 {
     if (normal.IsZero())

@@ -82,11 +82,6 @@ int CItemAngledPanel::GetAngle() const
     return static_cast<int>(V_ParseInt64(GetPropertyValue(ITEM_PROPERTY_ANGLED_PANEL_TYPE).Text()));
 }
 
-bool CItemAngledPanel::IsOnQuindleableSurface() const
-{
-    return g_VoxelTestChamber.IsQuindleable(m_VoxelPosition, OrientationFromNormal(m_UpVector));
-}
-
 void CItemAngledPanel::UpdateQuindleableProperty()
 {
     SetPropertyValue(ITEM_PROPERTY_QUINDLEABLE, CUtlText(IsOnQuindleableSurface() ? "1" : "0"), false);
@@ -143,9 +138,7 @@ void CItemAngledPanel::RemoveInputConnection(CEditorItemConnection* connection)
 void CItemAngledPanel::UpdateErrorState()
 {
     CEditorItemBase::UpdateErrorState();
-    const bool filled = g_VoxelTestChamber.IsInBounds(m_VoxelPosition) &&
-                        g_VoxelTestChamber.CellAt(m_VoxelPosition).gooState == kGooFilled;
-    if (!filled)
+    if (!g_VoxelTestChamber.IsGooFilled(m_VoxelPosition))
         SetErrorFlag(ITEM_ERROR_IN_GOO, false);
 }
 
@@ -180,29 +173,12 @@ bool CItemAngledPanel::GetAnchorSurface(const IntVector3D&, const IntVector3D& v
 }
 
 // A retracted panel is out of the way of physics objects.
-void CItemAngledPanel::RefreshOccupiedVoxels()
-{
-    CUtlDynArray<ItemVoxel_t> voxels;
-    ComputeOccupiedVoxels(voxels);
-    if (!GetPropertyValue(ITEM_PROPERTY_START_DEPLOYED).EqualsCString("1"))
-        for (int i = 0; i < voxels.Count(); ++i)
-            voxels[i].collideAgainst &= ~COLLIDE_PHYSICS;
-    SetOccupiedVoxels(voxels);
-}
+void CItemAngledPanel::RefreshOccupiedVoxels() { RefreshDeployableVoxels(); }
 
 // ---- Drawing ----------------------------------------------------------------------------
 
 // Still, in the pose of the chosen model, and without the facing turn.
-void CItemAngledPanel::DrawModel()
-{
-    IEditorViewServices* viewport = GetEditorViewServices();
-    if (!viewport)
-        return;
-    int modelInfo[3];
-    GetSubTypeModelInfo(GetModelIndex(), modelInfo);
-    viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], GetRenderColor(), GetPosition(), m_Angles,
-                           RENDER_NAME_MODEL, m_nID, 0, 0.0f);
-}
+void CItemAngledPanel::DrawModel() { DrawStillModel(GetModelIndex()); }
 
 // While an item that may stand on panels is selected, the ledge answers
 // picks as the floor of the voxel above.

@@ -39,8 +39,6 @@ public:
     void DrawWhileEditing() override;
     void RefreshOccupiedVoxels() override;
 
-    // The wall, floor or ceiling the panel is mounted on accepts quindle shots.
-    bool IsOnQuindleableSurface() const;
     // Keeps the quindleable property in step with the wall, unrecorded.
     void UpdateQuindleableProperty();
     // The opening animation of the angle property, unrecorded.

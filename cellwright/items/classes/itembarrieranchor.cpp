@@ -244,9 +244,7 @@ bool CItemBarrierAnchor::HasVoxelInGoo()
     const CUtlDynArray<ItemVoxel_t>& voxels = GetOccupiedVoxels();
     for (int i = 0; i < voxels.Count(); ++i)
     {
-        const IntVector3D& position = voxels[i].position;
-        if (!voxels[i].embedded && g_VoxelTestChamber.IsGoo(position) &&
-            g_VoxelTestChamber.CellAt(position).gooState == kGooFilled)
+        if (!voxels[i].embedded && g_VoxelTestChamber.IsGooFilled(voxels[i].position))
             return true;
     }
     return false;

@@ -1,7 +1,5 @@
 #include "cellwright/items/classes/itembuttonfloor.h"
 
-#include "cellwright/core/orientation.h"
-#include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/kmxentity.h"
 #include "foundation/strtools.h"
 
@@ -10,11 +8,6 @@ namespace
 // Each type has two instances, the one for a quindleable floor first.
 constexpr int kInstancesPerButtonType = 2;
 }  // namespace
-
-bool CItemButtonFloor::IsOnQuindleableSurface() const
-{
-    return g_VoxelTestChamber.IsQuindleable(m_VoxelPosition, OrientationFromNormal(m_UpVector));
-}
 
 int CItemButtonFloor::GetInstanceIndex() const
 {

@@ -15,8 +15,6 @@ class CItemButtonFloor : public CEditorItemBase
 public:
     void Export(CExportCounts* counts, CUtlText* output) override;
 
-    // The face the button stands on accepts quindle shots.
-    bool IsOnQuindleableSurface() const;
     // The definition's instance for the button's type and floor; a type
     // outside the table exports as a weighted button.
     int GetInstanceIndex() const;

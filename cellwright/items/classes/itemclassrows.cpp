@@ -20,10 +20,14 @@
 #include "cellwright/items/classes/itemlightstrip.h"
 #include "cellwright/items/classes/itempaintdropper.h"
 #include "cellwright/items/classes/itempaintsplat.h"
+#include "cellwright/items/classes/itempanelflip.h"
+#include "cellwright/items/classes/itempedestalbutton.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
 #include "cellwright/items/classes/itemrailplatform.h"
 #include "cellwright/items/classes/itemrailplatformextent.h"
+#include "cellwright/items/classes/itemstairs.h"
+#include "cellwright/items/classes/itemtbeam.h"
 #include "cellwright/items/classes/itemturret.h"
 
 void AddItemClassRows(CEditorItemFactory& factory)
@@ -50,12 +54,16 @@ void AddItemClassRows(CEditorItemFactory& factory)
     factory.RegisterItemClass("itemlightstrip", &CEditorItemFactory::CreateItemOfClass<CItemLightStrip>);
     factory.RegisterItemClass("itempaintdropper", &CEditorItemFactory::CreateItemOfClass<CItemPaintDropper>);
     factory.RegisterItemClass("itempaintsplat", &CEditorItemFactory::CreateItemOfClass<CItemPaintSplat>);
+    factory.RegisterItemClass("itempanelflip", &CEditorItemFactory::CreateItemOfClass<CItemPanelFlip>);
+    factory.RegisterItemClass("itempedestalbutton", &CEditorItemFactory::CreateItemOfClass<CItemPedestalButton>);
     factory.RegisterItemClass("itempistonplatform", &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatform>);
     factory.RegisterItemClass("itempistonplatformextent",
                               &CEditorItemFactory::CreateItemOfClass<CItemPistonPlatformExtent>);
     factory.RegisterItemClass("itemrailplatform", &CEditorItemFactory::CreateItemOfClass<CItemRailPlatform>);
     factory.RegisterItemClass("itemrailplatformextent",
                               &CEditorItemFactory::CreateItemOfClass<CItemRailPlatformExtent>);
+    factory.RegisterItemClass("itemstairs", &CEditorItemFactory::CreateItemOfClass<CItemStairs>);
+    factory.RegisterItemClass("itemtbeam", &CEditorItemFactory::CreateItemOfClass<CItemTBeam>);
     factory.RegisterItemClass("itemturret", &CEditorItemFactory::CreateItemOfClass<CItemTurret>);
 }
 

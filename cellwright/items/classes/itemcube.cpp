@@ -20,8 +20,6 @@ namespace {
 const char* const kDropperType = "ITEM_DROPPER_CUBE";
 // A new dropper hangs upside down: its up vector points at the floor.
 const IntVector3D kHangingAngles(0, 180, 180);
-// A falling cube lands on glass, grating and light bridges.
-constexpr int kCubeFallBlockers = COLLIDE_GLASS | COLLIDE_GRATING | COLLIDE_BRIDGE;
 // Probe cells span the two middle cells of each horizontal axis.
 constexpr int kProbeFirstCell = 1;
 constexpr int kProbeLastCell = 2;
@@ -108,7 +106,7 @@ CItemCubeDropper* CItemCube::CreateDropper()
     {
         // No room above: the cube moves down onto the surface below the dropper.
         IntVector3D floor;
-        g_VoxelTestChamber.TraceItemToObstruction(dropper, &floor, kCubeFallBlockers, false);
+        g_VoxelTestChamber.TraceItemToObstruction(dropper, &floor, COLLIDE_BARRIERS_AND_BRIDGES, false);
         OrientToSurface(floor, m_UpVector);
     }
     dropper->SetPropertyValue(ITEM_PROPERTY_CUBE_TYPE, GetPropertyValue(ITEM_PROPERTY_CUBE_TYPE), true);

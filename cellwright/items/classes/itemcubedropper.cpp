@@ -23,8 +23,6 @@ constexpr int kExportedTurretVariantCubeType = 6;
 // Editor sounds of switching a dropper on and off.
 constexpr int kSoundDropperEnabled = 20;
 constexpr int kSoundDropperDisabled = 21;
-// A falling cube lands on glass, grating and light bridges.
-constexpr int kCubeFallBlockers = COLLIDE_GLASS | COLLIDE_GRATING | COLLIDE_BRIDGE;
 
 void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
@@ -69,7 +67,7 @@ void CItemCubeDropper::CreateLinkedItems()
     {
         // No room below: the dropper moves up to where the cube has room.
         IntVector3D ceiling;
-        g_VoxelTestChamber.TraceItemToObstruction(cube, &ceiling, kCubeFallBlockers, false);
+        g_VoxelTestChamber.TraceItemToObstruction(cube, &ceiling, COLLIDE_BARRIERS_AND_BRIDGES, false);
         OrientToSurface(ceiling, m_UpVector);
     }
     CEditorItemConnection* link =
@@ -162,7 +160,7 @@ void CItemCubeDropper::OnMoved(const IntVector3D&, const QVector3D&, const IntVe
     if (!m_pCube || CEditorActionManager::GetInstance()->IsBusy())
         return;
     IntVector3D floor;
-    g_VoxelTestChamber.TraceItemToObstruction(this, &floor, kCubeFallBlockers, true);
+    g_VoxelTestChamber.TraceItemToObstruction(this, &floor, COLLIDE_BARRIERS_AND_BRIDGES, true);
     CMoveObject* move = new CMoveObject(m_pCube, false);
     m_pCube->OrientToSurface(floor, -m_UpVector);
     move->CaptureEnd();

@@ -2,7 +2,6 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/hostservices.h"
-#include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
@@ -262,7 +261,7 @@ void CItemBaseDoor::LoadExtraKeys(KeyValues* node)
 
 int CItemBaseDoor::GetPlainWallOffset() const
 {
-    return g_VoxelTestChamber.IsQuindleable(m_VoxelPosition, OrientationFromNormal(m_UpVector)) ? 0 : 1;
+    return IsOnQuindleableSurface() ? 0 : 1;
 }
 
 void CItemBaseDoor::Export(CExportCounts* counts, CUtlText* output)

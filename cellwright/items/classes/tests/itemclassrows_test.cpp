@@ -23,11 +23,15 @@
 #include "cellwright/items/classes/itemlightstrip.h"
 #include "cellwright/items/classes/itempaintdropper.h"
 #include "cellwright/items/classes/itempaintsplat.h"
+#include "cellwright/items/classes/itempanelflip.h"
+#include "cellwright/items/classes/itempedestalbutton.h"
 #include "cellwright/items/classes/itemturret.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
 #include "cellwright/items/classes/itemrailplatform.h"
 #include "cellwright/items/classes/itemrailplatformextent.h"
+#include "cellwright/items/classes/itemstairs.h"
+#include "cellwright/items/classes/itemtbeam.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -49,7 +53,7 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     InstallItemClasses();
     CEditorItemFactory factory;
     factory.RegisterItemClasses();
-    EXPECT_EQ(factory.GetItemClassCount(), 26);
+    EXPECT_EQ(factory.GetItemClassCount(), 30);
     EXPECT_TRUE(CreatesClass<CEditorItemBase>(factory, "ItemBase"));
     EXPECT_TRUE(CreatesClass<CItemAngledPanel>(factory, "ItemAngledPanel"));
     EXPECT_TRUE(CreatesClass<CItemBarrierHazard>(factory, "ItemBarrierHazard"));
@@ -76,6 +80,10 @@ TEST_F(ItemClassRows, InstalledRowsJoinEveryRegistrationAfterTheBase)
     EXPECT_TRUE(CreatesClass<CItemPistonPlatformExtent>(factory, "ItemPistonPlatformExtent"));
     EXPECT_TRUE(CreatesClass<CItemRailPlatform>(factory, "ItemRailPlatform"));
     EXPECT_TRUE(CreatesClass<CItemRailPlatformExtent>(factory, "ItemRailPlatformExtent"));
+    EXPECT_TRUE(CreatesClass<CItemTBeam>(factory, "ItemTBeam"));
+    EXPECT_TRUE(CreatesClass<CItemPanelFlip>(factory, "ItemPanelFlip"));
+    EXPECT_TRUE(CreatesClass<CItemPedestalButton>(factory, "ItemPedestalButton"));
+    EXPECT_TRUE(CreatesClass<CItemStairs>(factory, "ItemStairs"));
 }
 
 TEST_F(ItemClassRows, WithoutInstalledRowsOnlyTheBaseIsRegistered)
