@@ -7,7 +7,7 @@ execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cannot read the symbols of ${LIBRARY}")
 endif()
-set(allowed g_pCellwright CreateInterface s_pInterfaceRegs)
+set(allowed g_pCellwright CreateInterface s_pInterfaceRegs jpeg_UtlBuffer_dest)
 string(REPLACE "\n" ";" lines "${symbols}")
 set(unexpected "")
 set(exported "")
