@@ -1,4 +1,5 @@
-# Fails when the plug-in exports a symbol outside its export list.
+# Fails when the plug-in exports a symbol outside its export list, or leaves
+# one of the list out.
 # Arguments: -DNM=<nm> -DLIBRARY=<path to cellwright_dll.so>
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
@@ -6,17 +7,24 @@ execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cannot read the symbols of ${LIBRARY}")
 endif()
-set(allowed g_pCellwright CreateInterface s_pInterfaceRegs)
+set(allowed g_pCellwright CreateInterface s_pInterfaceRegs jpeg_UtlBuffer_dest)
 string(REPLACE "\n" ";" lines "${symbols}")
 set(unexpected "")
+set(exported "")
 foreach(line ${lines})
   string(REGEX REPLACE "^.* " "" name "${line}")
   string(REGEX REPLACE "@.*$" "" name "${name}")
+  list(APPEND exported ${name})
   if(name AND NOT name IN_LIST allowed)
     list(APPEND unexpected ${name})
   endif()
 endforeach()
 if(unexpected)
   message(FATAL_ERROR "exported outside the export list: ${unexpected}")
+endif()
+set(missing ${allowed})
+list(REMOVE_ITEM missing ${exported})
+if(missing)
+  message(FATAL_ERROR "not exported: ${missing}")
 endif()
 message(STATUS "exports: ${symbols}")
