@@ -72,7 +72,11 @@ public:
     // Opens a chamber file, which becomes the save path; a file that cannot
     // be read leaves the open chamber and its record as they were.
     void OpenPuzzle(const char* path) override;
-    void SaveFromGame(bool newName) override CW_LINK_SEAM;
+    // Saves the titled chamber (a new one under a file named after the
+    // second it is created in), then puts the compiled preview a publishing
+    // waits for and the untitled thumbnail beside it and drops the autosave.
+    // An untitled chamber is left to the host to name.
+    void SaveFromGame(bool newName) override;
     void Compile() override;
     void CancelCompile() override;
     bool IsCompiling() override;
@@ -249,7 +253,7 @@ public:
 
     // Writes the current frame as a JPEG preview image at path; false when
     // it could not be written.
-    bool SaveScreenshotJpeg(const CUtlText& path) CW_LINK_SEAM;
+    bool SaveScreenshotJpeg(const CUtlText& path);
 
 private:
     // What the transition does as it leaves or reaches 0 or 1.

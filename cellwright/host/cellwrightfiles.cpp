@@ -3,16 +3,22 @@
 // the host reads and writes back, and the chamber's state the host asks
 // about before it compiles or publishes.
 #include <string.h>
+#include <time.h>
 
 #include "cellwright/core/chamberupgrade.h"
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/cellwright.h"
+#include "cellwright/host/cqfile.h"
 #include "cellwright/host/editormainwindow.h"
+#include "cellwright/host/mappaths.h"
+#include "cellwright/host/screenshotjpeg.h"
 #include "cellwright/host/publishtags.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "foundation/strtools.h"
 #include "host/engine.h"
+#include "host/filesystem.h"
 #include "host/hostinterfaces.h"
 
 namespace {
@@ -154,3 +160,91 @@ CUtlText CCellwright::GetChamberSubfolder() const
     const char* directory = g_pHostEngine ? g_pHostEngine->GetDirectory() : nullptr;
     return LastComponentOf(directory ? directory : "");
 }
+
+namespace {
+
+// "puzzles\\" + folder + the stamp: a new chamber's file, named after the
+// second it was created in.
+CUtlText StampedChamberPath(const CUtlText& folder, int64_t stamp)
+{
+    CUtlText path;
+    path.AssignFormatted("%s%s%lld", g_PuzzlesFolder.Text(), folder.Text(), static_cast<long long>(stamp));
+    return path;
+}
+
+// The current second, or the first one after it that names no chamber file
+// yet: two chambers saved within one second would otherwise share a file.
+int64_t FreeCreationStamp(const CUtlText& folder)
+{
+    int64_t stamp = int64_t(time(nullptr));
+    while (CQFile::Exists(WithChamberExtension(StampedChamberPath(folder, stamp))))
+        ++stamp;
+    return stamp;
+}
+
+// The compiled preview goes with the chamber, named after its creation, for
+// the publishing that waits for it.
+void CopyCompiledPreview(const PuzzleInfo& info)
+{
+    CUtlText source = g_ToolsDir;
+    source.AppendText(g_MapsFolder);
+    source.AppendText(g_PreviewMapName);
+    source.AppendCString(".bsp");
+    CUtlText destination;
+    destination.AssignFormatted("%smaps/cellwright/%s%lld.bsp", g_GameDir.Text(), info.folder.Text(),
+                                static_cast<long long>(info.createdTime));
+    CQJqEditorMainWindow::CopyFileContents(source, destination);
+}
+
+// Until its own screenshot is taken, the saved chamber shows the untitled one.
+void CopyUntitledThumbnail(const PuzzleInfo& info)
+{
+    CUtlText folder = g_GameDir;
+    folder.AppendText(g_PuzzlesFolder);
+    folder.AppendText(info.folder);
+    CUtlText destination = folder;
+    destination.AppendText(ResolveGamePath(info.savePath).baseName);
+    destination.AppendCString(".jpg");
+    CQJqEditorMainWindow::CopyFileContents(folder.Concat("untitled.jpg"), destination);
+}
+
+// A path longer than the host's buffer is left alone rather than cut to one
+// that may name another file.
+void RemoveAutosaveFile(const CUtlText& relativePath)
+{
+    if (relativePath.CharCount() >= kHostPathSize)
+        return;
+    g_pHostFiles->RemoveFile(relativePath.WithCharReplaced('\\', '/'), nullptr);
+}
+
+}  // namespace
+
+void CCellwright::SaveFromGame(bool newName)
+{
+    if (!m_pMainWindow)
+        return;
+    PuzzleInfo& info = m_pMainWindow->GetPuzzleInfo();
+    // The host asks the player for a title first.
+    if (info.title.CharCount() == 0)
+    {
+        ExecuteEngineCommand("cellwright_save_chamber");
+        return;
+    }
+    if (newName || info.savePath.CharCount() == 0)
+    {
+        const int64_t stamp = FreeCreationStamp(info.folder);
+        info.fileID = 0;
+        info.createdTime = stamp;
+        SetSaveFileName(StampedChamberPath(info.folder, stamp));
+    }
+    m_bJustSaved = true;
+    m_flJustSavedTime = float(g_flEditorTime);
+    if (!m_pMainWindow->Save())
+        return;
+    if (g_VoxelTestChamber.IsPublishPending())
+        CopyCompiledPreview(info);
+    CopyUntitledThumbnail(info);
+    RemoveAutosaveFile(m_pMainWindow->GetRelativeAutosavePath());
+}
+
+bool CCellwright::SaveScreenshotJpeg(const CUtlText& path) { return WriteScreenshotJpeg(path); }

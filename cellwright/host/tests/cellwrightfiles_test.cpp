@@ -4,6 +4,7 @@
 // screenshot requests.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <string>
 
@@ -270,6 +271,142 @@ TEST_F(EntryFilesTest, AnOlderChamberTreeIsUpgradedBesideItsPath)
     EXPECT_EQ(tree->ReadInt("Version", 0), 14);
     EXPECT_NE(GameFolder::ReadWholeFile(path + "_13"), "(missing)") << "the backup of the old version";
     KeyValues::Destroy(tree);
+}
+
+// What a save from the game leaves in the game folder: the chamber named
+// after its creation, the compiled preview and the thumbnail beside it, and
+// no autosave.
+class SaveFromGameTest : public EntryFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        EntryFilesTest::SetUp();
+        Entry().NewPuzzle(true);
+        Info().title = "Lab";
+        Info().fileID = 99;
+        m_Folder.WriteFile("sdk_content/maps/preview.bsp", "compiled preview");
+        m_Folder.WriteFile("quindle2/puzzles/user42/untitled.jpg", "untitled thumbnail");
+        m_Folder.WriteFile("quindle2/puzzles/user42/autosave.jqc", "autosave");
+        m_Folder.WriteFile("quindle2/maps/cellwright/user42/.keep", "");
+    }
+
+    // The stamp a new chamber's file is named after, from its save path.
+    static long long SavedStamp()
+    {
+        const std::string path = Info().savePath.Text();
+        const std::string prefix = "puzzles\\user42\\";
+        EXPECT_EQ(path.rfind(prefix, 0), 0u) << path;
+        EXPECT_EQ(path.substr(path.size() - 4), ".jqc") << path;
+        return std::stoll(path.substr(prefix.size(), path.size() - prefix.size() - 4));
+    }
+
+    std::string PuzzleFile(const std::string& name) const { return m_Folder.ReadFile("quindle2/puzzles/user42/" + name); }
+};
+
+TEST_F(SaveFromGameTest, AChamberWithoutAFileIsNamedAfterTheSecondItIsCreated)
+{
+    g_VoxelTestChamber.SetPublishPending(true);
+    const long long before = time(nullptr);
+
+    Entry().SaveFromGame(false);
+
+    const long long stamp = SavedStamp();
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, (long long)time(nullptr));
+    EXPECT_EQ(Info().createdTime, stamp);
+    EXPECT_EQ(Info().fileID, 0u) << "a new file is not the published one";
+    EXPECT_TRUE(Entry().m_bJustSaved);
+    const std::string name = std::to_string(stamp);
+    EXPECT_NE(PuzzleFile(name + ".jqc").find("\"Lab\""), std::string::npos);
+    EXPECT_EQ(PuzzleFile(name + ".jpg"), "untitled thumbnail");
+    EXPECT_EQ(m_Folder.ReadFile("quindle2/maps/cellwright/user42/" + name + ".bsp"), "compiled preview");
+    EXPECT_EQ(PuzzleFile("autosave.jqc"), "(missing)");
+    g_VoxelTestChamber.SetPublishPending(false);
+}
+
+TEST_F(SaveFromGameTest, AChamberWithAFileKeepsItsNameUnlessANewOneIsAsked)
+{
+    Info().savePath = "puzzles\\user42\\1600000000.jqc";
+    Info().createdTime = 1600000000;
+
+    Entry().SaveFromGame(false);
+
+    EXPECT_STREQ(Info().savePath.Text(), "puzzles\\user42\\1600000000.jqc");
+    EXPECT_EQ(Info().createdTime, 1600000000);
+    EXPECT_EQ(Info().fileID, 99u);
+    EXPECT_NE(PuzzleFile("1600000000.jqc"), "(missing)");
+    EXPECT_EQ(PuzzleFile("1600000000.jpg"), "untitled thumbnail");
+    EXPECT_EQ(m_Folder.ReadFile("quindle2/maps/cellwright/user42/1600000000.bsp"), "(missing)")
+        << "no publishing waits for the preview";
+
+    Entry().SaveFromGame(true);
+
+    EXPECT_GT(SavedStamp(), 1600000000);
+    EXPECT_EQ(Info().fileID, 0u);
+    EXPECT_NE(PuzzleFile("1600000000.jqc"), "(missing)") << "the old file stays";
+}
+
+TEST_F(SaveFromGameTest, NewChambersWithinOneSecondGetFilesOfTheirOwn)
+{
+    // Chambers already saved in this second and the next few.
+    const long long now = time(nullptr);
+    for (long long taken = now; taken < now + 4; ++taken)
+        m_Folder.WriteFile("quindle2/puzzles/user42/" + std::to_string(taken) + ".jqc", "taken");
+
+    Entry().SaveFromGame(true);
+    const long long first = SavedStamp();
+    Entry().SaveFromGame(true);
+    const long long second = SavedStamp();
+
+    EXPECT_GE(first, now + 4);
+    EXPECT_GT(second, first);
+    for (long long taken = now; taken < now + 4; ++taken)
+        EXPECT_EQ(PuzzleFile(std::to_string(taken) + ".jqc"), "taken");
+    EXPECT_NE(PuzzleFile(std::to_string(first) + ".jqc"), "(missing)");
+}
+
+TEST_F(SaveFromGameTest, AnUntitledChamberIsLeftToTheHost)
+{
+    Info().title = "";
+    Entry().SaveFromGame(true);
+
+    EXPECT_EQ(Game().Engine().Commands().back(), "cellwright_save_chamber");
+    EXPECT_STREQ(Info().savePath.Text(), "");
+    EXPECT_EQ(Info().fileID, 99u);
+    EXPECT_FALSE(Entry().m_bJustSaved);
+    EXPECT_EQ(PuzzleFile("autosave.jqc"), "autosave");
+}
+
+TEST_F(SaveFromGameTest, AFailedSaveCopiesAndRemovesNothing)
+{
+    g_VoxelTestChamber.SetPublishPending(true);
+    Info().savePath = "/no/such/folder/1600000000.jqc";
+    Info().createdTime = 1600000000;
+
+    Entry().SaveFromGame(false);
+
+    EXPECT_TRUE(Entry().m_bJustSaved) << "set before the save, and kept";
+    EXPECT_EQ(PuzzleFile("1600000000.jpg"), "(missing)");
+    EXPECT_EQ(m_Folder.ReadFile("quindle2/maps/cellwright/user42/1600000000.bsp"), "(missing)");
+    EXPECT_EQ(PuzzleFile("autosave.jqc"), "autosave");
+    g_VoxelTestChamber.SetPublishPending(false);
+}
+
+TEST_F(SaveFromGameTest, AnAutosavePathTooLongForTheHostIsLeftAlone)
+{
+    // "puzzles\\" + folder + "autosave.jqc" takes 261 characters; cut to the
+    // host's 259 it would name "autosave.j".
+    const std::string folder(240, 'f');
+    Info().folder = (folder + "\\").c_str();
+    m_Folder.WriteFile("quindle2/puzzles/" + folder + "/autosave.jqc", "autosave");
+    m_Folder.WriteFile("quindle2/puzzles/" + folder + "/autosave.j", "another file");
+
+    Entry().SaveFromGame(true);
+
+    ASSERT_TRUE(Entry().m_bJustSaved);
+    EXPECT_EQ(m_Folder.ReadFile("quindle2/puzzles/" + folder + "/autosave.j"), "another file");
+    EXPECT_EQ(m_Folder.ReadFile("quindle2/puzzles/" + folder + "/autosave.jqc"), "autosave");
 }
 
 }  // namespace

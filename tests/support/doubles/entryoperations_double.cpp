@@ -32,11 +32,4 @@ bool CCellwright::GetFlashlightState(HostFlashlightState*)
     RecordEntryOperation("GetFlashlightState");
     return false;
 }
-void CCellwright::SaveFromGame(bool) { RecordEntryOperation("SaveFromGame"); }
 void CCellwright::LoadAssets() { RecordEntryOperation("LoadAssets"); }
-
-bool CCellwright::SaveScreenshotJpeg(const CUtlText&)
-{
-    RecordEntryOperation("SaveScreenshotJpeg");
-    return true;
-}
