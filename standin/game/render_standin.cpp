@@ -531,6 +531,102 @@ void RenderContext::ClearBuffers(bool clearColor, bool clearDepth, bool clearSte
         Log(Format("ClearBuffers %g %g %g", clearColor, clearDepth, clearStencil));
 }
 
+const char* NameOf(const IHostTexture* texture)
+{
+    return texture ? texture->GetName() : "(none)";
+}
+
+const char* NameOf(const IHostMaterial* material)
+{
+    return material ? material->GetName() : "(none)";
+}
+
+namespace {
+
+std::string Describe(const HostRect* rect)
+{
+    return rect ? Format("%g,%g,%g,%g", rect->x, rect->y, rect->width, rect->height) : "(none)";
+}
+
+}  // namespace
+
+void RenderContext::PushRenderTargetAndViewport(IHostTexture* colourTarget, IHostTexture* depthTarget, int x, int y,
+                                                int width, int height)
+{
+    if (!m_bCounting)
+        Log(std::string("PushRenderTargetAndViewport ") + NameOf(colourTarget) + " " + NameOf(depthTarget) +
+            Format(" %g %g %g %g", x, y, width, height));
+    m_RenderTargets.push_back({colourTarget, depthTarget, width, height, m_ViewportWidth, m_ViewportHeight});
+    m_ViewportWidth = width;
+    m_ViewportHeight = height;
+}
+
+void RenderContext::PopRenderTargetAndViewport()
+{
+    if (!m_bCounting)
+        Log("PopRenderTargetAndViewport");
+    if (m_RenderTargets.empty())
+    {
+        Fault("PopRenderTargetAndViewport without a push");
+        return;
+    }
+    m_ViewportWidth = m_RenderTargets.back().outerWidth;
+    m_ViewportHeight = m_RenderTargets.back().outerHeight;
+    m_RenderTargets.pop_back();
+}
+
+void RenderContext::SetShadowDepthBiasFactors(float slopeScale, float depthBias)
+{
+    if (!m_bCounting)
+        Log(Format("SetShadowDepthBiasFactors %g %g", slopeScale, depthBias));
+}
+
+void RenderContext::DepthRange(float zNear, float zFar)
+{
+    if (!m_bCounting)
+        Log(Format("DepthRange %g %g", zNear, zFar));
+}
+
+void RenderContext::SetFlashlightMode(bool enable)
+{
+    m_bFlashlightMode = enable;
+    if (!m_bCounting)
+        Log(Format("SetFlashlightMode %g", enable));
+}
+
+void RenderContext::SetFlashlightState(const HostFlashlightState& state, int parameter, IHostTexture* depthTexture)
+{
+    m_pFlashlightState = std::make_unique<HostFlashlightState>(state);
+    if (!m_bCounting)
+        Log(Format("SetFlashlightState %g ", parameter) + NameOf(depthTexture));
+}
+
+const HostFlashlightState* RenderContext::FlashlightState() const
+{
+    return m_pFlashlightState.get();
+}
+
+void RenderContext::CopyRenderTargetToTexture(IHostTexture* texture, int renderTarget, const HostRect* source,
+                                              const HostRect* destination)
+{
+    if (!m_bCounting)
+        Log(std::string("CopyRenderTargetToTexture ") + NameOf(texture) + Format(" %g ", renderTarget) +
+            Describe(source) + " " + Describe(destination));
+}
+
+void RenderContext::DrawScreenSpaceRectangle(IHostMaterial* material, int x, int y, int width, int height,
+                                             float sourceLeft, float sourceTop, float sourceRight,
+                                             float sourceBottom, int sourceWidth, int sourceHeight,
+                                             void* renderableContext, int xSubdivisions, int ySubdivisions)
+{
+    if (m_bCounting)
+        return;
+    Log(std::string("DrawScreenSpaceRectangle ") + NameOf(material) + Format(" %g %g %g %g", x, y, width, height) +
+        Format(" %g %g %g %g", sourceLeft, sourceTop, sourceRight, sourceBottom) +
+        Format(" %g %g", sourceWidth, sourceHeight) + (renderableContext ? " context" : " (none)") +
+        Format(" %g %g", xSubdivisions, ySubdivisions));
+}
+
 int RenderContext::SelectionMode(bool selectionMode)
 {
     if (!m_bCounting)

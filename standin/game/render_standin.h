@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/flashlight.h"
 #include "host/materials.h"
 
 namespace standin {
@@ -20,6 +21,10 @@ using ClipPoint = std::array<double, 4>;
 Matrix IdentityMatrix();
 Matrix Multiply(const Matrix& a, const Matrix& b);  // a * b: b applies first
 ClipPoint Transform(const Matrix& m, const float position[3]);  // m * (x, y, z, 1)
+
+// A texture's or material's name for a log line; "(none)" for null.
+const char* NameOf(const IHostTexture* texture);
+const char* NameOf(const IHostMaterial* material);
 
 class Material final : public IHostMaterial
 {
@@ -181,6 +186,20 @@ public:
     void ClearColor3ub(unsigned char r, unsigned char g, unsigned char b) override;
     void ClearBuffers(bool clearColor, bool clearDepth, bool clearStencil) override;
 
+    void PushRenderTargetAndViewport(IHostTexture* colourTarget, IHostTexture* depthTarget, int x, int y, int width,
+                                     int height) override;
+    void PopRenderTargetAndViewport() override;
+    void SetShadowDepthBiasFactors(float slopeScale, float depthBias) override;
+    void DepthRange(float zNear, float zFar) override;
+    void SetFlashlightMode(bool enable) override;
+    void SetFlashlightState(const HostFlashlightState& state, int parameter, IHostTexture* depthTexture) override;
+    void CopyRenderTargetToTexture(IHostTexture* texture, int renderTarget, const HostRect* source,
+                                   const HostRect* destination) override;
+    void DrawScreenSpaceRectangle(IHostMaterial* material, int x, int y, int width, int height, float sourceLeft,
+                                  float sourceTop, float sourceRight, float sourceBottom, int sourceWidth,
+                                  int sourceHeight, void* renderableContext, int xSubdivisions,
+                                  int ySubdivisions) override;
+
     int SelectionMode(bool selectionMode) override;
     void SelectionBuffer(uint32_t* buffer, int size) override;
     void ClearSelectionNames() override;
@@ -225,12 +244,24 @@ public:
     int HitRecordsWritten() const { return m_Selection.records; }
     bool SelectionOverflowed() const { return m_Selection.overflow; }
     const IHostMaterial* BoundMaterial() const { return m_Bound; }
+    // The render targets pushed and not yet popped, innermost last.
+    int RenderTargetDepth() const { return int(m_RenderTargets.size()); }
+    bool FlashlightMode() const { return m_bFlashlightMode; }
+    // The flashlight state last set (copied), with its parameter and texture.
+    const HostFlashlightState* FlashlightState() const;
     const unsigned char* ClearColor() const { return m_ClearColor; }
 
     // ---- Called by the mesh ----
     void RecordDraw(HostPrimitiveType primitive, std::vector<RecordedVertex> vertices,
                     std::vector<uint16_t> indices, int firstVertex);
     void CountDraw(int vertices, int indices);
+    // ---- Called by the other host renderers, so that one log holds the
+    // order of every call a pass makes ----
+    void LogCall(const std::string& line)
+    {
+        if (!m_bCounting)
+            Log(line);
+    }
     void Fault(const std::string& what);
 
 private:
@@ -265,6 +296,16 @@ private:
     int m_MatrixMode = HOST_MATRIX_VIEW;
     std::vector<Matrix> m_View, m_Projection, m_Model;
     int m_ViewportWidth = 1024, m_ViewportHeight = 768;
+    struct RenderTarget
+    {
+        IHostTexture* colour;
+        IHostTexture* depth;
+        int width, height;
+        int outerWidth, outerHeight;  // the viewport the pop puts back
+    };
+    std::vector<RenderTarget> m_RenderTargets;
+    bool m_bFlashlightMode = false;
+    std::unique_ptr<HostFlashlightState> m_pFlashlightState;
     bool m_DepthOverride = false, m_DepthWrite = true, m_DepthTest = true;
     HostFogMode m_FogMode = HOST_FOG_NONE;
     float m_FogStart = 0.0f, m_FogEnd = 0.0f;

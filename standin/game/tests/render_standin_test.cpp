@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "standin/game/studiorender_standin.h"
 #include "standin/game/tests/meshwriter.h"
 
 namespace {
@@ -348,3 +349,39 @@ TEST(RenderContextCounting, CountsDrawsAndKeepsNeitherDrawsNorCallsButStillFault
     EXPECT_EQ(context.Counts().draws, 0);
     context.EndRender();
 }
+
+namespace {
+
+// A render target narrows the viewport until its pop, and the model and
+// studio renderers log into the context's one call log in the order called.
+TEST_F(RenderContextTest, RenderTargetsNestAndEveryRendererLogsInOneOrder)
+{
+    standin::Texture colour("colour"), depth("depth");
+    standin::StudioRender studio(context);
+    standin::ModelRender models(context);
+    HostFlashlightState state{};
+    context.ClearRecording();
+
+    host.PushRenderTargetAndViewport(&colour, &depth, 0, 0, 512, 512);
+    int x, y, width, height;
+    host.GetViewport(x, y, width, height);
+    EXPECT_EQ(width, 512);
+    models.ForcedMaterialOverride(nullptr, HOST_OVERRIDE_DEPTH_WRITE);
+    studio.AddFlashlight(nullptr, nullptr, state, 7, &depth);
+    host.PopRenderTargetAndViewport();
+    host.GetViewport(x, y, width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_TRUE(context.Faults().empty());
+    host.PopRenderTargetAndViewport();
+
+    EXPECT_EQ(context.Calls(), (standin::CallLog{"PushRenderTargetAndViewport colour depth 0 0 512 512",
+                                                 "ModelRender.ForcedMaterialOverride (none) 2",
+                                                 "StudioRender.AddFlashlight (none) (none) 7 depth",
+                                                 "PopRenderTargetAndViewport", "PopRenderTargetAndViewport",
+                                                 "Fault: PopRenderTargetAndViewport without a push"}));
+    ASSERT_EQ(studio.Flashlights().size(), 1u);
+    EXPECT_TRUE(studio.Flashlights()[0].plain);
+}
+
+}  // namespace
