@@ -17,6 +17,9 @@ public:
     virtual void Prepare() = 0;
     // Frees the material once nothing holds a reference to it any more.
     virtual void DeleteIfUnreferenced() = 0;
+    // Scales what the material draws: its opacity, and its colour per channel.
+    virtual void AlphaModulate(float alpha) = 0;
+    virtual void ColorModulate(float r, float g, float b) = 0;
 };
 
 // A texture of the material system, counted like materials.

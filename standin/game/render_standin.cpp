@@ -621,8 +621,9 @@ void RenderContext::DrawScreenSpaceRectangle(IHostMaterial* material, int x, int
 {
     if (m_bCounting)
         return;
+    // Adding 0 turns a negative zero, which the host takes as 0, into 0.
     Log(std::string("DrawScreenSpaceRectangle ") + NameOf(material) + Format(" %g %g %g %g", x, y, width, height) +
-        Format(" %g %g %g %g", sourceLeft, sourceTop, sourceRight, sourceBottom) +
+        Format(" %g %g %g %g", sourceLeft + 0.0, sourceTop + 0.0, sourceRight + 0.0, sourceBottom + 0.0) +
         Format(" %g %g", sourceWidth, sourceHeight) + (renderableContext ? " context" : " (none)") +
         Format(" %g %g", xSubdivisions, ySubdivisions));
 }
@@ -872,6 +873,13 @@ void RenderContext::RecordDraw(HostPrimitiveType primitive, std::vector<Recorded
 }
 
 // ---- Materials and textures ------------------------------------------------------
+
+void Material::ColorModulate(float r, float g, float b)
+{
+    m_Modulation[0] = r;
+    m_Modulation[1] = g;
+    m_Modulation[2] = b;
+}
 
 void Material::DeleteIfUnreferenced()
 {

@@ -36,9 +36,13 @@ public:
     void DecrementReferenceCount() override { --m_References; }
     void Prepare() override { ++m_Preparations; }
     void DeleteIfUnreferenced() override;
+    void AlphaModulate(float alpha) override { m_Modulation[3] = alpha; }
+    void ColorModulate(float r, float g, float b) override;
 
     int References() const { return m_References; }
     int Preparations() const { return m_Preparations; }
+    // Red, green, blue and alpha modulation, 1 until set.
+    const std::array<float, 4>& Modulation() const { return m_Modulation; }
     // The material was deleted (it stays readable for the tests).
     bool Deleted() const { return m_Deleted; }
     // For a material made from a description: the root's name, and each
@@ -54,6 +58,7 @@ private:
     int m_Preparations = 0;
     bool m_Deleted = false;
     bool m_bFromDescription = false;
+    std::array<float, 4> m_Modulation = {1.0f, 1.0f, 1.0f, 1.0f};
     std::string m_Shader;
     std::map<std::string, std::string> m_Parameters;
 };

@@ -49,6 +49,7 @@ void Clear()
     ClearHandledEvents();
     editorworld_detail::ResetMainWindow();
     editorworld_detail::ResetToolSteps();
+    editorworld_detail::ResetJpegScreenshots();
 }
 
 }  // namespace editorworld

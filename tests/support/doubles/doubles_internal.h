@@ -14,6 +14,8 @@ void ClearItems();
 void ResetMainWindow();
 // No tool steps recorded, no follow-up.
 void ResetToolSteps();
+// No screenshot written, and the next ones written.
+void ResetJpegScreenshots();
 // Forgets the texture names the entry object was asked to register; the next
 // one gets index nextIndex.
 void RestartTextureRegistration(int nextIndex);
