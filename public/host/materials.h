@@ -80,6 +80,12 @@ enum HostMatrixMode
     HOST_MATRIX_MODEL = 10,
 };
 
+// Pixel layouts the render context reads the screen in.
+enum HostImageFormat
+{
+    HOST_IMAGE_FORMAT_RGBA8888 = 0,  // r, g, b, a: one byte each, in that order
+};
+
 enum HostFogMode
 {
     HOST_FOG_NONE = 0,
@@ -169,6 +175,11 @@ public:
     virtual void LoadSelectionName(uint32_t name) = 0;
     virtual void PushSelectionName(uint32_t name) = 0;
     virtual void PopSelectionName() = 0;
+
+    // Copies the width x height screen rectangle whose top-left pixel is
+    // (x, y), y measured down from the top of the screen, into data: rows
+    // from the top, packed one after another.
+    virtual void ReadPixels(int x, int y, int width, int height, unsigned char* data, HostImageFormat format) = 0;
 };
 
 class IHostMaterialSystem

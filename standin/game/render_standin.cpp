@@ -744,6 +744,47 @@ void RenderContext::PopSelectionName()
     m_Selection.names.pop_back();
 }
 
+// ---- The frame ----------------------------------------------------------------
+
+uint8_t* RenderContext::FramePixels()
+{
+    if (m_FrameWidth != m_ViewportWidth || m_FrameHeight != m_ViewportHeight)
+    {
+        m_FrameWidth = m_ViewportWidth;
+        m_FrameHeight = m_ViewportHeight;
+        const size_t pixels = m_FrameWidth > 0 && m_FrameHeight > 0 ? size_t(m_FrameWidth) * size_t(m_FrameHeight) : 0;
+        m_Frame.assign(pixels * 4, 0);
+    }
+    return m_Frame.data();
+}
+
+void RenderContext::StorePixel(uint8_t* pixel, uint32_t rgba)
+{
+    for (int i = 0; i < 4; ++i)
+        pixel[i] = uint8_t(rgba >> (8 * i));
+}
+
+void RenderContext::ReadPixels(int x, int y, int width, int height, unsigned char* data, HostImageFormat format)
+{
+    if (width <= 0 || height <= 0 || !data)
+        return;
+    const size_t rowBytes = size_t(width) * 4;
+    const bool inside = x >= 0 && y >= 0 && width <= m_ViewportWidth - x && height <= m_ViewportHeight - y;
+    if (format != HOST_IMAGE_FORMAT_RGBA8888 || !inside)
+    {
+        Fault(format != HOST_IMAGE_FORMAT_RGBA8888 ? Format("ReadPixels: unknown format %g", format)
+                                                   : "ReadPixels: the rectangle reaches outside the frame");
+        memset(data, 0, rowBytes * size_t(height));
+        return;
+    }
+    const uint8_t* frame = FramePixels();
+    for (int row = 0; row < height; ++row)
+    {
+        const size_t source = (size_t(y + row) * size_t(m_ViewportWidth) + size_t(x)) * 4;
+        memcpy(data + size_t(row) * rowBytes, frame + source, rowBytes);
+    }
+}
+
 void RenderContext::ClearRecording()
 {
     m_Draws.clear();

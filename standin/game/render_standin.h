@@ -212,7 +212,12 @@ public:
     void PushSelectionName(uint32_t name) override;
     void PopSelectionName() override;
 
+    // Reads the frame; a rectangle reaching outside it or a format other
+    // than RGBA8888 is a fault and reads as zeros.
+    void ReadPixels(int x, int y, int width, int height, unsigned char* data, HostImageFormat format) override;
+
     // ---- What tests set and read ----
+    // The frame follows the viewport's size.
     void SetViewport(int width, int height) { m_ViewportWidth = width; m_ViewportHeight = height; }
     // The mesh index of the first vertex that every later lock hands out, as a
     // host does whose dynamic mesh already holds earlier batches.
@@ -256,6 +261,23 @@ public:
     const HostFlashlightState* FlashlightState() const;
     const unsigned char* ClearColor() const { return m_ClearColor; }
 
+    // The frame on the screen: viewport width x height RGBA8888 pixels, rows
+    // from the top (window row height - 1 - y), zeros until written. Resized
+    // and zeroed when first reached after the viewport's size changed.
+    uint8_t* FramePixels();
+    // Sets every pixel of the frame to colour(x, y), x from the left and y
+    // from the top, as r | g << 8 | b << 16 | a << 24.
+    template <class Colour>
+    void FillFrame(Colour colour)
+    {
+        uint8_t* pixel = FramePixels();
+        for (int y = 0; y < m_ViewportHeight; ++y)
+        {
+            for (int x = 0; x < m_ViewportWidth; ++x, pixel += 4)
+                StorePixel(pixel, colour(x, y));
+        }
+    }
+
     // ---- Called by the mesh ----
     void RecordDraw(HostPrimitiveType primitive, std::vector<RecordedVertex> vertices,
                     std::vector<uint16_t> indices, int firstVertex);
@@ -292,6 +314,7 @@ private:
     int PickPrimitives(const RecordedDraw& draw, const std::vector<ClipPoint>& clip);
     void WriteHitRecord();
     bool NameStackCall(const char* call);
+    static void StorePixel(uint8_t* pixel, uint32_t rgba);
 
     int m_References = 0;
     bool m_Rendering = false;
@@ -322,6 +345,8 @@ private:
     std::vector<std::string> m_Faults;
     bool m_bCounting = false;
     DrawCounts m_Counts;
+    std::vector<uint8_t> m_Frame;
+    int m_FrameWidth = 0, m_FrameHeight = 0;
 };
 
 // Finds every material and texture by name (making it on first use) but

@@ -385,3 +385,58 @@ TEST_F(RenderContextTest, RenderTargetsNestAndEveryRendererLogsInOneOrder)
 }
 
 }  // namespace
+
+// Pixel (x, y) of a frame filled by its coordinates: x in red and green, y in
+// blue and alpha.
+uint32_t CoordinateColour(int x, int y) { return uint32_t(x) | uint32_t(y) << 16; }
+
+TEST(RenderContextFrame, ReadPixelsCopiesTheRectangleRowsFromTheTop)
+{
+    RenderContext context;
+    IHostRenderContext& host = context;
+    context.SetViewport(300, 200);
+    context.FillFrame(CoordinateColour);
+
+    std::vector<unsigned char> read(size_t(4 * 3 * 2), 0xcd);
+    host.ReadPixels(297, 10, 3, 2, read.data(), HOST_IMAGE_FORMAT_RGBA8888);
+    for (int row = 0; row < 2; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+        {
+            const unsigned char* pixel = &read[size_t(4 * (row * 3 + column))];
+            const uint32_t value = uint32_t(pixel[0] | pixel[1] << 8 | pixel[2] << 16 | pixel[3] << 24);
+            EXPECT_EQ(value, CoordinateColour(297 + column, 10 + row)) << row << ", " << column;
+        }
+    }
+    EXPECT_TRUE(context.Faults().empty());
+}
+
+TEST(RenderContextFrame, TheFrameFollowsTheViewportAndReadsOutsideItAreFaults)
+{
+    RenderContext context;
+    IHostRenderContext& host = context;
+    context.SetViewport(4, 4);
+    context.FillFrame([](int, int) { return 0xffffffffu; });
+    context.SetViewport(8, 2);
+    std::vector<unsigned char> read(8 * 2 * 4, 0xcd);
+    host.ReadPixels(0, 0, 8, 2, read.data(), HOST_IMAGE_FORMAT_RGBA8888);
+    EXPECT_EQ(read, std::vector<unsigned char>(read.size(), 0)) << "a resized frame starts out zeroed";
+    EXPECT_TRUE(context.Faults().empty());
+
+    struct Case
+    {
+        int x, y, width, height;
+        int format;
+    };
+    for (const Case& c : {Case{1, 0, 8, 2, 0}, Case{0, 1, 8, 2, 0}, Case{-1, 0, 2, 2, 0}, Case{0, 0, 2, 2, 2}})
+    {
+        context.ClearRecording();
+        context.FillFrame([](int, int) { return 0x01010101u; });
+        std::fill(read.begin(), read.end(), 0xcd);
+        host.ReadPixels(c.x, c.y, c.width, c.height, read.data(), HostImageFormat(c.format));
+        EXPECT_EQ(context.Faults().size(), 1u) << c.x << " " << c.y << " format " << c.format;
+        const size_t bytes = size_t(c.width * c.height * 4);
+        EXPECT_EQ(std::vector<unsigned char>(read.begin(), read.begin() + long(bytes)),
+                  std::vector<unsigned char>(bytes, 0));
+    }
+}
