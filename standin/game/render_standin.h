@@ -1,7 +1,8 @@
 // Headless material system and a render context that records what it is
 // asked to draw. It keeps real matrix stacks, transforms every vertex it is
-// given and, in selection mode, picks like a classic selection-buffer
-// renderer, so that tests can check transforms, draws and hits.
+// given, draws it into the frame on its screen and, in selection mode, picks
+// like a classic selection-buffer renderer, so that tests can check
+// transforms, draws, pictures and hits.
 #pragma once
 
 #include <array>
@@ -12,11 +13,11 @@
 
 #include "host/flashlight.h"
 #include "host/materials.h"
+#include "standin/game/rasterizer.h"
 
 namespace standin {
 
 using Matrix = std::array<float, 16>;  // row-major, column vectors
-using ClipPoint = std::array<double, 4>;
 
 Matrix IdentityMatrix();
 Matrix Multiply(const Matrix& a, const Matrix& b);  // a * b: b applies first
@@ -43,6 +44,15 @@ public:
     int Preparations() const { return m_Preparations; }
     // Red, green, blue and alpha modulation, 1 until set.
     const std::array<float, 4>& Modulation() const { return m_Modulation; }
+    // The colour the frame shows the material's primitives in, as
+    // r | g << 8 | b << 16 | a << 24; without one they show their vertices'.
+    void SetFlatColour(uint32_t rgba)
+    {
+        m_FlatColour = rgba;
+        m_bFlatColour = true;
+    }
+    bool HasFlatColour() const { return m_bFlatColour; }
+    uint32_t FlatColour() const { return m_FlatColour; }
     // The material was deleted (it stays readable for the tests).
     bool Deleted() const { return m_Deleted; }
     // For a material made from a description: the root's name, and each
@@ -59,6 +69,8 @@ private:
     bool m_Deleted = false;
     bool m_bFromDescription = false;
     std::array<float, 4> m_Modulation = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool m_bFlatColour = false;
+    uint32_t m_FlatColour = 0;
     std::string m_Shader;
     std::map<std::string, std::string> m_Parameters;
 };
@@ -314,6 +326,12 @@ private:
     int PickPrimitives(const RecordedDraw& draw, const std::vector<ClipPoint>& clip);
     void WriteHitRecord();
     bool NameStackCall(const char* call);
+    // Draws reach the frame outside selection mode and render targets, and
+    // while the context records rather than counts.
+    bool DrawsToFrame() const;
+    // Each primitive of the draw into the frame, in its material's flat
+    // colour or else its first vertex's colour.
+    void RasterizeDraw(const RecordedDraw& draw, const std::vector<ClipPoint>& clip);
     static void StorePixel(uint8_t* pixel, uint32_t rgba);
 
     int m_References = 0;
@@ -346,6 +364,7 @@ private:
     bool m_bCounting = false;
     DrawCounts m_Counts;
     std::vector<uint8_t> m_Frame;
+    Rasterizer m_Raster;
     int m_FrameWidth = 0, m_FrameHeight = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,64 @@ TEST_F(RenderPassesTest, AFreezeFrameIsCapturedOnceWhenDueAndOnlyWithARenderCont
     Entry().CaptureFreezeFrame(&frozen);
     EXPECT_THAT(PassCalls(), ElementsAre("CopyRenderTargetToTexture frozen 0 (none) (none)"));
     EXPECT_FALSE(Entry().m_bFreezeFramePending);
+}
+
+// The host's frame shows the chamber: in a room of one voxel seen from the
+// starting camera, the pixel where the floor's middle projects has the
+// colour of the floor's material.
+TEST_F(RenderPassesTest, TheFrameOfAOneVoxelRoomShowsTheFloorWhereItProjects)
+{
+    editorworld::ResetChamber(IntVector3D(1, 1, 1));
+    View().SetGeometryDirty(true);
+    View().resizeGL(1024, 768);
+    View().ResetCamera();
+    // Every texture in a colour of its own.
+    std::vector<standin::Material*> materials;
+    for (int i = 0; i < Entry().m_Textures.Count(); ++i)
+    {
+        auto* material = static_cast<standin::Material*>(
+            Game().Materials().FindMaterial(("colour" + std::to_string(i)).c_str(), ""));
+        material->SetFlatColour(0xff000000u | uint32_t(40 + i * 7) << 16 | uint32_t(200 - i * 5) << 8 | uint32_t(i));
+        Entry().m_Textures[i]->m_UnlitMaterial.Assign(material);
+        materials.push_back(material);
+    }
+    Game().Render().ClearRecording();
+    Entry().RenderCellwright(nullptr, nullptr, nullptr, 0);
+
+    // The floor: the textured triangles lowest in the room.
+    float floorZ = 1e9f;
+    for (const standin::RecordedDraw& draw : Game().Render().Draws())
+    {
+        if (std::find(materials.begin(), materials.end(), draw.material) == materials.end())
+            continue;
+        for (const standin::RecordedVertex& v : draw.vertices)
+            floorZ = std::min(floorZ, v.position[2]);
+    }
+    const standin::RecordedDraw* floor = nullptr;
+    double x = 0.0, y = 0.0;
+    int corners = 0;
+    for (const standin::RecordedDraw& draw : Game().Render().Draws())
+    {
+        if (std::find(materials.begin(), materials.end(), draw.material) == materials.end())
+            continue;
+        for (const standin::RecordedVertex& v : draw.vertices)
+        {
+            if (v.position[2] != floorZ)
+                continue;
+            floor = &draw;
+            x += v.window[0];
+            y += v.window[1];
+            ++corners;
+        }
+    }
+    ASSERT_NE(floor, nullptr);
+    ASSERT_GT(corners, 0);
+    const int column = int(x / corners), row = 767 - int(y / corners);
+    unsigned char pixel[4];
+    Game().Render().ReadPixels(column, row, 1, 1, pixel, HOST_IMAGE_FORMAT_RGBA8888);
+    const uint32_t expected = static_cast<const standin::Material*>(floor->material)->FlatColour();
+    EXPECT_EQ(uint32_t(pixel[0] | pixel[1] << 8 | pixel[2] << 16 | pixel[3] << 24), expected)
+        << "at " << column << ", " << row;
 }
 
 std::vector<std::string> g_ScreenshotsDone;

@@ -1,10 +1,14 @@
-// The recording render context: matrix stacks, projections, recorded draws
-// and the faults it reports for calls a real host would get wrong.
+// The recording render context: matrix stacks, projections, recorded draws,
+// the frame they are drawn into, and the faults it reports for calls a real
+// host would get wrong.
 #include "standin/game/render_standin.h"
 
 #include <math.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "standin/game/studiorender_standin.h"
 #include "standin/game/tests/meshwriter.h"
@@ -440,3 +444,69 @@ TEST(RenderContextFrame, TheFrameFollowsTheViewportAndReadsOutsideItAreFaults)
                   std::vector<unsigned char>(bytes, 0));
     }
 }
+
+namespace {
+
+// The frame as letters, rows from the top: '.' black, 'R' red, 'B' blue,
+// '?' anything else.
+std::vector<std::string> FramePicture(IHostRenderContext& host, int width, int height)
+{
+    std::vector<unsigned char> read(size_t(width * height * 4));
+    host.ReadPixels(0, 0, width, height, read.data(), HOST_IMAGE_FORMAT_RGBA8888);
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y)
+    {
+        std::string row;
+        for (int x = 0; x < width; ++x)
+        {
+            const unsigned char* p = &read[size_t((y * width + x) * 4)];
+            row += p[0] == 0 && p[1] == 0 && p[2] == 0 ? '.' : p[0] == 255 && p[1] == 0 && p[2] == 0 ? 'R'
+                   : p[0] == 0 && p[1] == 0 && p[2] == 255                                       ? 'B'
+                                                                                                 : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// What is drawn shows in the frame, in the bound material's flat colour when
+// it has one and else in the vertex colour; picking and drawing into a render
+// target leave the frame alone, and a clear there clears only the target.
+TEST(RenderContextFrame, DrawsReachTheFrameOutsidePickingAndRenderTargets)
+{
+    RenderContext context;
+    IHostRenderContext& host = context;
+    context.SetViewport(4, 2);
+    host.AddRef();
+    host.BeginRender();
+    host.ClearColor3ub(0, 0, 0);
+    host.ClearBuffers(true, true, false);
+    const uint32_t red = 0xff0000ffu;
+    // The left half, in clip space (the matrices are identities).
+    const Vertex a{-1, -1, 0.5f, red}, b{0, -1, 0.5f, red}, c{-1, 3, 0.5f, red}, d{0, 3, 0.5f, red};
+    DrawTriangle(host, a, b, c);
+    DrawTriangle(host, b, d, c);
+    EXPECT_EQ(FramePicture(host, 4, 2), (std::vector<std::string>{"RR..", "RR.."}));
+
+    standin::Material blue("blue");
+    blue.SetFlatColour(0xffff0000u);
+    host.Bind(&blue, nullptr);
+    const Vertex e{0, -1, 0.4f, red}, f{3, -1, 0.4f, red}, g{0, 3, 0.4f, red};
+    uint32_t hits[16];
+    host.SelectionBuffer(hits, 16);
+    host.SelectionMode(true);
+    DrawTriangle(host, e, f, g);
+    host.SelectionMode(false);
+    standin::Texture target("target");
+    host.PushRenderTargetAndViewport(&target, nullptr, 0, 0, 4, 2);
+    host.ClearBuffers(true, true, false);
+    DrawTriangle(host, e, f, g);
+    host.PopRenderTargetAndViewport();
+    EXPECT_EQ(FramePicture(host, 4, 2), (std::vector<std::string>{"RR..", "RR.."}));
+
+    DrawTriangle(host, e, f, g);
+    EXPECT_EQ(FramePicture(host, 4, 2), (std::vector<std::string>{"RRBB", "RRBB"}));
+    EXPECT_TRUE(context.Faults().empty());
+}
+
+}  // namespace
