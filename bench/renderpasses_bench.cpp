@@ -4,7 +4,6 @@
 // host only counts the draws, so that the time is the editor's.
 #include <benchmark/benchmark.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -25,8 +24,7 @@ constexpr float kShadowMapSize = 1024.0f;
 void BM_RenderVisibleFrame(benchmark::State& state)
 {
     BenchGameFolder folder;
-    char previousFolder[1024];
-    if (!getcwd(previousFolder, sizeof(previousFolder)) || chdir(folder.Root().c_str()) != 0)
+    if (!folder.EnterAsWorkingFolder())
     {
         state.SkipWithError("no working folder");
         return;
@@ -64,7 +62,7 @@ void BM_RenderVisibleFrame(benchmark::State& state)
     SetEditorHostServices(testServices);
     g_pCellwright = previousEntry;
     editorworld::Clear();
-    if (chdir(previousFolder) != 0)
+    if (!folder.LeaveWorkingFolder())
         state.SkipWithError("working folder not restored");
 }
 BENCHMARK(BM_RenderVisibleFrame)->Unit(benchmark::kMillisecond);
