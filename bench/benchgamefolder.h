@@ -31,6 +31,14 @@ public:
     BenchGameFolder(const BenchGameFolder&) = delete;
     BenchGameFolder& operator=(const BenchGameFolder&) = delete;
 
+    // Makes the folder the working directory, for code that works in it;
+    // false when that failed. LeaveWorkingFolder goes back.
+    bool EnterAsWorkingFolder()
+    {
+        return getcwd(m_PreviousFolder, sizeof(m_PreviousFolder)) && chdir(m_Root.c_str()) == 0;
+    }
+    bool LeaveWorkingFolder() const { return chdir(m_PreviousFolder) == 0; }
+
     std::string PathOf(const char* name) const { return m_Root + "/" + name; }
     const std::string& Root() const { return m_Root; }
     standin::HeadlessGame& Game() { return m_Game; }
@@ -52,5 +60,6 @@ private:
     }
 
     std::string m_Root;
+    char m_PreviousFolder[1024] = {};
     standin::HeadlessGame m_Game;
 };

@@ -3,7 +3,6 @@
 // chamber: the tools' poll, the input drain, the main window's tick (items,
 // chamber cache slice and budget, undo history, view) and the view size.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -24,8 +23,7 @@ constexpr int kAutosaveNeverDue = 1 << 30;
 void BM_EntryVisibleUpdate(benchmark::State& state)
 {
     BenchGameFolder folder;
-    char previousFolder[1024];
-    if (!getcwd(previousFolder, sizeof(previousFolder)) || chdir(folder.Root().c_str()) != 0)
+    if (!folder.EnterAsWorkingFolder())
     {
         state.SkipWithError("no working folder");
         return;
@@ -54,7 +52,7 @@ void BM_EntryVisibleUpdate(benchmark::State& state)
     entry.reset();
     g_pCellwright = previousEntry;
     editorworld::Clear();
-    if (chdir(previousFolder) != 0)
+    if (!folder.LeaveWorkingFolder())
         state.SkipWithError("working folder not restored");
 }
 BENCHMARK(BM_EntryVisibleUpdate)->Unit(benchmark::kMicrosecond);

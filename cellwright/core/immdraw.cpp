@@ -90,7 +90,10 @@ bool BatchKindForMode(ImmDrawCodeValue mode, MeshPrimitive& kind)
 void BindTextureMaterial(IHostRenderContext& context, int textureIndex)
 {
     if (IHostMaterial* material = GetEditorHostServices()->GetTextureMaterial(textureIndex))
+    {
         context.Bind(material, nullptr);
+        ++ImmDraw_State().m_FrameCounters.textureBinds;
+    }
 }
 
 // Pops every push the layer made, each on the stack it was made on.
@@ -340,6 +343,10 @@ void ImmDraw_End()
 
     ImmDraw_ApplyDepthAndFog();
     mesh->Draw(-1, 0);
+    ImmDrawFrameCounters& counters = state.m_FrameCounters;
+    ++counters.batches;
+    counters.vertices += builder.writtenVertices;
+    counters.indices += indexCount;
     context->MatrixMode(state.m_nMatrixMode);
     ImmDraw_RestoreDepthAndFog();
 
@@ -559,6 +566,7 @@ void ImmDraw_BeginContext()
     context->AddRef();
     context->BeginRender();
     state.m_pRenderContext = context;
+    ++state.m_FrameCounters.contexts;
 
     int x = 0, y = 0;
     context->GetViewport(x, y, state.m_nViewportWidth, state.m_nViewportHeight);

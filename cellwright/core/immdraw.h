@@ -75,6 +75,17 @@ struct ImmDrawMeshBuilder
     int writtenVertices = 0;
 };
 
+// What the layer has drawn since the interface pass last reset it: one
+// frame's worth, for looking at what a frame costs.
+struct ImmDrawFrameCounters
+{
+    int contexts = 0;
+    int batches = 0;
+    int vertices = 0;
+    int indices = 0;
+    int textureBinds = 0;
+};
+
 // The layer's one state block, owned by the entry object. The entry
 // object's render passes set the model-lighting, flashlight-pass and
 // state-lock flags and the override material directly.
@@ -139,6 +150,7 @@ public:
     int m_nVertexBudget = 0;
     ColorRGBA m_CurrentColor = {255, 255, 255, 255};
     float m_TexCoord[2] = {0.0f, 0.0f};  // t already flipped
+    ImmDrawFrameCounters m_FrameCounters;
 
 private:
     IHostMaterial* m_pOverrideMaterial = nullptr;

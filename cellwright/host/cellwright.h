@@ -16,6 +16,7 @@ class CImmDrawState;
 class CPuzzleModel;
 class CPuzzleTexture;
 class CQJqEditorMainWindow;
+class CQJqEditorViewport;
 class IHostMaterial;
 
 class CCellwright : public ICellwright
@@ -44,14 +45,23 @@ public:
     // the view size. Only the first call of a host frame does anything;
     // true while the editor is visible.
     bool Update(bool instant) override;
+    // The scene: its depth shadow map first and, with a flashlight state,
+    // the flashlight's light added after it. The flashlight parameter goes
+    // to the host's flashlight operations as it is.
     void RenderCellwright(HostFlashlightState* flashlight, IHostTexture* depthTexture, IHostTexture* colorTexture,
-                          int flashlightParameter) override CW_LINK_SEAM;
-    void RenderCellwrightGlow() override CW_LINK_SEAM;
-    void RenderCellwrightUI(int x, int y) override CW_LINK_SEAM;
+                          int flashlightParameter) override;
+    // The glow of the scene, after any screenshot that waits for it.
+    void RenderCellwrightGlow() override;
+    // The widgets, the texts they queued offset by (x, y), and the frozen
+    // game frame while the editor is not fully shown.
+    void RenderCellwrightUI(int x, int y) override;
     // A freeze frame is to be captured, or the editor is not visible.
     bool ShouldDrawWorld() override;
-    void CaptureFreezeFrame(IHostTexture* texture) override CW_LINK_SEAM;
-    bool GetFlashlightState(HostFlashlightState* state) override CW_LINK_SEAM;
+    // Copies the host's frame into the texture when a capture is due.
+    void CaptureFreezeFrame(IHostTexture* texture) override;
+    // The viewport's light camera and the editor's light constants; the
+    // fields the editor does not own are left as the host set them.
+    bool GetFlashlightState(HostFlashlightState* state) override;
 
     // Host input. Each call only makes an event and queues it; the drain
     // hands the events to the viewport.
@@ -143,7 +153,24 @@ public:
     // outside the texture list; else the drawing state's override material
     // when one is set; else the texture's flashlight material during the
     // flashlight pass and its normal material otherwise.
-    IHostMaterial* GetTextureMaterial(int textureIndex) const CW_LINK_SEAM;
+    IHostMaterial* GetTextureMaterial(int textureIndex) const;
+
+    // ---- The render passes' steps ----
+
+    // The scene's depth from the light camera into the host's shadow map,
+    // sized by the state's shadow-map size; without a state, only the
+    // light camera's image size is switched off.
+    void UpdateDepthShadowMap(const HostFlashlightState* flashlight, IHostTexture* depthTexture,
+                              IHostTexture* colorTexture);
+    // The scene once more, lit by the host's projected light; nothing
+    // without a state.
+    void RenderFlashlightPass(const HostFlashlightState* flashlight, IHostTexture* depthTexture,
+                              int flashlightParameter);
+    // Writes a requested screenshot to the chamber's screenshot path and
+    // tells the requester when it was written.
+    void TakePendingScreenshot();
+    // The main window's viewport, null before Init.
+    CQJqEditorViewport* GetViewport() const;
 
     // A screenshot is due that leaves the selection colours out.
     bool IsCleanScreenshotPending() const { return m_bScreenshotPending && !m_bScreenshotKeepHighlights; }
@@ -256,6 +283,10 @@ public:
     bool SaveScreenshotJpeg(const CUtlText& path);
 
 private:
+    // The UI manager's queued texts through the host surface.
+    void DrawQueuedTexts(int x, int y) const;
+    // The frozen game frame, fading and shrinking as the editor shows.
+    void DrawFreezeFrameOverlay();
     // What the transition does as it leaves or reaches 0 or 1.
     void RunTransitionEdges(float before, float after);
     // The editor's own frame while it is visible.

@@ -362,6 +362,9 @@ public:
     void SetDistanceScale(float scale) { m_flDistanceScale = scale; }
     // 0 never, 1 only when zooming in, other values always.
     int GetZoomToMouseMode() const { return m_RenderSettings.zoomToMouseMode; }
+    void SetZoomToMouseMode(int mode) { m_RenderSettings.zoomToMouseMode = mode; }
+    // The items' selection meshes drawn in the normal pass too.
+    void SetDrawSelectionMeshes(bool draw) { m_RenderSettings.drawSelectionMeshes = draw; }
     const ViewportRenderSettings& GetRenderSettings() const { return m_RenderSettings; }
 
     // Records a move of the main camera's target by the offset as one undo step.

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 class KeyValues;
+struct HostFlashlightState;
 
 class IHostMaterial
 {
@@ -16,6 +17,9 @@ public:
     virtual void Prepare() = 0;
     // Frees the material once nothing holds a reference to it any more.
     virtual void DeleteIfUnreferenced() = 0;
+    // Scales what the material draws: its opacity, and its colour per channel.
+    virtual void AlphaModulate(float alpha) = 0;
+    virtual void ColorModulate(float r, float g, float b) = 0;
 };
 
 // A texture of the material system, counted like materials.
@@ -58,6 +62,15 @@ public:
     virtual void Unlock(int vertexCount, int indexCount) = 0;
     // firstIndex -1 and count 0 draw everything written.
     virtual void Draw(int firstIndex = -1, int indexCount = 0) = 0;
+};
+
+// A rectangle of pixels: top-left corner and size.
+struct HostRect
+{
+    int x;
+    int y;
+    int width;
+    int height;
 };
 
 enum HostMatrixMode
@@ -124,6 +137,29 @@ public:
 
     virtual void ClearColor3ub(unsigned char r, unsigned char g, unsigned char b) = 0;
     virtual void ClearBuffers(bool clearColor, bool clearDepth, bool clearStencil = false) = 0;
+
+    // ---- Render passes ----
+    // Directs drawing into the two textures with a width x height viewport
+    // at (x, y), until the matching pop.
+    virtual void PushRenderTargetAndViewport(IHostTexture* colourTarget, IHostTexture* depthTarget, int x, int y,
+                                             int width, int height) = 0;
+    virtual void PopRenderTargetAndViewport() = 0;
+    virtual void SetShadowDepthBiasFactors(float slopeScale, float depthBias) = 0;
+    virtual void DepthRange(float zNear, float zFar) = 0;
+    // While on, materials draw lit by the projected light set below.
+    virtual void SetFlashlightMode(bool enable) = 0;
+    virtual void SetFlashlightState(const HostFlashlightState& state, int parameter, IHostTexture* depthTexture) = 0;
+    // Copies the current frame of a render target into the texture; null
+    // rectangles mean the whole of either.
+    virtual void CopyRenderTargetToTexture(IHostTexture* texture, int renderTarget, const HostRect* source,
+                                           const HostRect* destination) = 0;
+    // Draws the material over a screen rectangle, sampling the source
+    // rectangle (corners in texels) of a sourceWidth x sourceHeight texture;
+    // the rectangle is cut into xSubdivisions x ySubdivisions pieces.
+    virtual void DrawScreenSpaceRectangle(IHostMaterial* material, int x, int y, int width, int height,
+                                          float sourceLeft, float sourceTop, float sourceRight, float sourceBottom,
+                                          int sourceWidth, int sourceHeight, void* renderableContext,
+                                          int xSubdivisions, int ySubdivisions) = 0;
 
     // Selection mode: nothing is drawn; each primitive that survives clipping
     // is a hit for the names on the name stack. One hit record is written to

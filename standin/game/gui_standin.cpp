@@ -21,6 +21,27 @@ int Surface::CreateCursorFromFile(const char* fileName, const char*)
     return kFirstFileCursor + int(m_CursorFiles.size()) - 1;
 }
 
+void Surface::DrawSetTextColor(int r, int g, int b, int a)
+{
+    m_TextColor[0] = r;
+    m_TextColor[1] = g;
+    m_TextColor[2] = b;
+    m_TextColor[3] = a;
+}
+
+void Surface::DrawSetTextPos(int x, int y)
+{
+    m_TextX = x;
+    m_TextY = y;
+}
+
+void Surface::DrawUnicodeString(const wchar_t* text, int drawType)
+{
+    m_TextsDrawn.push_back({text ? text : L"", m_TextFont,
+                            {m_TextColor[0], m_TextColor[1], m_TextColor[2], m_TextColor[3]}, m_TextX, m_TextY,
+                            drawType});
+}
+
 const wchar_t* Localize::Find(const char* token)
 {
     const auto found = m_Texts.find(token ? token : "");

@@ -15,7 +15,8 @@ namespace standin {
 
 class EngineClient;
 
-// The screen is the engine's; text is measured at a fixed pitch.
+// The screen is the engine's; text is measured at a fixed pitch, and drawn
+// text is recorded.
 class Surface final : public IHostSurface
 {
 public:
@@ -30,6 +31,22 @@ public:
     // kCharWidth per character by kLineHeight; nothing for font 0 or no text.
     void GetTextSize(int font, const wchar_t* text, int& width, int& height) override;
     int CreateCursorFromFile(const char* fileName, const char* pathId) override;
+    void DrawSetTextFont(int font) override { m_TextFont = font; }
+    void DrawSetTextColor(int r, int g, int b, int a) override;
+    void DrawSetTextPos(int x, int y) override;
+    // Records the text with the font, colour and position set before it.
+    void DrawUnicodeString(const wchar_t* text, int drawType) override;
+
+    struct DrawnText
+    {
+        std::wstring text;
+        int font;
+        int color[4];
+        int x, y;
+        int drawType;
+    };
+    const std::vector<DrawnText>& TextsDrawn() const { return m_TextsDrawn; }
+    void ClearTextsDrawn() { m_TextsDrawn.clear(); }
 
     // The files cursors were made from, in order; the i-th has handle
     // kFirstFileCursor + i.
@@ -38,6 +55,10 @@ public:
 private:
     EngineClient& m_Engine;
     std::vector<std::string> m_CursorFiles;
+    int m_TextFont = 0;
+    int m_TextColor[4] = {255, 255, 255, 255};
+    int m_TextX = 0, m_TextY = 0;
+    std::vector<DrawnText> m_TextsDrawn;
 };
 
 class Localize final : public IHostLocalize

@@ -126,15 +126,18 @@ std::map<std::string, ConVar*>& HostVariables()
 
 const std::vector<ConsoleVars::HostVariable>& ConsoleVars::HostVariableNames()
 {
-    // The game's variables that the editor's frame and tool runs read or set;
-    // the values are the game's usual ones ("mat_queue_mode" -1: the game
-    // picks the mode).
+    // The game's variables that the editor's frame, render passes and tool
+    // runs read or set; the values are the game's usual ones
+    // ("mat_queue_mode" -1: the game picks the mode).
     static const std::vector<HostVariable> names = {
         {"developer", "0"},
         {"mat_queue_mode", "-1"},
         {"in_forceuser", "0"},
         {"cellwright_active", "0"},
         {"cellwright_play_sounds", "1"},
+        {"cellwright_drawselectionmeshes", "0"},
+        {"cellwright_zoom_to_mouse", "1"},
+        {"r_flashlightbrightness", "0.25"},
     };
     return names;
 }
@@ -301,6 +304,8 @@ void HeadlessGame::Bind()
     g_pHostFiles = &m_Files;
     g_pHostEngine = &m_Engine;
     g_pHostMaterials = &m_Materials;
+    g_pHostStudioRender = &m_StudioRender;
+    g_pHostModelRender = &m_ModelRender;
     g_pHostFrameGlobals = &m_Frame;
     g_pHostInput = &m_Input;
     g_pHostSurface = &m_Surface;
@@ -317,6 +322,8 @@ void HeadlessGame::Unbind()
     g_pHostFiles = nullptr;
     g_pHostEngine = nullptr;
     g_pHostMaterials = nullptr;
+    g_pHostStudioRender = nullptr;
+    g_pHostModelRender = nullptr;
     g_pHostFrameGlobals = nullptr;
     g_pHostInput = nullptr;
     g_pHostSurface = nullptr;

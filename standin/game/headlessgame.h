@@ -15,6 +15,7 @@
 #include "standin/game/modelcache_standin.h"
 #include "standin/game/process_standin.h"
 #include "standin/game/render_standin.h"
+#include "standin/game/studiorender_standin.h"
 
 namespace standin {
 
@@ -300,6 +301,8 @@ public:
     HostMessages& Messages() { return m_Messages; }
     MaterialSystem& Materials() { return m_Materials; }
     RenderContext& Render() { return m_Materials.Context(); }
+    StudioRender& Studio() { return m_StudioRender; }
+    ModelRender& ModelRenderer() { return m_ModelRender; }
     FrameGlobals& Frame() { return m_Frame; }
     Input& InputState() { return m_Input; }
     ModelCache& Models() { return m_ModelCache; }
@@ -318,6 +321,8 @@ private:
     GameEvents m_Events{m_Messages};
     Processes m_Processes;
     MaterialSystem m_Materials;
+    StudioRender m_StudioRender{m_Materials.Context()};
+    ModelRender m_ModelRender{m_Materials.Context()};
     FrameGlobals m_Frame;
     Input m_Input;
     ModelCache m_ModelCache;

@@ -23,49 +23,6 @@ int VerticesPerPrimitive(HostPrimitiveType primitive)
     return primitive == HOST_PRIM_LINES ? 2 : 3;
 }
 
-// Signed distance of a clip-space point to one of the six planes of the clip
-// volume -w <= x, y <= w, 0 <= z <= w; the inside is 0 or more.
-double PlaneDistance(const ClipPoint& p, int plane)
-{
-    switch (plane)
-    {
-    case 0: return p[3] + p[0];
-    case 1: return p[3] - p[0];
-    case 2: return p[3] + p[1];
-    case 3: return p[3] - p[1];
-    case 4: return p[2];
-    default: return p[3] - p[2];
-    }
-}
-
-// Cuts a polygon (or, with two points, a segment) down to the part inside
-// the clip volume, one plane after the other; empty when nothing is inside.
-std::vector<ClipPoint> ClipToVolume(std::vector<ClipPoint> polygon)
-{
-    for (int plane = 0; plane < 6 && !polygon.empty(); ++plane)
-    {
-        std::vector<ClipPoint> kept;
-        for (size_t i = 0; i < polygon.size(); ++i)
-        {
-            const ClipPoint& from = polygon[i];
-            const ClipPoint& to = polygon[(i + 1) % polygon.size()];
-            const double dFrom = PlaneDistance(from, plane), dTo = PlaneDistance(to, plane);
-            if (dFrom >= 0.0)
-                kept.push_back(from);
-            if ((dFrom >= 0.0) != (dTo >= 0.0))
-            {
-                const double t = dFrom / (dFrom - dTo);
-                ClipPoint crossing;
-                for (size_t k = 0; k < 4; ++k)
-                    crossing[k] = from[k] + (to[k] - from[k]) * t;
-                kept.push_back(crossing);
-            }
-        }
-        polygon.swap(kept);
-    }
-    return polygon;
-}
-
 // Depth 0..1 as a hit record stores it.
 uint32_t DepthWord(double depth)
 {
@@ -529,6 +486,107 @@ void RenderContext::ClearBuffers(bool clearColor, bool clearDepth, bool clearSte
 {
     if (!m_bCounting)
         Log(Format("ClearBuffers %g %g %g", clearColor, clearDepth, clearStencil));
+    if (!DrawsToFrame())
+        return;
+    m_Raster.SetTarget(FramePixels(), m_ViewportWidth, m_ViewportHeight);
+    m_Raster.Clear(clearColor, clearDepth, m_ClearColor);
+}
+
+const char* NameOf(const IHostTexture* texture)
+{
+    return texture ? texture->GetName() : "(none)";
+}
+
+const char* NameOf(const IHostMaterial* material)
+{
+    return material ? material->GetName() : "(none)";
+}
+
+namespace {
+
+std::string Describe(const HostRect* rect)
+{
+    return rect ? Format("%g,%g,%g,%g", rect->x, rect->y, rect->width, rect->height) : "(none)";
+}
+
+}  // namespace
+
+void RenderContext::PushRenderTargetAndViewport(IHostTexture* colourTarget, IHostTexture* depthTarget, int x, int y,
+                                                int width, int height)
+{
+    if (!m_bCounting)
+        Log(std::string("PushRenderTargetAndViewport ") + NameOf(colourTarget) + " " + NameOf(depthTarget) +
+            Format(" %g %g %g %g", x, y, width, height));
+    m_RenderTargets.push_back({colourTarget, depthTarget, width, height, m_ViewportWidth, m_ViewportHeight});
+    m_ViewportWidth = width;
+    m_ViewportHeight = height;
+}
+
+void RenderContext::PopRenderTargetAndViewport()
+{
+    if (!m_bCounting)
+        Log("PopRenderTargetAndViewport");
+    if (m_RenderTargets.empty())
+    {
+        Fault("PopRenderTargetAndViewport without a push");
+        return;
+    }
+    m_ViewportWidth = m_RenderTargets.back().outerWidth;
+    m_ViewportHeight = m_RenderTargets.back().outerHeight;
+    m_RenderTargets.pop_back();
+}
+
+void RenderContext::SetShadowDepthBiasFactors(float slopeScale, float depthBias)
+{
+    if (!m_bCounting)
+        Log(Format("SetShadowDepthBiasFactors %g %g", slopeScale, depthBias));
+}
+
+void RenderContext::DepthRange(float zNear, float zFar)
+{
+    if (!m_bCounting)
+        Log(Format("DepthRange %g %g", zNear, zFar));
+}
+
+void RenderContext::SetFlashlightMode(bool enable)
+{
+    m_bFlashlightMode = enable;
+    if (!m_bCounting)
+        Log(Format("SetFlashlightMode %g", enable));
+}
+
+void RenderContext::SetFlashlightState(const HostFlashlightState& state, int parameter, IHostTexture* depthTexture)
+{
+    m_pFlashlightState = std::make_unique<HostFlashlightState>(state);
+    if (!m_bCounting)
+        Log(Format("SetFlashlightState %g ", parameter) + NameOf(depthTexture));
+}
+
+const HostFlashlightState* RenderContext::FlashlightState() const
+{
+    return m_pFlashlightState.get();
+}
+
+void RenderContext::CopyRenderTargetToTexture(IHostTexture* texture, int renderTarget, const HostRect* source,
+                                              const HostRect* destination)
+{
+    if (!m_bCounting)
+        Log(std::string("CopyRenderTargetToTexture ") + NameOf(texture) + Format(" %g ", renderTarget) +
+            Describe(source) + " " + Describe(destination));
+}
+
+void RenderContext::DrawScreenSpaceRectangle(IHostMaterial* material, int x, int y, int width, int height,
+                                             float sourceLeft, float sourceTop, float sourceRight,
+                                             float sourceBottom, int sourceWidth, int sourceHeight,
+                                             void* renderableContext, int xSubdivisions, int ySubdivisions)
+{
+    if (m_bCounting)
+        return;
+    // Adding 0 turns a negative zero, which the host takes as 0, into 0.
+    Log(std::string("DrawScreenSpaceRectangle ") + NameOf(material) + Format(" %g %g %g %g", x, y, width, height) +
+        Format(" %g %g %g %g", sourceLeft + 0.0, sourceTop + 0.0, sourceRight + 0.0, sourceBottom + 0.0) +
+        Format(" %g %g", sourceWidth, sourceHeight) + (renderableContext ? " context" : " (none)") +
+        Format(" %g %g", xSubdivisions, ySubdivisions));
 }
 
 int RenderContext::SelectionMode(bool selectionMode)
@@ -669,6 +727,8 @@ void RenderContext::StorePixel(uint8_t* pixel, uint32_t rgba)
 
 void RenderContext::ReadPixels(int x, int y, int width, int height, unsigned char* data, HostImageFormat format)
 {
+    if (!m_bCounting)
+        Log(Format("ReadPixels %g %g %g %g", x, y, width, height));
     if (width <= 0 || height <= 0 || !data)
         return;
     const size_t rowBytes = size_t(width) * 4;
@@ -812,11 +872,53 @@ void RenderContext::RecordDraw(HostPrimitiveType primitive, std::vector<Recorded
         Fault(Format("Draw: %g indices do not make whole primitives", double(draw.indices.size())));
     if (draw.selectionMode)
         draw.hitPrimitives = PickPrimitives(draw, clip);
+    else if (DrawsToFrame())
+        RasterizeDraw(draw, clip);
 
     m_Draws.push_back(std::move(draw));
 }
 
+bool RenderContext::DrawsToFrame() const
+{
+    return !m_Selection.active && m_RenderTargets.empty() && !m_bCounting;
+}
+
+void RenderContext::RasterizeDraw(const RecordedDraw& draw, const std::vector<ClipPoint>& clip)
+{
+    m_Raster.SetTarget(FramePixels(), m_ViewportWidth, m_ViewportHeight);
+    // Without the override the materials' own depth use applies: test and write.
+    const DepthState depth = m_DepthOverride ? DepthState{m_DepthTest, m_DepthWrite} : DepthState{};
+    const auto* material = dynamic_cast<const Material*>(draw.material);
+    const size_t perPrimitive = size_t(VerticesPerPrimitive(draw.primitive));
+    for (size_t first = 0; first + perPrimitive <= draw.indices.size(); first += perPrimitive)
+    {
+        size_t slots[3] = {};
+        bool whole = true;
+        for (size_t k = 0; k < perPrimitive; ++k)
+        {
+            const int slot = int(draw.indices[first + k]) - draw.firstVertex;
+            whole = whole && slot >= 0 && slot < int(clip.size());
+            slots[k] = whole ? size_t(slot) : 0;
+        }
+        if (!whole)
+            continue;
+        const uint32_t colour =
+            material && material->HasFlatColour() ? material->FlatColour() : draw.vertices[slots[0]].color;
+        if (draw.primitive == HOST_PRIM_LINES)
+            m_Raster.Line(clip[slots[0]], clip[slots[1]], colour, depth);
+        else
+            m_Raster.Triangle(clip[slots[0]], clip[slots[1]], clip[slots[2]], colour, depth);
+    }
+}
+
 // ---- Materials and textures ------------------------------------------------------
+
+void Material::ColorModulate(float r, float g, float b)
+{
+    m_Modulation[0] = r;
+    m_Modulation[1] = g;
+    m_Modulation[2] = b;
+}
 
 void Material::DeleteIfUnreferenced()
 {

@@ -1,7 +1,8 @@
 // Headless material system and a render context that records what it is
 // asked to draw. It keeps real matrix stacks, transforms every vertex it is
-// given and, in selection mode, picks like a classic selection-buffer
-// renderer, so that tests can check transforms, draws and hits.
+// given, draws it into the frame on its screen and, in selection mode, picks
+// like a classic selection-buffer renderer, so that tests can check
+// transforms, draws, pictures and hits.
 #pragma once
 
 #include <array>
@@ -10,16 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "host/flashlight.h"
 #include "host/materials.h"
+#include "standin/game/rasterizer.h"
 
 namespace standin {
 
 using Matrix = std::array<float, 16>;  // row-major, column vectors
-using ClipPoint = std::array<double, 4>;
 
 Matrix IdentityMatrix();
 Matrix Multiply(const Matrix& a, const Matrix& b);  // a * b: b applies first
 ClipPoint Transform(const Matrix& m, const float position[3]);  // m * (x, y, z, 1)
+
+// A texture's or material's name for a log line; "(none)" for null.
+const char* NameOf(const IHostTexture* texture);
+const char* NameOf(const IHostMaterial* material);
 
 class Material final : public IHostMaterial
 {
@@ -31,9 +37,22 @@ public:
     void DecrementReferenceCount() override { --m_References; }
     void Prepare() override { ++m_Preparations; }
     void DeleteIfUnreferenced() override;
+    void AlphaModulate(float alpha) override { m_Modulation[3] = alpha; }
+    void ColorModulate(float r, float g, float b) override;
 
     int References() const { return m_References; }
     int Preparations() const { return m_Preparations; }
+    // Red, green, blue and alpha modulation, 1 until set.
+    const std::array<float, 4>& Modulation() const { return m_Modulation; }
+    // The colour the frame shows the material's primitives in, as
+    // r | g << 8 | b << 16 | a << 24; without one they show their vertices'.
+    void SetFlatColour(uint32_t rgba)
+    {
+        m_FlatColour = rgba;
+        m_bFlatColour = true;
+    }
+    bool HasFlatColour() const { return m_bFlatColour; }
+    uint32_t FlatColour() const { return m_FlatColour; }
     // The material was deleted (it stays readable for the tests).
     bool Deleted() const { return m_Deleted; }
     // For a material made from a description: the root's name, and each
@@ -49,6 +68,9 @@ private:
     int m_Preparations = 0;
     bool m_Deleted = false;
     bool m_bFromDescription = false;
+    std::array<float, 4> m_Modulation = {1.0f, 1.0f, 1.0f, 1.0f};
+    bool m_bFlatColour = false;
+    uint32_t m_FlatColour = 0;
     std::string m_Shader;
     std::map<std::string, std::string> m_Parameters;
 };
@@ -181,6 +203,20 @@ public:
     void ClearColor3ub(unsigned char r, unsigned char g, unsigned char b) override;
     void ClearBuffers(bool clearColor, bool clearDepth, bool clearStencil) override;
 
+    void PushRenderTargetAndViewport(IHostTexture* colourTarget, IHostTexture* depthTarget, int x, int y, int width,
+                                     int height) override;
+    void PopRenderTargetAndViewport() override;
+    void SetShadowDepthBiasFactors(float slopeScale, float depthBias) override;
+    void DepthRange(float zNear, float zFar) override;
+    void SetFlashlightMode(bool enable) override;
+    void SetFlashlightState(const HostFlashlightState& state, int parameter, IHostTexture* depthTexture) override;
+    void CopyRenderTargetToTexture(IHostTexture* texture, int renderTarget, const HostRect* source,
+                                   const HostRect* destination) override;
+    void DrawScreenSpaceRectangle(IHostMaterial* material, int x, int y, int width, int height, float sourceLeft,
+                                  float sourceTop, float sourceRight, float sourceBottom, int sourceWidth,
+                                  int sourceHeight, void* renderableContext, int xSubdivisions,
+                                  int ySubdivisions) override;
+
     int SelectionMode(bool selectionMode) override;
     void SelectionBuffer(uint32_t* buffer, int size) override;
     void ClearSelectionNames() override;
@@ -230,6 +266,11 @@ public:
     int HitRecordsWritten() const { return m_Selection.records; }
     bool SelectionOverflowed() const { return m_Selection.overflow; }
     const IHostMaterial* BoundMaterial() const { return m_Bound; }
+    // The render targets pushed and not yet popped, innermost last.
+    int RenderTargetDepth() const { return int(m_RenderTargets.size()); }
+    bool FlashlightMode() const { return m_bFlashlightMode; }
+    // The flashlight state last set (copied), with its parameter and texture.
+    const HostFlashlightState* FlashlightState() const;
     const unsigned char* ClearColor() const { return m_ClearColor; }
 
     // The frame on the screen: viewport width x height RGBA8888 pixels, rows
@@ -253,6 +294,13 @@ public:
     void RecordDraw(HostPrimitiveType primitive, std::vector<RecordedVertex> vertices,
                     std::vector<uint16_t> indices, int firstVertex);
     void CountDraw(int vertices, int indices);
+    // ---- Called by the other host renderers, so that one log holds the
+    // order of every call a pass makes ----
+    void LogCall(const std::string& line)
+    {
+        if (!m_bCounting)
+            Log(line);
+    }
     void Fault(const std::string& what);
 
 private:
@@ -278,6 +326,12 @@ private:
     int PickPrimitives(const RecordedDraw& draw, const std::vector<ClipPoint>& clip);
     void WriteHitRecord();
     bool NameStackCall(const char* call);
+    // Draws reach the frame outside selection mode and render targets, and
+    // while the context records rather than counts.
+    bool DrawsToFrame() const;
+    // Each primitive of the draw into the frame, in its material's flat
+    // colour or else its first vertex's colour.
+    void RasterizeDraw(const RecordedDraw& draw, const std::vector<ClipPoint>& clip);
     static void StorePixel(uint8_t* pixel, uint32_t rgba);
 
     int m_References = 0;
@@ -288,6 +342,16 @@ private:
     int m_MatrixMode = HOST_MATRIX_VIEW;
     std::vector<Matrix> m_View, m_Projection, m_Model;
     int m_ViewportWidth = 1024, m_ViewportHeight = 768;
+    struct RenderTarget
+    {
+        IHostTexture* colour;
+        IHostTexture* depth;
+        int width, height;
+        int outerWidth, outerHeight;  // the viewport the pop puts back
+    };
+    std::vector<RenderTarget> m_RenderTargets;
+    bool m_bFlashlightMode = false;
+    std::unique_ptr<HostFlashlightState> m_pFlashlightState;
     bool m_DepthOverride = false, m_DepthWrite = true, m_DepthTest = true;
     HostFogMode m_FogMode = HOST_FOG_NONE;
     float m_FogStart = 0.0f, m_FogEnd = 0.0f;
@@ -300,6 +364,7 @@ private:
     bool m_bCounting = false;
     DrawCounts m_Counts;
     std::vector<uint8_t> m_Frame;
+    Rasterizer m_Raster;
     int m_FrameWidth = 0, m_FrameHeight = 0;
 };
 

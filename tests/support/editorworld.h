@@ -392,6 +392,12 @@ const std::vector<std::string>& EngineCommands();
 // number of times the autosave files were removed, since Clear.
 const std::vector<int>& SavesFromGame();
 const std::vector<std::string>& ScreenshotsSaved();
+// The paths the JPEG writer was asked to write since Clear, in order, and
+// what it answers (written, until set).
+const std::vector<std::string>& JpegScreenshotsWritten();
+void SetJpegScreenshotResult(bool written);
+// Called as each one is written, to see what the frame held then.
+void SetJpegScreenshotObserver(std::function<void()> observer);
 int AutosaveDeletions();
 
 }  // namespace editorworld

@@ -1,11 +1,16 @@
-// The recording render context: matrix stacks, projections, recorded draws
-// and the faults it reports for calls a real host would get wrong.
+// The recording render context: matrix stacks, projections, recorded draws,
+// the frame they are drawn into, and the faults it reports for calls a real
+// host would get wrong.
 #include "standin/game/render_standin.h"
 
 #include <math.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "standin/game/studiorender_standin.h"
 #include "standin/game/tests/meshwriter.h"
 
 namespace {
@@ -349,6 +354,42 @@ TEST(RenderContextCounting, CountsDrawsAndKeepsNeitherDrawsNorCallsButStillFault
     context.EndRender();
 }
 
+namespace {
+
+// A render target narrows the viewport until its pop, and the model and
+// studio renderers log into the context's one call log in the order called.
+TEST_F(RenderContextTest, RenderTargetsNestAndEveryRendererLogsInOneOrder)
+{
+    standin::Texture colour("colour"), depth("depth");
+    standin::StudioRender studio(context);
+    standin::ModelRender models(context);
+    HostFlashlightState state{};
+    context.ClearRecording();
+
+    host.PushRenderTargetAndViewport(&colour, &depth, 0, 0, 512, 512);
+    int x, y, width, height;
+    host.GetViewport(x, y, width, height);
+    EXPECT_EQ(width, 512);
+    models.ForcedMaterialOverride(nullptr, HOST_OVERRIDE_DEPTH_WRITE);
+    studio.AddFlashlight(nullptr, nullptr, state, 7, &depth);
+    host.PopRenderTargetAndViewport();
+    host.GetViewport(x, y, width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_TRUE(context.Faults().empty());
+    host.PopRenderTargetAndViewport();
+
+    EXPECT_EQ(context.Calls(), (standin::CallLog{"PushRenderTargetAndViewport colour depth 0 0 512 512",
+                                                 "ModelRender.ForcedMaterialOverride (none) 2",
+                                                 "StudioRender.AddFlashlight (none) (none) 7 depth",
+                                                 "PopRenderTargetAndViewport", "PopRenderTargetAndViewport",
+                                                 "Fault: PopRenderTargetAndViewport without a push"}));
+    ASSERT_EQ(studio.Flashlights().size(), 1u);
+    EXPECT_TRUE(studio.Flashlights()[0].plain);
+}
+
+}  // namespace
+
 // Pixel (x, y) of a frame filled by its coordinates: x in red and green, y in
 // blue and alpha.
 uint32_t CoordinateColour(int x, int y) { return uint32_t(x) | uint32_t(y) << 16; }
@@ -403,3 +444,69 @@ TEST(RenderContextFrame, TheFrameFollowsTheViewportAndReadsOutsideItAreFaults)
                   std::vector<unsigned char>(bytes, 0));
     }
 }
+
+namespace {
+
+// The frame as letters, rows from the top: '.' black, 'R' red, 'B' blue,
+// '?' anything else.
+std::vector<std::string> FramePicture(IHostRenderContext& host, int width, int height)
+{
+    std::vector<unsigned char> read(size_t(width * height * 4));
+    host.ReadPixels(0, 0, width, height, read.data(), HOST_IMAGE_FORMAT_RGBA8888);
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y)
+    {
+        std::string row;
+        for (int x = 0; x < width; ++x)
+        {
+            const unsigned char* p = &read[size_t((y * width + x) * 4)];
+            row += p[0] == 0 && p[1] == 0 && p[2] == 0 ? '.' : p[0] == 255 && p[1] == 0 && p[2] == 0 ? 'R'
+                   : p[0] == 0 && p[1] == 0 && p[2] == 255                                       ? 'B'
+                                                                                                 : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// What is drawn shows in the frame, in the bound material's flat colour when
+// it has one and else in the vertex colour; picking and drawing into a render
+// target leave the frame alone, and a clear there clears only the target.
+TEST(RenderContextFrame, DrawsReachTheFrameOutsidePickingAndRenderTargets)
+{
+    RenderContext context;
+    IHostRenderContext& host = context;
+    context.SetViewport(4, 2);
+    host.AddRef();
+    host.BeginRender();
+    host.ClearColor3ub(0, 0, 0);
+    host.ClearBuffers(true, true, false);
+    const uint32_t red = 0xff0000ffu;
+    // The left half, in clip space (the matrices are identities).
+    const Vertex a{-1, -1, 0.5f, red}, b{0, -1, 0.5f, red}, c{-1, 3, 0.5f, red}, d{0, 3, 0.5f, red};
+    DrawTriangle(host, a, b, c);
+    DrawTriangle(host, b, d, c);
+    EXPECT_EQ(FramePicture(host, 4, 2), (std::vector<std::string>{"RR..", "RR.."}));
+
+    standin::Material blue("blue");
+    blue.SetFlatColour(0xffff0000u);
+    host.Bind(&blue, nullptr);
+    const Vertex e{0, -1, 0.4f, red}, f{3, -1, 0.4f, red}, g{0, 3, 0.4f, red};
+    uint32_t hits[16];
+    host.SelectionBuffer(hits, 16);
+    host.SelectionMode(true);
+    DrawTriangle(host, e, f, g);
+    host.SelectionMode(false);
+    standin::Texture target("target");
+    host.PushRenderTargetAndViewport(&target, nullptr, 0, 0, 4, 2);
+    host.ClearBuffers(true, true, false);
+    DrawTriangle(host, e, f, g);
+    host.PopRenderTargetAndViewport();
+    EXPECT_EQ(FramePicture(host, 4, 2), (std::vector<std::string>{"RR..", "RR.."}));
+
+    DrawTriangle(host, e, f, g);
+    EXPECT_EQ(FramePicture(host, 4, 2), (std::vector<std::string>{"RRBB", "RRBB"}));
+    EXPECT_TRUE(context.Faults().empty());
+}
+
+}  // namespace

@@ -23,13 +23,4 @@ void ClearEntryOperationsCalled() { g_EntryOperations.clear(); }
 
 }  // namespace editorworld
 
-void CCellwright::RenderCellwright(HostFlashlightState*, IHostTexture*, IHostTexture*, int) { RecordEntryOperation("RenderCellwright"); }
-void CCellwright::RenderCellwrightGlow() { RecordEntryOperation("RenderCellwrightGlow"); }
-void CCellwright::RenderCellwrightUI(int, int) { RecordEntryOperation("RenderCellwrightUI"); }
-void CCellwright::CaptureFreezeFrame(IHostTexture*) { RecordEntryOperation("CaptureFreezeFrame"); }
-bool CCellwright::GetFlashlightState(HostFlashlightState*)
-{
-    RecordEntryOperation("GetFlashlightState");
-    return false;
-}
 void CCellwright::LoadAssets() { RecordEntryOperation("LoadAssets"); }

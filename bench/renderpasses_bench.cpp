@@ -1,0 +1,70 @@
+// The three render operations the host calls every frame while the editor is
+// shown, on the largest chamber with 100 items: the scene with its depth
+// shadow map and flashlight pass, the glow pass and the interface pass. The
+// host only counts the draws, so that the time is the editor's.
+#include <benchmark/benchmark.h>
+#include <string.h>
+
+#include <memory>
+
+#include "bench/benchgamefolder.h"
+#include "bench/benchitems.h"
+#include "cellwright/core/hostservices.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/cellwright.h"
+#include "host/flashlight.h"
+#include "tests/support/editorworld.h"
+
+namespace {
+
+constexpr int kItemCount = 100;
+constexpr int kConnectionCount = 20;
+constexpr float kShadowMapSize = 1024.0f;
+
+void BM_RenderVisibleFrame(benchmark::State& state)
+{
+    BenchGameFolder folder;
+    if (!folder.EnterAsWorkingFolder())
+    {
+        state.SkipWithError("no working folder");
+        return;
+    }
+    editorworld::Clear();
+    IEditorHostServices* const testServices = GetEditorHostServices();
+    CCellwright* const previousEntry = g_pCellwright;
+    auto entry = std::make_unique<CCellwright>();
+    g_pCellwright = entry.get();
+    standin::HeadlessGame& game = folder.Game();
+    entry->Init(&game.Panel());
+    benchitems::PlaceItems(kItemCount, kConnectionCount);
+    g_VoxelTestChamber.UpdateVoxelCachedData();
+    // Fully shown: no frozen frame over the interface.
+    entry->m_flTransition = 1.0f;
+
+    HostFlashlightState flashlight;
+    memset(&flashlight, 0, sizeof(flashlight));
+    entry->GetFlashlightState(&flashlight);
+    flashlight.shadowMapSize = kShadowMapSize;
+    standin::Texture depth("shadowdepth"), colour("shadowcolour");
+
+    game.Render().SetCounting(true);
+    for (auto _ : state)
+    {
+        entry->RenderCellwright(&flashlight, &depth, &colour, 0);
+        entry->RenderCellwrightGlow();
+        entry->RenderCellwrightUI(0, 0);
+    }
+    state.counters["draws_per_frame"] =
+        benchmark::Counter(double(game.Render().Counts().draws), benchmark::Counter::kAvgIterations);
+    game.Render().SetCounting(false);
+
+    entry.reset();
+    SetEditorHostServices(testServices);
+    g_pCellwright = previousEntry;
+    editorworld::Clear();
+    if (!folder.LeaveWorkingFolder())
+        state.SkipWithError("working folder not restored");
+}
+BENCHMARK(BM_RenderVisibleFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

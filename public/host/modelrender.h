@@ -1,0 +1,22 @@
+// The host's model renderer, as far as the editor's passes use it.
+#pragma once
+
+class IHostMaterial;
+
+// How a forced material replaces the models' own (the host's numbers).
+enum HostMaterialOverride
+{
+    HOST_OVERRIDE_NORMAL = 0,
+    HOST_OVERRIDE_DEPTH_WRITE = 2,
+};
+
+class IHostModelRender
+{
+public:
+    virtual ~IHostModelRender() = default;
+
+    // Every model drawn from now on uses the material in the given way; a
+    // null material with the depth-write kind draws depth only, and the
+    // normal kind ends the override.
+    virtual void ForcedMaterialOverride(IHostMaterial* material, HostMaterialOverride kind) = 0;
+};

@@ -1,0 +1,65 @@
+// The headless host's picture of what it is asked to draw: a small software
+// rasterizer that fills triangles and draws lines into an RGBA frame with a
+// depth buffer, one flat colour per primitive. It makes the frame a
+// screenshot reads back look like the scene, and nothing finer: no
+// textures, no lighting, no anti-aliasing.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <vector>
+
+namespace standin {
+
+using ClipPoint = std::array<double, 4>;
+
+// Cuts a polygon down to the part inside the clip volume -w <= x, y <= w,
+// 0 <= z <= w, one plane after the other; empty when nothing is inside.
+std::vector<ClipPoint> ClipToVolume(std::vector<ClipPoint> polygon);
+// The same for a segment: false when none of it is inside, else its ends
+// moved onto the volume.
+bool ClipSegmentToVolume(ClipPoint& a, ClipPoint& b);
+
+struct DepthState
+{
+    bool test = true;   // a fragment behind what is drawn (depth greater) is dropped
+    bool write = true;  // a fragment drawn stores its depth
+};
+
+class Rasterizer
+{
+public:
+    // The frame drawn into: width x height pixels of r, g, b, a bytes, rows
+    // from the top. The depth buffer follows its size, cleared to the far
+    // plane when the size changes.
+    void SetTarget(uint8_t* pixels, int width, int height);
+
+    // The colour with full alpha, and the depth to the far plane (1).
+    void Clear(bool colour, bool depth, const uint8_t rgb[3]);
+    // Points in clip space; the colour is r | g << 8 | b << 16 | a << 24,
+    // blended over the frame by its alpha.
+    void Triangle(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, uint32_t rgba, const DepthState& depth);
+    void Line(ClipPoint a, ClipPoint b, uint32_t rgba, const DepthState& depth);
+
+    // Depth at a pixel, x from the left and y from the top.
+    float DepthAt(int x, int y) const;
+
+private:
+    struct WindowPoint
+    {
+        double x, y, depth;  // pixels from the bottom left; depth 0..1
+    };
+
+    WindowPoint ToWindow(const ClipPoint& p) const;
+    void FillWindowTriangle(const WindowPoint& a, const WindowPoint& b, const WindowPoint& c, uint32_t rgba,
+                            const DepthState& depth);
+    // Window pixel (x, y from the bottom) at the depth, when it passes.
+    void Plot(int x, int y, double fragmentDepth, uint32_t rgba, const DepthState& depth);
+
+    uint8_t* m_Pixels = nullptr;
+    int m_Width = 0, m_Height = 0;
+    std::vector<float> m_Depth;
+};
+
+}  // namespace standin
