@@ -8,12 +8,10 @@
 #include "cellwright/core/materialholder.h"
 #include "cellwright/host/meshreader.h"
 #include "foundation/utltext.h"
+#include "host/modelinfo.h"
 #include "math/angles.h"
 #include "math/vector.h"
 #include "studio/studio.h"
-
-// The host's own model object, as its model information answers it.
-struct HostModel;
 
 // One editor model: a studio model of the game's, or a selection mesh read
 // from a 3DS file.

@@ -10,11 +10,11 @@
 #include "host/localize.h"
 #include "host/materials.h"
 #include "host/modelcache.h"
+#include "host/modelinfo.h"
 #include "host/processes.h"
 #include "host/surface.h"
 
 // Interfaces the plug-in stores but does not call yet.
-class IHostModelInfo;
 class IHostModelRender;
 class IHostStudioRender;
 
