@@ -8,6 +8,7 @@
 #include "animation/boneblend.h"
 #include "animation/bonepools.h"
 #include "animation/bonesetupvars.h"
+#include "animation/bonetoworld.h"
 #include "animation/iksolvercontext.h"
 #include "animation/sequenceinfo.h"
 #include "animation/sequencepose.h"
@@ -322,4 +323,9 @@ void CPoseSetup::AccumulateAutoplaySequences(Vec3* positions, Quat* rotations, f
                                              CIKSolverContext* ikContext)
 {
     m_pImpl->AccumulateAutoplaySequences(positions, rotations, time, ikContext);
+}
+
+void CPoseSetup::CalcBoneAdj(Vec3* positions, Quat* rotations, const float* controllerValues) const
+{
+    ::CalcBoneAdj(m_pImpl->StudioHdr(), positions, rotations, controllerValues, m_pImpl->BoneMask());
 }

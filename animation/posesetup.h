@@ -98,6 +98,9 @@ public:
                         CIKSolverContext* ikContext = nullptr);
     void AccumulateAutoplaySequences(Vec3* positions, Quat* rotations, float time,
                                      CIKSolverContext* ikContext = nullptr);
+    // Moves and turns the setup's masked bones by the model's bone
+    // controllers at the given controller values.
+    void CalcBoneAdj(Vec3* positions, Quat* rotations, const float* controllerValues) const;
 
 private:
     CPoseSetupImpl* m_pImpl;

@@ -537,4 +537,23 @@ TEST_F(AccumulatePoseTest, ASequenceLockKeepsTheFootWhileThePelvisMoves)
     EXPECT_NEAR(Vec3Length(origin(locked[FOOT]) - origin(bind[FOOT])), 0.0f, 2e-3f) << "the locked foot stays";
 }
 
+// ---- Bone controllers -------------------------------------------------------------------
+
+TEST_F(BindPoseTest, BoneControllersMoveOnlyTheSetupsMaskedBones)
+{
+    StudioModelBuilder builder("controlled");
+    builder.Bone(-1, kUsed).BonePose(Vec3(1, 0, 0), Quat(0, 0, 0, 1), RadianAngles(0, 0, 0));
+    builder.Bone(0, 0x2).BonePose(Vec3(2, 0, 0), Quat(0, 0, 0, 1), RadianAngles(0, 0, 0));
+    builder.BoneController(0, StudioBoneController::MOVE_X, 10, 20, 0);
+    builder.BoneController(1, StudioBoneController::MOVE_X, 10, 20, 1);
+    Bind(builder.Build());
+    FillPose(0.0f);
+    const CPoseSetup setup(m_Hdr.get(), kUsed);
+    setup.InitPose(m_Positions, m_Rotations);
+    const float values[2] = {0.5f, 0.5f};
+    setup.CalcBoneAdj(m_Positions, m_Rotations, values);
+    EXPECT_FLOAT_EQ(m_Positions[0].x, 16.0f) << "bind pose 1 moved by 15";
+    EXPECT_EQ(m_Positions[1].x, 0.0f) << "outside the setup's mask";
+}
+
 }  // namespace

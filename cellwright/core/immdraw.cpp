@@ -543,12 +543,12 @@ void ImmDraw_PopName()
 
 // ---- Models and the context bracket -------------------------------------------------------------
 
-void ImmDraw_DrawModel(int modelIndex, int sequence, int cycle, bool wireframe)
+void ImmDraw_DrawModel(int modelIndex, int sequence, float cycle, bool wireframe)
 {
     if (!HostContext())
         return;
     ImmDraw_ApplyDepthAndFog();
-    GetEditorHostServices()->RenderModel(modelIndex, wireframe, sequence, float(cycle));
+    GetEditorHostServices()->RenderModel(modelIndex, wireframe, sequence, cycle);
     ImmDraw_RestoreDepthAndFog();
 }
 

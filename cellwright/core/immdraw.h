@@ -248,9 +248,10 @@ void ImmDraw_PopName();
 
 // ---- Models and the context bracket -------------------------------------------------------------
 
-// Draws a loaded model of the entry object at the current model matrix;
-// an index outside the model list draws nothing.
-void ImmDraw_DrawModel(int modelIndex, int sequence, int cycle, bool wireframe);
+// Draws a loaded model of the entry object at the current model matrix,
+// posed at the sequence and cycle; an index outside the model list draws
+// nothing.
+void ImmDraw_DrawModel(int modelIndex, int sequence, float cycle, bool wireframe);
 
 // Takes the host render context for one unit of drawing (a render pass, a
 // frame update, an input event): viewport size, light direction, and fresh

@@ -243,7 +243,7 @@ public:
     void SetCursorShape(int shape);
     // The sequence's cycles per second and looping flag from the model's
     // data; 1.0 and false when the model or the sequence is missing.
-    void GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping) CW_LINK_SEAM;
+    void GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping);
 
     bool m_bShowing = false;              // the host wants the editor shown
     bool m_bActive = false;

@@ -127,6 +127,22 @@ void C3dsMesh::GetFace(int index, int& a, int& b, int& c) const
     c = m_C[index];
 }
 
+void C3dsMesh::AppendVertex(float x, float y, float z, float u, float v)
+{
+    m_U.AddToTail(u);
+    m_V.AddToTail(v);
+    m_X.AddToTail(x);
+    m_Y.AddToTail(y);
+    m_Z.AddToTail(z);
+}
+
+void C3dsMesh::AppendFace(int a, int b, int c)
+{
+    m_A.AddToTail(uint16_t(a));
+    m_B.AddToTail(uint16_t(b));
+    m_C.AddToTail(uint16_t(c));
+}
+
 void C3dsMesh::GetVertexWithUV(int index, float& x, float& y, float& z, float& u, float& v) const
 {
     GetVertex(index, x, y, z);

@@ -46,6 +46,11 @@ public:
     // u and v are 0 for a vertex beyond the texture coordinates read.
     void GetVertexWithUV(int index, float& x, float& y, float& z, float& u, float& v) const;
 
+    // Grow the mesh by hand: a vertex with its texture coordinates, and a
+    // triangle of vertex indices.
+    void AppendVertex(float x, float y, float z, float u, float v);
+    void AppendFace(int a, int b, int c);
+
     // Reads at the file buffer's get position; each answers 0 and sets the
     // buffer's error when too few bytes are left.
     int ReadByte();

@@ -6,31 +6,63 @@
 
 #include "cellwright/core/linkseam.h"
 #include "cellwright/core/materialholder.h"
+#include "cellwright/host/defaultrenderable.h"
 #include "cellwright/host/meshreader.h"
 #include "foundation/utltext.h"
+#include "host/modelinfo.h"
 #include "math/angles.h"
+#include "math/matrix3x4.h"
 #include "math/vector.h"
 #include "studio/studio.h"
 
-// The host's own model object, as its model information answers it.
-struct HostModel;
-
-// One editor model: a studio model of the game's, or a selection mesh read
-// from a 3DS file.
-class CPuzzleModel
+// One editor model: a studio model of the game's, which the host's model
+// renderer draws as a renderable, or a selection mesh read from a 3DS file,
+// which the editor draws itself.
+class CPuzzleModel : public CDefaultClientRenderable
 {
 public:
+    // Bones the pose arrays of one bone set-up hold; a model with more is
+    // not posed.
+    static constexpr int kMaxPoseBones = 256;
+    // Models are stored at 128 times the size the editor draws them.
+    static constexpr float kDrawScale = 1.0f / 128.0f;
+
     CPuzzleModel() = default;
     // The mesh flag follows the name; the folder flag says whether the
     // entry object still has to give the name its folder.
     CPuzzleModel(const CUtlText& name, bool resolveFolder);
-    CPuzzleModel(const CPuzzleModel&) = delete;
-    CPuzzleModel& operator=(const CPuzzleModel&) = delete;
+    // The mesh goes first, then the header, then the name.
+    ~CPuzzleModel() override = default;
 
-    // Draws the model at the current model matrix with the drawing state's
-    // colour, light direction and lighting flags; wireframe draws the
-    // outline of its triangles.
+    // Draws a loaded model at the current model matrix with the drawing
+    // state's colour, light direction and lighting flags; wireframe draws a
+    // mesh's triangle edges in red.
     void Render(bool wireframe, int sequence, float cycle) CW_LINK_SEAM;
+    // Poses the model's last drawn sequence and cycle at 1/128 of its size
+    // and writes its bone-to-world matrices into the caller's array, which
+    // holds one per model bone. False, building nothing, for a model with
+    // more bones than a pose holds.
+    bool BuildBoneTransforms(Matrix3x4* boneToWorld);
+    // Bounds large enough for any chamber, so the host never culls a model.
+    void QueryBounds(Vec3* mins, Vec3* maxs) const;
+    // The bounds the host keeps for the model itself: a point, 1/128 across.
+    virtual void QueryTinyBounds(Vec3* mins, Vec3* maxs) const;
+    // Appends a square of four new vertices (a, b, c, d in turn) and its two
+    // triangles to the mesh.
+    void AddMeshQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d);
+
+    // ---- What the host's renderer asks ----
+
+    // The model stands at the origin: Render bakes its place into its bones.
+    const Vec3& GetRenderOrigin() override;
+    const EulerAngles& GetRenderAngles() override;
+    bool ShouldDraw() override;
+    const HostModel* GetModel() override;
+    bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime) override;
+    void GetRenderBounds(Vec3* mins, Vec3* maxs) override;
+    void GetWorldSpaceBounds(Vec3* mins, Vec3* maxs) override;
+    // The identity, made afresh at every call.
+    const Matrix3x4& RenderableToWorldTransform() override;
 
     // Declared in the order the record is torn down backwards: the mesh
     // first, then the header, then the name.
@@ -49,6 +81,10 @@ public:
     const void* m_pModelData = nullptr;
     CStudioHdr m_Header;
     C3dsMesh m_Mesh;
+
+private:
+    // The bone mask the host's per-model record asks for.
+    int BoneMaskFromModelData();
 };
 
 // One editor texture and the two host materials it is drawn with.

@@ -71,8 +71,7 @@ void DrawOneItemModel(const ItemModelDraw& draw)
     ImmDraw_Color4ubv(draw.colour);
     ImmDraw_LoadName(unsigned(draw.renderName));
     PushItemNames(draw.itemId, draw.position);
-    // The drawing layer hands models whole cycles, as every model draw does.
-    ImmDraw_DrawModel(draw.model, draw.sequence, int(draw.cycle), draw.wireframe);
+    ImmDraw_DrawModel(draw.model, draw.sequence, draw.cycle, draw.wireframe);
     for (int i = 0; i < kItemNameCount; ++i)
         ImmDraw_PopName();
     ImmDraw_Disable(IMMDRAW_TEXTURE_2D);
@@ -199,7 +198,7 @@ void CQJqEditorViewport::DrawPaletteGhost(int model, int texture, const ScreenPo
     ImmDraw_Color4ub(kGhostColour.r, kGhostColour.g, kGhostColour.b, uint8_t(int(98.0f * m_Palette.ghostPulse + 157.0f)));
     ImmDraw_Enable(IMMDRAW_TEXTURE_2D);
     ImmDraw_BindTexture(IMMDRAW_TEXTURE_2D, texture);
-    ImmDraw_DrawModel(model, 0, 0, false);
+    ImmDraw_DrawModel(model, 0, 0.0f, false);
     ImmDraw_Disable(IMMDRAW_TEXTURE_2D);
     ImmDraw_MatrixMode(IMMDRAW_MATRIX_MODEL);
     ImmDraw_PopMatrix();

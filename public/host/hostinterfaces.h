@@ -10,13 +10,11 @@
 #include "host/localize.h"
 #include "host/materials.h"
 #include "host/modelcache.h"
+#include "host/modelinfo.h"
 #include "host/modelrender.h"
 #include "host/processes.h"
 #include "host/studiorender.h"
 #include "host/surface.h"
-
-// Interfaces the plug-in stores but does not call yet.
-class IHostModelInfo;
 
 extern IHostFileSystem* g_pHostFiles;
 extern IHostEngineClient* g_pHostEngine;

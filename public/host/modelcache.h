@@ -28,4 +28,11 @@ public:
     virtual int AutoPlaySequences(ModelCacheHandle_t handle, const uint16_t** sequences) = 0;
     // A counter of the cache (0: the one that moves when models are unloaded).
     virtual const int* CacheCounter(int which) = 0;
+    // Brackets a model draw: the cache keeps what a draw reads until the
+    // matching EndLock.
+    virtual void BeginLock() = 0;
+    virtual void EndLock() = 0;
+    // The cache's own record of a model, or null when the handle has none.
+    // Its first 32-bit integer sets which bones a draw poses.
+    virtual const void* ModelData(ModelCacheHandle_t handle) = 0;
 };

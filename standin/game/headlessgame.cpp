@@ -311,6 +311,7 @@ void HeadlessGame::Bind()
     g_pHostSurface = &m_Surface;
     g_pHostLocalize = &m_Localize;
     g_pHostModelCache = &m_ModelCache;
+    g_pHostModelInfo = &m_ModelInfo;
     g_pHostProcesses = &m_Processes;
     g_pHostConsoleVars = &m_Vars;
     g_pHostGameEvents = &m_Events;
@@ -329,6 +330,7 @@ void HeadlessGame::Unbind()
     g_pHostSurface = nullptr;
     g_pHostLocalize = nullptr;
     g_pHostModelCache = nullptr;
+    g_pHostModelInfo = nullptr;
     g_pHostProcesses = nullptr;
     g_pHostConsoleVars = nullptr;
     g_pHostGameEvents = nullptr;

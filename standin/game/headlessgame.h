@@ -13,6 +13,7 @@
 #include "standin/game/filesystem_standin.h"
 #include "standin/game/gui_standin.h"
 #include "standin/game/modelcache_standin.h"
+#include "standin/game/modelinfo_standin.h"
 #include "standin/game/process_standin.h"
 #include "standin/game/render_standin.h"
 #include "standin/game/studiorender_standin.h"
@@ -306,6 +307,7 @@ public:
     FrameGlobals& Frame() { return m_Frame; }
     Input& InputState() { return m_Input; }
     ModelCache& Models() { return m_ModelCache; }
+    ModelInfo& ModelInformation() { return m_ModelInfo; }
     ConsoleVars& Vars() { return m_Vars; }
     Surface& GuiSurface() { return m_Surface; }
     Localize& Localization() { return m_Localize; }
@@ -326,6 +328,7 @@ private:
     FrameGlobals m_Frame;
     Input m_Input;
     ModelCache m_ModelCache;
+    ModelInfo m_ModelInfo;
     ConsoleVars m_Vars;
     Surface m_Surface{m_Engine};
     Localize m_Localize;

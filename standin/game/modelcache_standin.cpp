@@ -64,6 +64,33 @@ const int* ModelCache::CacheCounter(int which)
     return which == 0 ? &m_UnloadCounter : nullptr;
 }
 
+void ModelCache::BeginLock()
+{
+    m_Calls.push_back("BeginLock");
+    ++m_LockDepth;
+}
+
+void ModelCache::EndLock()
+{
+    m_Calls.push_back("EndLock");
+    if (m_LockDepth == 0)
+        ++m_UnbalancedUnlocks;
+    else
+        --m_LockDepth;
+}
+
+const void* ModelCache::ModelData(ModelCacheHandle_t handle)
+{
+    Record("ModelData", handle);
+    auto found = m_ModelData.find(handle);
+    return found == m_ModelData.end() ? nullptr : &found->second;
+}
+
+void ModelCache::SetModelData(ModelCacheHandle_t handle, int32_t firstValue)
+{
+    m_ModelData[handle].firstValue = firstValue;
+}
+
 void ModelCache::AddModel(ModelCacheHandle_t handle, StudioModelHeader* header, const IncludeModelIndex* includes)
 {
     Model& model = m_Models[handle];

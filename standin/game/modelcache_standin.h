@@ -1,6 +1,9 @@
 // Headless model cache: serves the model data that tests register in memory,
-// keyed by cache handle, and records what it was asked.
+// keyed by cache handle, and records what it was asked. Its draw locks count
+// their depth, so that a test sees every lock given back.
 #pragma once
+
+#include <stdint.h>
 
 #include <map>
 #include <string>
@@ -20,6 +23,9 @@ public:
     bool IsAnimationBlockAvailable(ModelCacheHandle_t handle, int block) override;
     int AutoPlaySequences(ModelCacheHandle_t handle, const uint16_t** sequences) override;
     const int* CacheCounter(int which) override;
+    void BeginLock() override;
+    void EndLock() override;
+    const void* ModelData(ModelCacheHandle_t handle) override;
 
     // Test hooks. The data stays the caller's; it must outlive its registration.
     void AddModel(ModelCacheHandle_t handle, StudioModelHeader* header, const IncludeModelIndex* includes = nullptr);
@@ -31,6 +37,13 @@ public:
     // A block's data; it is answered only while available.
     void SetAnimationBlock(ModelCacheHandle_t handle, int block, const uint8_t* data, bool available = true);
     void SetAutoPlaySequences(ModelCacheHandle_t handle, std::vector<uint16_t> sequences);
+    // The per-model record ModelData answers; its first integer is the value
+    // given. A handle without one answers null.
+    void SetModelData(ModelCacheHandle_t handle, int32_t firstValue);
+    // Locks taken and not yet given back.
+    int LockDepth() const { return m_LockDepth; }
+    // EndLock calls with no lock taken.
+    int UnbalancedUnlocks() const { return m_UnbalancedUnlocks; }
 
     // Every call, as "<operation> <handle>[ <block>[ preload]]".
     const std::vector<std::string>& Calls() const { return m_Calls; }
@@ -44,6 +57,13 @@ private:
         const IncludeModelIndex* includes = nullptr;
         std::vector<uint16_t> autoPlay;
     };
+    // The cache's record of a model as the host keeps it: what the plug-in
+    // reads leads, the rest is the host's own.
+    struct ModelRecord
+    {
+        int32_t firstValue = 0;
+        int32_t hostOwn[7] = {};
+    };
     struct Block
     {
         const uint8_t* data = nullptr;
@@ -54,7 +74,10 @@ private:
 
     std::map<ModelCacheHandle_t, Model> m_Models;
     std::map<std::pair<ModelCacheHandle_t, int>, Block> m_Blocks;
+    std::map<ModelCacheHandle_t, ModelRecord> m_ModelData;
     int m_UnloadCounter = 0;
+    int m_LockDepth = 0;
+    int m_UnbalancedUnlocks = 0;
     std::vector<std::string> m_Calls;
 };
 

@@ -466,7 +466,7 @@ TEST_F(ImmDrawTest, ModelsDrawByIndexBetweenDepthAndFogApplication)
     CPuzzleModel* second = editorworld::AddModel();
     ImmDraw_Color4ub(1, 2, 3, 4);
 
-    ImmDraw_DrawModel(1, 5, 2, true);
+    ImmDraw_DrawModel(1, 5, 0.75f, true);
     ImmDraw_DrawModel(2, 0, 0, false);
     ImmDraw_DrawModel(-1, 0, 0, false);
 
@@ -476,7 +476,7 @@ TEST_F(ImmDrawTest, ModelsDrawByIndexBetweenDepthAndFogApplication)
     EXPECT_NE(render.model, first);
     EXPECT_TRUE(render.wireframe);
     EXPECT_EQ(render.sequence, 5);
-    EXPECT_EQ(render.cycle, 2.0f);
+    EXPECT_EQ(render.cycle, 0.75f) << "the cycle reaches the model whole";
     EXPECT_EQ(render.colour, (ColorRGBA{1, 2, 3, 4}));
     EXPECT_EQ(CountCalls(Render().Calls(), "OverrideDepthEnable 1"), 3u)
         << "depth is applied and restored even when the index draws nothing";

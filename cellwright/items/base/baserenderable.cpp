@@ -160,7 +160,7 @@ void CBaseRenderable::Draw()
     ImmDraw_Translate(centre.x, centre.y, centre.z);
     ImmDraw_RotateAnglesFloat(angles);
     ImmDraw_Color4ub(255, 255, 255, 255);
-    ImmDraw_DrawModel(m_pDefinition->modelHandle, m_Current.sequence, int(m_flCycle), false);
+    ImmDraw_DrawModel(m_pDefinition->modelHandle, m_Current.sequence, m_flCycle, false);
     ImmDraw_Disable(IMMDRAW_TEXTURE_2D);
     ImmDraw_DepthFunc(IMMDRAW_LESS);
     ImmDraw_PopMatrix();

@@ -166,9 +166,41 @@ TEST(HostGameBindTest, BindsTheProcessAndEventInterfaces)
     EXPECT_EQ(g_pHostProcesses, &game.ProcessUtilities());
     EXPECT_EQ(g_pHostGameEvents, &game.Events());
     EXPECT_EQ(g_pHostFrameGlobals, &game.Frame());
+    EXPECT_EQ(g_pHostModelInfo, &game.ModelInformation());
     game.Unbind();
     EXPECT_EQ(g_pHostProcesses, nullptr);
+    EXPECT_EQ(g_pHostModelInfo, nullptr);
     EXPECT_EQ(g_pHostGameEvents, nullptr);
+}
+
+TEST_F(HostGameTest, ModelsAreFoundByNameWithTheirCacheHandleAndCacheData)
+{
+    const HostModel* crate = m_Game.ModelInformation().AddModel("models/crate.mdl", 7);
+    m_Game.Models().SetModelData(7, 3);
+    EXPECT_EQ(g_pHostModelInfo->FindOrLoadModel("models/crate.mdl"), crate);
+    EXPECT_EQ(g_pHostModelInfo->FindOrLoadModel("models/none.mdl"), nullptr);
+    EXPECT_EQ(g_pHostModelInfo->GetCacheHandle(crate), 7);
+    EXPECT_EQ(g_pHostModelInfo->GetCacheHandle(nullptr), standin::ModelInfo::kNoCacheHandle);
+    EXPECT_THAT(m_Game.ModelInformation().Calls(),
+                ElementsAre("FindOrLoadModel models/crate.mdl", "FindOrLoadModel models/none.mdl",
+                            "GetCacheHandle models/crate.mdl", "GetCacheHandle (none)"));
+
+    const void* data = g_pHostModelCache->ModelData(7);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(*static_cast<const int32_t*>(data), 3);
+    EXPECT_EQ(g_pHostModelCache->ModelData(8), nullptr);
+}
+
+TEST_F(HostGameTest, TheModelCacheCountsItsDrawLocks)
+{
+    g_pHostModelCache->BeginLock();
+    g_pHostModelCache->BeginLock();
+    g_pHostModelCache->EndLock();
+    EXPECT_EQ(m_Game.Models().LockDepth(), 1);
+    g_pHostModelCache->EndLock();
+    g_pHostModelCache->EndLock();
+    EXPECT_EQ(m_Game.Models().LockDepth(), 0);
+    EXPECT_EQ(m_Game.Models().UnbalancedUnlocks(), 1);
 }
 
 }  // namespace

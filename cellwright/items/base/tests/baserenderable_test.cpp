@@ -242,6 +242,9 @@ TEST_F(RenderableDrawTest, WallOwnerDrawsTowardsTheWallThroughEverything)
     EXPECT_TRUE(editorworld::ModelRenders().empty()) << "hidden icons draw nothing";
 
     icon.PlayAnimation(ANIM_ICON_SHOW, false);
+    g_flEditorFrameDelta = 0.25;
+    icon.AdvanceAnimation();
+    g_flEditorFrameDelta = 0.0;
     Render().ClearRecording();
     icon.Draw();
 
@@ -249,6 +252,7 @@ TEST_F(RenderableDrawTest, WallOwnerDrawsTowardsTheWallThroughEverything)
     const editorworld::ModelRender& render = editorworld::ModelRenders()[0];
     EXPECT_EQ(render.model, model);
     EXPECT_EQ(render.sequence, kShowSequence);
+    EXPECT_EQ(render.cycle, 0.25f) << "a cycle between whole numbers reaches the model as it is";
     EXPECT_EQ(render.colour, (ColorRGBA{255, 255, 255, 255}));
 
     const standin::CallLog& calls = Render().Calls();
@@ -276,6 +280,9 @@ TEST_F(RenderableDrawTest, FloorOwnerStandsAtItsVoxelCentrePlusTheOffset)
     icon.Attach(&definition, owner, kRenderablePlaceLikeOwner);
     icon.SetOffset(QVector3D(0, 0, 1));
     icon.PlayAnimation(ANIM_ICON_SHOW, false);
+    g_flEditorFrameDelta = 0.25;
+    icon.AdvanceAnimation();
+    g_flEditorFrameDelta = 0.0;
     Render().ClearRecording();
     icon.Draw();
     EXPECT_EQ(drawtest::CountCalls(Render().Calls(), "Translate 1.5 2.5 4.5"), 1u);
