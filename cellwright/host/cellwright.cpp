@@ -8,6 +8,7 @@
 #include "cellwright/viewport/editorviewport.h"
 #include "cellwright/host/puzzlemodel.h"
 #include "foundation/convarref.h"
+#include "foundation/interface.h"
 #include "foundation/keyvalues.h"
 #include "foundation/pathtools.h"
 #include "host/hostinterfaces.h"
@@ -35,7 +36,8 @@ static_assert(sizeof(kSchemeFonts) / sizeof(kSchemeFonts[0]) == kUIFontCount, "o
 
 }  // namespace
 
-CCellwright* g_pCellwright = &s_Cellwright;
+// Exported: the host reads the entry object from the loaded library.
+CW_EXPORT CCellwright* g_pCellwright = &s_Cellwright;
 
 CCellwright::CCellwright() : m_pDrawState(new CImmDrawState()) { AddBuiltInAssets(); }
 
