@@ -8,8 +8,10 @@
 // Everything is checked before anything runs: a bad option, a missing
 // plug-in or content file, a script line that does not parse or an output
 // folder that cannot be made ends the host with a message and status 2.
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,38 @@ constexpr int kStepFailedExit = 1;
 // The content files a session cannot run without, below the content folder.
 const char* const kRequiredContent[] = {"editoritems.txt", "scripts/game_sounds_editor.txt",
                                         "sdk_content/maps/instances"};
+
+// What the session was doing, for the line a crash of the plug-in leaves.
+char g_CurrentStep[512] = "start";
+
+#if !defined(__SANITIZE_ADDRESS__)
+void ReportCrash(int signalNumber)
+{
+    const char prefix[] = "gamehost: the plug-in crashed during ";
+    const char suffix[] = "\n";
+    ssize_t ignored = write(STDERR_FILENO, prefix, sizeof(prefix) - 1);
+    ignored = write(STDERR_FILENO, g_CurrentStep, strlen(g_CurrentStep));
+    ignored = write(STDERR_FILENO, suffix, sizeof(suffix) - 1);
+    (void)ignored;
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+#endif
+
+// A crash inside the plug-in still names the step; the sanitizers' own
+// reports say more where they run.
+void WatchForCrashes()
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        signal(signalNumber, ReportCrash);
+#endif
+}
+
+void SetCurrentStep(const std::string& step)
+{
+    snprintf(g_CurrentStep, sizeof(g_CurrentStep), "%s", step.c_str());
+}
 
 void Usage()
 {
@@ -176,6 +210,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "gamehost: %s\n", message.c_str());
         return kBadInputExit;
     }
+    WatchForCrashes();
     gamehost::HostSession session(options, log);
     log.Progress("start: " + options.plugin + " with " + options.script);
     if (!session.Start(&message))
@@ -188,12 +223,14 @@ int main(int argc, char** argv)
     for (const gamehost::ScriptCommand& command : script.commands)
     {
         std::string reason;
+        SetCurrentStep(StepLine(done, script.commands.size(), command));
         const bool ok = session.Run(command, &reason);
         log.Progress(StepLine(done, script.commands.size(), command) + (ok ? " ... ok" : " ... failed: " + reason));
         if (!ok)
             break;
         ++done;
     }
+    SetCurrentStep("the end of the session");
     session.Stop();
 
     log.Progress("summary: " + std::to_string(done) + " of " + std::to_string(script.commands.size()) +
