@@ -23,6 +23,9 @@ namespace {
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 // Frames for the show transition (0.4 s) to end and input to be handed over.
 constexpr int kShowFrames = 40;
+// Where the palette drawer's handle is, and frames for it to slide out.
+constexpr int kPaletteHandleX = 1;
+constexpr int kPaletteSlideFrames = 40;
 // Frames a mouse drag takes from its press to its release.
 constexpr int kDragSteps = 8;
 // Frames a screenshot may take to be written.
@@ -34,6 +37,7 @@ constexpr int kCtrlCode = 83;
 constexpr int kShiftCode = 79;
 constexpr int kZCode = 36;
 
+const char kPlayerFolder[] = "player";
 const char kSaveChamberCommand[] = "cellwright_save_chamber";
 const char kShowCommand[] = "cellwright_show ";
 
@@ -97,6 +101,18 @@ bool IsMapCommand(const std::string& command)
 {
     return StartsWith(command, "map ") || StartsWith(command, "changelevel ") ||
            StartsWith(command, "cellwright_switch_session ");
+}
+
+std::string MatrixText(const standin::Matrix& matrix)
+{
+    std::string text;
+    char number[32];
+    for (float value : matrix)
+    {
+        snprintf(number, sizeof(number), " %.9g", double(value));
+        text += number;
+    }
+    return text;
 }
 
 }  // namespace
@@ -174,6 +190,15 @@ bool HostSession::LayOutOutputFolder(std::string* error)
     if (!standin_tools::LayOutToolsFolder(m_Root, m_Options.compiler, error))
         return false;
     std::error_code failure;
+    for (const std::string folder : {"quindle2/puzzles/", "quindle2/maps/cellwright/"})
+    {
+        fs::create_directories(m_Root + folder + kPlayerFolder, failure);
+        if (failure)
+        {
+            *error = "cannot make " + m_Root + folder + kPlayerFolder + ": " + failure.message();
+            return false;
+        }
+    }
     for (const ContentFile& file : kContentFiles)
     {
         const fs::path destination = m_Root + file.destination;
@@ -206,7 +231,9 @@ bool HostSession::StartEditor(std::string* error)
     m_Game.Render().SetViewport(kScreenWidth, kScreenHeight);
     m_Game.Files().AddSearchPath(m_Root + "quindle2", "GAME");
     m_Game.Files().AddSearchPath(m_Root + "quindle2", "MOD");
-    m_Game.Engine().SetDirectory(m_Root + "quindle2/");
+    // The editor keeps a player's chambers in a sub-folder named after the
+    // last component of the engine's directory.
+    m_Game.Engine().SetDirectory(std::string("/home/") + kPlayerFolder + "/");
     m_Game.Bind();
 
     ICellwright& editor = Editor();
@@ -231,6 +258,8 @@ void HostSession::Stop()
     {
         if (m_Plugin.Has(kClose))
             Editor().Close();
+        if (m_Plugin.Has(kQuit))
+            Editor().Quit();
         m_Log.TakePluginLines();
         m_Started = false;
     }
@@ -326,6 +355,12 @@ bool HostSession::Locate(const Target& target, ScreenPoint* point, std::string* 
         return LocateFace(m_Game.Render().Draws(), kScreenWidth, kScreenHeight, target.voxel, target.side, point,
                           reason);
     case TargetKind::Palette:
+        if (LocatePaletteEntry(m_Game.Render().Draws(), kScreenHeight, target.image, point, reason))
+            return true;
+        // A closed drawer shows no entries: the pointer over its handle, which
+        // runs down the screen's left edge across the middle, slides it out.
+        MoveTo({kPaletteHandleX, kScreenHeight / 2});
+        RunFrames(kPaletteSlideFrames);
         return LocatePaletteEntry(m_Game.Render().Draws(), kScreenHeight, target.image, point, reason);
     }
     return false;
@@ -551,6 +586,7 @@ bool HostSession::Screenshot(std::string* reason)
         *reason = "the screenshot " + g_ScreenshotPath + " was reported but not written";
         return false;
     }
+    LogCamera();
     return CopyIntoOutput(written, "screenshot.jpg", reason);
 }
 
@@ -620,6 +656,21 @@ bool HostSession::Expect(const ScriptCommand& command, std::string* reason)
     }
     }
     return false;
+}
+
+// The view the screenshot shows, so that a reader of the log can find where
+// a voxel face lands in it.
+void HostSession::LogCamera()
+{
+    const std::vector<standin::RecordedDraw>& draws = m_Game.Render().Draws();
+    for (auto draw = draws.rbegin(); draw != draws.rend(); ++draw)
+        if (IsSceneDraw(*draw))
+        {
+            m_Log.Progress("screenshot camera: view" + MatrixText(draw->view) + " projection" +
+                           MatrixText(draw->projection) + " screen " + std::to_string(kScreenWidth) + " " +
+                           std::to_string(kScreenHeight));
+            return;
+        }
 }
 
 // ---- Files ------------------------------------------------------------------------------

@@ -48,8 +48,10 @@ private:
 class HostSession
 {
 public:
-    static constexpr int kScreenWidth = 1280;
-    static constexpr int kScreenHeight = 720;
+    // Small enough to keep the rasterized frames cheap, large enough for
+    // the palette's buttons.
+    static constexpr int kScreenWidth = 960;
+    static constexpr int kScreenHeight = 540;
     static constexpr const char* kLogFileName = "session.log";
 
     HostSession(const HostOptions& options, RunLog& log);
@@ -102,6 +104,7 @@ private:
     bool Compile(std::string* reason);
     bool Screenshot(std::string* reason);
     bool Expect(const ScriptCommand& command, std::string* reason);
+    void LogCamera();
 
     // A file the editor wrote, by the path it names it with, found below the
     // game folder or the output folder; empty when it is not there.

@@ -9,17 +9,16 @@ namespace gamehost {
 
 namespace {
 
-// A projection whose last row takes w from depth: the 3D view, not the
-// orthographic 2D pass. Picking draws (selection mode) narrow it to the
-// pick region and are left out by the caller.
-bool IsPerspective(const standin::Matrix& projection)
-{
-    return projection[14] != 0.0f && projection[15] == 0.0f;
-}
-
 int RoundedPixel(double value) { return int(floor(value + 0.5)); }
 
 }  // namespace
+
+bool IsSceneDraw(const standin::RecordedDraw& draw)
+{
+    // A projection whose last row takes w from depth, unlike the 2D pass's.
+    const bool perspective = draw.projection[14] != 0.0f && draw.projection[15] == 0.0f;
+    return perspective && !draw.selectionMode;
+}
 
 void FaceCentre(const int voxel[3], FaceSide side, float centre[3])
 {
@@ -32,10 +31,7 @@ void FaceCentre(const int voxel[3], FaceSide side, float centre[3])
 bool LocateFace(const std::vector<standin::RecordedDraw>& draws, int screenWidth, int screenHeight,
                 const int voxel[3], FaceSide side, ScreenPoint* point, std::string* reason)
 {
-    const auto view = std::find_if(draws.rbegin(), draws.rend(),
-                                   [](const standin::RecordedDraw& draw) {
-                                       return !draw.selectionMode && IsPerspective(draw.projection);
-                                   });
+    const auto view = std::find_if(draws.rbegin(), draws.rend(), IsSceneDraw);
     if (view == draws.rend())
     {
         *reason = "the editor drew no 3D view in the last frame";

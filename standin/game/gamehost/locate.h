@@ -16,6 +16,10 @@ struct ScreenPoint
     int x = 0, y = 0;  // pixels from the screen's top left
 };
 
+// A draw of the 3D view: perspective, and not a picking draw (selection
+// mode), which narrows the projection to the pick region.
+bool IsSceneDraw(const standin::RecordedDraw& draw);
+
 // The centre of the face of open voxel `voxel` whose normal is `side` (+z:
 // its floor), in the editor's world units of one per voxel.
 void FaceCentre(const int voxel[3], FaceSide side, float centre[3]);
