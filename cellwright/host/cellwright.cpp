@@ -3,6 +3,8 @@
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/qevents.h"
+#include "cellwright/export/mapexport.h"
+#include "cellwright/items/classes/itemclassrows.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/viewport/editorviewport.h"
@@ -186,6 +188,10 @@ void UnloadModel(CPuzzleModel& model)
 void CCellwright::Init(IHostPanel* panel)
 {
     m_pHostPanel = panel;
+    // The item classes and the items' default map source are set up before
+    // the window's item manager reads the item definitions, which name them.
+    InstallItemClasses();
+    InstallMapExport();
     // The window's view loads its cursors, and its start-up registers
     // textures and models, through these services.
     SetEditorHostServices(&m_HostServices);

@@ -33,6 +33,13 @@ TEST_F(PluginLoadTest, LoadsWithEverySymbolResolved)
         << "the allocator is the runtime's, not a copy inside the plug-in";
 }
 
+TEST_F(PluginLoadTest, ExportsItsEntryObject)
+{
+    auto* entry = static_cast<void**>(dlsym(m_Library, "g_pCellwright"));
+    ASSERT_NE(entry, nullptr) << "the game reads the entry object from the library";
+    EXPECT_NE(*entry, nullptr);
+}
+
 TEST_F(PluginLoadTest, InterfaceFactoryAnswersNullWithCodeOne)
 {
     using Factory = void* (*)(const char*, int*);

@@ -11,21 +11,11 @@
 #include <sstream>
 
 #include "standin/tools/toolfiles.h"
+#include "standin/tools/toolslayout.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const char* const kLaidOutFolders[] = {"bin", "sdk_content/maps", "quindle2/maps/cellwright", "quindle2/puzzles"};
-
-}  // namespace
-
-const std::vector<std::string>& ToolsFolder::ToolFileNames()
-{
-    static const std::vector<std::string> names = {"brushcomp_linux", "sightcomp_linux", "lightcomp_linux",
-                                                   "jqmap_publish.exe"};
-    return names;
-}
+const std::vector<std::string>& ToolsFolder::ToolFileNames() { return standin_tools::ToolFileNames(); }
 
 std::string ToolsFolder::StandinCompilerPath()
 {
@@ -42,12 +32,8 @@ ToolsFolder::ToolsFolder(bool blankInPath)
         return;
     }
     m_Root = std::string(resolved) + "/";
-    std::error_code error;
-    for (const char* folder : kLaidOutFolders)
-        fs::create_directories(m_Root + folder, error);
-    for (const std::string& name : ToolFileNames())
-        fs::create_symlink(StandinCompilerPath(), BinFolder() + name, error);
-    EXPECT_FALSE(error) << "laying out " << m_Root << ": " << error.message();
+    std::string error;
+    EXPECT_TRUE(standin_tools::LayOutToolsFolder(m_Root, StandinCompilerPath(), &error)) << error;
 }
 
 ToolsFolder::~ToolsFolder()

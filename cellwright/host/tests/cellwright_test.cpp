@@ -13,6 +13,7 @@
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/host/puzzlemodel.h"
 #include "cellwright/host/tests/entryobjecttest.h"
+#include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/tests/gamefolder.h"
@@ -20,6 +21,7 @@
 #include "host/hostpanel.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
+#include "cellwright/items/base/tests/itemtestutil.h"
 
 namespace {
 
@@ -46,6 +48,19 @@ TEST_F(EntryObjectTest, BindingStoresEachHostPointerInItsOwnGlobal)
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(bound[i], &slots[i]) << "argument " << i;
     Game().Bind();
+}
+
+// The plug-in has no test to install the item classes for it: Init does, so
+// that the definitions the window reads name real classes.
+TEST_F(EntryObjectTest, InitInstallsTheItemClassesBeforeTheDefinitionsAreRead)
+{
+    m_Folder.WriteFile("quindle2/readme.txt", "the game folder");
+    m_Folder.WriteFile("quindle2_dlc2/scripts/editoritems.txt", ReadSourceFile("content/editoritems.txt"));
+    CEditorItemFactory::SetItemClassRows(nullptr);
+    Start();
+    const EditorItemDef_t* door = g_EditorItemFactory.FindItemDefinition("ITEM_ENTRY_DOOR");
+    ASSERT_NE(door, nullptr) << "the window read the project's item definitions";
+    EXPECT_NE(door->createFn, nullptr) << "the door is made by its own class";
 }
 
 TEST_F(EntryObjectTest, InitMakesTheWindowServicesViewAndMaterials)

@@ -1,0 +1,121 @@
+// The headless game host's script: a text file of our own, one command a
+// line, '#' starting a comment. Reading it checks every line before anything
+// runs, so that a bad script stops with one clear message and no session.
+//
+//   frames <count>                        runs that many frames (1 to 100000)
+//   key <chord>                           presses and releases a key, held
+//                                         modifiers first: "ctrl+shift+z",
+//                                         "delete", "f9", "a"
+//   click <target> [left|right|middle]    presses and releases a button
+//   double-click <target> [button]
+//   drag <target> to <target> [button]    presses at the first target, moves
+//                                         to the second over frames, releases
+//   wheel <target> <steps>                turns the wheel there (not 0)
+//   new | save | open | compile | screenshot | undo | redo
+//   save <file>                           also copies the chamber file saved
+//                                         into the output folder as <file>
+//   title <text>                          names the chamber (the rest of the line)
+//   export <name>                         writes the map source under name
+//   expect modified yes|no
+//   expect compile ok|failed
+//   expect command <text>                 a console command the editor sent
+//   expect file <path>                    a file below the output folder
+//
+// A target is a screen point "at <x> <y>", a chamber face
+// "face <x> <y> <z> <side>" (side one of +x -x +y -y +z -z) or a palette
+// entry "palette <image>" (its palette image name, "cw_cube_standard").
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gamehost {
+
+enum class CommandKind
+{
+    Frames,
+    Key,
+    Click,
+    DoubleClick,
+    Drag,
+    Wheel,
+    New,
+    Title,
+    Save,
+    Open,
+    Export,
+    Compile,
+    Screenshot,
+    Undo,
+    Redo,
+    Expect,
+};
+
+enum class TargetKind { Point, Face, Palette };
+
+// Chamber face sides in the order the script names them: +x -x +y -y +z -z.
+enum class FaceSide { PlusX, MinusX, PlusY, MinusY, PlusZ, MinusZ };
+
+struct Target
+{
+    TargetKind kind = TargetKind::Point;
+    int x = 0, y = 0;      // a screen point
+    int voxel[3] = {0, 0, 0};
+    FaceSide side = FaceSide::PlusZ;
+    std::string image;     // a palette entry's image name
+};
+
+// A key as the host reports it: the host key code and the codes of the
+// modifier keys held around it.
+struct KeyChord
+{
+    int hostCode = 0;
+    std::vector<int> modifierCodes;
+};
+
+enum class ExpectKind { Modified, CompileResult, Command, File };
+
+struct ScriptCommand
+{
+    CommandKind kind = CommandKind::Frames;
+    int line = 0;           // 1-based line in the script
+    std::string source;     // the line as written, without its comment
+
+    int count = 0;          // frames; wheel steps
+    KeyChord key;
+    Target target, to;
+    int button = 0;         // host mouse button code
+    std::string text;       // title, save copy, export name, expected command or file
+    ExpectKind expect = ExpectKind::Modified;
+    bool flag = false;      // expect modified yes, expect compile ok
+};
+
+struct ScriptError
+{
+    std::string file;
+    int line = 0;
+    std::string text;       // the line as written
+    std::string expected;   // what the reader wanted instead
+
+    // "<file>:<line>: cannot read "<text>": expected <expected>".
+    std::string Message() const;
+};
+
+struct HostScript
+{
+    std::vector<ScriptCommand> commands;
+    bool ok = true;
+    ScriptError error;      // the first line that did not parse, when !ok
+};
+
+// Reads a whole script; fileName only names it in the error.
+HostScript ParseHostScript(const std::string& text, const std::string& fileName);
+
+// The host key code of a key name ("a", "7", "delete", "f12", "ctrl"); 0 for
+// none. Names are matched in any case.
+int HostKeyCode(const std::string& name);
+
+// The name of a command kind as scripts spell it.
+const char* CommandName(CommandKind kind);
+
+}  // namespace gamehost

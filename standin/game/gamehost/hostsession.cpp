@@ -1,0 +1,709 @@
+#include "standin/game/gamehost/hostsession.h"
+
+#include <string.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "cellwright/core/hostservices.h"
+#include "foundation/utltext.h"
+#include "host/input.h"
+#include "standin/keel/testcontrol.h"
+#include "standin/tools/toolslayout.h"
+
+namespace fs = std::filesystem;
+
+namespace gamehost {
+
+namespace {
+
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+// Frames for the show transition (0.4 s) to end and input to be handed over.
+constexpr int kShowFrames = 40;
+// Where the palette drawer's handle is, and frames for it to slide out.
+constexpr int kPaletteHandleX = 1;
+constexpr int kPaletteSlideFrames = 40;
+// Frames a mouse drag takes from its press to its release.
+constexpr int kDragSteps = 8;
+// Frames a screenshot may take to be written.
+constexpr int kScreenshotFrames = 10;
+// Real seconds a compile may take with the stand-in compilers.
+constexpr double kCompileSeconds = 120.0;
+
+constexpr int kCtrlCode = 83;
+constexpr int kShiftCode = 79;
+constexpr int kZCode = 36;
+
+const char kPlayerFolder[] = "player";
+const char kSaveChamberCommand[] = "cellwright_save_chamber";
+const char kShowCommand[] = "cellwright_show ";
+
+// The content files the editor reads, by their place in the output folder.
+struct ContentFile
+{
+    const char* source;       // below the content folder
+    const char* destination;  // below the output folder
+};
+const ContentFile kContentFiles[] = {
+    {"editoritems.txt", "quindle2_dlc2/scripts/editoritems.txt"},
+    {"scripts/game_sounds_editor.txt", "quindle2/scripts/game_sounds_editor.txt"},
+    {"sdk_content/maps/instances", "sdk_content/maps/instances"},
+};
+
+// The screenshot the plug-in reported finished; the callback has no context.
+std::string g_ScreenshotPath;
+bool g_ScreenshotDone = false;
+
+void OnScreenshotDone(const char* path)
+{
+    g_ScreenshotPath = path ? path : "";
+    g_ScreenshotDone = true;
+}
+
+double RealSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+std::string Forward(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::vector<std::string> SplitCommands(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string piece = text.substr(start, end - start);
+        piece.erase(0, piece.find_first_not_of(' '));
+        piece.erase(piece.find_last_not_of(' ') + 1);
+        if (!piece.empty())
+            pieces.push_back(piece);
+        start = end + 1;
+    }
+    return pieces;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+bool IsMapCommand(const std::string& command)
+{
+    return StartsWith(command, "map ") || StartsWith(command, "changelevel ") ||
+           StartsWith(command, "cellwright_switch_session ");
+}
+
+std::string MatrixText(const standin::Matrix& matrix)
+{
+    std::string text;
+    char number[32];
+    for (float value : matrix)
+    {
+        snprintf(number, sizeof(number), " %.9g", double(value));
+        text += number;
+    }
+    return text;
+}
+
+}  // namespace
+
+// ---- The log ----------------------------------------------------------------------------
+
+RunLog::~RunLog()
+{
+    if (m_File)
+        fclose(m_File);
+}
+
+bool RunLog::Open(const std::string& path, std::string* error)
+{
+    m_File = fopen(path.c_str(), "w");
+    if (!m_File)
+    {
+        *error = "cannot write the log " + path;
+        return false;
+    }
+    m_Taken = keeltest::LogCount();
+    return true;
+}
+
+void RunLog::Progress(const std::string& line)
+{
+    TakePluginLines();
+    printf("%s\n", line.c_str());
+    fflush(stdout);
+    if (m_File)
+    {
+        fprintf(m_File, "%s\n", line.c_str());
+        fflush(m_File);
+    }
+}
+
+void RunLog::TakePluginLines()
+{
+    const size_t count = keeltest::LogCount();
+    for (; m_Taken < count; ++m_Taken)
+    {
+        const keeltest::LogEntry entry = keeltest::LogAt(m_Taken);
+        if (m_File && entry.text)
+            fputs(entry.text, m_File);
+    }
+}
+
+// ---- Start and stop ---------------------------------------------------------------------
+
+HostSession::HostSession(const HostOptions& options, RunLog& log) : m_Options(options), m_Log(log) {}
+
+HostSession::~HostSession() { Stop(); }
+
+bool HostSession::Start(std::string* error)
+{
+    std::error_code failure;
+    const fs::path root = fs::absolute(m_Options.out, failure);
+    m_Root = root.lexically_normal().string();
+    if (m_Root.empty() || m_Root.back() != '/')
+        m_Root += '/';
+    if (!LayOutOutputFolder(error))
+        return false;
+    if (chdir(m_Root.c_str()) != 0)
+    {
+        *error = "cannot work in the output folder " + m_Root;
+        return false;
+    }
+    if (!m_Plugin.Load(m_Options.plugin, error))
+        return false;
+    return StartEditor(error);
+}
+
+bool HostSession::LayOutOutputFolder(std::string* error)
+{
+    if (!standin_tools::LayOutToolsFolder(m_Root, m_Options.compiler, error))
+        return false;
+    std::error_code failure;
+    for (const std::string folder : {"quindle2/puzzles/", "quindle2/maps/cellwright/"})
+    {
+        fs::create_directories(m_Root + folder + kPlayerFolder, failure);
+        if (failure)
+        {
+            *error = "cannot make " + m_Root + folder + kPlayerFolder + ": " + failure.message();
+            return false;
+        }
+    }
+    for (const ContentFile& file : kContentFiles)
+    {
+        const fs::path destination = m_Root + file.destination;
+        fs::create_directories(destination.parent_path(), failure);
+        if (!failure)
+            fs::copy(m_Options.content + "/" + file.source, destination,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, failure);
+        if (failure)
+        {
+            *error = std::string("cannot place ") + file.source + " in " + destination.string() + ": " +
+                     failure.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HostSession::StartEditor(std::string* error)
+{
+    for (Operation needed : {kSetHostInterfaces, kInit, kApplySchemeSettings, kFinishInit, kUpdate, kSetShowing,
+                             kSetActive})
+        if (!m_Plugin.Has(needed))
+        {
+            *error = std::string("the plug-in has no ") + OperationName(needed) + " to start the editor with";
+            return false;
+        }
+
+    keeltest::UseManualClock(1000.0);
+    m_Game.Engine().SetScreenSize(kScreenWidth, kScreenHeight);
+    m_Game.Render().SetViewport(kScreenWidth, kScreenHeight);
+    m_Game.Files().AddSearchPath(m_Root + "quindle2", "GAME");
+    m_Game.Files().AddSearchPath(m_Root + "quindle2", "MOD");
+    // The editor keeps a player's chambers in a sub-folder named after the
+    // last component of the engine's directory.
+    m_Game.Engine().SetDirectory(std::string("/home/") + kPlayerFolder + "/");
+    m_Game.Bind();
+
+    ICellwright& editor = Editor();
+    editor.SetHostInterfaces(&m_Game.Files(), &m_Game.Engine(), &m_Game.Materials(), &m_Game.Frame(),
+                             &m_Game.Models(), nullptr, nullptr, nullptr, &m_Game.GuiSurface(), &m_Game.InputState(),
+                             &m_Game.Localization(), &m_Game.ProcessUtilities(), &m_Game.Vars(), &m_Game.Events());
+    editor.Init(&m_Game.Panel());
+    editor.ApplySchemeSettings(&m_Game.GuiScheme());
+    if (m_Plugin.Has(kLoadAssets))
+        editor.LoadAssets();
+    else
+        m_Log.Progress("start: the plug-in has no LoadAssets yet; items draw without their models");
+    editor.FinishInit();
+    m_Started = true;
+    editor.SetActive(true);
+    return ShowEditor(error);
+}
+
+void HostSession::Stop()
+{
+    if (m_Started)
+    {
+        if (m_Plugin.Has(kClose))
+            Editor().Close();
+        if (m_Plugin.Has(kQuit))
+            Editor().Quit();
+        m_Log.TakePluginLines();
+        m_Started = false;
+    }
+    m_Plugin.Unload();
+    m_Log.TakePluginLines();
+}
+
+bool HostSession::Available(std::initializer_list<Operation> operations, std::string* reason) const
+{
+    for (Operation operation : operations)
+        if (!m_Plugin.Has(operation))
+        {
+            *reason = std::string("the plug-in has no ") + OperationName(operation) + " yet";
+            return false;
+        }
+    return true;
+}
+
+// ---- Frames -----------------------------------------------------------------------------
+
+bool HostSession::Frame()
+{
+    m_Game.Frame().NextFrame(kFrameSeconds);
+    // What the editor draws is kept only for the frame after it, where the
+    // host looks up faces and palette entries.
+    m_Game.Render().ClearRecording();
+    m_Visible = Editor().Update(false);
+    if (m_Visible)
+        DrawFrame();
+    AnswerConsoleCommands();
+    m_Log.TakePluginLines();
+    return m_Visible;
+}
+
+void HostSession::RunFrames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        Frame();
+}
+
+void HostSession::DrawFrame()
+{
+    ICellwright& editor = Editor();
+    if (m_Plugin.Has(kRenderCellwright))
+        editor.RenderCellwright(nullptr, nullptr, nullptr, 0);
+    if (m_Plugin.Has(kRenderCellwrightGlow))
+        editor.RenderCellwrightGlow();
+    if (m_Plugin.Has(kRenderCellwrightUI))
+        editor.RenderCellwrightUI(0, 0);
+}
+
+// The game answers the editor's show and hide commands and loads the maps it
+// names; every other command is only recorded. A save request is never
+// answered by saving: the editor sends it because it could not save.
+void HostSession::AnswerConsoleCommands()
+{
+    const std::vector<std::string> commands = m_Game.Engine().Commands();
+    for (; m_CommandsAnswered < commands.size(); ++m_CommandsAnswered)
+        for (const std::string& command : SplitCommands(commands[m_CommandsAnswered]))
+        {
+            if (StartsWith(command, kShowCommand))
+                Editor().SetShowing(atoi(command.c_str() + strlen(kShowCommand)) != 0);
+            else if (IsMapCommand(command))
+                m_MapCommand = command;
+        }
+}
+
+bool HostSession::ShowEditor(std::string* reason)
+{
+    Editor().SetShowing(true);
+    bool visible = false;
+    for (int i = 0; i < kShowFrames; ++i)
+        visible = Frame();
+    if (!visible)
+    {
+        *reason = "the editor did not show";
+        return false;
+    }
+    return true;
+}
+
+// ---- Input ------------------------------------------------------------------------------
+
+bool HostSession::Locate(const Target& target, ScreenPoint* point, std::string* reason)
+{
+    switch (target.kind)
+    {
+    case TargetKind::Point:
+        point->x = target.x;
+        point->y = target.y;
+        return true;
+    case TargetKind::Face:
+        return LocateFace(m_Game.Render().Draws(), kScreenWidth, kScreenHeight, target.voxel, target.side, point,
+                          reason);
+    case TargetKind::Palette:
+        if (LocatePaletteEntry(m_Game.Render().Draws(), kScreenHeight, target.image, point, reason))
+            return true;
+        // A closed drawer shows no entries: the pointer over its handle, which
+        // runs down the screen's left edge across the middle, slides it out.
+        MoveTo({kPaletteHandleX, kScreenHeight / 2});
+        RunFrames(kPaletteSlideFrames);
+        return LocatePaletteEntry(m_Game.Render().Draws(), kScreenHeight, target.image, point, reason);
+    }
+    return false;
+}
+
+void HostSession::MoveTo(const ScreenPoint& point)
+{
+    m_Game.InputState().SetCursorPos(point.x, point.y);
+    Editor().MouseMove(point.x, point.y);
+    Frame();
+}
+
+void HostSession::PressButton(int button)
+{
+    m_Game.InputState().Press(button);
+    Editor().MousePress(button);
+    Frame();
+}
+
+void HostSession::ReleaseButton(int button)
+{
+    m_Game.InputState().Release(button);
+    Editor().MouseRelease(button);
+    Frame();
+}
+
+void HostSession::PressChord(const KeyChord& chord)
+{
+    ICellwright& editor = Editor();
+    for (int modifier : chord.modifierCodes)
+    {
+        m_Game.InputState().Press(modifier);
+        editor.KeyPress(modifier);
+    }
+    m_Game.InputState().Press(chord.hostCode);
+    editor.KeyPress(chord.hostCode);
+    Frame();
+    m_Game.InputState().Release(chord.hostCode);
+    editor.KeyRelease(chord.hostCode);
+    for (auto modifier = chord.modifierCodes.rbegin(); modifier != chord.modifierCodes.rend(); ++modifier)
+    {
+        m_Game.InputState().Release(*modifier);
+        editor.KeyRelease(*modifier);
+    }
+    Frame();
+}
+
+bool HostSession::Click(const ScriptCommand& command, std::string* reason)
+{
+    ScreenPoint point;
+    if (!Locate(command.target, &point, reason))
+        return false;
+    MoveTo(point);
+    PressButton(command.button);
+    ReleaseButton(command.button);
+    if (command.kind == CommandKind::DoubleClick)
+    {
+        m_Game.InputState().Press(command.button);
+        Editor().MouseDoubleClick(command.button);
+        Frame();
+        ReleaseButton(command.button);
+    }
+    return true;
+}
+
+bool HostSession::Drag(const ScriptCommand& command, std::string* reason)
+{
+    ScreenPoint from, to;
+    if (!Locate(command.target, &from, reason))
+        return false;
+    MoveTo(from);
+    PressButton(command.button);
+    if (!Locate(command.to, &to, reason))
+    {
+        ReleaseButton(command.button);
+        return false;
+    }
+    for (int step = 1; step <= kDragSteps; ++step)
+        MoveTo({from.x + (to.x - from.x) * step / kDragSteps, from.y + (to.y - from.y) * step / kDragSteps});
+    ReleaseButton(command.button);
+    return true;
+}
+
+bool HostSession::Wheel(const ScriptCommand& command, std::string* reason)
+{
+    ScreenPoint point;
+    if (!Locate(command.target, &point, reason))
+        return false;
+    MoveTo(point);
+    Editor().MouseWheel(command.count);
+    Frame();
+    return true;
+}
+
+// ---- Chambers ---------------------------------------------------------------------------
+
+bool HostSession::Title(const std::string& title, std::string* reason)
+{
+    if (!Available({kGetPuzzleInfo, kSetPuzzleInfo}, reason))
+        return false;
+    PuzzleInfo record = *Editor().GetPuzzleInfo();
+    record.title = CUtlText(title.c_str());
+    Editor().SetPuzzleInfo(&record);
+    Frame();
+    return true;
+}
+
+bool HostSession::Save(const std::string& copyName, std::string* reason)
+{
+    if (!Available({kSaveFromGame, kGetPuzzleInfo}, reason))
+        return false;
+    const size_t commandsBefore = m_Game.Engine().Commands().size();
+    Editor().SaveFromGame(false);
+    Frame();
+    const std::vector<std::string> commands = m_Game.Engine().Commands();
+    if (std::find(commands.begin() + long(commandsBefore), commands.end(), kSaveChamberCommand) != commands.end())
+    {
+        *reason = "the chamber has no title, so the editor asked the game to save it: name it with title first";
+        return false;
+    }
+    m_LastSavePath = Editor().GetPuzzleInfo()->savePath.Text();
+    const std::string written = FindWritten(m_LastSavePath);
+    if (written.empty())
+    {
+        *reason = "no chamber file was written at " + m_LastSavePath;
+        return false;
+    }
+    AddFile(written.substr(m_Root.size()));
+    return copyName.empty() || CopyIntoOutput(written, copyName, reason);
+}
+
+bool HostSession::Open(std::string* reason)
+{
+    if (!Available({kOpenPuzzle}, reason))
+        return false;
+    if (m_LastSavePath.empty())
+    {
+        *reason = "no chamber was saved in this session to open";
+        return false;
+    }
+    Editor().OpenPuzzle(m_LastSavePath.c_str());
+    Frame();
+    return true;
+}
+
+bool HostSession::Export(const std::string& name, std::string* reason)
+{
+    if (!Available({kExportToPath}, reason))
+        return false;
+    Editor().ExportToPath(name.c_str());
+    Frame();
+    const std::string written = FindWritten("sdk_content/maps/" + name + ".kmx");
+    if (written.empty())
+    {
+        *reason = "no map source was written at sdk_content/maps/" + name + ".kmx";
+        return false;
+    }
+    return CopyIntoOutput(written, name + ".kmx", reason);
+}
+
+bool HostSession::Compile(std::string* reason)
+{
+    if (!Available({kCompile, kIsCompiling, kGetCompileResult}, reason))
+        return false;
+    m_Compiled = true;
+    m_CompileSucceeded = false;
+    const std::string mapBefore = m_MapCommand;
+    m_MapCommand.clear();
+    Editor().Compile();
+    Frame();
+    const double deadline = RealSeconds() + kCompileSeconds;
+    while (Editor().IsCompiling())
+    {
+        if (RealSeconds() > deadline)
+        {
+            if (m_Plugin.Has(kCancelCompile))
+                Editor().CancelCompile();
+            *reason = "the compile did not end within " + std::to_string(int(kCompileSeconds)) + " s";
+            return false;
+        }
+        usleep(2000);
+        Frame();
+    }
+    RunFrames(2);
+    int exitCode = 0, step = 0;
+    CUtlText output;
+    const float result = Editor().GetCompileResult(&exitCode, output, &step);
+    if (result < 0.0f)
+    {
+        *reason = std::string(output.Text()) + " failed with exit code " + std::to_string(exitCode);
+        return false;
+    }
+    if (m_MapCommand.empty())
+    {
+        m_MapCommand = mapBefore;
+        *reason = "the compile ended without loading a map (see " + std::string(kLogFileName) + ")";
+        return false;
+    }
+    m_CompileSucceeded = true;
+    return true;
+}
+
+bool HostSession::Screenshot(std::string* reason)
+{
+    if (!Available({kRequestScreenshot, kRenderCellwrightGlow}, reason))
+        return false;
+    // A compile that loaded its map hid the editor: the player comes back to it.
+    if (!m_Visible && !ShowEditor(reason))
+        return false;
+    g_ScreenshotDone = false;
+    g_ScreenshotPath.clear();
+    Editor().RequestScreenshot(&OnScreenshotDone, false, false);
+    for (int i = 0; i < kScreenshotFrames && !g_ScreenshotDone; ++i)
+        Frame();
+    if (!g_ScreenshotDone)
+    {
+        *reason = "no screenshot was reported within " + std::to_string(kScreenshotFrames) + " frames";
+        return false;
+    }
+    const std::string written = FindWritten(g_ScreenshotPath);
+    if (written.empty())
+    {
+        *reason = "the screenshot " + g_ScreenshotPath + " was reported but not written";
+        return false;
+    }
+    LogCamera();
+    return CopyIntoOutput(written, "screenshot.jpg", reason);
+}
+
+bool HostSession::Run(const ScriptCommand& command, std::string* reason)
+{
+    switch (command.kind)
+    {
+    case CommandKind::Frames: RunFrames(command.count); return true;
+    case CommandKind::Key: PressChord(command.key); return true;
+    case CommandKind::Undo: PressChord({kZCode, {kCtrlCode}}); return true;
+    case CommandKind::Redo: PressChord({kZCode, {kCtrlCode, kShiftCode}}); return true;
+    case CommandKind::Click:
+    case CommandKind::DoubleClick: return Click(command, reason);
+    case CommandKind::Drag: return Drag(command, reason);
+    case CommandKind::Wheel: return Wheel(command, reason);
+    case CommandKind::New:
+        if (!Available({kNewPuzzle}, reason))
+            return false;
+        Editor().NewPuzzle(false);
+        Frame();
+        return true;
+    case CommandKind::Title: return Title(command.text, reason);
+    case CommandKind::Save: return Save(command.text, reason);
+    case CommandKind::Open: return Open(reason);
+    case CommandKind::Export: return Export(command.text, reason);
+    case CommandKind::Compile: return Compile(reason);
+    case CommandKind::Screenshot: return Screenshot(reason);
+    case CommandKind::Expect: return Expect(command, reason);
+    }
+    *reason = "unknown command";
+    return false;
+}
+
+bool HostSession::Expect(const ScriptCommand& command, std::string* reason)
+{
+    switch (command.expect)
+    {
+    case ExpectKind::Modified:
+    {
+        const bool modified = Editor().IsModified();
+        if (modified != command.flag)
+            *reason = modified ? "the chamber has unsaved changes" : "the chamber has no unsaved changes";
+        return modified == command.flag;
+    }
+    case ExpectKind::CompileResult:
+        if (!m_Compiled)
+            *reason = "nothing was compiled";
+        else if (m_CompileSucceeded != command.flag)
+            *reason = m_CompileSucceeded ? "the compile succeeded" : "the compile failed";
+        return m_Compiled && m_CompileSucceeded == command.flag;
+    case ExpectKind::Command:
+    {
+        for (const std::string& sent : m_Game.Engine().Commands())
+            for (const std::string& piece : SplitCommands(sent))
+                if (piece == command.text)
+                    return true;
+        *reason = "the editor sent no console command \"" + command.text + "\"";
+        return false;
+    }
+    case ExpectKind::File:
+    {
+        std::error_code failure;
+        if (fs::exists(m_Root + command.text, failure))
+            return true;
+        *reason = "there is no file " + command.text + " in the output folder";
+        return false;
+    }
+    }
+    return false;
+}
+
+// The view the screenshot shows, so that a reader of the log can find where
+// a voxel face lands in it.
+void HostSession::LogCamera()
+{
+    const std::vector<standin::RecordedDraw>& draws = m_Game.Render().Draws();
+    for (auto draw = draws.rbegin(); draw != draws.rend(); ++draw)
+        if (IsSceneDraw(*draw))
+        {
+            m_Log.Progress("screenshot camera: view" + MatrixText(draw->view) + " projection" +
+                           MatrixText(draw->projection) + " screen " + std::to_string(kScreenWidth) + " " +
+                           std::to_string(kScreenHeight));
+            return;
+        }
+}
+
+// ---- Files ------------------------------------------------------------------------------
+
+std::string HostSession::FindWritten(const std::string& editorPath) const
+{
+    const std::string path = Forward(editorPath);
+    std::error_code failure;
+    if (!path.empty() && path[0] == '/')
+        return fs::exists(path, failure) ? fs::path(path).lexically_normal().string() : std::string();
+    for (const std::string& folder : {m_Root + "quindle2/", m_Root})
+        if (fs::exists(folder + path, failure))
+            return fs::path(folder + path).lexically_normal().string();
+    return std::string();
+}
+
+bool HostSession::CopyIntoOutput(const std::string& source, const std::string& name, std::string* reason)
+{
+    std::error_code failure;
+    fs::copy_file(source, m_Root + name, fs::copy_options::overwrite_existing, failure);
+    if (failure)
+    {
+        *reason = "cannot copy " + source + " to " + m_Root + name + ": " + failure.message();
+        return false;
+    }
+    AddFile(name);
+    return true;
+}
+
+void HostSession::AddFile(const std::string& name)
+{
+    if (std::find(m_Files.begin(), m_Files.end(), name) == m_Files.end())
+        m_Files.push_back(name);
+}
+
+}  // namespace gamehost

@@ -1,0 +1,132 @@
+// One editing session of the headless game host: the output folder laid out
+// as the game's installation, the headless game bound into the real plug-in,
+// the editor started and shown, and the script's commands played through the
+// entry object's operations, a frame at a time.
+#pragma once
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "standin/game/gamehost/hostscript.h"
+#include "standin/game/gamehost/locate.h"
+#include "standin/game/gamehost/plugin.h"
+#include "standin/game/headlessgame.h"
+
+namespace gamehost {
+
+struct HostOptions
+{
+    std::string plugin;    // the built cellwright_dll.so
+    std::string content;   // the project's content folder
+    std::string out;       // the output folder, made when missing
+    std::string script;    // the script to play
+    std::string compiler;  // the stand-in map compiler program
+};
+
+// The session's log file: the progress lines, printed as well, and between
+// them the plug-in's console lines in the order it wrote them.
+class RunLog
+{
+public:
+    RunLog() = default;
+    ~RunLog();
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+    bool Open(const std::string& path, std::string* error);
+    void Progress(const std::string& line);
+    // Appends what the plug-in logged since the last call.
+    void TakePluginLines();
+
+private:
+    FILE* m_File = nullptr;
+    size_t m_Taken = 0;
+};
+
+class HostSession
+{
+public:
+    // Small enough to keep the rasterized frames cheap, large enough for
+    // the palette's buttons.
+    static constexpr int kScreenWidth = 960;
+    static constexpr int kScreenHeight = 540;
+    static constexpr const char* kLogFileName = "session.log";
+
+    HostSession(const HostOptions& options, RunLog& log);
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    // Lays out the output folder, makes it the working directory, loads the
+    // plug-in and starts and shows the editor. False with the reason.
+    bool Start(std::string* error);
+    // Plays one command; false, with the reason, when it failed.
+    bool Run(const ScriptCommand& command, std::string* reason);
+    // Closes the editor and unloads the plug-in.
+    void Stop();
+
+    // The files the session left in the output folder, as paths below it.
+    const std::vector<std::string>& Files() const { return m_Files; }
+    // The console command that loaded a compiled map; empty when none did.
+    const std::string& MapCommand() const { return m_MapCommand; }
+
+private:
+    ICellwright& Editor() const { return *m_Plugin.Entry(); }
+    // Every operation a command needs has a body; otherwise the reason.
+    bool Available(std::initializer_list<Operation> operations, std::string* reason) const;
+
+    bool LayOutOutputFolder(std::string* error);
+    bool StartEditor(std::string* error);
+
+    // One host frame: the clock, Update, the render passes while the editor
+    // is visible, then what the editor asked of the game.
+    bool Frame();
+    void RunFrames(int count);
+    void DrawFrame();
+    void AnswerConsoleCommands();
+    bool ShowEditor(std::string* reason);
+
+    bool Locate(const Target& target, ScreenPoint* point, std::string* reason);
+    void MoveTo(const ScreenPoint& point);
+    void PressButton(int button);
+    void ReleaseButton(int button);
+    void PressChord(const KeyChord& chord);
+
+    bool Click(const ScriptCommand& command, std::string* reason);
+    bool Drag(const ScriptCommand& command, std::string* reason);
+    bool Wheel(const ScriptCommand& command, std::string* reason);
+    bool Title(const std::string& title, std::string* reason);
+    bool Save(const std::string& copyName, std::string* reason);
+    bool Open(std::string* reason);
+    bool Export(const std::string& name, std::string* reason);
+    bool Compile(std::string* reason);
+    bool Screenshot(std::string* reason);
+    bool Expect(const ScriptCommand& command, std::string* reason);
+    void LogCamera();
+
+    // A file the editor wrote, by the path it names it with, found below the
+    // game folder or the output folder; empty when it is not there.
+    std::string FindWritten(const std::string& editorPath) const;
+    bool CopyIntoOutput(const std::string& source, const std::string& name, std::string* reason);
+    void AddFile(const std::string& name);
+
+    HostOptions m_Options;
+    RunLog& m_Log;
+    std::string m_Root;  // the output folder's full path, ending in "/"
+    // The game outlives the plug-in: the plug-in's globals still call it as
+    // they are destroyed at unload.
+    standin::HeadlessGame m_Game;
+    Plugin m_Plugin;
+    bool m_Started = false;
+    bool m_Visible = false;  // the last Update's answer
+    size_t m_CommandsAnswered = 0;
+    std::vector<std::string> m_Files;
+    std::string m_MapCommand;
+    std::string m_LastSavePath;   // as the editor names it
+    bool m_CompileSucceeded = false;
+    bool m_Compiled = false;
+};
+
+}  // namespace gamehost

@@ -1,0 +1,39 @@
+// Where the host points for a script's chamber face or palette entry, found
+// from what the editor drew in the last frame: a face through the matrices
+// of the 3D view's draws, a palette entry from the draw of its image.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "standin/game/gamehost/hostscript.h"
+#include "standin/game/render_standin.h"
+
+namespace gamehost {
+
+struct ScreenPoint
+{
+    int x = 0, y = 0;  // pixels from the screen's top left
+};
+
+// A draw of the 3D view: perspective, and not a picking draw (selection
+// mode), which narrows the projection to the pick region.
+bool IsSceneDraw(const standin::RecordedDraw& draw);
+
+// The centre of the face of open voxel `voxel` whose normal is `side` (+z:
+// its floor), in the editor's world units of one per voxel.
+void FaceCentre(const int voxel[3], FaceSide side, float centre[3]);
+
+// The face's centre projected through the last perspective draw's view and
+// projection. False, with the reason, when no 3D view was drawn or the
+// centre lies behind the eye or off the screen.
+bool LocateFace(const std::vector<standin::RecordedDraw>& draws, int screenWidth, int screenHeight,
+                const int voxel[3], FaceSide side, ScreenPoint* point, std::string* reason);
+
+// The middle of the last draw whose material names the image (any case,
+// e.g. "cw_cube_standard" in ".../palette/cw_cube_standard"). False, with
+// the reason, when no such draw was made.
+bool LocatePaletteEntry(const std::vector<standin::RecordedDraw>& draws, int screenHeight, const std::string& image,
+                        ScreenPoint* point, std::string* reason);
+
+}  // namespace gamehost
