@@ -4,7 +4,6 @@
 // empties it again.
 #pragma once
 
-#include "cellwright/core/linkseam.h"
 #include "cellwright/core/materialholder.h"
 #include "cellwright/host/defaultrenderable.h"
 #include "cellwright/host/meshreader.h"
@@ -14,6 +13,9 @@
 #include "math/matrix3x4.h"
 #include "math/vector.h"
 #include "studio/studio.h"
+
+class CImmDrawState;
+class IHostRenderContext;
 
 // One editor model: a studio model of the game's, which the host's model
 // renderer draws as a renderable, or a selection mesh read from a 3DS file,
@@ -37,7 +39,7 @@ public:
     // Draws a loaded model at the current model matrix with the drawing
     // state's colour, light direction and lighting flags; wireframe draws a
     // mesh's triangle edges in red.
-    void Render(bool wireframe, int sequence, float cycle) CW_LINK_SEAM;
+    void Render(bool wireframe, int sequence, float cycle);
     // Poses the model's last drawn sequence and cycle at 1/128 of its size
     // and writes its bone-to-world matrices into the caller's array, which
     // holds one per model bone. False, building nothing, for a model with
@@ -85,6 +87,18 @@ public:
 private:
     // The bone mask the host's per-model record asks for.
     int BoneMaskFromModelData();
+    // The mesh's triangles through the drawing layer: red edges, or filled
+    // in the current colour.
+    void DrawMesh(bool wireframe) const;
+    // Hands the model to the host's studio renderer between the drawing
+    // state's own matrix pushes and the model cache's lock.
+    void DrawStudioModel(int sequence, float cycle);
+    // Handles read the same from every side and in every pass; other models
+    // take the view's light.
+    void SetUpLights(const CImmDrawState& state) const;
+    // Takes the model's place from the current model matrix, which then
+    // becomes the identity: the place goes into the bones instead.
+    void TakePlaceFromModelMatrix(IHostRenderContext& context);
 };
 
 // One editor texture and the two host materials it is drawn with.

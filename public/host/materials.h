@@ -119,6 +119,8 @@ public:
     virtual void PopMatrix() = 0;
     virtual void LoadMatrix(const float matrix[16]) = 0;
     virtual void LoadIdentity() = 0;
+    // The current matrix of a mode, row-major.
+    virtual void GetMatrix(int mode, float matrix[16]) = 0;
     virtual void Translate(float x, float y, float z) = 0;
     virtual void Rotate(float angleDegrees, float x, float y, float z) = 0;
     virtual void Ortho(double left, double bottom, double right, double top, double zNear, double zFar) = 0;

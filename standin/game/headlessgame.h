@@ -327,7 +327,7 @@ private:
     ModelRender m_ModelRender{m_Materials.Context()};
     FrameGlobals m_Frame;
     Input m_Input;
-    ModelCache m_ModelCache;
+    ModelCache m_ModelCache{&m_Materials.Context()};
     ModelInfo m_ModelInfo;
     ConsoleVars m_Vars;
     Surface m_Surface{m_Engine};

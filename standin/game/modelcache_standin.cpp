@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "standin/game/render_standin.h"
+
 namespace standin {
 
 void ModelCache::Record(const char* operation, ModelCacheHandle_t handle, const char* detail)
@@ -67,12 +69,16 @@ const int* ModelCache::CacheCounter(int which)
 void ModelCache::BeginLock()
 {
     m_Calls.push_back("BeginLock");
+    if (m_pLockLog)
+        m_pLockLog->LogCall("ModelCache.BeginLock");
     ++m_LockDepth;
 }
 
 void ModelCache::EndLock()
 {
     m_Calls.push_back("EndLock");
+    if (m_pLockLog)
+        m_pLockLog->LogCall("ModelCache.EndLock");
     if (m_LockDepth == 0)
         ++m_UnbalancedUnlocks;
     else

@@ -1,6 +1,8 @@
 // Headless model cache: serves the model data that tests register in memory,
 // keyed by cache handle, and records what it was asked. Its draw locks count
-// their depth, so that a test sees every lock given back.
+// their depth, so that a test sees every lock given back, and go into the
+// render context's call log too ("ModelCache.BeginLock"), where a test sees
+// them in order with the draw they bracket.
 #pragma once
 
 #include <stdint.h>
@@ -14,9 +16,13 @@
 
 namespace standin {
 
+class RenderContext;
+
 class ModelCache final : public IHostModelCache
 {
 public:
+    explicit ModelCache(RenderContext* lockLog = nullptr) : m_pLockLog(lockLog) {}
+
     StudioModelHeader* StudioHeader(ModelCacheHandle_t handle) override;
     const IncludeModelIndex* IncludeIndex(const StudioModelHeader* header, ModelCacheHandle_t handle) override;
     const uint8_t* AnimationBlock(ModelCacheHandle_t handle, int block, bool preload) override;
@@ -72,6 +78,7 @@ private:
 
     void Record(const char* operation, ModelCacheHandle_t handle, const char* detail = "");
 
+    RenderContext* m_pLockLog;
     std::map<ModelCacheHandle_t, Model> m_Models;
     std::map<std::pair<ModelCacheHandle_t, int>, Block> m_Blocks;
     std::map<ModelCacheHandle_t, ModelRecord> m_ModelData;

@@ -330,6 +330,15 @@ void RenderContext::LoadIdentity()
         Log("LoadIdentity");
 }
 
+void RenderContext::GetMatrix(int mode, float matrix[16])
+{
+    if (!m_bCounting)
+        Log(Format("GetMatrix %g", mode));
+    if (mode != HOST_MATRIX_VIEW && mode != HOST_MATRIX_PROJECTION && mode != HOST_MATRIX_MODEL)
+        Fault(Format("GetMatrix: unknown mode %g", mode));
+    memcpy(matrix, Current(mode).data(), sizeof(float) * 16);
+}
+
 void RenderContext::Translate(float x, float y, float z)
 {
     Matrix m = IdentityMatrix();

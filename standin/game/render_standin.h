@@ -188,6 +188,7 @@ public:
     void PopMatrix() override;
     void LoadMatrix(const float matrix[16]) override;
     void LoadIdentity() override;
+    void GetMatrix(int mode, float matrix[16]) override;
     void Translate(float x, float y, float z) override;
     void Rotate(float angleDegrees, float x, float y, float z) override;
     void Ortho(double left, double bottom, double right, double top, double zNear, double zFar) override;

@@ -168,7 +168,8 @@ void Clear();
 int AddTexture(IHostMaterial* normal, IHostMaterial* flashlight);
 // Appends a model to the entry object's model list; its drawing is recorded
 // and, inside a drawing context, draws a box centred on the model's origin,
-// a unit cube unless SetModelSize gives it another size.
+// a unit cube unless SetModelSize gives it another size, before the model's
+// own Render, which draws nothing while the test has not loaded it.
 CPuzzleModel* AddModel();
 void SetModelSize(const CPuzzleModel* model, const QVector3D& size);
 struct ModelRender

@@ -10,8 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "cellwright/core/immdraw.h"
+#include "cellwright/core/tests/drawtestutil.h"
 #include "cellwright/host/cellwright.h"
 #include "math/mathlib_init.h"
+#include "standin/game/studiorender_standin.h"
 #include "tests/support/studioanimencode.h"
 #include "tests/support/studiomodeltest.h"
 
@@ -345,6 +348,229 @@ TEST_F(BoneSetupTest, AModelTooLargeForThePoseArraysBuildsNothing)
     EXPECT_EQ(matrices[0][0][3], -99.0f);
     EXPECT_FALSE(static_cast<IClientRenderable&>(*m_pModel).SetupBones(matrices.data(), 0, 0, 0.0f))
         << "the host hears that nothing was built";
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+// A drawing context over the headless game's renderers, and the lamp loaded
+// as an editor model.
+class ModelDrawTest : public DrawTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        m_pData = Lamp();
+        m_pModel = std::make_unique<CPuzzleModel>();
+        m_pModel->m_Header.Init(m_pData->Header(), nullptr);
+        m_pModel->m_pHostModel = game.ModelInformation().AddModel("models/lamp.mdl", kLampHandle);
+        game.Models().SetModelData(kLampHandle, 0);
+        m_pModel->m_bLoaded = true;
+    }
+    void TearDown() override
+    {
+        m_pModel.reset();
+        FreeAllScratchPools();
+        DrawTest::TearDown();
+    }
+
+    // The calls of the render context and the renderers, without the mesh
+    // draws' own.
+    std::vector<std::string> Trace()
+    {
+        std::vector<std::string> trace;
+        for (const std::string& call : game.Render().Calls())
+            if (call != "Draw" && call.compare(0, 4, "Bind") != 0)
+                trace.push_back(call);
+        return trace;
+    }
+
+    std::unique_ptr<studiotest::StudioModelData> m_pData;
+    std::unique_ptr<CPuzzleModel> m_pModel;
+};
+
+TEST_F(ModelDrawTest, AWireframeMeshIsOneLineBatchOfItsRedTriangleEdges)
+{
+    m_pModel->m_bSelectionMesh = true;
+    m_pModel->AddMeshQuad(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0));
+    g_nLineWidth = 3;
+    m_pModel->Render(true, 0, 0.0f);
+    EXPECT_EQ(g_nLineWidth, 1);
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(Draws()[0].primitive, HOST_PRIM_LINES);
+    const std::vector<drawtest::Segment> segments = drawtest::SegmentsOf(Draws()[0]);
+    ASSERT_EQ(segments.size(), 6u) << "three edges a face, the shared diagonal twice";
+    const QVector3D ends[6][2] = {{{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {1, 1, 0}}, {{1, 1, 0}, {0, 0, 0}},
+                                  {{0, 0, 0}, {1, 1, 0}}, {{1, 1, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 0}}};
+    for (size_t i = 0; i < segments.size(); ++i)
+    {
+        EXPECT_TRUE(coretest::NearlyEqual(segments[i].a, ends[i][0])) << i;
+        EXPECT_TRUE(coretest::NearlyEqual(segments[i].b, ends[i][1])) << i;
+        EXPECT_EQ(segments[i].colourA, (ColorRGBA{255, 0, 0, 255})) << i;
+        EXPECT_EQ(segments[i].colourB, (ColorRGBA{255, 0, 0, 255})) << i;
+    }
+    EXPECT_TRUE(game.Studio().ModelDraws().empty());
+}
+
+TEST_F(ModelDrawTest, AFilledMeshIsOneTriangleBatchInTheCurrentColour)
+{
+    m_pModel->m_bSelectionMesh = true;
+    m_pModel->AddMeshQuad(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0));
+    ImmDraw_Color4ub(10, 20, 30, 40);
+    m_pModel->Render(false, 0, 0.0f);
+    ASSERT_EQ(Draws().size(), 1u);
+    const standin::RecordedDraw& draw = Draws()[0];
+    EXPECT_EQ(draw.primitive, HOST_PRIM_TRIANGLES);
+    ASSERT_EQ(draw.vertices.size(), 6u);
+    EXPECT_TRUE(coretest::NearlyEqual(drawtest::Position(draw.vertices[5]), QVector3D(0, 1, 0)));
+    for (const standin::RecordedVertex& vertex : draw.vertices)
+        EXPECT_EQ(drawtest::UnpackColor(vertex.color), (ColorRGBA{10, 20, 30, 40}));
+}
+
+TEST_F(ModelDrawTest, AModelNotLoadedDrawsNothingAndAsksTheHostNothing)
+{
+    for (bool mesh : {false, true})
+    {
+        m_pModel->m_bSelectionMesh = mesh;
+        m_pModel->m_bLoaded = false;
+        m_pModel->Render(mesh, 0, 0.0f);
+    }
+    EXPECT_TRUE(game.Render().Calls().empty());
+    EXPECT_EQ(game.Models().LockDepth(), 0);
+}
+
+// What drawing a studio model asks of the host, in order: with a draw
+// set-up, and with one the host refuses, which skips only the draw.
+std::vector<std::string> StudioDrawTrace(bool drawn)
+{
+    std::vector<std::string> trace = {"MatrixMode 10", "PushMatrix", "MatrixMode 0", "PushMatrix", "Flush",
+                                      "ModelCache.BeginLock", "StudioRender.SetLocalLights 1",
+                                      "StudioRender.SetAmbientLightColors", "MatrixMode 10", "GetMatrix 10",
+                                      "LoadIdentity"};
+    if (drawn)
+        trace.insert(trace.end(), {"ModelRender.DrawModelSetup", "StudioRender.SetColorModulation 0.2 0.4 0.6",
+                                   "StudioRender.SetAlphaModulation 0.8", "StudioRender.DrawModel",
+                                   "SetFlashlightMode 1"});
+    else
+        trace.push_back("ModelRender.DrawModelSetup (none)");
+    trace.insert(trace.end(), {"ModelCache.EndLock", "Flush", "MatrixMode 0", "PopMatrix", "MatrixMode 10",
+                               "PopMatrix", "MatrixMode 1"});
+    return trace;
+}
+
+TEST_F(ModelDrawTest, AStudioModelIsDrawnByTheHostBetweenItsLocksAndEverythingIsPutBack)
+{
+    for (bool drawn : {true, false})
+    {
+        SCOPED_TRACE(drawn ? "drawn" : "the host refuses the set-up");
+        game.ModelRenderer().SetDrawSetupFails(!drawn);
+        ImmDraw_Color4ub(51, 102, 153, 204);
+        ImmDraw_State().m_bFlashlightPass = true;
+        ImmDraw_MatrixMode(IMMDRAW_MATRIX_PROJECTION);
+        const int pushes = ImmDraw_State().m_nPushDepth;
+        Render().ClearRecording();
+
+        m_pModel->Render(false, 0, 0.25f);
+        EXPECT_EQ(Trace(), StudioDrawTrace(drawn));
+        EXPECT_EQ(ImmDraw_State().m_nMatrixMode, IMMDRAW_MATRIX_PROJECTION);
+        EXPECT_EQ(ImmDraw_State().m_nPushDepth, pushes);
+        EXPECT_EQ(game.Models().LockDepth(), 0);
+        EXPECT_EQ(m_pModel->m_nSequence, 0);
+        EXPECT_EQ(m_pModel->m_flCycle, 0.25f);
+        ImmDraw_State().m_bFlashlightPass = false;
+    }
+    EXPECT_EQ(game.Studio().ModelDraws().size(), 1u);
+}
+
+TEST_F(ModelDrawTest, TheModelMatrixPlacesTheBonesWhileTheHostDrawsWithIdentity)
+{
+    ImmDraw_MatrixMode(IMMDRAW_MATRIX_MODEL);
+    ImmDraw_Translate(5, 6, 7);
+    ImmDraw_Rotate(90, 0, 0, 1);
+    ImmDraw_Color4ub(255, 255, 255, 255);
+    for (int time = 0; time < 2; ++time)
+        m_pModel->Render(false, 0, 0.25f);
+
+    ASSERT_EQ(game.Studio().ModelDraws().size(), 2u);
+    for (const standin::StudioRender::ModelDraw& draw : game.Studio().ModelDraws())
+    {
+        EXPECT_EQ(draw.modelMatrix, standin::IdentityMatrix());
+        EXPECT_EQ(draw.unknown, static_cast<IClientUnknown*>(m_pModel.get()));
+        EXPECT_EQ(draw.model, m_pModel->m_pHostModel);
+        ExpectVector(draw.origin, 0, 0, 0, "the renderable stands at the origin");
+        ExpectVector(draw.renderBounds[1], 1.0f / 128, 1.0f / 128, 1.0f / 128, "position 18");
+        ExpectVector(draw.worldBounds[0], -8000, -8000, -8000, "position 19");
+        ExpectVector(draw.shadowBounds[0], -1.0f / 128, -1.0f / 128, -1.0f / 128, "position 20");
+        EXPECT_EQ(draw.transform[1][1], 1.0f) << "position 33";
+        EXPECT_EQ(draw.modulation, (std::array<float, 4>{{1, 1, 1, 1}}));
+        ASSERT_TRUE(draw.bonesBuilt);
+        // Bone 0 at (128 + 4, 256, 0) a quarter along its slide, turned 90
+        // degrees about z and scaled to 1/128, from (5, 6, 7).
+        const Matrix3x4& bone = draw.bones[0];
+        EXPECT_NEAR(bone[0][3], 5.0f - 2.0f, 1e-4f);
+        EXPECT_NEAR(bone[1][3], 6.0f + 132.0f / 128.0f, 1e-4f);
+        EXPECT_NEAR(bone[2][3], 7.0f, 1e-4f);
+        EXPECT_NEAR(bone[1][0], 1.0f / 128.0f, 1e-6f);
+        EXPECT_EQ(draw.bones[1][0][0], standin::StudioRender::kUnwrittenBone) << "outside the bone mask";
+    }
+    ExpectVector(m_pModel->m_Origin, 5, 6, 7, "taken from the model matrix");
+    EXPECT_NEAR(m_pModel->m_Angles.y, 90.0f, 1e-4f);
+}
+
+TEST_F(ModelDrawTest, HandlesAreLitFlatAndOtherModelsByTheViewsLight)
+{
+    ImmDraw_State().m_LightDirection = QVector3D(0, 0, -2);
+    struct Case
+    {
+        const char* what;
+        bool handle;
+        bool viewFlag;
+        int lights;
+        float light;
+        float ambient;
+    };
+    const Case cases[] = {
+        {"a handle", true, false, 0, 0.0f, 1.0f},
+        {"a handle in the flashlight-lit view", true, true, 0, 0.0f, 1.0f},
+        {"a model", false, false, 1, 0.75f, 0.35f},
+        {"a model in the flashlight-lit view", false, true, 1, 0.275f, 0.175f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_pModel->m_bHandleModel = c.handle;
+        ImmDraw_State().m_bModelLighting = c.viewFlag;
+        m_pModel->Render(false, -1, 0.0f);
+        const standin::StudioRender& studio = game.Studio();
+        ASSERT_EQ(int(studio.LocalLights().size()), c.lights);
+        for (const Vec3& colour : studio.AmbientLight())
+            ExpectVector(colour, c.ambient, c.ambient, c.ambient, "ambient from every side");
+        if (c.lights == 0)
+            continue;
+        const LightSourceDesc& light = studio.LocalLights()[0];
+        EXPECT_EQ(light.m_Kind, LIGHTKIND_DIRECTIONAL);
+        ExpectVector(light.m_Color, c.light, c.light, 0.9f * c.light, "a warm light");
+        ExpectVector(light.m_Direction, 0, 0, -2, "the view's light direction as it is");
+        EXPECT_EQ(light.m_Range, 0.0f);
+        EXPECT_EQ(light.m_ConstantAttenuation, 1.0f);
+        EXPECT_EQ(light.m_LinearAttenuation + light.m_QuadraticAttenuation, 0.0f);
+    }
+    ImmDraw_State().m_bModelLighting = false;
+}
+
+TEST_F(ModelDrawTest, TheCycleOfAModelDrawReachesRenderWhole)
+{
+    // The drawing layer's model draw goes through the host services to the
+    // model by its index, as an item's icon or model draw does.
+    CPuzzleModel* listed = editorworld::AddModel();
+    listed->m_Header.Init(m_pData->Header(), nullptr);
+    listed->m_pHostModel = m_pModel->m_pHostModel;
+    listed->m_bLoaded = true;
+    ImmDraw_DrawModel(0, 0, 0.375f, false);  // the test's first model
+    EXPECT_EQ(listed->m_flCycle, 0.375f);
+    ASSERT_EQ(game.Studio().ModelDraws().size(), 1u);
+    // A quarter and a half along the slide: 0.375 x 16 = 6.
+    EXPECT_NEAR(game.Studio().ModelDraws()[0].bones[0][0][3], (128.0f + 6.0f) / 128.0f, 1e-5f);
 }
 
 // ---- Sequence facts -----------------------------------------------------------------------------

@@ -32,6 +32,34 @@ struct TestTexture
     IHostMaterial* flashlight;
 };
 
+// A box of the size centred on the model origin, as one triangle mesh
+// straight through the host render context, in the drawing state's colour.
+void DrawModelBox(IHostRenderContext& context, const QVector3D& size, const ColorRGBA& colour)
+{
+    static const uint16_t kBoxTriangles[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                               2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    IHostMesh* mesh = context.GetDynamicMesh(true);
+    mesh->SetPrimitiveType(HOST_PRIM_TRIANGLES);
+    HostMeshDesc desc{};
+    mesh->Lock(8, 36, desc);
+    const uint32_t packed = uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 |
+                            uint32_t(colour.a) << 24;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        auto* position = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.position) + desc.positionStride * corner);
+        position[0] = size.x * ((corner & 4) ? 0.5f : -0.5f);
+        position[1] = size.y * ((corner & 2) ? 0.5f : -0.5f);
+        position[2] = size.z * ((corner & 1) ? 0.5f : -0.5f);
+        *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(desc.color) + desc.colorStride * corner) = packed;
+        auto* texCoord = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.texCoord) + desc.texCoordStride * corner);
+        texCoord[0] = texCoord[1] = 0.0f;
+    }
+    for (int i = 0; i < 36; ++i)
+        desc.indices[i] = uint16_t(desc.firstVertex + kBoxTriangles[i]);
+    mesh->Unlock(8, 36);
+    mesh->Draw(-1, 0);
+}
+
 class TestHost final : public IEditorHostServices
 {
 public:
@@ -50,10 +78,22 @@ public:
         return m_pDrawState->m_bFlashlightPass ? texture.flashlight : texture.normal;
     }
 
+    // Records the draw and, inside a drawing context, draws the model's box,
+    // so that picking hits a model where it stands; then the model draws
+    // itself, which a model the test has not loaded does not.
     void RenderModel(int modelIndex, bool wireframe, int sequence, float cycle) override
     {
-        if (modelIndex >= 0 && modelIndex < int(m_Models.size()))
-            m_Models[size_t(modelIndex)]->Render(wireframe, sequence, cycle);
+        if (modelIndex < 0 || modelIndex >= int(m_Models.size()))
+            return;
+        CPuzzleModel* model = m_Models[size_t(modelIndex)].get();
+        const ColorRGBA colour = m_pDrawState->m_CurrentColor;
+        m_ModelRenders.push_back({model, wireframe, sequence, cycle, colour});
+        if (IHostRenderContext* context = m_pDrawState->m_pRenderContext)
+        {
+            const auto sized = m_ModelSizes.find(model);
+            DrawModelBox(*context, sized == m_ModelSizes.end() ? QVector3D(1, 1, 1) : sized->second, colour);
+        }
+        model->Render(wireframe, sequence, cycle);
     }
 
     void GetModelSequenceInfo(int modelHandle, int sequence, float& rate, bool& looping) override
@@ -246,48 +286,7 @@ public:
 
 TestHost g_Host;
 
-// A box of the size centred on the model origin, as one triangle mesh
-// straight through the host render context, in the drawing state's colour.
-void DrawModelBox(IHostRenderContext& context, const QVector3D& size, const ColorRGBA& colour)
-{
-    static const uint16_t kBoxTriangles[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                                               2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
-    IHostMesh* mesh = context.GetDynamicMesh(true);
-    mesh->SetPrimitiveType(HOST_PRIM_TRIANGLES);
-    HostMeshDesc desc{};
-    mesh->Lock(8, 36, desc);
-    const uint32_t packed = uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 |
-                            uint32_t(colour.a) << 24;
-    for (int corner = 0; corner < 8; ++corner)
-    {
-        auto* position = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.position) + desc.positionStride * corner);
-        position[0] = size.x * ((corner & 4) ? 0.5f : -0.5f);
-        position[1] = size.y * ((corner & 2) ? 0.5f : -0.5f);
-        position[2] = size.z * ((corner & 1) ? 0.5f : -0.5f);
-        *reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(desc.color) + desc.colorStride * corner) = packed;
-        auto* texCoord = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.texCoord) + desc.texCoordStride * corner);
-        texCoord[0] = texCoord[1] = 0.0f;
-    }
-    for (int i = 0; i < 36; ++i)
-        desc.indices[i] = uint16_t(desc.firstVertex + kBoxTriangles[i]);
-    mesh->Unlock(8, 36);
-    mesh->Draw(-1, 0);
-}
-
 }  // namespace
-
-// Records the draw and, inside a drawing context, draws the model's box, so
-// that picking hits a model where it stands.
-void CPuzzleModel::Render(bool wireframe, int sequence, float cycle)
-{
-    const ColorRGBA colour = g_Host.m_pDrawState->m_CurrentColor;
-    g_Host.m_ModelRenders.push_back({this, wireframe, sequence, cycle, colour});
-    IHostRenderContext* context = g_Host.m_pDrawState->m_pRenderContext;
-    if (!context)
-        return;
-    const auto sized = g_Host.m_ModelSizes.find(this);
-    DrawModelBox(*context, sized == g_Host.m_ModelSizes.end() ? QVector3D(1, 1, 1) : sized->second, colour);
-}
 
 namespace editorworld {
 
