@@ -147,8 +147,6 @@ namespace {
 // from the camera fade over this many steps instead of switching at once.
 constexpr int kStartupFacingFadeDistance = 4;
 
-constexpr const char* kEditorTextureGroup = "Other textures";
-
 // The material of the depth shadow pass.
 void MakeDepthWriteMaterial(MaterialHolder& holder)
 {
@@ -156,7 +154,7 @@ void MakeDepthWriteMaterial(MaterialHolder& holder)
     description->WriteInt("$no_fullbright", 1);
     description->WriteInt("$alphatest", 0);
     description->WriteInt("$nocull", 0);
-    holder.InitFromKeyValues("DepthWrite", kEditorTextureGroup, description);
+    holder.InitFromKeyValues("DepthWrite", CCellwright::kEditorTextureGroup, description);
     KeyValues::Destroy(description);
 }
 
@@ -168,7 +166,7 @@ void MakeFreezeFrameMaterial(MaterialHolder& holder)
     description->WriteInt("$nocull", 1);
     description->WriteInt("$nofog", 1);
     description->WriteInt("$ignorez", 1);
-    holder.InitFromKeyValues("FreezeFrame_FullScreen", kEditorTextureGroup, description);
+    holder.InitFromKeyValues("FreezeFrame_FullScreen", CCellwright::kEditorTextureGroup, description);
     KeyValues::Destroy(description);
 }
 

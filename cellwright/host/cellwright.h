@@ -4,7 +4,6 @@
 // texture ids, and the queue of input events.
 #pragma once
 
-#include "cellwright/core/linkseam.h"
 #include "cellwright/core/materialholder.h"
 #include "cellwright/core/qeventqueue.h"
 #include "foundation/utldynarray.h"
@@ -117,7 +116,11 @@ public:
     // services the editor asks, restores the autosave, centres the cursor
     // and makes the editor's own materials.
     void Init(IHostPanel* panel) override;
-    void LoadAssets() override CW_LINK_SEAM;
+    // Loads every registered model and texture not loaded yet: studio models
+    // through the host, selection meshes from their 3DS files (a 0.4-unit
+    // cube, reported, for one that cannot be read) and two host materials
+    // per texture, unlit and vertex-lit.
+    void LoadAssets() override;
     // Marks the editor initialised and runs an instant first frame; the
     // start-up sound follows when the host already wants the editor shown.
     void FinishInit() override;
@@ -274,6 +277,10 @@ public:
     bool m_bJustSaved = false;            // expires two seconds after the save
     float m_flJustSavedTime = 0.0f;       // editor time of that save
     bool m_bPreviewing = false;           // fully hidden while active
+
+    // The material system's group of every material and texture the
+    // editor makes or finds.
+    static constexpr const char* kEditorTextureGroup = "Other textures";
 
     // m_nSavedQueueMode while no mode is saved.
     static constexpr int kNoSavedQueueMode = 2147483647;

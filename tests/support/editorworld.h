@@ -228,11 +228,6 @@ void SetEditorShown(bool shown);
 // and the model index 1.
 void ResetEntryObject();
 
-// The entry object's operations that are not built yet, by name, in the
-// order they were called.
-const std::vector<std::string>& EntryOperationsCalled();
-void ClearEntryOperationsCalled();
-
 // The current render camera, which also serves as the main camera: looking
 // from eye along forward, up in the view's plane, pixelScale the world size
 // of one pixel at unit depth; the viewport takes its image size.

@@ -159,7 +159,6 @@ TEST_F(EntryObjectTest, FinishInitRunsAnInstantFrameAndGreetsOnlyAShownEditorWit
     for (const Case& c : cases)
     {
         Game().Vars().AddVar("cellwright_play_sounds", c.playSounds);
-        editorworld::ClearEntryOperationsCalled();
         const size_t soundsBefore = Game().Panel().Sounds().size();
         Entry().m_bInitialised = false;
         Entry().m_bShowing = c.showing;

@@ -29,7 +29,6 @@ protected:
         ASSERT_NE(getcwd(m_PreviousFolder, sizeof(m_PreviousFolder)), nullptr);
         ASSERT_EQ(chdir(m_Folder.Root().c_str()), 0);
         keeltest::UseManualClock(100.0);
-        editorworld::ClearEntryOperationsCalled();
         m_Folder.Files().AddSearchPath(m_Folder.Root() + "/quindle2", "MOD");
     }
 
