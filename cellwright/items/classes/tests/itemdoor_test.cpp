@@ -103,6 +103,29 @@ TEST_F(DoorPair, ANewChamberHasBothPairsWithTheSinglePlayerDoorsEnabled)
     EXPECT_EQ(LogLines(), Lines({}));
 }
 
+// The doors and the observation room sink their frames into the wall behind
+// them: a new chamber can be exported as it stands.
+TEST_F(DoorPair, ANewChambersItemsSitInTheirWallsAndLetItExport)
+{
+    g_VoxelTestChamber.NewChamber();
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = Factory().GetItem(i);
+        item->UpdateErrorState();
+        EXPECT_TRUE(item->HasNoBlockingErrors()) << item->GetTypeName().Text();
+        const CUtlDynArray<ItemVoxel_t>& voxels = item->GetOccupiedVoxels();
+        for (int v = 0; v < voxels.Count(); ++v)
+        {
+            const ItemVoxel_t& voxel = voxels[v];
+            EXPECT_EQ(g_VoxelTestChamber.IsSolid(voxel.position), voxel.embedded)
+                << item->GetTypeName().Text() << " at " << voxel.position.x << " " << voxel.position.y << " "
+                << voxel.position.z;
+        }
+    }
+    EXPECT_TRUE(Factory().ValidateItems());
+    EXPECT_EQ(LogLines(), Lines({}));
+}
+
 TEST_F(DoorPair, ADoorWithoutPartnerIsNotWhole)
 {
     CEditorItemBase* door = Factory().CreateItemByType(CUtlText("ITEM_COOP_EXIT_DOOR"), kExitVoxel, kExitAngles);
