@@ -1,14 +1,25 @@
 // The headless game host as a user runs it: it refuses bad input with one
-// clear message before anything runs.
+// clear message before anything runs, and its default session leaves a
+// chamber file, a map source and a screenshot that show the edits made.
 #include <gtest/gtest.h>
 
+#include <math.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
+#include "cellwright/export/instancemapreader.h"
 #include "foundation/utltext.h"
 #include "host/processes.h"
+#include "image/imageloader.h"
+#include "keel/memalloc.h"
+#include "standin/game/gamehost/hostscript.h"
+#include "standin/game/gamehost/locate.h"
+#include "standin/game/headlessgame.h"
 #include "standin/game/process_standin.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +131,238 @@ TEST_F(GameHostTest, RefusesBadInputWithAClearMessageBeforeAnythingRuns)
         EXPECT_EQ(run.output.find("step "), std::string::npos) << c.what << ": nothing ran";
         EXPECT_FALSE(fs::exists(out)) << c.what << ": nothing was made";
     }
+}
+
+// ---- The default session ----------------------------------------------------------------
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The default script and content, played once for all the checks below as
+// make run plays them.
+class DefaultSession : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/cw_session_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        s_Out = pattern;
+        s_Run = new HostRun(RunHost("--plugin " + std::string(CW_PLUGIN_PATH) + " --content " +
+                                    std::string(CW_SOURCE_ROOT) + "/content --out " + s_Out));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Run;
+        s_Run = nullptr;
+        std::error_code failure;
+        fs::remove_all(s_Out, failure);
+    }
+
+    static std::string Out(const std::string& name) { return s_Out + "/" + name; }
+    static const HostRun& Run() { return *s_Run; }
+
+    static std::string s_Out;
+    static HostRun* s_Run;
+};
+
+std::string DefaultSession::s_Out;
+HostRun* DefaultSession::s_Run = nullptr;
+
+TEST_F(DefaultSession, PlaysEveryStepOfTheScriptWithAProgressLineEachAndASummary)
+{
+    ASSERT_EQ(Run().exitCode, 0) << Run().output;
+    const std::string script = std::string(CW_SOURCE_ROOT) + "/content/scripts/edit-chamber.txt";
+    const gamehost::HostScript parsed = gamehost::ParseHostScript(ReadText(script), script);
+    ASSERT_TRUE(parsed.ok) << parsed.error.Message();
+    ASSERT_FALSE(parsed.commands.empty());
+
+    // The log holds the progress lines in order, the plug-in's lines between them.
+    const std::vector<std::string> log = Lines(ReadText(Out("session.log")));
+    auto next = log.begin();
+    const size_t count = parsed.commands.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const gamehost::ScriptCommand& command = parsed.commands[i];
+        const std::string line = "step " + std::to_string(i + 1) + "/" + std::to_string(count) + " (line " +
+                                 std::to_string(command.line) + "): " + command.source + " ... ok";
+        next = std::find(next, log.end(), line);
+        ASSERT_NE(next, log.end()) << "no progress line \"" << line << "\" in order in the log";
+        EXPECT_TRUE(Contains(Run().output, line + "\n")) << "printed as well: " << line;
+    }
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("[QUINDLE2 CELLWRIGHT]", 0) == 0;
+    })) << "the plug-in's console lines";
+
+    const std::string summary = "summary: " + std::to_string(count) + " of " + std::to_string(count) + " steps done";
+    EXPECT_TRUE(Contains(Run().output, summary)) << Run().output;
+    EXPECT_TRUE(Contains(Run().output, "files in " + s_Out + ":")) << Run().output;
+    for (const char* file : {"chamber.jqc", "reopened.jqc", "sample.kmx", "screenshot.jpg", "session.log"})
+    {
+        EXPECT_TRUE(Contains(Run().output, std::string(" ") + file)) << file << " in the summary";
+        EXPECT_TRUE(fs::is_regular_file(Out(file))) << file;
+    }
+    EXPECT_TRUE(Contains(Run().output, "map command: changelevel cellwright/preview")) << Run().output;
+}
+
+// Saved, reopened and saved again, the chamber is the same but for the
+// second it was last changed.
+TEST_F(DefaultSession, TheReopenedChamberSavesAsItWasSavedButForItsModificationStamp)
+{
+    ASSERT_EQ(Run().exitCode, 0) << Run().output;
+    const auto withoutStamp = [](const std::string& path) {
+        std::vector<std::string> lines = Lines(ReadText(path));
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return Contains(line, "\"Timestamp_Modified\""); }),
+                    lines.end());
+        return lines;
+    };
+    const std::vector<std::string> first = withoutStamp(Out("chamber.jqc"));
+    ASSERT_GT(first.size(), 10u);
+    EXPECT_EQ(withoutStamp(Out("reopened.jqc")), first);
+
+    // The edits are in it: the niche widened the chamber by one voxel.
+    const std::string text = ReadText(Out("chamber.jqc"));
+    EXPECT_TRUE(Contains(text, "\"Title\"\t\t\"Sample Chamber\"")) << text.substr(0, 400);
+    EXPECT_TRUE(Contains(text, "\"ChamberSize\"\t\t\"9 6 4\"")) << text.substr(0, 400);
+}
+
+// The map source reads back as the tree text the map compilers and the
+// instance reader take, with the world, its brushes and the items' entities.
+TEST_F(DefaultSession, TheMapSourceParsesBackWithTheInstanceMapReader)
+{
+    ASSERT_EQ(Run().exitCode, 0) << Run().output;
+    ASSERT_TRUE(fs::is_regular_file(Out("sdk_content/maps/sample.kmx")));
+    EXPECT_EQ(ReadText(Out("sample.kmx")), ReadText(Out("sdk_content/maps/sample.kmx")));
+
+    standin::HeadlessGame game;
+    game.Files().AddSearchPath(Out("quindle2"), "GAME");
+    game.Bind();
+    const CInstanceMapTree tree("sample.kmx");
+    ASSERT_NE(tree.Root(), nullptr);
+    EXPECT_GE(CountKMXKeys(tree.Root(), "world", true), 1) << "the map's own and its instances'";
+    EXPECT_GT(CountKMXKeys(tree.Root(), "solid", true), 6);
+    EXPECT_GT(CountKMXBrushSides(tree.Root()), 36);
+    EXPECT_GT(CountKMXKeys(tree.Root(), "entity", true), 3) << "the doors, the observation room and the lights";
+}
+
+// The picture the host's view had at the screenshot, as the log gives it.
+struct LoggedCamera
+{
+    standin::RecordedDraw view{};
+    int width = 0, height = 0;
+};
+
+bool ReadCamera(const std::string& log, LoggedCamera* camera)
+{
+    const std::string marker = "screenshot camera: view ";
+    const size_t at = log.rfind(marker);
+    if (at == std::string::npos)
+        return false;
+    std::istringstream line(log.substr(at + marker.size(), log.find('\n', at) - at - marker.size()));
+    std::string word;
+    for (float& value : camera->view.view)
+        line >> value;
+    line >> word;
+    for (float& value : camera->view.projection)
+        line >> value;
+    line >> word >> camera->width >> camera->height;
+    return !line.fail() && word == "screen";
+}
+
+struct Picture
+{
+    std::vector<unsigned char> rgba;
+    int width = 0, height = 0;
+    const unsigned char* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+};
+
+Picture LoadJpeg(const std::string& path)
+{
+    Picture picture;
+    int result = 0;
+    unsigned char* pixels = LoadJpegFileRGBA(path.c_str(), picture.width, picture.height, result);
+    if (!pixels)
+        return picture;
+    picture.rgba.assign(pixels, pixels + size_t(picture.width) * size_t(picture.height) * 4);
+    g_pMemAlloc->Free(pixels);
+    return picture;
+}
+
+// Within what JPEG coding at quality 100 moves a flat area's colour.
+bool NearColour(const unsigned char* pixel, const int rgb[3], int tolerance = 4)
+{
+    for (int i = 0; i < 3; ++i)
+        if (abs(int(pixel[i]) - rgb[i]) > tolerance)
+            return false;
+    return true;
+}
+
+// Where the centre of an open voxel's face lands in the screenshot: the
+// writer scales the screen until it covers the picture, then cuts its middle.
+bool FaceInPicture(const LoggedCamera& camera, const Picture& picture, const int voxel[3], gamehost::FaceSide side,
+                   int* x, int* y, std::string* reason)
+{
+    gamehost::ScreenPoint point;
+    if (!gamehost::LocateFace({camera.view}, camera.width, camera.height, voxel, side, &point, reason))
+        return false;
+    const double scale = std::max(double(picture.width) / camera.width, double(picture.height) / camera.height);
+    *x = int(floor((point.x + 0.5) * scale - (camera.width * scale - picture.width) * 0.5));
+    *y = int(floor((point.y + 0.5) * scale - (camera.height * scale - picture.height) * 0.5));
+    return *x >= 1 && *y >= 1 && *x + 1 < picture.width && *y + 1 < picture.height;
+}
+
+TEST_F(DefaultSession, TheScreenshotShowsTheEditedChamberWhereItsFacesProject)
+{
+    ASSERT_EQ(Run().exitCode, 0) << Run().output;
+    const Picture picture = LoadJpeg(Out("screenshot.jpg"));
+    ASSERT_EQ(picture.width, 555);
+    ASSERT_EQ(picture.height, 312);
+
+    std::set<uint32_t> colours;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const unsigned char* p = picture.At(x, y);
+            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    EXPECT_GT(colours.size(), 1u) << "not blank";
+
+    // The step raised out of the floor: its top is the floor of the open
+    // voxel above it, one voxel up in a room four high, unshaded by any
+    // corner and drawn in a floor's colour (its tone flag set or clear)
+    // darkened to 96% by the height cue, 100 - 4 x 1.3 + 1 x 2 whole percent.
+    LoggedCamera camera;
+    ASSERT_TRUE(ReadCamera(ReadText(Out("session.log")), &camera));
+    const int top[3] = {3, 2, 1};
+    int x = 0, y = 0;
+    std::string reason;
+    ASSERT_TRUE(FaceInPicture(camera, picture, top, gamehost::FaceSide::PlusZ, &x, &y, &reason)) << reason;
+    const int toned[3] = {232, 233, 231}, plain[3] = {228, 229, 228};
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const unsigned char* pixel = picture.At(x + dx, y + dy);
+            EXPECT_TRUE(NearColour(pixel, toned) || NearColour(pixel, plain))
+                << "at " << x + dx << " " << y + dy << ": " << int(pixel[0]) << " " << int(pixel[1]) << " "
+                << int(pixel[2]);
+        }
 }
 
 }  // namespace
