@@ -347,12 +347,14 @@ bool LoadChamberTree(const CUtlText& path, KeyValues* root, WrittenVoxelBlock* w
 
 bool IsEmptiedVoxelBlock(KeyValues* voxels) { return voxels && voxels->IsEmpty(); }
 
-// The cell at x of a row takes its four flags from the rows' bits.
-void SetFileFlags(VoxelCell_t& cell, const uint32_t* bits, int x)
+// The cell whose bit in its rows' bits is cellBit takes its four flags from
+// them: a test against a mask fixed for the column, where a shift by the
+// cell's x took a slow shift by a variable count per flag.
+void SetFileFlags(VoxelCell_t& cell, const uint32_t* bits, uint32_t cellBit)
 {
-    cell.solid = (bits[0] >> x) & 1;
+    cell.solid = (bits[0] & cellBit) != 0;
     for (int wall = 0; wall < 3; ++wall)
-        cell.quindleable[wall] = (bits[1 + wall] >> x) & 1;
+        cell.quindleable[wall] = (bits[1 + wall] & cellBit) != 0;
 }
 
 void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
@@ -469,16 +471,17 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
             VoxelCell_t* column = m_Grid[x][y];
             const int lastReset = x <= reset.x && y <= reset.y ? reset.z : -1;
             const int lastFlagged = x <= flagged.x && y <= flagged.y ? flagged.z : -1;
+            const uint32_t cellBit = uint32_t(1) << x;
             int z = 0;
             for (; z <= lastReset && z <= lastFlagged; ++z)
             {
                 ResetCell(column[z], surfaces);
-                SetFileFlags(column[z], rows.bits[z][y], x);
+                SetFileFlags(column[z], rows.bits[z][y], cellBit);
             }
             for (int rest = z; rest <= lastReset; ++rest)
                 ResetCell(column[rest], surfaces);
             for (int rest = z; rest <= lastFlagged; ++rest)
-                SetFileFlags(column[rest], rows.bits[rest][y], x);
+                SetFileFlags(column[rest], rows.bits[rest][y], cellBit);
         }
     ClearSmallGrid();
     SetChamberSize(size);
