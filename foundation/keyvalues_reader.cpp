@@ -10,6 +10,7 @@
 // a buffer that slides a window over a file is read through its own
 // operations. Both give the same tokens.
 #include <errno.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -81,12 +82,24 @@ public:
         if (length >= kMaxCachedName)
         {
             AskHost(name, nameSymbol, caseSymbol);
+            m_nLast = kNoEntry;
+            return;
+        }
+        // The keys of a file's blocks come in the same order block after
+        // block: the name that followed the last one the last time is tried
+        // first, and a match spares hashing the name.
+        const int predicted = m_nLast == kNoEntry ? kNoEntry : m_Entries[m_nLast].next;
+        if (predicted != kNoEntry && Holds(m_Entries[predicted], name, length))
+        {
+            Take(predicted, nameSymbol, caseSymbol);
+            m_nLast = int16_t(predicted);
             return;
         }
         const uint32_t hash = HashKeyName(name, size_t(length));
         for (int probe = 0; probe < kMaxProbes; ++probe)
         {
-            Entry& entry = m_Entries[(hash + uint32_t(probe)) & (kEntries - 1)];
+            const int index = int((hash + uint32_t(probe)) & (kEntries - 1));
+            Entry& entry = m_Entries[index];
             if (entry.length == 0)
             {
                 AskHost(name, nameSymbol, caseSymbol);
@@ -95,31 +108,65 @@ public:
                 memcpy(entry.text, name, size_t(length));
                 entry.nameSymbol = *nameSymbol;
                 entry.caseSymbol = *caseSymbol;
+                Follow(index);
                 return;
             }
-            if (entry.hash == hash && entry.length == length + 1 && memcmp(entry.text, name, size_t(length)) == 0)
+            if (entry.hash == hash && Holds(entry, name, length))
             {
-                *nameSymbol = entry.nameSymbol;
-                *caseSymbol = entry.caseSymbol;
+                Take(index, nameSymbol, caseSymbol);
+                Follow(index);
                 return;
             }
         }
         AskHost(name, nameSymbol, caseSymbol);  // a crowded neighbourhood: not kept
+        m_nLast = kNoEntry;
     }
 
 private:
     static constexpr int kEntries = 2048;
     static constexpr int kMaxProbes = 8;
     static constexpr int kMaxCachedName = 40;
+    static constexpr int16_t kNoEntry = -1;
+    static_assert(kEntries <= INT16_MAX, "an entry's index fits its successor field");
 
     struct Entry
     {
         uint32_t hash;
         uint8_t length;  // the name's length + 1; 0 for a free entry
+        int16_t next = kNoEntry;  // the entry looked up after this one the last time
         char text[kMaxCachedName];
         HKeySymbol nameSymbol;
         HKeySymbol caseSymbol;
     };
+
+    // name lies in the reader's token, so that sixteen bytes can be read
+    // from it as from an entry's text: most names are compared in one go.
+    static bool Holds(const Entry& entry, const char* name, int length)
+    {
+        static_assert(kMaxCachedName >= 16 && kTokenSize >= 16, "sixteen bytes can be read from both names");
+        if (entry.length != length + 1)
+            return false;
+        if (length > 16)
+            return memcmp(entry.text, name, size_t(length)) == 0;
+        const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entry.text)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(name)));
+        const unsigned needed = (1u << length) - 1;
+        return (unsigned(_mm_movemask_epi8(same)) & needed) == needed;
+    }
+
+    void Take(int index, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
+    {
+        *nameSymbol = m_Entries[index].nameSymbol;
+        *caseSymbol = m_Entries[index].caseSymbol;
+    }
+
+    // Records that the entry at index followed the last one looked up.
+    void Follow(int index)
+    {
+        if (m_nLast != kNoEntry)
+            m_Entries[m_nLast].next = int16_t(index);
+        m_nLast = int16_t(index);
+    }
 
     static void AskHost(const char* name, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
     {
@@ -128,6 +175,7 @@ private:
     }
 
     Entry m_Entries[kEntries];
+    int16_t m_nLast = kNoEntry;  // the entry of the name looked up last
 };
 
 KeyNameSymbols& NameSymbols()
@@ -254,9 +302,13 @@ __m128i LoadBytes(const unsigned char* p)
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Where the run of whitespace starting at p ends.
-const unsigned char* SkipWhitespaceRun(const unsigned char* p, const unsigned char* end)
+// Where the run of whitespace starting at p ends. Inlined, with the first
+// byte tested alone: most keys' texts start where the last one's ended.
+inline __attribute__((always_inline)) const unsigned char* SkipWhitespaceRun(const unsigned char* p,
+                                                                              const unsigned char* end)
 {
+    if (p < end && !IsWhitespace(*p))
+        return p;
     while (end - p >= 16)
     {
         const int mask = NonWhitespaceMask(LoadBytes(p));
@@ -345,6 +397,15 @@ bool EndsWord(int c, bool inBracket)
 
 }  // namespace
 
+// A key read whole by KeyValuesTextSource::ReadPlainQuotedKey.
+struct PlainQuotedKey
+{
+    const char* name;  // terminated
+    int nameLength;
+    const char* value;  // not terminated: valueLength bytes
+    size_t valueLength;
+};
+
 // The text a read takes its tokens from. Text mode buffers whose data is all
 // in memory are read through a pointer, which goes back into the buffer's
 // get position when the read ends; any other buffer through its own reads.
@@ -393,6 +454,43 @@ public:
 
     // The token just read is read again by the next ReadToken.
     void PushBack() { m_bPending = true; }
+
+    // Reads a key whose name and value are plain quoted texts (neither the
+    // escape byte nor NUL in them, each shorter than a token, the name not
+    // empty) and which a quoted text or a "}" follows, so that no condition
+    // can: the name goes into the token, the value stays in the text. The
+    // tree writer writes nearly every key so, and one pass over the text
+    // spares copying the value and reading the next token ahead. False,
+    // reading nothing, for anything else.
+    bool ReadPlainQuotedKey(bool useEscapes, PlainQuotedKey& key)
+    {
+        if (!m_pStart || m_bFailed || m_bPending)
+            return false;
+        const unsigned char escape = useEscapes ? '\\' : 0x7F;
+        const unsigned char* name = SkipWhitespaceRun(m_pNext, m_pEnd);
+        const unsigned char* nameClose = PlainQuotedClose(name, escape);
+        if (!nameClose || nameClose == name + 1)
+            return false;
+        const unsigned char* value = SkipWhitespaceRun(nameClose + 1, m_pEnd);
+        const unsigned char* valueClose = PlainQuotedClose(value, escape);
+        if (!valueClose)
+            return false;
+        const unsigned char* following = SkipWhitespaceRun(valueClose + 1, m_pEnd);
+        if (following == m_pEnd || (*following != '"' && *following != '}'))
+            return false;
+        key.nameLength = int(nameClose - name - 1);
+        // A closing quote is only found with sixteen bytes of text to read.
+        if (key.nameLength < 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pToken), LoadBytes(name + 1));
+        else
+            memcpy(m_pToken, name + 1, size_t(key.nameLength));
+        m_pToken[key.nameLength] = '\0';
+        key.name = m_pToken;
+        key.value = reinterpret_cast<const char*>(value + 1);
+        key.valueLength = size_t(valueClose - value - 1);
+        m_pNext = following;
+        return true;
+    }
     // The length of the text of the token ReadToken last returned.
     int LastTokenLength() const { return m_nLastLength; }
 
@@ -411,6 +509,25 @@ private:
     }
 
     // ---- Text in memory ----
+
+    // The closing quote of the plain quoted text opening at open, found
+    // sixteen bytes at a time; null where open is no quote, where the text
+    // holds the escape byte or NUL or fills a token, and near the end of the
+    // text, which the general reads take.
+    const unsigned char* PlainQuotedClose(const unsigned char* open, unsigned char escape) const
+    {
+        if (open == m_pEnd || *open != '"')
+            return nullptr;
+        for (const unsigned char* p = open + 1; m_pEnd - p >= 16 && p - open < kTokenSize - 16; p += 16)
+        {
+            const int mask = QuotedStopMask(LoadBytes(p), escape);
+            if (!mask)
+                continue;
+            const unsigned char* stop = p + __builtin_ctz(unsigned(mask));
+            return *stop == '"' && stop - open - 1 < kTokenSize - 1 ? stop : nullptr;
+        }
+        return nullptr;
+    }
 
     void SkipResidentWhitespaceAndComments()
     {
@@ -627,6 +744,17 @@ bool CanStartNumber(char c)
            c == 'I' || c == 'n' || c == 'N';
 }
 
+// A text starting with a letter reads as a number only as "inf", "infinity"
+// or "nan" in any case: a word such as "ITEM_DOOR" is then known to be text
+// without the C library's two scans. True for a text starting otherwise.
+bool CanBeInfinityOrNan(const char* text, size_t length)
+{
+    const char first = char(text[0] | 0x20);  // lower case for a letter
+    if (first != 'i' && first != 'n')
+        return true;
+    return length >= 3 && V_CompareNoCaseN(text, first == 'i' ? "inf" : "nan", 3) == 0;
+}
+
 // Text starting the way a plain decimal number starts (a digit or a point,
 // after at most a minus sign) and holding no hexadecimal marker near its
 // start: both reads can be done without the C library's locale-aware
@@ -729,7 +857,7 @@ TypedValue TypeValue(const char* text, size_t length)
         value.uint64Value = ParseHex64(text + 2);
         return value;
     }
-    if (!CanStartNumber(text[0]))
+    if (!CanStartNumber(text[0]) || !CanBeInfinityOrNan(text, length))
         return value;
     NumberReads reads;
     if (!IsPlainNumberText(text, length) || !ReadPlainNumber(text, length, reads))
@@ -792,7 +920,8 @@ KeyValues* KeyValues::NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySy
         {
             key = new (InlineTextBytes{length + 1, arena}) KeyValues();
             key->m_sValue = key->InlineText();
-            memcpy(key->m_sValue, value, length + 1);
+            memcpy(key->m_sValue, value, length);
+            key->m_sValue[length] = '\0';
         }
         else if (typed.type == TYPE_UINT64)
         {
@@ -860,6 +989,15 @@ void KeyValues::RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextS
         last = last->m_pPeer;
     for (;;)
     {
+        PlainQuotedKey plain;
+        if (source.ReadPlainQuotedKey(EscapesEnabled(), plain))
+        {
+            HKeySymbol nameSymbol, caseSymbol;
+            NameSymbols().Lookup(plain.name, plain.nameLength, &nameSymbol, &caseSymbol);
+            level.SetKey(caseSymbol);
+            last = NewKeyAfter(last, nameSymbol, caseSymbol, plain.value, plain.valueLength);
+            continue;
+        }
         const char* token = ReadToken(source, &quoted, &conditional);
         if (!token)
         {

@@ -478,3 +478,55 @@ TEST_F(TreeTextDifferentialTest, DamagedTextsReadAlikeFromMemoryAndThroughAWindo
 }
 
 }  // namespace
+
+namespace {
+
+// Keys at the edges of the reader's one-pass form for plain quoted keys: a
+// value near a token's length, a key near the end of the text, and whatever
+// may follow a value or stand inside a quoted text.
+TEST_F(TreeTextDifferentialTest, KeysAtTheEdgesOfThePlainFormReadAlikeFromMemoryAndThroughAWindow)
+{
+    struct Case
+    {
+        const char* what;
+        std::string body;
+        bool escapes;
+    };
+    const auto valueOf = [](size_t length) { return "\"k\" \"" + std::string(length, 'v') + "\" \"n\" \"1\""; };
+    const Case cases[] = {
+        {"a value of 1006 bytes", valueOf(1006), false},
+        {"a value of 1007 bytes", valueOf(1007), false},
+        {"a value of 1022 bytes", valueOf(1022), false},
+        {"a value of 1023 bytes", valueOf(1023), false},
+        {"a value of 1024 bytes", valueOf(1024), false},
+        {"a name of 1023 bytes", "\"" + std::string(1023, 'n') + "\" \"1\" \"n\" \"2\"", false},
+        {"a key ending the text", "\"a\" \"1\" \"b\" \"2\"", false},
+        {"a condition after a value", "\"a\" \"1\" [$DIFFOFF] \"b\" \"2\" [$DIFFON] \"c\" \"3\"", false},
+        {"a comment after a value", "\"a\" \"1\" // note\n \"b\" \"2\"", false},
+        {"a word after a value", "\"a\" \"1\" b \"2\" \"c\" \"3\"", false},
+        {"a block after a key", "\"a\" \"1\" \"b\" { \"c\" \"3\" } \"d\" \"4\"", false},
+        {"an empty name", "\"a\" \"1\" \"\" \"2\" \"c\" \"3\"", false},
+        {"an empty value", "\"a\" \"\" \"b\" \"2\"", false},
+        {"the byte 0x7F without escapes", "\"a\" \"x\x7Fy\" \"b\" \"2\"", false},
+        {"the byte 0x7F with escapes", "\"a\" \"x\x7Fy\" \"b\" \"2\"", true},
+        {"a backslash without escapes", "\"a\" \"x\\\\y\" \"b\" \"2\"", false},
+        {"an escape", "\"a\" \"x\\ty\" \"b\\\"q\" \"2\"", true},
+        {"a NUL in a value", std::string("\"a\" \"x\0y\" \"b\" \"2\"", 16), false},
+        {"a value left open", "\"a\" \"1\" \"b\" \"2", false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        // Padded so that every key but the last has sixteen bytes of text after it.
+        for (const std::string& tail : {std::string("\n}\n"), std::string("\n}\n") + std::string(40, ' ')})
+        {
+            const std::string text = Padding() + "\"root\"\n{\n" + test.body + tail;
+            const auto fromMemory = ReadFromMemory(text, test.escapes);
+            const auto throughWindow = ReadThroughWindow(text, test.escapes);
+            EXPECT_EQ(fromMemory.first, throughWindow.first);
+            EXPECT_EQ(fromMemory.second, throughWindow.second);
+        }
+    }
+}
+
+}  // namespace
