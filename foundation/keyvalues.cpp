@@ -198,7 +198,18 @@ void KeyValues::DestroyChain(KeyValues* first, const KeyValues* stop, KeyNodeFre
     {
         KeyValues* next = node->m_pPeer;
         node->m_pPeer = nullptr;
-        DestroyInto(node, batch);
+        // Most keys of a tree read from text are values whose text, if any,
+        // lies in the node itself: with nothing under them and nothing of
+        // their own to free they go straight back.
+        if (!node->m_pSub && !node->m_wsValue && (!node->m_sValue || node->HasInlineText()))
+        {
+            node->~KeyValues();
+            batch.Free(node);
+        }
+        else
+        {
+            DestroyInto(node, batch);
+        }
         node = next;
     }
 }

@@ -40,10 +40,85 @@ void CEditorItemBase::SaveExtraKeys(KeyValues* node)
     node->WriteInt("ConnectionVisiblity", m_nConnectionVisibility);
 }
 
+namespace {
+
+// A whole number in decimal, as "%d" writes it.
+class IntDigits
+{
+public:
+    const char* Of(int value)
+    {
+        *std::to_chars(m_Text, m_Text + sizeof(m_Text) - 1, value).ptr = '\0';
+        return m_Text;
+    }
+
+private:
+    char m_Text[16];
+};
+
+// A key of item and connection blocks whose name becomes the tree's key
+// symbol once rather than once per block. Like a path look-up it matches
+// names in any letter case and takes the first match; a name that is not one
+// plain key is looked up as a path. A name no key has had yet has no symbol:
+// it is asked for again until it has one, which the host then keeps for the
+// life of the process.
+class BlockKey
+{
+public:
+    BlockKey() = default;
+    explicit BlockKey(const char* name)
+        : m_pName(name), m_bPlain(name && *name && !strchr(name, '/') && strlen(name) < kLongestPlainName)
+    {
+    }
+
+    KeyValues* In(KeyValues* block) const
+    {
+        if (!m_bPlain)
+            return block->LookupPath(m_pName, false);
+        if (m_Symbol == INVALID_KEY_SYMBOL)
+            m_Symbol = KeyValuesSystem()->GetSymbolForString(m_pName, false);
+        // A name no key has yet has no symbol, and so no key in the block.
+        return m_Symbol == INVALID_KEY_SYMBOL ? nullptr : block->FindChildBySymbol(m_Symbol);
+    }
+    const char* ReadString(KeyValues* block, const char* defaultValue) const
+    {
+        KeyValues* key = In(block);
+        return key ? key->ReadString(nullptr, defaultValue) : defaultValue;
+    }
+    int ReadInt(KeyValues* block, int defaultValue) const
+    {
+        KeyValues* key = In(block);
+        return key ? key->ReadInt(nullptr, defaultValue) : defaultValue;
+    }
+    // ReadString's text, a whole number written into the caller's digits
+    // rather than into the tree's key.
+    const char* ReadText(KeyValues* block, const char* defaultValue, IntDigits& digits) const
+    {
+        KeyValues* key = In(block);
+        if (key && key->GetValueType() == KeyValues::TYPE_INT)
+            return digits.Of(key->ReadInt());
+        return key ? key->ReadString(nullptr, defaultValue) : defaultValue;
+    }
+
+private:
+    // Well inside the length of one key of a path.
+    static constexpr size_t kLongestPlainName = 64;
+
+    const char* m_pName = nullptr;
+    bool m_bPlain = false;
+    mutable HKeySymbol m_Symbol = INVALID_KEY_SYMBOL;
+};
+
+}  // namespace
+
 void CEditorItemBase::LoadExtraKeys(KeyValues* node)
 {
-    m_Facing = ParseQVector3D(node->ReadString("Facing", ""));
-    m_nConnectionVisibility = node->ReadInt("ConnectionVisiblity", 0);
+    // Kept from item to item: a look-up by path would hash the names again
+    // for every item.
+    static const BlockKey facing("Facing");
+    static const BlockKey connectionVisibility("ConnectionVisiblity");
+    m_Facing = ParseQVector3D(facing.ReadString(node, ""));
+    m_nConnectionVisibility = connectionVisibility.ReadInt(node, 0);
 }
 
 namespace {
@@ -160,71 +235,6 @@ CEditorItemBase* FindLoadedItem(const LoadedItemIndexMap& map, int index)
 {
     return index < 0 ? nullptr : map.Find(index);
 }
-
-// A whole number in decimal, as "%d" writes it.
-class IntDigits
-{
-public:
-    const char* Of(int value)
-    {
-        *std::to_chars(m_Text, m_Text + sizeof(m_Text) - 1, value).ptr = '\0';
-        return m_Text;
-    }
-
-private:
-    char m_Text[16];
-};
-
-// A key of item and connection blocks whose name becomes the tree's key
-// symbol once per file rather than once per block. Like a path look-up it
-// matches names in any letter case and takes the first match; a name that
-// is not one plain key is looked up as a path.
-class BlockKey
-{
-public:
-    BlockKey() = default;
-    explicit BlockKey(const char* name)
-        : m_pName(name), m_bPlain(name && *name && !strchr(name, '/') && strlen(name) < kLongestPlainName)
-    {
-        if (m_bPlain)
-            m_Symbol = KeyValuesSystem()->GetSymbolForString(name, false);
-    }
-
-    KeyValues* In(KeyValues* block) const
-    {
-        if (!m_bPlain)
-            return block->LookupPath(m_pName, false);
-        // A name no key has yet has no symbol, and so no key in the block.
-        return m_Symbol == INVALID_KEY_SYMBOL ? nullptr : block->FindChildBySymbol(m_Symbol);
-    }
-    const char* ReadString(KeyValues* block, const char* defaultValue) const
-    {
-        KeyValues* key = In(block);
-        return key ? key->ReadString(nullptr, defaultValue) : defaultValue;
-    }
-    int ReadInt(KeyValues* block, int defaultValue) const
-    {
-        KeyValues* key = In(block);
-        return key ? key->ReadInt(nullptr, defaultValue) : defaultValue;
-    }
-    // ReadString's text, a whole number written into the caller's digits
-    // rather than into the tree's key.
-    const char* ReadText(KeyValues* block, const char* defaultValue, IntDigits& digits) const
-    {
-        KeyValues* key = In(block);
-        if (key && key->GetValueType() == KeyValues::TYPE_INT)
-            return digits.Of(key->ReadInt());
-        return key ? key->ReadString(nullptr, defaultValue) : defaultValue;
-    }
-
-private:
-    // Well inside the length of one key of a path.
-    static constexpr size_t kLongestPlainName = 64;
-
-    const char* m_pName = nullptr;
-    bool m_bPlain = false;
-    HKeySymbol m_Symbol = INVALID_KEY_SYMBOL;
-};
 
 // Whether a node is named exactly so, letter case included: compared by the
 // symbol of the name as written.
