@@ -237,10 +237,17 @@ TEST_F(DefaultSession, TheReopenedChamberSavesAsItWasSavedButForItsModificationS
     ASSERT_GT(first.size(), 10u);
     EXPECT_EQ(withoutStamp(Out("reopened.jqc")), first);
 
-    // The edits are in it: the niche widened the chamber by one voxel.
+    // The edits are in it: the niche widened the chamber by one voxel, the
+    // items came from the palette onto the floor, and the wire that undo
+    // took back and redo laid again runs from the button to the exit door.
     const std::string text = ReadText(Out("chamber.jqc"));
     EXPECT_TRUE(Contains(text, "\"Title\"\t\t\"Sample Chamber\"")) << text.substr(0, 400);
     EXPECT_TRUE(Contains(text, "\"ChamberSize\"\t\t\"9 6 4\"")) << text.substr(0, 400);
+    for (const char* item : {"\"Type\"\t\t\"ITEM_BUTTON_PEDESTAL\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"2 3 0\"",
+                             "\"Type\"\t\t\"ITEM_PANEL_FLIP\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"5 2 0\""})
+        EXPECT_TRUE(Contains(text, item)) << item;
+    EXPECT_TRUE(Contains(text, "\"Sender\"\t\t\"5\"\n\t\t\t\"Receiver\"\t\t\"2\"\n\t\t\t\"Type\"\t\t\"CONNECTION_STANDARD\""))
+        << "the button, sixth item, wired to the exit door, third";
 }
 
 // The map source reads back as the tree text the map compilers and the

@@ -1,5 +1,6 @@
 #include "standin/game/gamehost/hostsession.h"
 
+#include <math.h>
 #include <string.h>
 #include <stdlib.h>
 #include <time.h>
@@ -26,8 +27,11 @@ constexpr int kShowFrames = 40;
 // Where the palette drawer's handle is, and frames for it to slide out.
 constexpr int kPaletteHandleX = 1;
 constexpr int kPaletteSlideFrames = 40;
-// Frames a mouse drag takes from its press to its release.
+// Frames a mouse drag takes from its press to its release, and how far its
+// first move goes: past the 8 pixels after which a pressed widget starts a
+// drag, but still inside a palette button.
 constexpr int kDragSteps = 8;
+constexpr double kDragStartPixels = 12.0;
 // Frames a screenshot may take to be written.
 constexpr int kScreenshotFrames = 10;
 // Real seconds a compile may take with the stand-in compilers.
@@ -355,15 +359,34 @@ bool HostSession::Locate(const Target& target, ScreenPoint* point, std::string* 
         return LocateFace(m_Game.Render().Draws(), kScreenWidth, kScreenHeight, target.voxel, target.side, point,
                           reason);
     case TargetKind::Palette:
-        if (LocatePaletteEntry(m_Game.Render().Draws(), kScreenHeight, target.image, point, reason))
-            return true;
-        // A closed drawer shows no entries: the pointer over its handle, which
-        // runs down the screen's left edge across the middle, slides it out.
-        MoveTo({kPaletteHandleX, kScreenHeight / 2});
-        RunFrames(kPaletteSlideFrames);
-        return LocatePaletteEntry(m_Game.Render().Draws(), kScreenHeight, target.image, point, reason);
+        if (!LocatePaletteEntry(m_Game.Render().Draws(), kScreenHeight, target.image, point, reason))
+        {
+            // A closed drawer shows no entries: the pointer over its handle,
+            // which runs down the screen's left edge across the middle,
+            // slides it out.
+            MoveTo({kPaletteHandleX, kScreenHeight / 2});
+        }
+        return LocateSettledPaletteEntry(target.image, point, reason);
     }
     return false;
+}
+
+// The entry where it stays: a drawer still sliding draws its buttons short
+// of where they take the pointer.
+bool HostSession::LocateSettledPaletteEntry(const std::string& image, ScreenPoint* point, std::string* reason)
+{
+    bool found = false;
+    ScreenPoint last{-1, -1};
+    for (int i = 0; i < kPaletteSlideFrames; ++i)
+    {
+        found = LocatePaletteEntry(m_Game.Render().Draws(), kScreenHeight, image, point, reason);
+        if (found && point->x == last.x && point->y == last.y)
+            return true;
+        if (found)
+            last = *point;
+        Frame();
+    }
+    return found;
 }
 
 void HostSession::MoveTo(const ScreenPoint& point)
@@ -437,6 +460,14 @@ bool HostSession::Drag(const ScriptCommand& command, std::string* reason)
     {
         ReleaseButton(command.button);
         return false;
+    }
+    // A hand's first move is a short one: it leaves the pressed widget only
+    // after the widget saw the pointer pass its drag threshold.
+    const double length = hypot(double(to.x - from.x), double(to.y - from.y));
+    if (length > kDragStartPixels)
+    {
+        const double start = kDragStartPixels / length;
+        MoveTo({from.x + int(lround((to.x - from.x) * start)), from.y + int(lround((to.y - from.y) * start))});
     }
     for (int step = 1; step <= kDragSteps; ++step)
         MoveTo({from.x + (to.x - from.x) * step / kDragSteps, from.y + (to.y - from.y) * step / kDragSteps});

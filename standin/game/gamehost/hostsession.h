@@ -89,6 +89,7 @@ private:
     bool ShowEditor(std::string* reason);
 
     bool Locate(const Target& target, ScreenPoint* point, std::string* reason);
+    bool LocateSettledPaletteEntry(const std::string& image, ScreenPoint* point, std::string* reason);
     void MoveTo(const ScreenPoint& point);
     void PressButton(int button);
     void ReleaseButton(int button);
