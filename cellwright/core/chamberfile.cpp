@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include <emmintrin.h>
 
 #include "cellwright/core/chamberitems.h"
@@ -462,27 +464,34 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
     const IntVector3D reset(kMaxChamberSize - 1, kMaxChamberSize - 1, kMaxChamberSize - 1);
     const IntVector3D last(flagged.x > reset.x ? flagged.x : reset.x, flagged.y > reset.y ? flagged.y : reset.y,
                            flagged.z > reset.z ? flagged.z : reset.z);
-    const bool surfaces = CVoxelFaceSurface::LiveCount() > 0;
     // Column by column, each cell reset before it takes the file's flags:
-    // plain loops over a column's cells rather than two box tests per cell.
-    for (int x = 0; x <= last.x; ++x)
-        for (int y = 0; y <= last.y; ++y)
-        {
-            VoxelCell_t* column = m_Grid[x][y];
-            const int lastReset = x <= reset.x && y <= reset.y ? reset.z : -1;
-            const int lastFlagged = x <= flagged.x && y <= flagged.y ? flagged.z : -1;
-            const uint32_t cellBit = uint32_t(1) << x;
-            int z = 0;
-            for (; z <= lastReset && z <= lastFlagged; ++z)
+    // plain loops over a column's cells rather than two box tests per cell,
+    // and one sweep for each answer to whether surfaces exist, so the loops
+    // test neither per cell.
+    auto sweep = [&](auto surfaces) {
+        for (int x = 0; x <= last.x; ++x)
+            for (int y = 0; y <= last.y; ++y)
             {
-                ResetCell(column[z], surfaces);
-                SetFileFlags(column[z], rows.bits[z][y], cellBit);
+                VoxelCell_t* column = m_Grid[x][y];
+                const int lastReset = x <= reset.x && y <= reset.y ? reset.z : -1;
+                const int lastFlagged = x <= flagged.x && y <= flagged.y ? flagged.z : -1;
+                const int lastBoth = lastReset < lastFlagged ? lastReset : lastFlagged;
+                const uint32_t cellBit = uint32_t(1) << x;
+                for (int z = 0; z <= lastBoth; ++z)
+                {
+                    ResetCell(column[z], surfaces);
+                    SetFileFlags(column[z], rows.bits[z][y], cellBit);
+                }
+                for (int z = lastBoth + 1; z <= lastReset; ++z)
+                    ResetCell(column[z], surfaces);
+                for (int z = lastBoth + 1; z <= lastFlagged; ++z)
+                    SetFileFlags(column[z], rows.bits[z][y], cellBit);
             }
-            for (int rest = z; rest <= lastReset; ++rest)
-                ResetCell(column[rest], surfaces);
-            for (int rest = z; rest <= lastFlagged; ++rest)
-                SetFileFlags(column[rest], rows.bits[rest][y], cellBit);
-        }
+    };
+    if (CVoxelFaceSurface::LiveCount() > 0)
+        sweep(std::true_type());
+    else
+        sweep(std::false_type());
     ClearSmallGrid();
     SetChamberSize(size);
 }
