@@ -1,6 +1,6 @@
 #include "cellwright/host/cqfile.h"
 
-#include <string>
+#include "foundation/utltext.h"
 
 #include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
@@ -32,8 +32,12 @@ bool CQFile::Exists(const char* path)
 {
     if (!path || !g_pHostFiles)
         return false;
-    std::string trimmed(path);
-    if (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\'))
-        trimmed.pop_back();
-    return g_pHostFiles->FileExists(trimmed.c_str(), nullptr);
+    // A folder is asked for without its trailing separator. The text lives
+    // in the host's allocator: a standard string is made by the runtime
+    // library's allocator and would be freed through ours.
+    const CUtlText whole(path);
+    const int count = whole.CharCount();
+    const bool trailing = count > 0 && (path[count - 1] == '/' || path[count - 1] == '\\');
+    const CUtlText trimmed = trailing ? whole.Left(count - 1) : whole;
+    return g_pHostFiles->FileExists(trimmed.Text(), nullptr);
 }

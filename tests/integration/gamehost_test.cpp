@@ -188,6 +188,9 @@ HostRun* DefaultSession::s_Run = nullptr;
 TEST_F(DefaultSession, PlaysEveryStepOfTheScriptWithAProgressLineEachAndASummary)
 {
     ASSERT_EQ(Run().exitCode, 0) << Run().output;
+    // Every block the plug-in freed was its own: the runtime's allocator
+    // complains of any other (where the sanitizers do not stand in for it).
+    EXPECT_FALSE(Contains(Run().output, "which this allocator does not hold")) << Run().output;
     const std::string script = std::string(CW_SOURCE_ROOT) + "/content/scripts/edit-chamber.txt";
     const gamehost::HostScript parsed = gamehost::ParseHostScript(ReadText(script), script);
     ASSERT_TRUE(parsed.ok) << parsed.error.Message();
