@@ -29,6 +29,12 @@ void ReleaseCounted(Resource*& held, bool destroy)
     held = nullptr;
 }
 
+// The texture flags of an editor render target, and the bit a target with
+// the host's depth mode 3 adds to them.
+constexpr unsigned int kRenderTargetTextureFlags = 12;
+constexpr int kSeparateDepthMode = 3;
+constexpr unsigned int kSeparateDepthTextureFlag = 1;
+
 }  // namespace
 
 // ---- MaterialHolder ------------------------------------------------------------------------------
@@ -59,6 +65,13 @@ void MaterialHolder::InitFromKeyValues(const char* name, const char* textureGrou
     Assign(g_pHostMaterials->CreateMaterial(name, textureGroup, description));
 }
 
+void MaterialHolder::Create(const char* name, KeyValues* description)
+{
+    Release(false);
+    // A made material arrives with the reference the holder takes over.
+    m_pMaterial = g_pHostMaterials->CreateMaterialWithoutGroup(name, description);
+}
+
 void MaterialHolder::Assign(IHostMaterial* material)
 {
     AssignCounted(m_pMaterial, material, &ReleaseCounted<IHostMaterial>);
@@ -78,6 +91,25 @@ void TextureHolder::Init(const char* name, const char* textureGroup, bool compla
 {
     Release(false);
     Assign(g_pHostMaterials->FindTexture(name, textureGroup, complain, extra));
+}
+
+void TextureHolder::InitRenderTarget(const char* name, int width, int height, int sizeMode, int format,
+                                     int depthMode)
+{
+    Release(false);
+    // A made texture arrives with the reference the holder takes over.
+    m_pTexture = g_pHostMaterials->CreateRenderTargetTexture(name, width, height, sizeMode, format, depthMode);
+}
+
+void TextureHolder::InitRenderTargetEx(int width, int height, int sizeMode, int format, int depthMode,
+                                       unsigned char renderTargetFlags, const char* name)
+{
+    const unsigned int textureFlags =
+        depthMode == kSeparateDepthMode ? kRenderTargetTextureFlags | kSeparateDepthTextureFlag
+                                        : kRenderTargetTextureFlags;
+    Release(false);
+    m_pTexture = g_pHostMaterials->CreateRenderTargetTextureEx(name, width, height, sizeMode, format, depthMode,
+                                                               textureFlags, renderTargetFlags);
 }
 
 void TextureHolder::Assign(IHostTexture* texture)

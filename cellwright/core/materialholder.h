@@ -27,6 +27,9 @@ public:
     // again changes no count.
     void Assign(IHostMaterial* material);
     void AssignFromHolder(const MaterialHolder& other) { Assign(other.m_pMaterial); }
+    // Holds a new material made from the description tree, outside every
+    // texture group; the reference it starts with becomes the holder's.
+    void Create(const char* name, KeyValues* description);
     // Gives the reference back, and with destroy lets the material system
     // free the material when nothing else holds it. Without a bound material
     // system there is nobody to give it to: the holder keeps its material.
@@ -50,6 +53,13 @@ public:
     // Holds the named texture when the material system has it; extra is
     // the system's own look-up flag word.
     void Init(const char* name, const char* textureGroup, bool complain, int extra);
+    // Hold a new texture to draw into (the host's size mode, image format
+    // and depth mode); the reference it starts with becomes the holder's.
+    void InitRenderTarget(const char* name, int width, int height, int sizeMode, int format, int depthMode);
+    // The same with the host's render-target flags; the texture's own
+    // flags follow from the depth mode.
+    void InitRenderTargetEx(int width, int height, int sizeMode, int format, int depthMode,
+                            unsigned char renderTargetFlags, const char* name);
     void Assign(IHostTexture* texture);
     // As MaterialHolder::Release.
     void Release(bool destroy);

@@ -202,4 +202,17 @@ public:
     // extra is the system's own lookup flag word.
     virtual IHostTexture* FindTexture(const char* name, const char* textureGroup, bool complain = true,
                                       int extra = 0) = 0;
+    // A new material from a description tree, outside every texture group.
+    // Starts with one reference, the caller's.
+    virtual IHostMaterial* CreateMaterialWithoutGroup(const char* name, KeyValues* description) = 0;
+    // A new texture to draw into, width x height pixels; the size mode,
+    // image format and depth mode are the host's numbers. Starts with one
+    // reference, the caller's.
+    virtual IHostTexture* CreateRenderTargetTexture(const char* name, int width, int height, int sizeMode,
+                                                    int format, int depthMode) = 0;
+    // The same with the texture's flag word and the host's render-target
+    // flags.
+    virtual IHostTexture* CreateRenderTargetTextureEx(const char* name, int width, int height, int sizeMode,
+                                                      int format, int depthMode, unsigned int textureFlags,
+                                                      unsigned char renderTargetFlags) = 0;
 };

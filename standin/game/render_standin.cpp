@@ -993,6 +993,53 @@ IHostMaterial* MaterialSystem::FindMaterial(const char* name, const char*, bool 
 
 IHostMaterial* MaterialSystem::CreateMaterial(const char* name, const char*, KeyValues* description)
 {
+    return MakeMaterial(name, description);
+}
+
+IHostMaterial* MaterialSystem::CreateMaterialWithoutGroup(const char* name, KeyValues* description)
+{
+    Material* material = MakeMaterial(name, description);
+    material->IncrementReferenceCount();  // the caller's
+    return material;
+}
+
+IHostTexture* MaterialSystem::CreateRenderTargetTexture(const char* name, int width, int height, int sizeMode,
+                                                        int format, int depthMode)
+{
+    char line[512];
+    snprintf(line, sizeof(line), "CreateRenderTargetTexture %s %d %d %d %d %d", name ? name : "(none)", width,
+             height, sizeMode, format, depthMode);
+    return MakeRenderTarget(name, line);
+}
+
+IHostTexture* MaterialSystem::CreateRenderTargetTextureEx(const char* name, int width, int height, int sizeMode,
+                                                          int format, int depthMode, unsigned int textureFlags,
+                                                          unsigned char renderTargetFlags)
+{
+    char line[512];
+    snprintf(line, sizeof(line), "CreateRenderTargetTextureEx %s %d %d %d %d %d %u %u", name ? name : "(none)",
+             width, height, sizeMode, format, depthMode, textureFlags, unsigned(renderTargetFlags));
+    return MakeRenderTarget(name, line);
+}
+
+Texture* MaterialSystem::MakeRenderTarget(const char* name, std::string line)
+{
+    m_RenderTargets.push_back(std::move(line));
+    m_RenderTargetTextures.push_back(std::make_unique<Texture>(name ? name : ""));
+    m_RenderTargetTextures.back()->IncrementReferenceCount();  // the caller's
+    return m_RenderTargetTextures.back().get();
+}
+
+const Texture* MaterialSystem::RenderTarget(const std::string& name) const
+{
+    for (auto target = m_RenderTargetTextures.rbegin(); target != m_RenderTargetTextures.rend(); ++target)
+        if (name == (*target)->GetName())
+            return target->get();
+    return nullptr;
+}
+
+Material* MaterialSystem::MakeMaterial(const char* name, KeyValues* description)
+{
     std::map<std::string, std::string> parameters;
     std::string shader;
     if (description)

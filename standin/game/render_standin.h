@@ -380,6 +380,12 @@ public:
     IHostMaterial* CreateMaterial(const char* name, const char* textureGroup, KeyValues* description) override;
     IHostTexture* FindTexture(const char* name, const char* textureGroup, bool complain = true,
                               int extra = 0) override;
+    IHostMaterial* CreateMaterialWithoutGroup(const char* name, KeyValues* description) override;
+    IHostTexture* CreateRenderTargetTexture(const char* name, int width, int height, int sizeMode, int format,
+                                            int depthMode) override;
+    IHostTexture* CreateRenderTargetTextureEx(const char* name, int width, int height, int sizeMode, int format,
+                                              int depthMode, unsigned int textureFlags,
+                                              unsigned char renderTargetFlags) override;
 
     RenderContext& Context() { return m_Context; }
 
@@ -395,15 +401,26 @@ public:
     // One line per complaint about a missing material or texture:
     // "<prefix><name>" (prefix empty when none was given).
     const std::vector<std::string>& Complaints() const { return m_Complaints; }
+    // One line per render target made, with its arguments in order:
+    // "CreateRenderTargetTexture <name> <width> <height> <size mode> <format>
+    // <depth mode>", the extended one adding "<texture flags>
+    // <render-target flags>".
+    const std::vector<std::string>& RenderTargetsCreated() const { return m_RenderTargets; }
+    // The render target of a name made last, or null.
+    const Texture* RenderTarget(const std::string& name) const;
 
 private:
     bool IsMissing(const char* name) const;
+    Material* MakeMaterial(const char* name, KeyValues* description);
+    Texture* MakeRenderTarget(const char* name, std::string line);
 
     RenderContext m_Context;
     std::vector<std::unique_ptr<Material>> m_Materials;
     std::vector<std::unique_ptr<Texture>> m_Textures;
     std::vector<std::string> m_Missing;
     std::vector<std::string> m_Complaints;
+    std::vector<std::unique_ptr<Texture>> m_RenderTargetTextures;
+    std::vector<std::string> m_RenderTargets;
 };
 
 }  // namespace standin

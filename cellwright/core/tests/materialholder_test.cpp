@@ -150,4 +150,62 @@ TEST_F(MaterialHolderTest, TexturesAreFoundHeldAndGivenBackLikeMaterials)
     EXPECT_FALSE(texture->Deleted());
 }
 
+TEST_F(MaterialHolderTest, AMadeMaterialIsHeldByTheReferenceItArrivesWith)
+{
+    standin::Material& earlier = Material("earlier");
+    MaterialHolder holder;
+    holder.Assign(&earlier);
+    KeyValues* description = new KeyValues("UnlitGeneric");
+    description->WriteInt("$nocull", 1);
+    holder.Create("editor/made", description);
+    KeyValues::Destroy(description);
+
+    EXPECT_EQ(earlier.References(), 0) << "the earlier material is given back";
+    const std::vector<const standin::Material*> made = Materials().CreatedMaterials("editor/made");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(holder.Get(), made[0]);
+    EXPECT_EQ(made[0]->Shader(), "UnlitGeneric");
+    EXPECT_EQ(made[0]->References(), 1) << "no reference added to the one it came with";
+    holder.Release(true);
+    EXPECT_TRUE(made[0]->Deleted());
+}
+
+TEST_F(MaterialHolderTest, RenderTargetsAreMadeWithTheirValuesInOrderAndHeldAsTheyCome)
+{
+    TextureHolder holder;
+    holder.Init("effects/flashlight002", "Other textures", true, 0);
+    const standin::Texture* found = Materials().FoundTexture("effects/flashlight002");
+
+    struct Case
+    {
+        const char* what;
+        bool extended;
+        int depthMode;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"plain", false, 2, "CreateRenderTargetTexture _rt_Editor 256 128 1 4 2"},
+        {"extended", true, 2, "CreateRenderTargetTextureEx _rt_Editor 256 128 1 4 2 12 5"},
+        {"extended, depth mode 3", true, 3, "CreateRenderTargetTextureEx _rt_Editor 256 128 1 4 3 13 5"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const IHostTexture* before = holder.Get();
+        if (c.extended)
+            holder.InitRenderTargetEx(256, 128, 1, 4, c.depthMode, 5, "_rt_Editor");
+        else
+            holder.InitRenderTarget("_rt_Editor", 256, 128, 1, 4, c.depthMode);
+        ASSERT_FALSE(Materials().RenderTargetsCreated().empty());
+        EXPECT_EQ(Materials().RenderTargetsCreated().back(), c.line);
+        const standin::Texture* target = Materials().RenderTarget("_rt_Editor");
+        EXPECT_EQ(holder.Get(), target);
+        EXPECT_EQ(target->References(), 1) << "no reference added to the one it came with";
+        EXPECT_EQ(static_cast<const standin::Texture*>(before)->References(), 0) << "the one held before goes back";
+    }
+    EXPECT_EQ(found->References(), 0);
+    holder.Release(false);
+    EXPECT_EQ(Materials().RenderTarget("_rt_Editor")->References(), 0);
+}
+
 }  // namespace
