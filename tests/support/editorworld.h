@@ -1,9 +1,9 @@
 // Small editor worlds for tests: a chamber of open and solid voxels, items
 // wired by connections, the entry object and viewport that drawing uses, and
 // the window and viewport handlers that input events reach. Tests reach these
-// parts only through these helpers, so the same tests run whether the helpers
-// drive the editor's own parts or the doubles that stand in for them until
-// those are built.
+// parts only through these helpers, which drive the editor's own parts and
+// the recording host services standing where the entry object registers its
+// own.
 #pragma once
 
 #include <functional>
@@ -219,7 +219,12 @@ void SetBudgetNumbersShown(bool shown);
 // Whether the entry object is taking a screenshot without the editor's
 // decorations; not after ResetEntryObject.
 void SetCleanScreenshotPending(bool pending);
-// Whether the entry object reports the editor as shown; shown at first.
+// Whether the editor shows is the entry object's own answer (g_pCellwright's
+// UpdateDefault): this sets that object as the host's current frame left it,
+// initialised, updated in this frame and at the end of its transition, shown
+// or hidden, so that it answers at once. The host's frame globals must be
+// bound. ResetEntryObject puts it back as it was at load, not initialised,
+// answering hidden.
 void SetEditorShown(bool shown);
 // A fresh drawing state, no textures, no models, no sounds played, no
 // sequence information, no cursors, no translations, no key texts, the

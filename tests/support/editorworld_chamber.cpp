@@ -3,7 +3,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
 #include "cellwright/export/mapexport.h"
-#include "tests/support/doubles/doubles_internal.h"
+#include "tests/support/editorworld_internal.h"
 #include "tests/support/editorworld.h"
 
 namespace editorworld {

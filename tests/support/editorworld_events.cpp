@@ -1,8 +1,7 @@
-// The input handlers of the view and main window doubles: each call is
-// recorded with the event's fields, and a test may look at the world while
-// a handler runs.
+// Recorded calls of the view's and main window's input handlers: each with
+// the event's fields, and a test may look at the world while a handler runs.
 #include "cellwright/core/qevents.h"
-#include "tests/support/doubles/doubles_internal.h"
+#include "tests/support/editorworld_internal.h"
 #include "tests/support/editorworld.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
 #include "keel/dbg.h"
-#include "tests/support/doubles/doubles_internal.h"
+#include "tests/support/editorworld_internal.h"
 #include "tests/support/editorworld.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/viewport/editorviewport.h"
-#include "tests/support/doubles/doubles_internal.h"
+#include "tests/support/editorworld_internal.h"
 #include "tests/support/editorworld.h"
 
 namespace {

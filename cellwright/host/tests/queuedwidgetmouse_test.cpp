@@ -485,6 +485,7 @@ TEST_F(QueuedWidgetTreeTest, TheChromeFadesOutOverAFifthOfASecondFromFullOnceThe
         return Manager().GetFade();
     };
     m_pFile->SetActive(false);
+    editorworld::SetEditorShown(true);
     // The strips lie where the view's size puts them.
     fadeAt(0.0);
     const std::pair<int, int> panStrip = editorworld::PointInUIRegion(UI_REGION_PAN_STRIP, &Manager());

@@ -23,6 +23,7 @@
 #include "cellwright/ui/editoruitoolbar.h"
 #include "cellwright/ui/tests/uitestworld.h"
 #include "foundation/utltext.h"
+#include "standin/game/headlessgame.h"
 
 namespace {
 
@@ -256,9 +257,24 @@ TEST_F(WidgetTreeTest, TheHoverTestRunsOnceThePointerMovedAndCountsOnlyWidgetsTh
     EXPECT_TRUE(ui.IsMouseOverUI()) << "an open menu";
 }
 
+// The chrome fades only while the entry object says the editor shows, which
+// it answers from the host's frame.
 class ChromeFade : public WidgetTreeTest
 {
 protected:
+    void SetUp() override
+    {
+        WidgetTreeTest::SetUp();
+        m_Game.Bind();
+        editorworld::SetEditorShown(true);
+    }
+
+    void TearDown() override
+    {
+        m_Game.Unbind();
+        WidgetTreeTest::TearDown();
+    }
+
     // Steps the clock to the time and lets the widgets think with the
     // pointer in that camera zone.
     float FadeAt(double time, int zone)
@@ -268,6 +284,8 @@ protected:
         Manager().Think();
         return Manager().GetFade();
     }
+
+    standin::HeadlessGame m_Game;
 };
 
 TEST_F(ChromeFade, TheChromeFadesInOverACameraZoneAndOutAfterLeavingItOverAFifthOfASecond)

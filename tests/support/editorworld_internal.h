@@ -1,5 +1,6 @@
-// What the doubles and the editorworld helpers share among themselves: each
-// resets its own stand-in state when the editor world is cleared.
+// What the recording host services and the editorworld helpers share among
+// themselves: each resets its own recorded state when the editor world is
+// cleared.
 #pragma once
 
 class QEvent;
@@ -15,7 +16,6 @@ void ResetMainWindow();
 // Forgets the texture names the entry object was asked to register; the next
 // one gets index nextIndex.
 void RestartTextureRegistration(int nextIndex);
-// Registers the far-end double under the far end's class name.
 
 // Records one call of a view or main window input handler with the fields
 // of the event's class (see editorworld::HandledEvents).

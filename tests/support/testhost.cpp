@@ -1,5 +1,5 @@
-// Double of the entry object and its main window, registered as the host
-// services for as long as the tests run: a drawing state, a texture list of
+// Recording host services for tests, registered in the entry object's place
+// for as long as a test program runs: a drawing state, a texture list of
 // materials the test hands in, models whose drawing is recorded, sounds and
 // sequence information the test sets; the names of the textures, models and
 // cursors it was asked to register, each with the index it would give; a
@@ -18,10 +18,11 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
+#include "cellwright/host/cellwright.h"
 #include "cellwright/host/keybindings.h"
 #include "cellwright/host/puzzlemodel.h"
 #include "host/hostinterfaces.h"
-#include "tests/support/doubles/doubles_internal.h"
+#include "tests/support/editorworld_internal.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -154,7 +155,8 @@ public:
     bool IsBudgetBarEnabled() const override { return m_bBudgetBarEnabled; }
     bool AreBudgetNumbersShown() const override { return m_bBudgetNumbersShown; }
     bool IsCleanScreenshotPending() const override { return m_bCleanScreenshotPending; }
-    bool UpdateDefault() override { return m_bEditorShown; }
+    // Whether the editor shows is the real entry object's answer.
+    bool UpdateDefault() override { return g_pCellwright->UpdateDefault(); }
 
     int FindKeyBindingAction(int key, int modifiers) const override { return ::FindKeyBindingAction(key, modifiers); }
 
@@ -217,7 +219,6 @@ public:
         m_bBudgetBarEnabled = true;
         m_bBudgetNumbersShown = false;
         m_bCleanScreenshotPending = false;
-        m_bEditorShown = true;
         m_EngineCommands.clear();
         m_SavesFromGame.clear();
         m_Screenshots.clear();
@@ -268,7 +269,6 @@ public:
     bool m_bBudgetBarEnabled = true;
     bool m_bBudgetNumbersShown = false;
     bool m_bCleanScreenshotPending = false;
-    bool m_bEditorShown = true;
     std::vector<std::string> m_EngineCommands;
     std::vector<int> m_SavesFromGame;
     std::vector<std::string> m_Screenshots;
@@ -285,6 +285,15 @@ public:
 };
 
 TestHost g_Host;
+
+// The frame state of an entry object at load.
+void ResetEntryObjectFrame(CCellwright& entry)
+{
+    entry.m_bInitialised = false;
+    entry.m_bShowing = false;
+    entry.m_flTransition = 0.0f;
+    entry.m_nLastFrameCount = -1;
+}
 
 }  // namespace
 
@@ -315,7 +324,20 @@ void SetSequenceInfo(int modelHandle, int sequence, const SequenceInfo& info)
     g_Host.m_SequenceInfo[{modelHandle, sequence}] = info;
 }
 
-void ResetEntryObject() { g_Host.ResetEntryObject(); }
+void ResetEntryObject()
+{
+    g_Host.ResetEntryObject();
+    ResetEntryObjectFrame(*g_pCellwright);
+}
+
+void SetEditorShown(bool shown)
+{
+    CCellwright& entry = *g_pCellwright;
+    entry.m_bInitialised = true;
+    entry.m_bShowing = shown;
+    entry.m_flTransition = shown ? 1.0f : 0.0f;
+    entry.m_nLastFrameCount = g_pHostFrameGlobals->FrameCount();
+}
 
 const std::vector<std::string>& TextureNamesRequested() { return g_Host.m_TextureNames; }
 
@@ -334,7 +356,6 @@ void SetUIAnimationsEnabled(bool enabled) { g_Host.m_bUIAnimations = enabled; }
 void SetBudgetBarEnabled(bool enabled) { g_Host.m_bBudgetBarEnabled = enabled; }
 void SetBudgetNumbersShown(bool shown) { g_Host.m_bBudgetNumbersShown = shown; }
 void SetCleanScreenshotPending(bool pending) { g_Host.m_bCleanScreenshotPending = pending; }
-void SetEditorShown(bool shown) { g_Host.m_bEditorShown = shown; }
 
 void SetMainWindowExists(bool exists) { g_Host.m_bMainWindowExists = exists; }
 
