@@ -14,7 +14,5 @@ foreach(library ${cw_dll_libraries})
 endforeach()
 target_link_libraries(cellwright_dll PRIVATE keelbase keelstd)
 target_link_options(cellwright_dll PRIVATE -Wl,--version-script=${CW_ROOT}/cmake/cellwright_dll.map)
-# Undefined symbols are refused once the entry object links everything it uses.
-if(CW_DLL_NO_UNDEFINED)
-  target_link_options(cellwright_dll PRIVATE -Wl,--no-undefined)
-endif()
+# Every body the plug-in uses is in it: an unresolved reference fails the link.
+target_link_options(cellwright_dll PRIVATE -Wl,--no-undefined)
