@@ -21,7 +21,6 @@
 #include <stdint.h>
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/core/linkseam.h"
 #include "cellwright/core/voxelselection.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"

@@ -10,7 +10,6 @@
 #include <initializer_list>
 
 #include "cellwright/core/hostservices.h"
-#include "cellwright/core/linkseam.h"
 #include "cellwright/host/toolprocess.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"

@@ -9,7 +9,6 @@
 #include "cellwright/core/editorcamera.h"
 #include "cellwright/core/editorcommands.h"
 #include "cellwright/core/hostservices.h"
-#include "cellwright/core/linkseam.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelselection.h"
 #include "cellwright/ui/editoruimanager.h"

@@ -4,7 +4,6 @@
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
-#include "cellwright/core/linkseam.h"
 #include "cellwright/items/base/baserenderable.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "foundation/utldynarray.h"

@@ -5,7 +5,6 @@
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
-#include "cellwright/core/linkseam.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/core/linkseam.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/itemtables.h"
 #include "foundation/utldynarray.h"

@@ -2,7 +2,6 @@
 // the sequence of signage shapes handed to new connections.
 #pragma once
 
-#include "cellwright/core/linkseam.h"
 #include "foundation/utltext.h"
 
 class CSignageTable

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/core/linkseam.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "foundation/utldynarray.h"
 
