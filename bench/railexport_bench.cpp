@@ -77,9 +77,7 @@ void BuildChamber(bool pulled)
     editorworld::SetMainWindowExists(false);
     g_VoxelTestChamber.ResetGrid();
     g_VoxelTestChamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
-    for (int x = 0; x < kMaxChamberSize; ++x)
-        for (int y = 0; y < kMaxChamberSize; ++y)
-            editorworld::SetSolid(IntVector3D(x, y, 0), true);
+    editorworld::SetFloorSlab(kMaxChamberSize, kMaxChamberSize);
     CUtlBuffer text;
     text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
     CEditorItemFactory& factory = g_EditorItemFactory;

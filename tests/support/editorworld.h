@@ -32,6 +32,9 @@ namespace editorworld {
 // counts as solid.
 void ResetChamber(const IntVector3D& size);
 void SetSolid(const IntVector3D& voxel, bool solid);
+// Makes the bottom layer solid over width x depth voxels from the origin:
+// the floor items stand on.
+void SetFloorSlab(int width, int depth);
 
 struct ItemSpec
 {

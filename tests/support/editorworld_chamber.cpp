@@ -34,6 +34,13 @@ void ResetChamber(const IntVector3D& size)
 
 void SetSolid(const IntVector3D& voxel, bool solid) { g_VoxelTestChamber.SetSolid(voxel, solid); }
 
+void SetFloorSlab(int width, int depth)
+{
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < depth; ++y)
+            SetSolid(IntVector3D(x, y, 0), true);
+}
+
 void Clear()
 {
     // The map export connects to the model as the entry object's start-up

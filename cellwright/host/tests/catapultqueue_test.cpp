@@ -93,9 +93,7 @@ protected:
     {
         ChamberInputTest::SetUp();
         // Items stand on a floor slab, the chamber's bottom layer.
-        for (int x = 0; x < 8; ++x)
-            for (int y = 0; y < 8; ++y)
-                editorworld::SetSolid(IntVector3D(x, y, 0), true);
+        editorworld::SetFloorSlab(8, 8);
         ReadProjectDefinitions(Factory());
         editorworld::SetPickedHits({});
         Actions().FlushBatches();

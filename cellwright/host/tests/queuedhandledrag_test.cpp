@@ -55,9 +55,7 @@ protected:
         InputEventTest::SetUp();
         keeltest::UseManualClock(100.0);
         editorworld::ResetChamber(IntVector3D(10, 10, 8));
-        for (int x = 0; x < 10; ++x)
-            for (int y = 0; y < 10; ++y)
-                editorworld::SetSolid(IntVector3D(x, y, 0), true);
+        editorworld::SetFloorSlab(10, 10);
         ReadProjectDefinitions(Factory());
         EnableInput();
     }

@@ -34,9 +34,7 @@ protected:
     void SetUp() override
     {
         ChamberInputTest::SetUp();
-        for (int x = 0; x < 8; ++x)
-            for (int y = 0; y < 8; ++y)
-                editorworld::SetSolid(IntVector3D(x, y, 0), true);
+        editorworld::SetFloorSlab(8, 8);
         ReadProjectDefinitions(g_EditorItemFactory);
         editorworld::SetPickedHits({});
         editorworld::SetUIAnimationsEnabled(false);

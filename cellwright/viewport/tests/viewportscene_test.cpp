@@ -222,9 +222,7 @@ bool SameGeometry(const std::vector<std::vector<QVector3D>>& a, const std::vecto
 
 TEST_F(Scene, DropShadowsOffRemoveOnlyTheShadow)
 {
-    for (int x = 0; x < 8; ++x)
-        for (int y = 0; y < 8; ++y)
-            editorworld::SetSolid(IntVector3D(x, y, 0), true);
+    editorworld::SetFloorSlab(8, 8);
     viewport->SetGeometryDirty(true);
     AddSceneItem(IntVector3D(3, 3, 1));
     for (int pass = 0; pass < kRenderPassCount; ++pass)

@@ -61,9 +61,7 @@ void RebuildGrid()
 void SolidFloor()
 {
     const IntVector3D size = g_VoxelTestChamber.ChamberSize();
-    for (int x = 0; x < size.x; ++x)
-        for (int y = 0; y < size.y; ++y)
-            editorworld::SetSolid(IntVector3D(x, y, 0), true);
+    editorworld::SetFloorSlab(size.x, size.y);
 }
 
 // What reaches the item's drawing operations, by pass, phase and interaction.

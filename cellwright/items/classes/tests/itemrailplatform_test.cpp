@@ -64,9 +64,7 @@ protected:
         FreshExportIdsTest<EditorWorldTest>::SetUp();
         // A floor slab at z 0 to lay rails on.
         editorworld::ResetChamber(IntVector3D(10, 10, 6));
-        for (int x = 0; x < 10; ++x)
-            for (int y = 0; y < 10; ++y)
-                editorworld::SetSolid(IntVector3D(x, y, 0), true);
+        editorworld::SetFloorSlab(10, 10);
         ReadProjectDefinitions(Factory());
     }
 
