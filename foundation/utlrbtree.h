@@ -51,6 +51,10 @@ public:
     // indices (the 65536th node) is fatal.
     IndexType_t InsertElement(const T& element);
     IndexType_t Insert(const T& element) { return InsertElement(element); }
+    // Makes room for count nodes at once (at most 65535), so that a tree
+    // filled with a known number of elements takes one block rather than
+    // one per doubling.
+    void EnsureCapacity(int count);
 
     // In-order walk: FirstInorder, then Successor until InvalidIndex().
     IndexType_t FirstInorder() const;
@@ -150,6 +154,16 @@ typename CUtlRBTree<T, L>::IndexType_t CUtlRBTree<T, L>::FindElement(const T& ke
             break;
     }
     return current;
+}
+
+template <class T, class L>
+void CUtlRBTree<T, L>::EnsureCapacity(int count)
+{
+    const int capped = count < 0xFFFF ? count : 0xFFFF;
+    if (m_Nodes.IsExternallyAllocated() || capped <= m_Nodes.NumAllocated())
+        return;
+    m_Nodes.Reallocate(capped);
+    RefreshPointerCopy();
 }
 
 template <class T, class L>

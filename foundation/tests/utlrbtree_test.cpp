@@ -167,6 +167,29 @@ TEST_F(RBTreeTest, InitialNodesAreAllocatedAtOnceAndGrowthDoubles)
     EXPECT_EQ(stepped.NumAllocated(), 32);
 }
 
+TEST_F(RBTreeTest, RoomMadeAheadKeepsTheElementsAndIsNeverGivenBack)
+{
+    IntTree tree(0, 0, IntLess);
+    for (int i = 0; i < 5; ++i)
+        tree.InsertElement(i);
+    tree.EnsureCapacity(40);
+    EXPECT_EQ(tree.NumAllocated(), 40);
+    for (int i = 5; i < 40; ++i)
+        tree.InsertElement(i);
+    EXPECT_EQ(tree.NumAllocated(), 40) << "filled without growing";
+    tree.EnsureCapacity(10);
+    EXPECT_EQ(tree.NumAllocated(), 40);
+    ExpectRedBlackTree(tree);
+    int expected = 0;
+    for (unsigned short i = tree.FirstInorder(); i != kNone; i = tree.Successor(i))
+        EXPECT_EQ(tree[i], expected++);
+    EXPECT_EQ(expected, 40);
+
+    IntTree huge(0, 0, IntLess);
+    huge.EnsureCapacity(70000);
+    EXPECT_EQ(huge.NumAllocated(), 65535) << "no more nodes than 16-bit indices can name";
+}
+
 TEST_F(RBTreeTest, ClearAllFreesEveryNodeAndReusesTheHighestFirst)
 {
     IntTree tree(0, 0, IntLess);

@@ -218,11 +218,8 @@ void CEditorItemBase::DeriveAxesFromAngles() { AnglesToIntAxes(m_Angles, &m_Forw
 
 void CEditorItemBase::InitPropertiesFromDefinition()
 {
-    if (!m_pDefinition)
-        return;
-    const CItemPropertyMap::Tree_t& defaults = m_pDefinition->propertyDefaults.Entries();
-    for (auto i = defaults.FirstInorder(); i != defaults.InvalidIndex(); i = defaults.Successor(i))
-        m_Properties.Set(defaults[i]);
+    if (m_pDefinition)
+        m_Properties.SetAll(m_pDefinition->propertyDefaults);
 }
 
 CUtlText CEditorItemBase::GetPropertyValue(int property) const

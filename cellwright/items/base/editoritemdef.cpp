@@ -31,6 +31,23 @@ void CItemPropertyMap::Set(const ItemPropertyValue_t& entry)
         m_Tree.Insert(entry);
 }
 
+void CItemPropertyMap::SetAll(const CItemPropertyMap& values)
+{
+    const Tree_t& entries = values.m_Tree;
+    // An empty map, as every new item's, takes the values in one block, each
+    // inserted without first being looked for.
+    const bool empty = m_Tree.Count() == 0;
+    if (empty)
+        m_Tree.EnsureCapacity(entries.Count());
+    for (auto i = entries.FirstInorder(); i != entries.InvalidIndex(); i = entries.Successor(i))
+    {
+        if (empty)
+            m_Tree.Insert(entries[i]);
+        else
+            Set(entries[i]);
+    }
+}
+
 const CUtlText* CItemPropertyMap::Find(int property) const
 {
     const Tree_t::IndexType_t found = m_Tree.FindElement(ItemPropertyValue_t{property, CUtlText()});

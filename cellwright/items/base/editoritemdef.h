@@ -45,6 +45,8 @@ public:
     // Inserts the value, or replaces the one the property already has.
     void Set(int property, const CUtlText& value);
     void Set(const ItemPropertyValue_t& entry);
+    // Sets every value of the other map, as Set would one by one.
+    void SetAll(const CItemPropertyMap& values);
     // The property's value, or null when the map lacks it.
     const CUtlText* Find(int property) const;
     int Count() const { return m_Tree.Count(); }
