@@ -63,6 +63,22 @@ ItemLifeRecord_t* CEditorItemBase::AcquireLifeRecord()
 void CEditorItemBase::Setup(int id, const IntVector3D& voxel, const IntVector3D& angles,
                             EditorItemDef_t* definition)
 {
+    SetupPlacementAndLooks(id, voxel, angles, definition);
+    RefreshOccupiedVoxels();
+    BuildConnectionPoints();
+}
+
+void CEditorItemBase::SetupLeavingVoxelsOutOfDate(int id, const IntVector3D& voxel, const IntVector3D& angles,
+                                                  EditorItemDef_t* definition)
+{
+    SetupPlacementAndLooks(id, voxel, angles, definition);
+    InvalidateOccupiedVoxels();
+    BuildConnectionPoints();
+}
+
+void CEditorItemBase::SetupPlacementAndLooks(int id, const IntVector3D& voxel, const IntVector3D& angles,
+                                             EditorItemDef_t* definition)
+{
     m_pDefinition = definition;
     m_nID = id;
     m_VoxelPosition = voxel;
@@ -80,8 +96,6 @@ void CEditorItemBase::Setup(int id, const IntVector3D& voxel, const IntVector3D&
     m_ErrorIcon.Attach(g_EditorItemFactory.FindRenderableDefinition(kErrorIconName), this, kRenderableFaceViewer);
     m_ConnectionHeart.Attach(g_EditorItemFactory.FindRenderableDefinition(kConnectionHeartName), this,
                              kRenderableFaceViewer);
-    RefreshOccupiedVoxels();
-    BuildConnectionPoints();
 }
 
 void CEditorItemBase::SetDefinition(EditorItemDef_t* definition)

@@ -191,6 +191,10 @@ public:
     // Completes a newly created item: id, placement, properties, handle
     // position, model and icons by the definition.
     void Setup(int id, const IntVector3D& voxel, const IntVector3D& angles, EditorItemDef_t* definition);
+    // Setup but for the occupied voxels, which stay out of date until first
+    // asked for.
+    void SetupLeavingVoxelsOutOfDate(int id, const IntVector3D& voxel, const IntVector3D& angles,
+                                     EditorItemDef_t* definition);
     // Switches the item to another definition and takes its tint.
     void SetDefinition(EditorItemDef_t* definition);
     EditorItemDef_t* GetDefinition() const { return m_pDefinition; }
@@ -433,6 +437,9 @@ protected:
     // surfaces around the item.
     ItemConnectionPoint_t BuildConnectionPoint(const ItemConnectionPointDef_t& definition) const;
 
+    // Setup's steps before the occupied voxels and after them.
+    void SetupPlacementAndLooks(int id, const IntVector3D& voxel, const IntVector3D& angles,
+                                EditorItemDef_t* definition);
     // Re-derives forward and up from the angles.
     void DeriveAxesFromAngles();
     void RequestItemGridRebuild() const;

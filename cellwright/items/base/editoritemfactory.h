@@ -125,6 +125,10 @@ public:
     // A new live item of the definition at that index, set up with the next
     // running id; null for an index that names no definition.
     CEditorItemBase* CreateItem(int definitionIndex, const IntVector3D& voxel, const IntVector3D& angles);
+    // As CreateItem, for an item of a chamber file whose offset and property
+    // values are applied next: a plain item's occupied voxels are left out of
+    // date rather than computed for the defaults first.
+    CEditorItemBase* CreateLoadedItem(int definitionIndex, const IntVector3D& voxel, const IntVector3D& angles);
     // A new live item of the named definition at that voxel, angles in
     // degrees; null when no definition has that type.
     CEditorItemBase* CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,
@@ -364,6 +368,8 @@ private:
 
     // Says once per definition that it names no class.
     void WarnMissingClass(int definitionIndex);
+    CEditorItemBase* CreateAndSetUpItem(int definitionIndex, const IntVector3D& voxel, const IntVector3D& angles,
+                                        bool loaded);
 
     // The lists keep their memory where new items are about to fill them,
     // sparing the regrowth of each list as a file's items arrive.

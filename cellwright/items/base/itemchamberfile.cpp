@@ -379,7 +379,7 @@ CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, ChamberBlockKeys& key
         LogSkippedItem(type, ", is not turned by right angles!  SKIPPING!", "Angles:", angles);
         return nullptr;
     }
-    CEditorItemBase* item = factory.CreateItem(definition, voxel, angles);
+    CEditorItemBase* item = factory.CreateLoadedItem(definition, voxel, angles);
     if (!item)
         return nullptr;
     item->SetLocalOffset(ParseQVector3D(keys.localPos.ReadString(node, "")));

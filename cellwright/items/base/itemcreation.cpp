@@ -18,6 +18,18 @@ void CEditorItemFactory::WarnMissingClass(int definitionIndex)
 CEditorItemBase* CEditorItemFactory::CreateItem(int definitionIndex, const IntVector3D& voxel,
                                                 const IntVector3D& angles)
 {
+    return CreateAndSetUpItem(definitionIndex, voxel, angles, false);
+}
+
+CEditorItemBase* CEditorItemFactory::CreateLoadedItem(int definitionIndex, const IntVector3D& voxel,
+                                                      const IntVector3D& angles)
+{
+    return CreateAndSetUpItem(definitionIndex, voxel, angles, true);
+}
+
+CEditorItemBase* CEditorItemFactory::CreateAndSetUpItem(int definitionIndex, const IntVector3D& voxel,
+                                                        const IntVector3D& angles, bool loaded)
+{
     if (definitionIndex < 0 || definitionIndex >= GetItemDefinitionCount())
         return nullptr;
     EditorItemDef_t* definition = GetItemDefinition(definitionIndex);
@@ -30,7 +42,12 @@ CEditorItemBase* CEditorItemFactory::CreateItem(int definitionIndex, const IntVe
     CEditorItemBase* item = plain && m_bExportRunning ? NewPlainItemInSpareBlock() : nullptr;
     if (!item)
         item = definition->createFn ? (this->*definition->createFn)() : CreateItemOfClass<CEditorItemBase>();
-    item->Setup(m_nNextItemID++, voxel, angles, definition);
+    // Only the plain class computes its voxels from nothing but its placement
+    // and definition, with no state of its own that the computation sets.
+    if (loaded && plain)
+        item->SetupLeavingVoxelsOutOfDate(m_nNextItemID++, voxel, angles, definition);
+    else
+        item->Setup(m_nNextItemID++, voxel, angles, definition);
     m_Items.AddToTail(item);
     item->OnCreated();
     // A class that cannot stand on its definition marks the new item

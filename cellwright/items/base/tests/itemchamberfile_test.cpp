@@ -219,6 +219,18 @@ const char* const kDefinitions = R"(ItemData
     Item { Type ITEM_EXTENT ItemClass TestItem }
     Item { Type ITEM_BROKEN ItemClass BrokenItem }
     Item { Type ITEM_PLAIN ItemClass PlainItem }
+    Item
+    {
+        Type ITEM_CLASSLESS
+        Exporting
+        {
+            OccupiedVoxels
+            {
+                Voxel { Pos "0 0 0" Surface { Pos "1 2 0" Normal "0 0 1" } }
+                Voxel { Pos "1 0 0" }
+            }
+        }
+    }
 })";
 
 // Items of the definitions above, in a chamber the host's files can hold.
@@ -454,6 +466,51 @@ TEST_F(ItemChamberFileRead, KeysMatchInAnyCaseBlocksByExactNameAndIndicesInAnyOr
                      "ITEM_PLAIN at 2,4,0 angles 0,0,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
                      "0.000000 visibility 0",
                      "connection 1 -> 0 type 0", "connection 3 -> 0 type 0"}));
+}
+
+// The voxels an item occupies, each with its surfaces' cells and normals.
+std::string OccupiedVoxelsOf(CEditorItemBase* item)
+{
+    std::string text;
+    const CUtlDynArray<ItemVoxel_t>& voxels = item->GetOccupiedVoxels();
+    for (int i = 0; i < voxels.Count(); ++i)
+    {
+        const IntVector3D& p = voxels[i].position;
+        text += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ")";
+        for (int k = 0; k < voxels[i].surfaces.Count(); ++k)
+        {
+            const IntVector3D& cell = voxels[i].surfaces[k].pos;
+            const IntVector3D& normal = voxels[i].surfaces[k].normal;
+            text += " cell " + std::to_string(cell.x) + "," + std::to_string(cell.y) + "," + std::to_string(cell.z) +
+                    " normal " + std::to_string(normal.x) + "," + std::to_string(normal.y) + "," +
+                    std::to_string(normal.z);
+        }
+        text += ";";
+    }
+    return text;
+}
+
+// Items of the plain class read from a file take the voxels of the placement
+// the file gives them, turned and lifted, when they are first asked for.
+TEST_F(ItemChamberFileRead, PlainItemsReadBackOccupyTheVoxelsOfTheirPlacement)
+{
+    Create("ITEM_CLASSLESS", IntVector3D(2, 2, 0));
+    Create("ITEM_CLASSLESS", IntVector3D(4, 4, 1), IntVector3D(0, 90, 0));
+    CEditorItemBase* lifted = Create("ITEM_CLASSLESS", IntVector3D(6, 2, 0), IntVector3D(-90, 0, 0));
+    lifted->SetLocalOffset(QVector3D(0.0f, 0.0f, 0.5f));
+    lifted->InvalidateOccupiedVoxels();
+    std::vector<std::string> written;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        written.push_back(OccupiedVoxelsOf(Factory().GetItem(i)));
+    ASSERT_TRUE(Write("plain.jqc"));
+
+    ASSERT_TRUE(Read("plain.jqc"));
+    std::vector<std::string> read;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        read.push_back(OccupiedVoxelsOf(Factory().GetItem(i)));
+    EXPECT_EQ(read, written);
+    EXPECT_NE(written[0], written[1]);
+    EXPECT_NE(written[0], written[2]);
 }
 
 // Items that are not whole are deleted with their partners and connections,
