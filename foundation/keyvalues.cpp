@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kNoSymbol24 = 0xFFFFFF;
 // Longest path component looked up.
 constexpr int kMaxComponentLength = 255;
 
@@ -267,15 +266,6 @@ void KeyValues::ResetValue(types_t type)
 }
 
 // ---- Name ----------------------------------------------------------------------------
-
-void KeyValues::SetSymbols(HKeySymbol nameSymbol, HKeySymbol caseSymbol)
-{
-    uint32_t name = nameSymbol < 0 ? kNoSymbol24 : uint32_t(nameSymbol) & kNoSymbol24;
-    uint32_t written = caseSymbol < 0 ? kNoSymbol24 : uint32_t(caseSymbol) & kNoSymbol24;
-    m_iKeyName = name;
-    m_iKeyNameCaseSensitive1 = written & 0xFF;
-    m_iKeyNameCaseSensitive2 = static_cast<uint16_t>(written >> 8);
-}
 
 void KeyValues::Rename(const char* name)
 {

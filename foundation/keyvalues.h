@@ -226,7 +226,15 @@ private:
     // frees what a node owns before the node itself.
     ~KeyValues() = default;
 
-    void SetSymbols(HKeySymbol nameSymbol, HKeySymbol caseSymbol);
+    // Inline: the tree-text reader sets the symbols of every key it reads.
+    void SetSymbols(HKeySymbol nameSymbol, HKeySymbol caseSymbol)
+    {
+        const uint32_t name = nameSymbol < 0 ? kNoSymbol24 : uint32_t(nameSymbol) & kNoSymbol24;
+        const uint32_t written = caseSymbol < 0 ? kNoSymbol24 : uint32_t(caseSymbol) & kNoSymbol24;
+        m_iKeyName = name;
+        m_iKeyNameCaseSensitive1 = written & 0xFF;
+        m_iKeyNameCaseSensitive2 = static_cast<uint16_t>(written >> 8);
+    }
     KeyValues* LastChild() const;
     // The child before child in the list (null when child is first), and
     // whether child was found at all.
@@ -262,8 +270,10 @@ private:
     void ReadNestedBlock(const char* resourceName, KeyValuesTextSource& source, GetSymbolProc_t symbolProc);
     void SkipBlock(KeyValuesTextSource& source);
     // A new last child after last, this block's last child so far, with the
-    // given symbols and, for a value token, its typed value.
-    KeyValues* NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySymbol caseSymbol,
+    // given symbols and, for a value token, its typed value; its memory from
+    // arena (may be null). A value shorter than sixteen bytes has sixteen to
+    // read.
+    KeyValues* NewKeyAfter(KeyNodeArena* arena, KeyValues* last, HKeySymbol nameSymbol, HKeySymbol caseSymbol,
                            const char* value = nullptr, size_t length = 0);
     // Rename, with the host's symbols of names read before remembered.
     void RenameFromToken(const char* token);
@@ -285,6 +295,9 @@ private:
     // Text into the file (fileSystem and file) and the buffer (out), each
     // when given; false when a write fell short.
     static bool WriteTextTo(IHostFileSystem* fileSystem, void* file, CUtlBuffer* out, const char* data, int length);
+
+    // The symbol fields' value for no symbol.
+    static constexpr uint32_t kNoSymbol24 = 0xFFFFFF;
 
     uint32_t m_iKeyName : 24;               // symbol ignoring letter case
     uint32_t m_iKeyNameCaseSensitive1 : 8;  // low bits of the symbol as written

@@ -86,14 +86,19 @@ public:
             return;
         }
         // The keys of a file's blocks come in the same order block after
-        // block: the name that followed the last one the last time is tried
-        // first, and a match spares hashing the name.
-        const int predicted = m_nLast == kNoEntry ? kNoEntry : m_Entries[m_nLast].next;
-        if (predicted != kNoEntry && Holds(m_Entries[predicted], name, length))
+        // block: the names that followed the last one the last times are
+        // tried first, and a match spares hashing the name.
+        if (m_nLast != kNoEntry)
         {
-            Take(predicted, nameSymbol, caseSymbol);
-            m_nLast = int16_t(predicted);
-            return;
+            for (const int predicted : m_Entries[m_nLast].next)
+            {
+                if (predicted != kNoEntry && Holds(m_Entries[predicted], name, length))
+                {
+                    Take(predicted, nameSymbol, caseSymbol);
+                    Follow(predicted);
+                    return;
+                }
+            }
         }
         const uint32_t hash = HashKeyName(name, size_t(length));
         for (int probe = 0; probe < kMaxProbes; ++probe)
@@ -106,6 +111,8 @@ public:
                 entry.hash = hash;
                 entry.length = uint8_t(length + 1);
                 memcpy(entry.text, name, size_t(length));
+                entry.text[length] = '"';
+                entry.plain = IsPlainName(name, length);
                 entry.nameSymbol = *nameSymbol;
                 entry.caseSymbol = *caseSymbol;
                 Follow(index);
@@ -122,6 +129,48 @@ public:
         m_nLast = kNoEntry;
     }
 
+    // The entry of a name predicted to follow the last one looked up whose
+    // text, with its closing quote, is the text at p, which has readable
+    // bytes to read (at least sixteen); -1 for none. A match is the name a
+    // quoted text opening just before p holds, and its symbols, without
+    // finding its end or hashing it.
+    int MatchPredicted(const unsigned char* p, ptrdiff_t readable) const
+    {
+        if (m_nLast == kNoEntry)
+            return kNoEntry;
+        for (const int predicted : m_Entries[m_nLast].next)
+        {
+            if (predicted != kNoEntry && m_Entries[predicted].plain && m_Entries[predicted].length <= readable &&
+                HoldsQuoted(m_Entries[predicted], p))
+                return predicted;
+        }
+        return kNoEntry;
+    }
+
+    int MatchedLength(int index) const { return m_Entries[index].length - 1; }
+
+    // The name of a MatchPredicted entry, looked up.
+    void TakeMatched(int index, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
+    {
+        Take(index, nameSymbol, caseSymbol);
+        Follow(index);
+    }
+
+    // Name bytes of a plain quoted text up to its closing quote, which the
+    // entry's text holds after them: no quote, NUL or byte that escapes in
+    // either mode, and the whole within two compares of sixteen bytes.
+    static bool IsPlainName(const char* name, int length)
+    {
+        if (length + 1 > 32)
+            return false;
+        for (int i = 0; i < length; ++i)
+        {
+            if (name[i] == '"' || name[i] == '\\' || name[i] == 0x7F || name[i] == '\0')
+                return false;
+        }
+        return true;
+    }
+
 private:
     static constexpr int kEntries = 2048;
     static constexpr int kMaxProbes = 8;
@@ -133,11 +182,16 @@ private:
     {
         uint32_t hash;
         uint8_t length;  // the name's length + 1; 0 for a free entry
-        int16_t next = kNoEntry;  // the entry looked up after this one the last time
-        char text[kMaxCachedName];
+        bool plain;      // a MatchPredicted candidate (IsPlainName)
+        // The entries looked up after this one the last two different times,
+        // the latest first: an item block's properties differ from kind to
+        // kind, and two cover the kinds that alternate.
+        int16_t next[2] = {kNoEntry, kNoEntry};
+        char text[kMaxCachedName];  // the name, then a double quote
         HKeySymbol nameSymbol;
         HKeySymbol caseSymbol;
     };
+    static_assert(kMaxCachedName >= 32, "an entry holds two compares of sixteen bytes");
 
     // name lies in the reader's token, so that sixteen bytes can be read
     // from it as from an entry's text: most names are compared in one go.
@@ -154,6 +208,26 @@ private:
         return (unsigned(_mm_movemask_epi8(same)) & needed) == needed;
     }
 
+    // Whether text holds the entry's name and closing quote; text has as
+    // many bytes to read as that, and sixteen at least.
+    static bool HoldsQuoted(const Entry& entry, const unsigned char* text)
+    {
+        const int bytes = entry.length;  // the name's and its closing quote's
+        const unsigned first = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry.text)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)))));
+        if (bytes <= 16)
+        {
+            const unsigned needed = (1u << bytes) - 1;
+            return (first & needed) == needed;
+        }
+        // The second sixteen end at the quote, overlapping the first.
+        const unsigned second = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry.text + bytes - 16)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + bytes - 16)))));
+        return (first & second) == 0xFFFFu;
+    }
+
     void Take(int index, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
     {
         *nameSymbol = m_Entries[index].nameSymbol;
@@ -164,7 +238,14 @@ private:
     void Follow(int index)
     {
         if (m_nLast != kNoEntry)
-            m_Entries[m_nLast].next = int16_t(index);
+        {
+            int16_t(&next)[2] = m_Entries[m_nLast].next;
+            if (next[0] != index)
+            {
+                next[1] = next[0];
+                next[0] = int16_t(index);
+            }
+        }
         m_nLast = int16_t(index);
     }
 
@@ -397,12 +478,23 @@ bool EndsWord(int c, bool inBracket)
 
 }  // namespace
 
-// A key read whole by KeyValuesTextSource::ReadPlainQuotedKey.
+// What KeyValuesTextSource::ReadPlainKey read.
+enum class PlainStep
+{
+    None,      // nothing: the general reads take the text from where it was
+    Value,     // a key with its value
+    Block,     // a key and the brace opening its block
+    BlockEnd,  // the brace closing the block being read
+};
+
+// A key read whole by KeyValuesTextSource::ReadPlainKey.
 struct PlainQuotedKey
 {
-    const char* name;  // terminated
-    int nameLength;
-    const char* value;  // not terminated: valueLength bytes
+    HKeySymbol nameSymbol;
+    HKeySymbol caseSymbol;
+    // Not terminated: valueLength bytes, with sixteen to read when fewer;
+    // null for a block.
+    const char* value;
     size_t valueLength;
 };
 
@@ -455,46 +547,80 @@ public:
     // The token just read is read again by the next ReadToken.
     void PushBack() { m_bPending = true; }
 
-    // Reads a key whose name and value are plain quoted texts (neither the
+    // Reads, where the text is plainly quoted, what a block's loop reads
+    // next: a key whose name and value are plain quoted texts (neither the
     // escape byte nor NUL in them, each shorter than a token, the name not
     // empty) and which a quoted text or a "}" follows, so that no condition
-    // can: the name goes into the token, the value stays in the text. The
-    // tree writer writes nearly every key so, and one pass over the text
-    // spares copying the value and reading the next token ahead. False,
-    // reading nothing, for anything else.
-    bool ReadPlainQuotedKey(bool useEscapes, PlainQuotedKey& key)
+    // can; such a name followed by the "{" of its block; or the "}" closing
+    // the block. The value stays in the text. The tree writer writes nearly
+    // every key so, and one pass over the text spares copying the value and
+    // reading the next token ahead. None, reading nothing, for anything else.
+    PlainStep ReadPlainKey(bool useEscapes, KeyNameSymbols& symbols, PlainQuotedKey& key)
     {
         if (!m_pStart || m_bFailed || m_bPending)
-            return false;
-        const unsigned char escape = useEscapes ? '\\' : 0x7F;
+            return PlainStep::None;
         const unsigned char* name = SkipWhitespaceRun(m_pNext, m_pEnd);
-        const unsigned char* nameClose = PlainQuotedClose(name, escape);
+        if (name == m_pEnd)
+            return PlainStep::None;
+        if (*name == '}')
+        {
+            m_pNext = name + 1;
+            return PlainStep::BlockEnd;
+        }
+        // Both the predicted name and a closing quote are only found with
+        // sixteen bytes of text to read after the opening quote.
+        if (*name != '"' || m_pEnd - name <= 16)
+            return PlainStep::None;
+        const unsigned char escape = useEscapes ? '\\' : 0x7F;
+        const int predicted = symbols.MatchPredicted(name + 1, m_pEnd - (name + 1));
+        const unsigned char* nameClose =
+            predicted >= 0 ? name + symbols.MatchedLength(predicted) + 1 : PlainQuotedClose(name, escape);
         if (!nameClose || nameClose == name + 1)
-            return false;
+            return PlainStep::None;
         const unsigned char* value = SkipWhitespaceRun(nameClose + 1, m_pEnd);
-        const unsigned char* valueClose = PlainQuotedClose(value, escape);
-        if (!valueClose)
-            return false;
-        const unsigned char* following = SkipWhitespaceRun(valueClose + 1, m_pEnd);
-        if (following == m_pEnd || (*following != '"' && *following != '}'))
-            return false;
-        key.nameLength = int(nameClose - name - 1);
-        // A closing quote is only found with sixteen bytes of text to read.
-        if (key.nameLength < 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pToken), LoadBytes(name + 1));
+        if (value == m_pEnd)
+            return PlainStep::None;
+        PlainStep step;
+        if (*value == '{')
+        {
+            step = PlainStep::Block;
+            key.value = nullptr;
+            key.valueLength = 0;
+            m_pNext = value + 1;
+        }
         else
-            memcpy(m_pToken, name + 1, size_t(key.nameLength));
-        m_pToken[key.nameLength] = '\0';
-        key.name = m_pToken;
-        key.value = reinterpret_cast<const char*>(value + 1);
-        key.valueLength = size_t(valueClose - value - 1);
-        m_pNext = following;
-        return true;
+        {
+            const unsigned char* valueClose = PlainQuotedClose(value, escape);
+            if (!valueClose)
+                return PlainStep::None;
+            const unsigned char* following = SkipWhitespaceRun(valueClose + 1, m_pEnd);
+            if (following == m_pEnd || (*following != '"' && *following != '}'))
+                return PlainStep::None;
+            step = PlainStep::Value;
+            key.value = reinterpret_cast<const char*>(value + 1);
+            key.valueLength = size_t(valueClose - value - 1);
+            m_pNext = following;
+        }
+        if (predicted >= 0)
+            symbols.TakeMatched(predicted, &key.nameSymbol, &key.caseSymbol);
+        else
+            LookUpName(name + 1, int(nameClose - name - 1), symbols, key);
+        return step;
     }
     // The length of the text of the token ReadToken last returned.
     int LastTokenLength() const { return m_nLastLength; }
 
 private:
+    // A name that was not predicted: looked up from the token, as the host's
+    // symbol tables take terminated text.
+    __attribute__((noinline)) void LookUpName(const unsigned char* name, int length, KeyNameSymbols& symbols,
+                                              PlainQuotedKey& key)
+    {
+        memcpy(m_pToken, name, size_t(length));
+        m_pToken[length] = '\0';
+        symbols.Lookup(m_pToken, length, &key.nameSymbol, &key.caseSymbol);
+    }
+
     // Kept out of line so that handing back a pushed-back token stays cheap
     // where it is inlined.
     __attribute__((noinline)) const char* ReadNextToken(bool useEscapes, bool* quoted, bool* conditional)
@@ -749,10 +875,13 @@ bool CanStartNumber(char c)
 // without the C library's two scans. True for a text starting otherwise.
 bool CanBeInfinityOrNan(const char* text, size_t length)
 {
-    const char first = char(text[0] | 0x20);  // lower case for a letter
+    // Setting bit 5 lowers a letter's case, and gives 'i', 'n', 'f' or 'a'
+    // from nothing but that letter in either case.
+    const char first = char(text[0] | 0x20);
     if (first != 'i' && first != 'n')
         return true;
-    return length >= 3 && V_CompareNoCaseN(text, first == 'i' ? "inf" : "nan", 3) == 0;
+    const char* const rest = first == 'i' ? "nf" : "an";
+    return length >= 3 && char(text[1] | 0x20) == rest[0] && char(text[2] | 0x20) == rest[1];
 }
 
 // Text starting the way a plain decimal number starts (a digit or a point,
@@ -843,13 +972,41 @@ struct TypedValue
     uint64_t uint64Value;
 };
 
+// Types the values a chamber file holds most, in one pass without the general
+// reads: up to nine digits after at most a minus sign read as the same int
+// whole by both C reads; digits followed by whitespace are text, since
+// neither read takes whitespace after a digit. False for anything else.
+bool TypeShortDecimal(const char* text, size_t length, TypedValue& value)
+{
+    const size_t firstDigit = text[0] == '-' ? 1 : 0;
+    const size_t digitsEnd = length < firstDigit + 9 ? length : firstDigit + 9;
+    size_t i = firstDigit;
+    int magnitude = 0;
+    for (; i < digitsEnd; ++i)
+    {
+        const unsigned digit = unsigned(static_cast<unsigned char>(text[i])) - '0';
+        if (digit > 9)
+            break;
+        magnitude = magnitude * 10 + int(digit);
+    }
+    if (i == firstDigit)
+        return false;
+    if (i == length)
+    {
+        value.type = KeyValues::TYPE_INT;
+        value.intValue = firstDigit ? -magnitude : magnitude;
+        return true;
+    }
+    return IsWhitespace(static_cast<unsigned char>(text[i]));  // then text
+}
+
 // Types a value by what its text reads as: an 18-character "0x" hex number
 // is 64-bit, a whole-text float is a float, a whole-text 32-bit integer an
 // int, anything else (the empty text too) text.
 TypedValue TypeValue(const char* text, size_t length)
 {
     TypedValue value{KeyValues::TYPE_STRING, 0, 0.0f, 0};
-    if (length == 0)
+    if (length == 0 || TypeShortDecimal(text, length, value))
         return value;
     if (length == 18 && text[0] == '0' && text[1] == 'x')
     {
@@ -903,10 +1060,9 @@ void KeyValues::RenameFromToken(const char* token)
     SetSymbols(nameSymbol, caseSymbol);
 }
 
-KeyValues* KeyValues::NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySymbol caseSymbol, const char* value,
-                                  size_t length)
+KeyValues* KeyValues::NewKeyAfter(KeyNodeArena* arena, KeyValues* last, HKeySymbol nameSymbol,
+                                  HKeySymbol caseSymbol, const char* value, size_t length)
 {
-    KeyNodeArena* const arena = State().arena;
     KeyValues* key;
     if (!value)
     {
@@ -918,9 +1074,16 @@ KeyValues* KeyValues::NewKeyAfter(KeyValues* last, HKeySymbol nameSymbol, HKeySy
         const TypedValue typed = TypeValue(value, length);
         if (typed.type == TYPE_STRING)
         {
-            key = new (InlineTextBytes{length + 1, arena}) KeyValues();
+            // A short text goes over in one sixteen-byte copy (SSE2), given
+            // room for it: a call to memcpy costs more than the copy.
+            const bool shortText = length < 16;
+            key = new (InlineTextBytes{shortText ? 16 : length + 1, arena}) KeyValues();
             key->m_sValue = key->InlineText();
-            memcpy(key->m_sValue, value, length);
+            if (shortText)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(key->m_sValue),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(value)));
+            else
+                memcpy(key->m_sValue, value, length);
             key->m_sValue[length] = '\0';
         }
         else if (typed.type == TYPE_UINT64)
@@ -981,6 +1144,8 @@ void KeyValues::RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextS
                                         GetSymbolProc_t symbolProc)
 {
     ErrorStackLevel level(GetCaseSymbol());
+    KeyNameSymbols& symbols = NameSymbols();
+    KeyNodeArena* const arena = State().arena;
     bool quoted, conditional;
     // Keys are linked after the last one read, without walking the list again
     // for each key of a long block.
@@ -990,12 +1155,18 @@ void KeyValues::RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextS
     for (;;)
     {
         PlainQuotedKey plain;
-        if (source.ReadPlainQuotedKey(EscapesEnabled(), plain))
+        const PlainStep step = source.ReadPlainKey(EscapesEnabled(), symbols, plain);
+        if (step == PlainStep::BlockEnd)
+            return;
+        if (step != PlainStep::None)
         {
-            HKeySymbol nameSymbol, caseSymbol;
-            NameSymbols().Lookup(plain.name, plain.nameLength, &nameSymbol, &caseSymbol);
-            level.SetKey(caseSymbol);
-            last = NewKeyAfter(last, nameSymbol, caseSymbol, plain.value, plain.valueLength);
+            level.SetKey(plain.caseSymbol);
+            last = NewKeyAfter(arena, last, plain.nameSymbol, plain.caseSymbol, plain.value, plain.valueLength);
+            if (step == PlainStep::Block)
+            {
+                level.SetKey(INVALID_KEY_SYMBOL);
+                last->ReadNestedBlock(resourceName, source, symbolProc);
+            }
             continue;
         }
         const char* token = ReadToken(source, &quoted, &conditional);
@@ -1015,7 +1186,7 @@ void KeyValues::RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextS
         // The key's node is made once its value is known, so that a text
         // value can share the node's memory.
         HKeySymbol nameSymbol, caseSymbol;
-        NameSymbols().Lookup(token, source.LastTokenLength(), &nameSymbol, &caseSymbol);
+        symbols.Lookup(token, source.LastTokenLength(), &nameSymbol, &caseSymbol);
         level.SetKey(caseSymbol);
         KeyValues* previous = last;
         bool accepted = true;
@@ -1027,7 +1198,7 @@ void KeyValues::RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextS
             token = ReadToken(source, &quoted, &conditional);
         }
         const bool isValue = token && !IsUnquoted(token, quoted, '}') && !IsUnquoted(token, quoted, '{') && !conditional;
-        KeyValues* key = NewKeyAfter(last, nameSymbol, caseSymbol, isValue ? token : nullptr,
+        KeyValues* key = NewKeyAfter(arena, last, nameSymbol, caseSymbol, isValue ? token : nullptr,
                                      isValue ? size_t(source.LastTokenLength()) : 0);
         last = key;
         if (!token)

@@ -481,6 +481,23 @@ TEST_F(TreeTextDifferentialTest, DamagedTextsReadAlikeFromMemoryAndThroughAWindo
 
 namespace {
 
+// Three blocks of keys named by the first names, so that the reader has
+// learnt their order, then one of keys named by the second.
+std::string RepeatedBlocks(const std::vector<std::string>& learnt, const std::vector<std::string>& met)
+{
+    std::string text;
+    const auto block = [&text](const std::vector<std::string>& names) {
+        text += "\"b\"\n{\n";
+        for (const std::string& name : names)
+            text += "\t\"" + name + "\"\t\t\"1\"\n";
+        text += "}\n";
+    };
+    for (int i = 0; i < 3; ++i)
+        block(learnt);
+    block(met);
+    return text;
+}
+
 // Keys at the edges of the reader's one-pass form for plain quoted keys: a
 // value near a token's length, a key near the end of the text, and whatever
 // may follow a value or stand inside a quoted text.
@@ -513,6 +530,16 @@ TEST_F(TreeTextDifferentialTest, KeysAtTheEdgesOfThePlainFormReadAlikeFromMemory
         {"an escape", "\"a\" \"x\\ty\" \"b\\\"q\" \"2\"", true},
         {"a NUL in a value", std::string("\"a\" \"x\0y\" \"b\" \"2\"", 16), false},
         {"a value left open", "\"a\" \"1\" \"b\" \"2", false},
+        // Names read before come again where the text only starts like them,
+        // runs on past them or escapes inside them.
+        {"names met again longer or shorter",
+         RepeatedBlocks({"n15_56789abcdef", "n16_56789abcdef0", "n17_56789abcdef01", "n31_56789abcdef0123456789abcdef",
+                         "n32_56789abcdef0123456789abcdef0"},
+                        {"n15_56789abcdef0", "n16_56789abcdef", "n17_56789abcdef01x", "n31_56789abcdef0123456789abcde",
+                         "n32_56789abcdef0123456789abcdef0"}),
+         false},
+        {"names met again with escapes", RepeatedBlocks({"a\\\"b", "c", "d\\\\e", "f"}, {"a\"b", "c\\\"x", "d\\\\e", "f"}), true},
+        {"names met again with the byte 0x7F", RepeatedBlocks({"a\x7F", "b"}, {"a\x7F", "b"}), false},
     };
     for (const Case& test : cases)
     {

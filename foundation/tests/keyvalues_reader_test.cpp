@@ -55,6 +55,20 @@ TEST_F(TreeTextReaderTest, ValuesAreTypedByHowTheirTextReads)
         {"0X00000000000000FF", "s:0X00000000000000FF|"},
         {"\"\"", "s:|"},
         {"\"two words\"", "s:two words|"},
+        // The edges of the short run of digits typed in one pass.
+        {"-0", "i:0"},
+        {"007", "i:7"},
+        {"123456789", "i:123456789"},
+        {"-123456789", "i:-123456789"},
+        {"2147483647", "i:2147483647"},
+        {"-2147483648", "i:-2147483648"},
+        {"2147483648", "s:2147483648|"},
+        {"12.", "f:12(41400000)"},
+        {"-", "s:-|"},
+        {"-x", "s:-x|"},
+        {"\"0 0 0\"", "s:0 0 0|"},
+        {"\"7\t\"", "s:7\\t|"},  // Describe shows a tab as \t
+        {"\" 7\"", "i:7"},
     };
     for (const Case& c : cases)
     {
