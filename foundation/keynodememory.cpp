@@ -8,25 +8,8 @@
 
 #include "keel/keyvaluessystem.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define CW_POISON_NODE_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CW_POISON_NODE_MEMORY 1
-#endif
-#endif
-
-#ifdef CW_POISON_NODE_MEMORY
-#include <sanitizer/asan_interface.h>
-#endif
-
-// The block a node was carved from (null for memory of its own) and the
-// bytes it took there; 8-aligned on both builds so the node after it is too.
-struct alignas(8) KeyNodeHeader
-{
-    KeyNodeBlock* block;
-    uint32_t bytes;
-};
+using keynodememory::Poison;
+using keynodememory::Unpoison;
 
 struct alignas(16) KeyNodeBlock
 {
@@ -38,11 +21,9 @@ struct alignas(16) KeyNodeBlock
 
 namespace {
 
-constexpr size_t kBlockBytes = 16384;
+constexpr size_t kBlockBytes = KeyNodeArena::kBlockBytes;
 constexpr size_t kRoomBytes = kBlockBytes - sizeof(KeyNodeBlock);
-// Larger nodes (long value texts) take memory of their own, so that one of
-// them does not leave most of a block unused.
-constexpr size_t kLargestCarvedBytes = kRoomBytes / 8;
+static_assert(KeyNodeArena::kLargestCarvedBytes <= kRoomBytes, "a block holds its largest node");
 constexpr int32_t kCarvingBias = 1 << 30;
 // At most this many empty blocks wait for the next load (16 MB). Handing a
 // large file's blocks back to the C library lets it give the pages back to
@@ -50,39 +31,10 @@ constexpr int32_t kCarvingBias = 1 << 30;
 constexpr int kMaxSpareBlocks = 1024;
 
 static_assert(sizeof(KeyNodeBlock) % 16 == 0, "a block's room starts 16-aligned");
-static_assert(sizeof(KeyNodeHeader) % 8 == 0, "nodes start 8-aligned");
-
-size_t RoundUpTo8(size_t bytes)
-{
-    return (bytes + 7) & ~size_t(7);
-}
 
 char* RoomOf(KeyNodeBlock* block)
 {
     return reinterpret_cast<char*>(block + 1);
-}
-
-// Under the address sanitizer, room not handed out and freed nodes are
-// poisoned, so that a stale pointer into a block is caught like one into
-// memory of its own.
-void Poison(void* memory, size_t bytes)
-{
-#ifdef CW_POISON_NODE_MEMORY
-    ASAN_POISON_MEMORY_REGION(memory, bytes);
-#else
-    (void)memory;
-    (void)bytes;
-#endif
-}
-
-void Unpoison(void* memory, size_t bytes)
-{
-#ifdef CW_POISON_NODE_MEMORY
-    ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
-#else
-    (void)memory;
-    (void)bytes;
-#endif
 }
 
 void FreeHostBlock(KeyNodeBlock* block)
@@ -170,33 +122,27 @@ KeyNodeArena::~KeyNodeArena()
     LeaveBlock();
 }
 
-void* KeyNodeArena::Allocate(size_t size)
+void* KeyNodeArena::AllocateElsewhere(size_t size)
 {
-    const size_t bytes = RoundUpTo8(sizeof(KeyNodeHeader) + size);
-    if (bytes > kLargestCarvedBytes)
+    if (keynodememory::CarvedBytes(size) > kLargestCarvedBytes)
         return keynodememory::AllocateOwn(size);
-    if (!m_pBlock || m_Used + bytes > kRoomBytes)
-    {
-        LeaveBlock();
-        m_pBlock = TakeBlock();
-    }
-    char* at = RoomOf(m_pBlock) + m_Used;
-    m_Used += bytes;
-    ++m_nCarved;
-    Unpoison(at, bytes);
-    KeyNodeHeader* header = new (at) KeyNodeHeader{m_pBlock, uint32_t(bytes)};
-    return header + 1;
+    LeaveBlock();
+    m_pBlock = TakeBlock();
+    m_pCarve = RoomOf(m_pBlock);
+    m_Left = kRoomBytes;
+    return Allocate(size);
 }
 
 void KeyNodeArena::LeaveBlock()
 {
     if (!m_pBlock)
         return;
-    m_Used = 0;
+    m_pCarve = nullptr;
+    m_Left = 0;
     DropHolds(std::exchange(m_pBlock, nullptr), std::exchange(m_nCarved, 0) - kCarvingBias);
 }
 
-void KeyNodeFreeBatch::Free(void* node)
+void KeyNodeFreeBatch::FreeElsewhere(void* node)
 {
     if (!node)
         return;
@@ -208,11 +154,8 @@ void KeyNodeFreeBatch::Free(void* node)
         return;
     }
     Poison(header, header->bytes);
-    if (block != m_pBlock)
-    {
-        Flush();
-        m_pBlock = block;
-    }
+    Flush();
+    m_pBlock = block;
     ++m_nFreed;
 }
 

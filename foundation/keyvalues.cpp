@@ -104,16 +104,6 @@ void* KeyValues::operator new(size_t size, int, const char*, int)
     return keynodememory::AllocateOwn(size);
 }
 
-void* KeyValues::operator new(size_t size, InlineTextBytes text)
-{
-    return text.arena ? text.arena->Allocate(size + text.count) : keynodememory::AllocateOwn(size + text.count);
-}
-
-void KeyValues::operator delete(void* memory, InlineTextBytes)
-{
-    keynodememory::Free(memory);
-}
-
 void KeyValues::operator delete(void* memory)
 {
     keynodememory::Free(memory);
@@ -122,21 +112,6 @@ void KeyValues::operator delete(void* memory)
 void KeyValues::operator delete(void* memory, int, const char*, int)
 {
     keynodememory::Free(memory);
-}
-
-KeyValues::KeyValues()
-    : m_iKeyName(kNoSymbol24),
-      m_iKeyNameCaseSensitive1(0xFF),
-      m_sValue(nullptr),
-      m_wsValue(nullptr),
-      m_pValue(nullptr),
-      m_iDataType(TYPE_NONE),
-      m_bHasEscapeSequences(0),
-      m_iKeyNameCaseSensitive2(0xFFFF),
-      m_pPeer(nullptr),
-      m_pSub(nullptr),
-      m_pChain(nullptr)
-{
 }
 
 KeyValues::KeyValues(const char* name) : KeyValues()

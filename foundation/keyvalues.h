@@ -62,7 +62,8 @@ public:
     static void operator delete(void* memory);
     static void operator delete(void* memory, int blockType, const char* file, int line);
     // A node with room for count bytes of value text right after it, in the
-    // same block of node memory; carved from arena when one is given.
+    // same block of node memory; carved from arena when one is given. Only
+    // the tree-text reader makes them: its file defines the new inline.
     struct InlineTextBytes
     {
         size_t count;
@@ -221,7 +222,22 @@ public:
     void UnpackIntoStructure(const UnpackField* table, void* dest);
 
 private:
-    KeyValues();  // an unnamed node with every field clear
+    // An unnamed node with every field clear; inline, as the tree-text reader
+    // makes one for every key.
+    KeyValues()
+        : m_iKeyName(kNoSymbol24),
+          m_iKeyNameCaseSensitive1(0xFF),
+          m_sValue(nullptr),
+          m_wsValue(nullptr),
+          m_pValue(nullptr),
+          m_iDataType(TYPE_NONE),
+          m_bHasEscapeSequences(0),
+          m_iKeyNameCaseSensitive2(0xFFFF),
+          m_pPeer(nullptr),
+          m_pSub(nullptr),
+          m_pChain(nullptr)
+    {
+    }
     // Private: nodes are freed with Destroy, never on the stack. Destroy
     // frees what a node owns before the node itself.
     ~KeyValues() = default;

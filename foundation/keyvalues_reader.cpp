@@ -1003,11 +1003,9 @@ bool TypeShortDecimal(const char* text, size_t length, TypedValue& value)
 // Types a value by what its text reads as: an 18-character "0x" hex number
 // is 64-bit, a whole-text float is a float, a whole-text 32-bit integer an
 // int, anything else (the empty text too) text.
-TypedValue TypeValue(const char* text, size_t length)
+__attribute__((noinline)) TypedValue TypeOtherValue(const char* text, size_t length)
 {
     TypedValue value{KeyValues::TYPE_STRING, 0, 0.0f, 0};
-    if (length == 0 || TypeShortDecimal(text, length, value))
-        return value;
     if (length == 18 && text[0] == '0' && text[1] == 'x')
     {
         value.type = KeyValues::TYPE_UINT64;
@@ -1033,6 +1031,16 @@ TypedValue TypeValue(const char* text, size_t length)
     return value;
 }
 
+// TypeOtherValue's typing, with the values a chamber file holds most typed
+// inline.
+TypedValue TypeValue(const char* text, size_t length)
+{
+    TypedValue value{KeyValues::TYPE_STRING, 0, 0.0f, 0};
+    if (length == 0 || TypeShortDecimal(text, length, value))
+        return value;
+    return TypeOtherValue(text, length);
+}
+
 }  // namespace
 
 bool KeyValues::TestCondition(const char* condition, GetSymbolProc_t symbolProc)
@@ -1053,6 +1061,18 @@ const char* KeyValues::ReadToken(KeyValuesTextSource& source, bool* quoted, bool
 
 // ---- Blocks ------------------------------------------------------------------------------
 
+// Here rather than with the other node memory, and inline: the reader makes
+// every node with text room, and has the arena's carving inlined in its loop.
+inline __attribute__((always_inline)) void* KeyValues::operator new(size_t size, InlineTextBytes text)
+{
+    return text.arena ? text.arena->Allocate(size + text.count) : keynodememory::AllocateOwn(size + text.count);
+}
+
+void KeyValues::operator delete(void* memory, InlineTextBytes)
+{
+    keynodememory::Free(memory);
+}
+
 void KeyValues::RenameFromToken(const char* token)
 {
     HKeySymbol nameSymbol, caseSymbol;
@@ -1060,8 +1080,11 @@ void KeyValues::RenameFromToken(const char* token)
     SetSymbols(nameSymbol, caseSymbol);
 }
 
-KeyValues* KeyValues::NewKeyAfter(KeyNodeArena* arena, KeyValues* last, HKeySymbol nameSymbol,
-                                  HKeySymbol caseSymbol, const char* value, size_t length)
+// Inline, in the loop of a block's keys, where a call's frame would cost as
+// much as the node's making.
+inline __attribute__((always_inline)) KeyValues* KeyValues::NewKeyAfter(KeyNodeArena* arena, KeyValues* last,
+                                                                        HKeySymbol nameSymbol, HKeySymbol caseSymbol,
+                                                                        const char* value, size_t length)
 {
     KeyValues* key;
     if (!value)
