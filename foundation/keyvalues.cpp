@@ -339,7 +339,7 @@ KeyValues* KeyValues::CreateNumberedChild()
     return CreateChild(name);
 }
 
-KeyValues* KeyValues::LookupPath(const char* path, bool create)
+KeyValues* KeyValues::LookupPathComponents(const char* path, bool create)
 {
     KeyValues* node = this;
     const char* rest = path;
@@ -372,9 +372,14 @@ KeyValues* KeyValues::LookupPath(const char* path, bool create)
 
 KeyValues* KeyValues::FindChildBySymbol(HKeySymbol symbol) const
 {
+    // The symbol as the name field holds it, compared with each child's field
+    // as it stands; no child holds a symbol the field cannot.
+    if (symbol != INVALID_KEY_SYMBOL && (symbol < 0 || uint32_t(symbol) >= kNoSymbol24))
+        return nullptr;
+    const uint32_t field = symbol == INVALID_KEY_SYMBOL ? kNoSymbol24 : uint32_t(symbol);
     for (KeyValues* child = m_pSub; child; child = child->m_pPeer)
     {
-        if (child->GetNameSymbol() == symbol)
+        if (child->m_iKeyName == field)
             return child;
     }
     return nullptr;

@@ -107,8 +107,12 @@ public:
     // A new last child named 1 + the largest number among the children's names.
     KeyValues* CreateNumberedChild();
     // The node a path names, or null. With create, missing keys are appended
-    // as new children and the node receiving one becomes TYPE_NONE.
-    KeyValues* LookupPath(const char* path, bool create = false);
+    // as new children and the node receiving one becomes TYPE_NONE. Inline
+    // for the node itself, which every getter of a key in hand asks for.
+    KeyValues* LookupPath(const char* path, bool create = false)
+    {
+        return path && *path ? LookupPathComponents(path, create) : this;
+    }
     KeyValues* FindChildBySymbol(HKeySymbol symbol) const;
     // Index 0 puts child first, index k after the k-th child; an index beyond
     // the last child inserts nothing.
@@ -243,6 +247,8 @@ private:
     ~KeyValues() = default;
 
     // Inline: the tree-text reader sets the symbols of every key it reads.
+    // LookupPath for a path of at least one name.
+    KeyValues* LookupPathComponents(const char* path, bool create);
     void SetSymbols(HKeySymbol nameSymbol, HKeySymbol caseSymbol)
     {
         const uint32_t name = nameSymbol < 0 ? kNoSymbol24 : uint32_t(nameSymbol) & kNoSymbol24;

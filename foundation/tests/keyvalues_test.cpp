@@ -278,6 +278,12 @@ TEST_F(KeyValuesTest, NamesAndSymbols)
     EXPECT_STREQ(tree->KeyName(), "renamed");
     KeyValues* child = tree->CreateChild("child");
     EXPECT_EQ(tree->FindChildBySymbol(KeyValuesSystem()->GetSymbolForString("CHILD", false)), child);
+    EXPECT_EQ(tree->FindChildBySymbol(INVALID_KEY_SYMBOL), nullptr);
+    KeyValues* nameless = tree->CreateChild("nameless");
+    nameless->ClearFields();
+    EXPECT_EQ(tree->FindChildBySymbol(INVALID_KEY_SYMBOL), nameless) << "a child without a name has no symbol";
+    for (const HKeySymbol unheld : {-5, 0xFFFFFF, 0x1000000 + child->GetNameSymbol()})
+        EXPECT_EQ(tree->FindChildBySymbol(unheld), nullptr) << unheld;
 }
 
 // ---- Child lists and destruction ------------------------------------------------------------
