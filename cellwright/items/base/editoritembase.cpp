@@ -244,15 +244,15 @@ CUtlText CEditorItemBase::GetPropertyValue(int property) const
 
 void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool notify)
 {
-    const CUtlText* current = m_Properties.Find(property);
+    CUtlText* current = m_Properties.Find(property);
     if (!current)
         return;
     // Only the change notice wants the old and new values as texts of their own.
     const CUtlText oldValue = notify ? *current : CUtlText();
     // Kept up to the value's first NUL, as a copy of it would be; the value
-    // may be the stored text itself. Setting a property the map has leaves
-    // current pointing at it.
-    m_Properties.Set(property, CUtlText::Borrowed(value.Text()));
+    // may be the stored text itself. Stored where it was found rather than
+    // looked for again.
+    *current = CUtlText::Borrowed(value.Text());
     const CUtlText newValue = notify ? *current : CUtlText();
     const bool picksSubType =
         m_pDefinition && m_pDefinition->subTypeProperty != -1 && property == m_pDefinition->subTypeProperty;

@@ -4,11 +4,6 @@ const CUtlText g_DefaultSubTypeSounds[kSoundCount] = {
     "JqEditor.PlaceOther", "JqEditor.ExpandOther", "JqEditor.CollapseOther", "JqEditor.RemoveOther", "", "",
 };
 
-bool ComparePropertyIndex(const ItemPropertyValue_t& a, const ItemPropertyValue_t& b)
-{
-    return a.property < b.property;
-}
-
 bool CItemPropertyMap::Replace(int property, const CUtlText& value)
 {
     // Probed by number alone: the value is copied once, where it ends up.
@@ -52,6 +47,11 @@ const CUtlText* CItemPropertyMap::Find(int property) const
 {
     const Tree_t::IndexType_t found = m_Tree.FindElement(ItemPropertyValue_t{property, CUtlText()});
     return found == Tree_t::InvalidIndex() ? nullptr : &m_Tree.Element(found).value;
+}
+
+CUtlText* CItemPropertyMap::Find(int property)
+{
+    return const_cast<CUtlText*>(static_cast<const CItemPropertyMap*>(this)->Find(property));
 }
 
 EditorItemSubType_t::EditorItemSubType_t()

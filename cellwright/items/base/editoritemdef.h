@@ -29,16 +29,23 @@ struct ItemPropertyValue_t
     CUtlText value;
 };
 
-// Orders property values by number.
-bool ComparePropertyIndex(const ItemPropertyValue_t& a, const ItemPropertyValue_t& b);
+// Orders property values by number; seen by the compiler, so that every
+// look-up of a value compares inline rather than through a function pointer.
+struct PropertyIndexLess
+{
+    bool operator()(const ItemPropertyValue_t& a, const ItemPropertyValue_t& b) const
+    {
+        return a.property < b.property;
+    }
+};
 
 // Property values in property-number order, each number at most once.
 class CItemPropertyMap
 {
 public:
-    typedef CUtlRBTree<ItemPropertyValue_t> Tree_t;
+    typedef CUtlRBTree<ItemPropertyValue_t, PropertyIndexLess> Tree_t;
 
-    CItemPropertyMap() : m_Tree(0, 0, ComparePropertyIndex) {}
+    CItemPropertyMap() : m_Tree(0, 0, PropertyIndexLess()) {}
     CItemPropertyMap(const CItemPropertyMap&) = delete;
     CItemPropertyMap& operator=(const CItemPropertyMap&) = delete;
 
@@ -49,6 +56,7 @@ public:
     void SetAll(const CItemPropertyMap& values);
     // The property's value, or null when the map lacks it.
     const CUtlText* Find(int property) const;
+    CUtlText* Find(int property);
     int Count() const { return m_Tree.Count(); }
     // In property order: FirstInorder, then Successor until InvalidIndex().
     const Tree_t& Entries() const { return m_Tree; }
