@@ -148,8 +148,8 @@ std::string WithVoxelBlockForTheTree(const uint8_t* data, size_t size)
 {
     std::string cut(reinterpret_cast<const char*>(data), size);
     size_t length = cut.size();
-    WrittenVoxelBlock block;
-    if (cut.empty() || !TakeWrittenVoxelBlock(&cut[0], length, block))
+    VoxelFlagBits rows;
+    if (cut.empty() || !TakeWrittenVoxelBlock(&cut[0], length, rows))
         return std::string();
     size_t contents = 0;
     while (contents < length && cut[contents] == char(data[contents]))

@@ -1,6 +1,7 @@
 // Writing and opening chamber files.
 #include "cellwright/core/chamberfile.h"
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -17,13 +18,6 @@
 #include "foundation/utlbuffer.h"
 #include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
-
-// The flags a chamber file gives its cells. A file without a "Voxels" block
-// gives none.
-struct VoxelFlagRows : VoxelFlagBits
-{
-    bool present;
-};
 
 const char g_VoxelRowPrefix[] = "f";
 const char* const g_VoxelFlagBlockNames[kVoxelFlagBlockCount] = {"Solid", "Quindle0", "Quindle1", "Quindle2"};
@@ -289,11 +283,8 @@ uint32_t VoxelRowBits(KeyValues* row, int lastX)
 }
 
 // The rows of the four flag blocks of "Voxels" for the cells from 0 to size.
-void ReadVoxelFlagRows(KeyValues* voxels, const IntVector3D& size, VoxelFlagRows& rows)
+void ReadVoxelFlagRows(KeyValues* voxels, const IntVector3D& size, VoxelFlagBits& rows)
 {
-    rows.present = voxels != nullptr;
-    if (!voxels)
-        return;
     KeyValues* zBlocks[kVoxelFlagBlockCount];
     for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
     {
@@ -314,20 +305,10 @@ void ReadVoxelFlagRows(KeyValues* voxels, const IntVector3D& size, VoxelFlagRows
     }
 }
 
-// The same rows, read from the file's text before its tree was made.
-void TakeWrittenVoxelFlagRows(const WrittenVoxelBlock& written, const IntVector3D& size, VoxelFlagRows& rows)
-{
-    rows.present = true;
-    for (int z = 0; z <= size.z; ++z)
-        for (int y = 0; y <= size.y; ++y)
-            for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
-                rows.bits[z][y][flag] = written.RowBits(z, y, flag, size.x);
-}
-
 // Loads the chamber tree from the file, its voxel rows read from the text
 // into written where the file allows (true in voxelsWritten then), leaving an
 // empty "Voxels" block in the tree.
-bool LoadChamberTree(const CUtlText& path, KeyValues* root, WrittenVoxelBlock* written, bool& voxelsWritten)
+bool LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* written, bool& voxelsWritten)
 {
     CUtlBuffer text;
     if (!ReadWholeFile(path, text))
@@ -358,6 +339,63 @@ void SetFileFlags(VoxelCell_t& cell, const uint32_t* bits, uint32_t cellBit)
     for (int wall = 0; wall < 3; ++wall)
         cell.quindleable[wall] = (bits[1 + wall] & cellBit) != 0;
 }
+
+// The four flags of the cell whose bit is set in each lane of cellBit, from
+// its row's four words: bit 0 solid, bits 1 to 3 its walls. One compare of
+// all four words where a test per flag took four.
+int FileFlagsOfCellSSE2(const uint32_t* bits, __m128i cellBit)
+{
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(words, cellBit), cellBit)));
+}
+
+// What a reset and the file's flags make of a cell's first sixteen bytes,
+// written by one load, mask and store where a store per field took five:
+// the solid byte, a goo state of none and the three wall bytes, the padding
+// and the wall variations kept.
+class CellHeadsSSE2
+{
+public:
+    static_assert(offsetof(VoxelCell_t, solid) == 0 && offsetof(VoxelCell_t, gooState) == 4 &&
+                      offsetof(VoxelCell_t, quindleable) == 8 && offsetof(VoxelCell_t, wallVariationFlags) == 11 &&
+                      sizeof(bool) == 1 && sizeof(VoxelCell_t) >= 16,
+                  "the fields a reset and the file's flags write lie in bytes 0 to 10, the wall variations after");
+
+    static const CellHeadsSSE2& Get()
+    {
+        static const CellHeadsSSE2 heads;
+        return heads;
+    }
+
+    // Resets the cell and gives it flags, as FileFlagsOfCellSSE2 gives them.
+    void Write(VoxelCell_t& cell, int flags) const
+    {
+        __m128i* head = reinterpret_cast<__m128i*>(&cell);
+        _mm_storeu_si128(head, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(head), m_Kept), m_Written[flags]));
+    }
+
+private:
+    CellHeadsSSE2()
+    {
+        uint8_t kept[16];
+        memset(kept, 0xFF, sizeof(kept));
+        memset(kept + offsetof(VoxelCell_t, solid), 0, sizeof(bool));
+        memset(kept + offsetof(VoxelCell_t, gooState), 0, sizeof(int32_t));
+        memset(kept + offsetof(VoxelCell_t, quindleable), 0, 3 * sizeof(bool));
+        m_Kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept));
+        for (int flags = 0; flags < 16; ++flags)
+        {
+            uint8_t written[16] = {};
+            written[offsetof(VoxelCell_t, solid)] = uint8_t(flags & 1);
+            for (int wall = 0; wall < 3; ++wall)
+                written[offsetof(VoxelCell_t, quindleable) + size_t(wall)] = uint8_t((flags >> (1 + wall)) & 1);
+            m_Written[flags] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(written));
+        }
+    }
+
+    __m128i m_Kept;
+    __m128i m_Written[16];
+};
 
 void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
 {
@@ -415,7 +453,7 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     CBusyCursorScope busy;
     CChamberTree tree;
     KeyValues* root = tree.Root();
-    WrittenVoxelBlock written;
+    VoxelFlagBits written;
     bool voxelsWritten = false;
     if (!LoadChamberTree(path, root, &written, voxelsWritten))
         return false;
@@ -440,11 +478,16 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
 
     ClearModifiedFlags();
     ApplyHeader(header, *this);
-    VoxelFlagRows rows;
-    if (voxelsWritten)
-        TakeWrittenVoxelFlagRows(written, size, rows);
-    else
-        ReadVoxelFlagRows(root->LookupPath("Voxels"), size, rows);
+    // The rows read from the text serve as they are; a file without a
+    // "Voxels" block gives its cells no flags.
+    VoxelFlagBits treeRows;
+    const VoxelFlagBits* rows = voxelsWritten ? &written : nullptr;
+    KeyValues* voxels = voxelsWritten ? nullptr : root->LookupPath("Voxels");
+    if (voxels)
+    {
+        ReadVoxelFlagRows(voxels, size, treeRows);
+        rows = &treeRows;
+    }
     ResetGridToFileFlags(size, rows);
     ChamberItems().ReadItems(root);
     // An upgrade that only the loaded chamber holds is unsaved work: the
@@ -458,12 +501,13 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     return true;
 }
 
-void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const VoxelFlagRows& rows)
+void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const VoxelFlagBits* rows)
 {
-    const IntVector3D flagged = rows.present ? size : IntVector3D(-1, -1, -1);
+    const IntVector3D flagged = rows ? size : IntVector3D(-1, -1, -1);
     const IntVector3D reset(kMaxChamberSize - 1, kMaxChamberSize - 1, kMaxChamberSize - 1);
     const IntVector3D last(flagged.x > reset.x ? flagged.x : reset.x, flagged.y > reset.y ? flagged.y : reset.y,
                            flagged.z > reset.z ? flagged.z : reset.z);
+    const CellHeadsSSE2& heads = CellHeadsSSE2::Get();
     // Column by column, each cell reset before it takes the file's flags:
     // plain loops over a column's cells rather than two box tests per cell,
     // and one sweep for each answer to whether surfaces exist, so the loops
@@ -477,15 +521,17 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
                 const int lastFlagged = x <= flagged.x && y <= flagged.y ? flagged.z : -1;
                 const int lastBoth = lastReset < lastFlagged ? lastReset : lastFlagged;
                 const uint32_t cellBit = uint32_t(1) << x;
+                const __m128i cellBits = _mm_set1_epi32(int(cellBit));
                 for (int z = 0; z <= lastBoth; ++z)
                 {
-                    ResetCell(column[z], surfaces);
-                    SetFileFlags(column[z], rows.bits[z][y], cellBit);
+                    if (surfaces)
+                        ReleaseFaceSurfaces(column[z]);
+                    heads.Write(column[z], FileFlagsOfCellSSE2(rows->bits[z][y], cellBits));
                 }
                 for (int z = lastBoth + 1; z <= lastReset; ++z)
                     ResetCell(column[z], surfaces);
                 for (int z = lastBoth + 1; z <= lastFlagged; ++z)
-                    SetFileFlags(column[z], rows.bits[z][y], cellBit);
+                    SetFileFlags(column[z], rows->bits[z][y], cellBit);
             }
     };
     if (CVoxelFaceSurface::LiveCount() > 0)

@@ -265,32 +265,40 @@ bool FindVoxelBlock(WrittenTextCursor& cursor)
     }
 }
 
-// The rows of one Z block, from the top one down to "Y0", after its "{".
-bool ReadZBlockRows(WrittenTextCursor& cursor, int z, int flag, WrittenVoxelBlock& block)
+// Clears the flag's rows of the z-th block from "Y<fromY>" up, which the
+// file does not have.
+void ClearRowsFrom(VoxelFlagBits& rows, int z, int flag, int fromY)
 {
-    int& rowCount = block.rowCount[flag][z];
-    rowCount = 0;
+    for (int y = fromY; y <= kMaxChamberSize; ++y)
+        rows.bits[z][y][flag] = 0;
+}
+
+// The rows of one Z block, from the top one down to "Y0", after its "{".
+bool ReadZBlockRows(WrittenTextCursor& cursor, int z, int flag, VoxelFlagBits& rows)
+{
     if (cursor.Brace('}'))
+    {
+        ClearRowsFrom(rows, z, flag, 0);
         return true;
+    }
     int top;
-    if (!cursor.QuotedAnyNumbered('Y', top) || top > kMaxChamberSize ||
-        !cursor.QuotedRow(block.bits[z][top][flag]))
+    if (!cursor.QuotedAnyNumbered('Y', top) || top > kMaxChamberSize || !cursor.QuotedRow(rows.bits[z][top][flag]))
         return false;
     for (int y = top - 1; y >= 0; --y)
     {
-        uint32_t& bits = block.bits[z][y][flag];
+        uint32_t& bits = rows.bits[z][y][flag];
         const bool read = cursor.WrittenRowStart(y) ? cursor.RowCells(bits)
                                                     : cursor.QuotedNumbered('Y', y) && cursor.QuotedRow(bits);
         if (!read)
             return false;
     }
-    rowCount = top + 1;
+    ClearRowsFrom(rows, z, flag, top + 1);
     return cursor.Brace('}');
 }
 
 // The four flag blocks in file order, each of Z blocks "Z0" on, and the
 // "}" that closes the voxel block.
-bool ReadFlagBlocks(WrittenTextCursor& cursor, WrittenVoxelBlock& block)
+bool ReadFlagBlocks(WrittenTextCursor& cursor, VoxelFlagBits& rows)
 {
     for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
     {
@@ -303,23 +311,24 @@ bool ReadFlagBlocks(WrittenTextCursor& cursor, WrittenVoxelBlock& block)
         for (; !cursor.Brace('}'); ++z)
         {
             if (z > kMaxChamberSize || !cursor.QuotedNumbered('Z', z) || !cursor.Brace('{') ||
-                !ReadZBlockRows(cursor, z, flag, block))
+                !ReadZBlockRows(cursor, z, flag, rows))
                 return false;
         }
-        block.zBlockCount[flag] = z;
+        for (; z <= kMaxChamberSize; ++z)
+            ClearRowsFrom(rows, z, flag, 0);
     }
     return cursor.Brace('}');
 }
 
 }  // namespace
 
-bool TakeWrittenVoxelBlock(char* text, size_t& length, WrittenVoxelBlock& block)
+bool TakeWrittenVoxelBlock(char* text, size_t& length, VoxelFlagBits& rows)
 {
     WrittenTextCursor cursor(text, text + length);
     if (!FindVoxelBlock(cursor) || !cursor.Brace('{'))
         return false;
     char* contents = text + (cursor.Position() - text);
-    if (!ReadFlagBlocks(cursor, block))
+    if (!ReadFlagBlocks(cursor, rows))
         return false;
     // What follows moves down to the block's "{", its own "}" first. The
     // reader counts no lines, so the block's line breaks need not stay.

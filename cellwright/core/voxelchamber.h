@@ -32,7 +32,7 @@ class KeyValues;
 struct CVoxelFaceSurface;
 struct SurfacePathNode_t;
 struct ItemVoxel_t;
-struct VoxelFlagRows;
+struct VoxelFlagBits;
 
 constexpr int kVoxelGridCells = 26;  // cells per axis of the voxel grid
 constexpr int kMaxChamberSize = 25;  // voxels per axis of the largest chamber
@@ -454,9 +454,9 @@ public:
 private:
     // ResetGrid and SetChamberSize(size) in one sweep over the grid, the
     // cells from 0 to size taking the flags of a chamber file's rows on the
-    // way: the grid is larger than the caches, and a second sweep would read
-    // it all again.
-    void ResetGridToFileFlags(const IntVector3D& size, const VoxelFlagRows& rows);
+    // way (none when rows is null): the grid is larger than the caches, and
+    // a second sweep would read it all again. Bits past the size are not read.
+    void ResetGridToFileFlags(const IntVector3D& size, const VoxelFlagBits* rows);
     // The byte of a wall flag, for a voxel inside the chamber and face 0..5.
     bool& WallFlag(const IntVector3D& voxel, int face);
     // Records the removal of the deletable items at the voxel (those facing

@@ -201,6 +201,45 @@ protected:
                         SetFlag(IntVector3D(x, y, z), flag, random() & 1);
     }
 
+    // Random bytes in every cell's wall variations and cached shading, which
+    // lie beside the flags and which opening a file keeps; returns them.
+    static std::vector<uint8_t> ScrambleKeptCellBytes(unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::vector<uint8_t> bytes;
+        for (int x = 0; x < kVoxelGridCells; ++x)
+            for (int y = 0; y < kVoxelGridCells; ++y)
+                for (int z = 0; z < kVoxelGridCells; ++z)
+                {
+                    VoxelCell_t& cell = Chamber().CellAt(IntVector3D(x, y, z));
+                    for (uint8_t& byte : cell.wallVariationFlags)
+                        bytes.push_back(byte = uint8_t(random()));
+                    for (int8_t& variant : cell.wallVariationVariants)
+                        bytes.push_back(uint8_t(variant = int8_t(random() % 3)));
+                    bytes.push_back(cell.faceBits = uint8_t(random()));
+                    for (uint8_t& code : cell.edgeCodes)
+                        bytes.push_back(code = uint8_t(random()));
+                }
+        return bytes;
+    }
+
+    static std::vector<uint8_t> KeptCellBytes()
+    {
+        std::vector<uint8_t> bytes;
+        for (int x = 0; x < kVoxelGridCells; ++x)
+            for (int y = 0; y < kVoxelGridCells; ++y)
+                for (int z = 0; z < kVoxelGridCells; ++z)
+                {
+                    const VoxelCell_t& cell = Chamber().CellAt(IntVector3D(x, y, z));
+                    bytes.insert(bytes.end(), cell.wallVariationFlags, cell.wallVariationFlags + 3);
+                    for (int8_t variant : cell.wallVariationVariants)
+                        bytes.push_back(uint8_t(variant));
+                    bytes.push_back(cell.faceBits);
+                    bytes.insert(bytes.end(), cell.edgeCodes, cell.edgeCodes + 6);
+                }
+        return bytes;
+    }
+
     // Unsaved work with a record and an item of its own, to see what a
     // refused file touches.
     void MakeUnsavedWork()
@@ -340,7 +379,8 @@ TEST_F(ChamberFile, WhatIsWrittenReadsBackCellForCellWithItsRecord)
 // Opening a file resets the grid as ResetGrid does (cells below 25 open and
 // drained, their route surfaces released, wall flags kept; the far layer
 // untouched) and then gives the file's cells their flags, with or without
-// route surfaces in the grid, and with or without a "Voxels" block.
+// route surfaces in the grid, and with or without a "Voxels" block. The wall
+// variations and shading beside the flags stay.
 TEST_F(ChamberFile, OpeningResetsTheGridAroundTheFilesCells)
 {
     const IntVector3D size(5, 4, 3);
@@ -373,11 +413,13 @@ TEST_F(ChamberFile, OpeningResetsTheGridAroundTheFilesCells)
             }
         }
         const ChamberState before = ChamberState::Take();
+        const std::vector<uint8_t> kept = ScrambleKeptCellBytes(11);
         const bool voxels = std::string(c.file) == "small.jqc";
 
         ASSERT_TRUE(Read(c.file));
         EXPECT_EQ(Chamber().ChamberSize(), size);
         EXPECT_EQ(CVoxelFaceSurface::LiveCount(), 0);
+        EXPECT_TRUE(KeptCellBytes() == kept);
         const ChamberState after = ChamberState::Take();
         for (int x = 0; x < kVoxelGridCells; ++x)
             for (int y = 0; y < kVoxelGridCells; ++y)
