@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <math.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -160,42 +161,53 @@ QVector3D ParseBlankSeparatedInPlace(char* text)
 
 // Three whole numbers of at most seven digits between blanks, the form
 // files nearly always hold, read digit by digit without copying the text or
-// a float read per piece. Such numbers are floats exactly, so the result is
-// the general reading's; false for any other text.
-bool ParseThreeWholeNumbers(const char* text, QVector3D& result)
+// a float read per piece. Such numbers are floats exactly, so the general
+// reading gives each one's value, and rounding it gives it back.
+struct WholeNumbers
 {
-    constexpr int kMostExactDigits = 7;  // below 2^24
+    int32_t magnitude[3];
+    bool negative[3];
+};
+
+// One number and the blanks before it; false unless a blank or the end
+// follows it. The magnitude only wraps past the digits refused here.
+bool ScanWholeNumber(const char*& p, int32_t& magnitude, bool& negative)
+{
+    constexpr ptrdiff_t kMostExactDigits = 7;  // below 2^24
+    while (*p == ' ')
+        ++p;
+    negative = *p == '-';
+    p += negative ? 1 : 0;
+    const char* const digits = p;
+    uint32_t value = 0;
+    for (unsigned digit; (digit = unsigned(*p - '0')) <= 9; ++p)
+        value = value * 10 + digit;
+    magnitude = int32_t(value);
+    const ptrdiff_t count = p - digits;
+    return count > 0 && count <= kMostExactDigits && (*p == ' ' || *p == '\0');
+}
+
+// False for any text other than that form.
+bool ScanThreeWholeNumbers(const char* text, WholeNumbers& numbers)
+{
     const char* p = text;
     for (int axis = 0; axis < 3; ++axis)
-    {
-        while (*p == ' ')
-            ++p;
-        const bool negative = *p == '-';
-        p += negative ? 1 : 0;
-        int digits = 0;
-        int32_t magnitude = 0;
-        for (; *p >= '0' && *p <= '9'; ++p)
-        {
-            if (++digits > kMostExactDigits)
-                return false;
-            magnitude = magnitude * 10 + (*p - '0');
-        }
-        if (digits == 0 || (*p != ' ' && *p != '\0'))
+        if (!ScanWholeNumber(p, numbers.magnitude[axis], numbers.negative[axis]))
             return false;
-        result[axis] = negative ? -float(magnitude) : float(magnitude);
-    }
     while (*p == ' ')
         ++p;
     return *p == '\0';
 }
 
+// "-0" reads as a negative zero, as the general reading gives it.
+float SignedFloat(int32_t magnitude, bool negative) { return negative ? -float(magnitude) : float(magnitude); }
+
+int SignedInt(int32_t magnitude, bool negative) { return negative ? -magnitude : magnitude; }
+
 }  // namespace
 
-QVector3D ParseQVector3D(const char* text)
+QVector3D editorvector_detail::ParseQVector3DPieces(const char* text)
 {
-    QVector3D wholeNumbers;
-    if (text && ParseThreeWholeNumbers(text, wholeNumbers))
-        return wholeNumbers;
     // Files hold thousands of these, nearly all short enough for the stack.
     char shortCopy[128];
     const size_t length = text ? strlen(text) : 0;
@@ -210,9 +222,32 @@ QVector3D ParseQVector3D(const char* text)
     return result;
 }
 
+QVector3D ParseQVector3D(const char* text)
+{
+    WholeNumbers numbers;
+    if (text && ScanThreeWholeNumbers(text, numbers))
+        return QVector3D(SignedFloat(numbers.magnitude[0], numbers.negative[0]),
+                         SignedFloat(numbers.magnitude[1], numbers.negative[1]),
+                         SignedFloat(numbers.magnitude[2], numbers.negative[2]));
+    return editorvector_detail::ParseQVector3DPieces(text);
+}
+
 QVector3D ParseQVector3D(const CUtlText& text) { return ParseQVector3D(text.Text()); }
 
-IntVector3D ParseIntVector3D(const char* text) { return RoundToIntVector3D(ParseQVector3D(text)); }
+IntVector3D ParseIntVector3D(const char* text)
+{
+    // Whole numbers below 2^23 become ints at once, where rounding their
+    // floats would give the same three times over. Above it a float has no
+    // room for the half that rounding adds, and odd numbers round up.
+    constexpr int32_t kRoundedAsTheyStand = int32_t(1) << 23;
+    WholeNumbers numbers;
+    if (text && ScanThreeWholeNumbers(text, numbers) && numbers.magnitude[0] < kRoundedAsTheyStand &&
+        numbers.magnitude[1] < kRoundedAsTheyStand && numbers.magnitude[2] < kRoundedAsTheyStand)
+        return IntVector3D(SignedInt(numbers.magnitude[0], numbers.negative[0]),
+                           SignedInt(numbers.magnitude[1], numbers.negative[1]),
+                           SignedInt(numbers.magnitude[2], numbers.negative[2]));
+    return RoundToIntVector3D(ParseQVector3D(text));
+}
 
 IntVector3D ParseIntVector3D(const CUtlText& text) { return ParseIntVector3D(text.Text()); }
 

@@ -118,7 +118,58 @@ Matrix3x4 RotationFromAxes(const IntVector3D& forward, const IntVector3D& up)
 
 // ---- Angles ----------------------------------------------------------------------
 
+namespace {
+
+// Multiples of a right angle up to this many degrees take the exact path:
+// the general path's sines of them lie within a hundredth of the exact ones,
+// far inside its rounding to whole numbers.
+constexpr int kMostExactRightAngle = 90 * 11112;  // a little over a million
+
+// The frame of the sines and cosines of pitch, yaw and roll: whole numbers
+// for right angles, floats rounded half away from zero otherwise.
+template <class Number>
+void AxesFromSines(Number sp, Number cp, Number sy, Number cy, Number sr, Number cr, IntVector3D* forward,
+                   IntVector3D* right, IntVector3D* up)
+{
+    if (forward)
+        *forward = IntVector3D(cp * cy, cp * sy, -sp);
+    if (right)
+        *right = IntVector3D(-sr * sp * cy + cr * sy, -sr * sp * sy - cr * cy, -sr * cp);
+    if (up)
+        *up = IntVector3D(cr * sp * cy + sr * sy, cr * sp * sy - sr * cy, cr * cp);
+}
+
+// The sine and cosine of degrees when it is a multiple of 90 within the bound.
+bool RightAngleSineCosine(int degrees, int& sine, int& cosine)
+{
+    if (degrees % 90 != 0 || degrees > kMostExactRightAngle || degrees < -kMostExactRightAngle)
+        return false;
+    static const int kSines[4] = {0, 1, 0, -1};
+    const int quarter = (degrees / 90) & 3;  // a quarter turn count mod 4, also for negative angles
+    sine = kSines[quarter];
+    cosine = kSines[(quarter + 1) & 3];
+    return true;
+}
+
+}  // namespace
+
 void AnglesToIntAxes(const IntVector3D& angles, IntVector3D* forward, IntVector3D* right, IntVector3D* up)
+{
+    // Items stand square to the walls: their angles' exact sines make every
+    // product a whole number, where the general path takes six sines and
+    // cosines and rounds nine floats.
+    int sp, cp, sy, cy, sr, cr;
+    if (!RightAngleSineCosine(angles.x, sp, cp) || !RightAngleSineCosine(angles.y, sy, cy) ||
+        !RightAngleSineCosine(angles.z, sr, cr))
+    {
+        orientation_detail::AnglesToIntAxesBySines(angles, forward, right, up);
+        return;
+    }
+    AxesFromSines(sp, cp, sy, cy, sr, cr, forward, right, up);
+}
+
+void orientation_detail::AnglesToIntAxesBySines(const IntVector3D& angles, IntVector3D* forward, IntVector3D* right,
+                                                IntVector3D* up)
 {
     const float pitch = float(angles.x) * kDegreesToRadians;
     const float yaw = float(angles.y) * kDegreesToRadians;
@@ -126,13 +177,7 @@ void AnglesToIntAxes(const IntVector3D& angles, IntVector3D* forward, IntVector3
     const float sp = sinf(pitch), cp = cosf(pitch);
     const float sy = sinf(yaw), cy = cosf(yaw);
     const float sr = sinf(roll), cr = cosf(roll);
-
-    if (forward)
-        *forward = IntVector3D(cp * cy, cp * sy, -sp);
-    if (right)
-        *right = IntVector3D(-sr * sp * cy + cr * sy, -sr * sp * sy - cr * cy, -sr * cp);
-    if (up)
-        *up = IntVector3D(cr * sp * cy + sr * sy, cr * sp * sy - sr * cy, cr * cp);
+    AxesFromSines(sp, cp, sy, cy, sr, cr, forward, right, up);
 }
 
 void IntAxesToAngles(const IntVector3D& forward, const IntVector3D& up, IntVector3D& angles)

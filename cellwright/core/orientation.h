@@ -35,6 +35,11 @@ Matrix3x4 RotationFromAxes(const IntVector3D& forward, const IntVector3D& up);
 // The frame of integer angles, each axis rounded half away from zero; null
 // outputs are skipped.
 void AnglesToIntAxes(const IntVector3D& angles, IntVector3D* forward, IntVector3D* right, IntVector3D* up);
+namespace orientation_detail {
+// AnglesToIntAxes by way of the angles' float sines and cosines, its path
+// for angles other than right ones: for the tests that hold the two equal.
+void AnglesToIntAxesBySines(const IntVector3D& angles, IntVector3D* forward, IntVector3D* right, IntVector3D* up);
+}  // namespace orientation_detail
 // The angles of a frame, each in -180..180, rounded half away from zero.
 // A forward axis straight up or down takes its yaw from the left axis.
 void IntAxesToAngles(const IntVector3D& forward, const IntVector3D& up, IntVector3D& angles);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <math.h>
+#include <string.h>
 
 #include <limits>
+#include <random>
 #include <string>
 
 #include "cellwright/core/tests/coretestutil.h"
@@ -214,6 +216,46 @@ TEST_F(VectorText, LongTextsSplitLikeShortOnes)
     EXPECT_EQ(ParseIntVector3D(("1" + blanks + "2 3").c_str()), IntVector3D(1, 2, 3));
     EXPECT_EQ(ParseIntVector3D((zeros + "4 '" + blanks + "6").c_str()), IntVector3D(4, 0, 6));
     EXPECT_EQ(ParseIntVector3D(static_cast<const char*>(nullptr)), IntVector3D(0, 0, 0));
+}
+
+// The whole-number fast path reads every text exactly as the general reading
+// piece by piece does, to the bit (a negative zero stays one), and the
+// integer form is that reading rounded: awkward texts by hand, then random
+// texts of digits, signs, blanks and the characters numbers end at.
+TEST_F(VectorText, WholeNumbersReadAsTheGeneralReadingReadsThem)
+{
+    auto expectSameAsPieces = [](const std::string& text) {
+        const QVector3D pieces = editorvector_detail::ParseQVector3DPieces(text.c_str());
+        const QVector3D parsed = ParseQVector3D(text.c_str());
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float expected = pieces[axis], got = parsed[axis];
+            uint32_t expectedBits, parsedBits;
+            memcpy(&expectedBits, &expected, sizeof(float));
+            memcpy(&parsedBits, &got, sizeof(float));
+            ASSERT_EQ(parsedBits, expectedBits) << '"' << text << "\" axis " << axis;
+        }
+        ASSERT_EQ(ParseIntVector3D(text.c_str()), RoundToIntVector3D(pieces)) << '"' << text << '"';
+    };
+    const char* const awkward[] = {
+        "0 0 0", "-0 -0 -0", "0 -0 0", "  1 2 3", "1 2 3  ", "1  2   3", "1 2", "1 2 3 4", "",
+        "   ", "9999999 -9999999 1", "8388607 -8388607 8388608", "8388609 -8388609 0", "10000000 1 1", "16777216 16777217 -16777217", "0000000001 2 3",
+        "2147483647 -2147483648 0", "4294967296 1 1", "99999999999999999999 1 1", "-", "- 1 2", "--1 2 3",
+        "+1 2 3", "1. 2 3", "1.0 2 3", "1e3 2 3", "0x10 2 3", "1 2 3x", "1x 2 3", "1\t2 3", "1 2 3\t",
+        "\t1 2 3", "1 -2 -3", "-1234567 7654321 -0000007", "1 2 -", "nan 1 2", "inf -inf 0",
+    };
+    for (const char* text : awkward)
+        expectSameAsPieces(text);
+
+    std::mt19937 random(52);
+    const char alphabet[] = "0123456789000111- - -  .e+x\t";
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string text(random() % 24, ' ');
+        for (char& c : text)
+            c = alphabet[random() % (sizeof(alphabet) - 1)];
+        expectSameAsPieces(text);
+    }
 }
 
 TEST_F(VectorText, FloatParsingKeepsFractions)

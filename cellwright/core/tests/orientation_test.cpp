@@ -1,6 +1,7 @@
 #include "cellwright/core/orientation.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <math.h>
 
 #include <vector>
@@ -79,6 +80,37 @@ TEST(Angles, AxesOfIntegerAngles)
     // Off-axis angles round each component on its own.
     AnglesToIntAxes(IntVector3D(0, 45, 0), &forward, nullptr, nullptr);
     EXPECT_EQ(forward, IntVector3D(1, 1, 0));
+}
+
+// Right angles take exact sines; every angle gives the frame the float sines
+// give: triples of awkward angles, then each multiple of 90 the exact path
+// takes on each axis in turn, and the first ones past its bound.
+TEST(Angles, RightAnglesGiveTheFramesOfTheirFloatSines)
+{
+    auto expectSameAsSines = [](const IntVector3D& angles) {
+        IntVector3D forward, right, up, sineForward, sineRight, sineUp;
+        AnglesToIntAxes(angles, &forward, &right, &up);
+        orientation_detail::AnglesToIntAxesBySines(angles, &sineForward, &sineRight, &sineUp);
+        ASSERT_EQ(forward, sineForward) << angles.x << " " << angles.y << " " << angles.z;
+        ASSERT_EQ(right, sineRight) << angles.x << " " << angles.y << " " << angles.z;
+        ASSERT_EQ(up, sineUp) << angles.x << " " << angles.y << " " << angles.z;
+    };
+    const int awkward[] = {0,    90,   -90,  180,    -180,    270,     -270,      360,      450,   -450,  720,
+                           45,   89,   91,   -1,     135,     900090,  -900090,   1000080,  -1000080, 1000170,
+                           -1000170, 2147483610, -2147483610, INT_MAX, INT_MIN};
+    for (int pitch : awkward)
+        for (int yaw : awkward)
+            for (int roll : awkward)
+                expectSameAsSines(IntVector3D(pitch, yaw, roll));
+
+    const IntVector3D others[] = {IntVector3D(0, 0, 0), IntVector3D(90, -180, 270)};
+    for (int degrees = -1000170; degrees <= 1000170; degrees += 90)
+        for (const IntVector3D& other : others)
+        {
+            expectSameAsSines(IntVector3D(degrees, other.y, other.z));
+            expectSameAsSines(IntVector3D(other.x, degrees, other.z));
+            expectSameAsSines(IntVector3D(other.x, other.y, degrees));
+        }
 }
 
 TEST(Angles, StraightUpForwardTakesYawFromTheLeftAxis)
