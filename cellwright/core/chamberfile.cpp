@@ -9,6 +9,18 @@
 
 #include <emmintrin.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CW_POISON_FILE_TEXT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CW_POISON_FILE_TEXT 1
+#endif
+#endif
+
+#ifdef CW_POISON_FILE_TEXT
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "cellwright/core/chamberitems.h"
 #include "cellwright/core/chamberupgrade.h"
 #include "cellwright/core/hostservices.h"
@@ -305,14 +317,91 @@ void ReadVoxelFlagRows(KeyValues* voxels, const IntVector3D& size, VoxelFlagBits
     }
 }
 
-// Loads the chamber tree from the file, its voxel rows read from the text
-// into written where the file allows (true in voxelsWritten then), leaving an
-// empty "Voxels" block in the tree.
-bool LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* written, bool& voxelsWritten)
+// The memory each open reads its file into, kept for the next open while it
+// holds no more than kMostKeptBytes: a fresh block of the file's size each
+// open made the C library merge every small block the last open had freed
+// first. Under the address sanitizer what lies past the file's text is
+// poisoned while a file is read and all of it between opens, so that a read
+// past the text shows as it did in a block of the text's own size.
+class CKeptFileText
 {
-    CUtlBuffer text;
-    if (!ReadWholeFile(path, text))
-        return false;
+public:
+    CKeptFileText() = default;
+    CKeptFileText(const CKeptFileText&) = delete;
+    CKeptFileText& operator=(const CKeptFileText&) = delete;
+    ~CKeptFileText() { Unpoison(0); }
+
+    // An empty buffer, as a new one would be, to read a file into.
+    CUtlBuffer& Begin()
+    {
+        Unpoison(0);
+        m_Text.Clear();
+        m_Text.SetTextMode(false, false);
+        return m_Text;
+    }
+
+    // The file is in: what lies past its text and the byte after it, which
+    // a block of the text's own size would have held, is poisoned.
+    void Read() { Poison(m_Text.TellPut() + 1); }
+
+    // Done with the text until the next open.
+    void End()
+    {
+        Unpoison(0);
+        if (m_Text.Size() > kMostKeptBytes)
+            m_Text.Purge();
+        m_Text.Clear();
+        Poison(0);
+    }
+
+    void Release()
+    {
+        Unpoison(0);
+        m_Text.Purge();
+    }
+
+private:
+    // A chamber file of the largest grid with a few hundred items fits.
+    static constexpr int kMostKeptBytes = 1 << 20;
+
+    void Poison(int from) { MarkFrom(from, true); }
+    void Unpoison(int from) { MarkFrom(from, false); }
+
+    // Marks the memory from byte from on as poisoned or not.
+    void MarkFrom(int from, bool poisoned)
+    {
+#ifdef CW_POISON_FILE_TEXT
+        if (!m_Text.Base() || from >= m_Text.Size())
+            return;
+        char* const begin = static_cast<char*>(m_Text.Base()) + from;
+        const size_t bytes = size_t(m_Text.Size() - from);
+        if (poisoned)
+            ASAN_POISON_MEMORY_REGION(begin, bytes);
+        else
+            ASAN_UNPOISON_MEMORY_REGION(begin, bytes);
+#else
+        (void)from;
+        (void)poisoned;
+#endif
+    }
+
+    CUtlBuffer m_Text;
+};
+
+CKeptFileText g_KeptFileText;
+
+}  // namespace
+
+void ReleaseKeptChamberFileText() { g_KeptFileText.Release(); }
+
+namespace {
+
+// Loads the chamber tree from the file's text, its voxel rows read from the
+// text into written where the file allows (true in voxelsWritten then),
+// leaving an empty "Voxels" block in the tree.
+void LoadChamberTreeFromText(const CUtlText& path, CUtlBuffer& text, KeyValues* root, VoxelFlagBits* written,
+                             bool& voxelsWritten)
+{
     text.SetTextMode(true, true);
     char* const start = text.Base() ? static_cast<char*>(text.Base()) + text.TellGet() : nullptr;
     size_t length = start && text.TellPut() > text.TellGet() ? size_t(text.TellPut() - text.TellGet()) : 0;
@@ -320,12 +409,25 @@ bool LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* writt
     if (!voxelsWritten)
     {
         root->LoadFromBuffer(path, text);
-        return true;
+        return;
     }
     // The text that is left, read in place.
     CUtlBuffer rest(start, int(length), CUtlBuffer::TEXT_BUFFER | CUtlBuffer::CRLF_LINES | CUtlBuffer::READ_ONLY_BUFFER);
     root->LoadFromBuffer(path, rest);
-    return true;
+}
+
+// The same from the file, false when it cannot be read.
+bool LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* written, bool& voxelsWritten)
+{
+    CUtlBuffer& text = g_KeptFileText.Begin();
+    const bool read = ReadWholeFile(path, text);
+    if (read)
+    {
+        g_KeptFileText.Read();
+        LoadChamberTreeFromText(path, text, root, written, voxelsWritten);
+    }
+    g_KeptFileText.End();
+    return read;
 }
 
 bool IsEmptiedVoxelBlock(KeyValues* voxels) { return voxels && voxels->IsEmpty(); }

@@ -58,6 +58,10 @@ struct VoxelFlagBits
     }
 };
 
+// An open keeps the memory it read its file into for the next open; a new
+// or reset chamber gives it back.
+void ReleaseKeptChamberFileText();
+
 // Appends the four flag blocks to the "Voxels" block: per z from 0 to size.z
 // a block "Z<z>", in it per y from size.y down to 0 a row "Y<y>" of the
 // prefix and one "1" or "0" per x from 0 to size.x. Components are at most 25.

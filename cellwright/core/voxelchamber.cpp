@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+#include "cellwright/core/chamberfile.h"
 #include "cellwright/core/chamberitems.h"
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editorutils.h"
@@ -80,6 +81,7 @@ void CVoxelTestChamber::ResetGrid()
     ForEachVoxelInBox(IntVector3D(), last,
                       [this, surfaces](const IntVector3D& voxel) { ResetCell(CellAt(voxel), surfaces); });
     ClearSmallGrid();
+    ReleaseKeptChamberFileText();
 }
 
 void CVoxelTestChamber::NewChamber()
