@@ -21,6 +21,7 @@ struct WrittenRowStarts
 {
     alignas(16) char bytes[kMaxChamberSize + 1][16];
     int length[kMaxChamberSize + 1];
+    unsigned compared[kMaxChamberSize + 1];  // a bit per byte of the start, for its compare
 
     static const WrittenRowStarts& Get()
     {
@@ -39,6 +40,7 @@ private:
             length[y] = written > 0 && written <= int(sizeof(bytes[y])) ? written : 0;
             memset(bytes[y], 0, sizeof(bytes[y]));
             memcpy(bytes[y], text, size_t(length[y]));
+            compared[y] = (1u << length[y]) - 1;
         }
     }
 };
@@ -116,20 +118,25 @@ public:
         return RowCells(bits);
     }
 
-    // The row "Y<y>" up to its cells, in exactly the bytes the writer gives
-    // it (line break, indentation, name, blanks, quote and prefix): one
-    // sixteen-byte compare where the general reads test byte by byte.
-    bool WrittenRowStart(int y)
+    // The row "Y<y>" in exactly the bytes the writer gives it up to its
+    // cells (line break, indentation, name, blanks, quote and prefix), then
+    // its cells and closing quote, bit x of bits set for a "1" at x: one
+    // sixteen-byte compare for the start and three thirty-two-byte ones for
+    // the cells, where the general reads test byte by byte. False, with
+    // nothing read, for a row in any other form or too near the text's end.
+    bool WrittenRow(int y, uint32_t& bits)
     {
-        const WrittenRowStarts& starts = WrittenRowStarts::Get();
-        if (m_pEnd - m_p < 16 || starts.length[y] == 0)
+        const int startLength = m_Starts.length[y];
+        if (m_pEnd - m_p < 16 + 32 || startLength == 0)
             return false;
         const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(starts.bytes[y])));
-        const unsigned needed = (1u << starts.length[y]) - 1;  // at most sixteen bytes
-        if ((unsigned(_mm_movemask_epi8(same)) & needed) != needed)
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(m_Starts.bytes[y])));
+        if ((unsigned(_mm_movemask_epi8(same)) & m_Starts.compared[y]) != m_Starts.compared[y])
             return false;
-        m_p += starts.length[y];
+        const int count = QuotedCellsOf32SSE2(m_p + startLength, bits);
+        if (count < 0)
+            return false;
+        m_p += startLength + count + 1;
         return true;
     }
 
@@ -137,7 +144,13 @@ public:
     bool RowCells(uint32_t& bits)
     {
         if (m_pEnd - m_p > kMostRowCells)
-            return QuotedRowCells32SSE2(bits);
+        {
+            const int count = QuotedCellsOf32SSE2(m_p, bits);
+            if (count < 0)
+                return false;
+            m_p += count + 1;
+            return true;
+        }
         bits = 0;
         for (int x = 0; m_p < m_pEnd; ++x, ++m_p)
         {
@@ -152,25 +165,27 @@ public:
     }
 
 private:
-    // The cells of a row and its closing quote, with thirty-two bytes of
-    // text ahead: the cells and the ones among them found sixteen at a time
-    // by two compares, where a test per cell took most of the reading.
-    bool QuotedRowCells32SSE2(uint32_t& bits)
+    // The number of cells from cells on, at most kMostRowCells, that a
+    // closing quote follows, with bit x of bits set for a "1" at x; -1 for
+    // more cells or no quote after them. Reads thirty-two bytes: the cells
+    // and the ones among them found sixteen at a time by a compare each,
+    // where a test per cell took most of the reading.
+    static int QuotedCellsOf32SSE2(const char* cells, uint32_t& bits)
     {
         static_assert(kMostRowCells < 32, "two sixteen-byte loads cover the longest row and its quote");
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p + 16));
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16));
         const uint32_t ones = OnesOf32(_mm_cmpeq_epi8(low, _mm_set1_epi8('1')),
                                        _mm_cmpeq_epi8(high, _mm_set1_epi8('1')));
-        const uint32_t zeros = OnesOf32(_mm_cmpeq_epi8(low, _mm_set1_epi8('0')),
-                                        _mm_cmpeq_epi8(high, _mm_set1_epi8('0')));
-        const uint32_t cells = ones | zeros;
-        const int count = cells == UINT32_MAX ? 32 : __builtin_ctz(~cells);
-        if (count > kMostRowCells)
-            return false;
+        // "0" and "1" differ in their lowest bit alone.
+        const __m128i notLowest = _mm_set1_epi8(char(0xFE));
+        const uint32_t digits = OnesOf32(_mm_cmpeq_epi8(_mm_and_si128(low, notLowest), _mm_set1_epi8('0')),
+                                         _mm_cmpeq_epi8(_mm_and_si128(high, notLowest), _mm_set1_epi8('0')));
+        const int count = digits == UINT32_MAX ? 32 : __builtin_ctz(~digits);
+        if (count > kMostRowCells || cells[count] != '"')
+            return -1;
         bits = ones & ((uint32_t(1) << count) - 1);
-        m_p += count;
-        return Take('"');
+        return count;
     }
 
     static uint32_t OnesOf32(__m128i low, __m128i high)
@@ -221,6 +236,7 @@ private:
 
     const char* m_p;
     const char* const m_pEnd;
+    const WrittenRowStarts& m_Starts = WrittenRowStarts::Get();
 };
 
 bool IsNamed(const char* text, size_t length, const char* name)
@@ -287,9 +303,7 @@ bool ReadZBlockRows(WrittenTextCursor& cursor, int z, int flag, VoxelFlagBits& r
     for (int y = top - 1; y >= 0; --y)
     {
         uint32_t& bits = rows.bits[z][y][flag];
-        const bool read = cursor.WrittenRowStart(y) ? cursor.RowCells(bits)
-                                                    : cursor.QuotedNumbered('Y', y) && cursor.QuotedRow(bits);
-        if (!read)
+        if (!cursor.WrittenRow(y, bits) && !(cursor.QuotedNumbered('Y', y) && cursor.QuotedRow(bits)))
             return false;
     }
     ClearRowsFrom(rows, z, flag, top + 1);
