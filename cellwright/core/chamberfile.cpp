@@ -451,52 +451,51 @@ int FileFlagsOfCellSSE2(const uint32_t* bits, __m128i cellBit)
     return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(words, cellBit), cellBit)));
 }
 
-// What a reset and the file's flags make of a cell's first sixteen bytes,
-// written by one load, mask and store where a store per field took five:
-// the solid byte, a goo state of none and the three wall bytes, the padding
-// and the wall variations kept.
-class CellHeadsSSE2
+// What a reset and the file's flags make of a cell's first eleven bytes,
+// written by two overlapping stores from tables where a store per field took
+// five: the first eight bytes (the solid byte, its padding and a goo state of
+// none), then four from the goo state's last byte (that zero again and the
+// three wall bytes), which leaves the wall variations after them alone.
+class CellHeads
 {
 public:
     static_assert(offsetof(VoxelCell_t, solid) == 0 && offsetof(VoxelCell_t, gooState) == 4 &&
                       offsetof(VoxelCell_t, quindleable) == 8 && offsetof(VoxelCell_t, wallVariationFlags) == 11 &&
-                      sizeof(bool) == 1 && sizeof(VoxelCell_t) >= 16,
+                      sizeof(bool) == 1 && sizeof(int32_t) == 4,
                   "the fields a reset and the file's flags write lie in bytes 0 to 10, the wall variations after");
 
-    static const CellHeadsSSE2& Get()
+    static const CellHeads& Get()
     {
-        static const CellHeadsSSE2 heads;
+        static const CellHeads heads;
         return heads;
     }
 
     // Resets the cell and gives it flags, as FileFlagsOfCellSSE2 gives them.
     void Write(VoxelCell_t& cell, int flags) const
     {
-        __m128i* head = reinterpret_cast<__m128i*>(&cell);
-        _mm_storeu_si128(head, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(head), m_Kept), m_Written[flags]));
+        unsigned char* const head = reinterpret_cast<unsigned char*>(&cell);
+        memcpy(head, &m_FirstEight[flags], sizeof(m_FirstEight[flags]));
+        memcpy(head + kWallsFrom, &m_Walls[flags], sizeof(m_Walls[flags]));
     }
 
 private:
-    CellHeadsSSE2()
+    static constexpr size_t kWallsFrom = offsetof(VoxelCell_t, quindleable) - 1;
+
+    CellHeads()
     {
-        uint8_t kept[16];
-        memset(kept, 0xFF, sizeof(kept));
-        memset(kept + offsetof(VoxelCell_t, solid), 0, sizeof(bool));
-        memset(kept + offsetof(VoxelCell_t, gooState), 0, sizeof(int32_t));
-        memset(kept + offsetof(VoxelCell_t, quindleable), 0, 3 * sizeof(bool));
-        m_Kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept));
         for (int flags = 0; flags < 16; ++flags)
         {
-            uint8_t written[16] = {};
-            written[offsetof(VoxelCell_t, solid)] = uint8_t(flags & 1);
+            unsigned char head[12] = {};
+            head[offsetof(VoxelCell_t, solid)] = uint8_t(flags & 1);
             for (int wall = 0; wall < 3; ++wall)
-                written[offsetof(VoxelCell_t, quindleable) + size_t(wall)] = uint8_t((flags >> (1 + wall)) & 1);
-            m_Written[flags] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(written));
+                head[offsetof(VoxelCell_t, quindleable) + size_t(wall)] = uint8_t((flags >> (1 + wall)) & 1);
+            memcpy(&m_FirstEight[flags], head, sizeof(m_FirstEight[flags]));
+            memcpy(&m_Walls[flags], head + kWallsFrom, sizeof(m_Walls[flags]));
         }
     }
 
-    __m128i m_Kept;
-    __m128i m_Written[16];
+    uint64_t m_FirstEight[16];
+    uint32_t m_Walls[16];
 };
 
 void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
@@ -609,7 +608,7 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
     const IntVector3D reset(kMaxChamberSize - 1, kMaxChamberSize - 1, kMaxChamberSize - 1);
     const IntVector3D last(flagged.x > reset.x ? flagged.x : reset.x, flagged.y > reset.y ? flagged.y : reset.y,
                            flagged.z > reset.z ? flagged.z : reset.z);
-    const CellHeadsSSE2& heads = CellHeadsSSE2::Get();
+    const CellHeads& heads = CellHeads::Get();
     // Column by column, each cell reset before it takes the file's flags:
     // plain loops over a column's cells rather than two box tests per cell,
     // and one sweep for each answer to whether surfaces exist, so the loops
