@@ -1,14 +1,22 @@
-// Tree text from a buffer. The first byte picks escapes; with them, the
-// text the writer makes of what was read must read back to the same tree,
-// apart from what the writer leaves out by design (keys without a value,
-// empty texts, and blocks left with nothing to write).
+// Tree text from a buffer. The first byte's lowest bit picks escapes; with
+// them, the text the writer makes of what was read must read back to the
+// same tree, apart from what the writer leaves out by design (keys without a
+// value, empty texts, and blocks left with nothing to write). Where its next
+// bit is set, the text read from memory, where the reader takes plain keys
+// in one pass, must give the same tree and warnings as read through a file
+// window, where every token is read on its own (a file for each input: the
+// slower check, left to the inputs that ask for it).
 #include <stdio.h>
 #include <string.h>
 
 #include <memory>
+#include <string>
 
 #include "foundation/keyvalues.h"
+#include "foundation/utlstreambuffer.h"
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/hostfolder.h"
+#include "standin/keel/testcontrol.h"
 
 namespace {
 
@@ -98,6 +106,47 @@ std::string DescribeAll(KeyValues* first)
     return out;
 }
 
+// A comment longer than a file window, so that the text after it is read
+// through the window's own reads.
+const std::string& WindowPadding()
+{
+    static const std::string padding = "//" + std::string(20000, 'p') + "\n";
+    return padding;
+}
+
+// The description of the tree read from text and the warnings of the read.
+std::string ReadAndDescribe(KeyValues* root, CUtlBuffer& buffer)
+{
+    keeltest::SetLogEcho(false);
+    keeltest::ClearLog();
+    root->LoadFromBuffer("fuzz.txt", buffer);
+    std::string out = DescribeAll(root);
+    for (size_t i = 0; i < keeltest::LogCount(); ++i)
+        out += keeltest::LogAt(i).text;
+    KeyValues::Destroy(root);
+    return out;
+}
+
+void CheckMemoryAndWindowReadAlike(const uint8_t* data, size_t size, bool escapes)
+{
+    const std::string text = WindowPadding() + std::string(reinterpret_cast<const char*>(data), size);
+    KeyValues* fromMemory = new KeyValues("root");
+    fromMemory->EnableEscapes(escapes);
+    CUtlBuffer memory(const_cast<char*>(text.data()), int(text.size()),
+                      CUtlBuffer::READ_ONLY_BUFFER | CUtlBuffer::TEXT_BUFFER);
+    const std::string memoryRead = ReadAndDescribe(fromMemory, memory);
+
+    fuzz::HostFolder& folder = fuzz::HostFolder::Get();
+    folder.WriteFile("tree.txt", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    KeyValues* throughWindow = new KeyValues("root");
+    throughWindow->EnableEscapes(escapes);
+    CUtlStreamBuffer stream(folder.Path("tree.txt").c_str(), nullptr, CUtlBuffer::READ_ONLY_BUFFER);
+    stream.SetTextMode(true, false);
+    int resident = 0;
+    FUZZ_CHECK(stream.ResidentReadData(&resident) == nullptr);
+    FUZZ_CHECK(ReadAndDescribe(throughWindow, stream) == memoryRead);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -114,5 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KeyValues::Destroy(back);
     }
     KeyValues::Destroy(tree);
+    if (data[0] & 2)
+        CheckMemoryAndWindowReadAlike(data + 1, size - 1, escapes);
     return 0;
 }
