@@ -82,22 +82,19 @@ public:
         if (length >= kMaxCachedName)
         {
             AskHost(name, nameSymbol, caseSymbol);
-            m_nLast = kNoEntry;
+            m_nLast = kNoName;
             return;
         }
         // The keys of a file's blocks come in the same order block after
         // block: the names that followed the last one the last times are
         // tried first, and a match spares hashing the name.
-        if (m_nLast != kNoEntry)
+        for (const int predicted : m_Entries[m_nLast].next)
         {
-            for (const int predicted : m_Entries[m_nLast].next)
+            if (Holds(m_Entries[predicted], name, length))
             {
-                if (predicted != kNoEntry && Holds(m_Entries[predicted], name, length))
-                {
-                    Take(predicted, nameSymbol, caseSymbol);
-                    Follow(predicted);
-                    return;
-                }
+                Take(predicted, nameSymbol, caseSymbol);
+                Follow(predicted);
+                return;
             }
         }
         const uint32_t hash = HashKeyName(name, size_t(length));
@@ -126,25 +123,21 @@ public:
             }
         }
         AskHost(name, nameSymbol, caseSymbol);  // a crowded neighbourhood: not kept
-        m_nLast = kNoEntry;
+        m_nLast = kNoName;
     }
 
     // The entry of a name predicted to follow the last one looked up whose
-    // text, with its closing quote, is the text at p, which has readable
-    // bytes to read (at least sixteen); -1 for none. A match is the name a
-    // quoted text opening just before p holds, and its symbols, without
-    // finding its end or hashing it.
-    int MatchPredicted(const unsigned char* p, ptrdiff_t readable) const
+    // text, with its closing quote, is the text at p, which has 32 bytes to
+    // read; -1 for none. A match is the name a quoted text opening just
+    // before p holds, and its symbols, without finding its end or hashing it.
+    int MatchPredicted(const unsigned char* p) const
     {
-        if (m_nLast == kNoEntry)
-            return kNoEntry;
         for (const int predicted : m_Entries[m_nLast].next)
         {
-            if (predicted != kNoEntry && m_Entries[predicted].plain && m_Entries[predicted].length <= readable &&
-                HoldsQuoted(m_Entries[predicted], p))
+            if (m_Entries[predicted].plain && HoldsQuoted(m_Entries[predicted], p))
                 return predicted;
         }
-        return kNoEntry;
+        return -1;
     }
 
     int MatchedLength(int index) const { return m_Entries[index].length - 1; }
@@ -175,8 +168,11 @@ private:
     static constexpr int kEntries = 2048;
     static constexpr int kMaxProbes = 8;
     static constexpr int kMaxCachedName = 40;
-    static constexpr int16_t kNoEntry = -1;
-    static_assert(kEntries <= INT16_MAX, "an entry's index fits its successor field");
+    // The entry after the table's, which stands for no name: never free, plain
+    // or holding a name, it is last or next where no name is, so that no
+    // step asks whether there is one.
+    static constexpr int16_t kNoName = kEntries;
+    static_assert(kEntries + 1 <= INT16_MAX, "an entry's index fits its successor field");
 
     struct Entry
     {
@@ -186,7 +182,7 @@ private:
         // The entries looked up after this one the last two different times,
         // the latest first: an item block's properties differ from kind to
         // kind, and two cover the kinds that alternate.
-        int16_t next[2] = {kNoEntry, kNoEntry};
+        int16_t next[2] = {kNoName, kNoName};
         char text[kMaxCachedName];  // the name, then a double quote
         HKeySymbol nameSymbol;
         HKeySymbol caseSymbol;
@@ -237,14 +233,11 @@ private:
     // Records that the entry at index followed the last one looked up.
     void Follow(int index)
     {
-        if (m_nLast != kNoEntry)
+        int16_t(&next)[2] = m_Entries[m_nLast].next;
+        if (next[0] != index)
         {
-            int16_t(&next)[2] = m_Entries[m_nLast].next;
-            if (next[0] != index)
-            {
-                next[1] = next[0];
-                next[0] = int16_t(index);
-            }
+            next[1] = next[0];
+            next[0] = int16_t(index);
         }
         m_nLast = int16_t(index);
     }
@@ -255,8 +248,8 @@ private:
         *caseSymbol = KeyValuesSystem()->GetSymbolForStringCaseSensitive(*nameSymbol, name, true);
     }
 
-    Entry m_Entries[kEntries];
-    int16_t m_nLast = kNoEntry;  // the entry of the name looked up last
+    Entry m_Entries[kEntries + 1];  // the table, then kNoName's
+    int16_t m_nLast = kNoName;      // the entry of the name looked up last
 };
 
 KeyNameSymbols& NameSymbols()
@@ -400,6 +393,21 @@ inline __attribute__((always_inline)) const unsigned char* SkipWhitespaceRun(con
     while (p < end && IsWhitespace(*p))
         ++p;
     return p;
+}
+
+// SkipWhitespaceRun where whitespace is expected, between a key's name and
+// value and after its value: sixteen bytes are tested at once from the
+// start (SSE2), without first testing one alone.
+inline __attribute__((always_inline)) const unsigned char* SkipExpectedWhitespace(const unsigned char* p,
+                                                                                   const unsigned char* end)
+{
+    if (end - p >= 16)
+    {
+        const int mask = NonWhitespaceMask(LoadBytes(p));
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+    }
+    return SkipWhitespaceRun(p, end);
 }
 
 // Copies the bytes of a quoted text from p that need no decoding (up to a
@@ -567,17 +575,17 @@ public:
             m_pNext = name + 1;
             return PlainStep::BlockEnd;
         }
-        // Both the predicted name and a closing quote are only found with
-        // sixteen bytes of text to read after the opening quote.
+        // A closing quote is only found with sixteen bytes of text to read
+        // after the opening quote, the predicted name with 32.
         if (*name != '"' || m_pEnd - name <= 16)
             return PlainStep::None;
         const unsigned char escape = useEscapes ? '\\' : 0x7F;
-        const int predicted = symbols.MatchPredicted(name + 1, m_pEnd - (name + 1));
+        const int predicted = m_pEnd - name > 32 ? symbols.MatchPredicted(name + 1) : -1;
         const unsigned char* nameClose =
             predicted >= 0 ? name + symbols.MatchedLength(predicted) + 1 : PlainQuotedClose(name, escape);
         if (!nameClose || nameClose == name + 1)
             return PlainStep::None;
-        const unsigned char* value = SkipWhitespaceRun(nameClose + 1, m_pEnd);
+        const unsigned char* value = SkipExpectedWhitespace(nameClose + 1, m_pEnd);
         if (value == m_pEnd)
             return PlainStep::None;
         PlainStep step;
@@ -593,7 +601,7 @@ public:
             const unsigned char* valueClose = PlainQuotedClose(value, escape);
             if (!valueClose)
                 return PlainStep::None;
-            const unsigned char* following = SkipWhitespaceRun(valueClose + 1, m_pEnd);
+            const unsigned char* following = SkipExpectedWhitespace(valueClose + 1, m_pEnd);
             if (following == m_pEnd || (*following != '"' && *following != '}'))
                 return PlainStep::None;
             step = PlainStep::Value;
