@@ -372,9 +372,14 @@ private:
                                         bool loaded);
 
     // The lists keep their memory where new items are about to fill them,
-    // sparing the regrowth of each list as a file's items arrive.
+    // sparing the regrowth of each list as a file's items arrive, and so do
+    // the plain items' blocks, which the new plain items take: the caller
+    // releases those that none took.
     void DestroyAllItemsAndConnections(bool keepListMemory = false);
     void ClearItems(bool keepListMemory);
+    // Destroys an item of a list that is being cleared; a plain one's block
+    // is kept when asked.
+    void DestroyWhileClearing(CEditorItemBase* item, bool keepPlainBlock);
     // Destroys an item that is in neither list any more.
     void DestroyItem(CEditorItemBase* item);
     void NotifyItemRemoval(const CEditorItemBase* item) const;

@@ -17,6 +17,7 @@
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/base/spareitemblocks.h"
 #include "foundation/keyvalues.h"
 #include "foundation/strtools.h"
 
@@ -458,6 +459,8 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     LoadedItemIndexMap map(CountItemNodes(keys, items));
     ClearItems(true);
     ReadItemNodes(*this, keys, items, map);
+    // The old plain items' blocks that no loaded item took.
+    ReleaseSpareItemBlocks();
     map.Sort();
     ReadConnectionNodes(*this, keys, root ? root->LookupPath("Connections") : nullptr, map);
     ValidateLoadedItems();

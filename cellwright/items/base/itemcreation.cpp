@@ -36,10 +36,11 @@ CEditorItemBase* CEditorItemFactory::CreateAndSetUpItem(int definitionIndex, con
     if (!definition->createFn)
         WarnMissingClass(definitionIndex);
     // The export's temporary plain items take the blocks of the last
-    // export's, which it kept instead of freeing.
+    // export's, which it kept instead of freeing, and the plain items read
+    // from a file those of the items the file replaced.
     const bool plain =
         !definition->createFn || definition->createFn == &CEditorItemFactory::CreateItemOfClass<CEditorItemBase>;
-    CEditorItemBase* item = plain && m_bExportRunning ? NewPlainItemInSpareBlock() : nullptr;
+    CEditorItemBase* item = plain && (m_bExportRunning || loaded) ? NewPlainItemInSpareBlock() : nullptr;
     if (!item)
         item = definition->createFn ? (this->*definition->createFn)() : CreateItemOfClass<CEditorItemBase>();
     // Only the plain class computes its voxels from nothing but its placement

@@ -273,16 +273,12 @@ void CEditorItemFactory::TranslateAntLines(const IntVector3D& delta)
 
 void CEditorItemFactory::DestroyAllItemsAndConnections(bool keepListMemory)
 {
+    if (keepListMemory)
+        ReserveSpareItemBlocks(m_Items.Count() + m_RemovedItems.Count());
     for (int i = 0; i < m_Items.Count(); ++i)
-    {
-        NotifyItemRemoval(m_Items[i]);
-        delete m_Items[i];
-    }
+        DestroyWhileClearing(m_Items[i], keepListMemory);
     for (int i = 0; i < m_RemovedItems.Count(); ++i)
-    {
-        NotifyItemRemoval(m_RemovedItems[i]);
-        delete m_RemovedItems[i];
-    }
+        DestroyWhileClearing(m_RemovedItems[i], keepListMemory);
     for (int i = 0; i < m_Connections.Count(); ++i)
         delete m_Connections[i];
     for (int i = 0; i < m_RemovedConnections.Count(); ++i)
@@ -303,7 +299,15 @@ void CEditorItemFactory::DestroyAllItemsAndConnections(bool keepListMemory)
     }
     m_pCurrentItem = nullptr;
     m_nNextItemID = 0;
-    ReleaseSpareItemBlocks();
+    if (!keepListMemory)
+        ReleaseSpareItemBlocks();
+}
+
+void CEditorItemFactory::DestroyWhileClearing(CEditorItemBase* item, bool keepPlainBlock)
+{
+    NotifyItemRemoval(item);
+    if (!keepPlainBlock || !DestroyIntoSpareBlock(item))
+        delete item;
 }
 
 void CEditorItemFactory::Clear() { ClearItems(false); }

@@ -14,11 +14,12 @@ class CSpareItemBlocks
 {
 public:
     ~CSpareItemBlocks() { Release(); }
+    // The list's own memory goes too: nothing is kept once items are cleared.
     void Release()
     {
         for (int i = 0; i < m_Blocks.Count(); ++i)
             ::operator delete(m_Blocks[i]);
-        m_Blocks.RemoveAll();
+        m_Blocks.Purge();
     }
     CUtlDynArray<void*> m_Blocks;
 };
@@ -49,6 +50,12 @@ bool DestroyIntoSpareBlock(CEditorItemBase* item)
     item->~CEditorItemBase();
     SpareBlocks().m_Blocks.AddToTail(item);
     return true;
+}
+
+void ReserveSpareItemBlocks(int count)
+{
+    CUtlDynArray<void*>& blocks = SpareBlocks().m_Blocks;
+    blocks.EnsureCapacity(blocks.Count() + count);
 }
 
 void ReleaseSpareItemBlocks() { SpareBlocks().Release(); }

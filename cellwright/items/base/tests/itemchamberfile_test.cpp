@@ -16,6 +16,7 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/itemhandle.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "foundation/keyvalues.h"
 #include "foundation/utlbuffer.h"
@@ -491,10 +492,13 @@ std::string OccupiedVoxelsOf(CEditorItemBase* item)
 }
 
 // Items of the plain class read from a file take the voxels of the placement
-// the file gives them, turned and lifted, when they are first asked for.
+// the file gives them, turned and lifted, when they are first asked for; they
+// may take the blocks of the plain items they replace, which are destroyed
+// all the same: handles to them answer null, and the new items are numbered
+// afresh.
 TEST_F(ItemChamberFileRead, PlainItemsReadBackOccupyTheVoxelsOfTheirPlacement)
 {
-    Create("ITEM_CLASSLESS", IntVector3D(2, 2, 0));
+    const CItemHandle replaced(Create("ITEM_CLASSLESS", IntVector3D(2, 2, 0)));
     Create("ITEM_CLASSLESS", IntVector3D(4, 4, 1), IntVector3D(0, 90, 0));
     CEditorItemBase* lifted = Create("ITEM_CLASSLESS", IntVector3D(6, 2, 0), IntVector3D(-90, 0, 0));
     lifted->SetLocalOffset(QVector3D(0.0f, 0.0f, 0.5f));
@@ -505,9 +509,13 @@ TEST_F(ItemChamberFileRead, PlainItemsReadBackOccupyTheVoxelsOfTheirPlacement)
     ASSERT_TRUE(Write("plain.jqc"));
 
     ASSERT_TRUE(Read("plain.jqc"));
+    EXPECT_EQ(replaced.Get(), nullptr);
     std::vector<std::string> read;
     for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
         read.push_back(OccupiedVoxelsOf(Factory().GetItem(i)));
+        EXPECT_EQ(Factory().GetItem(i)->GetID(), i);
+    }
     EXPECT_EQ(read, written);
     EXPECT_NE(written[0], written[1]);
     EXPECT_NE(written[0], written[2]);
