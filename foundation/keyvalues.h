@@ -246,9 +246,9 @@ private:
     // frees what a node owns before the node itself.
     ~KeyValues() = default;
 
-    // Inline: the tree-text reader sets the symbols of every key it reads.
     // LookupPath for a path of at least one name.
     KeyValues* LookupPathComponents(const char* path, bool create);
+    // Inline: the tree-text reader sets the symbols of every key it reads.
     void SetSymbols(HKeySymbol nameSymbol, HKeySymbol caseSymbol)
     {
         const uint32_t name = nameSymbol < 0 ? kNoSymbol24 : uint32_t(nameSymbol) & kNoSymbol24;

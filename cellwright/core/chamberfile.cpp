@@ -463,6 +463,7 @@ public:
                       offsetof(VoxelCell_t, quindleable) == 8 && offsetof(VoxelCell_t, wallVariationFlags) == 11 &&
                       sizeof(bool) == 1 && sizeof(int32_t) == 4,
                   "the fields a reset and the file's flags write lie in bytes 0 to 10, the wall variations after");
+    static_assert(kGooNone == 0, "the tables' zero bytes give a cell no goo");
 
     static const CellHeads& Get()
     {
