@@ -8,12 +8,21 @@
 
 namespace {
 
+// Set when the list is destroyed at exit. The item manager, a global of its
+// own, clears its items after that; a flag outside the list, since what the
+// list's destructor writes into itself the optimiser may drop.
+bool g_bSpareBlocksDestroyed = false;
+
 // No more blocks than one export's temporary items at once; they go when the
 // item manager clears its items, or at exit.
 class CSpareItemBlocks
 {
 public:
-    ~CSpareItemBlocks() { Release(); }
+    ~CSpareItemBlocks()
+    {
+        Release();
+        g_bSpareBlocksDestroyed = true;
+    }
     // The list's own memory goes too: nothing is kept once items are cleared.
     void Release()
     {
@@ -24,19 +33,21 @@ public:
     CUtlDynArray<void*> m_Blocks;
 };
 
-CSpareItemBlocks& SpareBlocks()
+// The list, or null once it is destroyed: items are then freed plainly.
+CSpareItemBlocks* SpareBlocks()
 {
     static CSpareItemBlocks blocks;
-    return blocks;
+    return g_bSpareBlocksDestroyed ? nullptr : &blocks;
 }
 
 }  // namespace
 
 CEditorItemBase* NewPlainItemInSpareBlock()
 {
-    CUtlDynArray<void*>& blocks = SpareBlocks().m_Blocks;
-    if (blocks.Count() == 0)
+    CSpareItemBlocks* spare = SpareBlocks();
+    if (!spare || spare->m_Blocks.Count() == 0)
         return nullptr;
+    CUtlDynArray<void*>& blocks = spare->m_Blocks;
     void* block = blocks.Tail();
     blocks.Remove(blocks.Count() - 1);
     return new (block) CEditorItemBase;
@@ -44,18 +55,23 @@ CEditorItemBase* NewPlainItemInSpareBlock()
 
 bool DestroyIntoSpareBlock(CEditorItemBase* item)
 {
+    CSpareItemBlocks* spare = SpareBlocks();
     // Only a block of the plain class's size may take a plain item again.
-    if (typeid(*item) != typeid(CEditorItemBase))
+    if (!spare || typeid(*item) != typeid(CEditorItemBase))
         return false;
     item->~CEditorItemBase();
-    SpareBlocks().m_Blocks.AddToTail(item);
+    spare->m_Blocks.AddToTail(item);
     return true;
 }
 
 void ReserveSpareItemBlocks(int count)
 {
-    CUtlDynArray<void*>& blocks = SpareBlocks().m_Blocks;
-    blocks.EnsureCapacity(blocks.Count() + count);
+    if (CSpareItemBlocks* spare = SpareBlocks())
+        spare->m_Blocks.EnsureCapacity(spare->m_Blocks.Count() + count);
 }
 
-void ReleaseSpareItemBlocks() { SpareBlocks().Release(); }
+void ReleaseSpareItemBlocks()
+{
+    if (CSpareItemBlocks* spare = SpareBlocks())
+        spare->Release();
+}
