@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // A NUL in the input ends the text, as it ends a key's value.
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const QVector3D pieces = editorvector_detail::ParseQVector3DPieces(text.c_str());
-    FUZZ_CHECK(SameBits(ParseQVector3D(text.c_str()), pieces));
+    const QVector3D general = editorvector_detail::ParseQVector3DGeneral(text.c_str());
+    FUZZ_CHECK(SameBits(ParseQVector3D(text.c_str()), general));
     const IntVector3D whole = ParseIntVector3D(text.c_str());
-    FUZZ_CHECK(whole == RoundToIntVector3D(pieces));
+    FUZZ_CHECK(whole == RoundToIntVector3D(general));
     CheckFrameOf(whole);
     // The same numbers as quarter turns, so that most inputs reach the exact path.
     using editorvector_detail::WrapMul;

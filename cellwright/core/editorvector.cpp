@@ -161,7 +161,7 @@ QVector3D ParseBlankSeparatedInPlace(char* text)
 
 // Three whole numbers of at most seven digits between blanks, the form
 // files nearly always hold, read digit by digit without copying the text or
-// a float read per piece. Such numbers are floats exactly, so the general
+// a float read per number. Such numbers are floats exactly, so the general
 // reading gives each one's value, and rounding it gives it back.
 struct WholeNumbers
 {
@@ -206,7 +206,7 @@ int SignedInt(int32_t magnitude, bool negative) { return negative ? -magnitude :
 
 }  // namespace
 
-QVector3D editorvector_detail::ParseQVector3DPieces(const char* text)
+QVector3D editorvector_detail::ParseQVector3DGeneral(const char* text)
 {
     // Files hold thousands of these, nearly all short enough for the stack.
     char shortCopy[128];
@@ -229,7 +229,7 @@ QVector3D ParseQVector3D(const char* text)
         return QVector3D(SignedFloat(numbers.magnitude[0], numbers.negative[0]),
                          SignedFloat(numbers.magnitude[1], numbers.negative[1]),
                          SignedFloat(numbers.magnitude[2], numbers.negative[2]));
-    return editorvector_detail::ParseQVector3DPieces(text);
+    return editorvector_detail::ParseQVector3DGeneral(text);
 }
 
 QVector3D ParseQVector3D(const CUtlText& text) { return ParseQVector3D(text.Text()); }

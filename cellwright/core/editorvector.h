@@ -153,9 +153,9 @@ IntVector3D ParseIntVector3D(const CUtlText& text);
 IntVector3D ParseIntVector3D(const char* text);
 
 namespace editorvector_detail {
-// ParseQVector3D's general reading, piece by piece, which its fast path for
+// ParseQVector3D's general reading, number by number, which its fast path for
 // whole numbers matches: for the tests that hold them equal.
-QVector3D ParseQVector3DPieces(const char* text);
+QVector3D ParseQVector3DGeneral(const char* text);
 }  // namespace editorvector_detail
 
 // Debug text: "IntVector3D( 1, -2, 3 )" and "QVector3D( 0.5, 0, 1e-07 )".

@@ -219,23 +219,23 @@ TEST_F(VectorText, LongTextsSplitLikeShortOnes)
 }
 
 // The whole-number fast path reads every text exactly as the general reading
-// piece by piece does, to the bit (a negative zero stays one), and the
+// number by number does, to the bit (a negative zero stays one), and the
 // integer form is that reading rounded: awkward texts by hand, then random
 // texts of digits, signs, blanks and the characters numbers end at.
 TEST_F(VectorText, WholeNumbersReadAsTheGeneralReadingReadsThem)
 {
-    auto expectSameAsPieces = [](const std::string& text) {
-        const QVector3D pieces = editorvector_detail::ParseQVector3DPieces(text.c_str());
+    auto expectSameAsGeneral = [](const std::string& text) {
+        const QVector3D general = editorvector_detail::ParseQVector3DGeneral(text.c_str());
         const QVector3D parsed = ParseQVector3D(text.c_str());
         for (int axis = 0; axis < 3; ++axis)
         {
-            const float expected = pieces[axis], got = parsed[axis];
+            const float expected = general[axis], got = parsed[axis];
             uint32_t expectedBits, parsedBits;
             memcpy(&expectedBits, &expected, sizeof(float));
             memcpy(&parsedBits, &got, sizeof(float));
             ASSERT_EQ(parsedBits, expectedBits) << '"' << text << "\" axis " << axis;
         }
-        ASSERT_EQ(ParseIntVector3D(text.c_str()), RoundToIntVector3D(pieces)) << '"' << text << '"';
+        ASSERT_EQ(ParseIntVector3D(text.c_str()), RoundToIntVector3D(general)) << '"' << text << '"';
     };
     const char* const awkward[] = {
         "0 0 0", "-0 -0 -0", "0 -0 0", "  1 2 3", "1 2 3  ", "1  2   3", "1 2", "1 2 3 4", "",
@@ -245,7 +245,7 @@ TEST_F(VectorText, WholeNumbersReadAsTheGeneralReadingReadsThem)
         "\t1 2 3", "1 -2 -3", "-1234567 7654321 -0000007", "1 2 -", "nan 1 2", "inf -inf 0",
     };
     for (const char* text : awkward)
-        expectSameAsPieces(text);
+        expectSameAsGeneral(text);
 
     std::mt19937 random(52);
     const char alphabet[] = "0123456789000111- - -  .e+x\t";
@@ -254,7 +254,7 @@ TEST_F(VectorText, WholeNumbersReadAsTheGeneralReadingReadsThem)
         std::string text(random() % 24, ' ');
         for (char& c : text)
             c = alphabet[random() % (sizeof(alphabet) - 1)];
-        expectSameAsPieces(text);
+        expectSameAsGeneral(text);
     }
 }
 
