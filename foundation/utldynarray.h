@@ -8,6 +8,7 @@
 
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "keel/dbg.h"
 #include "keel/memalloc.h"
@@ -58,6 +59,13 @@ public:
         m_nGrowSize = readOnly ? EXTERNAL_CONST_BUFFER_MARKER : EXTERNAL_BUFFER_MARKER;
     }
     void SetGrowSize(int growSize) { m_nGrowSize = growSize; }
+    // Exchanges the blocks, their capacities and grow sizes.
+    void Swap(CUtlDynStorage& other)
+    {
+        std::swap(m_pMemory, other.m_pMemory);
+        std::swap(m_nAllocationCount, other.m_nAllocationCount);
+        std::swap(m_nGrowSize, other.m_nGrowSize);
+    }
 
     T* Base() { return m_pMemory; }
     const T* Base() const { return m_pMemory; }
@@ -166,6 +174,14 @@ public:
     void RemoveAll();
     // Destroys every element and releases the memory.
     void Purge();
+    // Exchanges the elements and the memory holding them; nothing is copied.
+    void Swap(CUtlDynArray& other)
+    {
+        m_Memory.Swap(other.m_Memory);
+        std::swap(m_Size, other.m_Size);
+        RefreshPointerCopy();
+        other.RefreshPointerCopy();
+    }
 
     int Count() const { return m_Size; }
     bool IsEmpty() const { return m_Size == 0; }

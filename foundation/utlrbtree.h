@@ -8,6 +8,7 @@
 
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "foundation/utldynarray.h"
 #include "foundation/utllinkedlist.h"
@@ -65,6 +66,18 @@ public:
     void RemoveAll() { ClearAll(); }
     // ClearAll, then the node memory is freed.
     void ReleaseMemory();
+    // Exchanges the elements and the node memory; nothing is copied.
+    void Swap(CUtlRBTree& other)
+    {
+        std::swap(m_Less, other.m_Less);
+        m_Nodes.Swap(other.m_Nodes);
+        std::swap(m_Root, other.m_Root);
+        std::swap(m_NumElements, other.m_NumElements);
+        std::swap(m_FirstFree, other.m_FirstFree);
+        std::swap(m_LastAlloc, other.m_LastAlloc);
+        RefreshPointerCopy();
+        other.RefreshPointerCopy();
+    }
 
     bool IsLiveNode(IndexType_t i) const;
     int Count() const { return m_NumElements; }

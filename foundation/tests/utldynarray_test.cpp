@@ -127,6 +127,37 @@ TEST_F(DynArrayTest, RemoveKeepsOrderAndMemory)
     EXPECT_EQ(items.NumAllocated(), allocated);
 }
 
+TEST_F(DynArrayTest, SwapExchangesElementsAndMemoryWithoutCopies)
+{
+    CUtlDynArray<Counted> owned;
+    for (int i = 0; i < 5; ++i)
+        owned.AddToTail(Counted(i));
+    Counted callerMemory[3];
+    CUtlDynArray<Counted> external(callerMemory, 3, 1);
+    const Counted* ownedBlock = owned.Base();
+    const int ownedCapacity = owned.NumAllocated();
+    const int liveBefore = Counted::live;
+    const int64_t blocksBefore = LiveBlocksSinceStart();
+
+    owned.Swap(external);
+    EXPECT_EQ(Counted::live, liveBefore);
+    EXPECT_EQ(LiveBlocksSinceStart(), blocksBefore);
+    ASSERT_EQ(owned.Count(), 1);
+    EXPECT_EQ(owned.Base(), callerMemory);
+    EXPECT_TRUE(owned.Storage().IsExternallyAllocated());
+    ASSERT_EQ(external.Count(), 5);
+    EXPECT_EQ(external.Base(), ownedBlock);
+    EXPECT_EQ(external.NumAllocated(), ownedCapacity);
+    EXPECT_EQ(external[4].value, 4);
+    // Each goes on as the kind of array it took over: caller memory never grows.
+    EXPECT_EQ(owned.AddToTail(Counted(7)), 1);
+    EXPECT_EQ(owned.AddToTail(Counted(8)), 2);
+    EXPECT_EQ(owned.AddToTail(Counted(9)), -1);
+    external.AddToTail(Counted(5));
+    EXPECT_EQ(external[5].value, 5);
+    owned.RemoveAll();
+}
+
 TEST_F(DynArrayTest, AddElementsToTailThenShiftOpensAGap)
 {
     CUtlDynArray<int> values;

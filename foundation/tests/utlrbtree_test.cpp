@@ -232,6 +232,33 @@ TEST_F(RBTreeTest, ClearingBetweenRandomRoundsKeepsTheTreeSound)
     }
 }
 
+TEST_F(RBTreeTest, SwapExchangesTreesWithTheirNodesAndOrdering)
+{
+    const auto greater = [](const int& a, const int& b) { return a > b; };
+    IntTree ascending(0, 0, IntLess);
+    IntTree descending(0, 0, +greater);
+    for (int value : {4, 1, 3})
+        ascending.Insert(value);
+    descending.Insert(10);
+    const int64_t blocksBefore = LiveBlocksSinceStart();
+
+    ascending.Swap(descending);
+    EXPECT_EQ(LiveBlocksSinceStart(), blocksBefore);
+    ASSERT_EQ(descending.Count(), 3);
+    EXPECT_EQ(descending[descending.FirstInorder()], 1);
+    ASSERT_EQ(ascending.Count(), 1);
+    // Each keeps the ordering that came with its nodes.
+    for (int value : {20, 5})
+        ascending.Insert(value);
+    std::vector<int> values;
+    for (unsigned short i = ascending.FirstInorder(); i != kNone; i = ascending.Successor(i))
+        values.push_back(ascending[i]);
+    EXPECT_EQ(values, (std::vector<int>{20, 10, 5}));
+    ExpectRedBlackTree(ascending);
+    descending.Insert(2);
+    ExpectRedBlackTree(descending);
+}
+
 TEST_F(RBTreeTest, LiveNodesAreThoseInTheTree)
 {
     IntTree tree(0, 8, IntLess);

@@ -1,5 +1,9 @@
 #include "cellwright/items/base/editoritembase.h"
 
+#include <string.h>
+
+#include <new>
+
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/itemvoxel.h"
@@ -31,6 +35,26 @@ int InitialHandlePosition(int handleType)
     }
 }
 
+// A copy of a C string that lives on the stack when it is short: the map
+// export names its temporary items through the change notice on every
+// pass, and their names are short.
+class CShortTextCopy
+{
+public:
+    explicit CShortTextCopy(const char* s)
+        : m_Text(strlen(s) < sizeof(m_Buffer) ? CUtlText(m_Buffer, sizeof(m_Buffer), 0) : CUtlText())
+    {
+        m_Text.SetText(s);
+    }
+    CShortTextCopy(const CShortTextCopy&) = delete;
+    CShortTextCopy& operator=(const CShortTextCopy&) = delete;
+    const CUtlText& Text() const { return m_Text; }
+
+private:
+    char m_Buffer[64];
+    CUtlText m_Text;
+};
+
 // A copied callback that pointed at the source must call its copy instead:
 // the source may be gone by the time the animation ends.
 AnimationEntry_t RetargetEntry(AnimationEntry_t entry, const CEditorItemBase* from, CEditorItemBase* to)
@@ -49,6 +73,27 @@ CEditorItemBase::CEditorItemBase() = default;
 // queue, properties, then the connection lists, whose connections the item
 // manager owns.
 CEditorItemBase::~CEditorItemBase() { CItemHandle::ItemDestroyed(m_pLifeRecord); }
+
+void CEditorItemBase::RestartKeepingMemory()
+{
+    CItemPropertyMap properties;
+    CUtlDynArray<CEditorItemConnection*> inputs;
+    CUtlDynArray<CEditorItemConnection*> outputs;
+    CUtlDynArray<ItemVoxel_t> voxels;
+    properties.Swap(m_Properties);
+    inputs.Swap(m_InputConnections);
+    outputs.Swap(m_OutputConnections);
+    voxels.Swap(m_OccupiedVoxels);
+    this->~CEditorItemBase();
+    new (this) CEditorItemBase;
+    m_Properties.Swap(properties);
+    inputs.RemoveAll();
+    outputs.RemoveAll();
+    voxels.RemoveAll();
+    m_InputConnections.Swap(inputs);
+    m_OutputConnections.Swap(outputs);
+    m_OccupiedVoxels.Swap(voxels);
+}
 
 ItemLifeRecord_t* CEditorItemBase::AcquireLifeRecord()
 {
@@ -232,8 +277,9 @@ void CEditorItemBase::DeriveAxesFromAngles() { AnglesToIntAxes(m_Angles, &m_Forw
 
 void CEditorItemBase::InitPropertiesFromDefinition()
 {
+    // An item restarted in kept memory may hold an earlier life's values.
     if (m_pDefinition)
-        m_Properties.SetAll(m_pDefinition->propertyDefaults);
+        m_Properties.ResetTo(m_pDefinition->propertyDefaults);
 }
 
 CUtlText CEditorItemBase::GetPropertyValue(int property) const
@@ -248,12 +294,12 @@ void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool
     if (!current)
         return;
     // Only the change notice wants the old and new values as texts of their own.
-    const CUtlText oldValue = notify ? *current : CUtlText();
+    const CShortTextCopy oldValue(notify ? current->Text() : "");
     // Kept up to the value's first NUL, as a copy of it would be; the value
     // may be the stored text itself. Stored where it was found rather than
     // looked for again.
     *current = CUtlText::Borrowed(value.Text());
-    const CUtlText newValue = notify ? *current : CUtlText();
+    const CShortTextCopy newValue(notify ? current->Text() : "");
     const bool picksSubType =
         m_pDefinition && m_pDefinition->subTypeProperty != -1 && property == m_pDefinition->subTypeProperty;
     const int subType = picksSubType ? int(V_ParseInt64(current->Text())) : 0;
@@ -262,7 +308,7 @@ void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool
     if (picksSubType)
         SetSubType(subType);
     if (notify)
-        OnPropertyChanged(property, oldValue, newValue);
+        OnPropertyChanged(property, oldValue.Text(), newValue.Text());
 
     const int flags = g_EditorItemFactory.GetPropertyInfo(property).flags;
     if (flags & PROPERTY_FLAG_REBUILD_ITEM_GRID)

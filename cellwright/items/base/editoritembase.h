@@ -83,6 +83,12 @@ public:
     virtual ~CEditorItemBase();
     CEditorItemBase(const CEditorItemBase&) = delete;
     CEditorItemBase& operator=(const CEditorItemBase&) = delete;
+    // For an item of exactly this class: ends its life and starts a new one
+    // in the same memory, as a newly made item, except that its property map
+    // keeps its values and their memory (Setup resets them to the new
+    // definition's), and its connection and voxel lists their memory. The
+    // lists are emptied; the connections in them are left alone.
+    void RestartKeepingMemory();
 
     // ---- The item's operations that classes override, in table order ----------------
 

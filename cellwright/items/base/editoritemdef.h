@@ -54,6 +54,11 @@ public:
     void Set(const ItemPropertyValue_t& entry);
     // Sets every value of the other map, as Set would one by one.
     void SetAll(const CItemPropertyMap& values);
+    // Makes the map hold exactly the other map's properties and values. A map
+    // that holds the same properties already keeps its texts' memory.
+    void ResetTo(const CItemPropertyMap& values);
+    // Exchanges the values and their memory; nothing is copied.
+    void Swap(CItemPropertyMap& other) { m_Tree.Swap(other.m_Tree); }
     // The property's value, or null when the map lacks it.
     const CUtlText* Find(int property) const;
     CUtlText* Find(int property);
@@ -64,6 +69,8 @@ public:
 private:
     // Replaces the value of a property the map has; false when it lacks it.
     bool Replace(int property, const CUtlText& value);
+    // Whether both maps hold the same property numbers.
+    bool HasSamePropertiesAs(const CItemPropertyMap& other) const;
 
     Tree_t m_Tree;
 };

@@ -189,7 +189,11 @@ CEditorItemConnection* CEditorItemFactory::CreateConnection(CEditorItemBase* sen
     CEditorItemConnection* connection = nullptr;
     if (IsAntLineType(type))
     {
-        connection = new CEditorItemConnectionAntLine;
+        // An export's connections to its temporary items take the blocks of
+        // the last export's.
+        connection = m_bExportRunning ? NewAntLineInSpareBlock() : nullptr;
+        if (!connection)
+            connection = new CEditorItemConnectionAntLine;
         connection->SetType(type);
         // The surface grid is rebuilt before any route search starts.
         if (refresh)
@@ -245,7 +249,8 @@ void CEditorItemFactory::DeleteConnection(CEditorItemConnection* connection)
     }
     if (!TakeOut(m_RemovedConnections, connection))
         TakeOut(m_Connections, connection);
-    delete connection;
+    if (!m_bExportRunning || !DestroyIntoSpareBlock(connection))
+        delete connection;
 }
 
 int CEditorItemFactory::IndexOfConnection(const CEditorItemConnection* connection) const

@@ -1,18 +1,29 @@
-// The blocks of plain items that a map export destroyed, kept for the next
-// export's temporary items: the budget bar's counting pass creates and
-// destroys hundreds of them on every tick. Reading a chamber file keeps
-// those of the items it replaces for the plain items it reads.
+// What the map export's temporary items and connections leave behind, kept
+// for the next export's: the budget bar's counting pass creates and destroys
+// dozens of them on every tick. A plain item is kept whole, with the memory
+// of its property values and lists; an ant line only as its block. Reading
+// a chamber file keeps the plain items it replaces for the plain items it
+// reads.
 #pragma once
 
 class CEditorItemBase;
+class CEditorItemConnection;
+class CEditorItemConnectionAntLine;
 
-// A freshly constructed plain item in a kept block; null when none is kept.
+// A plain item as newly constructed, in a kept one's memory; null when none
+// is kept. Its property map may hold an earlier life's values until Setup.
 CEditorItemBase* NewPlainItemInSpareBlock();
-// Destroys a plain item and keeps its block; false, doing nothing, for an
-// item of any derived class.
+// Ends a plain item's life and keeps its memory; false, doing nothing, for
+// an item of any derived class. Its connection lists are emptied, the
+// connections left alone.
 bool DestroyIntoSpareBlock(CEditorItemBase* item);
-// Makes room to keep that many more blocks at once, so that keeping them
+// A freshly constructed ant line in a kept block; null when none is kept.
+CEditorItemConnectionAntLine* NewAntLineInSpareBlock();
+// Destroys an ant line and keeps its block; false, doing nothing, for a
+// connection of any other class.
+bool DestroyIntoSpareBlock(CEditorItemConnection* connection);
+// Makes room to keep that many more items at once, so that keeping them
 // allocates no more than once.
 void ReserveSpareItemBlocks(int count);
-// Frees every kept block.
+// Frees every kept item and block.
 void ReleaseSpareItemBlocks();

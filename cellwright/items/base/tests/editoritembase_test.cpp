@@ -381,6 +381,69 @@ TEST_F(ItemBaseTest, DeletingAndRestoringAskForAnItemGridRebuild)
     g_EditorItemFactory.SetExportRunning(false);
 }
 
+// The export's temporary plain items are kept between exports and restarted
+// in their own memory: each must come back as a new item would be made,
+// without allocating once its memory has seen the same kind of item.
+TEST_F(ItemBaseTest, PlainItemsKeptByAnExportComeBackAsNewOnes)
+{
+    CUtlBuffer buffer;
+    const char* const extra = R"(ItemData
+{
+    Item { Type ITEM_NAMED Properties { IndicatorName { DefaultValue "" } TimerDelay { DefaultValue 3 } } }
+    Item { Type ITEM_TIMED Properties { TimerDelay { DefaultValue 7 } StartEnabled { DefaultValue 1 } } }
+})";
+    buffer.WriteBytes(extra, int(strlen(extra)));
+    g_EditorItemFactory.ReadItemDefinitions(buffer);
+    CEditorItemBase* sender = Create("ITEM_PLAIN");
+    const int firstID = g_EditorItemFactory.GetNextItemID();
+
+    // One export's making, naming, wiring and removing of a temporary item.
+    const auto exportOnce = [&](const char* type, const char* name) {
+        CEditorItemBase* item =
+            g_EditorItemFactory.CreateItemByType(CUtlText::Borrowed(type), IntVector3D(1, 2, 3), IntVector3D());
+        g_EditorItemFactory.CreateConnection(sender, item, CONNECTION_STANDARD, false, false);
+        item->SetPropertyValue(ITEM_PROPERTY_INDICATOR_NAME, CUtlText::Borrowed(name), true);
+        item->SetSelectionState(kItemSelected);
+        g_EditorItemFactory.DeleteConnection(item->GetInputConnections()[0]);
+        g_EditorItemFactory.DeleteItem(item, true);
+        return item;
+    };
+    g_EditorItemFactory.SetExportRunning(true);
+    CEditorItemBase* kept = exportOnce("ITEM_NAMED", "@a_rather_long_name_of_the_sender_indicator");
+    const int64_t allocationsBefore = keeltest::GetAllocStats().totalAllocs;
+    EXPECT_EQ(exportOnce("ITEM_NAMED", "@short_indicator"), kept);
+    EXPECT_EQ(keeltest::GetAllocStats().totalAllocs, allocationsBefore) << "nothing allocated once warm";
+    g_EditorItemFactory.SetNextItemID(firstID);
+
+    struct Case
+    {
+        const char* type;
+        std::vector<std::pair<int, const char*>> properties;
+    } const cases[] = {
+        {"ITEM_NAMED", {{ITEM_PROPERTY_TIMER_DELAY, "3"}, {ITEM_PROPERTY_INDICATOR_NAME, ""}}},
+        {"ITEM_TIMED", {{ITEM_PROPERTY_START_ENABLED, "1"}, {ITEM_PROPERTY_TIMER_DELAY, "7"}}},
+        {"ITEM_PLAIN", {}},
+    };
+    for (const Case& c : cases)
+    {
+        CEditorItemBase* item = Create(c.type, IntVector3D(4, 5, 6), IntVector3D(0, 90, 0));
+        ASSERT_EQ(item, kept) << c.type;
+        EXPECT_EQ(item->GetID(), firstID) << c.type;
+        EXPECT_EQ(item->GetVoxelPosition(), IntVector3D(4, 5, 6));
+        EXPECT_EQ(item->GetForwardVector(), IntVector3D(0, 1, 0));
+        EXPECT_EQ(item->GetSelectionState(), kItemNotSelected);
+        EXPECT_FALSE(item->IsDeleted());
+        EXPECT_TRUE(item->GetInputConnections().IsEmpty());
+        EXPECT_TRUE(item->GetOutputConnections().IsEmpty());
+        ASSERT_EQ(item->GetPropertyCount(), int(c.properties.size())) << c.type;
+        for (const auto& property : c.properties)
+            EXPECT_STREQ(item->GetPropertyValue(property.first).Text(), property.second) << c.type;
+        g_EditorItemFactory.DeleteItem(item, true);
+        g_EditorItemFactory.SetNextItemID(firstID);
+    }
+    g_EditorItemFactory.SetExportRunning(false);
+}
+
 TEST_F(ItemBaseTest, FirstPlacementPlaysTheCreationSoundOnce)
 {
     CEditorItemBase* item = CreateProbe();
