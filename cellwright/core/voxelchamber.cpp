@@ -55,10 +55,15 @@ CVoxelTestChamber::CVoxelTestChamber()
 
 CVoxelTestChamber::~CVoxelTestChamber()
 {
-    m_ExtraFaceIDs.Purge();
     // Every item-grid cell in use is listed, so the untouched pages of the
     // grid stay untouched at unload too.
     ClearSmallGrid();
+    ReleaseExportLists();
+}
+
+void CVoxelTestChamber::ReleaseExportLists()
+{
+    ClearExtraFaceIDs();
     m_SmallGridItems.Purge();
 }
 

@@ -343,8 +343,11 @@ public:
     int AllocateFaceID(const IntVector3D& voxel, int side);
     // The square's face id, then the extra ids on the same voxel side.
     void GetFaceIDs(const IntVector3D& voxel, int side, CUtlDynArray<int>& ids) const;
-    // Forgets the extra ids and releases their storage; every export starts so.
+    // Forgets the extra ids and releases their storage.
     void ClearExtraFaceIDs() { m_ExtraFaceIDs.Purge(); }
+    // Forgets the extra ids and keeps their storage for the next export's;
+    // every export starts so.
+    void RestartExtraFaceIDs() { m_ExtraFaceIDs.RemoveAll(); }
 
     // ---- Surface graph and map export -------------------------------------------------------
 
@@ -377,6 +380,9 @@ public:
     // block listed them.
     const CUtlDynArray<CEditorItemBase*>& GetSmallGridItems() const { return m_SmallGridItems; }
     CUtlDynArray<CEditorItemBase*>& GetSmallGridItems() { return m_SmallGridItems; }
+    // Frees the lists the map export keeps here between runs: the extra
+    // face ids and the small-grid items.
+    void ReleaseExportLists();
 
     // ---- Extrusion steps and block moves ----------------------------------------------------
     // Each step first checks whether it can be made; a refused step records

@@ -3,10 +3,27 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/kmxdocument.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/keptexportmemory.h"
 
 CExportStats g_ExportStats;
 
 namespace {
+
+// What an export keeps for the next in the statistics and in the chamber
+// (its extra face ids and small-grid items). Made with the statistics, so
+// that whatever part of the export fills them, they are freed with the rest
+// when the item manager clears its items.
+class CKeptExportStateLists final : public CKeptExportMemory
+{
+public:
+    void Release() override
+    {
+        g_ExportStats.itemTypes.Purge();
+        g_VoxelTestChamber.ReleaseExportLists();
+    }
+};
+
+CKeptExportStateLists g_KeptExportStateLists;
 
 bool WasReportedUnknown(const CExportStats& stats, const CUtlText& typeName)
 {
@@ -51,7 +68,8 @@ CExportCounts* CExportStats::CountsForItemType(const CUtlText& typeName)
 
 void ResetMapExportState(CExportStats& stats)
 {
-    stats.itemTypes.Purge();
+    // Emptied, not freed: the counting pass runs on every tick.
+    stats.itemTypes.RemoveAll();
     stats.itemTypes.SetCount(g_EditorItemFactory.GetItemDefinitionCount());
     stats.world = CExportCounts{};
     stats.connections = CExportCounts{};

@@ -42,8 +42,8 @@ struct CExportStats
 
 extern CExportStats g_ExportStats;
 
-// Starts a pass: one zeroed record per item definition (the old array is
-// released first), and zeroed world and connection records.
+// Starts a pass: one zeroed record per item definition (in the old array's
+// memory), and zeroed world and connection records.
 void ResetMapExportState(CExportStats& stats);
 
 // The chamber's budget counter: counts a map export of the chamber, then sets

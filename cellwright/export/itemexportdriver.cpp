@@ -17,6 +17,7 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/keptexportmemory.h"
 #include "foundation/profilescope.h"
 #include "keel/dbg.h"
 
@@ -45,7 +46,7 @@ bool CanCreateItemsOfType(const CEditorItemFactory& factory, const char* type)
     for (int i = 0; i < factory.GetItemDefinitionCount(); ++i)
         if (factory.GetItemDefinition(i)->type.EqualsCString(type))
             return true;
-    g_ExportStats.CountsForItemType(type);
+    g_ExportStats.CountsForItemType(CUtlText::Borrowed(type));
     return false;
 }
 
@@ -128,9 +129,11 @@ CEditorItemConnection* FirstInput(const CEditorItemBase* item)
 // outermost, then x; none without goo items.
 void ExportGooTriggerRuns(CEditorItemFactory& factory, CUtlText* output)
 {
-    CUtlDynArray<CEditorItemBase*> gooItems;
-    factory.CollectItemsOfType("ITEM_GOO", gooItems);
-    CExportCounts& gooCounts = *g_ExportStats.CountsForItemType("ITEM_GOO");
+    static CKeptExportList<CEditorItemBase*> s_GooItems;
+    CUtlDynArray<CEditorItemBase*>& gooItems = s_GooItems.Emptied();
+    const CUtlText gooType = CUtlText::Borrowed("ITEM_GOO");
+    factory.CollectItemsOfType(gooType, gooItems);
+    CExportCounts& gooCounts = *g_ExportStats.CountsForItemType(gooType);
     if (gooItems.Count() == 0)
         return;
     const IntVector3D& size = g_VoxelTestChamber.ChamberSize();
@@ -237,7 +240,8 @@ void ExportGooTriggers(CEditorItemFactory& /*factory*/, const IntVector3D& start
 
 void CreateIndicatorItemsForExport(CEditorItemFactory& factory, CUtlDynArray<CEditorItemBase*>& indicators)
 {
-    const bool canCreateToggles = CanCreateItemsOfType(factory, "ITEM_INDICATOR_TOGGLE");
+    const char* const toggleType = "ITEM_INDICATOR_TOGGLE";
+    const bool canCreateToggles = CanCreateItemsOfType(factory, toggleType);
     const int itemCount = factory.GetItemCount();
     for (int i = 0; i < itemCount && canCreateToggles; ++i)
     {
@@ -245,7 +249,7 @@ void CreateIndicatorItemsForExport(CEditorItemFactory& factory, CUtlDynArray<CEd
         if (!SendsOnAntLines(sender))
             continue;
         CEditorItemBase* toggle =
-            factory.CreateItemByType("ITEM_INDICATOR_TOGGLE", sender->GetVoxelPosition(), IntVector3D());
+            factory.CreateItemByType(CUtlText::Borrowed(toggleType), sender->GetVoxelPosition(), IntVector3D());
         if (!toggle)
             continue;
         indicators.AddToTail(toggle);
@@ -284,8 +288,10 @@ void ExportItemsToKMX(CEditorItemFactory& factory, CUtlText* output)
     const CKMXOverlayListsScope overlayLists;
 
     ExportGooTriggerRuns(factory, output);
-    CUtlDynArray<CEditorItemBase*> lights;
-    CUtlDynArray<CEditorItemBase*> indicators;
+    static CKeptExportList<CEditorItemBase*> s_Lights;
+    static CKeptExportList<CEditorItemBase*> s_Indicators;
+    CUtlDynArray<CEditorItemBase*>& lights = s_Lights.Emptied();
+    CUtlDynArray<CEditorItemBase*>& indicators = s_Indicators.Emptied();
     CreatePointLightsForExport(factory, lights);
     CreateIndicatorItemsForExport(factory, indicators);
 

@@ -15,6 +15,7 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/base/keptexportmemory.h"
 #include "foundation/profilescope.h"
 
 namespace {
@@ -121,8 +122,9 @@ IntVector3D GooBottom(const CVoxelTestChamber& chamber, const IntVector3D& top)
 
 void ExportGooVolumes(CVoxelTestChamber& chamber, CUtlText* output)
 {
-    CUtlDynArray<CEditorItemBase*> gooItems;
-    g_EditorItemFactory.CollectItemsOfType("ITEM_GOO", gooItems);
+    static CKeptExportList<CEditorItemBase*> s_GooItems;
+    CUtlDynArray<CEditorItemBase*>& gooItems = s_GooItems.Emptied();
+    g_EditorItemFactory.CollectItemsOfType(CUtlText::Borrowed("ITEM_GOO"), gooItems);
     if (gooItems.Count() == 0)
         return;
     const bool mixedLevels = AreGooItemsAtMixedLevels(chamber, gooItems);
@@ -220,7 +222,7 @@ void GetKMXExportString(CVoxelTestChamber& chamber, CUtlText* output)
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::GetKMXExportString");
     ResetMapExportState(g_ExportStats);
     chamber.ResetExportIDs();
-    chamber.ClearExtraFaceIDs();
+    chamber.RestartExtraFaceIDs();
     const int startLength = output ? output->CharCount() : 0;
     if (output)
     {

@@ -98,10 +98,12 @@ const char* PlainMaterial(int side, int tileGrid)
 
 void CollectSmallGridItems(CVoxelTestChamber& chamber)
 {
+    // The list keeps its memory between exports; the map export frees it
+    // when the item manager clears its items.
     CUtlDynArray<CEditorItemBase*>& items = chamber.GetSmallGridItems();
-    items.Purge();
-    g_EditorItemFactory.CollectItemsOfType("ITEM_LIGHT_PANEL", items);
-    g_EditorItemFactory.CollectItemsOfType("ITEM_BARRIER_HAZARD", items);
+    items.RemoveAll();
+    g_EditorItemFactory.CollectItemsOfType(CUtlText::Borrowed("ITEM_LIGHT_PANEL"), items);
+    g_EditorItemFactory.CollectItemsOfType(CUtlText::Borrowed("ITEM_BARRIER_HAZARD"), items);
 }
 
 bool HasSmallGridItem(const CVoxelTestChamber& chamber, const IntVector3D& voxel, int side)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/itemexportdriver.h"
@@ -19,8 +21,11 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/items/classes/itembarrierhazard.h"
 #include "foundation/tests/gamefolder.h"
 #include "foundation/utlbuffer.h"
+#include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
 
@@ -384,6 +389,81 @@ TEST_F(ItemExportDriver, TheCountingPassCountsWhatTheDocumentHolds)
             entities += g_ExportStats.itemTypes[i].entities;
         EXPECT_LE(CountOf(text, "\nentity\n"), size_t(entities));
     }
+}
+
+// ---- Memory kept between counting passes ----------------------------------------------------
+
+IntVector3D AnglesOnTheFloorFacing(const IntVector3D& forward)
+{
+    IntVector3D angles;
+    IntAxesToAngles(forward, IntVector3D(0, 0, 1), angles);
+    return angles;
+}
+
+// A field on the floor of row y, facing +y and reaching across the chamber
+// along x with its two far ends, placed as a drag from the palette leaves it.
+void AddHazardField(int row)
+{
+    const int definition = Factory().FindItemDefinitionIndex(CUtlText::Borrowed("ITEM_BARRIER_HAZARD"));
+    auto* field = dynamic_cast<CItemBarrierHazard*>(Factory().CreateItemFromPalette(definition, 0, IntVector3D(3, row, 0)));
+    ASSERT_NE(field, nullptr);
+    field->SetAngles(AnglesOnTheFloorFacing(IntVector3D(0, 1, 0)));
+    field->SetPlaced(true);
+    field->RepositionExtents(3, 4, false);
+    CEditorActionManager::GetInstance()->Clear();
+}
+
+// A glass barrier two voxels wide and tall on the floor, facing +x.
+void AddBarrier(const IntVector3D& voxel)
+{
+    auto* barrier = dynamic_cast<CItemBarrierAnchor*>(
+        Factory().CreateItemByType(CUtlText::Borrowed("ITEM_BARRIER"), voxel, AnglesOnTheFloorFacing(IntVector3D(1, 0, 0))));
+    ASSERT_NE(barrier, nullptr);
+    barrier->CreateLinkedItems();
+    barrier->SetSubType(BARRIER_TYPE_GLASS);
+    const int distances[CItemBarrierAnchor::kExtentCount] = {1, 1, 0};
+    barrier->PlaceExtents(distances, false);
+    barrier->RefreshOccupiedVoxels();
+    barrier->UpdateErrorState();
+}
+
+// Every list the export fills for itself: goo, a small-tile panel, a
+// part-face embedding hull (an extra face id), a hazard field's columns and
+// a barrier's index. The voxels of the lights' lattice are solid and no
+// item sends, so that the pass makes no temporary items.
+void BuildChamberOfKeptLists()
+{
+    for (const IntVector3D& lattice : {IntVector3D(0, 0, 0), IntVector3D(4, 0, 0), IntVector3D(0, 4, 0), IntVector3D(4, 4, 0)})
+        editorworld::SetSolid(lattice, true);
+    SetGooTop(IntVector3D(6, 4, 0));
+    SetGooTop(IntVector3D(6, 5, 0));
+    Add("ITEM_GOO", IntVector3D(6, 4, 0));
+    Add("ITEM_LIGHT_PANEL", IntVector3D(0, 3, 0));
+    Add("ITEM_EMBEDDED_SIGN", IntVector3D(4, 3, 0));
+    AddHazardField(1);
+    AddBarrier(IntVector3D(2, 3, 0));
+    RebuildItemGrid();
+}
+
+TEST_F(ItemExportDriver, AWarmCountingPassAllocatesNothingAndClearedItemsKeepNothingOfIt)
+{
+    // Placing items the first time fills tables that stay; a second time
+    // adds only what the items and the export hold.
+    BuildChamberOfKeptLists();
+    Factory().Clear();
+    const int64_t liveBeforeItems = keeltest::GetAllocStats().liveBlocks;
+    BuildChamberOfKeptLists();
+
+    GetKMXExportString(Chamber(), nullptr);
+    GetKMXExportString(Chamber(), nullptr);
+    const keeltest::AllocStats warm = keeltest::GetAllocStats();
+    GetKMXExportString(Chamber(), nullptr);
+    const keeltest::AllocStats after = keeltest::GetAllocStats();
+    EXPECT_EQ(after.totalAllocs - warm.totalAllocs, 0);
+    EXPECT_EQ(after.liveBlocks, warm.liveBlocks);
+
+    Factory().Clear();
+    EXPECT_EQ(keeltest::GetAllocStats().liveBlocks, liveBeforeItems) << "blocks kept past the items";
 }
 
 }  // namespace

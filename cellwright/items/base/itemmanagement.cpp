@@ -8,6 +8,7 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/base/keptexportmemory.h"
 #include "cellwright/items/base/spareitemblocks.h"
 
 namespace {
@@ -324,6 +325,8 @@ void CEditorItemFactory::ClearItems(bool keepListMemory)
     // The item grid must not point at the items just destroyed.
     if (hadItems)
         g_VoxelTestChamber.ClearSmallGrid();
+    if (!keepListMemory)
+        ReleaseKeptExportMemory();
 }
 
 // ---- Queries ------------------------------------------------------------------------------------

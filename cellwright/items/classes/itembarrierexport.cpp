@@ -11,6 +11,7 @@
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/keptexportmemory.h"
 #include "cellwright/items/classes/brushentitykeys.h"
 #include "cellwright/items/classes/itembarrieranchor.h"
 #include "cellwright/items/classes/itembarrierindex.h"
@@ -63,10 +64,22 @@ IntVector3D DefinitionOffset(const CEditorItemBase& item)
 
 // ---- The index of one export run ------------------------------------------------------------
 
+// The index, whose list of barriers keeps its memory from one export to the
+// next: the counting pass runs on every tick. The list goes when the item
+// manager clears its items.
+class CKeptBarrierIndex final : public CKeptExportMemory
+{
+public:
+    void Release() override { m_Index.Release(); }
+    CBarrierVoxelIndex& Index() { return m_Index; }
+
+private:
+    CBarrierVoxelIndex m_Index;
+};
+
 // One use of the index. It is built at its first use in a run of the item
 // manager's export and kept to the run's frame pass, its last use; outside
-// a run each use builds it. After its last use its list of barriers is
-// released, so that no block stays allocated between exports.
+// a run each use builds it.
 class CBarrierIndexUse
 {
 public:
@@ -82,19 +95,16 @@ public:
     }
     ~CBarrierIndexUse()
     {
-        if (m_bLastOfRun || !s_bKeptForRun)
-        {
-            Index().Release();
+        if (m_bLastOfRun)
             s_bKeptForRun = false;
-        }
     }
     CBarrierIndexUse(const CBarrierIndexUse&) = delete;
     CBarrierIndexUse& operator=(const CBarrierIndexUse&) = delete;
 
     static CBarrierVoxelIndex& Index()
     {
-        static CBarrierVoxelIndex index;
-        return index;
+        static CKeptBarrierIndex kept;
+        return kept.Index();
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/base/keptexportmemory.h"
 #include "cellwright/items/classes/brushentitykeys.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
@@ -122,7 +123,9 @@ void CItemBarrierHazard::Export(CExportCounts* counts, CUtlText* output)
         }
     }
 
-    CUtlDynArray<HazardFieldColumn_t> columns;
+    // Kept between exports: the counting pass runs on every tick.
+    static CKeptExportList<HazardFieldColumn_t> s_Columns;
+    CUtlDynArray<HazardFieldColumn_t>& columns = s_Columns.Emptied();
     CollectFieldColumns(columns);
     const IntVector3D side = m_UpVector.Cross(m_ForwardVector);
     const QVector3D offset = ToQVector3D(m_pDefinition->offset);
