@@ -427,14 +427,14 @@ void AddBarrier(const IntVector3D& voxel)
     barrier->UpdateErrorState();
 }
 
-// Every list the export fills for itself: goo, a small-tile panel, a
-// part-face embedding hull (an extra face id), a hazard field's columns and
-// a barrier's index. The voxels of the lights' lattice are solid and no
-// item sends, so that the pass makes no temporary items.
+// Every list the export fills for itself: goo, the automatic lights, a
+// sender's indicator toggle, a small-tile panel, a part-face embedding hull
+// (an extra face id), a hazard field's columns and a barrier's index.
 void BuildChamberOfKeptLists()
 {
-    for (const IntVector3D& lattice : {IntVector3D(0, 0, 0), IntVector3D(4, 0, 0), IntVector3D(0, 4, 0), IntVector3D(4, 4, 0)})
-        editorworld::SetSolid(lattice, true);
+    CEditorItemBase* catcher = Add("ITEM_LASER_CATCHER_CENTER", IntVector3D(1, 1, 0));
+    CEditorItemBase* emitter = Add("ITEM_LASER_EMITTER_CENTER", IntVector3D(5, 2, 0));
+    Factory().CreateConnection(catcher, emitter, CONNECTION_STANDARD, false, false);
     SetGooTop(IntVector3D(6, 4, 0));
     SetGooTop(IntVector3D(6, 5, 0));
     Add("ITEM_GOO", IntVector3D(6, 4, 0));
