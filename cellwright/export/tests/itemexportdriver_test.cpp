@@ -467,3 +467,33 @@ TEST_F(ItemExportDriver, AWarmCountingPassAllocatesNothingAndClearedItemsKeepNot
 }
 
 }  // namespace
+
+namespace {
+
+// The item classes' own export steps (a dropper's switched properties, a
+// door's remote instances, an angled panel's brush) run on every counting
+// pass too: an item of each type, fed by a sender, allocates nothing once warm.
+TEST_F(ItemExportDriver, AWarmCountingPassAllocatesNothingForAnyItemType)
+{
+    int typesPlaced = 0;
+    for (int i = 0; i < Factory().GetItemDefinitionCount(); ++i)
+    {
+        const CUtlText type = Factory().GetItemDefinition(i)->type;
+        Factory().Clear();
+        CEditorItemBase* item = Add(type.Text(), IntVector3D(3, 3, 0));
+        if (!item)
+            continue;
+        ++typesPlaced;
+        CEditorItemBase* sender = Add("ITEM_LASER_CATCHER_CENTER", IntVector3D(1, 1, 0));
+        Factory().CreateConnection(sender, item, CONNECTION_STANDARD, false, false);
+        RebuildItemGrid();
+        GetKMXExportString(Chamber(), nullptr);
+        GetKMXExportString(Chamber(), nullptr);
+        const int64_t before = keeltest::GetAllocStats().totalAllocs;
+        GetKMXExportString(Chamber(), nullptr);
+        EXPECT_EQ(keeltest::GetAllocStats().totalAllocs - before, 0) << type.Text();
+    }
+    EXPECT_GE(typesPlaced, 30);
+}
+
+}  // namespace

@@ -282,10 +282,12 @@ void CEditorItemBase::InitPropertiesFromDefinition()
         m_Properties.ResetTo(m_pDefinition->propertyDefaults);
 }
 
-CUtlText CEditorItemBase::GetPropertyValue(int property) const
+CUtlText CEditorItemBase::GetPropertyValue(int property) const { return CUtlText(GetPropertyText(property)); }
+
+const char* CEditorItemBase::GetPropertyText(int property) const
 {
     const CUtlText* value = m_Properties.Find(property);
-    return value ? *value : CUtlText("");
+    return value ? value->Text() : "";
 }
 
 void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool notify)
@@ -326,8 +328,13 @@ void CEditorItemBase::UpdateConnectionCountProperty()
     int standardInputs = 0;
     for (int i = 0; i < m_InputConnections.Count(); ++i)
         standardInputs += m_InputConnections[i]->GetType() == CONNECTION_STANDARD ? 1 : 0;
-    const CFmtStrN<16> count("%d", standardInputs);
-    SetPropertyValue(ITEM_PROPERTY_CONNECTION_COUNT, CUtlText::Borrowed(count.Get()), true);
+    SetPropertyInt(ITEM_PROPERTY_CONNECTION_COUNT, standardInputs, true);
+}
+
+void CEditorItemBase::SetPropertyInt(int property, int value, bool notify)
+{
+    const CFmtStrN<16> text("%d", value);
+    SetPropertyValue(property, CUtlText::Borrowed(text.Get()), notify);
 }
 
 const EditorItemSubType_t* CEditorItemBase::GetCurrentSubTypeRecord() const

@@ -270,9 +270,14 @@ public:
     void InitPropertiesFromDefinition();
     // A copy of the value text of that property; empty when the item lacks it.
     CUtlText GetPropertyValue(int property) const;
+    // The value text as the item holds it, with no copy: valid until the
+    // property next changes. "" when the item lacks the property.
+    const char* GetPropertyText(int property) const;
     // Stores the value of a property the item has and applies its side
     // effects; a property the item lacks changes and calls nothing.
     void SetPropertyValue(int property, const CUtlText& value, bool notify);
+    // SetPropertyValue with the number in decimal, formatted on the stack.
+    void SetPropertyInt(int property, int value, bool notify);
     const CItemPropertyMap& GetPropertyMap() const { return m_Properties; }
     int GetPropertyCount() const { return m_Properties.Count(); }
     // Rewrites the connection-count property, when the item has one, with

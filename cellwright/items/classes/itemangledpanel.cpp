@@ -230,12 +230,20 @@ void CItemAngledPanel::ExportPanelSurface(CExportCounts* counts, CUtlText* outpu
     CExportSolid brush(output);
     GenerateEmbeddingHullSolid(centre, n, GetFaceUpVector(n), PanelBrushSize(), material, wall, brush);
 
-    const CUtlText baseName = KMXEntityName(m_pDefinition ? m_pDefinition->targetName : CUtlText(), m_nID);
-    const CUtlText brushName = baseName + "_panel_top";
-    const CUtlText armsName = baseName + "-model_arms";
-    const CUtlText origin = KMXIntVectorKeyValue(CUtlText("origin"), centre, 1);
+    // The names and the origin go only into the text; the counting pass,
+    // on every tick, makes none of them.
+    CUtlText brushName;
+    CUtlText armsName;
+    CUtlText origin;
+    if (output)
+    {
+        const CUtlText baseName = KMXEntityName(m_pDefinition ? m_pDefinition->targetName : CUtlText(), m_nID);
+        brushName = baseName + "_panel_top";
+        armsName = baseName + "-model_arms";
+        origin = KMXIntVectorKeyValue(CUtlText("origin"), centre, 1);
+    }
 
-    WriteKMXEntityHeader(CUtlText("func_brush"), brushName, counts, output);
+    WriteKMXEntityHeader("func_brush", brushName, counts, output);
     if (output)
     {
         AppendPanelBrushKeys(*output);
@@ -246,7 +254,7 @@ void CItemAngledPanel::ExportPanelSurface(CExportCounts* counts, CUtlText* outpu
     if (output)
         AppendKMXLine(*output, 0, "}");
 
-    WriteKMXEntityHeader(CUtlText("logic_auto"), CUtlText(), counts, output);
+    WriteKMXEntityHeader("logic_auto", "", counts, output);
     if (output)
     {
         AppendKeyLine(*output, "spawnflags", "1");

@@ -11,7 +11,7 @@ constexpr int kInstancesPerButtonType = 2;
 
 int CItemButtonFloor::GetInstanceIndex() const
 {
-    const int64_t type = V_ParseInt64(GetPropertyValue(ITEM_PROPERTY_BUTTON_TYPE).Text());
+    const int64_t type = V_ParseInt64(GetPropertyText(ITEM_PROPERTY_BUTTON_TYPE));
     const bool known = type >= kFloorButtonWeighted && type <= kFloorButtonSphere;
     const int row = known ? int(type) : kFloorButtonWeighted;
     return row * kInstancesPerButtonType + (IsOnQuindleableSurface() ? 0 : 1);

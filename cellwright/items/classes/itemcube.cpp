@@ -62,7 +62,7 @@ CItemCube::CItemCube()
     }
 }
 
-int CItemCube::GetCubeType() const { return int(V_ParseInt64(GetPropertyValue(ITEM_PROPERTY_CUBE_TYPE).Text())); }
+int CItemCube::GetCubeType() const { return int(V_ParseInt64(GetPropertyText(ITEM_PROPERTY_CUBE_TYPE))); }
 
 int CItemCube::MapAnimation(int animation) const
 {

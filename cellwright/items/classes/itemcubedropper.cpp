@@ -1,5 +1,7 @@
 #include "cellwright/items/classes/itemcubedropper.h"
 
+#include <string.h>
+
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/viewservices.h"
@@ -26,12 +28,10 @@ constexpr int kSoundDropperDisabled = 21;
 
 void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
-bool IsOne(const CUtlText& value) { return value.EqualsCString("1"); }
+bool IsOne(const char* value) { return strcmp(value, "1") == 0; }
 
 // The "disable" switch the map wants for an editor option, and back.
-CUtlText Inverted(const CUtlText& value) { return CUtlText(IsOne(value) ? "0" : "1"); }
-
-CUtlText FormatInt(int64_t value) { return CUtlText(CFmtStrN<32>("%d", int(value)).Get()); }
+CUtlText Inverted(const char* value) { return CUtlText::Borrowed(IsOne(value) ? "0" : "1"); }
 
 bool IsSharedWithCube(int property)
 {
@@ -220,7 +220,7 @@ void CItemCubeDropper::OnAnimationFinished(int argument)
 void CItemCubeDropper::LoadExtraKeys(KeyValues* node)
 {
     CEditorItemBase::LoadExtraKeys(node);
-    m_bEnabled = IsOne(GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED));
+    m_bEnabled = IsOne(GetPropertyText(ITEM_PROPERTY_DROPPER_ENABLED));
     m_bVisible = m_bEnabled;
     InvalidateOccupiedVoxels();
 }
@@ -242,8 +242,8 @@ void CItemCubeDropper::UpdateUnpoweredError()
 {
     SetErrorFlag(ITEM_ERROR_UNPOWERED, false);
     // Dropping and respawning on its own, the dropper needs no input.
-    const bool automatic = IsOne(GetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE)) &&
-                           IsOne(GetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE));
+    const bool automatic = IsOne(GetPropertyText(ITEM_PROPERTY_AUTO_DROP_CUBE)) &&
+                           IsOne(GetPropertyText(ITEM_PROPERTY_AUTO_RESPAWN_CUBE));
     if (CountInputsOfType(CONNECTION_STANDARD) == 0 && !automatic)
         SetErrorFlag(ITEM_ERROR_UNPOWERED, true);
 }
@@ -266,27 +266,27 @@ void CItemCubeDropper::DrawModel()
 
 void CItemCubeDropper::PrepareForExport()
 {
-    SetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE, Inverted(GetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE)), false);
-    SetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE, Inverted(GetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE)),
+    SetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE, Inverted(GetPropertyText(ITEM_PROPERTY_AUTO_DROP_CUBE)), false);
+    SetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE, Inverted(GetPropertyText(ITEM_PROPERTY_AUTO_RESPAWN_CUBE)),
                      false);
-    const int64_t cubeType = V_ParseInt64(GetPropertyValue(ITEM_PROPERTY_CUBE_TYPE).Text());
+    const int64_t cubeType = V_ParseInt64(GetPropertyText(ITEM_PROPERTY_CUBE_TYPE));
     SetPropertyValue(ITEM_PROPERTY_DROPPER_FALL_STRAIGHT_DOWN,
-                     CUtlText(cubeType == kCubeTypeTurretVariant ? "0" : "1"), false);
+                     CUtlText::Borrowed(cubeType == kCubeTypeTurretVariant ? "0" : "1"), false);
 }
 
 void CItemCubeDropper::Export(CExportCounts* counts, CUtlText* output)
 {
     if (!m_bEnabled)
         return;
-    const int64_t cubeType = V_ParseInt64(GetPropertyValue(ITEM_PROPERTY_CUBE_TYPE).Text());
-    SetPropertyValue(ITEM_PROPERTY_CUBE_TYPE, FormatInt(ExportedCubeType(cubeType)), false);
+    const int64_t cubeType = V_ParseInt64(GetPropertyText(ITEM_PROPERTY_CUBE_TYPE));
+    SetPropertyInt(ITEM_PROPERTY_CUBE_TYPE, int(ExportedCubeType(cubeType)), false);
     ExportItemInstance(this, counts, output, 0);
-    SetPropertyValue(ITEM_PROPERTY_CUBE_TYPE, FormatInt(cubeType), false);
+    SetPropertyInt(ITEM_PROPERTY_CUBE_TYPE, int(cubeType), false);
 }
 
 void CItemCubeDropper::FinishExport()
 {
-    SetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE, Inverted(GetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE)), false);
-    SetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE, Inverted(GetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE)),
+    SetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE, Inverted(GetPropertyText(ITEM_PROPERTY_AUTO_DROP_CUBE)), false);
+    SetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE, Inverted(GetPropertyText(ITEM_PROPERTY_AUTO_RESPAWN_CUBE)),
                      false);
 }

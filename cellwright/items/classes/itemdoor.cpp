@@ -11,6 +11,7 @@
 #include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/base/itemtables.h"
 #include "foundation/keyvalues.h"
+#include "foundation/strtools.h"
 #include "keel/platform.h"
 
 namespace {
@@ -29,12 +30,8 @@ constexpr const char* kCoopVideoOrigin = "-3000 -3000 0";
 constexpr const char* kArrivalVideo = "$arrival_video ???";
 constexpr const char* kDepartureVideo = "$departure_video ???";
 
-CUtlText PlayerStartSkipValue()
-{
-    CUtlText value("$no_player_start ");
-    value.AppendCString(DoorPlayerStartSkipText());
-    return value;
-}
+// Formatted on the stack: the counting pass asks on every tick.
+CFmtStrN<32> PlayerStartSkipValue() { return CFmtStrN<32>("$no_player_start %s", DoorPlayerStartSkipText()); }
 
 // "1" when the value is "0", else "0": the open and locked start states say
 // the same thing the opposite way round.
@@ -284,7 +281,7 @@ void CItemBaseDoor::ExportDoorInstance(CExportCounts* counts, CUtlText* output, 
     if (m_OutputConnections.Count() > 0)
         AppendKMXItemConnectionsBlock(*output, this);
     AppendKMXItemReplaceKeyValues(*output, this);
-    AppendKMXKeyValue(*output, 1, playerStartKey, PlayerStartSkipValue().Text());
+    AppendKMXKeyValue(*output, 1, playerStartKey, PlayerStartSkipValue().Get());
     output->AppendText(KMXEntityEditorFooter());
 }
 
@@ -305,8 +302,8 @@ void CItemBaseDoor::ExportRemoteInstance(int instance,
 void CItemBaseDoor::ExportRemoteInstances(CExportCounts& counts, CUtlText* output)
 {
     const int count = GetInstanceCount();
-    const CUtlText skip = PlayerStartSkipValue();
-    ExportRemoteInstance(count - 3, {{"fixup_style", "0"}, {"origin", kArrivalOrigin}, {"replace01", skip.Text()}},
+    const CFmtStrN<32> skip = PlayerStartSkipValue();
+    ExportRemoteInstance(count - 3, {{"fixup_style", "0"}, {"origin", kArrivalOrigin}, {"replace01", skip.Get()}},
                          counts, output);
     ExportRemoteInstance(count - 2, {{"fixup_style", "0"}, {"origin", kDepartureOrigin}}, counts, output);
     ExportRemoteInstance(count - 1,

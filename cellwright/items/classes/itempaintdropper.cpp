@@ -60,9 +60,8 @@ int ExportedPaintType(int64_t paintType) { return paintType > 0 ? int(paintType)
 
 void PreparePaintExportType(CEditorItemBase* item)
 {
-    const int64_t paintType = V_ParseInt64(item->GetPropertyValue(ITEM_PROPERTY_PAINT_TYPE).Text());
-    const CFmtStrN<16> exported("%d", ExportedPaintType(paintType));
-    item->SetPropertyValue(ITEM_PROPERTY_PAINT_EXPORT_TYPE, CUtlText(exported.Get()), true);
+    const int64_t paintType = V_ParseInt64(item->GetPropertyText(ITEM_PROPERTY_PAINT_TYPE));
+    item->SetPropertyInt(ITEM_PROPERTY_PAINT_EXPORT_TYPE, ExportedPaintType(paintType), true);
 }
 
 // ---- Pairing --------------------------------------------------------------------------------

@@ -92,7 +92,7 @@ void CItemPaintDropper::Export(CExportCounts* counts, CUtlText* output)
 {
     if (!m_bEnabled)
         return;
-    const int64_t flow = V_ParseInt64(GetPropertyValue(ITEM_PROPERTY_PAINT_FLOW_TYPE).Text());
+    const int64_t flow = V_ParseInt64(GetPropertyText(ITEM_PROPERTY_PAINT_FLOW_TYPE));
     const bool bomb = flow == kPaintFlowBomb;
     WriteKMXFuncInstanceHeader(this, bomb ? kBombInstance : kFlowInstance, m_pDefinition->targetName, m_nID, counts,
                                output);

@@ -40,7 +40,7 @@ void CItemPedestalButton::PrepareForExport()
     bool timer = false;
     for (int i = 0; i < m_OutputConnections.Count() && !timer; ++i)
         timer = EndsInTimer(m_OutputConnections[i]);
-    SetPropertyValue(ITEM_PROPERTY_TIMER_SOUND, CUtlText(timer ? "1" : "0"), false);
+    SetPropertyValue(ITEM_PROPERTY_TIMER_SOUND, CUtlText::Borrowed(timer ? "1" : "0"), false);
 }
 
 void CItemPedestalButton::Export(CExportCounts* counts, CUtlText* output)

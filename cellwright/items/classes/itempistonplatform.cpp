@@ -26,8 +26,6 @@ int LevelOf(const CEditorItemBase* extent, const IntVector3D& voxel, const IntVe
     return (extent->GetVoxelPosition() - voxel).Dot(up);
 }
 
-CUtlText FormatInt(int value) { return CUtlText(CFmtStrN<16>("%d", value).Get()); }
-
 }  // namespace
 
 // ---- Levels ---------------------------------------------------------------------------------
@@ -292,10 +290,10 @@ void CItemPistonPlatform::PrepareForExport()
     int top = 0;
     GetTravelRange(bottom, top);
     const bool startsUp = HasBothExtents() && IsReversed();
-    SetPropertyValue(ITEM_PROPERTY_PISTON_LIFT_BOTTOM_LEVEL, FormatInt(bottom), true);
-    SetPropertyValue(ITEM_PROPERTY_PISTON_LIFT_TOP_LEVEL, FormatInt(top), true);
-    SetPropertyValue(ITEM_PROPERTY_PISTON_LIFT_START_UP, FormatInt(startsUp ? 1 : 0), true);
-    SetPropertyValue(ITEM_PROPERTY_PISTON_ALLOW_AUTO_TRIGGER, FormatInt(m_UpVector == kFloorUp ? 1 : 0), true);
+    SetPropertyInt(ITEM_PROPERTY_PISTON_LIFT_BOTTOM_LEVEL, bottom, true);
+    SetPropertyInt(ITEM_PROPERTY_PISTON_LIFT_TOP_LEVEL, top, true);
+    SetPropertyInt(ITEM_PROPERTY_PISTON_LIFT_START_UP, startsUp ? 1 : 0, true);
+    SetPropertyInt(ITEM_PROPERTY_PISTON_ALLOW_AUTO_TRIGGER, m_UpVector == kFloorUp ? 1 : 0, true);
 }
 
 bool CItemPistonPlatform::AlwaysDrawModel() { return IsAnyPartSelected(); }

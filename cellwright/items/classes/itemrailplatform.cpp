@@ -522,10 +522,10 @@ void CItemRailPlatform::Export(CExportCounts* counts, CUtlText* output)
     IntVector3D low;
     IntVector3D high;
     GetRailEnds(low, high);
-    const int lift = std::strcmp(GetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE).Text(), "1") == 0
+    const int lift = std::strcmp(GetPropertyText(ITEM_PROPERTY_RAIL_OSCILLATE), "1") == 0
                          ? kRailOscillatingLiftInstance
                          : kRailLiftInstance;
-    const CUtlText liftName(kLiftTargetName);
+    const CUtlText liftName = CUtlText::Borrowed(kLiftTargetName);
     const CUtlText unnamed;
     if (low == high)
     {

@@ -134,9 +134,7 @@ void CItemTBeam::RemoveInputConnection(CEditorItemConnection* connection)
 // setting it changes nothing.
 void CItemTBeam::PrepareForExport()
 {
-    CUtlText count;
-    count.AssignFormatted("%d", CountInputsOfType(CONNECTION_TBEAM_POLARITY));
-    SetPropertyValue(ITEM_PROPERTY_CONNECTION_COUNT_POLARITY, count, true);
+    SetPropertyInt(ITEM_PROPERTY_CONNECTION_COUNT_POLARITY, CountInputsOfType(CONNECTION_TBEAM_POLARITY), true);
 }
 
 int CItemTBeam::GetCenterInstanceIndex() const
