@@ -197,6 +197,9 @@ public:
     T& Tail() { return m_Memory[m_Size - 1]; }
     // Index of the first element equal to value, or -1.
     int Find(const T& value) const;
+    // Index of the last element equal to value, or -1: found at once where
+    // what is looked for was added lately.
+    int FindLast(const T& value) const;
 
     CUtlDynStorage<T>& Storage() { return m_Memory; }
     const CUtlDynStorage<T>& Storage() const { return m_Memory; }
@@ -323,6 +326,17 @@ template <class T>
 int CUtlDynArray<T>::Find(const T& value) const
 {
     for (int i = 0; i < m_Size; ++i)
+    {
+        if (m_Memory[i] == value)
+            return i;
+    }
+    return -1;
+}
+
+template <class T>
+int CUtlDynArray<T>::FindLast(const T& value) const
+{
+    for (int i = m_Size - 1; i >= 0; --i)
     {
         if (m_Memory[i] == value)
             return i;

@@ -127,6 +127,23 @@ TEST_F(DynArrayTest, RemoveKeepsOrderAndMemory)
     EXPECT_EQ(items.NumAllocated(), allocated);
 }
 
+TEST_F(DynArrayTest, FindAndFindLastGiveTheFirstAndLastMatch)
+{
+    CUtlDynArray<int> values;
+    for (int value : {4, 7, 4, 9})
+        values.AddToTail(value);
+    const struct
+    {
+        int value, first, last;
+    } cases[] = {{4, 0, 2}, {7, 1, 1}, {9, 3, 3}, {5, -1, -1}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(values.Find(c.value), c.first) << c.value;
+        EXPECT_EQ(values.FindLast(c.value), c.last) << c.value;
+    }
+    EXPECT_EQ(CUtlDynArray<int>().FindLast(0), -1);
+}
+
 TEST_F(DynArrayTest, SwapExchangesElementsAndMemoryWithoutCopies)
 {
     CUtlDynArray<Counted> owned;

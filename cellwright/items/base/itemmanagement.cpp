@@ -17,10 +17,13 @@ namespace {
 constexpr int kPointLightSpacing = 4;
 const char* const kPointLightType = "ITEM_POINT_LIGHT";
 
+// Searched from the tail, where what is taken out soon after being added
+// lies: an export's temporary items and connections, dozens a tick. A list
+// holds each element once.
 template <class T>
 bool TakeOut(CUtlDynArray<T*>& list, const T* element)
 {
-    const int index = list.Find(const_cast<T*>(element));
+    const int index = list.FindLast(const_cast<T*>(element));
     if (index < 0)
         return false;
     list.Remove(index);
@@ -126,9 +129,10 @@ bool CEditorItemFactory::DeleteItem(CEditorItemBase* item, bool force)
     if (!item)
         return false;
     CUtlDynArray<CEditorItemBase*>& list = m_RemovedItems.Find(item) >= 0 ? m_RemovedItems : m_Items;
-    if (list.Find(item) < 0 || (!force && !item->IsDeletable()))
+    const int index = list.FindLast(item);
+    if (index < 0 || (!force && !item->IsDeletable()))
         return false;
-    TakeOut(list, item);
+    list.Remove(index);
     DestroyItem(item);
     return true;
 }
@@ -241,7 +245,7 @@ void CEditorItemFactory::DeleteConnection(CEditorItemConnection* connection)
     if (!connection)
         return;
     const bool removed = m_RemovedConnections.Find(connection) >= 0;
-    if (!removed && m_Connections.Find(connection) < 0)
+    if (!removed && m_Connections.FindLast(connection) < 0)
         return;
     if (!connection->IsRemoved())
     {
