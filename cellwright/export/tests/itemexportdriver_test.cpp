@@ -466,10 +466,6 @@ TEST_F(ItemExportDriver, AWarmCountingPassAllocatesNothingAndClearedItemsKeepNot
     EXPECT_EQ(keeltest::GetAllocStats().liveBlocks, liveBeforeItems) << "blocks kept past the items";
 }
 
-}  // namespace
-
-namespace {
-
 // The item classes' own export steps (a dropper's switched properties, a
 // door's remote instances, an angled panel's brush) run on every counting
 // pass too: an item of each type, fed by a sender, allocates nothing once warm.
