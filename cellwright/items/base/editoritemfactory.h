@@ -373,12 +373,12 @@ private:
 
     // The lists keep their memory where new items are about to fill them,
     // sparing the regrowth of each list as a file's items arrive, and so do
-    // the plain items' blocks, which the new plain items take: the caller
+    // the plain items, kept whole for the new plain items to take: the caller
     // releases those that none took.
     void DestroyAllItemsAndConnections(bool keepListMemory = false);
     void ClearItems(bool keepListMemory);
-    // Destroys an item of a list that is being cleared; a plain one's block
-    // is kept when asked.
+    // Destroys an item of a list that is being cleared; a plain one is kept,
+    // with its memory, when asked.
     void DestroyWhileClearing(CEditorItemBase* item, bool keepPlainBlock);
     // Destroys an item that is in neither list any more.
     void DestroyItem(CEditorItemBase* item);

@@ -459,7 +459,8 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     LoadedItemIndexMap map(CountItemNodes(keys, items));
     ClearItems(true);
     ReadItemNodes(*this, keys, items, map);
-    // The old plain items' blocks that no loaded item took.
+    // What no loaded item took of the kept plain items (the old chamber's and
+    // the last export's) and the export's kept ant-line blocks.
     ReleaseSpareItemBlocks();
     map.Sort();
     ReadConnectionNodes(*this, keys, root ? root->LookupPath("Connections") : nullptr, map);
