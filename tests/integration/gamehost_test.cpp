@@ -115,6 +115,8 @@ TEST_F(GameHostTest, RefusesBadInputWithAClearMessageBeforeAnythingRuns)
          m_Scratch + "/bad.txt:3: cannot read \"click face 1 2\": expected \"click <target>"},
         {"a script that is not there", Arguments(CW_PLUGIN_PATH, content, out, m_Scratch + "/none.txt"),
          "the script " + m_Scratch + "/none.txt cannot be read"},
+        {"a script that is a folder", Arguments(CW_PLUGIN_PATH, content, out, bare),
+         "the script " + bare + " is not a regular file"},
         {"a missing plug-in", Arguments(m_Scratch + "/none.so", content, out, good),
          "the plug-in " + m_Scratch + "/none.so does not exist"},
         {"a missing content file", Arguments(CW_PLUGIN_PATH, bare, out, good),

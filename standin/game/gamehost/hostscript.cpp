@@ -12,6 +12,9 @@ constexpr int kMaxFrames = 100000;
 constexpr int kMaxWheelSteps = 100;
 // Screen and voxel coordinates a script may name; a chamber is far smaller.
 constexpr int kMaxCoordinate = 65535;
+// A bad line is quoted in its message up to this many characters: a script
+// may hold a line of megabytes.
+constexpr size_t kQuotedLineLimit = 80;
 
 // Host mouse button codes.
 constexpr int kLeftButton = 107;
@@ -100,12 +103,33 @@ bool ReadInt(const std::string& word, int low, int high, int* value)
     errno = 0;
     char* end = nullptr;
     const long number = strtol(word.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || !(isdigit(static_cast<unsigned char>(word.back()))))
+    // The end of the word, not the first zero byte: "5\0junk9" is no number.
+    if (errno != 0 || end != word.c_str() + word.size() || !(isdigit(static_cast<unsigned char>(word.back()))))
         return false;
     if (number < low || number > high)
         return false;
     *value = int(number);
     return true;
+}
+
+// A name the host copies a file to at the top of the output folder: one
+// component, so that it cannot climb out of the folder or into another.
+bool IsPlainFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ')
+            return false;
+    return true;
+}
+
+// The start of a line to quote, marked when it was cut.
+std::string Quotable(const std::string& line)
+{
+    if (line.size() <= kQuotedLineLimit)
+        return line;
+    return line.substr(0, kQuotedLineLimit) + "...";
 }
 
 bool ReadButton(const std::string& word, int* button)
@@ -230,8 +254,8 @@ std::string ExpectedArguments(CommandKind kind)
     case CommandKind::Drag: return "\"drag <target> to <target> [left|right|middle]\" with " + target;
     case CommandKind::Wheel: return "\"wheel <target> <steps>\" with steps from -100 to 100 but 0, and " + target;
     case CommandKind::Title: return "\"title <text>\"";
-    case CommandKind::Save: return "\"save\" or \"save <file>\"";
-    case CommandKind::Export: return "\"export <name>\"";
+    case CommandKind::Save: return "\"save\" or \"save <file>\" with a file name without a folder";
+    case CommandKind::Export: return "\"export <name>\" with a name without a folder";
     case CommandKind::Expect:
         return "\"expect modified yes|no\", \"expect compile ok|failed\", \"expect command <text>\" or "
                "\"expect file <path>\"";
@@ -298,10 +322,10 @@ bool ReadArguments(const std::vector<std::string>& words, const std::string& res
     case CommandKind::Save:
         if (words.size() == 2)
             command->text = words[1];
-        return words.size() <= 2;
+        return words.size() == 1 || (words.size() == 2 && IsPlainFileName(command->text));
     case CommandKind::Export:
         command->text = words.size() == 2 ? words[1] : "";
-        return words.size() == 2;
+        return words.size() == 2 && IsPlainFileName(command->text);
     case CommandKind::Expect: return ReadExpectation(words, rest, command);
     default: return words.size() == 1;
     }
@@ -366,7 +390,7 @@ HostScript ParseHostScript(const std::string& text, const std::string& fileName)
         {
             script.ok = false;
             script.commands.clear();
-            script.error = {fileName, lineNumber, Trimmed(line),
+            script.error = {fileName, lineNumber, Quotable(Trimmed(line)),
                             known ? ExpectedArguments(command.kind)
                                   : "a command (frames, key, click, double-click, drag, wheel, new, title, save, "
                                     "open, export, compile, screenshot, undo, redo or expect)"};

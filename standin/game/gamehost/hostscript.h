@@ -14,6 +14,8 @@
 //   new | save | open | compile | screenshot | undo | redo
 //   save <file>                           also copies the chamber file saved
 //                                         into the output folder as <file>
+//                                         (a name without a folder, as for
+//                                         export)
 //   title <text>                          names the chamber (the rest of the line)
 //   export <name>                         writes the map source under name
 //   expect modified yes|no
@@ -94,7 +96,7 @@ struct ScriptError
 {
     std::string file;
     int line = 0;
-    std::string text;       // the line as written
+    std::string text;       // the line as written, its start only when it is long
     std::string expected;   // what the reader wanted instead
 
     // "<file>:<line>: cannot read "<text>": expected <expected>".

@@ -164,6 +164,13 @@ bool CheckInputs(const gamehost::HostOptions& options, std::string* message)
 
 bool ReadScript(const std::string& path, gamehost::HostScript* script, std::string* message)
 {
+    // A folder opens as a stream too, and would read as an empty script.
+    std::error_code failure;
+    if (fs::exists(path, failure) && !IsFile(path))
+    {
+        *message = "the script " + path + " is not a regular file";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
     {

@@ -144,8 +144,15 @@ TEST(HostScript, RefusesArgumentsThatDoNotFitNamingWhatItWanted)
         {"wheel at 1 2 101", "-100 to 100"},
         {"title", "title <text>"},
         {"save a b", "save <file>"},
+        {"save ../../x.jqc", "without a folder"},
+        {"save sub/x.jqc", "without a folder"},
+        {"save sub\\x.jqc", "without a folder"},
+        {"save ..", "without a folder"},
+        {"save /tmp/x.jqc", "without a folder"},
         {"export", "export <name>"},
         {"export a b", "export <name>"},
+        {"export ../map", "without a folder"},
+        {"export .", "without a folder"},
         {"new chamber", "\"new\" alone"},
         {"undo 2", "\"undo\" alone"},
         {"compile now", "\"compile\" alone"},
@@ -164,6 +171,28 @@ TEST(HostScript, RefusesArgumentsThatDoNotFitNamingWhatItWanted)
         EXPECT_NE(script.error.expected.find(c.wanted), std::string::npos)
             << c.line << " gave: " << script.error.Message();
     }
+}
+
+TEST(HostScript, ANumberIsTheWholeWordUpToItsLastByte)
+{
+    // A zero byte ends a C string but not the word the script holds.
+    for (const std::string& line : {std::string("frames 5\0junk9", 14), std::string("frames 5\0", 9),
+                                   std::string("click at 1\0 2 3", 16)})
+    {
+        const HostScript script = ParseHostScript(line, "s.txt");
+        EXPECT_FALSE(script.ok) << script.commands.size() << " commands read";
+    }
+}
+
+TEST(HostScript, ALongBadLineIsQuotedByItsStartOnly)
+{
+    const std::string line = "frames " + std::string(1024 * 1024, '7');
+    const HostScript script = ParseHostScript(line, "s.txt");
+    ASSERT_FALSE(script.ok);
+    EXPECT_EQ(script.error.Message(), "s.txt:1: cannot read \"" + line.substr(0, 80) +
+                                          "...\": expected \"frames <count>\" with a count from 1 to 100000");
+    const std::string exact(80, 'x');
+    EXPECT_EQ(ParseHostScript(exact, "s.txt").error.text, exact) << "a line that fits is quoted whole";
 }
 
 TEST(HostScript, UnknownCommandNamesFileLineTextAndTheCommandsThereAre)
