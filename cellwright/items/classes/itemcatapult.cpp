@@ -464,8 +464,10 @@ void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
     if (IsReplayingHistory())
         SetArcHeight(newHeight ? *newHeight : heldHeight);
 
+    // The speed follows the kept arc height, as the launch triggers' does: the
+    // clamped rise above the floor would have the drop taken off a second time.
     CUtlText speed;
-    AppendKMXFloat(speed, ComputeLaunchSpeed(height, false));
+    AppendKMXFloat(speed, ComputeLaunchSpeed(m_flArcHeight, false));
     SetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED, speed, true);
 }
 

@@ -133,12 +133,9 @@ TEST_F(CatapultLaunch, UpdatingTheSpeedClampsTheArcHeightAndStoresTheSpeed)
         AddTarget(catapult, c.targetVoxel, c.targetUp);
         catapult->UpdateLaunchSpeed(&c.asked);
         EXPECT_FLOAT_EQ(catapult->GetArcHeight(), c.kept) << c.name;
+        // The speed of the kept height, as the launch triggers write it.
         CUtlText expected;
-        expected.AssignFormatted("%g", catapult->ComputeLaunchSpeed(catapult->IsVerticallyAligned() &&
-                                                                            c.catapultUp == kCeiling
-                                                                        ? c.kept - 8.0f
-                                                                        : c.kept,
-                                                                    false));
+        expected.AssignFormatted("%g", catapult->ComputeLaunchSpeed(c.kept, false));
         EXPECT_EQ(Speed(catapult), expected.Text()) << c.name;
     }
 }

@@ -162,6 +162,52 @@ TEST_F(CatapultExport, TheLaunchAimsAtTheAssistOrTheMarker)
     }
 }
 
+// The instance's "catapult_speed" is the physics speed its triggers launch
+// with. A ceiling catapult once wrote 0: the drop to the floor was taken off
+// its arc height twice.
+TEST_F(CatapultExport, TheInstanceCarriesTheSpeedOfItsTriggers)
+{
+    struct Case
+    {
+        const char* name;
+        PairSpec pair;
+        const char* speed;
+    };
+    const Case cases[] = {
+        {"from the ceiling, 2 voxels past the floor", {{3, 3, 5}, kEast, kCeiling, {3, 3, 0}, kFloor, "1", 8.0f},
+         "554.256"},
+        {"from the ceiling, as low as it goes", {{3, 3, 5}, kEast, kCeiling, {3, 3, 0}, kFloor, "1", 1.0f}, "0"},
+        {"from the ceiling, 5 voxels past the floor", {{3, 3, 5}, kEast, kCeiling, {3, 3, 0}, kFloor, "1", 11.0f},
+         "876.356"},
+        {"straight up from the floor", {{2, 2, 0}, kEast, kFloor, {2, 2, 5}, kCeiling, "1", 3.0f}, "678.822"},
+        {"across the floor", {{1, 1, 0}, kEast, kFloor, {5, 5, 0}, kFloor, "0", 1.0f}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        editorworld::Clear();
+        editorworld::ResetChamber(IntVector3D(8, 8, 6));
+        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
+        CItemCatapult* catapult = AddPair(c.pair);
+        ASSERT_NE(catapult, nullptr) << c.name;
+        // A move of the target recomputes the speed from the kept height.
+        for (const bool moved : {false, true})
+        {
+            if (moved)
+                catapult->UpdateLaunchSpeed(nullptr);
+            CUtlText out;
+            CExportCounts counts{};
+            catapult->Export(&counts, &out);
+            const std::string text = out.Text();
+            const std::string physics = ValueOf(text.substr(text.find("\"trigger_catapult\"")), "physicsSpeed");
+            EXPECT_EQ(ValueOf(text, "replace03"), "$catapult_speed " + physics) << c.name;
+            if (c.speed)
+            {
+                EXPECT_EQ(physics, c.speed) << c.name;
+            }
+        }
+    }
+}
+
 // A catapult placed from the palette has no target until its first drop; the
 // budget counts it every tick all the same.
 TEST_F(CatapultExport, ACatapultWithoutATargetWritesNothing)
