@@ -61,6 +61,15 @@ float SequenceWeight(const CStudioHdr& hdr, const StudioSequenceDesc& sequenceDe
     return groupBone < 0 ? -1.0f : sequenceDesc.BoneWeight(groupBone);
 }
 
+// Caller weight times a bone's sequence weight, within 0..1: a model's
+// weight is outside input, and one above 1 blends past pose 2 (1.3e38 makes
+// the pose NaN). NaN and a bone the sequence leaves alone weigh nothing.
+float BoneBlendWeight(float weight, float sequenceWeight)
+{
+    const float w = weight * sequenceWeight;
+    return !(w > 0.0f) ? 0.0f : (w > 1.0f ? 1.0f : w);
+}
+
 bool IsMapped(const CStudioHdr& hdr, int sequence, int bone)
 {
     return hdr.SequenceModelBoneToGroup(sequence, bone) >= 0;
@@ -72,8 +81,7 @@ void ComputeBoneWeights(const CStudioHdr& hdr, const StudioSequenceDesc& sequenc
 {
     for (int bone = 0; bone < hdr.BoneCount(); ++bone)
     {
-        const float sequenceWeight = SequenceWeight(hdr, sequenceDesc, sequence, bone, boneMask);
-        weights[bone] = sequenceWeight > 0.0f ? weight * sequenceWeight : 0.0f;
+        weights[bone] = BoneBlendWeight(weight, SequenceWeight(hdr, sequenceDesc, sequence, bone, boneMask));
     }
 }
 
@@ -242,13 +250,13 @@ struct WorldSpacePass
     }
 };
 
-// Clamps the weight to 1; true when the call is done: no weight, or the
-// sequence went to the world-space blend.
+// Clamps the weight to 1; true when the call is done: no weight (NaN is
+// none), or the sequence went to the world-space blend.
 bool ClampWeightOrHandOff(const CStudioHdr* hdr, Quat* rotations1, Vec3* positions1,
                           const StudioSequenceDesc& sequenceDesc, int sequence, const Quat* rotations2,
                           const Vec3* positions2, float& weight, int boneMask)
 {
-    if (weight <= 0.0f)
+    if (!(weight > 0.0f))
         return true;
     weight = weight > 1.0f ? 1.0f : weight;
     if (!(sequenceDesc.m_Flags & StudioSequenceDesc::WORLD_SPACE))
@@ -353,8 +361,7 @@ void SlerpBones(const CStudioHdr* hdr, Quat* rotations1, Vec3* positions1, const
     const bool additive = (sequenceDesc.m_Flags & StudioSequenceDesc::DELTA) != 0;
     for (int bone = 0; bone < hdr->BoneCount(); ++bone)
     {
-        const float sequenceWeight = SequenceWeight(*hdr, sequenceDesc, sequence, bone, boneMask);
-        const float w = sequenceWeight > 0.0f ? weight * sequenceWeight : 0.0f;
+        const float w = BoneBlendWeight(weight, SequenceWeight(*hdr, sequenceDesc, sequence, bone, boneMask));
         if (w <= 0.0f)
             continue;
         if (additive)
@@ -408,12 +415,13 @@ void WorldSpaceSlerpBones(const CStudioHdr* hdr, Quat* rotations1, Vec3* positio
     {
         if (!(hdr->BoneFlags(bone) & boneMask) || !IsMapped(*hdr, sequence, bone))
             continue;
-        const float w = weight * sequenceDesc.BoneWeight(hdr->SequenceModelBoneToGroup(sequence, bone));
+        const float w =
+            BoneBlendWeight(weight, sequenceDesc.BoneWeight(hdr->SequenceModelBoneToGroup(sequence, bone)));
         const int parent = BoneParentForChain(*hdr, bone);
         // A parent missing from the sequence's group weighs nothing.
         const float parentWeight =
             parent >= 0 && IsMapped(*hdr, sequence, parent)
-                ? weight * sequenceDesc.BoneWeight(hdr->SequenceModelBoneToGroup(sequence, parent))
+                ? BoneBlendWeight(weight, sequenceDesc.BoneWeight(hdr->SequenceModelBoneToGroup(sequence, parent)))
                 : 0.0f;
         if (parent >= 0 && parentWeight == 1.0f && w == 1.0f)
         {

@@ -177,6 +177,65 @@ TEST_F(BoneBlendTest, WorldSpaceBlendTurnsBonesInTheModelsFrame)
     ExpectVecNear(m_Positions1[2], Vec3(0, 0, 0), "bone 2");
 }
 
+bool IsFinite(const Quat& q)
+{
+    return isfinite(q.x) && isfinite(q.y) && isfinite(q.z) && isfinite(q.w);
+}
+
+// A sequence's bone weights come from the model file: one far above 1 once
+// blended past pose 2 (1.3e38 made the position NaN). Every weight above 1
+// acts as 1, in each kind of blend and in the scalar and four-wide forms.
+TEST_F(BoneBlendTest, SequenceBoneWeightsAbove1ActAs1)
+{
+    const int kinds[] = {0, StudioSequenceDesc::DELTA, StudioSequenceDesc::DELTA | StudioSequenceDesc::POST_DELTA,
+                         StudioSequenceDesc::WORLD_SPACE};
+    // Four bones, a chain: one group of four-wide lanes, parents weighing
+    // too much as well.
+    const std::vector<float> huge = {1.3e38f, INFINITY, 2.0f, 1.3e38f};
+    StudioModelBuilder builder("overweight");
+    for (int i = 0; i < 4; ++i)
+        builder.Bone(i - 1, 0x1);
+    for (const int flags : kinds)
+    {
+        builder.Sequence(Flags(flags)).SequenceBoneWeights(huge);
+        builder.Sequence(Flags(flags)).SequenceBoneWeights({1, 1, 1, 1});
+    }
+    std::unique_ptr<StudioModelData> model = builder.Build();
+    CStudioHdr hdr(model->Header(), nullptr);
+    for (int kind = 0; kind < int(sizeof(kinds) / sizeof(kinds[0])); ++kind)
+    {
+        for (const bool fourWide : {false, true})
+        {
+            alignas(16) Quat rotations[2][4], target[4];
+            Vec3 positions[2][4], targetPositions[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                rotations[0][i] = rotations[1][i] = TurnX(float(10 * i + 10));
+                positions[0][i] = positions[1][i] = Vec3(float(i), 1, 0);
+                target[i] = TurnZ(float(20 * i + 5));
+                targetPositions[i] = Vec3(0, float(i), 1);
+            }
+            for (int weighting = 0; weighting < 2; ++weighting)
+            {
+                const int sequence = 2 * kind + weighting;
+                const StudioSequenceDesc& desc = *hdr.VirtualModelSequenceDesc(sequence);
+                // Three quarters of a weight above 1 is still above 1.
+                const float callerWeight = weighting == 0 ? 0.75f : 1.0f;
+                (fourWide ? SlerpBonesSIMD : SlerpBones)(&hdr, rotations[weighting], positions[weighting], desc,
+                                                         sequence, target, targetPositions, callerWeight, 0x1);
+            }
+            for (int i = 0; i < 4; ++i)
+            {
+                SCOPED_TRACE(testing::Message() << "kind " << kind << (fourWide ? ", four-wide" : ", scalar")
+                                                << ", bone " << i);
+                EXPECT_TRUE(IsFinite(rotations[0][i]));
+                EXPECT_NEAR(fabsf(QuatDot(rotations[0][i], rotations[1][i])), 1.0f, 1e-5f);
+                ExpectVecNear(positions[0][i], positions[1][i], "as at weight 1");
+            }
+        }
+    }
+}
+
 TEST_F(BoneBlendTest, BlendCopiesOnlyWeightedBonesAndMixesByFraction)
 {
     Blend(1.0f);
@@ -281,11 +340,6 @@ TEST(BoneBlendFourWideTest, WholeGroupsOfFourTakeTheLanesAndTheRestTheScalarForm
     SlerpBonesSIMD(&hdr, rotations, positions, *hdr.VirtualModelSequenceDesc(0), 0, deltas, deltaPositions, 0.5f, 0x1);
     for (int i = 0; i < 6; ++i)
         EXPECT_NEAR(sqrtf(QuatDot(rotations[i], rotations[i])), i < 4 ? 2.0f : 1.0f, 1e-4f) << "bone " << i;
-}
-
-bool IsFinite(const Quat& q)
-{
-    return isfinite(q.x) && isfinite(q.y) && isfinite(q.z) && isfinite(q.w);
 }
 
 // Where the four-wide estimate of 1 / sin or 1 / length is not finite (two

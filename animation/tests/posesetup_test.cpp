@@ -425,6 +425,34 @@ TEST_F(AccumulatePoseTest, PoseParametersPastTheCallersArrayReadZero)
     }
 }
 
+// A layer's sequence whose bone weighs 1.3e38 in the model file once made
+// the pose NaN; the bone now blends at full weight, in the scalar and the
+// four-wide form.
+TEST_F(AccumulatePoseTest, ALayersBoneWeightFarAbove1KeepsThePoseFinite)
+{
+    StudioModelBuilder builder = posetest::SlidingModel("overweight");
+    builder.Animation(posetest::SlidingAnimation(0)).Animation(posetest::SlidingAnimation(1));
+    builder.Sequence().SequenceBoneWeights({1}).SequenceLayers({Whole(1)});
+    builder.Sequence().SequenceBoneWeights({1.3e38f});
+    auto model = builder.Build();
+    for (int sequence = 0; sequence < 2; ++sequence)
+    {
+        studiotest::SetGrid(*model, sequence, 1, 1, {int16_t(sequence)});
+        studiotest::SetNoAxes(*model, sequence);
+    }
+    Bind(std::move(model));
+    for (const int fourWide : {0, 1})
+    {
+        cl_simdbones.AssignInt(fourWide);
+        FillPose(0.0f);
+        Accumulate(0, 0.3f, 1.0f);
+        cl_simdbones.Revert();
+        // Animation 1 at cycle 0.3 over the whole pose.
+        EXPECT_NEAR(X(), 104.8f, 1e-3f) << (fourWide ? "four-wide" : "scalar");
+        EXPECT_NEAR(QuatDot(m_Rotations[0], m_Rotations[0]), 1.0f, 1e-5f);
+    }
+}
+
 // Rotations a model stores are meant to be of unit length. An additive
 // sequence playing bind-pose rotations of length 2 (as a delta, used unscaled
 // by the four-wide blend) once doubled the pose's rotation lengths with every
