@@ -36,6 +36,7 @@ public:
     void FlushBatches();
     // The next FlushIfRequested closes the open batches.
     void RequestFlush() { m_bFlushRequested = true; }
+    void WithdrawFlushRequest() { m_bFlushRequested = false; }
     void FlushIfRequested();
     bool IsBusy() const { return m_bBusy; }
 

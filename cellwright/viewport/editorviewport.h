@@ -674,6 +674,8 @@ protected:
     // Ctrl just went down: during an item or copy drag it leaves a copy
     // behind; true when it did.
     bool CopyDuringDragOnControl();
+    // The command's own work, inside the undo step ExecuteCommand opened.
+    void RunCommand(int command);
     void MakeSelectionSolid();
     void MakeSelectionVoid();
     // Makes every face of the selection quindleable when none was, else

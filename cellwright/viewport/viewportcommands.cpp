@@ -60,14 +60,26 @@ void CQJqEditorViewport::ExecuteCommand(int command)
     // Each command is an undo step of its own, except while an item is
     // placed: its drag is still filling the open batch. Undo during a drag
     // takes that batch back, so it must stay open too.
-    const bool interacting = g_InteractionState != INTERACTION_IDLE;
-    const bool undoDuringDrag = command == EDITOR_COMMAND_UNDO && interacting;
-    if (!IsSelectedItemBeingPlaced() && !undoDuringDrag)
-    {
+    const bool undoDuringDrag = command == EDITOR_COMMAND_UNDO && g_InteractionState != INTERACTION_IDLE;
+    const bool ownStep = !IsSelectedItemBeingPlaced() && !undoDuringDrag;
+    if (ownStep)
         Actions().FlushBatches();
+    RunCommand(command);
+    if (!ownStep)
+        return;
+    // A copy the command began is placed by the drop that ends its drag:
+    // until then its creation stays in the open batch, where a cancel finds
+    // it and takes it back whole. A request made before the command was
+    // met by the flush above.
+    if (IsSelectedItemBeingPlaced())
+        Actions().WithdrawFlushRequest();
+    else
         Actions().RequestFlush();
-    }
+}
 
+void CQJqEditorViewport::RunCommand(int command)
+{
+    const bool interacting = g_InteractionState != INTERACTION_IDLE;
     if (const char* request = HostRequestOf(command))
     {
         CancelAll();

@@ -515,6 +515,8 @@ bool CQJqEditorViewport::CancelInteraction()
         m_Palette.cursorGhost = CursorGhostModel_t();
         cancelled = true;
     }
+    // No release will end the cancelled copy drag: the next copy may begin.
+    m_Palette.copyDrag = false;
     g_InteractionState = INTERACTION_IDLE;
     return cancelled;
 }
@@ -530,5 +532,9 @@ bool CQJqEditorViewport::CancelAll()
     const bool cancelled = CancelInteraction();
     const bool closed = CloseMenus();
     const bool cleared = ClearSelection();
+    // The cleared selection is filed at once: left in the open batch, the
+    // next cancel would take it back and clear it again, and never find
+    // the view idle.
+    Actions().FlushBatches();
     return cancelled || closed || cleared;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/editormainwindow.h"
@@ -376,6 +377,22 @@ TEST_F(EntryFrameTest, ViewportActivityIsCancelledOnlyWhileActiveAndShowing)
     Entry().SetShowing(true);
     EXPECT_FALSE(Entry().CancelViewportActivity()) << "the selection was cleared";
     EXPECT_FALSE(selectionShown());
+}
+
+TEST_F(EntryFrameTest, ASecondCancelInTheSameFrameFindsNothingAndKeepsTheSelectionCleared)
+{
+    g_VoxelTestChamber.SetSelectionWithUndo(IntVector3D(1, 1, 1), 0, IntVector3D(2, 2, 1), 0);
+    CEditorActionManager::GetInstance()->FlushBatches();
+    g_VoxelTestChamber.SetModified(false);
+    Entry().SetActive(true);
+    Entry().SetShowing(true);
+    EXPECT_FALSE(Entry().CancelViewportActivity()) << "the selection was cleared";
+    for (int again = 0; again < 2; ++again)
+    {
+        EXPECT_TRUE(Entry().CancelViewportActivity()) << "nothing is left to cancel";
+        EXPECT_FALSE(g_VoxelTestChamber.GetSelection().IsSet());
+        EXPECT_FALSE(g_VoxelTestChamber.IsModified());
+    }
 }
 
 TEST_F(EntryFrameTest, SoundsFollowTheSwitchAndTheState)

@@ -3,6 +3,7 @@
 // solid and void, quindleable walls, deleting and the cursor steps.
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <initializer_list>
 
 #include "cellwright/core/editoractionmanager.h"
@@ -26,6 +27,7 @@ constexpr int kHostAlt = 81;
 constexpr int kHostControl = 83;
 constexpr int kHostEnter = 64;
 constexpr int kHostMinus = 62;
+constexpr int kHostEscape = 70;
 constexpr int kHostDelete = 73;
 constexpr int kHostPageUp = 76;
 constexpr int kHostUp = 88;
@@ -462,6 +464,49 @@ TEST_F(KeyCommands, DuplicateKeyDragsACopyOfTheSelectedItem)
     EXPECT_EQ(g_InteractionState, INTERACTION_COPY_DRAG);
     EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 2);
     EXPECT_NE(g_EditorItemFactory.GetSelectedItem(), original);
+}
+
+TEST_F(KeyCommands, ACopyCancelledAfterTheNextTickLeavesTheChamberAndTheHistoryAsBeforeIt)
+{
+    const struct
+    {
+        const char* way;
+        std::function<void()> cancel;
+    } ways[] = {
+        {"Escape", [this] { Key(kHostEscape); }},
+        {"Delete", [this] { Key(kHostDelete); }},
+        {"a right click",
+         [this] {
+             editorworld::SetPickedHits({});
+             QueuedPress(HOST_MOUSE_RIGHT, 100, 100);
+             QueuedRelease(HOST_MOUSE_RIGHT, 100, 100);
+         }},
+        {"Ctrl+Z", [this] { Key(Letter('Z'), {kHostControl}); }},
+    };
+    editorworld::ItemSpec spec;
+    spec.voxel = IntVector3D(2, 2, 0);
+    CEditorItemBase* original = editorworld::AddItem(spec);
+    // Dropped in the frame the copy is made in: its own flush request is
+    // still waiting for the tick.
+    original->OnPlaced();
+    for (const auto& way : ways)
+    {
+        SelectItem(original);
+        const int steps = Actions().GetUndoCount();
+        Key(Letter('C'));
+        ASSERT_EQ(g_InteractionState, INTERACTION_COPY_DRAG) << way.way;
+        ASSERT_EQ(g_EditorItemFactory.GetItemCount(), 2) << way.way;
+        Actions().FlushIfRequested();  // the main window's next tick
+
+        way.cancel();
+        Actions().FlushIfRequested();
+        EXPECT_EQ(g_InteractionState, INTERACTION_IDLE) << way.way;
+        EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 1) << way.way << ": a saved chamber holds the original alone";
+        EXPECT_EQ(original->GetVoxelPosition(), IntVector3D(2, 2, 0)) << way.way;
+        EXPECT_TRUE(g_EditorItemFactory.ValidateItems()) << way.way << ": the export goes ahead";
+        EXPECT_EQ(Actions().GetUndoCount(), steps) << way.way;
+        EXPECT_EQ(Actions().GetRedoCount(), 0) << way.way;
+    }
 }
 
 TEST_F(KeyCommands, ArrowKeysStepTheSelectionAlongTheView)
