@@ -658,6 +658,8 @@ protected:
     // end face, recorded as added and selected; null when the face holds an
     // item standing on it already or the item cannot be created.
     CEditorItemBase* CreatePaletteItemAtSelectionEnd(int typeIndex, int subtypeIndex);
+    // The item just made from the palette begins its drag.
+    void StartDraggingNewItem();
     // One move of a handle drag onto the position under the pointer.
     void UpdateHandleDrag(const ScreenPoint& point);
     // One move of the catapult target's arc handle: the arc's new height.

@@ -86,6 +86,25 @@ struct ItemLook
     }
 };
 
+// The selection's end face as an item of the definition lands on it; false
+// while the end has no face. A floor given to an item that may hang from
+// ceilings but not stand on floors (a dropper) is the ceiling above it,
+// where the item would otherwise be left standing in mid-air.
+bool LandingAtSelectionEnd(const EditorItemDef_t* definition, SelectionCorner_t& landing)
+{
+    landing = g_VoxelTestChamber.GetSelection().GetEnd();
+    if (!IsFace(landing.face))
+        return false;
+    const int invalid = definition ? definition->invalidSurface : 0;
+    if (landing.face == ORIENTATION_FLOOR && (invalid & INVALID_SURFACE_FLOOR) && !(invalid & INVALID_SURFACE_CEILING))
+    {
+        const IntVector3D& up = g_OrientationNormals[ORIENTATION_FLOOR];
+        landing.voxel = g_VoxelTestChamber.TraceToObstruction(nullptr, landing.voxel, up, nullptr, 0, false);
+        landing.face = ORIENTATION_CEILING;
+    }
+    return true;
+}
+
 // The item and copy drags go on with the copy Ctrl made.
 void SelectAndStartDragging(CEditorItemBase* item)
 {
@@ -213,6 +232,7 @@ void CQJqEditorViewport::UpdateItemFlow(const ScreenPoint& point)
         {
             // The new item follows the pointer until the release.
             g_InteractionState = INTERACTION_COPY_DRAG;
+            StartDraggingNewItem();
             break;
         }
         m_CameraMotion.mouseDelta =
@@ -244,7 +264,10 @@ void CQJqEditorViewport::UpdatePaletteDrag(const ScreenPoint& point)
     if (state == INTERACTION_PALETTE_DRAG)
     {
         if (CreatePaletteItemAtSelectionEnd(m_Palette.draggedTypeIndex, m_Palette.subtypeIndex))
+        {
             g_InteractionState = INTERACTION_ITEM_DRAG;
+            StartDraggingNewItem();
+        }
     }
     else if ((state == INTERACTION_ITEM_DRAG || state == INTERACTION_COPY_DRAG) && pick == RENDER_NAME_SURFACE)
     {
@@ -255,8 +278,8 @@ void CQJqEditorViewport::UpdatePaletteDrag(const ScreenPoint& point)
 void CQJqEditorViewport::MoveSelectedItemToSelectionEnd()
 {
     CEditorItemBase* item = SelectedItem();
-    const SelectionCorner_t end = g_VoxelTestChamber.GetSelection().GetEnd();
-    if (!item || !IsFace(end.face))
+    SelectionCorner_t end;
+    if (!item || !LandingAtSelectionEnd(item->GetDefinition(), end))
         return;
     const IntVector3D& normal = g_OrientationNormals[end.face];
     const QVector3D offset =
@@ -269,8 +292,8 @@ void CQJqEditorViewport::MoveSelectedItemToSelectionEnd()
 
 CEditorItemBase* CQJqEditorViewport::CreatePaletteItemAtSelectionEnd(int typeIndex, int subtypeIndex)
 {
-    const SelectionCorner_t end = g_VoxelTestChamber.GetSelection().GetEnd();
-    if (!IsFace(end.face))
+    SelectionCorner_t end;
+    if (!LandingAtSelectionEnd(g_EditorItemFactory.GetItemDefinition(typeIndex), end))
         return nullptr;
     const IntVector3D& normal = g_OrientationNormals[end.face];
     if (g_EditorItemFactory.FindItemAt(end.voxel, normal))
@@ -287,6 +310,14 @@ CEditorItemBase* CQJqEditorViewport::CreatePaletteItemAtSelectionEnd(int typeInd
     Actions().RecordAction(new CAddObject(true, item));
     g_EditorItemFactory.SelectItem(item);
     return item;
+}
+
+void CQJqEditorViewport::StartDraggingNewItem()
+{
+    // As the press on a placed item starts its drag: a dropper's start lets
+    // ceilings be picked from behind while it is dragged on.
+    if (CEditorItemBase* item = SelectedItem())
+        item->OnDragStart();
 }
 
 void CQJqEditorViewport::UpdateHandleDrag(const ScreenPoint& point)

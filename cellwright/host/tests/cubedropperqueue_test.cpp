@@ -4,7 +4,10 @@
 // each drag is one undo step for both halves.
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
@@ -14,6 +17,7 @@
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itemcube.h"
 #include "cellwright/items/classes/itemcubedropper.h"
+#include "cellwright/viewport/editorviewport.h"
 #include "standin/keel/testcontrol.h"
 
 namespace {
@@ -144,6 +148,74 @@ TEST_F(CubeDropperQueue, ADroppersDragPicksCeilingsFromBehindCarriesTheCubeAndTh
     ExpectPairAt(4, 4);
     Actions().Redo();
     ExpectPairAt(6, 8);
+}
+
+// A dropper dragged out of the palette over the floor of a new chamber in
+// the starting view, every pick rendered.
+class PaletteDropperDrag : public ChamberInputTest
+{
+protected:
+    void SetUp() override
+    {
+        ChamberInputTest::SetUp();
+        editorworld::ResetChamber(kDefaultChamberSize);
+        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
+        Factory().InitEditorSounds();
+        editorworld::ClearPickHits();
+        // What the starting view sees from the front: the floor and the two
+        // far walls; the ceiling and the near walls it sees from behind.
+        editorworld::SetCameraFacingFaces(1 << 2 | 1 << 3 | 1 << 4);
+        View().resizeGL(1024, 768);
+        View().ResetCamera();
+        ImmDraw_BeginContext();
+        View().PickAt(ScreenPoint{0, 0});  // sets the camera up
+        ImmDraw_EndContext();
+    }
+
+    static CQJqEditorViewport& View() { return *GetEditorViewport(); }
+
+    ScreenPoint PixelOf(const QVector3D& point) const
+    {
+        const QVector3D screen = View().WorldToScreen(point, true);
+        return ScreenPoint{int(lroundf(screen.x)), int(lroundf(screen.y))};
+    }
+};
+
+TEST_F(PaletteDropperDrag, ADropperDraggedOverTheFloorHangsFromTheCeilingAboveItAndIsValid)
+{
+    const IntVector3D floor(4, 3, 0), ceiling(4, 3, kDefaultChamberSize.z - 1);
+    const ScreenPoint pointer = PixelOf(QVector3D(4.5f, 3.5f, 0.0f));
+    const struct
+    {
+        const char* type;
+        bool partnerBelow;  // a paint dropper's splat stays where the dropper's creation put it
+    } droppers[] = {{"ITEM_DROPPER_CUBE", true}, {"ITEM_DROPPER_PAINT", false}};
+    for (const auto& d : droppers)
+    {
+        const char* type = d.type;
+        Factory().Clear();
+        ImmDraw_BeginContext();
+        ASSERT_EQ(View().PickAt(pointer), RENDER_NAME_SURFACE) << "the floor is in view";
+        View().BeginPaletteDrag(pointer.x, pointer.y, Factory().FindItemDefinitionIndex(CUtlText(type)), 0);
+        ImmDraw_EndContext();
+        ASSERT_EQ(g_InteractionState, INTERACTION_ITEM_DRAG) << type;
+        CEditorItemBase* dropper = Factory().GetSelectedItem();
+        ASSERT_NE(dropper, nullptr) << type;
+        QueuedRelease(HOST_MOUSE_LEFT, pointer.x, pointer.y);
+        Actions().FlushIfRequested();
+
+        EXPECT_EQ(dropper->GetVoxelPosition(), ceiling) << type;
+        EXPECT_EQ(dropper->GetUpVector(), kDown) << type;
+        const CEditorItemBase* partner = dropper->GetLinkedItem();
+        ASSERT_NE(partner, nullptr) << type;
+        if (d.partnerBelow)
+        {
+            EXPECT_EQ(partner->GetVoxelPosition(), floor) << type << ": its partner lies below it";
+            EXPECT_EQ(partner->GetUpVector(), kUp) << type;
+        }
+        EXPECT_EQ(GetEditorViewServices()->GetBackfacePickMask(), 0) << type << ": the drop ends the ceiling picks";
+        EXPECT_TRUE(Factory().ValidateItems()) << type << ": the export goes ahead";
+    }
 }
 
 }  // namespace
