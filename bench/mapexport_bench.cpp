@@ -23,7 +23,6 @@
 #include "bench/benchhazards.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -322,7 +321,7 @@ void WritePiecesPlainly(const std::string& document, const std::vector<DocumentP
 std::string ExportedDocument()
 {
     CUtlText text;
-    GetKMXExportString(g_VoxelTestChamber, &text);
+    g_VoxelTestChamber.GetKMXExportString(&text);
     return std::string(text.Text(), size_t(text.CharCount()));
 }
 
@@ -360,10 +359,10 @@ void PrintAllocationsPerItem(const char* name, double perItem, double target)
 static void BM_CountingPass(benchmark::State& state)
 {
     BuildChamber();
-    GetKMXExportString(g_VoxelTestChamber, nullptr);  // warm
+    g_VoxelTestChamber.GetKMXExportString(nullptr);  // warm
     const int64_t allocationsBefore = g_AllocationCount;
     for (auto _ : state)
-        GetKMXExportString(g_VoxelTestChamber, nullptr);
+        g_VoxelTestChamber.GetKMXExportString(nullptr);
     g_CountingPassAllocationsPerItem = ReportAllocations(state, allocationsBefore);
     state.counters["brushes"] = g_ExportStats.world.brushes;
     Factory().Clear();
@@ -379,7 +378,7 @@ static void MeasureTextExport(benchmark::State& state, int fifths)
     for (auto _ : state)
     {
         CUtlText text;
-        GetKMXExportString(g_VoxelTestChamber, &text);
+        g_VoxelTestChamber.GetKMXExportString(&text);
         bytes += text.CharCount();
     }
     const double allocationsPerItem = ReportAllocations(state, allocationsBefore);
@@ -406,7 +405,7 @@ static void BM_FileExport(benchmark::State& state)
     const int64_t allocationsBefore = g_AllocationCount;
     for (auto _ : state)
     {
-        if (!ExportFile(g_VoxelTestChamber, path))
+        if (!g_VoxelTestChamber.ExportFile(path))
         {
             state.SkipWithError("the file could not be written");
             break;

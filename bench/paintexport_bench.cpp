@@ -12,7 +12,6 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itempaintdropper.h"
@@ -150,9 +149,9 @@ void BuildChamber(bool pairs)
 void MeasureCountingExport(benchmark::State& state, bool pairs)
 {
     BuildChamber(pairs);
-    GetKMXExportString(g_VoxelTestChamber, nullptr);  // warm
+    g_VoxelTestChamber.GetKMXExportString(nullptr);  // warm
     for (auto _ : state)
-        GetKMXExportString(g_VoxelTestChamber, nullptr);
+        g_VoxelTestChamber.GetKMXExportString(nullptr);
     state.counters["items"] = g_EditorItemFactory.GetItemCount();
     int entities = 0;
     for (int i = 0; i < g_ExportStats.itemTypes.Count(); ++i)

@@ -14,7 +14,6 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/itemrailplatform.h"
 #include "cellwright/items/classes/itemrailplatformextent.h"
@@ -103,9 +102,9 @@ void BuildChamber(bool pulled)
 void MeasureCountingExport(benchmark::State& state, bool pulled)
 {
     BuildChamber(pulled);
-    GetKMXExportString(g_VoxelTestChamber, nullptr);  // warm
+    g_VoxelTestChamber.GetKMXExportString(nullptr);  // warm
     for (auto _ : state)
-        GetKMXExportString(g_VoxelTestChamber, nullptr);
+        g_VoxelTestChamber.GetKMXExportString(nullptr);
     const int definition = g_EditorItemFactory.FindItemDefinitionIndex(CUtlText("ITEM_RAIL_PLATFORM"));
     state.counters["platform_entities"] = g_ExportStats.CountsAt(definition)->entities;
     g_EditorItemFactory.Clear();

@@ -374,7 +374,40 @@ public:
     void DrawSurfaceNodeDebug() const;
     int GetRouteDistanceMax() const { return m_nRouteDistanceMax; }
     void SetRouteDistanceMax(int distance) { m_nRouteDistanceMax = distance; }
-    // ---- The map export's items list ------------------------------------------------------------
+    // ---- Map source export -----------------------------------------------------------------
+    // The map export library above the chamber defines these; nothing in
+    // this library calls them. Sides use the side convention.
+
+    // The map source text of the chamber and its items appended to output;
+    // with no output only counts into the export statistics. Export ids,
+    // extra face ids and statistics start afresh.
+    void GetKMXExportString(CUtlText* output);
+    // The fixed opening and closing blocks of every document.
+    static const CUtlText& KMXHeader();
+    static const CUtlText& KMXFooter();
+    // The world block: worldspawn keys, the voxel brushes, the items' world
+    // solids and the goo volumes. Starts by refilling the small-grid items.
+    void KMXWorld(CUtlText* output);
+    // Writes the document to the file; false, with the message "Can't write
+    // file" and the path, when the file cannot be written.
+    bool ExportFile(const char* path);
+    // Whether a small-grid item stands on, or a hazard field spans, the wall
+    // on that side of the voxel. False for sides outside 0..5.
+    bool HasSmallGridItem(const IntVector3D& voxel, int side) const;
+    // The wall material of a side by its wall flag and tile grid
+    // (WallTileGrid): a read-only text over the material table's own name,
+    // which every export asks for per item face.
+    static CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid);
+    // One "side" block of the voxel's brush; allocates an export id for a
+    // hidden side. Empty for sides outside 0..5.
+    CUtlText FormatKMXVoxelSide(int x, int y, int z, int side, bool quindleable);
+    // The voxel's brush: with output its "solid" block; always one brush and
+    // six sides into counts.
+    void WriteKMXVoxelSolid(int x, int y, int z, CExportCounts& counts, CUtlText* output);
+    // Point lights through the open space of the chamber, brighter where
+    // more of the walls around accept quindle shots. Not part of the
+    // document.
+    void AutoLightAmbient(CUtlText* output) const;
 
     // The items whose walls get small tiles, as the last map export's world
     // block listed them.

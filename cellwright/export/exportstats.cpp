@@ -1,7 +1,6 @@
 #include "cellwright/export/exportstats.h"
 
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/keptexportmemory.h"
 
@@ -77,7 +76,7 @@ void ResetMapExportState(CExportStats& stats)
 
 void CountBudgetTotals(CVoxelTestChamber& chamber)
 {
-    GetKMXExportString(chamber, nullptr);
+    chamber.GetKMXExportString(nullptr);
     CExportCounts total = {0, 0, 0, 0};
     auto add = [&total](const CExportCounts& counts) {
         total.entities += counts.entities;

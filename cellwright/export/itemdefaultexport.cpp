@@ -12,7 +12,6 @@
 #include "cellwright/export/infooverlay.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
-#include "cellwright/export/voxelsolid.h"
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
@@ -66,7 +65,7 @@ void ExportEmbedFaceSolids(const CEditorItemBase& item, CExportCounts& counts, C
     // Beside goo or small-grid items the wall shows its small dark tiles,
     // whatever grid the solid asks for.
     const bool smallDarkTiles =
-        g_VoxelTestChamber.IsGoo(voxel + up) || HasSmallGridItem(g_VoxelTestChamber, voxel, face);
+        g_VoxelTestChamber.IsGoo(voxel + up) || g_VoxelTestChamber.HasSmallGridItem(voxel, face);
     const Matrix3x4 frame = ItemFrame(item);
     const IntVector3D gridAxis = TransformIntVector3D(frame, IntVector3D(0, 1, 0));
 
@@ -76,9 +75,10 @@ void ExportEmbedFaceSolids(const CEditorItemBase& item, CExportCounts& counts, C
         const IntVector3D centre = TurnAboutVoxelCentre(frame, solids[i].center, base);
         const bool quindleable = g_VoxelTestChamber.IsQuindleable(VoxelInFrontOf(centre, up), face);
         // A count needs no material.
-        const CUtlText material = !output         ? CUtlText()
-                                  : smallDarkTiles ? GetFaceMaterial(face, false, WALL_TILE_GRID_4X4)
-                                                   : GetFaceMaterial(face, quindleable, solids[i].grid);
+        const CUtlText material =
+            !output          ? CUtlText()
+            : smallDarkTiles ? CVoxelTestChamber::GetFaceMaterial(face, false, WALL_TILE_GRID_4X4)
+                             : CVoxelTestChamber::GetFaceMaterial(face, quindleable, solids[i].grid);
         CExportSolid solid(output);
         GenerateEmbeddingHullSolid(centre, up, gridAxis, solids[i].dimensions, material, wallVoxel, solid);
         solid.Export(counts, output);

@@ -1,7 +1,5 @@
 // The map source document of the chamber: header, world block, the items'
 // entities and footer, and writing it to a file.
-#include "cellwright/export/kmxdocument.h"
-
 #include <stdint.h>
 #include <string.h>
 
@@ -205,31 +203,31 @@ void LogCannotWrite(const CUtlText& path)
 
 }  // namespace
 
-const CUtlText& KMXHeader()
+const CUtlText& CVoxelTestChamber::KMXHeader()
 {
     static const CUtlText header = BuildHeader();
     return header;
 }
 
-const CUtlText& KMXFooter()
+const CUtlText& CVoxelTestChamber::KMXFooter()
 {
     static const CUtlText footer = BuildFooter();
     return footer;
 }
 
-void GetKMXExportString(CVoxelTestChamber& chamber, CUtlText* output)
+void CVoxelTestChamber::GetKMXExportString(CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::GetKMXExportString");
     ResetMapExportState(g_ExportStats);
-    chamber.ResetExportIDs();
-    chamber.RestartExtraFaceIDs();
+    ResetExportIDs();
+    RestartExtraFaceIDs();
     const int startLength = output ? output->CharCount() : 0;
     if (output)
     {
         ReserveForDocument(*output);
         output->AppendText(KMXHeader());
     }
-    KMXWorld(chamber, output);
+    KMXWorld(output);
     ExportItemsToKMX(g_EditorItemFactory, output);
     if (output)
     {
@@ -238,37 +236,37 @@ void GetKMXExportString(CVoxelTestChamber& chamber, CUtlText* output)
     }
 }
 
-void KMXWorld(CVoxelTestChamber& chamber, CUtlText* output)
+void CVoxelTestChamber::KMXWorld(CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::KMXWorld");
-    CollectSmallGridItems(chamber);
+    CollectSmallGridItems(*this);
     if (output)
-        AppendWorldOpening(chamber, *output);
+        AppendWorldOpening(*this, *output);
     // The ring just outside the chamber counts as solid, so every open
     // voxel gets its shell. What the chamber's ShouldExportVoxelBrush
     // answers, with the items' embedded voxels gathered once.
     const CEmbeddedVoxels embedded(g_EditorItemFactory);
-    const IntVector3D& size = chamber.ChamberSize();
+    const IntVector3D& size = ChamberSize();
     for (int x = -1; x <= size.x; ++x)
         for (int y = -1; y <= size.y; ++y)
             for (int z = -1; z <= size.z; ++z)
-                if (chamber.IsExposedSolid(IntVector3D(x, y, z)) && !embedded.Contains(IntVector3D(x, y, z)))
-                    WriteKMXVoxelSolid(chamber, x, y, z, g_ExportStats.world, output);
+                if (IsExposedSolid(IntVector3D(x, y, z)) && !embedded.Contains(IntVector3D(x, y, z)))
+                    WriteKMXVoxelSolid(x, y, z, g_ExportStats.world, output);
     ExportWorldSolidsForItems(g_EditorItemFactory, output);
-    ExportGooVolumes(chamber, output);
+    ExportGooVolumes(*this, output);
     if (output)
         AppendKMXLine(*output, 0, "}");
 }
 
-bool ExportFile(CVoxelTestChamber& chamber, const CUtlText& path)
+bool CVoxelTestChamber::ExportFile(const char* path)
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::ExportFile");
-    LogItemMessage({"CVoxelTestChamber::Export KMX", path.Text(), "..."});
     CExportFileBuffer file;
     file.m_Path = path;
+    LogItemMessage({"CVoxelTestChamber::Export KMX", file.m_Path.Text(), "..."});
     if (!file.Probe() || !file.m_Buffer.IsValid())
     {
-        LogCannotWrite(path);
+        LogCannotWrite(file.m_Path);
         return false;
     }
     {
@@ -276,10 +274,10 @@ bool ExportFile(CVoxelTestChamber& chamber, const CUtlText& path)
         // chunk, a block and a little more is all of it ever held.
         CUtlText document(0, kStreamTextCapacity);
         const CKMXTextStream stream(document, file);
-        GetKMXExportString(chamber, &document);
+        GetKMXExportString(&document);
         file.Drain(document);
     }
-    const IntVector3D& size = chamber.ChamberSize();
+    const IntVector3D& size = ChamberSize();
     CUtlText sizeText;
     sizeText.AssignFormatted("(%g,%g,%g)", double(size.x), double(size.y), double(size.z));
     LogItemMessage({"CVoxelTestChamber::Export KMX success, chamber size:", sizeText.Text()});
@@ -287,7 +285,7 @@ bool ExportFile(CVoxelTestChamber& chamber, const CUtlText& path)
     // cannot take it is a failure all the same.
     if (!file.Write())
     {
-        LogCannotWrite(path);
+        LogCannotWrite(file.m_Path);
         return false;
     }
     return true;

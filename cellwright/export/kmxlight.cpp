@@ -62,20 +62,20 @@ void WriteKMXLightEntity(const CVoxelTestChamber&, int x, int y, int z, const Co
     AppendLightClosing(*output);
 }
 
-void AutoLightAmbient(const CVoxelTestChamber& chamber, CUtlText* output)
+void CVoxelTestChamber::AutoLightAmbient(CUtlText* output) const
 {
     CExportCounts* counts = g_ExportStats.CountsForItemType("ITEM_POINT_LIGHT");
-    const IntVector3D& size = chamber.ChamberSize();
+    const IntVector3D& size = ChamberSize();
     for (int x = 1; x < size.x; x += 3)
         for (int y = 1; y < size.y; y += 3)
             for (int z = 1; z < size.z; z += 3)
             {
                 const IntVector3D voxel(x, y, z);
-                if (chamber.IsSolid(voxel))
+                if (IsSolid(voxel))
                     continue;
                 const float fraction =
-                    chamber.GetQuindleableFraction(voxel - IntVector3D(1, 1, 1), voxel + IntVector3D(1, 1, 1), true);
-                WriteKMXLightEntity(chamber, x, y, z, AmbientLightColour(), AmbientBrightness(fraction), counts,
+                    GetQuindleableFraction(voxel - IntVector3D(1, 1, 1), voxel + IntVector3D(1, 1, 1), true);
+                WriteKMXLightEntity(*this, x, y, z, AmbientLightColour(), AmbientBrightness(fraction), counts,
                                     output);
             }
 }

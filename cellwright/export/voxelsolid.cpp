@@ -106,13 +106,13 @@ void CollectSmallGridItems(CVoxelTestChamber& chamber)
     g_EditorItemFactory.CollectItemsOfType(CUtlText::Borrowed("ITEM_BARRIER_HAZARD"), items);
 }
 
-bool HasSmallGridItem(const CVoxelTestChamber& chamber, const IntVector3D& voxel, int side)
+bool CVoxelTestChamber::HasSmallGridItem(const IntVector3D& voxel, int side) const
 {
     if (!IsSide(side))
         return false;
     const IntVector3D& dir = g_OrientationNormals[side];
     const IntVector3D openVoxel = voxel + dir;
-    const CUtlDynArray<CEditorItemBase*>& items = chamber.GetSmallGridItems();
+    const CUtlDynArray<CEditorItemBase*>& items = GetSmallGridItems();
     for (int i = 0; i < items.Count(); ++i)
         if (items[i]->SpansVoxelFace(openVoxel, dir))
             return true;
@@ -134,21 +134,21 @@ int SmallTileGrid(const CVoxelTestChamber& chamber, const IntVector3D& voxel, in
 {
     if (IsFloorOrCeiling(side))
         return WALL_TILE_GRID_DEFAULT;
-    return HasSmallGridItem(chamber, voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT;
+    return chamber.HasSmallGridItem(voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT;
 }
 
 }  // namespace
 
-CUtlText GetFaceMaterial(int side, bool quindleable, int tileGrid)
+CUtlText CVoxelTestChamber::GetFaceMaterial(int side, bool quindleable, int tileGrid)
 {
     return CUtlText::Borrowed(FaceMaterial(side, quindleable, tileGrid));
 }
 
-CUtlText FormatKMXVoxelSide(CVoxelTestChamber& chamber, int x, int y, int z, int side, bool quindleable)
+CUtlText CVoxelTestChamber::FormatKMXVoxelSide(int x, int y, int z, int side, bool quindleable)
 {
     CUtlText out;
     CKMXBlockText block(out);
-    AppendKMXVoxelSide(block, chamber, x, y, z, side, quindleable);
+    AppendKMXVoxelSide(block, *this, x, y, z, side, quindleable);
     return out;
 }
 
@@ -180,18 +180,18 @@ void AppendKMXVoxelSide(CKMXBlockText& out, CVoxelTestChamber& chamber, int x, i
     out.Line(2, "}");
 }
 
-void WriteKMXVoxelSolid(CVoxelTestChamber& chamber, int x, int y, int z, CExportCounts& counts, CUtlText* output)
+void CVoxelTestChamber::WriteKMXVoxelSolid(int x, int y, int z, CExportCounts& counts, CUtlText* output)
 {
     if (output)
     {
         CKMXBlockText block(*output);
         // The solid's id comes before its sides' ids.
-        const int id = chamber.AllocateExportID();
+        const int id = AllocateExportID();
         block.Line(1, "solid").Line(1, "{");
         block.BeginValue(2, "id").Unsigned(static_cast<unsigned int>(id)).EndValue();
         const IntVector3D voxel(x, y, z);
         for (int side = 0; side < kOrientationCount; ++side)
-            AppendKMXVoxelSide(block, chamber, x, y, z, side, chamber.IsQuindleable(voxel, OppositeOrientation(side)));
+            AppendKMXVoxelSide(block, *this, x, y, z, side, IsQuindleable(voxel, OppositeOrientation(side)));
         AppendKMXSolidEditorBlock(block, "0 183 193");
         block.Line(1, "}");
     }

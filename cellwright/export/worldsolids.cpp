@@ -6,7 +6,6 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/kmxtext.h"
-#include "cellwright/export/voxelsolid.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "foundation/profilescope.h"
 
@@ -249,10 +248,10 @@ CUtlText WallMaterialOfSide(const IntVector3D& voxel, int side)
 {
     const IntVector3D neighbour = voxel + g_OrientationNormals[side];
     if (g_VoxelTestChamber.IsGoo(neighbour))
-        return GetFaceMaterial(side, false, WALL_TILE_GRID_4X4);
+        return CVoxelTestChamber::GetFaceMaterial(side, false, WALL_TILE_GRID_4X4);
     const int grid =
-        HasSmallGridItem(g_VoxelTestChamber, voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT;
-    return GetFaceMaterial(side, g_VoxelTestChamber.IsQuindleable(neighbour, side), grid);
+        g_VoxelTestChamber.HasSmallGridItem(voxel, side) ? WALL_TILE_GRID_4X4 : WALL_TILE_GRID_DEFAULT;
+    return CVoxelTestChamber::GetFaceMaterial(side, g_VoxelTestChamber.IsQuindleable(neighbour, side), grid);
 }
 
 void ExportHullsOfVoxel(const CEditorItemBase* item, const IntVector3D& voxel, CExportCounts& counts,
@@ -291,9 +290,9 @@ void GenerateFlipPanelHullSolid(const IntVector3D& centre, const IntVector3D& no
     const int side = OrientationFromNormal(normal);
     // Both faces take the front's side: white tiles on one face of the
     // panel, dark metal on the other.
-    solid.m_Sides[SIDE_FRONT].SetMaterial(GetFaceMaterial(side, true, WALL_TILE_GRID_DEFAULT),
+    solid.m_Sides[SIDE_FRONT].SetMaterial(CVoxelTestChamber::GetFaceMaterial(side, true, WALL_TILE_GRID_DEFAULT),
                                           TEXTURE_MODE_STRETCH);
-    solid.m_Sides[SIDE_BACK].SetMaterial(GetFaceMaterial(side, false, WALL_TILE_GRID_DEFAULT),
+    solid.m_Sides[SIDE_BACK].SetMaterial(CVoxelTestChamber::GetFaceMaterial(side, false, WALL_TILE_GRID_DEFAULT),
                                          TEXTURE_MODE_STRETCH);
     SetSmoothingGroups(solid, SIDE_FRONT, SIDE_BACK, 0);
     SetSideMaterials(solid, SIDE_PLUS_B, SIDE_PLUS_N, g_HullEdgeMaterial, TEXTURE_MODE_FLIP_PANEL_EDGE);

@@ -9,7 +9,6 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/editormainwindow.h"
@@ -128,7 +127,7 @@ void CQJqEditorMainWindow::CompileMap(int publishMode)
     g_bPreviewCompile = publishMode == kCompileModePreview;
     m_MapBasePath = BuildMapBaseName(m_nCompileMode);
     const CUtlText source = Joined(m_MapBasePath, ".kmx");
-    if (!ExportFile(g_VoxelTestChamber, source))
+    if (!g_VoxelTestChamber.ExportFile(source))
     {
         PopBusyCursor();
         WarnEditor(kCompileFailedTitle, "KMX Export failed.");

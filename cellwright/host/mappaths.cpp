@@ -6,7 +6,6 @@
 #include <stdio.h>
 
 #include "cellwright/core/editorconstants.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/mainwindowmessages.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -114,7 +113,7 @@ void CQJqEditorMainWindow::ExportMapSource()
     g_bPreviewCompile = false;
     m_MapSourcePath = BuildMapBaseName(kMapNameTitle);
     m_MapSourcePath.AppendCString(".kmx");
-    if (!ExportFile(g_VoxelTestChamber, m_MapSourcePath))
+    if (!g_VoxelTestChamber.ExportFile(m_MapSourcePath))
         WarnEditor("Quindle 2 Trialforge", "Couldn't save file.\n");
 }
 

@@ -14,7 +14,6 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/itemexportdriver.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/tests/documenttestutil.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/voxelsolid.h"
@@ -39,7 +38,7 @@ CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 std::string Document()
 {
     CUtlText text;
-    GetKMXExportString(Chamber(), &text);
+    Chamber().GetKMXExportString(&text);
     return text.Text();
 }
 
@@ -261,7 +260,7 @@ TEST_F(ItemExportDriver, AnExportLeavesTheListsAndTheNextIdAsTheyWere)
     Factory().CreateConnection(button, cube, CONNECTION_STANDARD, false, false);
     const ManagerState before = Snapshot();
     for (int tick = 0; tick < 5; ++tick)
-        GetKMXExportString(Chamber(), nullptr);
+        Chamber().GetKMXExportString(nullptr);
     Document();
     EXPECT_TRUE(Snapshot() == before);
     EXPECT_FALSE(Factory().IsExportRunning());
@@ -279,7 +278,7 @@ TEST_F(ItemExportDriver, RepeatedExportsWriteTheSameDocument)
     const std::string first = Document();
     ASSERT_NE(first.find("instances/cellwright/point_light.kmx"), std::string::npos);
     ASSERT_NE(first.find("instances/cellwright/indicator_toggle.kmx"), std::string::npos);
-    GetKMXExportString(Chamber(), nullptr);
+    Chamber().GetKMXExportString(nullptr);
     EXPECT_EQ(Document(), first);
 }
 
@@ -311,7 +310,7 @@ TEST_F(ItemExportDriver, EveryItemIsPreparedBeforeAnyIsWrittenAndWrittenBeforeAn
     Add("ITEM_STEP", IntVector3D(0, 0, 0));
     Add("ITEM_STEP", IntVector3D(0, 0, 0));
     g_Steps.clear();
-    GetKMXExportString(Chamber(), nullptr);
+    Chamber().GetKMXExportString(nullptr);
     const std::vector<std::string> expected = {
         "prepare 0", "prepare 1", "export 0", "overlays 0", "export 1", "overlays 1", "finish 0", "finish 1",
     };
@@ -341,9 +340,12 @@ TEST_F(ItemExportDriver, TheDocumentOfASmallChamberIsPinned)
 {
     BuildSmallChamber();
     GameFolder folder;
-    ASSERT_TRUE(ExportFile(Chamber(), "chamber.kmx"));
+    ASSERT_TRUE(Chamber().ExportFile("chamber.kmx"));
     const std::string text = folder.ReadFile("chamber.kmx");
     EXPECT_EQ(text, ReadFixtureFile("export/chamber_document.kmx"));
+    CUtlText document;
+    Chamber().GetKMXExportString(&document);
+    EXPECT_EQ(document.Text(), text) << "the file holds the document as built";
     EXPECT_EQ(CountOf(text, "\r"), 0u);
     const std::vector<std::string> ids = Ids(text);
     ASSERT_FALSE(ids.empty());
@@ -379,7 +381,7 @@ TEST_F(ItemExportDriver, TheCountingPassCountsWhatTheDocumentHolds)
                 Factory().CreateConnection(Factory().GetItem(i - 1), Factory().GetItem(i), CONNECTION_STANDARD, false,
                                            false);
         const ManagerState before = Snapshot();
-        GetKMXExportString(Chamber(), nullptr);
+        Chamber().GetKMXExportString(nullptr);
         const std::vector<int> counted = StatsSnapshot();
         const std::string text = Document();
         EXPECT_EQ(StatsSnapshot(), counted);
@@ -454,10 +456,10 @@ TEST_F(ItemExportDriver, AWarmCountingPassAllocatesNothingAndClearedItemsKeepNot
     const int64_t liveBeforeItems = keeltest::GetAllocStats().liveBlocks;
     BuildChamberOfKeptLists();
 
-    GetKMXExportString(Chamber(), nullptr);
-    GetKMXExportString(Chamber(), nullptr);
+    Chamber().GetKMXExportString(nullptr);
+    Chamber().GetKMXExportString(nullptr);
     const keeltest::AllocStats warm = keeltest::GetAllocStats();
-    GetKMXExportString(Chamber(), nullptr);
+    Chamber().GetKMXExportString(nullptr);
     const keeltest::AllocStats after = keeltest::GetAllocStats();
     EXPECT_EQ(after.totalAllocs - warm.totalAllocs, 0);
     EXPECT_EQ(after.liveBlocks, warm.liveBlocks);
@@ -483,10 +485,10 @@ TEST_F(ItemExportDriver, AWarmCountingPassAllocatesNothingForAnyItemType)
         CEditorItemBase* sender = Add("ITEM_LASER_CATCHER_CENTER", IntVector3D(1, 1, 0));
         Factory().CreateConnection(sender, item, CONNECTION_STANDARD, false, false);
         RebuildItemGrid();
-        GetKMXExportString(Chamber(), nullptr);
-        GetKMXExportString(Chamber(), nullptr);
+        Chamber().GetKMXExportString(nullptr);
+        Chamber().GetKMXExportString(nullptr);
         const int64_t before = keeltest::GetAllocStats().totalAllocs;
-        GetKMXExportString(Chamber(), nullptr);
+        Chamber().GetKMXExportString(nullptr);
         EXPECT_EQ(keeltest::GetAllocStats().totalAllocs - before, 0) << type.Text();
     }
     EXPECT_GE(typesPlaced, 30);

@@ -15,7 +15,6 @@
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
 #include "cellwright/export/tests/documenttestutil.h"
@@ -36,7 +35,7 @@ CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 std::string Document()
 {
     CUtlText text;
-    GetKMXExportString(Chamber(), &text);
+    Chamber().GetKMXExportString(&text);
     return text.Text();
 }
 
@@ -72,8 +71,8 @@ protected:
     // The header, footer and separator texts live until unload.
     void SetUp() override
     {
-        KMXHeader();
-        KMXFooter();
+        CVoxelTestChamber::KMXHeader();
+        CVoxelTestChamber::KMXFooter();
         GetConnectionFieldSeparator();
         FreshExportIdsTest<EditorWorldTest>::SetUp();
     }
@@ -103,6 +102,14 @@ TEST_F(KMXDocument, AChamberWithoutItemsIsHeaderWorldAndFooter)
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "every id once";
     // Every pass starts again from the same ids.
     EXPECT_EQ(Document(), text);
+
+    // The blocks on their own are the document's pieces.
+    EXPECT_STREQ(CVoxelTestChamber::KMXHeader().Text(), kHeader);
+    EXPECT_STREQ(CVoxelTestChamber::KMXFooter().Text(), kFooter);
+    Chamber().ResetExportIDs();
+    CUtlText world;
+    Chamber().KMXWorld(&world);
+    EXPECT_EQ(world.Text(), text.substr(strlen(kHeader), text.size() - strlen(kHeader) - strlen(kFooter)));
 }
 
 TEST_F(KMXDocument, PaintInMapFollowsLivePaintSplats)
@@ -205,7 +212,7 @@ TEST_F(KMXDocument, TheCountingPassCountsWhatTheDocumentHolds)
         if (round % 2 == 0)
             AddGooItem(IntVector3D(int(random() % size.x), int(random() % size.y), int(random() % size.z)));
 
-        GetKMXExportString(Chamber(), nullptr);
+        Chamber().GetKMXExportString(nullptr);
         const std::vector<int> counted = StatsSnapshot();
         const std::string text = Document();
         EXPECT_EQ(StatsSnapshot(), counted);
@@ -225,7 +232,7 @@ protected:
 TEST_F(KMXExportFile, TheDocumentIsWrittenWithTwoMessages)
 {
     editorworld::ResetChamber(IntVector3D(1, 2, 1));
-    EXPECT_TRUE(ExportFile(Chamber(), "preview.kmx"));
+    EXPECT_TRUE(Chamber().ExportFile("preview.kmx"));
     EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), Document());
     EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  CVoxelTestChamber::Export KMX preview.kmx ...\n"),
               1u);
@@ -238,7 +245,7 @@ TEST_F(KMXExportFile, AFileThatCannotBeCreatedBuildsNoDocument)
 {
     m_Folder.WriteFile("maps/preview.kmx", "old");
     // A folder where the file's folder should be.
-    EXPECT_FALSE(ExportFile(Chamber(), "maps/preview.kmx/inner.kmx"));
+    EXPECT_FALSE(Chamber().ExportFile("maps/preview.kmx/inner.kmx"));
     EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  Can't write filemaps/preview.kmx/inner.kmx\n"), 1u);
     EXPECT_EQ(LogCountContaining("success"), 0u);
     EXPECT_EQ(m_Folder.ReadFile("maps/preview.kmx"), "old");
@@ -260,7 +267,7 @@ TEST_F(KMXExportFile, AFailingFinalWriteIsAFailureAndLeavesTheOldFile)
                 remove((m_Folder.Root() + "/preview.kmx").c_str());
             keeltest::ClearLog();
             m_Folder.Files().InjectWriteFailure(failure, total);
-            EXPECT_FALSE(ExportFile(Chamber(), "preview.kmx"));
+            EXPECT_FALSE(Chamber().ExportFile("preview.kmx"));
             m_Folder.Files().ClearWriteFailures();
             EXPECT_EQ(LogCountContaining("Can't write filepreview.kmx"), 1u);
             EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), oldFileExists ? "old map" : "(missing)");
@@ -275,7 +282,7 @@ TEST_F(KMXExportFile, ADocumentOfManyChunksReachesTheFileWholeOrNotAtAll)
     editorworld::ResetChamber(IntVector3D(8, 8, 8));
     const std::string document = Document();
     ASSERT_GT(document.size(), size_t(4 * kKMXStreamChunk));
-    EXPECT_TRUE(ExportFile(Chamber(), "preview.kmx"));
+    EXPECT_TRUE(Chamber().ExportFile("preview.kmx"));
     EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), document);
 
     for (const standin::FileSystem::WriteFailure failure : standin::FileSystem::EveryWriteFailure())
@@ -284,7 +291,7 @@ TEST_F(KMXExportFile, ADocumentOfManyChunksReachesTheFileWholeOrNotAtAll)
         m_Folder.WriteFile("preview.kmx", "old map");
         keeltest::ClearLog();
         m_Folder.Files().InjectWriteFailure(failure, long(document.size()));
-        EXPECT_FALSE(ExportFile(Chamber(), "preview.kmx"));
+        EXPECT_FALSE(Chamber().ExportFile("preview.kmx"));
         m_Folder.Files().ClearWriteFailures();
         EXPECT_EQ(LogCountContaining("Can't write filepreview.kmx"), 1u);
         EXPECT_EQ(m_Folder.ReadFile("preview.kmx"), "old map");

@@ -39,7 +39,7 @@ protected:
     std::string Ambient()
     {
         CUtlText text;
-        AutoLightAmbient(Chamber(), &text);
+        Chamber().AutoLightAmbient(&text);
         return text.Text();
     }
 
@@ -98,7 +98,7 @@ TEST_F(KMXLight, AmbientLightsStandEveryThirdVoxelInTheOpen)
     EXPECT_EQ(LightEntities(), 3);
 
     ResetMapExportState(g_ExportStats);
-    AutoLightAmbient(Chamber(), nullptr);
+    Chamber().AutoLightAmbient(nullptr);
     EXPECT_EQ(LightEntities(), 3) << "counted alike without text";
 
     editorworld::ResetChamber(IntVector3D(5, 1, 5));

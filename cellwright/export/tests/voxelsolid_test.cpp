@@ -71,7 +71,7 @@ TEST_F(VoxelSolid, SolidOutsideTheRoomMatchesItsPinnedText)
     CollectSmallGridItems(Chamber());
     CExportCounts counts{2, 3, 4, 5};
     CUtlText output("// before\n");
-    WriteKMXVoxelSolid(Chamber(), -1, 0, 0, counts, &output);
+    Chamber().WriteKMXVoxelSolid(-1, 0, 0, counts, &output);
     EXPECT_EQ(std::string(output.Text()), "// before\n" + ReadFixtureFile("export/voxel_solid_outside.kmx"));
     EXPECT_EQ(CVoxelTestChamber::GetFaceID(-1, 0, 0, 0), CVoxelTestChamber::GetFaceID(0, 0, 0, 3));
     EXPECT_EQ(counts.entities, 2);
@@ -85,8 +85,8 @@ TEST_F(VoxelSolid, SidesOfTheFirstVoxelMatchTheirPinnedText)
 {
     editorworld::SetSolid(IntVector3D(0, 0, 0), true);
     CollectSmallGridItems(Chamber());
-    CUtlText sides = FormatKMXVoxelSide(Chamber(), 0, 0, 0, 0, true);
-    sides.AppendText(FormatKMXVoxelSide(Chamber(), 0, 0, 0, 3, false));
+    CUtlText sides = Chamber().FormatKMXVoxelSide(0, 0, 0, 0, true);
+    sides.AppendText(Chamber().FormatKMXVoxelSide(0, 0, 0, 3, false));
     EXPECT_EQ(std::string(sides.Text()), ReadFixtureFile("export/voxel_sides_origin.kmx"));
 }
 
@@ -95,8 +95,8 @@ TEST_F(VoxelSolid, CountingWithoutOutputAddsTheSameAndAllocatesNoIds)
 {
     CollectSmallGridItems(Chamber());
     CExportCounts counts{};
-    WriteKMXVoxelSolid(Chamber(), -1, 0, 0, counts, nullptr);
-    WriteKMXVoxelSolid(Chamber(), 0, -1, 0, counts, nullptr);
+    Chamber().WriteKMXVoxelSolid(-1, 0, 0, counts, nullptr);
+    Chamber().WriteKMXVoxelSolid(0, -1, 0, counts, nullptr);
     EXPECT_EQ(counts.entities, 0);
     EXPECT_EQ(counts.brushes, 2);
     EXPECT_EQ(counts.brushSides, 12);
@@ -137,7 +137,7 @@ TEST_F(VoxelSolid, FaceMaterialsFollowSideFlagAndTileGrid)
         {3, false, -1, "metal/black_wall_metal_002c"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(GetFaceMaterial(c.side, c.quindleable, c.grid).Text(), c.material)
+        EXPECT_STREQ(CVoxelTestChamber::GetFaceMaterial(c.side, c.quindleable, c.grid).Text(), c.material)
             << "side " << c.side << " quindleable " << c.quindleable << " grid " << c.grid;
 }
 
@@ -177,7 +177,7 @@ TEST_F(VoxelSolid, SideMaterialsFollowWhatIsInFrontOfTheWall)
         {{3, 3, -1}, 2, false, "metal/black_wall_metal_002b"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MaterialOf(FormatKMXVoxelSide(Chamber(), c.voxel.x, c.voxel.y, c.voxel.z, c.side, c.quindleable)),
+        EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(c.voxel.x, c.voxel.y, c.voxel.z, c.side, c.quindleable)),
                   c.material)
             << testing::PrintToString(c.voxel) << " side " << c.side << " quindleable " << c.quindleable;
 }
@@ -195,12 +195,12 @@ TEST_F(VoxelSolid, SmallGridListHoldsLivePanelsThenHazards)
     ASSERT_EQ(items.Count(), 2);
     EXPECT_EQ(items[0], panel);
     EXPECT_EQ(items[1], hazard);
-    EXPECT_TRUE(HasSmallGridItem(Chamber(), IntVector3D(2, 1, -1), 2));
-    EXPECT_FALSE(HasSmallGridItem(Chamber(), IntVector3D(4, 1, -1), 2)) << "removed items tile nothing";
-    EXPECT_FALSE(HasSmallGridItem(Chamber(), IntVector3D(2, 1, 1), 5)) << "the panel stands on the floor";
-    EXPECT_FALSE(HasSmallGridItem(Chamber(), IntVector3D(2, 1, -1), 6));
-    EXPECT_FALSE(HasSmallGridItem(Chamber(), IntVector3D(2, 1, -1), -1));
-    EXPECT_STREQ(FormatKMXVoxelSide(Chamber(), 2, 1, -1, 6, true).Text(), "");
+    EXPECT_TRUE(Chamber().HasSmallGridItem(IntVector3D(2, 1, -1), 2));
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(4, 1, -1), 2)) << "removed items tile nothing";
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(2, 1, 1), 5)) << "the panel stands on the floor";
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(2, 1, -1), 6));
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(2, 1, -1), -1));
+    EXPECT_STREQ(Chamber().FormatKMXVoxelSide(2, 1, -1, 6, true).Text(), "");
 }
 
 }  // namespace
@@ -224,16 +224,16 @@ TEST_F(VoxelSolid, HazardFieldsTileTheWallsTheirColumnRunsBetween)
     ASSERT_NE(dynamic_cast<CItemBarrierHazard*>(editorworld::AddItem(spec)), nullptr);
     CollectSmallGridItems(Chamber());
 
-    EXPECT_TRUE(HasSmallGridItem(Chamber(), IntVector3D(1, 1, -1), 2)) << "floor under the floor field";
-    EXPECT_TRUE(HasSmallGridItem(Chamber(), IntVector3D(1, 1, 3), 5)) << "ceiling over it";
-    EXPECT_FALSE(HasSmallGridItem(Chamber(), IntVector3D(1, 0, 0), 4)) << "wall beside it";
-    EXPECT_FALSE(HasSmallGridItem(Chamber(), IntVector3D(0, 1, 0), 0)) << "wall beside it";
+    EXPECT_TRUE(Chamber().HasSmallGridItem(IntVector3D(1, 1, -1), 2)) << "floor under the floor field";
+    EXPECT_TRUE(Chamber().HasSmallGridItem(IntVector3D(1, 1, 3), 5)) << "ceiling over it";
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(1, 0, 0), 4)) << "wall beside it";
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(0, 1, 0), 0)) << "wall beside it";
 
-    EXPECT_EQ(MaterialOf(FormatKMXVoxelSide(Chamber(), -1, 2, 1, 0, true)), "tile/white_wall_tile003f");
-    EXPECT_EQ(MaterialOf(FormatKMXVoxelSide(Chamber(), 4, 2, 1, 3, true)), "tile/white_wall_tile003f");
-    EXPECT_EQ(MaterialOf(FormatKMXVoxelSide(Chamber(), -1, 2, 0, 0, true)), "tile/white_wall_tile003a")
+    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(-1, 2, 1, 0, true)), "tile/white_wall_tile003f");
+    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(4, 2, 1, 3, true)), "tile/white_wall_tile003f");
+    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(-1, 2, 0, 0, true)), "tile/white_wall_tile003a")
         << "the wall below the field's column keeps its large tiles";
-    EXPECT_FALSE(HasSmallGridItem(Chamber(), IntVector3D(1, 2, -1), 2)) << "the wall field's floor";
+    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(1, 2, -1), 2)) << "the wall field's floor";
 }
 
 }  // namespace

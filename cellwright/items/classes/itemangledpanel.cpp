@@ -8,7 +8,6 @@
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
-#include "cellwright/export/voxelsolid.h"
 #include "cellwright/export/worldsolids.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/classes/brushentitykeys.h"
@@ -224,7 +223,7 @@ void CItemAngledPanel::ExportPanelSurface(CExportCounts* counts, CUtlText* outpu
     const IntVector3D centre =
         wall * kVoxelUnits + n * kHalfVoxelUnits + IntVector3D(kHalfVoxelUnits, kHalfVoxelUnits, kHalfVoxelUnits);
     const bool quindleable = g_VoxelTestChamber.IsQuindleable(m_VoxelPosition, face);
-    const CUtlText material = GetFaceMaterial(face, quindleable, WALL_TILE_GRID_DEFAULT);
+    const CUtlText material = CVoxelTestChamber::GetFaceMaterial(face, quindleable, WALL_TILE_GRID_DEFAULT);
 
     // The brush's front takes the id of the wall face it covers.
     CExportSolid brush(output);

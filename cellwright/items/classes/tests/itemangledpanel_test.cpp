@@ -15,7 +15,6 @@
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/itemexportdriver.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/documenttestutil.h"
 #include "cellwright/export/tests/exporttestutil.h"
@@ -439,8 +438,8 @@ class AngledPanelExport : public AngledPanel
 protected:
     void SetUp() override
     {
-        KMXHeader();
-        KMXFooter();
+        CVoxelTestChamber::KMXHeader();
+        CVoxelTestChamber::KMXFooter();
         GetConnectionFieldSeparator();
         KMXEntityEditorFooter();
         AngledPanel::SetUp();
@@ -514,7 +513,7 @@ TEST_F(AngledPanelExport, TheDocumentNamesEveryIdOnce)
     g_EditorItemFactory.RebuildItemGrid();
 
     CUtlText document;
-    GetKMXExportString(g_VoxelTestChamber, &document);
+    g_VoxelTestChamber.GetKMXExportString(&document);
     const std::string text = document.Text();
     std::set<std::string> seen;
     std::vector<std::string> repeated;

@@ -10,7 +10,6 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/items/base/editoritemdef.h"
@@ -113,7 +112,7 @@ protected:
         BuildWorld();
         ExportText({AddBarrier(IntVector3D(2, 3, 1))});
         CUtlText document;
-        GetKMXExportString(g_VoxelTestChamber, &document);
+        g_VoxelTestChamber.GetKMXExportString(&document);
         editorworld::Clear();
         g_ExportStats.itemTypes.Purge();
         g_ExportStats.unknownTypes.Purge();
@@ -303,7 +302,7 @@ TEST_F(BarrierExport, TheChamberWritesTheFrameAfterEveryItem)
     Factory().RebuildItemGrid();
 
     CUtlText document;
-    GetKMXExportString(g_VoxelTestChamber, &document);
+    g_VoxelTestChamber.GetKMXExportString(&document);
     const std::string text = document.Text();
     const size_t cubeAt = text.find("\"targetname\" \"" + std::string(cube->GetDefinition()->targetName.Text()) +
                                     std::to_string(cube->GetID()) + "\"");
@@ -314,7 +313,7 @@ TEST_F(BarrierExport, TheChamberWritesTheFrameAfterEveryItem)
     EXPECT_LT(firstPiece, text.find("-lighting"));
     const CExportCounts written = *g_ExportStats.CountsAt(glass->GetDefinition()->index);
 
-    GetKMXExportString(g_VoxelTestChamber, nullptr);
+    g_VoxelTestChamber.GetKMXExportString(nullptr);
     const CExportCounts counted = *g_ExportStats.CountsAt(glass->GetDefinition()->index);
     EXPECT_EQ(counted.entities, written.entities);
     EXPECT_EQ(counted.brushes, written.brushes);

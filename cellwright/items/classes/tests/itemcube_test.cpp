@@ -13,7 +13,6 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/items/base/editoritemconnection.h"
@@ -79,8 +78,8 @@ protected:
     void SetUp() override
     {
         // Built once, on first use: before the ids are made fresh.
-        KMXHeader();
-        KMXFooter();
+        CVoxelTestChamber::KMXHeader();
+        CVoxelTestChamber::KMXFooter();
         GetConnectionFieldSeparator();
         KMXEntityEditorFooter();
         FreshExportIdsTest<EditorWorldTest>::SetUp();

@@ -9,7 +9,6 @@
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/items/classes/tests/painttestutil.h"
@@ -27,8 +26,8 @@ protected:
         // Built once, on first use: before the allocation count starts.
         KMXEntityEditorFooter();
         GetConnectionFieldSeparator();
-        KMXHeader();
-        KMXFooter();
+        CVoxelTestChamber::KMXHeader();
+        CVoxelTestChamber::KMXFooter();
         WarmUpOnce();
         FreshExportIdsTest<PaintTest>::SetUp();
     }
@@ -59,7 +58,7 @@ protected:
     static std::string Document()
     {
         CUtlText text;
-        GetKMXExportString(g_VoxelTestChamber, &text);
+        g_VoxelTestChamber.GetKMXExportString(&text);
         return text.Text();
     }
 
@@ -254,7 +253,7 @@ TEST_F(PaintExport, AnExportLeavesTheItemsAsTheyWere)
         before.push_back(Factory().GetItem(i));
 
     for (int tick = 0; tick < 3; ++tick)
-        GetKMXExportString(g_VoxelTestChamber, nullptr);
+        g_VoxelTestChamber.GetKMXExportString(nullptr);
     const std::string document = Document();
     EXPECT_EQ(CountOf(document, "instances/cellwright/placement_helper.kmx"), 2u);
 

@@ -12,7 +12,6 @@
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/items/base/editoritemconnection.h"
@@ -72,8 +71,8 @@ protected:
     void SetUp() override
     {
         // Built once, on first use: before the ids are made fresh.
-        KMXHeader();
-        KMXFooter();
+        CVoxelTestChamber::KMXHeader();
+        CVoxelTestChamber::KMXFooter();
         GetConnectionFieldSeparator();
         KMXEntityEditorFooter();
         FreshExportIdsTest<EditorWorldTest>::SetUp();

@@ -13,7 +13,6 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/export/kmxdocument.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/items/base/editoritemconnection.h"
@@ -527,8 +526,8 @@ protected:
     void SetUp() override
     {
         // Built once, on first use: before the ids are made fresh.
-        KMXHeader();
-        KMXFooter();
+        CVoxelTestChamber::KMXHeader();
+        CVoxelTestChamber::KMXFooter();
         GetConnectionFieldSeparator();
         KMXEntityEditorFooter();
         RailPlatform::SetUp();
