@@ -7,12 +7,12 @@
 #include "foundation/strtools.h"
 #include "keel/keyvaluessystem.h"
 
-CGrowableNameTable::CGrowableNameTable()
+GrowableNameTable::GrowableNameTable()
 {
     m_Text.Storage().Grow(INITIAL_BYTES);
 }
 
-int CGrowableNameTable::Find(const char* name, unsigned bucket)
+int GrowableNameTable::Find(const char* name, unsigned bucket)
 {
     const CUtlDynArray<int>& offsets = m_Buckets[bucket];
     for (int i = 0; i < offsets.Count(); ++i)
@@ -23,7 +23,7 @@ int CGrowableNameTable::Find(const char* name, unsigned bucket)
     return -1;
 }
 
-int CGrowableNameTable::GetSymbolForString(const char* name, bool create)
+int GrowableNameTable::GetSymbolForString(const char* name, bool create)
 {
     if (!name)
         return -1;
@@ -41,7 +41,7 @@ int CGrowableNameTable::GetSymbolForString(const char* name, bool create)
     return offset;
 }
 
-const char* CGrowableNameTable::GetStringForSymbol(int symbol)
+const char* GrowableNameTable::GetStringForSymbol(int symbol)
 {
     CAutoLockT<CThreadFastMutex> lock(m_Mutex);
     if (symbol < 0 || symbol >= m_Text.Count())
@@ -53,10 +53,10 @@ const char* CGrowableNameTable::GetStringForSymbol(int symbol)
 
 namespace {
 
-CGrowableNameTable& GrowableTable()
+GrowableNameTable& GrowableTable()
 {
     // Built on first use: the 512 KB buffer is taken only when switched on.
-    static CGrowableNameTable table;
+    static GrowableNameTable table;
     return table;
 }
 

@@ -7,15 +7,15 @@
 #include "foundation/utldynarray.h"
 #include "keel/threadtools.h"
 
-class CGrowableNameTable
+class GrowableNameTable
 {
 public:
     enum { INITIAL_BYTES = 512 * 1024, BUCKET_COUNT = 2048 };
 
-    CGrowableNameTable();
-    ~CGrowableNameTable() = default;
-    CGrowableNameTable(const CGrowableNameTable&) = delete;
-    CGrowableNameTable& operator=(const CGrowableNameTable&) = delete;
+    GrowableNameTable();
+    ~GrowableNameTable() = default;
+    GrowableNameTable(const GrowableNameTable&) = delete;
+    GrowableNameTable& operator=(const GrowableNameTable&) = delete;
 
     // Offset of the name (compared without case), added when create is set;
     // -1 when absent and not created.

@@ -11,7 +11,7 @@ namespace {
 
 TEST(GrowableNameTableTest, NamesShareOneSymbolWhateverTheirCase)
 {
-    CGrowableNameTable table;
+    GrowableNameTable table;
     int first = table.GetSymbolForString("Version");
     EXPECT_EQ(first, 0);
     EXPECT_EQ(table.GetSymbolForString("VERSION"), first);
@@ -26,12 +26,12 @@ TEST(GrowableNameTableTest, NamesShareOneSymbolWhateverTheirCase)
 
 TEST(GrowableNameTableTest, GrowsPastItsFirstBlock)
 {
-    CGrowableNameTable table;
+    GrowableNameTable table;
     std::string name(1000, 'k');
     int last = -1;
     for (int i = 0; i < 600; ++i)
         last = table.GetSymbolForString((name + std::to_string(i)).c_str());
-    EXPECT_GT(last, CGrowableNameTable::INITIAL_BYTES);
+    EXPECT_GT(last, GrowableNameTable::INITIAL_BYTES);
     EXPECT_EQ(table.GetSymbolForString((name + "0").c_str(), false), 0);
     EXPECT_EQ(std::string(table.GetStringForSymbol(last)), name + "599");
 }
