@@ -248,6 +248,11 @@ ConVar::ConVar(const char* name, const char* defaultValue, int flags)
 {
 }
 
+ConVar ConVar::ConVarWithoutHelp(const char* name, const char* defaultValue, int flags)
+{
+    return ConVar(name, defaultValue, flags);
+}
+
 ConVar::ConVar(const char* name, const char* defaultValue, int flags, const char* help, bool hasMin, float min,
                bool hasMax, float max)
     : ConVar(name, defaultValue, flags, help, hasMin, min, hasMax, max, nullptr)
@@ -608,6 +613,8 @@ void ConVar::Revert()
 
 CEmptyConVar s_EmptyConVar;
 
+// The constructor ConVarWithoutHelp names: a base is built by a constructor,
+// not from a returned object.
 CEmptyConVar::CEmptyConVar() : ConVar("", "0", 0)
 {
 }

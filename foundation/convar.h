@@ -191,6 +191,10 @@ public:
     ConVar(const char* name, const char* defaultValue, int flags, const char* help);
     // The same without help text.
     ConVar(const char* name, const char* defaultValue, int flags = 0);
+    // The constructor without help text under its own name, for a variable
+    // defined as `ConVar v = ConVar::ConVarWithoutHelp(...)`: the result is
+    // built in place, so it lists itself from its final address.
+    static ConVar ConVarWithoutHelp(const char* name, const char* defaultValue, int flags);
     ConVar(const char* name, const char* defaultValue, int flags, const char* help, bool hasMin, float min,
            bool hasMax, float max);
     ConVar(const char* name, const char* defaultValue, int flags, const char* help, FnChangeCallback_t callback);

@@ -14,6 +14,8 @@ public:
     // Without ignoreMissing, a failed lookup warns (see Bind).
     ConVarRef(const char* name, bool ignoreMissing);
     explicit ConVarRef(const char* name) : ConVarRef(name, false) {}
+    // The same binding under its own name: ignoreMissing false.
+    static ConVarRef ConVarRefByName(const char* name) { return ConVarRef(name, false); }
     // Binds to the view, or to the empty variable for null.
     explicit ConVarRef(IConVar* view);
 

@@ -96,6 +96,25 @@ TEST_F(ConVarTest, DefaultTextGivesAllThreeForms)
     EXPECT_EQ(LogCountContaining("infinite"), 0u);
 }
 
+TEST_F(ConVarTest, VariableWithoutHelpIsBuiltInPlace)
+{
+    ConCommandBase* const before = ConCommandBase::ListHead();
+    {
+        ConVar var = ConVar::ConVarWithoutHelp("test_without_help", "0.9", FCVAR_ARCHIVE);
+        ExpectValue(var, 0.9f, 0, "0.9", "without help");
+        EXPECT_STREQ(var.Name(), "test_without_help");
+        EXPECT_STREQ(var.HelpText(), "");
+        EXPECT_EQ(var.FlagBits(), FCVAR_ARCHIVE);
+        EXPECT_EQ(ConCommandBase::ListHead(), &var) << "listed from its own address, not a temporary's";
+        EXPECT_EQ(var.Next(), before);
+        var.AssignInt(4);
+        ExpectValue(var, 4.0f, 4, "4", "its own parent");
+    }
+    EXPECT_EQ(ConCommandBase::ListHead(), before);
+    // The library's own variable without help text.
+    EXPECT_STREQ(s_EmptyConVar.HelpText(), "");
+}
+
 TEST_F(ConVarTest, InfiniteDefaultWarnsAndClamps)
 {
     for (const char* text : {"inf", "-inf", "nan"})

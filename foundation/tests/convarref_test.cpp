@@ -47,6 +47,10 @@ TEST_F(ConVarRefTest, ReadsAndSetsTheHostVariable)
     EXPECT_EQ(Host().ChangeCallbackCount(), 4);
     EXPECT_EQ(LogCountContaining(kMissingWarning), 0u);
 
+    const ConVarRef byName = ConVarRef::ConVarRefByName("developer");
+    EXPECT_EQ(byName.Variable(), &developer);
+    EXPECT_EQ(byName.View(), ref.View());
+
     ConVarRef fromView(ref.View());
     EXPECT_EQ(fromView.Variable(), &developer);
     ConVarRef fromNull(static_cast<IConVar*>(nullptr));
@@ -61,10 +65,13 @@ TEST_F(ConVarRefTest, MissingVariableWarnsEveryTimeWithAHost)
         EXPECT_FALSE(ref.IsBound());
     }
     EXPECT_EQ(LogCountContaining("ConVarRef no_such_var doesn't point to an existing ConVar"), 2u);
+    EXPECT_FALSE(ConVarRef::ConVarRefByName("no_such_var").IsBound());
+    EXPECT_EQ(LogCountContaining("ConVarRef no_such_var doesn't point to an existing ConVar"), 3u)
+        << "by name never ignores a missing variable";
 
     ConVarRef quiet("no_such_var", true);
     EXPECT_FALSE(quiet.IsBound());
-    EXPECT_EQ(LogCountContaining(kMissingWarning), 2u) << "ignoreMissing stays silent";
+    EXPECT_EQ(LogCountContaining(kMissingWarning), 3u) << "ignoreMissing stays silent";
 
     // Reads give the empty variable's values; writes of every kind are lost.
     quiet.SetValue("5");
