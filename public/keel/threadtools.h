@@ -53,7 +53,7 @@ public:
     void LockForWrite();
     void UnlockWrite();
     // Blocks until no writer holds the lock, then takes it for reading.
-    void WaitForRead() { LockForRead(); }
+    void WaitForRead();
 
 private:
     pthread_rwlock_t m_Lock;

@@ -57,6 +57,8 @@ CThreadRWLock::CThreadRWLock() { pthread_rwlock_init(&m_Lock, nullptr); }
 CThreadRWLock::~CThreadRWLock() { pthread_rwlock_destroy(&m_Lock); }
 void CThreadRWLock::LockForRead() { pthread_rwlock_rdlock(&m_Lock); }
 void CThreadRWLock::UnlockRead() { pthread_rwlock_unlock(&m_Lock); }
+// The read lock already waits out writers.
+void CThreadRWLock::WaitForRead() { pthread_rwlock_rdlock(&m_Lock); }
 void CThreadRWLock::LockForWrite() { pthread_rwlock_wrlock(&m_Lock); }
 void CThreadRWLock::UnlockWrite() { pthread_rwlock_unlock(&m_Lock); }
 

@@ -278,4 +278,30 @@ TEST_F(KeelTest, LocksExcludeEachOther)
     EXPECT_FALSE(event.Check()) << "an auto-reset event clears when taken";
 }
 
+TEST_F(KeelTest, WaitForReadWaitsOutTheWriterOnly)
+{
+    CThreadRWLock lock;
+    lock.LockForWrite();
+    bool read = false;
+    std::thread reader([&] {
+        lock.WaitForRead();
+        __atomic_store_n(&read, true, __ATOMIC_RELEASE);
+        lock.UnlockRead();
+    });
+    ThreadSleep(20);
+    EXPECT_FALSE(__atomic_load_n(&read, __ATOMIC_ACQUIRE)) << "held off while the writer holds the lock";
+    lock.UnlockWrite();
+    reader.join();
+    EXPECT_TRUE(read);
+
+    // Readers share the lock.
+    lock.WaitForRead();
+    std::thread second([&] {
+        lock.WaitForRead();
+        lock.UnlockRead();
+    });
+    second.join();
+    lock.UnlockRead();
+}
+
 }  // namespace
