@@ -246,7 +246,23 @@ enum QuadParamsResult
 };
 constexpr float kNoQuadParam = -99999.0f;
 
-// The (s, t) of the quad point nearest p, solved on the quad's dominant
-// projection plane.
+// The (s, t) of p on the quad. A quad with a pair of opposite edges nearly
+// parallel (cosine above 0.99) and of nearly the same length (within 0.1) is
+// taken as the parallelogram on q0, q1 and q3. Any other is solved on its
+// dominant projection plane as a quadratic in t; when that is nearly linear
+// (leading coefficient within 0.1 of 0) the quad is taken as the
+// parallelogram through the midpoints of its edges. Off the quad, the
+// solution nearest to it.
 int PointToQuadParams(const Vec3& p, const Vec3& q0, const Vec3& q1, const Vec3& q2, const Vec3& q3, float& s,
                       float& t);
+// (s, t) of p on the parallelogram origin + sEdge * s + tEdge * t, from two
+// line crossings: p's line along one edge with the other edge's line. A point
+// off the plane gives the parameters of its projection along the normal.
+// QUAD_PARAMS_NO_SOLUTION for an edge of length 0 or two parallel edges.
+int QuadParamsFromParallelEdges(const Vec3& p, const Vec3& origin, const Vec3& sEdge, const Vec3& tEdge, float& s,
+                                float& t);
+// The closest points of the lines o1 + d1 * t and o2 + d2 * s, with the
+// directions normalised first, so that t and s are distances from o1 and o2.
+// Parallel lines give t = s = 0 and false; otherwise the result tells
+// whether the two closest points are the same point (the lines meet).
+bool SolveLineLineClosest(const Vec3& o1, const Vec3& d1, const Vec3& o2, const Vec3& d2, float& t, float& s);

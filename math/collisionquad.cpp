@@ -2,13 +2,34 @@
 #include <math.h>
 
 #include "math/collision.h"
+#include "math/collisiondetail.h"
 
 namespace {
+
+using collisiondetail::Cross;
+
+// Two opposite edges this close in direction, and in length, make the quad
+// a parallelogram, whose parameters come straight from two line crossings.
+constexpr float kParallelEdgeCosine = 0.99f;
+constexpr float kParallelEdgeLengthBand = 0.1f;
+// Line directions go to SolveLineLineClosest at this length; it normalises
+// them again, so the scale leaves the answer as it is.
+constexpr float kLineDirectionScale = 10.0f;
+// A leading coefficient this near 0 makes the quadratic close to linear, and
+// its roots unreliable: the quad is then taken as a parallelogram.
+constexpr double kFlatLeadingCoefficient = 0.1;
+// Below this the second parameter's division is not trusted.
+constexpr double kMinParamDenominator = 1e-5;
+// Closest points of two lines this near (squared, relative to the point's
+// size) count as the same point: float rounding keeps meeting lines apart.
+constexpr float kSamePointTolerance = 1e-8f;
 
 // A 2D vector in double precision, for the quad inversion.
 struct Planar
 {
     double x, y;
+
+    double operator[](int axis) const { return axis == 0 ? x : y; }
 };
 
 Planar Project(const Vec3& v, const int axes[2])
@@ -21,24 +42,9 @@ Planar operator-(const Planar& a, const Planar& b)
     return {a.x - b.x, a.y - b.y};
 }
 
-Planar operator+(const Planar& a, const Planar& b)
-{
-    return {a.x + b.x, a.y + b.y};
-}
-
-Planar operator*(const Planar& a, double scale)
-{
-    return {a.x * scale, a.y * scale};
-}
-
 double Cross(const Planar& a, const Planar& b)
 {
     return a.x * b.y - a.y * b.x;
-}
-
-double Dot(const Planar& a, const Planar& b)
-{
-    return a.x * b.x + a.y * b.y;
 }
 
 // How far a parameter lies outside 0..1.
@@ -52,6 +58,26 @@ bool InUnitRange(double value)
     return value >= 0.0 && value <= 1.0;
 }
 
+int QuadParamsResultOf(double s, double t)
+{
+    return InUnitRange(s) && InUnitRange(t) ? QUAD_PARAMS_INSIDE : QUAD_PARAMS_OUTSIDE;
+}
+
+int NoQuadParams(float& s, float& t)
+{
+    s = t = kNoQuadParam;
+    return QUAD_PARAMS_NO_SOLUTION;
+}
+
+// Opposite edges a and b (running the same way) nearly parallel and of
+// nearly the same length.
+bool IsParallelEdgePair(Vec3 a, Vec3 b)
+{
+    const float lengthA = NormalizeVec3(a);
+    const float lengthB = NormalizeVec3(b);
+    return Vec3Dot(a, b) > kParallelEdgeCosine && fabsf(lengthA - lengthB) < kParallelEdgeLengthBand;
+}
+
 // The quad point is q0 + s*E + t*F + s*t*G in the projection plane, with
 // E = q1 - q0, F = q3 - q0 and G = q0 - q1 + q2 - q3.
 struct PlanarQuad
@@ -59,52 +85,66 @@ struct PlanarQuad
     Planar offset;  // the point minus q0
     Planar e, f, g;
 
-    // s for a given t, by least squares along the edge direction at t;
-    // kNoQuadParam when that direction vanishes.
+    // Eliminating s from offset = s(e + t g) + t f leaves
+    // LeadingCoefficient() t^2 + LinearCoefficient() t + ConstantCoefficient() = 0.
+    double LeadingCoefficient() const { return Cross(g, f); }
+    double LinearCoefficient() const { return Cross(e, f) + Cross(offset, g); }
+    double ConstantCoefficient() const { return Cross(offset, e); }
+
+    // s for a given t, from the coordinate whose denominator is larger;
+    // kNoQuadParam when both are too small.
     double SForT(double t) const
     {
-        const Planar along = e + g * t;
-        const double lengthSqr = Dot(along, along);
-        if (lengthSqr < 1e-10)
+        const double denominators[2] = {e.x + t * g.x, e.y + t * g.y};
+        const int axis = fabs(denominators[0]) >= fabs(denominators[1]) ? 0 : 1;
+        if (fabs(denominators[axis]) < kMinParamDenominator)
             return kNoQuadParam;
-        return Dot(offset - f * t, along) / lengthSqr;
+        return (offset[axis] - t * f[axis]) / denominators[axis];
     }
 };
 
-// Of the candidate roots, the one whose (s, t) lies on the quad, else the one
-// nearest to it. False when there is none.
-bool PickQuadRoot(const PlanarQuad& quad, const double* roots, int rootCount, double& s, double& t)
+PlanarQuad ProjectQuad(const Vec3& p, const Vec3& q0, const Vec3& q1, const Vec3& q2, const Vec3& q3,
+                       const int axes[2])
 {
-    double bestDistance = HUGE_VAL;
-    for (int i = 0; i < rootCount; ++i)
+    const Planar origin = Project(q0, axes);
+    PlanarQuad quad;
+    quad.offset = Project(p, axes) - origin;
+    quad.e = Project(q1, axes) - origin;
+    quad.f = Project(q3, axes) - origin;
+    const Planar opposite = Project(q2, axes) - origin;
+    quad.g = {opposite.x - quad.e.x - quad.f.x, opposite.y - quad.e.y - quad.f.y};
+    return quad;
+}
+
+// Of the two roots, the one whose (s, t) lies on the quad, else the one
+// nearer to it; answers whether the pair lies on the quad.
+bool PickQuadRoot(const PlanarQuad& quad, const double roots[2], double& s, double& t)
+{
+    double nearest = HUGE_VAL;
+    for (int i = 0; i < 2; ++i)
     {
         const double candidateS = quad.SForT(roots[i]);
         const double distance = OutsideUnitRange(candidateS) + OutsideUnitRange(roots[i]);
-        if (distance < bestDistance)
+        if (distance < nearest)
         {
-            bestDistance = distance;
+            nearest = distance;
             s = candidateS;
             t = roots[i];
         }
     }
-    return bestDistance < HUGE_VAL;
+    return nearest == 0.0;
 }
 
-// The roots of k2 t^2 + k1 t + k0 = 0 in the form that stays accurate as k2
-// approaches 0 (where the quad becomes a trapezoid or a parallelogram and the
-// equation linear). Returns their count.
-int SolveQuadParamQuadratic(double k2, double k1, double k0, double roots[2])
+// The parallelogram through the midpoints of the quad's edges: its edges
+// are the means of the opposite edges, its centre the quad's.
+int QuadParamsFromMidpointParallelogram(const Vec3& p, const Vec3& q0, const Vec3& q1, const Vec3& q2,
+                                        const Vec3& q3, float& s, float& t)
 {
-    const double discriminant = k1 * k1 - 4.0 * k2 * k0;
-    if (discriminant < 0.0)
-        return 0;
-    const double q = -0.5 * (k1 + copysign(sqrt(discriminant), k1));
-    int count = 0;
-    if (k2 != 0.0)
-        roots[count++] = q / k2;
-    if (q != 0.0)
-        roots[count++] = k0 / q;
-    return count;
+    const Vec3 sEdge = ((q1 - q0) + (q2 - q3)) * 0.5f;
+    const Vec3 tEdge = ((q3 - q0) + (q2 - q1)) * 0.5f;
+    const Vec3 centre = (q0 + q1 + q2 + q3) * 0.25f;
+    const Vec3 origin = centre - (sEdge + tEdge) * 0.5f;
+    return QuadParamsFromParallelEdges(p, origin, sEdge, tEdge, s, t);
 }
 
 }  // namespace
@@ -158,34 +198,81 @@ void PickProjectionAxes(const Vec3& normal, int axes[2])
     }
 }
 
+bool SolveLineLineClosest(const Vec3& o1, const Vec3& d1, const Vec3& o2, const Vec3& d2, float& t, float& s)
+{
+    Vec3 u = d1, v = d2;
+    NormalizeVec3(u);
+    NormalizeVec3(v);
+    const Vec3 normal = Cross(u, v);
+    const float normalLengthSqr = Vec3LengthSqr(normal);
+    if (normalLengthSqr == 0.0f)
+    {
+        t = s = 0.0f;
+        return false;
+    }
+    // The closest points differ by a multiple of the common normal, which
+    // drops out of both products.
+    const Vec3 between = o2 - o1;
+    t = Vec3Dot(Cross(between, v), normal) / normalLengthSqr;
+    s = Vec3Dot(Cross(between, u), normal) / normalLengthSqr;
+    const Vec3 onFirst = o1 + u * t;
+    const Vec3 gap = onFirst - (o2 + v * s);
+    return Vec3LengthSqr(gap) <= kSamePointTolerance * (1.0f + Vec3LengthSqr(onFirst));
+}
+
+int QuadParamsFromParallelEdges(const Vec3& p, const Vec3& origin, const Vec3& sEdge, const Vec3& tEdge, float& s,
+                                float& t)
+{
+    Vec3 sDirection = sEdge, tDirection = tEdge;
+    const float sLength = NormalizeVec3(sDirection);
+    const float tLength = NormalizeVec3(tDirection);
+    if (sLength == 0.0f || tLength == 0.0f || Vec3LengthSqr(Cross(sDirection, tDirection)) == 0.0f)
+        return NoQuadParams(s, t);
+
+    // The line through p along one edge meets the other edge's line at the
+    // point's parameter on that edge, as a distance from the origin.
+    float along = 0.0f, unused = 0.0f;
+    SolveLineLineClosest(origin, sDirection * kLineDirectionScale, p, tDirection * kLineDirectionScale, along, unused);
+    s = along / sLength;
+    SolveLineLineClosest(origin, tDirection * kLineDirectionScale, p, sDirection * kLineDirectionScale, along, unused);
+    t = along / tLength;
+    return QuadParamsResultOf(s, t);
+}
+
 int PointToQuadParams(const Vec3& p, const Vec3& q0, const Vec3& q1, const Vec3& q2, const Vec3& q3, float& s,
                       float& t)
 {
+    if (IsParallelEdgePair(q1 - q0, q2 - q3))
+        return QuadParamsFromParallelEdges(p, q0, q1 - q0, q3 - q0, s, t);
+    if (IsParallelEdgePair(q3 - q0, q2 - q1))
+        return QuadParamsFromParallelEdges(p, q0, q3 - q0, q1 - q0, t, s);
+
     Vec3 normal;
     Vec3Cross(q2 - q0, q3 - q1, normal);
     int axes[2];
     PickProjectionAxes(normal, axes);
-
-    const Planar origin = Project(q0, axes);
-    PlanarQuad quad;
-    quad.offset = Project(p, axes) - origin;
-    quad.e = Project(q1, axes) - origin;
-    quad.f = Project(q3, axes) - origin;
-    quad.g = origin - Project(q1, axes) + Project(q2, axes) - Project(q3, axes);
-
-    // Eliminating s from offset = s(e + t g) + t f leaves a quadratic in t.
-    double roots[2];
-    const double k2 = Cross(quad.g, quad.f);
-    const double k1 = Cross(quad.e, quad.f) + Cross(quad.offset, quad.g);
-    const double k0 = Cross(quad.offset, quad.e);
-    const int rootCount = SolveQuadParamQuadratic(k2, k1, k0, roots);
-    double bestS = kNoQuadParam, bestT = kNoQuadParam;
-    if (!PickQuadRoot(quad, roots, rootCount, bestS, bestT))
+    PlanarQuad quad = ProjectQuad(p, q0, q1, q2, q3, axes);
+    // Swapping the two coordinates turns the signs of all three coefficients;
+    // the roots below assume a positive leading one.
+    if (quad.LeadingCoefficient() < 0.0)
     {
-        s = t = kNoQuadParam;
-        return QUAD_PARAMS_NO_SOLUTION;
+        const int swapped[2] = {axes[1], axes[0]};
+        quad = ProjectQuad(p, q0, q1, q2, q3, swapped);
     }
+
+    const double k2 = quad.LeadingCoefficient();
+    if (fabs(k2) < kFlatLeadingCoefficient)
+        return QuadParamsFromMidpointParallelogram(p, q0, q1, q2, q3, s, t);
+    const double k1 = quad.LinearCoefficient();
+    const double discriminant = k1 * k1 - 4.0 * k2 * quad.ConstantCoefficient();
+    if (discriminant < 0.0)
+        return NoQuadParams(s, t);
+
+    const double root = sqrt(discriminant);
+    const double roots[2] = {(-k1 - root) / (2.0 * k2), (-k1 + root) / (2.0 * k2)};
+    double bestS = kNoQuadParam, bestT = kNoQuadParam;
+    const bool onQuad = PickQuadRoot(quad, roots, bestS, bestT);
     s = static_cast<float>(bestS);
     t = static_cast<float>(bestT);
-    return InUnitRange(bestS) && InUnitRange(bestT) ? QUAD_PARAMS_INSIDE : QUAD_PARAMS_OUTSIDE;
+    return onQuad ? QUAD_PARAMS_INSIDE : QUAD_PARAMS_OUTSIDE;
 }

@@ -59,18 +59,97 @@ TEST(QuadPoints, ProjectionAxesDropTheLargestComponent)
     }
 }
 
+TEST(QuadParams, HandComputedQuads)
+{
+    const Vec3 parallelogram[4] = {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(6, 2, 0), Vec3(2, 2, 0)};
+    // q2 - q3 is 0.05 longer than q1 - q0: within the length band, so taken
+    // as the parallelogram on q0, q1, q3 (the bilinear s of (2, 1) is 0.4969).
+    const Vec3 nearParallelS[4] = {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4.05f, 2, 0), Vec3(0, 2, 0)};
+    // 0.5 longer: outside the band, solved as a bilinear quad (s = 8 / 17).
+    const Vec3 outsideBand[4] = {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4.5f, 2, 0), Vec3(0, 2, 0)};
+    // The other pair near parallel (q2 - q1 0.08 longer than q3 - q0).
+    const Vec3 nearParallelT[4] = {Vec3(0, 0, 0), Vec3(0.2f, 0, 0), Vec3(0.2f, 1.08f, 0), Vec3(0, 1, 0)};
+    const Vec3 collinear[4] = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(2, 0, 0), Vec3(3, 0, 0)};
+    const Vec3 onePoint[4] = {Vec3(1, 1, 1), Vec3(1, 1, 1), Vec3(1, 1, 1), Vec3(1, 1, 1)};
+    // (s, t) -> (2s + st, 2t + st): leading coefficient 2.
+    const Vec3 general[4] = {Vec3(0, 0, 0), Vec3(2, 0, 0), Vec3(3, 3, 0), Vec3(0, 2, 0)};
+    // The same with s and t running along the other axes: leading coefficient
+    // -2 until the projection's axes are swapped.
+    const Vec3 mirrored[4] = {Vec3(0, 0, 0), Vec3(0, 2, 0), Vec3(3, 3, 0), Vec3(2, 0, 0)};
+    const Vec3 upright[4] = {Vec3(5, 0, 0), Vec3(5, 2, 0), Vec3(5, 3, 3), Vec3(5, 0, 2)};
+    // Trapezoid whose t edges are parallel but 2 apart in length: the
+    // quadratic is linear, and the midpoint parallelogram (origin (0, 0.5),
+    // edges (1, -1) and (0, 3)) gives t = 0.2083 where the bilinear t is 0.25.
+    const Vec3 flat[4] = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 2, 0), Vec3(0, 4, 0)};
+    const float kNone = kNoQuadParam;
+    const float golden = (sqrtf(5.0f) - 1.0f) * 0.5f;
+    const struct
+    {
+        const char* name;
+        const Vec3* quad;
+        Vec3 point;
+        int result;
+        float s, t;
+    } cases[] = {
+        {"parallelogram", parallelogram, Vec3(2.5f, 0.5f, 0), QUAD_PARAMS_INSIDE, 0.5f, 0.25f},
+        {"parallelogram, point above", parallelogram, Vec3(2.5f, 0.5f, 3), QUAD_PARAMS_INSIDE, 0.5f, 0.25f},
+        {"parallelogram, beyond q1", parallelogram, Vec3(5, 0.5f, 0), QUAD_PARAMS_OUTSIDE, 1.125f, 0.25f},
+        {"near parallel s edges", nearParallelS, Vec3(2, 1, 0), QUAD_PARAMS_INSIDE, 0.5f, 0.5f},
+        {"near parallel s edges, q2", nearParallelS, Vec3(4.05f, 2, 0), QUAD_PARAMS_OUTSIDE, 1.0125f, 1},
+        {"edges outside the length band", outsideBand, Vec3(2, 1, 0), QUAD_PARAMS_INSIDE, 8.0f / 17.0f, 0.5f},
+        {"near parallel t edges", nearParallelT, Vec3(0.1f, 0.5f, 0), QUAD_PARAMS_INSIDE, 0.5f, 0.5f},
+        {"near parallel t edges, q2", nearParallelT, Vec3(0.2f, 1.08f, 0), QUAD_PARAMS_OUTSIDE, 1, 1.08f},
+        {"collinear corners", collinear, Vec3(1, 1, 0), QUAD_PARAMS_NO_SOLUTION, kNone, kNone},
+        {"one point", onePoint, Vec3(1, 1, 1), QUAD_PARAMS_NO_SOLUTION, kNone, kNone},
+        {"general, centre", general, Vec3(1.25f, 1.25f, 0), QUAD_PARAMS_INSIDE, 0.5f, 0.5f},
+        {"general", general, Vec3(0.6875f, 1.6875f, 0), QUAD_PARAMS_INSIDE, 0.25f, 0.75f},
+        {"general, outside: nearer root", general, Vec3(-1, 1, 0), QUAD_PARAMS_OUTSIDE, golden - 1.0f, golden},
+        {"general, no real root", general, Vec3(-4, -1, 0), QUAD_PARAMS_NO_SOLUTION, kNone, kNone},
+        {"mirrored", mirrored, Vec3(1.6875f, 0.6875f, 0), QUAD_PARAMS_INSIDE, 0.25f, 0.75f},
+        {"upright", upright, Vec3(5, 0.6875f, 1.6875f), QUAD_PARAMS_INSIDE, 0.25f, 0.75f},
+        {"flat quadratic", flat, Vec3(0.25f, 0.875f, 0), QUAD_PARAMS_INSIDE, 0.25f, 0.625f / 3.0f},
+    };
+    for (const auto& c : cases)
+    {
+        float s = -1, t = -1;
+        EXPECT_EQ(PointToQuadParams(c.point, c.quad[0], c.quad[1], c.quad[2], c.quad[3], s, t), c.result) << c.name;
+        EXPECT_NEAR(s, c.s, 2e-6f) << c.name;
+        EXPECT_NEAR(t, c.t, 2e-6f) << c.name;
+    }
+}
+
+TEST(QuadParams, LineLineClosest)
+{
+    float t = -1, s = -1;
+    EXPECT_TRUE(SolveLineLineClosest(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(2, -1, 0), Vec3(0, 3, 0), t, s));
+    EXPECT_NEAR(t, 2, 1e-6f);
+    EXPECT_NEAR(s, 1, 1e-6f) << "a distance along the normalised direction, not a multiple of it";
+
+    EXPECT_TRUE(SolveLineLineClosest(Vec3(0, 0, 0), Vec3(1, 1, 0), Vec3(3, 0, 0), Vec3(-1, 1, 0), t, s))
+        << "diagonal lines meet despite rounding";
+    EXPECT_NEAR(t, 1.5f * sqrtf(2.0f), 1e-5f);
+    EXPECT_NEAR(s, 1.5f * sqrtf(2.0f), 1e-5f);
+
+    EXPECT_FALSE(SolveLineLineClosest(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(2, -1, 1), Vec3(0, 1, 0), t, s))
+        << "skew lines: the closest points are 1 apart";
+    EXPECT_NEAR(t, 2, 1e-6f);
+    EXPECT_NEAR(s, 1, 1e-6f);
+
+    EXPECT_FALSE(SolveLineLineClosest(Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(-2, 0, 0), t, s));
+    EXPECT_EQ(t, 0.0f);
+    EXPECT_EQ(s, 0.0f);
+}
+
 TEST(QuadParams, RecoverTheParametersOfQuadPoints)
 {
-    // Squares, parallelograms, trapezoids (parallel edges of different
-    // lengths, where the equation becomes linear) and general quads, each
-    // turned into space.
+    // Squares and parallelograms (the parallel-edge path) and quads whose
+    // quadratic is far from linear, trapezoids among them, each turned into
+    // space: on these every path is exact.
     const Vec3 shapes[][4] = {
         {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0)},
         {Vec3(0, 0, 0), Vec3(3, 0, 0), Vec3(4, 2, 0), Vec3(1, 2, 0)},
-        {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 2, 0), Vec3(0, 1, 0)},
         {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(3, 1, 0), Vec3(1, 1, 0)},
         {Vec3(0, 0, 0), Vec3(5, -1, 0), Vec3(4, 3, 0), Vec3(-1, 2, 0)},
-        {Vec3(0, 0, 0), Vec3(0.01f, 0, 0), Vec3(0.012f, 0.01f, 0), Vec3(0, 0.008f, 0)},
     };
     Random random(12);
     for (const auto& shape : shapes)
@@ -98,16 +177,6 @@ TEST(QuadParams, RecoverTheParametersOfQuadPoints)
               QUAD_PARAMS_OUTSIDE);
     EXPECT_NEAR(s, 2, 1e-5f);
     EXPECT_NEAR(t, 0.5f, 1e-5f);
-}
-
-TEST(QuadParams, DegenerateQuadHasNoSolution)
-{
-    // All four corners on one line.
-    float s = 0, t = 0;
-    EXPECT_EQ(PointToQuadParams(Vec3(1, 1, 0), Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(2, 0, 0), Vec3(3, 0, 0), s, t),
-              QUAD_PARAMS_NO_SOLUTION);
-    EXPECT_EQ(s, kNoQuadParam);
-    EXPECT_EQ(t, kNoQuadParam);
 }
 
 }  // namespace
