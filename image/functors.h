@@ -89,22 +89,34 @@ struct BoundArgs_t<HEAD, TAIL...>
 
 }  // namespace functor_detail
 
-// Calls (object->*function)(args...). The functor neither copies nor frees
-// the object.
+// How a functor holds the object it calls: this policy neither copies nor
+// frees it, so the object must outlive the functor's run.
+template <class OBJECT>
+class CFuncMemPolicyNone
+{
+public:
+    explicit CFuncMemPolicyNone(OBJECT* object) : m_pObject(object) {}
+    OBJECT* Object() const { return m_pObject; }
+
+private:
+    OBJECT* m_pObject;
+};
+
+// Calls (object->*function)(args...), the object held by CFuncMemPolicyNone.
 template <class OBJECT, class FUNCTION, typename... ARGS>
 class CMemberFunctor : public CRefCountedFunctor
 {
 public:
     CMemberFunctor(OBJECT* object, FUNCTION function, const ARGS&... args)
-        : m_Function(function), m_pObject(object), m_Args(args...)
+        : m_Function(function), m_Object(object), m_Args(args...)
     {
     }
 
-    void operator()() override { m_Args.Call(m_pObject, m_Function); }
+    void operator()() override { m_Args.Call(m_Object.Object(), m_Function); }
 
 private:
     FUNCTION m_Function;
-    OBJECT* m_pObject;
+    CFuncMemPolicyNone<OBJECT> m_Object;
     functor_detail::BoundArgs_t<ARGS...> m_Args;
 };
 

@@ -122,6 +122,33 @@ TEST_F(ParallelTest, FunctorStartsWithOneReferenceAndIsDeletedByTheLastRelease)
     EXPECT_EQ(LiveProbe::live, 0);
 }
 
+// A call target that counts its live copies.
+struct CountedTarget
+{
+    static int live;
+    int runs = 0;
+    CountedTarget() { ++live; }
+    CountedTarget(const CountedTarget&) { ++live; }
+    ~CountedTarget() { --live; }
+    void Run() { ++runs; }
+};
+int CountedTarget::live = 0;
+
+TEST_F(ParallelTest, FunctorNeitherCopiesNorFreesItsObject)
+{
+    static_assert(sizeof(CFuncMemPolicyNone<CountedTarget>) == sizeof(CountedTarget*), "the object's pointer only");
+    {
+        CountedTarget target;
+        CFunctor* functor = CreateFunctor(&target, &CountedTarget::Run);
+        EXPECT_EQ(CountedTarget::live, 1) << "no copy made";
+        (*functor)();
+        EXPECT_EQ(target.runs, 1) << "the call reaches the object itself";
+        EXPECT_EQ(functor->Release(), 0);
+        EXPECT_EQ(CountedTarget::live, 1) << "the last release leaves the object alone";
+    }
+    EXPECT_EQ(CountedTarget::live, 0);
+}
+
 // A counted functor whose policy keeps it alive at zero.
 class KeptFunctor : public CRefCounted1<CFunctor, CRefCountServiceBase<false, CRefMT> >
 {
