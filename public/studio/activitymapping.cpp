@@ -1,5 +1,6 @@
 #include "studio/activitymapping.h"
 
+#include <signal.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -75,6 +76,16 @@ namespace {
 using Mapping = CStudioHdr::CActivityToSequenceMapping;
 
 const char* const kBudgetGroup = "Unaccounted";
+
+// A broken invariant the process cannot go on from: logged, shown in the
+// runtime's assert dialog when it has one, and the process ends.
+[[noreturn]] void FailFatalAssertion(const char* file, int line, const char* message)
+{
+    LoggingSystem_LogAssert("%s (%d) : %s\n", file, line, message);
+    if (ShouldUseNewAssertDialog() && DoNewAssertDialog(file, line, message))
+        raise(SIGTRAP);
+    _ExitOnFatalAssert(file, line);
+}
 const char* const kStarLine = "****************************************************************\n";
 
 struct MappingTableEntry
@@ -206,18 +217,18 @@ uint16_t* ModifierSymbols(const StudioSequenceDesc& record)
 
 // ---- Mapping ---------------------------------------------------------------------
 
-Mapping::CActivityToSequenceMapping()
+CStudioHdr::CActivityToSequenceMapping::CActivityToSequenceMapping()
     : m_pEntries(nullptr), m_EntryCount(0), m_ActivityHash(BUCKET_COUNT), m_pModelHeader(nullptr),
       m_pIncludeIndex(nullptr)
 {
 }
 
-Mapping::~CActivityToSequenceMapping()
+CStudioHdr::CActivityToSequenceMapping::~CActivityToSequenceMapping()
 {
     FreeEntries();
 }
 
-void Mapping::FreeEntries()
+void CStudioHdr::CActivityToSequenceMapping::FreeEntries()
 {
     for (int i = 0; i < m_EntryCount; ++i)
         g_pMemAlloc->Free(m_pEntries[i].m_pModifiers);
@@ -226,12 +237,12 @@ void Mapping::FreeEntries()
     m_EntryCount = 0;
 }
 
-const Mapping* Mapping::EmptyMapping()
+const Mapping* CStudioHdr::CActivityToSequenceMapping::EmptyMapping()
 {
     return &g_StudioHdrToActivityMaps.m_EmptyMapping;
 }
 
-Mapping* Mapping::FindMapping(CStudioHdr* header)
+Mapping* CStudioHdr::CActivityToSequenceMapping::FindMapping(CStudioHdr* header)
 {
     CProfileScope scope("CStudioHdr::CActivityToSequenceMapping::FindMapping", kBudgetGroup, 1);
     Mapping* empty = &g_StudioHdrToActivityMaps.m_EmptyMapping;
@@ -253,7 +264,7 @@ Mapping* Mapping::FindMapping(CStudioHdr* header)
         // Another model now lies at this address; holders of the old mapping
         // would be left pointing at freed memory.
         if (entry.nRefs != 0)
-            Error("%s (%d) : %s\n", "public/studio", 2085, "Assertion Failed: g_StudioHdrToActivityMaps[i].nRefs == 0");
+            FailFatalAssertion("public/studio", 2085, "Assertion Failed: g_StudioHdrToActivityMaps[i].nRefs == 0");
         // The tree does not remove single nodes: the node is reused in place
         // for the same key.
         DestroyMapping(entry.m_pMapping);
@@ -272,7 +283,7 @@ Mapping* Mapping::FindMapping(CStudioHdr* header)
     return added.m_pMapping;
 }
 
-void Mapping::ReleaseMapping(Mapping* mapping)
+void CStudioHdr::CActivityToSequenceMapping::ReleaseMapping(Mapping* mapping)
 {
     if (!mapping || mapping == &g_StudioHdrToActivityMaps.m_EmptyMapping)
         return;
@@ -291,14 +302,14 @@ void Mapping::ReleaseMapping(Mapping* mapping)
     --entry.nRefs;
 }
 
-int Mapping::ReferenceCount(const StudioModelHeader* model)
+int CStudioHdr::CActivityToSequenceMapping::ReferenceCount(const StudioModelHeader* model)
 {
     TableLock lock;
     const unsigned short found = FindEntry(model);
     return found == g_StudioHdrToActivityMaps.m_Maps.InvalidIndex() ? -1 : g_StudioHdrToActivityMaps.m_Maps[found].nRefs;
 }
 
-void Mapping::ReportLeakedMappings()
+void CStudioHdr::CActivityToSequenceMapping::ReportLeakedMappings()
 {
     TableLock lock;
     CUtlRBTree<MappingTableEntry>& maps = g_StudioHdrToActivityMaps.m_Maps;
@@ -322,7 +333,7 @@ void Mapping::ReportLeakedMappings()
     maps.ReleaseMemory();
 }
 
-void Mapping::Initialize(CStudioHdr* header)
+void CStudioHdr::CActivityToSequenceMapping::Initialize(CStudioHdr* header)
 {
     CProfileScope scope("CStudioHdr::CActivityToSequenceMapping::Initialize", kBudgetGroup, 1);
     m_pModelHeader = header->Header();
@@ -345,7 +356,7 @@ void Mapping::Initialize(CStudioHdr* header)
 
 // First pass: one range per activity with its count and total weight, then
 // each range's first entry in bucket order. Answers the number of entries.
-int Mapping::CountActivities(CStudioHdr* header, int sequenceCount)
+int CStudioHdr::CActivityToSequenceMapping::CountActivities(CStudioHdr* header, int sequenceCount)
 {
     for (int sequence = 0; sequence < sequenceCount; ++sequence)
     {
@@ -378,7 +389,7 @@ int Mapping::CountActivities(CStudioHdr* header, int sequenceCount)
 // Second pass: each range's count runs up again from 0 as its entries are
 // filled, which places them in sequence order without scratch storage sized
 // by the activity numbers.
-void Mapping::FillEntries(CStudioHdr* header, int sequenceCount)
+void CStudioHdr::CActivityToSequenceMapping::FillEntries(CStudioHdr* header, int sequenceCount)
 {
     for (int bucket = 0; bucket < m_ActivityHash.BucketCount(); ++bucket)
     {
@@ -404,14 +415,15 @@ void Mapping::FillEntries(CStudioHdr* header, int sequenceCount)
     }
 }
 
-void Mapping::Rebuild(CStudioHdr* header)
+void CStudioHdr::CActivityToSequenceMapping::Rebuild(CStudioHdr* header)
 {
     FreeEntries();
     m_ActivityHash.RemoveAll();
     Initialize(header);
 }
 
-const ActivitySequenceEntry_t* Mapping::ActivityEntries(int activity, int* count, int* totalWeight) const
+const ActivitySequenceEntry_t* CStudioHdr::CActivityToSequenceMapping::ActivityEntries(int activity, int* count,
+                                                                                        int* totalWeight) const
 {
     const ActivityRange_t* range = m_pEntries ? m_ActivityHash.Find(activity) : nullptr;
     if (!range || range->m_EntryCount == 0)
@@ -423,20 +435,20 @@ const ActivitySequenceEntry_t* Mapping::ActivityEntries(int activity, int* count
     return &m_pEntries[range->m_FirstEntry];
 }
 
-int Mapping::ActivitySequenceCount(int activity) const
+int CStudioHdr::CActivityToSequenceMapping::ActivitySequenceCount(int activity) const
 {
     const ActivityRange_t* range = m_pEntries ? m_ActivityHash.Find(activity) : nullptr;
     return range ? range->m_EntryCount : 0;
 }
 
-bool Mapping::MatchesHeader(const CStudioHdr* header) const
+bool CStudioHdr::CActivityToSequenceMapping::MatchesHeader(const CStudioHdr* header) const
 {
     if (this == &g_StudioHdrToActivityMaps.m_EmptyMapping)
         return true;
     return header && header->Header() == m_pModelHeader && header->IncludeIndex() == m_pIncludeIndex;
 }
 
-void Mapping::AdoptIncludeIndex(const CStudioHdr* header)
+void CStudioHdr::CActivityToSequenceMapping::AdoptIncludeIndex(const CStudioHdr* header)
 {
     m_pIncludeIndex = header ? header->IncludeIndex() : nullptr;
 }

@@ -54,11 +54,11 @@ const char* LevelTag(LogLevel level)
     }
 }
 
-void Record(LogChannel channel, LogLevel level, const char* format, va_list args)
+// Keeps the text (which the log then owns), echoed when asked and allowed.
+void Store(LogChannel channel, LogLevel level, char* text, bool echo)
 {
-    char* text = FormatText(format, args);
     Locked lock;
-    if (g_Echo)
+    if (echo && g_Echo)
         fprintf(stderr, "%s%s", LevelTag(level), text);
     if (g_Count == g_Capacity)
     {
@@ -70,6 +70,11 @@ void Record(LogChannel channel, LogLevel level, const char* format, va_list args
         g_Capacity = capacity;
     }
     g_Entries[g_Count++] = LogEntry{channel, level, text};
+}
+
+void Record(LogChannel channel, LogLevel level, const char* format, va_list args)
+{
+    Store(channel, level, FormatText(format, args), true);
 }
 
 }  // namespace
@@ -86,17 +91,39 @@ void DevMsg(const char* format, ...) { KEEL_FORWARD(LogChannel::Developer, LogLe
 void DevWarning(const char* format, ...) { KEEL_FORWARD(LogChannel::Developer, LogLevel::Warning); }
 void ConMsg(const char* format, ...) { KEEL_FORWARD(LogChannel::Console, LogLevel::Message); }
 
+// Declares text: the variadic function's arguments formatted into a new text.
+#define KEEL_FORMAT_ARGUMENTS(text)               \
+    va_list args;                                 \
+    va_start(args, format);                       \
+    char* const text = FormatText(format, args);  \
+    va_end(args)
+
 void Error(const char* format, ...)
 {
-    va_list args;
-    va_start(args, format);
-    char* text = FormatText(format, args);
-    va_end(args);
+    KEEL_FORMAT_ARGUMENTS(text);
     // Always reaches standard error: death tests match on it.
     fprintf(stderr, "Error: %s", text);
     if (text[0] == '\0' || text[strlen(text) - 1] != '\n')
         fputc('\n', stderr);
     free(text);
+    Plat_ExitProcess(1);
+}
+
+void LoggingSystem_LogAssert(const char* format, ...)
+{
+    KEEL_FORMAT_ARGUMENTS(text);
+    // On standard error whatever the echo: death tests match on it.
+    fprintf(stderr, "%s", text);
+    Store(LogChannel::General, LogLevel::Error, text, false);
+}
+
+// A headless runtime has no dialog to show.
+bool ShouldUseNewAssertDialog() { return false; }
+bool DoNewAssertDialog(const char*, int, const char*) { return false; }
+
+void _ExitOnFatalAssert(const char* file, int line)
+{
+    fprintf(stderr, "Fatal assertion at %s (%d)\n", file, line);
     Plat_ExitProcess(1);
 }
 

@@ -259,6 +259,17 @@ TEST_F(ActivityMappingTest, AnotherModelAtAnUnreferencedAddressReplacesTheEntry)
     Mapping::ReleaseMapping(mapping);
 }
 
+TEST_F(ActivityMappingTest, AnotherModelAtAReferencedAddressIsAFatalAssertion)
+{
+    auto model = BuildModel("held", {{1, 1}, {1, 1}}, 11);
+    CStudioHdr hdr(model->Header(), nullptr);
+    Mapping* held = Mapping::FindMapping(&hdr);
+    model->PutInt(8, 22);
+    EXPECT_EXIT(Mapping::FindMapping(&hdr), testing::ExitedWithCode(1),
+                "public/studio \\(2085\\) : Assertion Failed: g_StudioHdrToActivityMaps\\[i\\]\\.nRefs == 0");
+    Mapping::ReleaseMapping(held);
+}
+
 TEST_F(ActivityMappingTest, ReleasingTheHeaderReleasesItsMappingAndTheReportNamesLeaks)
 {
     auto model = BuildModel("leaky", {{1, 1}, {1, 1}});

@@ -65,6 +65,19 @@ TEST(KeelDeathTest, ErrorAndExitEndTheProcessWithAStatus)
 {
     EXPECT_EXIT(Error("broken %d", 7), testing::ExitedWithCode(1), "Error: broken 7");
     EXPECT_EXIT(Plat_ExitProcess(3), testing::ExitedWithCode(3), "Plat_ExitProcess\\(3\\)");
+    EXPECT_EXIT(_ExitOnFatalAssert("lib/file", 12), testing::ExitedWithCode(1), "lib/file \\(12\\)");
+}
+
+TEST_F(KeelTest, AssertionsAreLoggedAndNoDialogIsShown)
+{
+    keeltest::SetLogEcho(false);
+    LoggingSystem_LogAssert("%s (%d) : %s\n", "lib/file", 7, "Assertion Failed: x");
+    keeltest::SetLogEcho(true);
+    ASSERT_EQ(keeltest::LogCount(), 1u);
+    EXPECT_EQ(keeltest::LogAt(0).level, keeltest::LogLevel::Error);
+    EXPECT_STREQ(keeltest::LogAt(0).text, "lib/file (7) : Assertion Failed: x\n");
+    EXPECT_FALSE(ShouldUseNewAssertDialog());
+    EXPECT_FALSE(DoNewAssertDialog("lib/file", 7, "x")) << "nothing to break for";
 }
 
 TEST_F(KeelTest, AllocatorCountsLiveBlocksAndCatchesBadFrees)
