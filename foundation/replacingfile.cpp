@@ -1,10 +1,24 @@
 #include "foundation/replacingfile.h"
 
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 namespace {
 
 const char kTemporarySuffix[] = ".tmp";
+
+// An existing file reached through symbolic links is replaced where it lies:
+// renaming over the link would turn the link into a copy and leave the file
+// it names stale. False when the file's own path does not fit the buffer.
+bool FollowLinks(char* path, int size)
+{
+    char target[PATH_MAX];
+    // A path the system cannot resolve is not a local file: used as given.
+    if (!realpath(path, target))
+        return true;
+    return snprintf(path, size_t(size), "%s", target) < size;
+}
 
 }  // namespace
 
@@ -21,6 +35,8 @@ CReplacingFileWriter::CReplacingFileWriter(IHostFileSystem* fileSystem, const ch
         fileSystem->RelativePathToFullPath(path, pathId, m_Target, kPathSize))
     {
         m_pPathId = nullptr;
+        if (!FollowLinks(m_Target, kPathSize))
+            return;
     }
     else if (snprintf(m_Target, kPathSize, "%s", path) >= kPathSize)
     {
@@ -48,14 +64,16 @@ bool CReplacingFileWriter::Commit(bool everythingWritten)
 {
     if (!IsOpen())
         return false;
+    // The new file must be on the disk before it takes the old one's name: a
+    // crash after the rename must not leave a name with nothing behind it.
     if (!everythingWritten || !m_pFileSystem->Flush(m_File))
     {
         Abandon();
         return false;
     }
-    m_pFileSystem->Close(m_File);
+    const bool closed = m_pFileSystem->Close(m_File);
     m_File = FILESYSTEM_INVALID_HANDLE;
-    if (m_pFileSystem->RenameFile(m_Temporary, m_Target, m_pPathId))
+    if (closed && m_pFileSystem->RenameFile(m_Temporary, m_Target, m_pPathId))
         return true;
     m_pFileSystem->RemoveFile(m_Temporary, m_pPathId);
     return false;

@@ -19,9 +19,11 @@ public:
     bool IsOpen() const { return m_File != FILESYSTEM_INVALID_HANDLE; }
     FileHandle_t Handle() const { return m_File; }
 
-    // With everything written, flushes, closes and puts the new file in
-    // place; otherwise, or when any of that fails, removes the temporary file
-    // and leaves the old one untouched. True when the file holds the new content.
+    // With everything written, flushes (to the disk), closes and puts the new
+    // file in place; otherwise, or when any of that fails, removes the
+    // temporary file and leaves the old one untouched. True when the file
+    // holds the new content. An existing file reached through symbolic links
+    // is replaced where it lies, the links kept.
     bool Commit(bool everythingWritten);
 
 private:

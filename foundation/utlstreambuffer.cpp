@@ -137,8 +137,9 @@ bool CUtlStreamBuffer::Close()
     bool complete = !m_bWriteFailed;
     if (!IsReadOnly() && m_Put > m_nWindowOffset && !m_bWriteFailed)
         complete = OpenDelayedFile() && FlushWindow();
-    if (m_hFileHandle && g_pHostFiles)
-        g_pHostFiles->Close(m_hFileHandle);
+    // A written file is complete only when its close stored what was buffered.
+    if (m_hFileHandle && g_pHostFiles && !g_pHostFiles->Close(m_hFileHandle) && !IsReadOnly())
+        complete = false;
     m_hFileHandle = FILESYSTEM_INVALID_HANDLE;
     ForgetDelayedName();
     m_Error = 0;

@@ -20,7 +20,9 @@ public:
     // Mode "rb", "wb" (or any fopen mode); pathId selects the search path
     // ("GAME", "MOD", ...), null for a plain path relative to the game folder.
     virtual FileHandle_t Open(const char* fileName, const char* options, const char* pathId = nullptr) = 0;
-    virtual void Close(FileHandle_t file) = 0;
+    // False when what was still buffered could not be stored: a write is
+    // known to be complete only once its file closed well.
+    virtual bool Close(FileHandle_t file) = 0;
     virtual int Read(void* output, int size, FileHandle_t file) = 0;
     virtual int Write(const void* input, int size, FileHandle_t file) = 0;
     virtual unsigned Size(FileHandle_t file) = 0;
@@ -43,8 +45,9 @@ public:
     // The full path a relative name resolves to on the search path; false when absent.
     virtual bool RelativePathToFullPath(const char* fileName, const char* pathId, char* fullPath, int size) = 0;
 
-    // Pushes what was written to an open file out to the disk; false when
-    // some of it could not be stored (a full disk often shows only here).
+    // Pushes what was written to an open file out to the disk and waits
+    // until the disk holds it; false when some of it could not be stored (a
+    // full disk often shows only here).
     virtual bool Flush(FileHandle_t file) = 0;
     // Gives an existing file a new name on the same search path, replacing a
     // file of that name in one step: readers see the old file or the new one,

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -79,12 +80,13 @@ FileHandle_t FileSystem::Open(const char* fileName, const char* options, const c
     return file;
 }
 
-void FileSystem::Close(FileHandle_t file)
+bool FileSystem::Close(FileHandle_t file)
 {
     if (!file)
-        return;
-    fclose(static_cast<FILE*>(file));
+        return false;
+    const bool closed = fclose(static_cast<FILE*>(file)) == 0;
     --m_OpenFiles;
+    return closed && !m_FailCloses;
 }
 
 int FileSystem::Read(void* output, int size, FileHandle_t file)
@@ -187,7 +189,7 @@ bool FileSystem::Flush(FileHandle_t file)
     if (!file)
         return false;
     FILE* stream = static_cast<FILE*>(file);
-    return fflush(stream) == 0 && !ferror(stream) && !m_FailFlushes;
+    return fflush(stream) == 0 && !ferror(stream) && fsync(fileno(stream)) == 0 && !m_FailFlushes;
 }
 
 bool FileSystem::RenameFile(const char* oldName, const char* newName, const char* pathId)
@@ -286,7 +288,8 @@ const std::vector<FileSystem::WriteFailure>& FileSystem::EveryWriteFailure()
 {
     static const std::vector<WriteFailure> all = {WriteFailure::FirstByte, WriteFailure::SecondByte,
                                                   WriteFailure::Middle,    WriteFailure::LastByte,
-                                                  WriteFailure::Close,     WriteFailure::Rename};
+                                                  WriteFailure::Flush,     WriteFailure::Close,
+                                                  WriteFailure::Rename};
     return all;
 }
 
@@ -298,6 +301,7 @@ const char* FileSystem::Describe(WriteFailure failure)
     case WriteFailure::SecondByte: return "second byte";
     case WriteFailure::Middle: return "middle";
     case WriteFailure::LastByte: return "last byte";
+    case WriteFailure::Flush: return "flush";
     case WriteFailure::Close: return "close";
     case WriteFailure::Rename: return "rename";
     }
@@ -313,7 +317,8 @@ void FileSystem::InjectWriteFailure(WriteFailure failure, long totalBytes)
     case WriteFailure::SecondByte: FailWritesAfter(1); break;
     case WriteFailure::Middle: FailWritesAfter(totalBytes / 2); break;
     case WriteFailure::LastByte: FailWritesAfter(totalBytes > 0 ? totalBytes - 1 : 0); break;
-    case WriteFailure::Close: FailFlushes(true); break;
+    case WriteFailure::Flush: FailFlushes(true); break;
+    case WriteFailure::Close: FailCloses(true); break;
     case WriteFailure::Rename: FailRenames(true); break;
     }
 }
@@ -322,6 +327,7 @@ void FileSystem::ClearWriteFailures()
 {
     FailWritesAfter(-1);
     FailFlushes(false);
+    FailCloses(false);
     FailRenames(false);
 }
 

@@ -22,7 +22,7 @@ public:
     std::string Resolve(const char* fileName, const char* pathId, bool forWriting) const;
 
     FileHandle_t Open(const char* fileName, const char* options, const char* pathId) override;
-    void Close(FileHandle_t file) override;
+    bool Close(FileHandle_t file) override;
     int Read(void* output, int size, FileHandle_t file) override;
     int Write(const void* input, int size, FileHandle_t file) override;
     unsigned Size(FileHandle_t file) override;
@@ -54,13 +54,16 @@ public:
     void FailWritesAfter(long bytes) { m_WriteBudget = bytes; }
     // While set, every Flush reports that the data could not be stored.
     void FailFlushes(bool fail) { m_FailFlushes = fail; }
+    // While set, every Close reports that the data could not be stored (the
+    // file is closed all the same).
+    void FailCloses(bool fail) { m_FailCloses = fail; }
     // While set, every RenameFile fails and leaves both names as they were.
     void FailRenames(bool fail) { m_FailRenames = fail; }
 
     // The points where a write of a whole file can fail, for tests that try
-    // each in turn: its first, second, middle or last byte, its close or the
-    // rename that puts it in place.
-    enum class WriteFailure { FirstByte, SecondByte, Middle, LastByte, Close, Rename };
+    // each in turn: its first, second, middle or last byte, its flush, its
+    // close or the rename that puts it in place.
+    enum class WriteFailure { FirstByte, SecondByte, Middle, LastByte, Flush, Close, Rename };
     static const std::vector<WriteFailure>& EveryWriteFailure();
     static const char* Describe(WriteFailure failure);
     // Arms one failure for writes of totalBytes bytes in all.
@@ -91,6 +94,7 @@ private:
     int m_OpenFiles = 0;
     long m_WriteBudget = -1;
     bool m_FailFlushes = false;
+    bool m_FailCloses = false;
     bool m_FailRenames = false;
 };
 

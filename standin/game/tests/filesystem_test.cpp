@@ -114,7 +114,10 @@ TEST_F(HeadlessFileSystemTest, RenameReplacesAndRemoveDeletes)
     m_Game.Files().FailFlushes(true);
     EXPECT_FALSE(g_pHostFiles->Flush(file));
     m_Game.Files().FailFlushes(false);
-    g_pHostFiles->Close(file);
+    m_Game.Files().FailCloses(true);
+    EXPECT_FALSE(g_pHostFiles->Close(file)) << "closed, but reported as not stored";
+    m_Game.Files().FailCloses(false);
+    EXPECT_EQ(m_Game.Files().OpenFileCount(), 0);
 
     m_Game.Files().FailRenames(true);
     EXPECT_FALSE(g_pHostFiles->RenameFile("new.txt", "shared.txt", "MOD"));
