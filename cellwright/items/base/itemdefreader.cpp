@@ -294,7 +294,12 @@ void CEditorItemFactory::LoadItemDefinitions()
         LogItemMessage({"Cannot read the item definition file", path.Text()});
         return;
     }
+    const int definitionsBefore = GetItemDefinitionCount();
     ReadItemDefinitions(text);
+    // Without one the palette is empty, and the first step that needs an
+    // item fails far from the cause.
+    if (GetItemDefinitionCount() == definitionsBefore)
+        LogItemMessage({"The item definition file holds no usable item definition", path.Text()});
 }
 
 void CEditorItemFactory::ReadItemDefinitions(CUtlBuffer& text)

@@ -2,8 +2,10 @@
 // own content, and a file that is not there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
@@ -21,8 +23,13 @@ protected:
     {
         const std::string content = ReadSourceFile("content/editoritems.txt");
         ASSERT_NE(content, "(missing)");
+        ServeDefinitions(content);
+    }
+
+    void ServeDefinitions(const std::string& text)
+    {
         m_Folder.WriteFile("game/readme.txt", "search path");
-        m_Folder.WriteFile("quindle2_dlc2/scripts/editoritems.txt", content);
+        m_Folder.WriteFile("quindle2_dlc2/scripts/editoritems.txt", text);
         m_Folder.Files().AddSearchPath(m_Folder.Root() + "/game", "GAME");
     }
 
@@ -41,6 +48,32 @@ TEST_F(ItemContent, AMissingFileReadsNothingAndSaysWhere)
                                  kDefinitionPath}));
     // The tables were built all the same.
     EXPECT_EQ(Factory().FindPropertyIndex("StartLocked"), ITEM_PROPERTY_COOP_EXIT_STARTS_LOCKED);
+}
+
+TEST_F(ItemContent, AFileWithoutAUsableDefinitionSaysSoInOneLine)
+{
+    const std::string noDefinition = std::string("[QUINDLE2 CELLWRIGHT]  The item definition file holds no usable "
+                                                 "item definition ") + kDefinitionPath;
+    static const char kRandomBytes[] = "\x9c\x01\xff{}\"\x00\x7f\n\x80q";
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"random bytes", std::string(kRandomBytes, sizeof(kRandomBytes) - 1)},
+        {"items without a type", "\"ItemData\" { \"Item\" { \"ItemClass\" \"ItemBase\" } \"item\" { \"Type\" \"X\" } }"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ServeDefinitions(c.text);
+        keeltest::ClearLog();
+        Factory().Init();
+        EXPECT_EQ(Factory().GetItemDefinitionCount(), 0);
+        const std::vector<std::string> lines = LogLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), noDefinition), 1);
+    }
 }
 
 TEST_F(ItemContent, OurContentReadsWithoutAMessageAndHasEveryTypeTheEditorNames)
