@@ -230,6 +230,9 @@ void CCellwright::SaveFromGame(bool newName)
         ExecuteEngineCommand("cellwright_save_chamber");
         return;
     }
+    // A new file's name, creation time and cleared file id are written into
+    // it, and stay in the record only once it was written.
+    const PuzzleInfo before = info;
     if (newName || info.savePath.CharCount() == 0)
     {
         const int64_t stamp = FreeCreationStamp(info.folder);
@@ -237,10 +240,15 @@ void CCellwright::SaveFromGame(bool newName)
         info.createdTime = stamp;
         SetSaveFileName(StampedChamberPath(info.folder, stamp));
     }
+    if (!m_pMainWindow->Save())
+    {
+        info.savePath = before.savePath;
+        info.createdTime = before.createdTime;
+        info.fileID = before.fileID;
+        return;
+    }
     m_bJustSaved = true;
     m_flJustSavedTime = float(g_flEditorTime);
-    if (!m_pMainWindow->Save())
-        return;
     if (g_VoxelTestChamber.IsPublishPending())
         CopyCompiledPreview(info);
     CopyUntitledThumbnail(info);

@@ -30,7 +30,8 @@ constexpr const char* kExitSound = "JqEditor.OnEditorExit";
 constexpr const char* kShowingEvent = "cellwright_showing";
 constexpr const char* kFullyHiddenEvent = "cellwright_fully_hidden";
 
-// The lowest finite float, so that the first visible frame autosaves.
+// The lowest finite float, so that the first visible frame autosaves; then
+// the time of the last autosave that was written or failed.
 double s_flLastAutosaveTime = -double(FLT_MAX);
 
 void SendConsoleCommand(const char* command)
@@ -180,8 +181,11 @@ void CCellwright::CheckAutosave()
 {
     if (!m_pMainWindow || !(Plat_FloatTime() > s_flLastAutosaveTime + m_pMainWindow->GetAutosaveInterval()))
         return;
-    // A failed autosave is tried again at the next visible frame.
-    if (m_pMainWindow->Autosave())
+    // An autosave put off while an item is being placed is tried again at
+    // the next visible frame; one that failed waits the interval like one
+    // that succeeded, rather than writing the whole chamber every frame to a
+    // disk that refuses it.
+    if (m_pMainWindow->Autosave() || m_pMainWindow->IsAutosaveFailing())
         s_flLastAutosaveTime = Plat_FloatTime();
 }
 

@@ -202,14 +202,24 @@ void CQJqEditorMainWindow::WarnToolsMissing(const char* needs, const CUtlText& f
 
 void CQJqEditorMainWindow::WarnSaveFailed() const { WarnEditor(kEditorWarningTitle, "\nUnable to save file.\t\n"); }
 
+bool CQJqEditorMainWindow::NoteSaveFailure(bool autosave)
+{
+    if (!autosave)
+        return true;
+    const bool first = !m_bAutosaveFailing;
+    m_bAutosaveFailing = true;
+    return first;
+}
+
 bool CQJqEditorMainWindow::SaveFile(bool autosave)
 {
-    if (autosave && m_pViewport->IsSelectedItemBeingPlaced())
+    if (autosave && (m_bAutosaveBlocked || m_pViewport->IsSelectedItemBeingPlaced()))
         return false;
     const CUtlText folder = GetPuzzlesFolder();
     if (folder.CharCount() == 0)
     {
-        WarnToolsMissing(" Can't save. Needs: ", folder);
+        if (NoteSaveFailure(autosave))
+            WarnToolsMissing(" Can't save. Needs: ", folder);
         return false;
     }
     if (!autosave && m_PuzzleInfo.savePath.CharCount() == 0)
@@ -230,10 +240,14 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
         m_PuzzleInfo.savePath = folder;
         m_PuzzleInfo.savePath.AppendCString(kAutosaveFileName);
     }
+    // The file records when it was written; a failed write changed nothing.
+    const int64_t modifiedBefore = m_PuzzleInfo.modifiedTime;
     m_PuzzleInfo.modifiedTime = Now();
     const bool saved = g_VoxelTestChamber.WriteFile(m_PuzzleInfo.savePath);
     if (saved)
     {
+        if (autosave)
+            m_bAutosaveFailing = false;
         LogEditor({"Saved puzzle:", m_PuzzleInfo.savePath});
         if (!autosave)
         {
@@ -247,7 +261,11 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
     // An autosave never moves the chamber's own file.
     m_PuzzleInfo.savePath = savePath;
     if (!saved)
-        WarnSaveFailed();
+    {
+        m_PuzzleInfo.modifiedTime = modifiedBefore;
+        if (NoteSaveFailure(autosave))
+            WarnSaveFailed();
+    }
     return saved;
 }
 

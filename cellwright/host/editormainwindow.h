@@ -93,11 +93,14 @@ public:
     void OpenFileDialog() { MaybeSaveChanges(); }
     // Writes the chamber to the save path, or the autosave to the puzzles
     // folder without touching the save path; false, with a warning, when
-    // nothing could be written.
+    // nothing could be written. An autosave that keeps failing is warned
+    // about once, until one succeeds.
     bool SaveFile(bool autosave);
     bool Save() { return SaveFile(false); }
     bool SaveBeforePublish() { return SaveFile(false); }
     bool Autosave() { return SaveFile(true); }
+    // The last autosave tried to write and failed.
+    bool IsAutosaveFailing() const { return m_bAutosaveFailing; }
     void WarnSaveFailed() const;
     // The chamber's puzzles folder, made when missing; empty when it cannot be.
     CUtlText GetPuzzlesFolder() const;
@@ -117,7 +120,9 @@ public:
     void SaveSettings() {}
     void SetAutosaveInterval(int seconds);
     int GetAutosaveInterval() const { return m_nAutosaveInterval; }
-    // Opens the previous run's autosave when there is one.
+    // Opens the previous run's autosave when there is one: the newer of the
+    // one in the host's chamber folder and the one in the record's folder.
+    // One that cannot be read is kept aside under a name that says so.
     void RestoreAutosave();
     // Removes the autosave chamber and its thumbnail.
     void DeleteAutosave();
@@ -200,6 +205,18 @@ public:
 private:
     // The puzzles folder text, not made.
     CUtlText PuzzlesFolderText() const;
+    // Whether a failed save is to be reported: always for a normal save, for
+    // an autosave only the first of a run of failures.
+    bool NoteSaveFailure(bool autosave);
+    // Opens the newest autosave of the places one may lie in.
+    void RestoreNewestAutosave();
+    // Opens the autosave of the chamber folder given; false when it could not
+    // be read, the record's folder then as it was.
+    bool OpenAutosaveOf(const CUtlText& folder, const CUtlText& path);
+    // Renames an autosave that cannot be read to a free name that says so;
+    // when none can be taken, autosaves stop for the session so that none
+    // writes over it.
+    void SetAsideUnreadableAutosave(const CUtlText& path);
     // Ends the slot's tool when it still runs and frees its record, unreported.
     void DropToolProcess(ToolSlot slot);
     // The log line and the warning of a missing tools folder.
@@ -235,6 +252,9 @@ private:
     int m_nAutosaveInterval = 60;
     bool m_bRestoreAutosave = true;
     bool m_bAutosavePresent = true;
+    bool m_bAutosaveFailing = false;
+    // An unreadable autosave lies where autosaves go and could not be moved.
+    bool m_bAutosaveBlocked = false;
     bool m_Options[5] = {true, false, false, false, false};
     CUtlText m_SettingsText;
     bool m_bCanceled = false;

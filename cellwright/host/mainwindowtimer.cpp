@@ -1,11 +1,15 @@
 // The main window outside its document commands: the editor clock's tick,
 // the settings, the autosave files, the busy-cursor stack and the host
 // console switches.
+#include <string.h>
+
 #include <algorithm>
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/cellwright.h"
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/host/mainwindowmessages.h"
@@ -15,6 +19,7 @@
 #include "foundation/pathtools.h"
 #include "foundation/profilescope.h"
 #include "foundation/strtools.h"
+#include "host/filesystem.h"
 #include "host/hostinterfaces.h"
 #include "keel/dbg.h"
 #include "keel/platform.h"
@@ -31,6 +36,20 @@ constexpr int kPathSize = 1024;
 // could name another chamber's files.
 constexpr int kAutosavePathSize = 260;
 constexpr int kNormalCursor = 0;
+// An autosave that cannot be read is kept under its name with this added
+// (and a number from 2 on when that is taken), where no autosave writes.
+constexpr const char* kUnreadableSuffix = ".unreadable";
+constexpr int kUnreadableNames = 100;
+
+// The autosave file of a chamber folder below the game's puzzles folder.
+CUtlText AutosavePathIn(const CUtlText& folder)
+{
+    CUtlText path = g_GameDir;
+    path.AppendText(g_PuzzlesFolder);
+    path.AppendText(folder);
+    path.AppendText(g_AutosaveFileName);
+    return path;
+}
 
 // Trims one trailing separator and turns the others into '/'.
 void TidySeparators(char* path)
@@ -118,17 +137,74 @@ void CQJqEditorMainWindow::SetAutosaveInterval(int seconds)
 void CQJqEditorMainWindow::RestoreAutosave()
 {
     if (m_bRestoreAutosave && m_bAutosavePresent)
-    {
-        CUtlText path = PuzzlesFolderText();
-        path.AppendCString("autosave.jqc");
-        if (CQFile::Exists(path))
-        {
-            WarnEditor("Quindle2 Trialsmith", "Autosave found and loaded.");
-            OpenFile(path, true);
-        }
-    }
+        RestoreNewestAutosave();
     m_bAutosavePresent = true;
     SaveSettings();
+}
+
+void CQJqEditorMainWindow::RestoreNewestAutosave()
+{
+    // Autosaves after a new or opened chamber go to the host's chamber
+    // folder; those of the first frames, before either, to the record's
+    // folder, empty at start-up. A run ended without deactivation leaves the
+    // player's work in the newer of the two.
+    const CUtlText folders[] = {g_pCellwright ? g_pCellwright->GetChamberSubfolder() : m_PuzzleInfo.folder,
+                                m_PuzzleInfo.folder};
+    const CUtlText* newest = nullptr;
+    long newestTime = 0;
+    for (const CUtlText& folder : folders)
+    {
+        const CUtlText path = AutosavePathIn(folder);
+        if (!CQFile::Exists(path))
+            continue;
+        const long time = g_pHostFiles->GetFileTime(path, nullptr);
+        if (!newest || time > newestTime)
+        {
+            newest = &folder;
+            newestTime = time;
+        }
+    }
+    if (!newest)
+        return;
+    const CUtlText path = AutosavePathIn(*newest);
+    if (OpenAutosaveOf(*newest, path))
+        WarnEditor(kEditorWarningTitle, "Autosave found and loaded.");
+    else
+        SetAsideUnreadableAutosave(path);
+}
+
+bool CQJqEditorMainWindow::OpenAutosaveOf(const CUtlText& folder, const CUtlText& path)
+{
+    // The folder names the restored chamber's next file and its autosaves.
+    const CUtlText folderBefore = m_PuzzleInfo.folder;
+    m_PuzzleInfo.folder = folder;
+    if (OpenFile(path, true))
+        return true;
+    m_PuzzleInfo.folder = folderBefore;
+    return false;
+}
+
+void CQJqEditorMainWindow::SetAsideUnreadableAutosave(const CUtlText& path)
+{
+    for (int attempt = 1; attempt <= kUnreadableNames; ++attempt)
+    {
+        CUtlText aside;
+        if (attempt == 1)
+            aside.AssignFormatted("%s%s", path.Text(), kUnreadableSuffix);
+        else
+            aside.AssignFormatted("%s%s%d", path.Text(), kUnreadableSuffix, attempt);
+        if (CQFile::Exists(aside) || !g_pHostFiles->RenameFile(path, aside, nullptr))
+            continue;
+        CUtlText text("Autosave found but it could not be read; it was not loaded and is kept as ");
+        text.AppendText(aside);
+        WarnEditor(kEditorWarningTitle, text);
+        return;
+    }
+    m_bAutosaveBlocked = true;
+    CUtlText text("Autosave found but it could not be read; it was not loaded, and no autosave is made until the "
+                  "editor restarts, so that none replaces it: ");
+    text.AppendText(path);
+    WarnEditor(kEditorWarningTitle, text);
 }
 
 void CQJqEditorMainWindow::DeleteAutosave()
@@ -142,6 +218,9 @@ void CQJqEditorMainWindow::DeleteAutosave()
     V_SetSeparators(folder, '/');
     for (const char* name : {"autosave.jqc", "autosave.jpg"})
     {
+        // An unreadable autosave that could not be set aside stays for the player.
+        if (m_bAutosaveBlocked && strcmp(name, g_AutosaveFileName.Text()) == 0)
+            continue;
         CUtlText path(folder);
         path.AppendCString(name);
         if (CQFile::Exists(path))

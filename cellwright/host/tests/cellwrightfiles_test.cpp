@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "cellwright/core/voxelchamber.h"
@@ -302,6 +305,13 @@ protected:
     }
 
     std::string PuzzleFile(const std::string& name) const { return m_Folder.ReadFile("quindle2/puzzles/user42/" + name); }
+
+    // The files in a folder below the temporary root.
+    int FilesIn(const std::string& folder) const
+    {
+        const std::filesystem::directory_iterator listing(m_Folder.Root() + "/" + folder);
+        return int(std::distance(std::filesystem::begin(listing), std::filesystem::end(listing)));
+    }
 };
 
 TEST_F(SaveFromGameTest, AChamberWithoutAFileIsNamedAfterTheSecondItIsCreated)
@@ -386,11 +396,66 @@ TEST_F(SaveFromGameTest, AFailedSaveCopiesAndRemovesNothing)
 
     Entry().SaveFromGame(false);
 
-    EXPECT_TRUE(Entry().m_bJustSaved) << "set before the save, and kept";
+    EXPECT_FALSE(Entry().WasJustSaved()) << "nothing was saved";
     EXPECT_EQ(PuzzleFile("1600000000.jpg"), "(missing)");
     EXPECT_EQ(m_Folder.ReadFile("quindle2/maps/cellwright/user42/1600000000.bsp"), "(missing)");
     EXPECT_EQ(PuzzleFile("autosave.jqc"), "autosave");
     g_VoxelTestChamber.SetPublishPending(false);
+}
+
+// Whatever step of the write fails, under the chamber's own name or a new
+// one, the file on the disk stays as it was and the record on it: no new
+// name, creation time or file id, no just-saved mark, no success logged.
+TEST_F(SaveFromGameTest, AFailedWriteKeepsTheFileAndTheRecordAndClaimsNothing)
+{
+    Info().savePath = "puzzles\\user42\\1600000000.jqc";
+    Info().createdTime = 1600000000;
+    Entry().SaveFromGame(false);
+    const std::string saved = PuzzleFile("1600000000.jqc");
+    ASSERT_NE(saved, "(missing)");
+    Entry().m_bJustSaved = false;
+    m_Folder.WriteFile("quindle2/puzzles/user42/autosave.jqc", "autosave");
+    Info().description = "changed since";
+    const int64_t modified = Info().modifiedTime;
+    const int files = FilesIn("quindle2/puzzles/user42");
+
+    for (const standin::FileSystem::WriteFailure failure : standin::FileSystem::EveryWriteFailure())
+        for (const bool newName : {false, true})
+        {
+            SCOPED_TRACE(std::string(standin::FileSystem::Describe(failure)) + (newName ? ", new name" : ""));
+            m_Folder.Files().InjectWriteFailure(failure, long(saved.size()));
+            keeltest::ClearLog();
+            Entry().SaveFromGame(newName);
+            m_Folder.Files().ClearWriteFailures();
+
+            EXPECT_EQ(PuzzleFile("1600000000.jqc"), saved);
+            EXPECT_EQ(FilesIn("quindle2/puzzles/user42"), files) << "no file under a new name, none left half-made";
+            EXPECT_FALSE(Entry().WasJustSaved());
+            EXPECT_STREQ(Info().savePath.Text(), "puzzles\\user42\\1600000000.jqc");
+            EXPECT_EQ(Info().createdTime, 1600000000);
+            EXPECT_EQ(Info().fileID, 99u);
+            EXPECT_EQ(Info().modifiedTime, modified);
+            EXPECT_EQ(keeltest::LogCountContaining("Unable to save file."), 1u);
+            EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle:"), 0u);
+            EXPECT_EQ(PuzzleFile("autosave.jqc"), "autosave") << "the autosave stays for a save that failed";
+        }
+}
+
+TEST_F(SaveFromGameTest, AChamberFileThatIsALinkHasItsTargetReplaced)
+{
+    m_Folder.WriteFile("library/lab.jqc", "old chamber");
+    const std::string link = GamePath("puzzles/user42/1600000000.jqc");
+    ASSERT_EQ(symlink((m_Folder.Root() + "/library/lab.jqc").c_str(), link.c_str()), 0);
+    Info().savePath = "puzzles\\user42\\1600000000.jqc";
+    Info().createdTime = 1600000000;
+
+    Entry().SaveFromGame(false);
+
+    EXPECT_TRUE(Entry().WasJustSaved());
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link is still a link";
+    EXPECT_NE(m_Folder.ReadFile("library/lab.jqc").find("\"Lab\""), std::string::npos);
 }
 
 TEST_F(SaveFromGameTest, AnAutosavePathTooLongForTheHostIsLeftAlone)

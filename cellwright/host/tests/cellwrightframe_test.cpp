@@ -429,4 +429,38 @@ TEST_F(EntryFrameTest, UnloadingEndsARunningTool)
     EXPECT_TRUE(Game().ProcessUtilities().Trace(0).endedByHost);
 }
 
+// Last in the file: its clock runs far beyond the other tests', and the time
+// of the last autosave stays with the process.
+TEST_F(EntryFrameTest, AFailingAutosaveWaitsTheIntervalAndWarnsOnceUntilOneSucceeds)
+{
+    keeltest::UseManualClock(1.0e6);
+    Initialise();
+    Entry().SetShowing(true);
+    Frame();
+    const std::string autosave = m_Folder.Root() + "/quindle2/puzzles/autosave.jqc";
+    const std::string written = GameFolder::ReadWholeFile(autosave);
+    ASSERT_NE(written, "(missing)");
+    g_VoxelTestChamber.SetModified(true);
+
+    keeltest::ClearLog();
+    m_Folder.Files().FailRenames(true);
+    for (int i = 0; i < 1300; ++i)  // 130 s
+        Frame();
+    EXPECT_EQ(keeltest::LogCountContaining("couldn't write all of file"), 2u) << "one try an interval";
+    EXPECT_EQ(keeltest::LogCountContaining("Unable to save file."), 1u);
+    EXPECT_EQ(GameFolder::ReadWholeFile(autosave), written) << "the last good autosave stays";
+
+    m_Folder.Files().FailRenames(false);
+    for (int i = 0; i < 600; ++i)
+        Frame();
+    EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle:"), 1u);
+
+    // A new run of failures is reported again.
+    m_Folder.Files().FailRenames(true);
+    for (int i = 0; i < 600; ++i)
+        Frame();
+    m_Folder.Files().FailRenames(false);
+    EXPECT_EQ(keeltest::LogCountContaining("Unable to save file."), 2u);
+}
+
 }  // namespace
