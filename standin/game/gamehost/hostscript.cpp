@@ -124,14 +124,6 @@ bool IsPlainFileName(const std::string& name)
     return true;
 }
 
-// The start of a line to quote, marked when it was cut.
-std::string Quotable(const std::string& line)
-{
-    if (line.size() <= kQuotedLineLimit)
-        return line;
-    return line.substr(0, kQuotedLineLimit) + "...";
-}
-
 bool ReadButton(const std::string& word, int* button)
 {
     const std::string name = Lowered(word);
@@ -333,6 +325,13 @@ bool ReadArguments(const std::vector<std::string>& words, const std::string& res
 
 }  // namespace
 
+std::string QuotableLine(const std::string& line)
+{
+    if (line.size() <= kQuotedLineLimit)
+        return line;
+    return line.substr(0, kQuotedLineLimit) + "...";
+}
+
 std::string ScriptError::Message() const
 {
     return file + ":" + std::to_string(line) + ": cannot read \"" + text + "\": expected " + expected;
@@ -390,7 +389,7 @@ HostScript ParseHostScript(const std::string& text, const std::string& fileName)
         {
             script.ok = false;
             script.commands.clear();
-            script.error = {fileName, lineNumber, Quotable(Trimmed(line)),
+            script.error = {fileName, lineNumber, QuotableLine(Trimmed(line)),
                             known ? ExpectedArguments(command.kind)
                                   : "a command (frames, key, click, double-click, drag, wheel, new, title, save, "
                                     "open, export, compile, screenshot, undo, redo or expect)"};

@@ -120,4 +120,8 @@ int HostKeyCode(const std::string& name);
 // The name of a command kind as scripts spell it.
 const char* CommandName(CommandKind kind);
 
+// A script line as messages quote it: its first 80 characters and "..."
+// when it is longer (a script may hold a line of megabytes).
+std::string QuotableLine(const std::string& line);
+
 }  // namespace gamehost

@@ -188,7 +188,7 @@ bool ReadScript(const std::string& path, gamehost::HostScript* script, std::stri
 std::string StepLine(size_t index, size_t count, const gamehost::ScriptCommand& command)
 {
     return "step " + std::to_string(index + 1) + "/" + std::to_string(count) + " (line " +
-           std::to_string(command.line) + "): " + command.source;
+           std::to_string(command.line) + "): " + gamehost::QuotableLine(command.source);
 }
 
 }  // namespace
