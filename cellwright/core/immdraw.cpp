@@ -1,5 +1,7 @@
 #include "cellwright/core/immdraw.h"
 
+#include <math.h>
+
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
@@ -471,10 +473,35 @@ void ImmDraw_GetViewport(ImmDrawCodeValue code, int out[4])
     out[3] = state.m_nViewportHeight;
 }
 
-void ImmDraw_PickMatrix(double x, double y, double width, double height, const int*)
+namespace {
+
+// A pick region never shrinks below one host pixel.
+int HostRegionSize(double pixels, double scale)
 {
-    if (IHostRenderContext* context = HostContext())
-        context->PickMatrix(int(x), int(y), int(width), int(height));
+    const long hostPixels = lround(pixels * scale);
+    return hostPixels < 1 ? 1 : int(hostPixels);
+}
+
+}  // namespace
+
+void ImmDraw_PickMatrix(double x, double y, double width, double height, const int viewport[4])
+{
+    IHostRenderContext* context = HostContext();
+    if (!context)
+        return;
+    // The host narrows its own viewport, which need not be the caller's (a
+    // view smaller than the screen): the region is carried over in
+    // proportion, so that it covers what the caller's projection shows at
+    // its point.
+    int hostX = 0, hostY = 0, hostWidth = 0, hostHeight = 0;
+    context->GetViewport(hostX, hostY, hostWidth, hostHeight);
+    const bool given = viewport && viewport[2] > 0 && viewport[3] > 0;
+    const double scaleX = given ? double(hostWidth) / double(viewport[2]) : 1.0;
+    const double scaleY = given ? double(hostHeight) / double(viewport[3]) : 1.0;
+    const double left = given ? double(viewport[0]) : 0.0;
+    const double bottom = given ? double(viewport[1]) : 0.0;
+    context->PickMatrix(int(lround((x - left) * scaleX)), int(lround((y - bottom) * scaleY)),
+                        HostRegionSize(width, scaleX), HostRegionSize(height, scaleY));
 }
 
 void ImmDraw_SelectBuffer(int size, unsigned int* buffer)

@@ -72,18 +72,17 @@ protected:
         return ScreenPoint{int(lroundf(screen.x)), int(lroundf(screen.y))};
     }
 
-    // A pixel over the far end's emitter model, which it draws while its
-    // field is selected: the first of a coarse grid that hovers it.
+    // The pixel at the centre of the far end's emitter model, which it
+    // draws while its field is selected; (-1, -1) when a pick there does
+    // not hover it.
     ScreenPoint ModelPixel() const
     {
+        const ScreenPoint pixel =
+            PixelOf(farEnd->GetModelPosition() + QVector3D(0.5f, 0.5f, 0.5f) + farEnd->GetLocalOffset());
         ImmDraw_BeginContext();
-        ScreenPoint found{-1, -1};
-        for (int y = 4; y < kHeight && found.x < 0; y += 24)
-            for (int x = 4; x < kWidth && found.x < 0; x += 24)
-                if (View().PickAt(ScreenPoint{x, y}) == RENDER_NAME_GHOST_MODEL && View().GetHoveredItem() == farEnd)
-                    found = ScreenPoint{x, y};
+        const bool hovered = View().PickAt(pixel) == RENDER_NAME_GHOST_MODEL && View().GetHoveredItem() == farEnd;
         ImmDraw_EndContext();
-        return found;
+        return hovered ? pixel : ScreenPoint{-1, -1};
     }
 
     // A point on the plane of the far end's pick strips, steps voxels along

@@ -3,12 +3,14 @@
 // hover shows.
 #include <math.h>
 
+#include <map>
 #include <vector>
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/ui/editoruipalette.h"
 #include "cellwright/viewport/tests/viewporttestutil.h"
 
@@ -538,6 +540,75 @@ TEST_F(ScenePicking, AnItemPixelPicksTheModelAndHoversTheItemUntilItIsDeleted)
     EXPECT_EQ(view->GetHoveredItem(), nullptr);
     EXPECT_NE(view->PickAt(pixel), RENDER_NAME_MODEL) << "nothing is drawn there any more";
     EXPECT_EQ(view->GetHoveredItem(), nullptr);
+}
+
+// Remembers where each item's model was last drawn.
+class DrawRecordingViewport : public ViewportUnderTest
+{
+public:
+    void DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour, const QVector3D& position,
+                      const IntVector3D& angles, int renderName, int itemId, int sequence, float cycle) override
+    {
+        drawnAt[itemId] = position;
+        ViewportUnderTest::DrawItemMesh(mesh, pickMesh, texture, colour, position, angles, renderName, itemId,
+                                        sequence, cycle);
+    }
+
+    std::map<int, QVector3D> drawnAt;
+};
+
+// The shipped item types, each drawn as the entry object's box models, in
+// a view half the size of the host's screen.
+class ItemTypePicking : public ScenePicking
+{
+protected:
+    void SetUp() override
+    {
+        ScenePicking::SetUp();
+        ReadDefinitionText(g_EditorItemFactory, ReadSourceFile("content/editoritems.txt"));
+        view.reset();
+        recording = new DrawRecordingViewport();
+        view.reset(recording);
+        view->resizeGL(kViewportWidth / 2, kViewportHeight / 2);
+        view->Settings().dropShadows = false;
+        view->Aim(QVector3D(4, 4, 4), 30.0f, 40.0f, 40.0f);
+    }
+
+    // The item of the type from the palette, standing on the floor.
+    static CEditorItemBase* PlaceOnFloor(const char* type, const IntVector3D& voxel)
+    {
+        const int index = g_EditorItemFactory.FindItemDefinitionIndex(CUtlText(type));
+        if (index < 0)
+            return nullptr;
+        for (int entry = 0; entry < 2; ++entry)
+            g_EditorItemFactory.SetSubTypeModelInfo(index, 0, entry, 1, 2, 0);
+        CEditorItemBase* item = g_EditorItemFactory.CreateItemFromPalette(index, 0, voxel);
+        if (item)
+            item->PlaceOnSurface(voxel, IntVector3D(0, 0, 1));
+        g_EditorItemFactory.RebuildItemGrid();
+        return item;
+    }
+
+    DrawRecordingViewport* recording = nullptr;
+};
+
+TEST_F(ItemTypePicking, TheScreenPointWhereEachItemTypeIsDrawnPicksThatItem)
+{
+    const char* const types[] = {"ITEM_BUTTON_FLOOR", "ITEM_BUTTON_PEDESTAL", "ITEM_CUBE",  "ITEM_PANEL_FLIP",
+                                 "ITEM_PANEL_ANGLED", "ITEM_PANEL_STAIRS",    "ITEM_TURRET", "ITEM_CATAPULT",
+                                 "ITEM_LIGHT_BRIDGE", "ITEM_TBEAM",           "ITEM_PISTON_PLATFORM"};
+    for (const char* type : types)
+    {
+        g_EditorItemFactory.Clear();
+        recording->drawnAt.clear();
+        CEditorItemBase* item = PlaceOnFloor(type, IntVector3D(3, 5, 0));
+        ASSERT_NE(item, nullptr) << type;
+        view->PickAt(ScreenPoint{0, 0});  // draws the scene once
+        ASSERT_EQ(recording->drawnAt.count(item->GetID()), 1u) << type << " is drawn";
+        const ScreenPoint pixel = PixelOf(recording->drawnAt[item->GetID()] + QVector3D(0.5f, 0.5f, 0.5f));
+        view->PickAt(pixel);
+        EXPECT_EQ(view->RawHoveredItem(), item) << type << " at " << pixel.x << ", " << pixel.y;
+    }
 }
 
 }  // namespace
