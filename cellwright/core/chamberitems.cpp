@@ -20,7 +20,10 @@ public:
     CEditorItemBase* GetItem(int) const override { return nullptr; }
     bool CheckIfItemEmbeds(int, int, int) const override { return false; }
     void CollectTraceBlockers(CUtlDynArray<CEditorItemBase*>&) const override {}
-    bool BlocksStep(CEditorItemBase*, const IntVector3D&, const IntVector3D&, int) const override { return false; }
+    bool TestChamberEdit(CEditorItemBase*, const IntVector3D&, const IntVector3D&, int) const override
+    {
+        return false;
+    }
     bool CanCurrentItemAnchorOnGoo() const override { return false; }
 
     IntVector3D GetVoxelPosition(const CEditorItemBase*) const override { return IntVector3D(); }
@@ -58,7 +61,7 @@ bool IsStepBlockedByItem(const IChamberItems& items, const CUtlDynArray<CEditorI
                          int blockFlags)
 {
     for (int i = 0; i < blockers.Count(); ++i)
-        if (blockers[i] != traced && items.BlocksStep(blockers[i], current, next, blockFlags))
+        if (blockers[i] != traced && items.TestChamberEdit(blockers[i], current, next, blockFlags))
             return true;
     return false;
 }

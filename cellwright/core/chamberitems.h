@@ -32,8 +32,8 @@ public:
     virtual void CollectTraceBlockers(CUtlDynArray<CEditorItemBase*>& blockers) const = 0;
     // The blocker stops a trace with those flags stepping from one voxel
     // into the next.
-    virtual bool BlocksStep(CEditorItemBase* blocker, const IntVector3D& from, const IntVector3D& to,
-                            int blockFlags) const = 0;
+    virtual bool TestChamberEdit(CEditorItemBase* blocker, const IntVector3D& from, const IntVector3D& to,
+                                 int blockFlags) const = 0;
     // The item being dragged may stand on goo.
     virtual bool CanCurrentItemAnchorOnGoo() const = 0;
 

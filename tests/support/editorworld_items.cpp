@@ -194,10 +194,10 @@ public:
         CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
     }
 
-    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
-                          int flags) override
+    bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                         int flags) override
     {
-        CEditorItemBase::GetAnchorSurface(voxel, voxelBehind, distance, flags);
+        CEditorItemBase::TestChamberEdit(voxel, voxelBehind, distance, flags);
         const editorworld::ItemSpec& spec = SpecOf(this);
         if ((flags & spec.traceBlockFlags) == 0)
             return false;

@@ -116,15 +116,22 @@ class CStepItem : public CEditorItemBase
 {
 public:
     void PrepareForExport() override { Note("prepare"); }
-    void Export(CExportCounts*, CUtlText*) override { Note("export"); }
+    void ExportInstance(CExportCounts*, CUtlText*) override { Note("export"); }
     void ExportOverlays(CExportCounts*, CUtlText*) override { Note("overlays"); }
     void FinishExport() override { Note("finish"); }
 
-private:
+protected:
     void Note(const char* step)
     {
         g_Steps.push_back(std::string(step) + " " + std::to_string(GetID()));
     }
+};
+
+// The same, written against the export's older name.
+class COlderStepItem : public CStepItem
+{
+public:
+    void Export(CExportCounts*, CUtlText*) override { Note("older export"); }
 };
 
 
@@ -160,6 +167,7 @@ private:
             return;
         warm = true;
         Factory().RegisterItemClass("StepItem", &CEditorItemFactory::CreateItemOfClass<CStepItem>);
+        Factory().RegisterItemClass("OlderStepItem", &CEditorItemFactory::CreateItemOfClass<COlderStepItem>);
         editorworld::Clear();
         ReadContentDefinitions();
         BuildSmallChamber();
@@ -303,16 +311,18 @@ TEST_F(ItemExportDriver, MissingTemporaryTypesAreReportedOncePerName)
 TEST_F(ItemExportDriver, EveryItemIsPreparedBeforeAnyIsWrittenAndWrittenBeforeAnyIsFinished)
 {
     CUtlBuffer definition;
-    const std::string text = "ItemData\n{\nItem\n{\nType \"ITEM_STEP\"\nItemClass \"StepItem\"\n}\n}\n";
+    const std::string text = "ItemData\n{\nItem\n{\nType \"ITEM_STEP\"\nItemClass \"StepItem\"\n}\n"
+                             "Item\n{\nType \"ITEM_OLDER_STEP\"\nItemClass \"OlderStepItem\"\n}\n}\n";
     definition.WriteBytes(text.data(), int(text.size()));
     Factory().ReadItemDefinitions(definition);
     editorworld::ResetChamber(IntVector3D(1, 1, 1));
     Add("ITEM_STEP", IntVector3D(0, 0, 0));
-    Add("ITEM_STEP", IntVector3D(0, 0, 0));
+    Add("ITEM_OLDER_STEP", IntVector3D(0, 0, 0));
     g_Steps.clear();
     Chamber().GetKMXExportString(nullptr);
+    // Each item's own export is heard, by whichever name its class overrides.
     const std::vector<std::string> expected = {
-        "prepare 0", "prepare 1", "export 0", "overlays 0", "export 1", "overlays 1", "finish 0", "finish 1",
+        "prepare 0", "prepare 1", "export 0", "overlays 0", "older export 1", "overlays 1", "finish 0", "finish 1",
     };
     EXPECT_EQ(g_Steps, expected);
     g_Steps.clear();

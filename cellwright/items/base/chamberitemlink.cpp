@@ -34,8 +34,8 @@ public:
         Manager().CollectItemsOfType("ITEM_BARRIER", blockers);
         Manager().CollectItemsOfType("ITEM_LIGHT_BRIDGE", blockers);
     }
-    bool BlocksStep(CEditorItemBase* blocker, const IntVector3D& from, const IntVector3D& to,
-                    int blockFlags) const override
+    bool TestChamberEdit(CEditorItemBase* blocker, const IntVector3D& from, const IntVector3D& to,
+                         int blockFlags) const override
     {
         float distance = 0.0f;
         return blocker->GetAnchorSurface(from, to, &distance, blockFlags);

@@ -104,9 +104,9 @@ public:
     virtual int GetHandleType();
     // Whether the item stops a trace stepping from voxel to the voxel behind
     // under those trace flags; distance receives how far in. The base stops
-    // nothing.
-    virtual bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
-                                  int flags);
+    // nothing. Asked through GetAnchorSurface.
+    virtual bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                                 int flags);
     // Stores the flag, then tells the item it was deleted or restored.
     virtual void SetDeleted(bool deleted);
     virtual ColorRGBA GetRenderColor();
@@ -150,7 +150,8 @@ public:
     virtual void InvalidateOccupiedVoxels();
     // Writes the item's entities (counting only when output is null); the
     // base writes the func_instance of the definition's first instance.
-    virtual void Export(CExportCounts* counts, CUtlText* output);
+    // Asked through Export.
+    virtual void ExportInstance(CExportCounts* counts, CUtlText* output);
     // The keys of the item's own beyond the standard ones of a chamber file.
     virtual void SaveExtraKeys(KeyValues* node);
     virtual void LoadExtraKeys(KeyValues* node);
@@ -191,6 +192,15 @@ public:
     // direction dir, for the map export's small wall tiles: the base covers
     // the wall it stands on.
     virtual bool SpansVoxelFace(const IntVector3D& voxel, const IntVector3D& dir) const;
+
+    // ---- What the trace, the anchoring and the map export ask ---------------------------
+
+    // Item classes answer through TestChamberEdit and ExportInstance; an item
+    // class written against these older names may override them instead, and
+    // callers ask here so that either override is heard.
+    virtual bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                                  int flags);
+    virtual void Export(CExportCounts* counts, CUtlText* output);
 
     // ---- Life cycle ------------------------------------------------------------------
 

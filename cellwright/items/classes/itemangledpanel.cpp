@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kHalfVoxelUnits = kVoxelUnits / 2;
-// GetAnchorSurface answers only traces that ask for panels.
+// TestChamberEdit answers only traces that ask for panels.
 constexpr int kAnchorFlagPanels = 1;
 // The pick name of a face whose normal points up; the ledge is a floor.
 constexpr unsigned int kFloorFacePickName = 2;
@@ -163,8 +163,8 @@ bool CItemAngledPanel::IsLedgePanel() const
 }
 
 // The ledge is the floor of the voxel above the panel's.
-bool CItemAngledPanel::GetAnchorSurface(const IntVector3D&, const IntVector3D& voxelBehind, float* distance,
-                                        int flags)
+bool CItemAngledPanel::TestChamberEdit(const IntVector3D&, const IntVector3D& voxelBehind, float* distance,
+                                       int flags)
 {
     if (distance)
         *distance = 0.0f;
@@ -208,7 +208,7 @@ void CItemAngledPanel::DrawWhileEditing()
 
 // ---- Export -------------------------------------------------------------------------------
 
-void CItemAngledPanel::Export(CExportCounts* counts, CUtlText* output)
+void CItemAngledPanel::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     ExportItemInstance(this, counts, output, 0);
     if (m_pDefinition && m_pDefinition->type.EqualsCString(kAngledPanelItemType))

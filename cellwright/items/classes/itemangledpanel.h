@@ -23,8 +23,8 @@ constexpr const char* kAngledPanelItemType = "ITEM_PANEL_ANGLED";
 class CItemAngledPanel : public CEditorItemBase
 {
 public:
-    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
-                          int flags) override;
+    bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                         int flags) override;
     void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
     void RemoveInputConnection(CEditorItemConnection* connection) override;
     void UpdateErrorState() override;
@@ -32,7 +32,7 @@ public:
     void OnSurfaceChanged() override;
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     bool IsStandardItem() override;
     void DrawModel() override;

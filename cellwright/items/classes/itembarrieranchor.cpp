@@ -259,8 +259,8 @@ void CItemBarrierAnchor::UpdateErrorState()
         SetErrorFlag(ITEM_ERROR_IN_GOO, HasVoxelInGoo());
 }
 
-bool CItemBarrierAnchor::GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
-                                          int flags)
+bool CItemBarrierAnchor::TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                                         int flags)
 {
     if (!HasAllExtents() || (flags & PanelCollideType(GetBarrierType())) == 0)
         return false;

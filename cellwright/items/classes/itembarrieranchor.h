@@ -30,8 +30,8 @@ class CItemBarrierAnchor : public CEditorItemBase
 public:
     static constexpr int kExtentCount = 3;
 
-    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
-                          int flags) override;
+    bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                         int flags) override;
     void AddOutputConnection(CEditorItemConnection* connection) override;
     void UpdateErrorState() override;
     bool IsFullyFormed() override;
@@ -72,7 +72,7 @@ public:
     // ---- Map export ------------------------------------------------------------------
 
     // One instance per open voxel of the span, then the panels this barrier owns.
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     // One thin panel brush entity over every open voxel this barrier owns.
     void ExportSurfaceBrushes(CExportCounts* counts, CUtlText* output);
     void ExportPanelBrush(const IntVector3D& voxel, CExportCounts* counts, CUtlText* output);

@@ -259,7 +259,7 @@ const CItemBarrierAnchor* CItemBarrierAnchor::FindVoxelOwner(const CUtlDynArray<
 
 // ---- Per-item export ------------------------------------------------------------------------
 
-void CItemBarrierAnchor::Export(CExportCounts* counts, CUtlText* output)
+void CItemBarrierAnchor::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CItemBarrierAnchor::Export");
     if (!HasInstance(*this, kSpanInstance))

@@ -49,7 +49,7 @@ public:
     void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
     bool AlwaysDrawModel() override;
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void DrawSecondPass() override;
     void DrawThirdPass() override;
 

@@ -99,7 +99,7 @@ CUtlText HazardConnectionsBlock(const EditorItemDef_t& definition, const CUtlTex
 
 // ---- The item's instance and its columns ------------------------------------------------------
 
-void CItemBarrierHazard::Export(CExportCounts* counts, CUtlText* output)
+void CItemBarrierHazard::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (!m_pDefinition)
         return;

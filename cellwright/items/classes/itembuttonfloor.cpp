@@ -17,7 +17,7 @@ int CItemButtonFloor::GetInstanceIndex() const
     return row * kInstancesPerButtonType + (IsOnQuindleableSurface() ? 0 : 1);
 }
 
-void CItemButtonFloor::Export(CExportCounts* counts, CUtlText* output)
+void CItemButtonFloor::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     ExportItemInstance(this, counts, output, GetInstanceIndex());
 }

@@ -13,7 +13,7 @@ constexpr int kFloorButtonSphere = 2;
 class CItemButtonFloor : public CEditorItemBase
 {
 public:
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
 
     // The definition's instance for the button's type and floor; a type
     // outside the table exports as a weighted button.

@@ -591,7 +591,7 @@ void CItemCatapult::ExportTriggerBrush(const IntVector3D& origin, CExportCounts*
     brush.Export(*counts, out);
 }
 
-void CItemCatapult::Export(CExportCounts* counts, CUtlText* output)
+void CItemCatapult::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     // A catapult still waiting for its first drop has nowhere to launch to.
     if (!m_pTarget)

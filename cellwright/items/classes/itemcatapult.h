@@ -32,7 +32,7 @@ public:
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
     void OnPlaced() override;
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void SaveExtraKeys(KeyValues* node) override;
     void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;

@@ -141,7 +141,7 @@ void CItemCatapultTarget::UpdateErrorState()
 
 // ---- Map export ----------------------------------------------------------------------------------
 
-void CItemCatapultTarget::Export(CExportCounts* counts, CUtlText* output)
+void CItemCatapultTarget::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (m_pCatapult && m_UpVector.z == -1 &&
         GetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT).EqualsCString(kVerticalAlignmentOn))

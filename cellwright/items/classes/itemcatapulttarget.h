@@ -30,7 +30,7 @@ public:
     void OnPlaced() override;
     // Nothing for a ceiling target under a straight launch that tops out
     // below it; otherwise the plain instance.
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void CopyStateFrom(CEditorItemBase* source) override;
 

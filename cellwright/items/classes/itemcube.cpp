@@ -346,7 +346,7 @@ void CItemCube::FindLandingPoint()
 
 // ---- Export ---------------------------------------------------------------------------------
 
-void CItemCube::Export(CExportCounts* counts, CUtlText* output)
+void CItemCube::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (m_bInDropper)
         return;

@@ -41,7 +41,7 @@ public:
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
     // Nothing while in the dropper, which writes the cube; otherwise the
     // definition's instance numbered like the cube type.
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void PlayAnimation(int animation) override;

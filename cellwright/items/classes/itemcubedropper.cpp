@@ -274,7 +274,7 @@ void CItemCubeDropper::PrepareForExport()
                      CUtlText::Borrowed(cubeType == kCubeTypeTurretVariant ? "0" : "1"), false);
 }
 
-void CItemCubeDropper::Export(CExportCounts* counts, CUtlText* output)
+void CItemCubeDropper::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (!m_bEnabled)
         return;

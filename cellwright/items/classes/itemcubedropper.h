@@ -31,7 +31,7 @@ public:
     // writes them inverted, and the cube type the way the map numbers it.
     void PrepareForExport() override;
     void FinishExport() override;
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     // Argument kHideWhenDisappeared hides the dropper.

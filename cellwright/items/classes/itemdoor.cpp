@@ -261,7 +261,7 @@ int CItemBaseDoor::GetPlainWallOffset() const
     return IsOnQuindleableSurface() ? 0 : 1;
 }
 
-void CItemBaseDoor::Export(CExportCounts* counts, CUtlText* output)
+void CItemBaseDoor::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (m_bEnabled)
         ExportItemInstance(this, counts, output, 0);
@@ -322,7 +322,7 @@ int CItemEntranceDoor::GetCenterInstanceIndex() { return GetInstanceCount() - 5 
 
 const char* CItemEntranceDoor::GetPartnerDoorType() { return "ITEM_COOP_ENTRY_DOOR"; }
 
-void CItemEntranceDoor::Export(CExportCounts* counts, CUtlText* output)
+void CItemEntranceDoor::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (!m_bEnabled || GetInstanceCount() == 0)
         return;
@@ -337,7 +337,7 @@ int CItemCoopEntranceDoor::GetCenterInstanceIndex() { return 1; }
 
 const char* CItemCoopEntranceDoor::GetPartnerDoorType() { return "ITEM_ENTRY_DOOR"; }
 
-void CItemCoopEntranceDoor::Export(CExportCounts* counts, CUtlText* output)
+void CItemCoopEntranceDoor::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (!m_bEnabled)
         return;

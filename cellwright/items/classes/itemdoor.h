@@ -34,7 +34,7 @@ public:
     void OnCreated() override;
     bool IsFullyFormed() override;
     // Nothing while disabled.
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void SaveExtraKeys(KeyValues* node) override;
     // A stored style outside the definition's styles keeps the current one.
     void LoadExtraKeys(KeyValues* node) override;
@@ -94,7 +94,7 @@ private:
 class CItemEntranceDoor : public CItemBaseDoor
 {
 public:
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     int GetDoorStyleCount() override;
     int GetCenterInstanceIndex() override;
     const char* GetPartnerDoorType() override;
@@ -104,7 +104,7 @@ public:
 class CItemCoopEntranceDoor : public CItemBaseDoor
 {
 public:
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     int GetDoorStyleCount() override;
     int GetCenterInstanceIndex() override;
     const char* GetPartnerDoorType() override;

@@ -72,7 +72,7 @@ void CItemExitDoorBase::DrawModel()
     DrawExitSignage();
 }
 
-void CItemExitDoorBase::Export(CExportCounts* counts, CUtlText* output)
+void CItemExitDoorBase::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (!m_bEnabled || GetInstanceCount() == 0)
         return;

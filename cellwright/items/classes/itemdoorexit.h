@@ -16,7 +16,7 @@ public:
     void UpdateAnchorOffset() override;
     void InvalidateOccupiedVoxels() override;
     void OccupyConnectionPoint(CEditorItemConnection* occupant, int group, int index) override;
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     // The open or closed door by its start state, then the signs.
     void DrawModel() override;
     int GetCenterInstanceIndex() override;

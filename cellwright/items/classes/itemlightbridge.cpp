@@ -124,8 +124,8 @@ float CItemLightBridge::GetSurfaceHeight() const
     return m_ForwardVector.z < 0 ? -height : height;
 }
 
-bool CItemLightBridge::GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* height,
-                                        int flags)
+bool CItemLightBridge::TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* height,
+                                       int flags)
 {
     if ((flags & COLLIDE_BRIDGE) == 0 || !IsHorizontal())
         return false;

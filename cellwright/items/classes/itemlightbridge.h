@@ -19,8 +19,8 @@ public:
     // Stops a vertical step between the bridge's row and the row on the side
     // of its offset, anywhere from the emitter to the end, for traces that
     // heed bridges; height receives the surface's height in the voxel.
-    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* height,
-                          int flags) override;
+    bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* height,
+                         int flags) override;
     void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
     void RemoveInputConnection(CEditorItemConnection* connection) override;
     // The path of the bridge may cross goo; only goo at the emitter counts.

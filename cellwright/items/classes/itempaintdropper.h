@@ -49,7 +49,7 @@ public:
     // The placement marker on the splat lives from here to FinishExport.
     void PrepareForExport() override;
     void FinishExport() override;
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void DrawModel() override;

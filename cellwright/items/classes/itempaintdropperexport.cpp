@@ -88,7 +88,7 @@ void CItemPaintDropper::FinishExport()
 
 // ---- The instance ---------------------------------------------------------------------------
 
-void CItemPaintDropper::Export(CExportCounts* counts, CUtlText* output)
+void CItemPaintDropper::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (!m_bEnabled)
         return;

@@ -280,7 +280,7 @@ void CItemPaintSplat::DrawModel()
 
 void CItemPaintSplat::PrepareForExport() { PreparePaintExportType(this); }
 
-void CItemPaintSplat::Export(CExportCounts* counts, CUtlText* output)
+void CItemPaintSplat::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (HasEnabledDropper())
         return;

@@ -33,7 +33,7 @@ public:
     void OnPlaced() override;
     void PrepareForExport() override;
     // Nothing while the dropper is enabled, which pours the gel.
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     // Every property the dropper also carries is handed on to it.
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void DrawModel() override;

@@ -78,7 +78,7 @@ IntVector3D CItemPanelFlip::GetFaceCentre() const
 
 IntVector3D CItemPanelFlip::GetDoorOrigin() const { return GetFaceCentre() - m_UpVector * kDoorOriginDepth; }
 
-void CItemPanelFlip::Export(CExportCounts* counts, CUtlText* output)
+void CItemPanelFlip::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (!m_pDefinition || m_pDefinition->instances.Count() == 0)
         return;

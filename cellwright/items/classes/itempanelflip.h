@@ -12,7 +12,7 @@ public:
     // The panel turns inside the wall, so only goo filling its own voxel
     // drowns it.
     void UpdateErrorState() override;
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     // The definition's voxels, solid, colliding with all but physics objects.
     void RefreshOccupiedVoxels() override;
 

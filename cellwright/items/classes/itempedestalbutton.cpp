@@ -43,7 +43,7 @@ void CItemPedestalButton::PrepareForExport()
     SetPropertyValue(ITEM_PROPERTY_TIMER_SOUND, CUtlText::Borrowed(timer ? "1" : "0"), false);
 }
 
-void CItemPedestalButton::Export(CExportCounts* counts, CUtlText* output)
+void CItemPedestalButton::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (!m_pDefinition || m_pDefinition->instances.Count() == 0)
         return;

@@ -12,7 +12,7 @@ public:
     // The timer sound plays when an antline of the button ends in a timer.
     void PrepareForExport() override;
     // The instance, then the base block; nothing without instances.
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
 
     // The centre of the base block in map units.
     IntVector3D GetBaseBlockCentre() const;

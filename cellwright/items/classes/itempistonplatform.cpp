@@ -131,8 +131,8 @@ void CItemPistonPlatform::CreateLinkedItems()
     SaveExtentLevels();
 }
 
-bool CItemPistonPlatform::GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& /*voxelBehind*/,
-                                           float* distance, int flags)
+bool CItemPistonPlatform::TestChamberEdit(const IntVector3D& voxel, const IntVector3D& /*voxelBehind*/,
+                                          float* distance, int flags)
 {
     // The anchor search reads the distance whatever the answer.
     if (distance)

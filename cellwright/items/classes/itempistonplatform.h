@@ -13,8 +13,8 @@ class CItemPistonPlatform : public CEditorItemBase
 public:
     // Answers for the voxel under the start handle, where the platform top
     // stands, when asked for solid surfaces; the distance is always written, 0.
-    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
-                          int flags) override;
+    bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                         int flags) override;
     void AddOutputConnection(CEditorItemConnection* connection) override;
     void UpdateErrorState() override;
     bool IsFullyFormed() override;

@@ -157,8 +157,8 @@ bool CItemRailPlatform::HasRun(const CItemRailPlatformExtent* extent) const
     return offset.Dot(forward) > 0 && offset == forward * offset.Dot(forward);
 }
 
-bool CItemRailPlatform::GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& /*voxelBehind*/,
-                                         float* distance, int flags)
+bool CItemRailPlatform::TestChamberEdit(const IntVector3D& voxel, const IntVector3D& /*voxelBehind*/,
+                                        float* distance, int flags)
 {
     // The anchor search reads the distance whatever the answer.
     if (distance)
@@ -511,7 +511,7 @@ void CItemRailPlatform::WriteRailInstance(int instance, const CUtlText& targetBa
     output->AppendText(KMXEntityEditorFooter());
 }
 
-void CItemRailPlatform::Export(CExportCounts* counts, CUtlText* output)
+void CItemRailPlatform::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     IntVector3D axis = GetTravelAxis();
     if (axis.Dot(IntVector3D(-1, -1, -1)) > 0)

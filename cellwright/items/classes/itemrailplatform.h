@@ -15,8 +15,8 @@ public:
 
     // A platform mounted on a wall, its top facing up, answers for its own
     // voxel when asked for solid surfaces; the distance is always written, 0.
-    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
-                          int flags) override;
+    bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                         int flags) override;
     void AddOutputConnection(CEditorItemConnection* connection) override;
     void UpdateErrorState() override;
     bool IsFullyFormed() override;
@@ -28,7 +28,7 @@ public:
     void PrepareForExport() override;
     // The rail pieces from the low end to the high end and the lift at the
     // platform's voxel; without a rail the lift and the plain platform.
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void SetHandlePosition(int index) override;
     void CreateLinkedItems() override;

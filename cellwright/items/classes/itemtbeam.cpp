@@ -142,9 +142,9 @@ int CItemTBeam::GetCenterInstanceIndex() const
     return IsOnQuindleableSurface() ? kQuindleableWallInstance : kPlainWallInstance;
 }
 
-void CItemTBeam::Export(CExportCounts* counts, CUtlText* output)
+void CItemTBeam::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
-    CEditorItemBase::Export(counts, output);
+    CEditorItemBase::ExportInstance(counts, output);
     ExportItemInstanceAtVoxelCenter(this, counts, output, GetCenterInstanceIndex());
 }
 

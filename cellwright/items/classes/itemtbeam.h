@@ -15,7 +15,7 @@ public:
     void PrepareForExport() override;
     // The emitter's instance, then the one at the voxel centre for the kind
     // of wall it is mounted on.
-    void Export(CExportCounts* counts, CUtlText* output) override;
+    void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     // The beam preview: three helical strands to the end of the beam, with a
     // thin bright set inside them while the beam starts on.
     void DrawSecondPass() override;

@@ -59,7 +59,7 @@ TEST_F(HazardFamilyExport, DefaultInstancesMatchTheirPinnedTexts)
         if (c.handlePosition >= 0)
             item->SetHandlePosition(c.handlePosition);
         const std::string text =
-            ExportBothWays([&](CExportCounts& counts, CUtlText* out) { item->Export(&counts, out); });
+            ExportBothWays([&](CExportCounts& counts, CUtlText* out) { item->ExportInstance(&counts, out); });
         EXPECT_EQ(text, ReadFixtureFile(c.fixture));
     }
 }

@@ -495,7 +495,7 @@ TEST_F(AngledPanelExport, OtherTypesOfTheClassWriteOnlyTheirInstance)
     CItemAngledPanel* panel = CreatePanel(IntVector3D(2, 2, 1), IntVector3D(0, 0, 1), IntVector3D(1, 0, 0),
                                           "ITEM_PANEL_CLEAR");
     CExportCounts counts{};
-    const std::string text = ExportBothWays([&](CExportCounts& c, CUtlText* out) { panel->Export(&c, out); }, &counts);
+    const std::string text = ExportBothWays([&](CExportCounts& c, CUtlText* out) { panel->ExportInstance(&c, out); }, &counts);
     EXPECT_EQ(CountOf(text, "entity\n"), 1u);
     EXPECT_EQ(ValueOf(text, "classname"), "func_instance");
     EXPECT_EQ(counts.brushes, panel->GetDefinition()->instances[0].brushCount);

@@ -36,7 +36,7 @@ void ExportBarriers(const std::vector<CItemBarrierAnchor*>& barriers, CExportCou
     ResetMapExportState(g_ExportStats);
     CExportCounts& typeCounts = *g_ExportStats.CountsAt(BarrierDefinition().index);
     for (CItemBarrierAnchor* barrier : barriers)
-        barrier->Export(&typeCounts, output);
+        barrier->ExportInstance(&typeCounts, output);
     CItemBarrierAnchor::ExportBarrierRuns(output);
     counts = typeCounts;
 }

@@ -34,7 +34,7 @@ protected:
     // The export, run counting and then writing; both must count alike.
     static std::string Export(CItemBarrierHazard* hazard, CExportCounts* counts = nullptr)
     {
-        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { hazard->Export(&c, out); }, counts);
+        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { hazard->ExportInstance(&c, out); }, counts);
     }
 
     static const EditorItemDef_t& Definition(const CItemBarrierHazard* hazard) { return *hazard->GetDefinition(); }

@@ -51,7 +51,7 @@ protected:
 
     static std::string ExportText(CItemButtonFloor* button)
     {
-        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { button->Export(&c, out); });
+        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { button->ExportInstance(&c, out); });
     }
 };
 
@@ -114,7 +114,7 @@ TEST_F(FloorButton, ThreeButtonsMatchTheirPinnedText)
     const std::string text = ExportBothWays(
         [&](CExportCounts& c, CUtlText* out) {
             for (CItemButtonFloor* button : buttons)
-                button->Export(&c, out);
+                button->ExportInstance(&c, out);
         },
         &counts);
     EXPECT_EQ(text, ReadFixtureFile("items/floor_buttons_export.kmx"));

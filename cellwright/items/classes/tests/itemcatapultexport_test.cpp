@@ -78,8 +78,8 @@ protected:
     {
         return ExportBothWays(
             [&](CExportCounts& c, CUtlText* out) {
-                catapult->Export(&c, out);
-                catapult->GetTarget()->Export(&c, out);
+                catapult->ExportInstance(&c, out);
+                catapult->GetTarget()->ExportInstance(&c, out);
             },
             counts);
     }
@@ -151,7 +151,7 @@ TEST_F(CatapultExport, TheLaunchAimsAtTheAssistOrTheMarker)
         ASSERT_NE(catapult, nullptr) << c.name;
         CUtlText out;
         CExportCounts counts{};
-        catapult->Export(&counts, &out);
+        catapult->ExportInstance(&counts, &out);
         const std::string text = out.Text();
         const std::string name = "catapult" + std::to_string(catapult->GetID());
         const std::string trigger = text.substr(text.find("\"" + name + "-trigger\""));
@@ -216,7 +216,7 @@ TEST_F(CatapultExport, ACatapultWithoutATargetWritesNothing)
         Factory().CreateItemByType(CUtlText("ITEM_CATAPULT"), IntVector3D(2, 2, 0), AnglesFor(kEast, kFloor));
     ASSERT_NE(catapult, nullptr);
     CExportCounts counts{};
-    EXPECT_EQ(ExportBothWays([&](CExportCounts& c, CUtlText* out) { catapult->Export(&c, out); }, &counts), "");
+    EXPECT_EQ(ExportBothWays([&](CExportCounts& c, CUtlText* out) { catapult->ExportInstance(&c, out); }, &counts), "");
     EXPECT_EQ(counts.entities, 0);
 }
 
@@ -228,7 +228,7 @@ TEST_F(CatapultExport, AZeroSpeedIsWrittenAsZero)
     ASSERT_NE(catapult, nullptr);
     CUtlText out;
     CExportCounts counts{};
-    catapult->Export(&counts, &out);
+    catapult->ExportInstance(&counts, &out);
     const std::string text = out.Text();
     EXPECT_EQ(ValueOf(text, "replace03"), "$catapult_speed 0");
     EXPECT_EQ(ValueOf(text, "physicsSpeed"), "0");

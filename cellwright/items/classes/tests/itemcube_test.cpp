@@ -139,14 +139,14 @@ protected:
     {
         dropper->PrepareForExport();
         const std::string text =
-            ExportBothWays([&](CExportCounts& c, CUtlText* out) { dropper->Export(&c, out); });
+            ExportBothWays([&](CExportCounts& c, CUtlText* out) { dropper->ExportInstance(&c, out); });
         dropper->FinishExport();
         return text;
     }
 
     static std::string ExportCube(CItemCube* cube)
     {
-        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { cube->Export(&c, out); });
+        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { cube->ExportInstance(&c, out); });
     }
 };
 
@@ -449,7 +449,7 @@ TEST_F(CubeDropper, AFreeCubeAndAnEnabledDropperMatchTheirPinnedText)
         item->PrepareForExport();
     const std::string text = ExportBothWays([&](CExportCounts& c, CUtlText* out) {
         for (CEditorItemBase* item : items)
-            item->Export(&c, out);
+            item->ExportInstance(&c, out);
     });
     for (CEditorItemBase* item : items)
         item->FinishExport();

@@ -360,10 +360,10 @@ TEST_F(DoorPair, ADisabledDoorTakesNoRoomShowsNoErrorDrawsNothingAndWritesNothin
 
         CExportCounts counts{};
         CUtlText text;
-        partner->Export(&counts, &text);
+        partner->ExportInstance(&counts, &text);
         EXPECT_EQ(counts.entities, 0) << type;
         EXPECT_STREQ(text.Text(), "") << type;
-        door->Export(&counts, nullptr);
+        door->ExportInstance(&counts, nullptr);
         EXPECT_GT(counts.entities, 0) << type;
     }
 }

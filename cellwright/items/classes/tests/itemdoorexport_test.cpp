@@ -43,8 +43,8 @@ protected:
         return ExportBothWays(
             [&](CExportCounts& c, CUtlText* out) {
                 CKMXOverlayListsScope overlays;
-                enabled->Export(&c, out);
-                enabled->GetPartnerDoor()->Export(&c, out);
+                enabled->ExportInstance(&c, out);
+                enabled->GetPartnerDoor()->ExportInstance(&c, out);
             },
             counts);
     }

@@ -213,7 +213,7 @@ TEST_F(LightBridge, StopsOnlyVerticalStepsAcrossItsRowForTracesThatHeedBridges)
         flat->SetAngles(angles);
         flat->SetLocalOffset(QVector3D(0, 0, c.offsetZ));
         float height = -9.0f;
-        EXPECT_EQ(flat->GetAnchorSurface(c.from, c.to, &height, c.flags), c.stops) << c.what;
+        EXPECT_EQ(flat->TestChamberEdit(c.from, c.to, &height, c.flags), c.stops) << c.what;
         if (c.stops)
         {
             EXPECT_EQ(height, c.height) << c.what;
@@ -679,8 +679,8 @@ TEST_F(LightBridgeExport, WritesItsInstanceWithItsCountAndStartStateAsPinned)
     ASSERT_EQ(StartEnabled(driven), "0");
 
     const std::string text = ExportBothWays([&](CExportCounts& counts, CUtlText* out) {
-        idle->Export(&counts, out);
-        driven->Export(&counts, out);
+        idle->ExportInstance(&counts, out);
+        driven->ExportInstance(&counts, out);
     });
     EXPECT_EQ(text, ReadFixtureFile("items/light_bridge_export.kmx"));
 }

@@ -47,8 +47,8 @@ protected:
             [&](CExportCounts& c, CUtlText* out) {
                 dropper->PrepareForExport();
                 splat->PrepareForExport();
-                dropper->Export(&c, out);
-                splat->Export(&c, out);
+                dropper->ExportInstance(&c, out);
+                splat->ExportInstance(&c, out);
                 dropper->FinishExport();
                 splat->FinishExport();
             },
@@ -193,7 +193,7 @@ TEST_F(PaintExport, TheSplatWritesItselfOnlyWhileTheDropperIsDisabled)
     ASSERT_NE(dropper, nullptr);
     CItemPaintSplat* splat = dropper->GetSplat();
     auto exportOne = [](CEditorItemBase* item) {
-        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { item->Export(&c, out); });
+        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { item->ExportInstance(&c, out); });
     };
     EXPECT_NE(exportOne(dropper), "");
     EXPECT_EQ(exportOne(splat), "");

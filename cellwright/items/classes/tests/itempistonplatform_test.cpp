@@ -423,7 +423,7 @@ TEST_F(PistonPlatform, TheVoxelUnderTheStartHandleAnswersForSolidTracesAndTheDis
     for (const Case& c : cases)
     {
         float distance = -1.0f;
-        EXPECT_EQ(c.lift->GetAnchorSurface(c.voxel, c.voxel - kUp, &distance, c.flags), c.answers) << c.name;
+        EXPECT_EQ(c.lift->TestChamberEdit(c.voxel, c.voxel - kUp, &distance, c.flags), c.answers) << c.name;
         EXPECT_EQ(distance, 0.0f) << c.name;
     }
 
@@ -445,7 +445,7 @@ TEST_F(PistonPlatform, ALiftAtLevelsOneAndThreeMatchesItsPinnedMapText)
     lift->SetExtentLevels(1, 3, false);
     lift->PrepareForExport();
     CExportCounts counts{};
-    const std::string text = ExportBothWays([&](CExportCounts& c, CUtlText* out) { lift->Export(&c, out); }, &counts);
+    const std::string text = ExportBothWays([&](CExportCounts& c, CUtlText* out) { lift->ExportInstance(&c, out); }, &counts);
     EXPECT_EQ(text, ReadFixtureFile("items/piston_platform_export.kmx"));
     EXPECT_EQ(ValueOf(text, "replace02"), "$bottom_level 1");
     EXPECT_EQ(ValueOf(text, "replace03"), "$top_level 4");

@@ -347,7 +347,7 @@ TEST_F(RailPlatform, OnlyAWallPlatformWithItsTopUpAnswersForItsVoxelAndTheDistan
     for (const Case& c : cases)
     {
         float distance = -1.0f;
-        EXPECT_EQ(c.platform->GetAnchorSurface(c.voxel, c.voxel - kUp, &distance, c.flags), c.answers) << c.name;
+        EXPECT_EQ(c.platform->TestChamberEdit(c.voxel, c.voxel - kUp, &distance, c.flags), c.answers) << c.name;
         EXPECT_EQ(distance, 0.0f) << c.name;
     }
 
@@ -550,7 +550,7 @@ protected:
     static std::string ExportText(CItemRailPlatform* platform)
     {
         CExportCounts counts{};
-        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { platform->Export(&c, out); }, &counts);
+        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { platform->ExportInstance(&c, out); }, &counts);
     }
 };
 

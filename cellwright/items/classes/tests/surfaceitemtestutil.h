@@ -121,7 +121,7 @@ protected:
     // The item's map text, written once counting and once for real.
     static std::string Export(CEditorItemBase* item, CExportCounts* counts = nullptr)
     {
-        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { item->Export(&c, out); }, counts);
+        return ExportBothWays([&](CExportCounts& c, CUtlText* out) { item->ExportInstance(&c, out); }, counts);
     }
 };
 
