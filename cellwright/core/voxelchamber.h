@@ -252,8 +252,9 @@ public:
     void ToggleSelectionAllFacesQuindleable();
 
     // ---- Item operations ---------------------------------------------------------------
-    // The items are reached through ChamberItems(); the operations that only
-    // act on items are the item framework's (chamberitemoperations.h).
+    // The items are reached through ChamberItems(). The operations that only
+    // act on items are defined by the item framework (chamberitemoperations.cpp),
+    // which the chamber itself never calls into.
 
     // Walks from start in steps of step and answers (and writes to out, when
     // given) the last voxel before a solid one, before goo with stopAtGoo,
@@ -269,6 +270,27 @@ public:
     // for a block selection, first removes the items standing on the
     // block's outer faces, with their connections.
     void ClearSelectedRegion(bool keepVoxels);
+
+    // Links the two items, the one that can send as the sender; a link into a
+    // tractor beam is left to the menu that asks for its kind. Nothing happens
+    // for an item with itself or a pair that cannot be linked.
+    void ConnectItems(CEditorItemBase* a, CEditorItemBase* b, int type);
+    // A new item of that type at the selection's start voxel, recorded as
+    // added; null (and nothing recorded) when the type cannot be created.
+    CEditorItemBase* AddItemAtSelection(const CUtlText& typeName);
+    // Adds, selects and places one item of a built-in choice: n 0 the next
+    // definition in turn, 1..9 a fixed type, above 9 the definition of index
+    // n. Nothing is added (and a warning is logged) when there is no such
+    // definition.
+    void AddStockItem(int n);
+    // Moves the item unless it already stands there; records nothing. Always
+    // answers false.
+    bool MoveItem(CEditorItemBase* item, const IntVector3D& voxel, const QVector3D& offset, const IntVector3D& up);
+    // Records the change of the item's handle position; a null item does
+    // nothing.
+    void SetItemConfigWithUndo(CEditorItemBase* item, int config);
+    // Deletes the item found at the voxel, if any.
+    void DeleteItemAt(const IntVector3D& voxel);
 
     // ---- Voxels and walls ----------------------------------------------------------------
 

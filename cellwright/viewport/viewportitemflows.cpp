@@ -285,7 +285,7 @@ void CQJqEditorViewport::MoveSelectedItemToSelectionEnd()
     const QVector3D offset =
         PlacesFreelyOnFace(item) ? QVector3D(ToQVector3D(normal) * m_flPickedOffset) : item->GetLocalOffset();
     CMoveObject* move = new CMoveObject(item, true);
-    MoveItem(g_VoxelTestChamber, item, end.voxel, offset, normal);
+    g_VoxelTestChamber.MoveItem(item, end.voxel, offset, normal);
     move->CaptureEnd();
     Actions().RecordAction(move);
 }
@@ -334,7 +334,7 @@ void CQJqEditorViewport::UpdateHandleDrag(const ScreenPoint& point)
     const ItemLook before(*item);
     CMoveObject* move = new CMoveObject(item, true);
     const int position = pick == RENDER_NAME_CENTER ? kHandlePositionFiveCentre : m_nHoveredSurface;
-    SetItemConfigWithUndo(g_VoxelTestChamber, item, position);
+    g_VoxelTestChamber.SetItemConfigWithUndo(item, position);
     move->CaptureEnd();
     if (ItemLook(*item).Differs(before))
     {
@@ -443,7 +443,7 @@ void CQJqEditorViewport::FinishConnection(const ScreenPoint& point)
     if (source && target && source->CanConnectWith(target, false))
     {
         g_EditorItemFactory.ShowHeartIfConnectable(source, target);
-        ConnectItems(g_VoxelTestChamber, source, target, CONNECTION_STANDARD);
+        g_VoxelTestChamber.ConnectItems(source, target, CONNECTION_STANDARD);
     }
     else
     {

@@ -1,6 +1,7 @@
 // The chamber's operations on the items in it: linking two items, adding an
 // item at the selection or from the stock choices, and moving, configuring
-// and deleting one.
+// and deleting one. They are the chamber's members, defined here because
+// they need the item manager, which sits above the chamber.
 #include "cellwright/items/base/chamberitemoperations.h"
 
 #include "cellwright/core/editoractionmanager.h"
@@ -67,7 +68,7 @@ void SetTractorBeamMenuCallback(TractorBeamMenuCallback callback, void* context)
 
 void* GetTractorBeamMenuContext() { return g_TractorBeamMenu.context; }
 
-void ConnectItems(CVoxelTestChamber& /*chamber*/, CEditorItemBase* a, CEditorItemBase* b, int type)
+void CVoxelTestChamber::ConnectItems(CEditorItemBase* a, CEditorItemBase* b, int type)
 {
     if (a == b)
         return;
@@ -91,16 +92,16 @@ void ConnectItems(CVoxelTestChamber& /*chamber*/, CEditorItemBase* a, CEditorIte
         Record(new CPlaceConnection(connection, true));
 }
 
-CEditorItemBase* AddItemAtSelection(CVoxelTestChamber& chamber, const CUtlText& typeName)
+CEditorItemBase* CVoxelTestChamber::AddItemAtSelection(const CUtlText& typeName)
 {
     CEditorItemBase* item =
-        g_EditorItemFactory.CreateItemByType(typeName, chamber.GetSelection().GetStart().voxel, IntVector3D(0, 0, 0));
+        g_EditorItemFactory.CreateItemByType(typeName, m_Selection.GetStart().voxel, IntVector3D(0, 0, 0));
     if (item)
         Record(new CAddObject(true, item));
     return item;
 }
 
-void AddStockItem(CVoxelTestChamber& chamber, int n)
+void CVoxelTestChamber::AddStockItem(int n)
 {
     const int index = StockItemDefinitionIndex(n, g_EditorItemFactory.GetItemDefinitionCount());
     if (index < 0)
@@ -110,15 +111,15 @@ void AddStockItem(CVoxelTestChamber& chamber, int n)
     }
     const CUtlText typeName = g_EditorItemFactory.GetItemDefinition(index)->type;
     CEditorActionManager::GetInstance()->FlushBatches();
-    CEditorItemBase* item = AddItemAtSelection(chamber, typeName);
+    CEditorItemBase* item = AddItemAtSelection(typeName);
     if (!item)
         return;
     g_EditorItemFactory.SelectItem(item);
     item->OnPlaced();
 }
 
-bool MoveItem(CVoxelTestChamber& /*chamber*/, CEditorItemBase* item, const IntVector3D& voxel, const QVector3D& offset,
-              const IntVector3D& up)
+bool CVoxelTestChamber::MoveItem(CEditorItemBase* item, const IntVector3D& voxel, const QVector3D& offset,
+                                 const IntVector3D& up)
 {
     if (!item)
         return false;
@@ -132,13 +133,13 @@ bool MoveItem(CVoxelTestChamber& /*chamber*/, CEditorItemBase* item, const IntVe
     return false;
 }
 
-void SetItemConfigWithUndo(CVoxelTestChamber& /*chamber*/, CEditorItemBase* item, int config)
+void CVoxelTestChamber::SetItemConfigWithUndo(CEditorItemBase* item, int config)
 {
     if (item)
         Record(new CSetConfig(item, config));
 }
 
-void DeleteItemAt(CVoxelTestChamber& /*chamber*/, const IntVector3D& voxel)
+void CVoxelTestChamber::DeleteItemAt(const IntVector3D& voxel)
 {
     if (g_EditorItemFactory.FindItemAt(voxel, IntVector3D(0, 0, 0)))
         g_EditorItemFactory.DeleteItemAt(voxel);

@@ -46,7 +46,7 @@ TEST_F(ChamberItemOperations, ConnectingOrdersThePairAndRecordsTheLink)
     CEditorItemBase* button = AddTypedItem("ITEM_BUTTON", true, false);
 
     // Picked receiver first: the button still sends.
-    ConnectItems(Chamber(), receiverOnly, button, 0);
+    Chamber().ConnectItems(receiverOnly, button, 0);
     Manager().EndBatch(true);
 
     EXPECT_EQ(editorworld::SoundsPlayed(), std::vector<std::string>{"JqEditor.ConnectItems"});
@@ -68,8 +68,8 @@ TEST_F(ChamberItemOperations, ConnectingNothingToLinkIsSilent)
 {
     CEditorItemBase* a = AddTypedItem("ITEM_BUTTON");
     CEditorItemBase* mute = AddTypedItem("ITEM_LIGHT", false, false);
-    ConnectItems(Chamber(), a, a, 0);
-    ConnectItems(Chamber(), a, mute, 0);  // neither can send to the other
+    Chamber().ConnectItems(a, a, 0);
+    Chamber().ConnectItems(a, mute, 0);  // neither can send to the other
     Manager().EndBatch(true);
     EXPECT_TRUE(editorworld::SoundsPlayed().empty());
     EXPECT_TRUE(a->GetOutputConnections().IsEmpty());
@@ -87,7 +87,7 @@ TEST_F(ChamberItemOperations, ConnectingATractorBeamOpensItsMenu)
         CEditorItemBase* sender = beamSends ? beam : button;
         CEditorItemBase* receiver = beamSends ? button : beam;
 
-        ConnectItems(Chamber(), beam, button, 0);
+        Chamber().ConnectItems(beam, button, 0);
         Manager().EndBatch(true);
 
         ASSERT_EQ(editorworld::TractorBeamMenus().size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(ChamberItemOperations, AddingAtTheSelectionRecordsTheItem)
 {
     editorworld::SetItemDefinitions({"ITEM_BUTTON"});
     Select(IntVector3D(2, 3, 0), 2, IntVector3D(4, 4, 0), 2);
-    CEditorItemBase* item = AddItemAtSelection(Chamber(), "ITEM_BUTTON");
+    CEditorItemBase* item = Chamber().AddItemAtSelection("ITEM_BUTTON");
     Manager().EndBatch(true);
 
     ASSERT_NE(item, nullptr);
@@ -121,7 +121,7 @@ TEST_F(ChamberItemOperations, AddingAtTheSelectionRecordsTheItem)
 TEST_F(ChamberItemOperations, AddingAnUnknownTypeAddsAndRecordsNothing)
 {
     editorworld::SetItemDefinitions({"ITEM_BUTTON"});
-    EXPECT_EQ(AddItemAtSelection(Chamber(), "ITEM_NO_SUCH"), nullptr);
+    EXPECT_EQ(Chamber().AddItemAtSelection("ITEM_NO_SUCH"), nullptr);
     Manager().EndBatch(true);
     EXPECT_EQ(Manager().GetUndoCount(), 0);
 }
@@ -164,15 +164,15 @@ TEST_F(StockItems, PicksByTableOrIndex)
     for (const Case& c : cases)
     {
         const size_t before = editorworld::CreatedItems().size();
-        AddStockItem(Chamber(), c.n);
+        Chamber().AddStockItem(c.n);
         EXPECT_EQ(LastCreatedType(before), c.type) << "n " << c.n;
     }
 }
 
 TEST_F(StockItems, SelectsAndPlacesTheNewItemInAnEntryOfItsOwn)
 {
-    CEditorItemBase* earlier = AddItemAtSelection(Chamber(), "ITEM_DOOR");  // left in the open batch
-    AddStockItem(Chamber(), 3);
+    CEditorItemBase* earlier = Chamber().AddItemAtSelection("ITEM_DOOR");  // left in the open batch
+    Chamber().AddStockItem(3);
     Manager().EndBatch(true);
 
     CEditorItemBase* catapult = g_EditorItemFactory.GetSelectedItem();
@@ -198,7 +198,7 @@ TEST_F(StockItems, NextChoiceCyclesThroughEveryDefinition)
     for (size_t i = 0; i <= kDefinitions.size(); ++i)
     {
         const size_t before = editorworld::CreatedItems().size();
-        AddStockItem(Chamber(), 0);
+        Chamber().AddStockItem(0);
         picked.push_back(LastCreatedType(before));
     }
     const auto first = std::find(kDefinitions.begin(), kDefinitions.end(), picked[0]);
@@ -225,7 +225,7 @@ TEST_F(StockItems, MissingDefinitionAddsNothingAndWarns)
     {
         editorworld::SetItemDefinitions(c.definitions);
         keeltest::ClearLog();
-        AddStockItem(Chamber(), c.n);
+        Chamber().AddStockItem(c.n);
         Manager().EndBatch(true);
         EXPECT_TRUE(editorworld::CreatedItems().empty()) << "n " << c.n;
         EXPECT_EQ(LogCountContaining("No item definition for stock item"), 1u) << "n " << c.n;
@@ -261,7 +261,7 @@ TEST_F(ChamberItemOperations, MovingPlacesTheItemUnlessItStandsThere)
         CEditorItemBase* item = editorworld::AddItem(spec);
         g_EditorItemFactory.TakeItemGridRebuildRequest();
 
-        EXPECT_FALSE(MoveItem(Chamber(), item, c.voxel, c.offset, c.up));
+        EXPECT_FALSE(Chamber().MoveItem(item, c.voxel, c.offset, c.up));
 
         const auto placements = editorworld::SurfacePlacements(item);
         EXPECT_EQ(placements.size(), c.placed ? 1u : 0u);
@@ -283,11 +283,11 @@ TEST_F(ChamberItemOperations, MovingDuringAnExportLeavesTheGridRequestAlone)
     CEditorItemBase* item = AddFloorItem(IntVector3D(2, 2, 0));
     g_EditorItemFactory.TakeItemGridRebuildRequest();
     g_EditorItemFactory.SetExportRunning(true);
-    EXPECT_FALSE(MoveItem(Chamber(), item, IntVector3D(4, 2, 0), QVector3D(), IntVector3D(0, 0, 1)));
+    EXPECT_FALSE(Chamber().MoveItem(item, IntVector3D(4, 2, 0), QVector3D(), IntVector3D(0, 0, 1)));
     g_EditorItemFactory.SetExportRunning(false);
     EXPECT_EQ(editorworld::SurfacePlacements(item).size(), 1u);
     EXPECT_FALSE(g_EditorItemFactory.IsItemGridRebuildRequested());
-    EXPECT_FALSE(MoveItem(Chamber(), nullptr, IntVector3D(4, 2, 0), QVector3D(), IntVector3D(0, 0, 1)));
+    EXPECT_FALSE(Chamber().MoveItem(nullptr, IntVector3D(4, 2, 0), QVector3D(), IntVector3D(0, 0, 1)));
 }
 
 TEST_F(ChamberItemOperations, ConfigChangeIsUndoable)
@@ -297,8 +297,8 @@ TEST_F(ChamberItemOperations, ConfigChangeIsUndoable)
     spec.movementHandle = "HANDLE_CATAPULT";  // keeps whatever position it is given
     CEditorItemBase* item = editorworld::AddItem(spec);
     const int handlePosition = item->GetHandlePosition();
-    SetItemConfigWithUndo(Chamber(), item, 3);
-    SetItemConfigWithUndo(Chamber(), nullptr, 5);
+    Chamber().SetItemConfigWithUndo(item, 3);
+    Chamber().SetItemConfigWithUndo(nullptr, 5);
     Manager().EndBatch(true);
     EXPECT_EQ(item->GetHandlePosition(), 3);
     EXPECT_EQ(Manager().GetUndoCount(), 1);
@@ -314,9 +314,9 @@ TEST_F(ChamberItemOperations, DeleteItemAtRemovesOnlyDeletableItemsThere)
     fixedSpec.deletable = false;
     CEditorItemBase* fixed = editorworld::AddItem(fixedSpec);
 
-    DeleteItemAt(Chamber(), IntVector3D(2, 2, 0));
-    DeleteItemAt(Chamber(), IntVector3D(4, 2, 0));
-    DeleteItemAt(Chamber(), IntVector3D(5, 5, 3));  // nothing there
+    Chamber().DeleteItemAt(IntVector3D(2, 2, 0));
+    Chamber().DeleteItemAt(IntVector3D(4, 2, 0));
+    Chamber().DeleteItemAt(IntVector3D(5, 5, 3));  // nothing there
 
     EXPECT_EQ(g_EditorItemFactory.FindItemAt(IntVector3D(2, 2, 0), IntVector3D()), nullptr);
     EXPECT_EQ(g_EditorItemFactory.FindItemAt(IntVector3D(4, 2, 0), IntVector3D()), fixed);

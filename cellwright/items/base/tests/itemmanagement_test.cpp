@@ -312,7 +312,7 @@ TEST_F(ItemManagement, HistoryOfAnItemDeletedOutsideItFindsNothingToDo)
     CEditorItemBase* button = Create("ITEM_BUTTON", IntVector3D(1, 1, 0));
     Manager().RecordAction(new CAddObject(true, button));
     CEditorItemBase* door = Create("ITEM_DOOR", IntVector3D(4, 1, 0));
-    ConnectItems(g_VoxelTestChamber, button, door, CONNECTION_STANDARD);
+    g_VoxelTestChamber.ConnectItems(button, door, CONNECTION_STANDARD);
     Manager().FlushBatches();
     ASSERT_EQ(Factory().GetConnectionCount(), 1);
 
@@ -618,7 +618,7 @@ private:
         CEditorItemBase* a = AnyItem();
         CEditorItemBase* b = AnyItem();
         if (a && b && a->CanConnectWith(b, false))
-            ConnectItems(g_VoxelTestChamber, a, b, CONNECTION_STANDARD);
+            g_VoxelTestChamber.ConnectItems(a, b, CONNECTION_STANDARD);
     }
     void Disconnect()
     {

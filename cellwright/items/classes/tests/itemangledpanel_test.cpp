@@ -260,12 +260,12 @@ TEST_F(AngledPanel, FirstInputRetractsItUndoablyAndTheLastRemovedDeploysIt)
     ASSERT_EQ(Manager().GetUndoCount(), 0);
     ASSERT_EQ(Property(panel, ITEM_PROPERTY_START_DEPLOYED), "1");
 
-    ConnectItems(g_VoxelTestChamber, first, panel, CONNECTION_STANDARD);
+    g_VoxelTestChamber.ConnectItems(first, panel, CONNECTION_STANDARD);
     Manager().FlushBatches();
     ASSERT_EQ(panel->GetInputCount(), 1);
     EXPECT_EQ(Property(panel, ITEM_PROPERTY_START_DEPLOYED), "0");
 
-    ConnectItems(g_VoxelTestChamber, second, panel, CONNECTION_STANDARD);
+    g_VoxelTestChamber.ConnectItems(second, panel, CONNECTION_STANDARD);
     Manager().FlushBatches();
     ASSERT_EQ(panel->GetInputCount(), 2);
     EXPECT_EQ(Property(panel, ITEM_PROPERTY_START_DEPLOYED), "0");
@@ -317,7 +317,7 @@ TEST_F(AngledPanel, ReadingASavedChamberKeepsTheStoredStartState)
     CItemAngledPanel* connected = CreatePanel(IntVector3D(2, 2, 1));
     CItemAngledPanel* alone = CreatePanel(IntVector3D(2, 3, 1));
     CEditorItemBase* button = CreateItem("ITEM_BUTTON_FLOOR", IntVector3D(3, 3, 1));
-    ConnectItems(g_VoxelTestChamber, button, connected, CONNECTION_STANDARD);
+    g_VoxelTestChamber.ConnectItems(button, connected, CONNECTION_STANDARD);
     SetProperty(connected, ITEM_PROPERTY_START_DEPLOYED, "1");
     SetProperty(alone, ITEM_PROPERTY_START_DEPLOYED, "0");
     Manager().Clear();

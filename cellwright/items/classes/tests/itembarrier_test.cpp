@@ -99,7 +99,7 @@ void DragExtent(CItemBarrierAnchor* anchor, int slot, int distance)
 void TurnHandle(CItemBarrierAnchor* anchor, int index)
 {
     CMoveObject* move = new CMoveObject(anchor, false);
-    SetItemConfigWithUndo(g_VoxelTestChamber, anchor, index);
+    g_VoxelTestChamber.SetItemConfigWithUndo(anchor, index);
     move->CaptureEnd();
     Manager().RecordAction(move);
     Manager().FlushBatches();

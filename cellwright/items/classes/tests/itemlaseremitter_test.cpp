@@ -67,10 +67,10 @@ TEST_F(LaserEmitter, BothVariantsStartOffWithTheirFirstInputAndOnAgainWithoutInp
         const int undoBase = manager.GetUndoCount();
         EXPECT_EQ(StartEnabled(laser), "1");
 
-        ConnectItems(g_VoxelTestChamber, first, laser, CONNECTION_STANDARD);
+        g_VoxelTestChamber.ConnectItems(first, laser, CONNECTION_STANDARD);
         manager.FlushBatches();
         EXPECT_EQ(StartEnabled(laser), "0");
-        ConnectItems(g_VoxelTestChamber, second, laser, CONNECTION_STANDARD);
+        g_VoxelTestChamber.ConnectItems(second, laser, CONNECTION_STANDARD);
         manager.FlushBatches();
         EXPECT_EQ(StartEnabled(laser), "0");
 
@@ -98,7 +98,7 @@ TEST_F(LaserEmitter, ConnectionsReadFromAChamberFileKeepTheStoredStartState)
     CEditorItemBase* idle = Create("ITEM_LASER_EMITTER_OFFSET", IntVector3D(4, 2, 1));
     CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 3, 1));
     ASSERT_TRUE(driven && idle && button);
-    ConnectItems(g_VoxelTestChamber, button, driven, CONNECTION_STANDARD);
+    g_VoxelTestChamber.ConnectItems(button, driven, CONNECTION_STANDARD);
     manager.FlushBatches();
     ASSERT_EQ(StartEnabled(driven), "0");
     driven->SetPropertyValue(ITEM_PROPERTY_START_ENABLED, CUtlText("1"), true);

@@ -268,7 +268,7 @@ TEST_F(LightBridge, StartsOffWithItsFirstInputAndOnAgainWithoutInputs)
     std::vector<std::string> states;
     for (CEditorItemBase* button : {first, second})
     {
-        ConnectItems(g_VoxelTestChamber, button, bridge, CONNECTION_STANDARD);
+        g_VoxelTestChamber.ConnectItems(button, bridge, CONNECTION_STANDARD);
         Actions().FlushBatches();
         states.push_back(StartEnabled(bridge));
     }
@@ -405,7 +405,7 @@ TEST_F(LightBridge, UndoAndRedoOfEachEditRestoreTheItemsAsTheyStood)
         },
         [&] { moveBridge(IntVector3D(0, 3, 1)); },
         [&] { moveBridge(IntVector3D(0, 2, 1)); },
-        [&] { ConnectItems(g_VoxelTestChamber, driver, bridge, CONNECTION_STANDARD); },
+        [&] { g_VoxelTestChamber.ConnectItems(driver, bridge, CONNECTION_STANDARD); },
         // Deleted as the view deletes items: with its connections.
         [&] {
             Actions().RecordAction(new CAddObject(false, bridge));
@@ -674,7 +674,7 @@ TEST_F(LightBridgeExport, WritesItsInstanceWithItsCountAndStartStateAsPinned)
     CItemLightBridge* driven = NewBridge(IntVector3D(4, 2, 2), kDown, IntVector3D(-1, 0, 0));
     CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(2, 2, 0), kEast, kUp);
     ASSERT_TRUE(idle && driven && button);
-    ConnectItems(g_VoxelTestChamber, button, driven, CONNECTION_STANDARD);
+    g_VoxelTestChamber.ConnectItems(button, driven, CONNECTION_STANDARD);
     Actions().FlushBatches();
     ASSERT_EQ(StartEnabled(driven), "0");
 
