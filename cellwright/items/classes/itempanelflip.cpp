@@ -41,9 +41,9 @@ const char* const kDoorKeys[][2] = {
 
 // ---- Errors and occupied voxels ----------------------------------------------------------------
 
-void CItemPanelFlip::UpdateErrorState()
+void CItemPanelFlip::RefreshErrorState()
 {
-    CEditorItemBase::UpdateErrorState();
+    CEditorItemBase::RefreshErrorState();
     if (!g_VoxelTestChamber.IsGooFilled(m_VoxelPosition))
         SetErrorFlag(ITEM_ERROR_IN_GOO, false);
 }

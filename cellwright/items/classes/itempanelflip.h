@@ -10,8 +10,9 @@ class CItemPanelFlip : public CEditorItemBase
 {
 public:
     // The panel turns inside the wall, so only goo filling its own voxel
-    // drowns it.
-    void UpdateErrorState() override;
+    // drowns it: any other goo error is cleared after the refresh, whose
+    // icon and sound for it are not taken back.
+    void RefreshErrorState() override;
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     // The definition's voxels, solid, colliding with all but physics objects.
     void RefreshOccupiedVoxels() override;

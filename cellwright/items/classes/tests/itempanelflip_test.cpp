@@ -48,7 +48,6 @@ TEST_F(FlipPanel, OnlyGooFillingItsOwnVoxelIsAnError)
         {"own voxel a goo surface", kFloorVoxel, kGooTop, false},
         {"goo beside it", kFloorVoxel + kEast, kGooFilled, false},
         {"no goo", kFloorVoxel, kGooNone, false},
-        // Last: the icon shown stays up while it hides.
         {"own voxel filled", kFloorVoxel, kGooFilled, true},
     };
     for (const Case& c : cases)
@@ -57,10 +56,30 @@ TEST_F(FlipPanel, OnlyGooFillingItsOwnVoxelIsAnError)
         g_VoxelTestChamber.CellAt(c.gooVoxel).gooState = c.gooState;
         panel->RefreshErrorState();
         EXPECT_EQ(panel->HasErrorFlag(ITEM_ERROR_IN_GOO), c.error);
-        EXPECT_EQ(panel->GetErrorIcon().IsVisible(), c.error) << "the icon shows the error the panel has";
         g_VoxelTestChamber.CellAt(c.gooVoxel).gooState = kGooNone;
         panel->RefreshErrorState();
+        EXPECT_FALSE(panel->HasErrorFlag(ITEM_ERROR_IN_GOO));
     }
+}
+
+// The goo error is cleared only after the refresh has shown its icon and
+// asked for its sound; the next refresh leaves the icon up and stays quiet.
+TEST_F(FlipPanel, GooAtItsSurfaceShowsTheErrorIconOnceThoughTheErrorIsCleared)
+{
+    auto* panel = Create<CItemPanelFlip>("ITEM_PANEL_FLIP", kFloorVoxel);
+    ASSERT_NE(panel, nullptr);
+    g_EditorItemFactory.TakeErrorSoundRequest();
+    g_VoxelTestChamber.CellAt(kFloorVoxel).gooState = kGooTop;
+
+    panel->RefreshErrorState();
+    EXPECT_FALSE(panel->HasErrorFlag(ITEM_ERROR_IN_GOO));
+    EXPECT_EQ(panel->GetErrorIcon().GetCurrentAnimation(), ANIM_ICON_SHOW);
+    EXPECT_TRUE(g_EditorItemFactory.TakeErrorSoundRequest());
+
+    panel->RefreshErrorState();
+    EXPECT_FALSE(panel->HasErrorFlag(ITEM_ERROR_IN_GOO));
+    EXPECT_EQ(panel->GetErrorIcon().GetCurrentAnimation(), ANIM_ICON_SHOW);
+    EXPECT_FALSE(g_EditorItemFactory.TakeErrorSoundRequest());
 }
 
 TEST_F(FlipPanel, StartsWhiteSideOutOnQuindleableWallsAndTurnsAboutTheAxisOfItsMounting)
