@@ -87,7 +87,9 @@ int CVoxelTestChamber::CountItemsInSelection() const
     return items.Count();
 }
 
-void CVoxelTestChamber::SelectCoplanarSurface()
+void CVoxelTestChamber::SelectCoplanarSurface() { SelectCoplanarSurfaceWorker(); }
+
+void CVoxelTestChamber::SelectCoplanarSurfaceWorker()
 {
     const SelectionCorner_t end = m_Selection.GetEnd();
     const int face = end.face;

@@ -69,7 +69,7 @@ IntVector3D& IntVector3D::SignInPlace()
 
 // ---- Conversions ----------------------------------------------------------------
 
-IntVector3D RoundToIntVector3D(const QVector3D& v) { return IntVector3D(v.x, v.y, v.z); }
+IntVector3D RoundToIntVector3D(const QVector3D& v) { return IntVector3D::IntVector3DFromFloats(v); }
 
 IntVector3D FloorToIntVector3D(const QVector3D& v) { return IntVector3D(floorf(v.x), floorf(v.y), floorf(v.z)); }
 

@@ -38,6 +38,8 @@ struct IntVector3D
         : x(RoundHalfAwayFromZero(x_)), y(RoundHalfAwayFromZero(y_)), z(RoundHalfAwayFromZero(z_))
     {
     }
+    // The same for the three floats of a vector.
+    static IntVector3D IntVector3DFromFloats(const Vec3& v) { return IntVector3D(v.x, v.y, v.z); }
 
     constexpr bool IsZero() const { return x == 0 && y == 0 && z == 0; }
     int LengthSquared() const { return Dot(*this); }

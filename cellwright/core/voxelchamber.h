@@ -179,8 +179,9 @@ public:
     float GetSelectionSolidFraction() const;
     int CountItemsInSelection() const;
     // Selects the flat patch of walls around the end corner that lie in its
-    // wall's plane.
+    // wall's plane, through the worker's flood over that plane.
     void SelectCoplanarSurface();
+    void SelectCoplanarSurfaceWorker();
     // Records a move of the selection corners.
     void SetSelectionWithUndo(const IntVector3D& startVoxel, int startFace, const IntVector3D& endVoxel,
                               int endFace);

@@ -47,6 +47,7 @@ TEST(IntVector3D, ConstructionAndFloatRounding)
     EXPECT_EQ(IntVector3D(2.5f, -2.5f, 0.49999f), IntVector3D(3, -3, 0));
     EXPECT_EQ(IntVector3D(-0.5f, 0.5f, -0.0f), IntVector3D(-1, 1, 0));
     EXPECT_EQ(RoundToIntVector3D(QVector3D(1.5f, -1.49f, 99.5f)), IntVector3D(2, -1, 100));
+    EXPECT_EQ(IntVector3D::IntVector3DFromFloats(QVector3D(-2.5f, 0.49999f, -0.0f)), IntVector3D(-3, 0, 0));
 }
 
 TEST(IntVector3D, OrderingIsComponentWiseNotLexicographic)

@@ -169,7 +169,7 @@ TEST_F(ChamberSelection, CoplanarSurfaceOfASolidVoxelSelectsNothing)
 {
     editorworld::SetSolid(IntVector3D(3, 3, 0), true);
     Select(IntVector3D(1, 1, 0), 2, IntVector3D(3, 3, 0), 2);
-    Chamber().SelectCoplanarSurface();
+    Chamber().SelectCoplanarSurfaceWorker();
     EXPECT_EQ(CEditorActionManager::GetInstance()->GetOpenBatchCount(), 0);
     EXPECT_EQ(Chamber().GetSelection().GetStart().voxel, IntVector3D(1, 1, 0));
 }

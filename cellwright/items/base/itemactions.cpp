@@ -127,33 +127,40 @@ bool CAddObject::HasEffect() const
 
 void CAddObject::Do()
 {
-    Apply(m_bAdd);
+    if (m_bAdd)
+        AddItem();
+    else
+        RemoveItem();
     g_VoxelTestChamber.MarkGeometryChanged();
 }
 
 void CAddObject::Undo()
 {
-    Apply(!m_bAdd);
+    if (m_bAdd)
+        RemoveItem();
+    else
+        AddItem();
     g_VoxelTestChamber.MarkGeometryChanged();
 }
 
-void CAddObject::Apply(bool add)
+void CAddObject::AddItem()
 {
     if (!m_Item.WasSet())
     {
-        if (add)
-            m_Item = CItemHandle(CreateItem());
+        m_Item = CItemHandle(CreateItem());
         return;
     }
     // An item destroyed outside the history is gone for good.
     CEditorItemBase* item = m_Item.Get();
+    if (item && !m_bRefused)
+        g_EditorItemFactory.RestoreItem(item);
+}
+
+void CAddObject::RemoveItem()
+{
+    CEditorItemBase* item = m_Item.Get();
     if (!item || m_bRefused)
         return;
-    if (add)
-    {
-        g_EditorItemFactory.RestoreItem(item);
-        return;
-    }
     // Only the removal's own first Do decides; replays leave it as it was.
     const bool removed = g_EditorItemFactory.RemoveItem(item);
     if (!removed && !m_bAdd && !item->IsDeleted() && !CEditorActionManager::GetInstance()->IsBusy())

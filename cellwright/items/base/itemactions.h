@@ -32,7 +32,9 @@ public:
     void OnDiscard() override;
 
 private:
-    void Apply(bool add);
+    // Brings the item back, or creates it when the action keeps none.
+    void AddItem();
+    void RemoveItem();
     // The item an add without one creates, or null.
     CEditorItemBase* CreateItem() const;
 

@@ -23,6 +23,10 @@ constexpr const char* kAngledPanelItemType = "ITEM_PANEL_ANGLED";
 class CItemAngledPanel : public CEditorItemBase
 {
 public:
+    // Nothing beyond the base item's construction: the panel's state is its
+    // properties.
+    CItemAngledPanel() = default;
+
     bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
                          int flags) override;
     void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;

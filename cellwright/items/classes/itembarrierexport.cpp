@@ -122,12 +122,12 @@ unsigned int CBarrierIndexUse::s_nRun = 0;
 struct PanelEdge
 {
     IntVector3D side;
-    IntVector3D along;  // from the edge's minus end to its plus end
-    int framed;         // the index's record of this edge
+    IntVector3D along;          // from the edge's minus end to its plus end
+    BarrierEdgeEntry_t framed;  // the index's record of this edge
     // One end of the edge is covered when the edge running on from it along
     // the side or along the panel's face is already framed.
-    int minusEndAlongSide, minusEndAlongFace;
-    int plusEndAlongSide, plusEndAlongFace;
+    BarrierEdgeEntry_t minusEndAlongSide, minusEndAlongFace;
+    BarrierEdgeEntry_t plusEndAlongSide, plusEndAlongFace;
     IntVector3D angles;  // set only for the text
 
     bool IsMinusEndDone(const CBarrierVoxelIndex& index, const IntVector3D& voxel) const

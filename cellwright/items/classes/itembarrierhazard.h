@@ -67,6 +67,11 @@ public:
     // The open column along up through the voxel; at the item's own voxel
     // the column starts there.
     void ComputeFieldColumn(const IntVector3D& voxel, IntVector3D* low, IntVector3D* high) const;
+    // The same, as the far ends ask it.
+    void FindFieldColumn(const IntVector3D& voxel, IntVector3D& low, IntVector3D& high) const
+    {
+        ComputeFieldColumn(voxel, &low, &high);
+    }
     // Appends the field's columns from far end A's side to B's.
     void CollectFieldColumns(CUtlDynArray<HazardFieldColumn_t>& columns) const;
     // Columns the field spans beside the first one: the distance between
@@ -111,6 +116,8 @@ public:
 
     // Both far ends exist and the item or one of them is selected.
     bool IsSelectedWithExtents() const;
+    // The same, as the far ends ask it.
+    bool IsGroupSelected() const { return IsSelectedWithExtents(); }
     // The item or one of its far ends is selected.
     bool IsAnyPartSelected() const;
     // The hazard type is the text's number.

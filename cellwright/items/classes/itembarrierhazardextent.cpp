@@ -118,7 +118,7 @@ void CItemBarrierHazardExtent::UpdateModelPosition()
         return;
     IntVector3D low, high;
     const IntVector3D& hazardVoxel = m_pHazard->GetVoxelPosition();
-    m_pHazard->ComputeFieldColumn(hazardVoxel, &low, &high);
+    m_pHazard->FindFieldColumn(hazardVoxel, low, high);
     const IntVector3D along = m_ForwardVector;
     const float offset = float((m_VoxelPosition - hazardVoxel).Dot(along));
     const QVector3D middle = (ToQVector3D(low) + ToQVector3D(high)) * 0.5f;
@@ -130,7 +130,7 @@ void CItemBarrierHazardExtent::UpdateModelPosition()
 void CItemBarrierHazardExtent::DrawExtentModel()
 {
     IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport || !m_pHazard || !m_pHazard->IsSelectedWithExtents())
+    if (!viewport || !m_pHazard || !m_pHazard->IsGroupSelected())
         return;
     const QVector3D position = m_ModelPosition + m_pHazard->GetLocalOffset() -
                                ToQVector3D(m_ForwardVector) * kModelSetBack + ToQVector3D(m_UpVector) * kModelLift;

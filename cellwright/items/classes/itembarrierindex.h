@@ -13,6 +13,20 @@
 class CEditorItemBase;
 class CItemBarrierAnchor;
 
+// One edge of a voxel: the two sides of the voxel that meet there, in
+// either order, as one key.
+struct BarrierEdgeEntry_t
+{
+    int key;
+};
+
+// The frame edges of one voxel in one export run, the voxel being the
+// record's place in the index: bit key is set once that edge is framed.
+struct BarrierVoxelEdges_t
+{
+    uint64_t done;
+};
+
 class CBarrierVoxelIndex
 {
 public:
@@ -49,14 +63,17 @@ public:
     void ClearFramedEdges();
     // The same by an edge's record, for a caller that asks about one edge of
     // many voxels.
-    static int EdgeRecord(const IntVector3D& normalA, const IntVector3D& normalB) { return EdgeBit(normalA, normalB); }
-    bool IsEdgeRecordSet(const IntVector3D& voxel, int record) const
+    static BarrierEdgeEntry_t EdgeRecord(const IntVector3D& normalA, const IntVector3D& normalB)
     {
-        return (m_FramedEdges[CellIndex(voxel)] >> record) & 1;
+        return BarrierEdgeEntry_t{EdgeBit(normalA, normalB)};
     }
-    void SetEdgeRecord(const IntVector3D& voxel, int record)
+    bool IsEdgeRecordSet(const IntVector3D& voxel, BarrierEdgeEntry_t edge) const
     {
-        m_FramedEdges[CellIndex(voxel)] |= uint64_t(1) << record;
+        return (m_FramedEdges[CellIndex(voxel)].done >> edge.key) & 1;
+    }
+    void SetEdgeRecord(const IntVector3D& voxel, BarrierEdgeEntry_t edge)
+    {
+        m_FramedEdges[CellIndex(voxel)].done |= uint64_t(1) << edge.key;
     }
     // Gives the list of barriers back to the allocator: until the next
     // Build the index answers nothing.
@@ -126,6 +143,6 @@ private:
     uint32_t m_Cover[kCellCount];
     // Per facing, 1 + the slot in the list of the voxel's owner; 0 for none.
     uint16_t m_Owner[kCellCount][6];
-    uint64_t m_FramedEdges[kCellCount];
+    BarrierVoxelEdges_t m_FramedEdges[kCellCount];
     uint64_t m_Open[(kCellCount + 63) / 64];
 };

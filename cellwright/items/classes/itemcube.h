@@ -62,6 +62,9 @@ public:
     void FindLandingPoint();
     // Carries the dropper, as a recorded move, to the ceiling above the cube.
     void AlignDropperWithFacing();
+    // The base drawing, but the picking pass sees the in-dropper model while
+    // the cube waits in its dropper.
+    void DrawCubeModel();
     void DrawDropPath();
     void DrawReflectionGuide();
 

@@ -33,7 +33,9 @@ bool PassHas(const IEditorViewServices& viewport, int bit) { return (viewport.Ge
 
 }  // namespace
 
-void CItemCube::DrawModel()
+void CItemCube::DrawModel() { DrawCubeModel(); }
+
+void CItemCube::DrawCubeModel()
 {
     IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport)

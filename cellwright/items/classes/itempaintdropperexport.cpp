@@ -136,8 +136,8 @@ void CItemPaintDropper::ExportBombCatapult(const CUtlText& catapultName, const C
         out->AppendText(KMXEntityEditorFooter());
     }
 
-    const IntVector3D origin = RoundToIntVector3D(ToQVector3D(m_UpVector) * kBombTriggerLift +
-                                                  VoxelFaceCenter(m_VoxelPosition, m_UpVector) * float(kVoxelUnits));
+    const IntVector3D origin = IntVector3D::IntVector3DFromFloats(
+        ToQVector3D(m_UpVector) * kBombTriggerLift + VoxelFaceCenter(m_VoxelPosition, m_UpVector) * float(kVoxelUnits));
     WriteKMXEntityHeader("trigger_catapult", catapultName.Text(), counts, out);
     if (out)
     {

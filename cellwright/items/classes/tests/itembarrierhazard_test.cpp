@@ -284,6 +284,11 @@ TEST_F(HazardBarrier, ColumnsStepAroundSolidVoxelsAndStartAtTheItemsOwnVoxel)
     hazard->ComputeFieldColumn(IntVector3D(2, 2, 0), &low, &high);
     EXPECT_EQ(low, IntVector3D(2, 2, 0)) << "a solid voxel is its own column";
     EXPECT_EQ(high, IntVector3D(2, 2, 0));
+
+    // As the far ends ask for the column through the item's own voxel.
+    hazard->FindFieldColumn(hazard->GetVoxelPosition(), low, high);
+    EXPECT_EQ(low, IntVector3D(2, 2, 1));
+    EXPECT_EQ(high, IntVector3D(2, 2, 3));
 }
 
 // ---- Moving with the far ends --------------------------------------------------------------------
@@ -624,10 +629,12 @@ TEST_F(HazardBarrier, SelectingAnyPartSelectsTheField)
 {
     CItemBarrierHazard* hazard = NewHazard(IntVector3D(2, 2, 0));
     EXPECT_FALSE(hazard->IsAnyPartSelected());
+    EXPECT_FALSE(hazard->IsGroupSelected());
     EXPECT_FALSE(hazard->AlwaysDrawModel());
     hazard->GetExtentB()->SetSelectionState(kItemSelected);
     EXPECT_TRUE(hazard->IsAnyPartSelected());
     EXPECT_TRUE(hazard->IsSelectedWithExtents());
+    EXPECT_TRUE(hazard->IsGroupSelected());
     EXPECT_TRUE(hazard->AlwaysDrawModel());
     hazard->GetExtentB()->SetSelectionState(kItemMarked);
     EXPECT_FALSE(hazard->IsAnyPartSelected()) << "marked is not selected";

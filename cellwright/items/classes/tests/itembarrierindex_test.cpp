@@ -83,6 +83,9 @@ TEST_F(BarrierIndexTest, AnEdgeIsNamedByItsTwoSidesInEitherOrderAndBuildingForge
     EXPECT_FALSE(index->IsEdgeFramed(voxel, kUp, kWest));
     EXPECT_FALSE(index->IsEdgeFramed(voxel, kNorth, kEast));
     EXPECT_FALSE(index->IsEdgeFramed(voxel + kUp, kUp, kEast));
+    const BarrierEdgeEntry_t edge = CBarrierVoxelIndex::EdgeRecord(kEast, kUp);
+    EXPECT_EQ(edge.key, CBarrierVoxelIndex::EdgeRecord(kUp, kEast).key);
+    EXPECT_TRUE(index->IsEdgeRecordSet(voxel, edge));
 
     index->Build();
     EXPECT_FALSE(index->IsEdgeFramed(voxel, kUp, kEast));

@@ -123,6 +123,43 @@ TEST_F(CubeDrawing, AFreeReflectorShowsItsGuideWhileSelectedAndAWaitingOneItsDro
     EXPECT_EQ(path[0].colourA, kPathSelected);
 }
 
+TEST_F(CubeDrawing, ACubeWaitingInItsDropperIsPickedByItsInDropperModel)
+{
+    CItemCube* cube = AddCube(IntVector3D(2, 2, 0));
+    ASSERT_TRUE(cube->IsInDropper());
+    // Told apart by their model numbers, which no asset load has set here.
+    EditorItemSubType_t& subType = cube->GetDefinition()->subTypes[cube->GetSubType()];
+    subType.models.SetCount(2);
+    subType.models[0].modelInfo[0] = 10;
+    subType.models[1].modelInfo[0] = 11;
+
+    struct Case
+    {
+        const char* what;
+        int passBits;
+        bool inDropper;
+        int mesh;
+    } const cases[] = {
+        {"the normal pass", PASS_BIT_NORMAL | PASS_BIT_OPAQUE, true, 10},
+        {"picking while in the dropper", PASS_BIT_PICKING, true, 11},
+        {"picking once dropped", PASS_BIT_PICKING, false, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (!c.inDropper)
+            cube->SetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED, CUtlText("0"), true);
+        ASSERT_EQ(cube->IsInDropper(), c.inDropper);
+        editorworld::SetRenderPassBits(c.passBits);
+        editorworld::ClearItemDrawing();
+        cube->DrawCubeModel();
+        cube->DrawModel();
+        ASSERT_EQ(editorworld::ItemMeshDraws().size(), 2u);
+        EXPECT_EQ(editorworld::ItemMeshDraws()[0].mesh, c.mesh);
+        EXPECT_EQ(editorworld::ItemMeshDraws()[1].mesh, c.mesh) << "DrawModel draws the same";
+    }
+}
+
 TEST_F(CubeDrawing, AVanishedDropperDrawsNoModelUntilEnabledAgain)
 {
     CItemCubeDropper* dropper = AddCube(IntVector3D(2, 2, 0))->GetDropper();
