@@ -24,9 +24,12 @@ namespace {
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 // Frames for the show transition (0.4 s) to end and input to be handed over.
 constexpr int kShowFrames = 40;
-// Where the palette drawer's handle is, and frames for it to slide out.
+// Where the palette drawer's handle is (it is some pixels wide), frames for
+// the drawer to slide, and how often the pointer touches the handle before
+// the host gives up on the drawer opening.
 constexpr int kPaletteHandleX = 1;
 constexpr int kPaletteSlideFrames = 40;
+constexpr int kPaletteTouches = 3;
 // Frames a mouse drag takes from its press to its release, and how far its
 // first move goes: past the 8 pixels after which a pressed widget starts a
 // drag, but still inside a palette button.
@@ -358,39 +361,57 @@ bool HostSession::Locate(const Target& target, ScreenPoint* point, std::string* 
     case TargetKind::Face:
         return LocateFace(m_Game.Render().Draws(), kScreenWidth, kScreenHeight, target.voxel, target.side, point,
                           reason);
-    case TargetKind::Palette:
-        if (!LocatePaletteEntry(m_Game.Render().Draws(), kScreenHeight, target.image, point, reason))
-        {
-            // A closed drawer shows no entries: the pointer over its handle,
-            // which runs down the screen's left edge across the middle,
-            // slides it out.
-            MoveTo({kPaletteHandleX, kScreenHeight / 2});
-        }
-        return LocateSettledPaletteEntry(target.image, point, reason);
+    case TargetKind::Palette: return LocatePaletteEntry(target.image, point, reason);
     }
     return false;
 }
 
-// The entry where it stays: a drawer still sliding draws its buttons short
-// of where they take the pointer.
-bool HostSession::LocateSettledPaletteEntry(const std::string& image, ScreenPoint* point, std::string* reason)
+// The entry once the drawer stands open: a drawer still sliding draws its
+// buttons short of where they take the pointer, and one still closing goes
+// on closing whatever the pointer does. A closed drawer slides out when the
+// pointer touches its handle, which runs down the screen's left edge across
+// the middle.
+bool HostSession::LocatePaletteEntry(const std::string& image, ScreenPoint* point, std::string* reason)
 {
-    bool found = false;
-    ScreenPoint last{-1, -1};
-    for (int i = 0; i < kPaletteSlideFrames; ++i)
+    PaletteView last;
+    int touches = 0, framesSinceTouch = 0;
+    for (int frame = 0; frame < kPaletteTouches * kPaletteSlideFrames; ++frame)
     {
-        found = LocatePaletteEntry(m_Game.Render().Draws(), kScreenHeight, image, point, reason);
-        if (found && point->x == last.x && point->y == last.y)
-            return true;
-        if (found)
-            last = *point;
-        Frame();
+        const PaletteView view = ReadPalette(m_Game.Render().Draws(), kScreenHeight, image);
+        if (view.shown && view.StandsAsIn(last))
+        {
+            *point = view.entry;
+            if (!view.hasEntry)
+                *reason = "the palette drawer shows no entry " + image;
+            return view.hasEntry;
+        }
+        last = view;
+        const bool opening = touches > 0 && framesSinceTouch < kPaletteSlideFrames;
+        if (view.shown || opening)
+        {
+            Frame();
+            ++framesSinceTouch;
+            continue;
+        }
+        if (touches == kPaletteTouches)
+            break;
+        TouchPaletteHandle();
+        ++touches;
+        framesSinceTouch = 0;
     }
-    return found;
+    *reason = "the palette drawer did not open when the pointer touched its handle";
+    return false;
+}
+
+// A pointer already on the handle has to move to be seen there again.
+void HostSession::TouchPaletteHandle()
+{
+    MoveTo({m_Pointer.x == kPaletteHandleX ? kPaletteHandleX + 1 : kPaletteHandleX, kScreenHeight / 2});
 }
 
 void HostSession::MoveTo(const ScreenPoint& point)
 {
+    m_Pointer = point;
     m_Game.InputState().SetCursorPos(point.x, point.y);
     Editor().MouseMove(point.x, point.y);
     Frame();

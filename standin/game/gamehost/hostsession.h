@@ -89,7 +89,8 @@ private:
     bool ShowEditor(std::string* reason);
 
     bool Locate(const Target& target, ScreenPoint* point, std::string* reason);
-    bool LocateSettledPaletteEntry(const std::string& image, ScreenPoint* point, std::string* reason);
+    bool LocatePaletteEntry(const std::string& image, ScreenPoint* point, std::string* reason);
+    void TouchPaletteHandle();
     void MoveTo(const ScreenPoint& point);
     void PressButton(int button);
     void ReleaseButton(int button);
@@ -122,6 +123,7 @@ private:
     Plugin m_Plugin;
     bool m_Started = false;
     bool m_Visible = false;  // the last Update's answer
+    ScreenPoint m_Pointer;   // where the host last moved the mouse
     size_t m_CommandsAnswered = 0;
     std::vector<std::string> m_Files;
     std::string m_MapCommand;

@@ -9,7 +9,35 @@ namespace gamehost {
 
 namespace {
 
+// The folder every palette button's image lies in; the menus and the
+// toolbar take their images from it too.
+const char kPaletteFolder[] = "palette/";
+// The drawer's buttons are a twelfth of the screen high, whatever part of
+// their width shows while the drawer slides; the menus' and the toolbar's
+// images are not.
+constexpr int kScreenHeightsPerButton = 12;
+
+bool IsPaletteButtonHigh(const float low[2], const float high[2], int screenHeight)
+{
+    return fabsf(high[1] - low[1] - float(screenHeight / kScreenHeightsPerButton)) <= 1.0f;
+}
+
 int RoundedPixel(double value) { return int(floor(value + 0.5)); }
+
+// The window rectangle a draw's written vertices span; false when none was.
+bool DrawExtent(const standin::RecordedDraw& draw, float low[2], float high[2])
+{
+    low[0] = low[1] = INFINITY;
+    high[0] = high[1] = -INFINITY;
+    for (const standin::RecordedVertex& vertex : draw.vertices)
+        for (int i = 0; i < 2; ++i)
+            if (!isnan(vertex.window[i]))
+            {
+                low[i] = std::min(low[i], vertex.window[i]);
+                high[i] = std::max(high[i], vertex.window[i]);
+            }
+    return low[0] <= high[0] && low[1] <= high[1];
+}
 
 }  // namespace
 
@@ -57,29 +85,35 @@ bool LocateFace(const std::vector<standin::RecordedDraw>& draws, int screenWidth
     return true;
 }
 
-bool LocatePaletteEntry(const std::vector<standin::RecordedDraw>& draws, int screenHeight, const std::string& image,
-                        ScreenPoint* point, std::string* reason)
+bool PaletteView::StandsAsIn(const PaletteView& other) const
 {
-    for (auto draw = draws.rbegin(); draw != draws.rend(); ++draw)
+    return shown == other.shown && low[0] == other.low[0] && low[1] == other.low[1] && high[0] == other.high[0] &&
+           high[1] == other.high[1];
+}
+
+PaletteView ReadPalette(const std::vector<standin::RecordedDraw>& draws, int screenHeight, const std::string& image)
+{
+    PaletteView view;
+    for (const standin::RecordedDraw& draw : draws)
     {
-        if (!draw->material || !strcasestr(draw->material->GetName(), image.c_str()))
+        float low[2], high[2];
+        if (!draw.material || !strcasestr(draw.material->GetName(), kPaletteFolder) || !DrawExtent(draw, low, high) ||
+            !IsPaletteButtonHigh(low, high, screenHeight))
             continue;
-        float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
-        for (const standin::RecordedVertex& vertex : draw->vertices)
-            for (int i = 0; i < 2; ++i)
-                if (!isnan(vertex.window[i]))
-                {
-                    low[i] = std::min(low[i], vertex.window[i]);
-                    high[i] = std::max(high[i], vertex.window[i]);
-                }
-        if (!(low[0] <= high[0] && low[1] <= high[1]))
-            continue;
-        point->x = RoundedPixel((low[0] + high[0]) * 0.5);
-        point->y = RoundedPixel(screenHeight - (low[1] + high[1]) * 0.5);
-        return true;
+        for (int i = 0; i < 2; ++i)
+        {
+            view.low[i] = view.shown ? std::min(view.low[i], low[i]) : low[i];
+            view.high[i] = view.shown ? std::max(view.high[i], high[i]) : high[i];
+        }
+        view.shown = true;
+        if (strcasestr(draw.material->GetName(), image.c_str()))
+        {
+            view.hasEntry = true;
+            view.entry.x = RoundedPixel((low[0] + high[0]) * 0.5);
+            view.entry.y = RoundedPixel(screenHeight - (low[1] + high[1]) * 0.5);
+        }
     }
-    *reason = "no palette entry showing " + image + " was drawn in the last frame";
-    return false;
+    return view;
 }
 
 }  // namespace gamehost

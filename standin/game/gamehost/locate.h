@@ -30,10 +30,22 @@ void FaceCentre(const int voxel[3], FaceSide side, float centre[3]);
 bool LocateFace(const std::vector<standin::RecordedDraw>& draws, int screenWidth, int screenHeight,
                 const int voxel[3], FaceSide side, ScreenPoint* point, std::string* reason);
 
-// The middle of the last draw whose material names the image (any case,
-// e.g. "cw_cube_standard" in ".../palette/cw_cube_standard"). False, with
-// the reason, when no such draw was made.
-bool LocatePaletteEntry(const std::vector<standin::RecordedDraw>& draws, int screenHeight, const std::string& image,
-                        ScreenPoint* point, std::string* reason);
+// What one frame shows of the palette drawer: whether any of its item
+// buttons was drawn (images of its folder a twelfth of the screen high),
+// how far they reach, and where the entry showing an image lies. A drawer
+// that stands still reaches as far in two frames.
+struct PaletteView
+{
+    bool shown = false;
+    float low[2] = {0.0f, 0.0f}, high[2] = {0.0f, 0.0f};  // window pixels, y up
+    bool hasEntry = false;
+    ScreenPoint entry;  // the middle of the last draw of the image
+
+    bool StandsAsIn(const PaletteView& other) const;
+};
+
+// The drawer as `draws` show it; an entry is found by its image name in any
+// case ("cw_cube_standard" in ".../palette/CW_Cube_Standard").
+PaletteView ReadPalette(const std::vector<standin::RecordedDraw>& draws, int screenHeight, const std::string& image);
 
 }  // namespace gamehost

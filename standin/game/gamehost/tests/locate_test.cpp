@@ -1,5 +1,6 @@
 // The host finds a script's chamber face through the matrices the editor's
-// 3D view was drawn with, and a palette entry from the draw of its image.
+// 3D view was drawn with, and a palette entry from the draw of its image,
+// telling a closed or sliding drawer from one that stands open.
 #include "standin/game/gamehost/locate.h"
 
 #include <gtest/gtest.h>
@@ -98,33 +99,68 @@ TEST(LocateFace, SaysWhyAFaceCannotBePointedAt)
     }
 }
 
-TEST(LocatePaletteEntry, PointsAtTheMiddleOfTheLastDrawOfItsImage)
+// A drawer button is a twelfth of the screen high: 8 pixels here.
+standin::RecordedDraw Quad(const standin::Material& material, float left, float bottom, float width = 8.0f,
+                           float height = 8.0f)
 {
-    standin::Material other("cellwright/palette/cw_catapult");
-    standin::Material cube("CellWright/Palette/CW_Cube_Standard");
-    const auto quad = [](const standin::Material& material, float left, float bottom) {
-        standin::RecordedDraw draw{};
-        draw.material = &material;
-        const float corners[4][2] = {{0, 0}, {20, 0}, {20, 10}, {0, 10}};
-        for (const auto& corner : corners)
-        {
-            standin::RecordedVertex vertex{};
-            vertex.window[0] = left + corner[0];
-            vertex.window[1] = bottom + corner[1];
-            draw.vertices.push_back(vertex);
-        }
-        return draw;
-    };
-    ScreenPoint point;
-    std::string reason;
-    ASSERT_TRUE(LocatePaletteEntry({quad(cube, 0, 0), quad(cube, 30, 40), quad(other, 100, 0)}, kHeight,
-                                   "cw_cube_standard", &point, &reason))
-        << reason;
-    EXPECT_EQ(point.x, 40);
-    EXPECT_EQ(point.y, 55);
+    standin::RecordedDraw draw{};
+    draw.material = &material;
+    const float corners[4][2] = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+    for (const auto& corner : corners)
+    {
+        standin::RecordedVertex vertex{};
+        vertex.window[0] = left + corner[0];
+        vertex.window[1] = bottom + corner[1];
+        draw.vertices.push_back(vertex);
+    }
+    return draw;
+}
 
-    EXPECT_FALSE(LocatePaletteEntry({quad(other, 0, 0)}, kHeight, "cw_cube_standard", &point, &reason));
-    EXPECT_NE(reason.find("cw_cube_standard"), std::string::npos) << reason;
+TEST(ReadPalette, PointsAtTheMiddleOfTheLastDrawOfAnEntrysImage)
+{
+    const standin::Material other("cellwright/palette/cw_catapult");
+    const standin::Material cube("CellWright/Palette/CW_Cube_Standard");
+    const PaletteView view =
+        ReadPalette({Quad(cube, 0, 0), Quad(cube, 30, 40), Quad(other, 100, 0)}, kHeight, "cw_cube_standard");
+    ASSERT_TRUE(view.hasEntry);
+    EXPECT_EQ(view.entry.x, 34);
+    EXPECT_EQ(view.entry.y, 56);
+    EXPECT_FALSE(ReadPalette({Quad(other, 0, 0)}, kHeight, "cw_cube_standard").hasEntry);
+}
+
+// The host tells a closed drawer (nothing of it drawn) from one still
+// sliding (its buttons reach elsewhere from one frame to the next) and from
+// one that stands open without the entry asked for.
+TEST(ReadPalette, SaysWhetherTheDrawerShowsAndWhetherItStandsStill)
+{
+    const standin::Material blank("models/props_map_editor/palette/_blank");
+    const standin::Material cube("models/props_map_editor/palette/cw_cube_standard");
+    const standin::Material wall("models/props_map_editor/wall");
+    const standin::Material toolbar("models/props_map_editor/palette/toolbar_play");
+
+    EXPECT_FALSE(ReadPalette({Quad(wall, 0, 0), Quad(toolbar, 100, 90, 10, 10)}, kHeight, "cw_cube_standard").shown)
+        << "no drawer button drawn: the toolbar's images are not a twelfth of the screen high";
+
+    const PaletteView open = ReadPalette(
+        {Quad(blank, 5, 5), Quad(cube, 30, 40, 3), Quad(wall, 150, 0), Quad(toolbar, 100, 90, 10, 10)}, kHeight,
+        "cw_cube_standard");
+    ASSERT_TRUE(open.shown);
+    EXPECT_TRUE(open.hasEntry) << "a button partly slid out still counts";
+    EXPECT_FLOAT_EQ(open.low[0], 5.0f);
+    EXPECT_FLOAT_EQ(open.low[1], 5.0f);
+    EXPECT_FLOAT_EQ(open.high[0], 33.0f) << "the buttons' reach, not the wall's or the toolbar's";
+    EXPECT_FLOAT_EQ(open.high[1], 48.0f);
+
+    const PaletteView same = ReadPalette({Quad(blank, 5, 5), Quad(cube, 30, 40, 3)}, kHeight, "cw_cube_standard");
+    const PaletteView sliding =
+        ReadPalette({Quad(blank, 4, 5), Quad(cube, 29, 40, 5)}, kHeight, "cw_cube_standard");
+    EXPECT_TRUE(same.StandsAsIn(open));
+    EXPECT_FALSE(sliding.StandsAsIn(open));
+    EXPECT_FALSE(PaletteView().StandsAsIn(open));
+
+    const PaletteView without = ReadPalette({Quad(blank, 5, 5)}, kHeight, "cw_cube_standard");
+    EXPECT_TRUE(without.shown);
+    EXPECT_FALSE(without.hasEntry);
 }
 
 }  // namespace
