@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 namespace gamehost {
 
 namespace {
@@ -122,6 +124,14 @@ bool IsPlainFileName(const std::string& name)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < ' ')
             return false;
     return true;
+}
+
+// A name handed to the editor that may hold folders but ends in a file name:
+// the editor names what it writes after that last part.
+bool EndsInFileName(const std::string& name)
+{
+    return IsPlainFileName(name.substr(name.find_last_of("/\\") + 1)) &&
+           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; });
 }
 
 bool ReadButton(const std::string& word, int* button)
@@ -247,7 +257,8 @@ std::string ExpectedArguments(CommandKind kind)
     case CommandKind::Wheel: return "\"wheel <target> <steps>\" with steps from -100 to 100 but 0, and " + target;
     case CommandKind::Title: return "\"title <text>\"";
     case CommandKind::Save: return "\"save\" or \"save <file>\" with a file name without a folder";
-    case CommandKind::Export: return "\"export <name>\" with a name without a folder";
+    case CommandKind::Export: return "\"export <name>\" with a name that ends in a file name";
+    case CommandKind::Open: return "\"open\" or \"open <file>\"";
     case CommandKind::Expect:
         return "\"expect modified yes|no\", \"expect compile ok|failed\", \"expect command <text>\" or "
                "\"expect file <path>\"";
@@ -317,7 +328,11 @@ bool ReadArguments(const std::vector<std::string>& words, const std::string& res
         return words.size() == 1 || (words.size() == 2 && IsPlainFileName(command->text));
     case CommandKind::Export:
         command->text = words.size() == 2 ? words[1] : "";
-        return words.size() == 2 && IsPlainFileName(command->text);
+        return words.size() == 2 && EndsInFileName(command->text);
+    case CommandKind::Open:
+        if (words.size() == 2)
+            command->text = words[1];
+        return words.size() == 1 || (words.size() == 2 && EndsInFileName(command->text));
     case CommandKind::Expect: return ReadExpectation(words, rest, command);
     default: return words.size() == 1;
     }

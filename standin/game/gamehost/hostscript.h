@@ -14,10 +14,12 @@
 //   new | save | open | compile | screenshot | undo | redo
 //   save <file>                           also copies the chamber file saved
 //                                         into the output folder as <file>
-//                                         (a name without a folder, as for
-//                                         export)
+//                                         (a name without a folder)
+//   open <file>                           opens a chamber file: a path below
+//                                         the output folder or a whole one
 //   title <text>                          names the chamber (the rest of the line)
 //   export <name>                         writes the map source under name
+//                                         (the editor takes its last part)
 //   expect modified yes|no
 //   expect compile ok|failed
 //   expect command <text>                 a console command the editor sent
@@ -87,7 +89,7 @@ struct ScriptCommand
     KeyChord key;
     Target target, to;
     int button = 0;         // host mouse button code
-    std::string text;       // title, save copy, export name, expected command or file
+    std::string text;       // title, save copy, file opened, export name, expected command or file
     ExpectKind expect = ExpectKind::Modified;
     bool flag = false;      // expect modified yes, expect compile ok
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "cellwright/core/hostservices.h"
 #include "foundation/utltext.h"
@@ -45,6 +46,13 @@ constexpr int kShiftCode = 79;
 constexpr int kZCode = 36;
 
 const char kPlayerFolder[] = "player";
+// Folders of the game and tools layout the editor names its files by.
+const char kGameFolder[] = "quindle2/";
+const char kPuzzlesFolder[] = "puzzles/";
+const char kMapSourceFolder[] = "sdk_content/maps/";
+const char kMapSourceExtension[] = ".kmx";
+// The console line of an open that read its chamber file.
+const char kLoadedChamberLine[] = "Loaded puzzle";
 const char kSaveChamberCommand[] = "cellwright_save_chamber";
 const char kShowCommand[] = "cellwright_show ";
 
@@ -100,6 +108,36 @@ std::vector<std::string> SplitCommands(const std::string& text)
         start = end + 1;
     }
     return pieces;
+}
+
+// The map sources of a folder by the time each was last written.
+using FileTimes = std::map<std::string, fs::file_time_type>;
+
+FileTimes MapSources(const std::string& folder)
+{
+    FileTimes times;
+    std::error_code failure;
+    for (fs::directory_iterator entry(folder, failure), end; !failure && entry != end; entry.increment(failure))
+        if (entry->path().extension() == kMapSourceExtension && entry->is_regular_file(failure))
+            times[entry->path().string()] = entry->last_write_time(failure);
+    return times;
+}
+
+// The file written between the two looks, the newest when there were more.
+std::string ChangedFile(const FileTimes& before, const FileTimes& after)
+{
+    std::string newest;
+    fs::file_time_type newestTime{};
+    for (const auto& [path, time] : after)
+    {
+        const auto earlier = before.find(path);
+        if ((earlier == before.end() || earlier->second != time) && (newest.empty() || time > newestTime))
+        {
+            newest = path;
+            newestTime = time;
+        }
+    }
+    return newest;
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
@@ -197,7 +235,8 @@ bool HostSession::LayOutOutputFolder(std::string* error)
     if (!standin_tools::LayOutToolsFolder(m_Root, m_Options.compiler, error))
         return false;
     std::error_code failure;
-    for (const std::string folder : {"quindle2/puzzles/", "quindle2/maps/cellwright/"})
+    for (const std::string& folder :
+         {std::string(kGameFolder) + kPuzzlesFolder, std::string(kGameFolder) + "maps/cellwright/"})
     {
         fs::create_directories(m_Root + folder + kPlayerFolder, failure);
         if (failure)
@@ -544,33 +583,88 @@ bool HostSession::Save(const std::string& copyName, std::string* reason)
     return copyName.empty() || CopyIntoOutput(written, copyName, reason);
 }
 
-bool HostSession::Open(std::string* reason)
+bool HostSession::Open(const std::string& file, std::string* reason)
 {
-    if (!Available({kOpenPuzzle}, reason))
+    if (!Available({kOpenPuzzle, kGetPuzzleInfo}, reason))
         return false;
-    if (m_LastSavePath.empty())
+    std::string editorPath = m_LastSavePath;
+    if (!file.empty() && !PlaceChamberToOpen(file, &editorPath, reason))
+        return false;
+    if (editorPath.empty())
     {
         *reason = "no chamber was saved in this session to open";
         return false;
     }
-    Editor().OpenPuzzle(m_LastSavePath.c_str());
+    const size_t logBefore = keeltest::LogCount();
+    Editor().OpenPuzzle(editorPath.c_str());
     Frame();
+    if (!LoggedSince(logBefore, kLoadedChamberLine))
+    {
+        *reason = "the editor could not read " + editorPath + " (see " + std::string(kLogFileName) + ")";
+        return false;
+    }
+    m_LastSavePath = editorPath;
     return true;
 }
 
+// A chamber file to open is copied among the player's chambers, as the game
+// keeps them, and opened there: saving it again then changes the copy and
+// never the file the script named. A file already there is opened in place.
+bool HostSession::PlaceChamberToOpen(const std::string& file, std::string* editorPath, std::string* reason)
+{
+    std::error_code failure;
+    const fs::path source = fs::absolute(fs::path(m_Root) / file, failure).lexically_normal();
+    if (failure || !fs::is_regular_file(source, failure))
+    {
+        *reason = "there is no chamber file " + source.string();
+        return false;
+    }
+    const std::string folder = Forward(Editor().GetPuzzleInfo()->folder.Text());
+    const fs::path placed = fs::path(m_Root) / kGameFolder / kPuzzlesFolder / folder / source.filename();
+    if (!fs::equivalent(source, placed, failure))
+    {
+        fs::copy_file(source, placed, fs::copy_options::overwrite_existing, failure);
+        if (failure)
+        {
+            *reason = "cannot copy " + source.string() + " to " + placed.string() + ": " + failure.message();
+            return false;
+        }
+    }
+    *editorPath = std::string(kPuzzlesFolder) + folder + source.filename().string();
+    return true;
+}
+
+bool HostSession::LoggedSince(size_t first, const char* fragment) const
+{
+    for (size_t i = first; i < keeltest::LogCount(); ++i)
+    {
+        const keeltest::LogEntry entry = keeltest::LogAt(i);
+        if (entry.text && strstr(entry.text, fragment))
+            return true;
+    }
+    return false;
+}
+
+// The editor names the map source after the last part of the name it is
+// given; the host finds the file by what changed in the maps folder.
 bool HostSession::Export(const std::string& name, std::string* reason)
 {
     if (!Available({kExportToPath}, reason))
         return false;
+    const std::string mapsFolder = m_Root + kMapSourceFolder;
+    const FileTimes before = MapSources(mapsFolder);
     Editor().ExportToPath(name.c_str());
     Frame();
-    const std::string written = FindWritten("sdk_content/maps/" + name + ".kmx");
+    const std::string written = ChangedFile(before, MapSources(mapsFolder));
     if (written.empty())
     {
-        *reason = "no map source was written at sdk_content/maps/" + name + ".kmx";
+        *reason = "the editor wrote no map source in " + std::string(kMapSourceFolder) + " (see " +
+                  std::string(kLogFileName) + ")";
         return false;
     }
-    return CopyIntoOutput(written, name + ".kmx", reason);
+    const std::string fileName = fs::path(written).filename().string();
+    m_Log.Progress("export: the editor wrote " + std::string(kMapSourceFolder) + fileName + ", copied to " + fileName);
+    return CopyIntoOutput(written, fileName, reason);
 }
 
 bool HostSession::Compile(std::string* reason)
@@ -662,7 +756,7 @@ bool HostSession::Run(const ScriptCommand& command, std::string* reason)
         return true;
     case CommandKind::Title: return Title(command.text, reason);
     case CommandKind::Save: return Save(command.text, reason);
-    case CommandKind::Open: return Open(reason);
+    case CommandKind::Open: return Open(command.text, reason);
     case CommandKind::Export: return Export(command.text, reason);
     case CommandKind::Compile: return Compile(reason);
     case CommandKind::Screenshot: return Screenshot(reason);
@@ -733,7 +827,7 @@ std::string HostSession::FindWritten(const std::string& editorPath) const
     std::error_code failure;
     if (!path.empty() && path[0] == '/')
         return fs::exists(path, failure) ? fs::path(path).lexically_normal().string() : std::string();
-    for (const std::string& folder : {m_Root + "quindle2/", m_Root})
+    for (const std::string& folder : {m_Root + kGameFolder, m_Root})
         if (fs::exists(folder + path, failure))
             return fs::path(folder + path).lexically_normal().string();
     return std::string();

@@ -101,7 +101,10 @@ private:
     bool Wheel(const ScriptCommand& command, std::string* reason);
     bool Title(const std::string& title, std::string* reason);
     bool Save(const std::string& copyName, std::string* reason);
-    bool Open(std::string* reason);
+    bool Open(const std::string& file, std::string* reason);
+    bool PlaceChamberToOpen(const std::string& file, std::string* editorPath, std::string* reason);
+    // A console line holding the fragment was logged at index first or later.
+    bool LoggedSince(size_t first, const char* fragment) const;
     bool Export(const std::string& name, std::string* reason);
     bool Compile(std::string* reason);
     bool Screenshot(std::string* reason);

@@ -43,6 +43,7 @@ std::string Describe(const ScriptCommand& command)
     case CommandKind::Wheel: return text + " " + DescribeTarget(command.target) + " steps" + std::to_string(command.count);
     case CommandKind::Title:
     case CommandKind::Save:
+    case CommandKind::Open:
     case CommandKind::Export: return text + " [" + command.text + "]";
     case CommandKind::Expect:
         return text + " kind" + std::to_string(int(command.expect)) + " flag" + std::to_string(command.flag) + " [" +
@@ -84,8 +85,11 @@ TEST(HostScript, ReadsEveryCommandWithArgumentsThatFit)
         {"title  My first chamber ", "title [My first chamber]"},
         {"save", "save []"},
         {"save first.jqc", "save [first.jqc]"},
-        {"open", "open"},
+        {"open", "open []"},
+        {"open chamber.jqc", "open [chamber.jqc]"},
+        {"open /home/me/lab/first.jqc", "open [/home/me/lab/first.jqc]"},
         {"export mychamber", "export [mychamber]"},
+        {"export maps/a/b/name", "export [maps/a/b/name]"},
         {"compile", "compile"},
         {"screenshot", "screenshot"},
         {"undo", "undo"},
@@ -151,8 +155,11 @@ TEST(HostScript, RefusesArgumentsThatDoNotFitNamingWhatItWanted)
         {"save /tmp/x.jqc", "without a folder"},
         {"export", "export <name>"},
         {"export a b", "export <name>"},
-        {"export ../map", "without a folder"},
-        {"export .", "without a folder"},
+        {"export .", "ends in a file name"},
+        {"export a/..", "ends in a file name"},
+        {"export a/", "ends in a file name"},
+        {"open a b", "open <file>"},
+        {"open lab/", "open <file>"},
         {"new chamber", "\"new\" alone"},
         {"undo 2", "\"undo\" alone"},
         {"compile now", "\"compile\" alone"},
