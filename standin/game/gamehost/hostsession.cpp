@@ -42,6 +42,10 @@ constexpr int kScreenshotFrames = 10;
 constexpr double kCompileSeconds = 120.0;
 
 constexpr int kCtrlCode = 83;
+// K starts a wire from the selected item, and the next left click on an
+// item it can be wired to makes the wire, with the editor's connect sound.
+const char kWireKey[] = "k";
+const char kConnectSound[] = "JqEditor.ConnectItems";
 constexpr int kShiftCode = 79;
 constexpr int kZCode = 36;
 
@@ -472,6 +476,7 @@ void HostSession::ReleaseButton(int button)
 
 void HostSession::PressChord(const KeyChord& chord)
 {
+    m_WireStarted = false;
     ICellwright& editor = Editor();
     for (int modifier : chord.modifierCodes)
     {
@@ -496,6 +501,9 @@ bool HostSession::Click(const ScriptCommand& command, std::string* reason)
     ScreenPoint point;
     if (!Locate(command.target, &point, reason))
         return false;
+    const bool wiring = m_WireStarted;
+    m_WireStarted = false;
+    const size_t soundsBefore = m_Game.Panel().Sounds().size();
     MoveTo(point);
     PressButton(command.button);
     ReleaseButton(command.button);
@@ -506,11 +514,31 @@ bool HostSession::Click(const ScriptCommand& command, std::string* reason)
         Frame();
         ReleaseButton(command.button);
     }
+    if (wiring && command.button == HOST_MOUSE_LEFT && !PlayedSince(soundsBefore, kConnectSound))
+    {
+        *reason = "the click at " + std::to_string(point.x) + " " + std::to_string(point.y) +
+                  " made no wire: K wires the one item selected to an item clicked next that it can be wired to";
+        return false;
+    }
     return true;
+}
+
+bool HostSession::PlayedSince(size_t first, const char* sound)
+{
+    const std::vector<std::string>& sounds = m_Game.Panel().Sounds();
+    return std::find(sounds.begin() + long(first), sounds.end(), sound) != sounds.end();
+}
+
+// Any other input, a cancel among them, ends what K started.
+void HostSession::Key(const KeyChord& chord)
+{
+    PressChord(chord);
+    m_WireStarted = chord.hostCode == HostKeyCode(kWireKey) && chord.modifierCodes.empty();
 }
 
 bool HostSession::Drag(const ScriptCommand& command, std::string* reason)
 {
+    m_WireStarted = false;
     ScreenPoint from, to;
     if (!Locate(command.target, &from, reason))
         return false;
@@ -537,6 +565,7 @@ bool HostSession::Drag(const ScriptCommand& command, std::string* reason)
 
 bool HostSession::Wheel(const ScriptCommand& command, std::string* reason)
 {
+    m_WireStarted = false;
     ScreenPoint point;
     if (!Locate(command.target, &point, reason))
         return false;
@@ -741,7 +770,7 @@ bool HostSession::Run(const ScriptCommand& command, std::string* reason)
     switch (command.kind)
     {
     case CommandKind::Frames: RunFrames(command.count); return true;
-    case CommandKind::Key: PressChord(command.key); return true;
+    case CommandKind::Key: Key(command.key); return true;
     case CommandKind::Undo: PressChord({kZCode, {kCtrlCode}}); return true;
     case CommandKind::Redo: PressChord({kZCode, {kCtrlCode, kShiftCode}}); return true;
     case CommandKind::Click:

@@ -96,7 +96,9 @@ private:
     void ReleaseButton(int button);
     void PressChord(const KeyChord& chord);
 
+    void Key(const KeyChord& chord);
     bool Click(const ScriptCommand& command, std::string* reason);
+    bool PlayedSince(size_t first, const char* sound);
     bool Drag(const ScriptCommand& command, std::string* reason);
     bool Wheel(const ScriptCommand& command, std::string* reason);
     bool Title(const std::string& title, std::string* reason);
@@ -127,6 +129,7 @@ private:
     bool m_Started = false;
     bool m_Visible = false;  // the last Update's answer
     ScreenPoint m_Pointer;   // where the host last moved the mouse
+    bool m_WireStarted = false;  // K was the last input; a click is to end a wire
     size_t m_CommandsAnswered = 0;
     std::vector<std::string> m_Files;
     std::string m_MapCommand;
