@@ -347,7 +347,12 @@ void CQJqEditorViewport::MouseReleaseLMB(QMouseEvent* event)
     CVoxelTestChamber& chamber = g_VoxelTestChamber;
     switch (g_InteractionState)
     {
-    case INTERACTION_IDLE: return;
+    case INTERACTION_IDLE:
+        // The release ends a double click on the background too; a latch
+        // left set would drop every later move, the pointer over the palette's
+        // handle among them, until the next press in the view.
+        m_bDoubleClickLatch = false;
+        return;
     case INTERACTION_CARAT_DRAG:
         m_DragVoxel = IntVector3D(0, 0, 0);
         g_InteractionState = INTERACTION_IDLE;
