@@ -135,7 +135,32 @@ TEST_F(GameHostTest, RefusesBadInputWithAClearMessageBeforeAnythingRuns)
     }
 }
 
-// ---- The default session ----------------------------------------------------------------
+// A step that cannot do what it says fails with the reason, ending the
+// session with status 1 after the steps before it.
+TEST_F(GameHostTest, AStepThatDoesNotDoWhatItSaysFailsWithItsReason)
+{
+    const std::string content = std::string(CW_SOURCE_ROOT) + "/content";
+    const struct
+    {
+        const char* what;
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"a wire clicked to the bare floor",
+         "new\ndrag palette cw_button_pedestal to face 2 3 0 +z\nclick face 2 3 0 +z\nkey k\nclick face 4 1 0 +z\n",
+         "step 5/5 (line 5): click face 4 1 0 +z ... failed: the click at "},
+        {"a chamber file that is not there", "new\nopen missing.jqc\n",
+         "step 2/2 (line 2): open missing.jqc ... failed: there is no chamber file "},
+        {"a palette entry that is not there", "new\nclick palette cw_nothing\n",
+         "step 2/2 (line 2): click palette cw_nothing ... failed: the palette drawer shows no entry cw_nothing"},
+    };
+    for (const auto& c : cases)
+    {
+        const HostRun run = RunHost(Arguments(CW_PLUGIN_PATH, content, m_Scratch + "/out", Write("s.txt", c.script)));
+        EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << ": " << run.output;
+    }
+}
 
 std::string ReadText(const std::string& path)
 {
@@ -145,6 +170,52 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The palette opens however the pointer left it: while the drawer is still
+// closing and after a double click on the background. A chamber file a
+// script names is opened from a copy, and an export says which file the
+// editor wrote for a name with folders.
+TEST_F(GameHostTest, PaletteOpenAndExportDoWhatTheScriptAsks)
+{
+    const std::string script = Write("commands.txt",
+                                     "new\n"
+                                     "title Commands\n"
+                                     "click at 1 270\n"      // the pointer on the handle slides the drawer out,
+                                     "frames 20\n"
+                                     "click at 500 100\n"    // and leaving it, the drawer slides back in
+                                     "drag palette cw_button_pedestal to face 2 3 0 +z\n"
+                                     "double-click at 850 400\n"
+                                     "drag palette cw_panel_flip to face 5 2 0 +z\n"
+                                     "save first.jqc\n"
+                                     "export maps/nested/named\n"
+                                     "new\n"
+                                     "open first.jqc\n"
+                                     "expect modified no\n"
+                                     "title Reopened\n"
+                                     "save second.jqc\n");
+    const std::string out = m_Scratch + "/out";
+    const HostRun run = RunHost(Arguments(CW_PLUGIN_PATH, std::string(CW_SOURCE_ROOT) + "/content", out, script));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    EXPECT_TRUE(Contains(run.output, "export: the editor wrote sdk_content/maps/named.kmx, copied to named.kmx\n"))
+        << run.output;
+    EXPECT_EQ(ReadText(out + "/named.kmx"), ReadText(out + "/sdk_content/maps/named.kmx"));
+
+    const std::string first = ReadText(out + "/first.jqc"), second = ReadText(out + "/second.jqc");
+    for (const char* item : {"\"ITEM_BUTTON_PEDESTAL\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"2 3 0\"",
+                             "\"ITEM_PANEL_FLIP\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"5 2 0\""})
+    {
+        EXPECT_TRUE(Contains(first, item)) << item;
+        EXPECT_TRUE(Contains(second, item)) << "opened with the chamber: " << item;
+    }
+    EXPECT_TRUE(Contains(second, "\"Title\"\t\t\"Reopened\""));
+    EXPECT_TRUE(Contains(first, "\"Title\"\t\t\"Commands\"")) << "the file named was opened from a copy";
+    EXPECT_EQ(ReadText(out + "/quindle2/puzzles/player/first.jqc"), second) << "the copy opened is the one saved";
+}
+
+// ---- The default session ----------------------------------------------------------------
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -153,8 +224,6 @@ std::vector<std::string> Lines(const std::string& text)
         lines.push_back(line);
     return lines;
 }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The default script and content, played once for all the checks below as
 // make run plays them.
