@@ -42,12 +42,12 @@ constexpr int kScreenshotFrames = 10;
 constexpr double kCompileSeconds = 120.0;
 
 constexpr int kCtrlCode = 83;
+constexpr int kShiftCode = 79;
+constexpr int kZCode = 36;
 // K starts a wire from the selected item, and the next left click on an
 // item it can be wired to makes the wire, with the editor's connect sound.
 const char kWireKey[] = "k";
 const char kConnectSound[] = "JqEditor.ConnectItems";
-constexpr int kShiftCode = 79;
-constexpr int kZCode = 36;
 
 const char kPlayerFolder[] = "player";
 // Folders of the game and tools layout the editor names its files by.
@@ -418,7 +418,8 @@ bool HostSession::LocatePaletteEntry(const std::string& image, ScreenPoint* poin
 {
     PaletteView last;
     int touches = 0, framesSinceTouch = 0;
-    for (int frame = 0; frame < kPaletteTouches * kPaletteSlideFrames; ++frame)
+    // A slide out after each touch, and one in, whatever was running, before.
+    for (int frame = 0; frame < (kPaletteTouches + 1) * kPaletteSlideFrames; ++frame)
     {
         const PaletteView view = ReadPalette(m_Game.Render().Draws(), kScreenHeight, image);
         if (view.shown && view.StandsAsIn(last))
