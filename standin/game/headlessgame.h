@@ -323,11 +323,11 @@ private:
     GameEvents m_Events{m_Messages};
     Processes m_Processes;
     MaterialSystem m_Materials;
-    StudioRender m_StudioRender{m_Materials.Context()};
+    ModelCache m_ModelCache{&m_Materials.Context()};
+    StudioRender m_StudioRender{m_Materials.Context(), &m_ModelCache};
     ModelRender m_ModelRender{m_Materials.Context()};
     FrameGlobals m_Frame;
     Input m_Input;
-    ModelCache m_ModelCache{&m_Materials.Context()};
     ModelInfo m_ModelInfo;
     ConsoleVars m_Vars;
     Surface m_Surface{m_Engine};

@@ -97,6 +97,14 @@ void ModelCache::SetModelData(ModelCacheHandle_t handle, int32_t firstValue)
     m_ModelData[handle].firstValue = firstValue;
 }
 
+void ModelCache::SetMesh(ModelCacheHandle_t handle, ModelMesh mesh) { m_Meshes[handle] = std::move(mesh); }
+
+const ModelMesh* ModelCache::MeshOf(ModelCacheHandle_t handle) const
+{
+    auto found = m_Meshes.find(handle);
+    return found == m_Meshes.end() ? nullptr : &found->second;
+}
+
 void ModelCache::AddModel(ModelCacheHandle_t handle, StudioModelHeader* header, const IncludeModelIndex* includes)
 {
     Model& model = m_Models[handle];

@@ -1,5 +1,6 @@
-// Headless model cache: serves the model data that tests register in memory,
-// keyed by cache handle, and records what it was asked. Its draw locks count
+// Headless model cache: serves the model data that tests register in memory
+// or the model information reads from files, keyed by cache handle, with the
+// mesh the studio renderer draws of a model, and records what it was asked. Its draw locks count
 // their depth, so that a test sees every lock given back, and go into the
 // render context's call log too ("ModelCache.BeginLock"), where a test sees
 // them in order with the draw they bracket.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/modelcache.h"
+#include "standin/game/modelfile.h"
 
 namespace standin {
 
@@ -46,6 +48,10 @@ public:
     // The per-model record ModelData answers; its first integer is the value
     // given. A handle without one answers null.
     void SetModelData(ModelCacheHandle_t handle, int32_t firstValue);
+    // The mesh drawn for a model; a model without one draws nothing.
+    // Looking it up is the host's own business and is not recorded.
+    void SetMesh(ModelCacheHandle_t handle, ModelMesh mesh);
+    const ModelMesh* MeshOf(ModelCacheHandle_t handle) const;
     // Locks taken and not yet given back.
     int LockDepth() const { return m_LockDepth; }
     // EndLock calls with no lock taken.
@@ -82,6 +88,7 @@ private:
     std::map<ModelCacheHandle_t, Model> m_Models;
     std::map<std::pair<ModelCacheHandle_t, int>, Block> m_Blocks;
     std::map<ModelCacheHandle_t, ModelRecord> m_ModelData;
+    std::map<ModelCacheHandle_t, ModelMesh> m_Meshes;
     int m_UnloadCounter = 0;
     int m_LockDepth = 0;
     int m_UnbalancedUnlocks = 0;

@@ -25,12 +25,51 @@ double PlaneDistance(const ClipPoint& p, int plane)
 
 constexpr int kClipPlanes = 6;
 
-ClipPoint Lerp(const ClipPoint& from, const ClipPoint& to, double t)
+template <size_t N>
+std::array<double, N> Lerp(const std::array<double, N>& from, const std::array<double, N>& to, double t)
 {
-    ClipPoint out;
-    for (size_t k = 0; k < 4; ++k)
+    std::array<double, N> out;
+    for (size_t k = 0; k < N; ++k)
         out[k] = from[k] + (to[k] - from[k]) * t;
     return out;
+}
+
+ShadedPoint Lerp(const ShadedPoint& from, const ShadedPoint& to, double t)
+{
+    return {Lerp(from.position, to.position, t), Lerp(from.colour, to.colour, t)};
+}
+
+const ClipPoint& PositionOf(const ClipPoint& p) { return p; }
+const ClipPoint& PositionOf(const ShadedPoint& p) { return p.position; }
+
+// Sutherland-Hodgman, one plane after the other.
+template <typename Point>
+std::vector<Point> ClipPolygon(std::vector<Point> polygon)
+{
+    for (int plane = 0; plane < kClipPlanes && !polygon.empty(); ++plane)
+    {
+        std::vector<Point> kept;
+        for (size_t i = 0; i < polygon.size(); ++i)
+        {
+            const Point& from = polygon[i];
+            const Point& to = polygon[(i + 1) % polygon.size()];
+            const double dFrom = PlaneDistance(PositionOf(from), plane), dTo = PlaneDistance(PositionOf(to), plane);
+            if (dFrom >= 0.0)
+                kept.push_back(from);
+            if ((dFrom >= 0.0) != (dTo >= 0.0))
+                kept.push_back(Lerp(from, to, dFrom / (dFrom - dTo)));
+        }
+        polygon.swap(kept);
+    }
+    return polygon;
+}
+
+uint8_t ChannelByte(double value) { return uint8_t(std::min(255.0, std::max(0.0, floor(value + 0.5)))); }
+
+uint32_t PackColour(const std::array<double, 4>& colour)
+{
+    return uint32_t(ChannelByte(colour[0])) | uint32_t(ChannelByte(colour[1])) << 8 |
+           uint32_t(ChannelByte(colour[2])) << 16 | uint32_t(ChannelByte(colour[3])) << 24;
 }
 
 // Twice the signed area of the window triangle: positive counter-clockwise.
@@ -41,25 +80,14 @@ double EdgeFunction(double ax, double ay, double bx, double by, double px, doubl
 
 }  // namespace
 
-std::vector<ClipPoint> ClipToVolume(std::vector<ClipPoint> polygon)
+std::array<double, 4> ColourChannels(uint32_t rgba)
 {
-    for (int plane = 0; plane < kClipPlanes && !polygon.empty(); ++plane)
-    {
-        std::vector<ClipPoint> kept;
-        for (size_t i = 0; i < polygon.size(); ++i)
-        {
-            const ClipPoint& from = polygon[i];
-            const ClipPoint& to = polygon[(i + 1) % polygon.size()];
-            const double dFrom = PlaneDistance(from, plane), dTo = PlaneDistance(to, plane);
-            if (dFrom >= 0.0)
-                kept.push_back(from);
-            if ((dFrom >= 0.0) != (dTo >= 0.0))
-                kept.push_back(Lerp(from, to, dFrom / (dFrom - dTo)));
-        }
-        polygon.swap(kept);
-    }
-    return polygon;
+    return {double(rgba & 0xff), double((rgba >> 8) & 0xff), double((rgba >> 16) & 0xff), double(rgba >> 24)};
 }
+
+std::vector<ClipPoint> ClipToVolume(std::vector<ClipPoint> polygon) { return ClipPolygon(std::move(polygon)); }
+
+std::vector<ShadedPoint> ClipToVolume(std::vector<ShadedPoint> polygon) { return ClipPolygon(std::move(polygon)); }
 
 bool ClipSegmentToVolume(ClipPoint& a, ClipPoint& b)
 {
@@ -111,21 +139,36 @@ void Rasterizer::Clear(bool colour, bool depth, const uint8_t rgb[3])
 
 Rasterizer::WindowPoint Rasterizer::ToWindow(const ClipPoint& p) const
 {
-    return {(p[0] / p[3] + 1.0) * 0.5 * m_Width, (p[1] / p[3] + 1.0) * 0.5 * m_Height, p[2] / p[3]};
+    return {(p[0] / p[3] + 1.0) * 0.5 * m_Width, (p[1] / p[3] + 1.0) * 0.5 * m_Height, p[2] / p[3], 1.0 / p[3], {}};
+}
+
+Rasterizer::WindowPoint Rasterizer::ToWindow(const ShadedPoint& p) const
+{
+    WindowPoint window = ToWindow(p.position);
+    for (size_t k = 0; k < 4; ++k)
+        window.colourOverW[k] = p.colour[k] * window.inverseW;
+    return window;
 }
 
 void Rasterizer::Triangle(const ClipPoint& a, const ClipPoint& b, const ClipPoint& c, uint32_t rgba,
                           const DepthState& depth)
 {
-    if (!m_Pixels)
-        return;
-    const std::vector<ClipPoint> polygon = ClipToVolume({a, b, c});
-    // What the clip leaves has w > 0 (z >= 0 and w >= z); a fan covers it.
-    for (size_t i = 2; i < polygon.size(); ++i)
-        FillWindowTriangle(ToWindow(polygon[0]), ToWindow(polygon[i - 1]), ToWindow(polygon[i]), rgba, depth);
+    const std::array<double, 4> colour = ColourChannels(rgba);
+    ShadedTriangle({a, colour}, {b, colour}, {c, colour}, depth);
 }
 
-void Rasterizer::FillWindowTriangle(const WindowPoint& a, const WindowPoint& b, const WindowPoint& c, uint32_t rgba,
+void Rasterizer::ShadedTriangle(const ShadedPoint& a, const ShadedPoint& b, const ShadedPoint& c,
+                                const DepthState& depth)
+{
+    if (!m_Pixels)
+        return;
+    const std::vector<ShadedPoint> polygon = ClipToVolume(std::vector<ShadedPoint>{a, b, c});
+    // What the clip leaves has w > 0 (z >= 0 and w >= z); a fan covers it.
+    for (size_t i = 2; i < polygon.size(); ++i)
+        FillWindowTriangle(ToWindow(polygon[0]), ToWindow(polygon[i - 1]), ToWindow(polygon[i]), depth);
+}
+
+void Rasterizer::FillWindowTriangle(const WindowPoint& a, const WindowPoint& b, const WindowPoint& c,
                                     const DepthState& depth)
 {
     const double area = EdgeFunction(a.x, a.y, b.x, b.y, c.x, c.y);
@@ -147,7 +190,11 @@ void Rasterizer::FillWindowTriangle(const WindowPoint& a, const WindowPoint& b, 
             const double wc = 1.0 - wa - wb;
             if (wa < 0.0 || wb < 0.0 || wc < 0.0)
                 continue;
-            Plot(x, y, wa * a.depth + wb * b.depth + wc * c.depth, rgba, depth);
+            const double inverseW = wa * a.inverseW + wb * b.inverseW + wc * c.inverseW;
+            std::array<double, 4> colour;
+            for (size_t k = 0; k < 4; ++k)
+                colour[k] = (wa * a.colourOverW[k] + wb * b.colourOverW[k] + wc * c.colourOverW[k]) / inverseW;
+            Plot(x, y, wa * a.depth + wb * b.depth + wc * c.depth, PackColour(colour), depth);
         }
     }
 }

@@ -911,13 +911,27 @@ void RenderContext::RasterizeDraw(const RecordedDraw& draw, const std::vector<Cl
         }
         if (!whole)
             continue;
-        const uint32_t colour =
-            material && material->HasFlatColour() ? material->FlatColour() : draw.vertices[slots[0]].color;
+        const bool flat = material && material->HasFlatColour();
+        auto colourAt = [&](size_t slot) { return flat ? material->FlatColour() : draw.vertices[slot].color; };
         if (draw.primitive == HOST_PRIM_LINES)
-            m_Raster.Line(clip[slots[0]], clip[slots[1]], colour, depth);
+            m_Raster.Line(clip[slots[0]], clip[slots[1]], colourAt(slots[0]), depth);
         else
-            m_Raster.Triangle(clip[slots[0]], clip[slots[1]], clip[slots[2]], colour, depth);
+            m_Raster.ShadedTriangle({clip[slots[0]], ColourChannels(colourAt(slots[0]))},
+                                    {clip[slots[1]], ColourChannels(colourAt(slots[1]))},
+                                    {clip[slots[2]], ColourChannels(colourAt(slots[2]))}, depth);
     }
+}
+
+void RenderContext::DrawShadedTriangles(const std::vector<ShadedCorner>& corners)
+{
+    if (!DrawsToFrame())
+        return;
+    m_Raster.SetTarget(FramePixels(), m_ViewportWidth, m_ViewportHeight);
+    const DepthState depth = m_DepthOverride ? DepthState{m_DepthTest, m_DepthWrite} : DepthState{};
+    const Matrix mvp = ModelViewProjection();
+    auto shaded = [&](const ShadedCorner& corner) { return ShadedPoint{Transform(mvp, corner.position), corner.colour}; };
+    for (size_t first = 0; first + 3 <= corners.size(); first += 3)
+        m_Raster.ShadedTriangle(shaded(corners[first]), shaded(corners[first + 1]), shaded(corners[first + 2]), depth);
 }
 
 // ---- Materials and textures ------------------------------------------------------

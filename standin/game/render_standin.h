@@ -295,6 +295,18 @@ public:
     void RecordDraw(HostPrimitiveType primitive, std::vector<RecordedVertex> vertices,
                     std::vector<uint16_t> indices, int firstVertex);
     void CountDraw(int vertices, int indices);
+    // ---- Called by the studio renderer ----
+    // A corner of a lit model triangle: its point (drawn through the
+    // matrices in force, as a mesh vertex is) and its colour, r, g, b and a
+    // from 0 to 255.
+    struct ShadedCorner
+    {
+        float position[3];
+        std::array<double, 4> colour;
+    };
+    // Each three corners one triangle into the frame, colours blended across
+    // it, with the depth use in force. Nothing is recorded as a draw.
+    void DrawShadedTriangles(const std::vector<ShadedCorner>& corners);
     // ---- Called by the other host renderers, so that one log holds the
     // order of every call a pass makes ----
     void LogCall(const std::string& line)
@@ -331,7 +343,7 @@ private:
     // while the context records rather than counts.
     bool DrawsToFrame() const;
     // Each primitive of the draw into the frame, in its material's flat
-    // colour or else its first vertex's colour.
+    // colour or else its vertices' colours (a line takes its first vertex's).
     void RasterizeDraw(const RecordedDraw& draw, const std::vector<ClipPoint>& clip);
     static void StorePixel(uint8_t* pixel, uint32_t rgba);
 

@@ -1,12 +1,41 @@
 #include "standin/game/studiorender_standin.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "host/materials.h"
+#include "host/modelinfo.h"
+#include "standin/game/modelcache_standin.h"
+#include "standin/game/modelinfo_standin.h"
 #include "standin/game/render_standin.h"
 
 namespace standin {
+
+namespace {
+
+Vec3 TransformPoint(const Matrix3x4& m, const float p[3])
+{
+    return Vec3(m[0][0] * p[0] + m[0][1] * p[1] + m[0][2] * p[2] + m[0][3],
+                m[1][0] * p[0] + m[1][1] * p[1] + m[1][2] * p[2] + m[1][3],
+                m[2][0] * p[0] + m[2][1] * p[1] + m[2][2] * p[2] + m[2][3]);
+}
+
+// The bone matrix scales model units down to the world's; a normal keeps only
+// its direction.
+Vec3 TransformNormal(const Matrix3x4& m, const float n[3])
+{
+    const Vec3 turned(m[0][0] * n[0] + m[0][1] * n[1] + m[0][2] * n[2], m[1][0] * n[0] + m[1][1] * n[1] + m[1][2] * n[2],
+                      m[2][0] * n[0] + m[2][1] * n[1] + m[2][2] * n[2]);
+    const float length = sqrtf(turned.x * turned.x + turned.y * turned.y + turned.z * turned.z);
+    return length > 0.0f ? Vec3(turned.x / length, turned.y / length, turned.z / length) : turned;
+}
+
+float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+}  // namespace
 
 void StudioRender::Record(const std::string& line)
 {
@@ -88,6 +117,57 @@ void StudioRender::DrawModel(void* results, const HostModelDrawInfo& info, HostM
     draw.modelMatrix = m_Log.Current(HOST_MATRIX_MODEL);
     draw.modulation = m_Modulation;
     m_ModelDraws.push_back(draw);
+
+    const ModelMesh* mesh = m_pMeshes && draw.model ? m_pMeshes->MeshOf(draw.model->cacheHandle) : nullptr;
+    if (mesh && draw.bonesBuilt)
+        DrawMesh(*mesh, setup->bones[0]);
+}
+
+Vec3 StudioRender::LightFor(const Vec3& normal) const
+{
+    // The ambient light comes from +x, -x, +y, -y, +z and -z, each weighted
+    // by the square of the normal's part along it.
+    const float parts[3] = {normal.x, normal.y, normal.z};
+    Vec3 light(0, 0, 0);
+    for (size_t axis = 0; axis < 3; ++axis)
+    {
+        const Vec3& from = m_Ambient[axis * 2 + (parts[axis] < 0.0f ? 1 : 0)];
+        const float weight = parts[axis] * parts[axis];
+        light = Vec3(light.x + from.x * weight, light.y + from.y * weight, light.z + from.z * weight);
+    }
+    for (const LightSourceDesc& source : m_LocalLights)
+    {
+        if (source.m_Kind != LIGHTKIND_DIRECTIONAL)
+            continue;
+        const float length = sqrtf(Dot(source.m_Direction, source.m_Direction));
+        const float facing = length > 0.0f ? std::max(0.0f, Dot(normal, source.m_Direction) / length) : 0.0f;
+        light = Vec3(light.x + source.m_Color.x * facing, light.y + source.m_Color.y * facing,
+                     light.z + source.m_Color.z * facing);
+    }
+    return light;
+}
+
+void StudioRender::DrawMesh(const ModelMesh& mesh, const Matrix3x4& meshToWorld)
+{
+    std::vector<RenderContext::ShadedCorner> corners;
+    corners.reserve(mesh.triangles.size() * 3);
+    for (const std::array<int32_t, 3>& triangle : mesh.triangles)
+    {
+        for (int32_t index : triangle)
+        {
+            const ModelMesh::Vertex& vertex = mesh.vertices[size_t(index)];
+            const Vec3 place = TransformPoint(meshToWorld, vertex.position);
+            const Vec3 light = LightFor(TransformNormal(meshToWorld, vertex.normal));
+            const float lit[3] = {light.x, light.y, light.z};
+            RenderContext::ShadedCorner corner{{place.x, place.y, place.z}, {}};
+            for (size_t channel = 0; channel < 3; ++channel)
+                corner.colour[channel] = std::min(255.0, double(mesh.colour[channel]) * double(m_Modulation[channel]) *
+                                                             double(lit[channel]));
+            corner.colour[3] = double(mesh.colour[3]) * double(std::min(1.0f, m_Modulation[3]));
+            corners.push_back(corner);
+        }
+    }
+    m_Log.DrawShadedTriangles(corners);
 }
 
 void ModelRender::ForcedMaterialOverride(IHostMaterial* material, HostMaterialOverride kind)

@@ -3,7 +3,10 @@
 // context's call log ("StudioRender.<call> ...", "ModelRender.<call> ..."),
 // so that a test sees their calls in order with the context's own. A model
 // draw asks the drawn renderable what the host's own draw asks of it, and
-// keeps the answers, the bone matrices among them.
+// keeps the answers, the bone matrices among them; a model with a mesh in
+// the model cache is drawn into the frame too, posed by its first bone, lit
+// at its corners by the lights and ambient light set and coloured by its
+// mesh's colour times the modulation.
 #pragma once
 
 #include <array>
@@ -29,12 +32,15 @@ struct HostModelDrawSetup
 
 namespace standin {
 
+class ModelCache;
 class RenderContext;
+struct ModelMesh;
 
 class StudioRender final : public IHostStudioRender
 {
 public:
-    explicit StudioRender(RenderContext& log) : m_Log(log) {}
+    // Meshes come from the cache when one is given.
+    explicit StudioRender(RenderContext& log, const ModelCache* meshes = nullptr) : m_Log(log), m_pMeshes(meshes) {}
 
     void ClearAllFlashlights() override;
     void AddFlashlight(IHostMaterial* material, void* data, const HostFlashlightState& state, int parameter,
@@ -86,8 +92,12 @@ public:
 
 private:
     void Record(const std::string& line);
+    void DrawMesh(const ModelMesh& mesh, const Matrix3x4& meshToWorld);
+    // The light reaching a surface of the world-space normal, per channel.
+    Vec3 LightFor(const Vec3& normal) const;
 
     RenderContext& m_Log;
+    const ModelCache* m_pMeshes;
     std::vector<std::string> m_Calls;
     std::vector<Flashlight> m_Flashlights;
     std::vector<LightSourceDesc> m_LocalLights;

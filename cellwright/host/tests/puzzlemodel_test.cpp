@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -515,6 +516,36 @@ TEST_F(ModelDrawTest, TheModelMatrixPlacesTheBonesWhileTheHostDrawsWithIdentity)
     }
     ExpectVector(m_pModel->m_Origin, 5, 6, 7, "taken from the model matrix");
     EXPECT_NEAR(m_pModel->m_Angles.y, 90.0f, 1e-4f);
+}
+
+// The headless host draws a model's mesh into its frame, placed by the
+// first bone and lit at its corners: the lamp's bone stands at (1, 2, 0) in
+// its bind pose, so a model matrix moved by (-1, -2, 0.5) puts a quad of
+// model units -128..0 on the screen's lower-left quarter (the other matrices
+// are identities). Facing the light (0.75) and lit by the ambient (0.35) it
+// takes 1.1 of its red and green and 1.025 of its blue, the blue light being
+// 0.9 of the others.
+TEST_F(ModelDrawTest, AModelsMeshIsDrawnLitIntoTheHostsFrame)
+{
+    standin::ModelMesh quad;
+    quad.colour = {{100, 50, 200, 255}};
+    const float corners[4][2] = {{-128, -128}, {0, -128}, {0, 0}, {-128, 0}};
+    for (const auto& corner : corners)
+        quad.vertices.push_back({{corner[0], corner[1], 0}, {0, 0, 1}});
+    quad.triangles = {{{0, 1, 2}}, {{0, 2, 3}}};
+    game.Models().SetMesh(kLampHandle, quad);
+    ImmDraw_State().m_LightDirection = QVector3D(0, 0, 1);
+    ImmDraw_MatrixMode(IMMDRAW_MATRIX_MODEL);
+    ImmDraw_Translate(-1, -2, 0.5f);
+    ImmDraw_Color4ub(255, 255, 255, 255);
+    m_pModel->Render(false, -1, 0.0f);
+
+    auto pixel = [this](int x, int yFromTop) {
+        const uint8_t* p = Render().FramePixels() + (size_t(yFromTop) * kViewportWidth + size_t(x)) * 4;
+        return std::array<int, 3>{{p[0], p[1], p[2]}};
+    };
+    EXPECT_EQ(pixel(100, 400), (std::array<int, 3>{{110, 55, 205}}));
+    EXPECT_EQ(pixel(500, 100), (std::array<int, 3>{{0, 0, 0}})) << "the rest of the frame stays clear";
 }
 
 TEST_F(ModelDrawTest, HandlesAreLitFlatAndOtherModelsByTheViewsLight)

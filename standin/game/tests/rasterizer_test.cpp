@@ -1,10 +1,12 @@
 // The headless host's rasterizer: coverage at pixel centres, the depth test
-// and write switches, clipping at the eye and the volume's sides, lines and
-// alpha blending, in frames small enough to read pixel by pixel.
+// and write switches, clipping at the eye and the volume's sides, lines,
+// alpha blending and colours blended across a triangle, in frames small
+// enough to read pixel by pixel.
 #include "standin/game/rasterizer.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ namespace {
 using standin::ClipPoint;
 using standin::DepthState;
 using standin::Rasterizer;
+using standin::ShadedPoint;
 
 constexpr uint32_t kRed = 0xff0000ffu;
 constexpr uint32_t kBlue = 0xffff0000u;
@@ -44,6 +47,13 @@ protected:
             rows.push_back(row);
         }
         return rows;
+    }
+
+    // r, g, b of the pixel at x from the left and y from the bottom.
+    std::array<int, 3> Colour(int x, int yFromBottom) const
+    {
+        const uint8_t* p = &frame[size_t((kSize - 1 - yFromBottom) * kSize + x) * 4];
+        return {{p[0], p[1], p[2]}};
     }
 
     // A clip point at w 1: x and y -1..1 across the frame, z its depth.
@@ -141,6 +151,43 @@ TEST_F(RasterizerTest, AlphaBlendsOverTheFrame)
     raster.Triangle(At(-1, -1, 0.5), At(3, -1, 0.5), At(-1, 3, 0.5), 0x80000000u, DepthState());
     EXPECT_EQ(frame[0], 127);
     EXPECT_EQ(frame[3], 255);
+}
+
+// Corners red, green and blue at window (0, 0), (4, 0) and (0, 4): a pixel
+// centre (x + 0.5, y + 0.5) has the weights 1 - (x + y + 1) / 4, (x + 0.5) / 4
+// and (y + 0.5) / 4, and each channel rounds to the nearest byte.
+TEST_F(RasterizerTest, ColoursBlendAcrossATriangleFromItsCorners)
+{
+    raster.ShadedTriangle({At(-1, -1, 0.5), {{255, 0, 0, 255}}}, {At(1, -1, 0.5), {{0, 255, 0, 255}}},
+                          {At(-1, 1, 0.5), {{0, 0, 255, 255}}}, DepthState());
+    const struct
+    {
+        int x, y;
+        std::array<int, 3> rgb;
+    } pixels[] = {
+        {0, 0, {{191, 32, 32}}},  // 0.75, 0.125, 0.125
+        {1, 0, {{128, 96, 32}}},  // 0.5, 0.375, 0.125: 127.5 rounds up
+        {0, 1, {{128, 32, 96}}},  // 0.5, 0.125, 0.375
+        {1, 1, {{64, 96, 96}}},   // 0.25, 0.375, 0.375
+        {2, 0, {{64, 159, 32}}},  // 0.25, 0.625, 0.125
+    };
+    for (const auto& pixel : pixels)
+        EXPECT_EQ(Colour(pixel.x, pixel.y), pixel.rgb) << pixel.x << ", " << pixel.y;
+    EXPECT_EQ(Colour(3, 3), (std::array<int, 3>{{0, 0, 0}})) << "outside stays clear";
+}
+
+// With the right corner twice as far (w 2), a colour blends along the
+// surface, not the screen: at pixel (1, 0) the screen weights 0.5, 0.375 and
+// 0.125 give 1 / w = 0.8125 and red 0.375 x 255 x 0.5 / 0.8125 = 58.8, where a
+// blend across the screen would give 95.6.
+TEST_F(RasterizerTest, TheBlendFollowsTheSurfaceInPerspective)
+{
+    raster.ShadedTriangle({At(-1, -1, 0.5), {{0, 0, 0, 255}}}, {{{2, -2, 1, 2}}, {{255, 0, 0, 255}}},
+                          {At(-1, 1, 0.5), {{0, 0, 0, 255}}}, DepthState());
+    EXPECT_EQ(Colour(1, 0), (std::array<int, 3>{{59, 0, 0}}));
+    // The flat form is the blend of three equal corners.
+    raster.Triangle(At(-1, -1, 0.4), At(1, -1, 0.4), At(-1, 1, 0.4), kRed, DepthState());
+    EXPECT_EQ(Picture(), (std::vector<std::string>{"R...", "RR..", "RRR.", "RRRR"}));
 }
 
 }  // namespace
