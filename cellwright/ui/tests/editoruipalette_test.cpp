@@ -1,9 +1,12 @@
 // The palette drawer on its own: its geometry at two screen heights, which
-// slot each item subtype lands on, the slide and its states with and
+// slot each item subtype lands on (every shipped one on its own), the slide and its states with and
 // without animations, the collapse after the pointer leaves, and what it and
 // its buttons paint.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruipalette.h"
 #include "cellwright/ui/tests/uitestworld.h"
+#include "foundation/utlbuffer.h"
 #include "standin/keel/testcontrol.h"
 
 namespace {
@@ -188,6 +192,42 @@ TEST_F(PaletteTest, TheBlockerTabAndHoverNameSitAroundTheBody)
     EXPECT_EQ(palette.GetTop(), 384 - 545 / 2);
     palette.GetHoverNameLabel()->GetPos(&x, &y);
     EXPECT_EQ(y, palette.GetTop() + 545 - 20 - 3);
+}
+
+TEST_F(PaletteTest, EverySubtypeOfAShippedPaletteItemHasACellOfItsOwn)
+{
+    std::ifstream file(std::string(CW_SOURCE_ROOT) + "/content/editoritems.txt", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    CUtlBuffer buffer;
+    buffer.WriteBytes(text.str().data(), int(text.str().size()));
+    g_EditorItemFactory.ClearItemDefinitions();
+    g_EditorItemFactory.ReadItemDefinitions(buffer);
+
+    CEditorUIPalette& palette = Palette();
+    std::set<std::pair<int, int>> shown;
+    for (int slot = 0; slot < kPaletteSlotCount; ++slot)
+        shown.insert(ItemOf(palette.GetSlotButton(slot)));
+    int offered = 0;
+    for (int i = 0; i < g_EditorItemFactory.GetItemDefinitionCount(); ++i)
+    {
+        const EditorItemDef_t& definition = *g_EditorItemFactory.GetItemDefinition(i);
+        bool onPalette = false;
+        for (int j = 0; j < definition.subTypes.Count(); ++j)
+            onPalette = onPalette || definition.subTypes[j].image.CharCount() > 0;
+        // Types without a palette image are made by other items (extents,
+        // the cube's dropper and the like).
+        if (!onPalette)
+            continue;
+        for (int j = 0; j < definition.subTypes.Count(); ++j, ++offered)
+            EXPECT_EQ(shown.count({i, j}), 1u) << definition.type.Text() << " subtype " << j;
+    }
+    EXPECT_EQ(offered, 31) << "every cell but one";
+    const EditorItemDef_t* cube = g_EditorItemFactory.GetItemDefinition(
+        g_EditorItemFactory.FindItemDefinitionIndex(CUtlText("ITEM_CUBE")));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->subTypes.Count(), 5) << "one per cube type";
 }
 
 TEST_F(PaletteTest, InitPutsEachSubtypeWithAnImageOnItsSlotTheLaterWinningAndSkipsSlotsOffTheGrid)

@@ -70,6 +70,7 @@ const ContentFile kContentFiles[] = {
     {"editoritems.txt", "quindle2_dlc2/scripts/editoritems.txt"},
     {"scripts/game_sounds_editor.txt", "quindle2/scripts/game_sounds_editor.txt"},
     {"sdk_content/maps/instances", "sdk_content/maps/instances"},
+    {"models", "quindle2/models"},
 };
 
 // The screenshot the plug-in reported finished; the callback has no context.
@@ -284,18 +285,22 @@ bool HostSession::StartEditor(std::string* error)
     // The editor keeps a player's chambers in a sub-folder named after the
     // last component of the engine's directory.
     m_Game.Engine().SetDirectory(std::string("/home/") + kPlayerFolder + "/");
+    m_Game.ModelInformation().LoadFilesThrough(m_Game.Files(), m_Game.Models());
     m_Game.Bind();
 
     ICellwright& editor = Editor();
     editor.SetHostInterfaces(&m_Game.Files(), &m_Game.Engine(), &m_Game.Materials(), &m_Game.Frame(),
-                             &m_Game.Models(), nullptr, nullptr, nullptr, &m_Game.GuiSurface(), &m_Game.InputState(),
-                             &m_Game.Localization(), &m_Game.ProcessUtilities(), &m_Game.Vars(), &m_Game.Events());
+                             &m_Game.Models(), &m_Game.ModelInformation(), &m_Game.ModelRenderer(), &m_Game.Studio(),
+                             &m_Game.GuiSurface(), &m_Game.InputState(), &m_Game.Localization(),
+                             &m_Game.ProcessUtilities(), &m_Game.Vars(), &m_Game.Events());
     editor.Init(&m_Game.Panel());
     editor.ApplySchemeSettings(&m_Game.GuiScheme());
     if (m_Plugin.Has(kLoadAssets))
         editor.LoadAssets();
     else
         m_Log.Progress("start: the plug-in has no LoadAssets yet; items draw without their models");
+    for (const std::string& refused : m_Game.ModelInformation().RefusedFiles())
+        m_Log.Progress("start: model file " + refused);
     editor.FinishInit();
     m_Started = true;
     editor.SetActive(true);
