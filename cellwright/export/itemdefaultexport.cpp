@@ -176,14 +176,14 @@ void ExportItemOverlays(const CEditorItemBase& item, CExportCounts* counts, CUtl
     }
 }
 
-void ExportWorldSolidsForItem(CEditorItemBase& item, CExportCounts* counts, CUtlText* output)
+void CEditorItemBase::ExportWorldSolidsForItem(CExportCounts* counts, CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CEditorItemBase::ExportWorldSolidsForItem");
-    if (!HasEmbeddedVoxel(item.GetOccupiedVoxels()))
+    if (!HasEmbeddedVoxel(GetOccupiedVoxels()))
         return;
-    GenerateEmbeddingHull(&item, *counts, output);
-    if (item.GetDefinition()->embedFaces.Count() > 0)
-        ExportEmbedFaceSolids(item, *counts, output);
+    GenerateEmbeddingHull(this, *counts, output);
+    if (GetDefinition()->embedFaces.Count() > 0)
+        ExportEmbedFaceSolids(*this, *counts, output);
 }
 
 void ExportAntLine(const CEditorItemConnectionAntLine& antline, CExportCounts* counts, CUtlText* output)

@@ -15,10 +15,6 @@ void InstallItemDefaultExport();
 // One info_overlay per overlay of the definition, turned with the item about
 // the centre of its voxel.
 void ExportItemOverlays(const CEditorItemBase& item, CExportCounts* counts, CUtlText* output);
-// The solids that sink the item into the wall: a hull round each embedded
-// voxel, then the definition's embedded face solids. An item without
-// embedded voxels writes none.
-void ExportWorldSolidsForItem(CEditorItemBase& item, CExportCounts* counts, CUtlText* output);
 // The drawn segments as indicator-light overlays and both ends' shapes,
 // named after the sender. The segments written are the ones drawn: the route
 // list is emptied while a new search runs, and a compile in that time must

@@ -153,12 +153,12 @@ void ExportGooTriggerRuns(CEditorItemFactory& factory, CUtlText* output)
                 }
                 else if (runStart.x >= 0)
                 {
-                    ExportGooTriggers(factory, runStart, runEnd, gooCounts, output);
+                    factory.ExportGooTriggers(runStart, runEnd, gooCounts, output);
                     runStart = runEnd = IntVector3D(-1, -1, -1);
                 }
             }
             if (runStart.x >= 0)
-                ExportGooTriggers(factory, runStart, runEnd, gooCounts, output);
+                factory.ExportGooTriggers(runStart, runEnd, gooCounts, output);
         }
 }
 
@@ -219,41 +219,41 @@ void SetItemClassExportPass(ItemClassExportPass pass) { g_pfnItemClassExportPass
 
 unsigned int GetItemExportRunNumber() { return g_nItemExportRunNumber; }
 
-void ExportWorldSolidsForItems(CEditorItemFactory& factory, CUtlText* output)
+void CEditorItemFactory::ExportWorldSolidsForItems(CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CEditorItemFactory::ExportWorldSolidsForItems");
-    for (int i = 0; i < factory.GetItemCount(); ++i)
+    for (int i = 0; i < GetItemCount(); ++i)
     {
-        CEditorItemBase* item = factory.GetItem(i);
+        CEditorItemBase* item = GetItem(i);
         if (CExportCounts* counts = CountsOfItem(item))
-            ExportWorldSolidsForItem(*item, counts, output);
+            item->ExportWorldSolidsForItem(counts, output);
     }
 }
 
-void ExportGooTriggers(CEditorItemFactory& /*factory*/, const IntVector3D& start, const IntVector3D& end,
-                       CExportCounts& counts, CUtlText* output)
+void CEditorItemFactory::ExportGooTriggers(const IntVector3D& start, const IntVector3D& end, CExportCounts& counts,
+                                           CUtlText* output)
 {
     const IntVector3D origin = start * kVoxelUnits + IntVector3D(kVoxelUnits / 2, kVoxelUnits / 2, kVoxelUnits / 2);
     for (const GooTrigger& trigger : kGooTriggers)
         ExportGooTrigger(trigger, origin, start, end, counts, output);
 }
 
-void CreateIndicatorItemsForExport(CEditorItemFactory& factory, CUtlDynArray<CEditorItemBase*>& indicators)
+void CEditorItemFactory::CreateIndicatorItemsForExport(CUtlDynArray<CEditorItemBase*>& indicators)
 {
     const char* const toggleType = "ITEM_INDICATOR_TOGGLE";
-    const bool canCreateToggles = CanCreateItemsOfType(factory, toggleType);
-    const int itemCount = factory.GetItemCount();
+    const bool canCreateToggles = CanCreateItemsOfType(*this, toggleType);
+    const int itemCount = GetItemCount();
     for (int i = 0; i < itemCount && canCreateToggles; ++i)
     {
-        CEditorItemBase* sender = factory.GetItem(i);
+        CEditorItemBase* sender = GetItem(i);
         if (!SendsOnAntLines(sender))
             continue;
         CEditorItemBase* toggle =
-            factory.CreateItemByType(CUtlText::Borrowed(toggleType), sender->GetVoxelPosition(), IntVector3D());
+            CreateItemByType(CUtlText::Borrowed(toggleType), sender->GetVoxelPosition(), IntVector3D());
         if (!toggle)
             continue;
         indicators.AddToTail(toggle);
-        factory.CreateConnection(sender, toggle, CONNECTION_STANDARD, false, false);
+        CreateConnection(sender, toggle, CONNECTION_STANDARD, false, false);
         char nameBuffer[kKMXNameBufferSize];
         toggle->SetPropertyValue(ITEM_PROPERTY_INDICATOR_NAME,
                                  KMXIndicatorName(sender->GetDefinition()->targetName, sender->GetID(), nameBuffer),
@@ -261,10 +261,10 @@ void CreateIndicatorItemsForExport(CEditorItemFactory& factory, CUtlDynArray<CEd
     }
     // Connections made here end at indicator items, which show no
     // indicators of their own: only those from before are asked.
-    const int connectionCount = factory.GetConnectionCount();
+    const int connectionCount = GetConnectionCount();
     for (int i = 0; i < connectionCount; ++i)
     {
-        CEditorItemConnection* connection = factory.GetConnection(i);
+        CEditorItemConnection* connection = GetConnection(i);
         if (!IsAntLineType(connection->GetType()))
             continue;
         CEditorItemConnectionAntLine* antLine = dynamic_cast<CEditorItemConnectionAntLine*>(connection);
@@ -272,49 +272,49 @@ void CreateIndicatorItemsForExport(CEditorItemFactory& factory, CUtlDynArray<CEd
         if (!panel)
             continue;
         indicators.AddToTail(panel);
-        factory.CreateConnection(connection->GetSender(), panel, CONNECTION_STANDARD, false, false);
+        CreateConnection(connection->GetSender(), panel, CONNECTION_STANDARD, false, false);
     }
 }
 
-void ExportItemsToKMX(CEditorItemFactory& factory, CUtlText* output)
+void CEditorItemFactory::ExportItemsToKMX(CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CEditorItemFactory::ExportItemsToKMX");
     // The temporary items take ids of their own; the next real item gets the
     // id it would have had, however many exports ran in between.
-    const int nextItemID = factory.GetNextItemID();
+    const int nextItemID = GetNextItemID();
     ++g_nItemExportRunNumber;
-    factory.SetExportRunning(true);
+    SetExportRunning(true);
     // The items' and the antlines' overlays share one pair of lists.
     const CKMXOverlayListsScope overlayLists;
 
-    ExportGooTriggerRuns(factory, output);
+    ExportGooTriggerRuns(*this, output);
     static CKeptExportList<CEditorItemBase*> s_Lights;
     static CKeptExportList<CEditorItemBase*> s_Indicators;
     CUtlDynArray<CEditorItemBase*>& lights = s_Lights.Emptied();
     CUtlDynArray<CEditorItemBase*>& indicators = s_Indicators.Emptied();
-    CreatePointLightsForExport(factory, lights);
-    CreateIndicatorItemsForExport(factory, indicators);
+    CreatePointLightsForExport(*this, lights);
+    CreateIndicatorItemsForExport(indicators);
 
-    ExportLiveItems(factory, output);
+    ExportLiveItems(*this, output);
 
     // Forced: the indicator types are not deletable, and an indicator left
     // behind would be saved with the chamber.
     for (int i = indicators.Count() - 1; i >= 0; --i)
     {
         if (CEditorItemConnection* input = FirstInput(indicators[i]))
-            factory.DeleteConnection(input);
-        factory.DeleteItem(indicators[i], true);
+            DeleteConnection(input);
+        DeleteItem(indicators[i], true);
     }
-    for (int i = 0; i < factory.GetConnectionCount(); ++i)
-        factory.GetConnection(i)->Export(&g_ExportStats.connections, output);
+    for (int i = 0; i < GetConnectionCount(); ++i)
+        GetConnection(i)->Export(&g_ExportStats.connections, output);
     for (int i = lights.Count() - 1; i >= 0; --i)
-        factory.DeleteItem(lights[i], true);
+        DeleteItem(lights[i], true);
 
-    factory.SetExportRunning(false);
-    factory.SetNextItemID(nextItemID);
+    SetExportRunning(false);
+    SetNextItemID(nextItemID);
 }
 
-void CheckInstanceCounts(CEditorItemFactory& /*factory*/, const ItemInstanceDef_t& instance, const CUtlText& what)
+void CEditorItemFactory::CheckInstanceCounts(const ItemInstanceDef_t& instance, const CUtlText& what) const
 {
     if (instance.name.CharCount() == 0)
         return;

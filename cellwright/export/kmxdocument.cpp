@@ -6,7 +6,6 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportfilebuffer.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/export/itemexportdriver.h"
 #include "cellwright/export/kmxtext.h"
 #include "cellwright/export/voxelsolid.h"
 #include "cellwright/export/worldsolids.h"
@@ -228,7 +227,7 @@ void CVoxelTestChamber::GetKMXExportString(CUtlText* output)
         output->AppendText(KMXHeader());
     }
     KMXWorld(output);
-    ExportItemsToKMX(g_EditorItemFactory, output);
+    g_EditorItemFactory.ExportItemsToKMX(output);
     if (output)
     {
         output->AppendText(KMXFooter());
@@ -252,7 +251,7 @@ void CVoxelTestChamber::KMXWorld(CUtlText* output)
             for (int z = -1; z <= size.z; ++z)
                 if (IsExposedSolid(IntVector3D(x, y, z)) && !embedded.Contains(IntVector3D(x, y, z)))
                     WriteKMXVoxelSolid(x, y, z, g_ExportStats.world, output);
-    ExportWorldSolidsForItems(g_EditorItemFactory, output);
+    g_EditorItemFactory.ExportWorldSolidsForItems(output);
     ExportGooVolumes(*this, output);
     if (output)
         AppendKMXLine(*output, 0, "}");

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "cellwright/export/instancemapreader.h"
-#include "cellwright/export/itemexportdriver.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "foundation/keyvalues.h"
 #include "foundation/tests/gamefolder.h"
@@ -237,13 +236,13 @@ TEST_F(InstanceMapReader, TheInstanceCheckNamesEachCountThatDiffers)
     instance.entityCount = 2;
     instance.brushCount = 1;
     instance.brushSideCount = 6;
-    CheckInstanceCounts(g_EditorItemFactory, instance, "ITEM_TWO");
+    g_EditorItemFactory.CheckInstanceCounts(instance, "ITEM_TWO");
     EXPECT_EQ(keeltest::LogCount(), 0u);
 
     instance.entityCount = 3;
     instance.brushCount = 0;
     instance.brushSideCount = 4;
-    CheckInstanceCounts(g_EditorItemFactory, instance, "ITEM_TWO");
+    g_EditorItemFactory.CheckInstanceCounts(instance, "ITEM_TWO");
     EXPECT_EQ(LogCountContaining("Entity count mismatch for ITEM_TWO with 3 from editoritems.txt and 2 from "
                                  "instances/two.kmx\n"),
               1u);
@@ -256,7 +255,7 @@ TEST_F(InstanceMapReader, TheInstanceCheckNamesEachCountThatDiffers)
 
     keeltest::ClearLog();
     instance.name = "";
-    CheckInstanceCounts(g_EditorItemFactory, instance, "ITEM_TWO");
+    g_EditorItemFactory.CheckInstanceCounts(instance, "ITEM_TWO");
     EXPECT_EQ(keeltest::LogCount(), 0u) << "an instance without a name is not checked";
 }
 
@@ -284,7 +283,7 @@ TEST_F(InstanceMapReader, OurContentMapsMatchTheirDefinitions)
             if (instance.name.EqualsCString("instances/cellwright/point_light.kmx") ||
                 instance.name.EqualsCString("instances/cellwright/indicator_toggle.kmx"))
             {
-                CheckInstanceCounts(g_EditorItemFactory, instance, definition->type);
+                g_EditorItemFactory.CheckInstanceCounts(instance, definition->type);
                 ++checked;
             }
         }

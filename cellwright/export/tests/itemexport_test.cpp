@@ -80,7 +80,7 @@ protected:
 std::string WorldSolids(CEditorItemBase* item, CExportCounts* added = nullptr)
 {
     return ExportBothWays(
-        [item](CExportCounts& counts, CUtlText* out) { ExportWorldSolidsForItem(*item, &counts, out); }, added);
+        [item](CExportCounts& counts, CUtlText* out) { item->ExportWorldSolidsForItem(&counts, out); }, added);
 }
 
 std::string Overlays(CEditorItemBase* item, CExportCounts* added = nullptr)

@@ -13,7 +13,6 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/export/itemexportdriver.h"
 #include "cellwright/export/tests/documenttestutil.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/voxelsolid.h"
@@ -185,14 +184,14 @@ TEST_F(ItemExportDriver, GooTriggersOfOneRunArePinned)
     ResetMapExportState(g_ExportStats);
     CExportCounts counts{};
     CUtlText text;
-    ExportGooTriggers(Factory(), IntVector3D(2, 0, 1), IntVector3D(2, 2, 1), counts, &text);
+    Factory().ExportGooTriggers(IntVector3D(2, 0, 1), IntVector3D(2, 2, 1), counts, &text);
     EXPECT_EQ(std::string(text.Text()), ReadFixtureFile("export/goo_triggers.kmx"));
     EXPECT_EQ(counts.entities, 2);
     EXPECT_EQ(counts.brushes, 2);
     EXPECT_EQ(counts.brushSides, 12);
 
     CExportCounts counted{};
-    ExportGooTriggers(Factory(), IntVector3D(2, 0, 1), IntVector3D(2, 2, 1), counted, nullptr);
+    Factory().ExportGooTriggers(IntVector3D(2, 0, 1), IntVector3D(2, 2, 1), counted, nullptr);
     EXPECT_EQ(counted.entities, 2);
     EXPECT_EQ(counted.brushes, 2);
     EXPECT_EQ(counted.brushSides, 12);
@@ -257,6 +256,32 @@ TEST_F(ItemExportDriver, OneToggleForEachSenderAndOnePanelForEachReceiverEndWith
 
     EXPECT_TRUE(Snapshot() == before) << "the temporary items and their connections are gone";
     EXPECT_EQ(button->GetOutputConnections().Count(), 2);
+}
+
+// The indicator items on their own: the toggle of each sender on antlines,
+// named for it, then a panel for each end that shows an indicator; each is
+// wired from its sender.
+TEST_F(ItemExportDriver, IndicatorItemsAreTheTogglesThenThePanelsEachWiredFromItsSender)
+{
+    CEditorItemBase* button = Add("ITEM_BUTTON_FLOOR", IntVector3D(1, 1, 0));
+    CEditorItemBase* cubeA = Add("ITEM_CUBE", IntVector3D(3, 1, 0));
+    CEditorItemBase* cubeB = Add("ITEM_CUBE", IntVector3D(5, 1, 0));
+    CEditorItemConnection* toA = Factory().CreateConnection(button, cubeA, CONNECTION_STANDARD, false, false);
+    ASSERT_NE(Factory().CreateConnection(button, cubeB, CONNECTION_STANDARD, false, false), nullptr);
+    editorworld::SetIndicatorPanel(toA, true);
+
+    CUtlDynArray<CEditorItemBase*> indicators;
+    Factory().CreateIndicatorItemsForExport(indicators);
+    ASSERT_EQ(indicators.Count(), 2);
+    EXPECT_STREQ(indicators[0]->GetDefinition()->type.Text(), "ITEM_INDICATOR_TOGGLE");
+    EXPECT_STREQ(indicators[1]->GetDefinition()->type.Text(), "ITEM_INDICATOR_PANEL");
+    const std::string name = "@button" + std::to_string(button->GetID()) + "_indicator";
+    EXPECT_EQ(indicators[0]->GetPropertyText(ITEM_PROPERTY_INDICATOR_NAME), name);
+    for (int i = 0; i < indicators.Count(); ++i)
+    {
+        ASSERT_EQ(indicators[i]->GetInputConnections().Count(), 1) << i;
+        EXPECT_EQ(indicators[i]->GetInputConnections()[0]->GetSender(), button) << i;
+    }
 }
 
 // The counting pass runs every tick: its temporary items must not use up
@@ -361,6 +386,46 @@ TEST_F(ItemExportDriver, TheDocumentOfASmallChamberIsPinned)
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids.front(), "59054");
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "every id once";
+
+    // The document is its blocks in order, the items' entities after the
+    // world that takes the first ids.
+    Chamber().ResetExportIDs();
+    Chamber().RestartExtraFaceIDs();
+    CUtlText blocks = CVoxelTestChamber::KMXHeader();
+    Chamber().KMXWorld(&blocks);
+    Factory().ExportItemsToKMX(&blocks);
+    blocks.AppendText(CVoxelTestChamber::KMXFooter());
+    EXPECT_EQ(blocks.Text(), text);
+}
+
+// The world block's item solids: every live item's own, in list order,
+// each into the record of its type, counted as written.
+TEST_F(ItemExportDriver, TheItemsWorldSolidsAreEachLiveItemsInListOrder)
+{
+    BuildSmallChamber();
+    Add("ITEM_EMBEDDED_SIGN", IntVector3D(1, 3, 0));
+    ResetMapExportState(g_ExportStats);
+    Chamber().ResetExportIDs();
+    std::string each;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = Factory().GetItem(i);
+        CUtlText one;
+        item->ExportWorldSolidsForItem(g_ExportStats.CountsAt(item->GetDefinition()->index), &one);
+        each += one.Text();
+    }
+    const std::vector<int> written = StatsSnapshot();
+    ASSERT_GE(CountsOf("ITEM_EMBEDDED_SIGN").brushes, 2) << "both signs sink into the floor";
+
+    ResetMapExportState(g_ExportStats);
+    Chamber().ResetExportIDs();
+    CUtlText all;
+    Factory().ExportWorldSolidsForItems(&all);
+    EXPECT_EQ(all.Text(), each);
+    EXPECT_EQ(StatsSnapshot(), written);
+    ResetMapExportState(g_ExportStats);
+    Factory().ExportWorldSolidsForItems(nullptr);
+    EXPECT_EQ(StatsSnapshot(), written);
 }
 
 TEST_F(ItemExportDriver, TheCountingPassCountsWhatTheDocumentHolds)

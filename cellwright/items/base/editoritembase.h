@@ -161,6 +161,10 @@ public:
     // One info_overlay per overlay of the definition, turned with the item
     // about the centre of its voxel.
     virtual void ExportOverlays(CExportCounts* counts, CUtlText* output);
+    // The solids that sink the item into the wall: a hull round each
+    // embedded voxel, then the definition's embedded face solids; none
+    // without embedded voxels. The map export library above defines it.
+    void ExportWorldSolidsForItem(CExportCounts* counts, CUtlText* output);
     virtual void PlayAnimation(int animation);
     virtual void SetNextAnimation(int animation);
     virtual void QueueAnimation(int animation);

@@ -13,6 +13,7 @@ class CBaseRenderable;
 class CEditorItemBase;
 class CEditorItemConnection;
 class CUtlBuffer;
+struct CExportCounts;
 class KeyValues;
 
 // Where game content is read from: the content root "../", and the scripts
@@ -303,6 +304,30 @@ public:
     // The item in selection state kItemSelected, or null.
     CEditorItemBase* GetSelectedItem() const { return m_pCurrentItem; }
     void SetCurrentItem(CEditorItemBase* item) { m_pCurrentItem = item; }
+
+    // ---- Map source export -------------------------------------------------------------
+    // The map export library above the item manager defines these; nothing
+    // in this library calls them. Null output counts only.
+
+    // Every item's entities in the map source text: the goo damage triggers,
+    // then every live item's, with the automatic point lights and indicator
+    // items that exist only for the call, then the connections'. The item
+    // and connection lists and the next item id end as they began.
+    void ExportItemsToKMX(CUtlText* output);
+    // The solids every live item adds to the world block.
+    void ExportWorldSolidsForItems(CUtlText* output);
+    // The damage trigger and the dissolving trigger over a run of goo
+    // surface voxels from start to end.
+    void ExportGooTriggers(const IntVector3D& start, const IntVector3D& end, CExportCounts& counts,
+                           CUtlText* output);
+    // Appends the temporary indicator items of the export: a toggle for
+    // every sender on antlines, and the panels antline ends ask for; each is
+    // wired from its sender.
+    void CreateIndicatorItemsForExport(CUtlDynArray<CEditorItemBase*>& indicators);
+    // Compares the entity, brush and brush-side counts the definition file
+    // gives an instance with what its instance map holds; a warning, naming
+    // what, for each count that differs.
+    void CheckInstanceCounts(const ItemInstanceDef_t& instance, const CUtlText& what) const;
 
     // ---- Per-frame update -------------------------------------------------------------
 

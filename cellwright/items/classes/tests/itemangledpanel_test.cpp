@@ -14,7 +14,6 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/export/itemexportdriver.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/documenttestutil.h"
 #include "cellwright/export/tests/exporttestutil.h"
@@ -540,7 +539,7 @@ TEST_F(AngledPanelExport, TheInstanceMapHoldsWhatTheDefinitionCounts)
     const std::string name = definition->instances[0].name.Text();
     folder.WriteFile("sdk_content/maps/" + name, ContentFile("sdk_content/maps/" + name));
     keeltest::ClearLog();
-    CheckInstanceCounts(g_EditorItemFactory, definition->instances[0], definition->type);
+    g_EditorItemFactory.CheckInstanceCounts(definition->instances[0], definition->type);
     EXPECT_EQ(keeltest::LogCount(), 0u);
 }
 

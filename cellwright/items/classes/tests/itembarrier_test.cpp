@@ -15,7 +15,6 @@
 #include "cellwright/core/tests/drawtestutil.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/export/itemexportdriver.h"
 #include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -282,7 +281,7 @@ TEST_F(Barrier, TheContentGivesTwoTypesAndNineInstancesWhoseMapsMatchTheirCounts
         const std::string map = ReadSourceFile("content/sdk_content/maps/" + name);
         ASSERT_NE(map, "(missing)") << name;
         folder.WriteFile("sdk_content/maps/" + name, map);
-        CheckInstanceCounts(Factory(), barrier->instances[i], "ITEM_BARRIER");
+        Factory().CheckInstanceCounts(barrier->instances[i], "ITEM_BARRIER");
     }
     EXPECT_EQ(LogLines(), Lines({}));
 }
