@@ -103,8 +103,10 @@ QVector3D UnitVector(QVector3D v)
 
 IntVector3D Rounded(const QVector3D& v) { return RoundToIntVector3D(v); }
 
-void ExportAntLineSegment(const AntLineSegment_t& segment, const CUtlText& name, CExportCounts& counts,
-                          CUtlText* output)
+}  // namespace
+
+void CEditorItemConnectionAntLine::ExportSegment(const AntLineSegment_t& segment, const CUtlText& name,
+                                                 CExportCounts& counts, CUtlText* output) const
 {
     if (!IsOrientation(segment.face))
         return;
@@ -120,8 +122,8 @@ void ExportAntLineSegment(const AntLineSegment_t& segment, const CUtlText& name,
                         length / kStripCircleUnits, counts, output);
 }
 
-void ExportAntLineSignage(const AntLineSignage_t& end, const CUtlText& name, CExportCounts& counts,
-                          CUtlText* output)
+void CEditorItemConnectionAntLine::ExportSignage(const AntLineSignage_t& end, const CUtlText& name,
+                                                 CExportCounts& counts, CUtlText* output) const
 {
     if (end.shape == kSignageNoShape || !IsOrientation(end.shapeFace))
         return;
@@ -134,6 +136,8 @@ void ExportAntLineSignage(const AntLineSignage_t& end, const CUtlText& name, CEx
     WriteKMXInfoOverlay(overlay, origin, g_OrientationNormals[end.shapeFace], uDirection, 1.0f, 1.0f, counts,
                         output);
 }
+
+namespace {
 
 // The map export's writers behind the items' default export.
 class CMapItemDefaultExport final : public IItemDefaultExport
@@ -197,7 +201,7 @@ void ExportAntLine(const CEditorItemConnectionAntLine& antline, CExportCounts* c
     const CUtlText name = KMXIndicatorName(sender->GetDefinition()->targetName, sender->GetID(), nameBuffer);
     const CUtlDynArray<AntLineSegment_t>& segments = antline.GetSegments();
     for (int i = 0; i < segments.Count(); ++i)
-        ExportAntLineSegment(segments[i], name, tally, output);
-    ExportAntLineSignage(antline.GetSenderEnd(), name, tally, output);
-    ExportAntLineSignage(antline.GetReceiverEnd(), name, tally, output);
+        antline.ExportSegment(segments[i], name, tally, output);
+    antline.ExportSignage(antline.GetSenderEnd(), name, tally, output);
+    antline.ExportSignage(antline.GetReceiverEnd(), name, tally, output);
 }

@@ -57,6 +57,58 @@ TEST_F(AntLineExport, OverlaysOfARouteAndOfSignageArePinned)
     EXPECT_EQ(written.brushSides, counted.brushSides);
 }
 
+// Export is its segments' strips, then the sender's and the receiver's
+// shapes, all under the sender's indicator name; an end without a shape
+// writes and counts nothing.
+TEST_F(AntLineExport, ExportIsItsSegmentsThenBothEndsShapes)
+{
+    Connect(Create("ITEM_PLAIN", {1, 2, 0}), Create("ITEM_DOOR", {5, 2, 0}));
+    CEditorItemBase* signageOnly = Create("ITEM_PLAIN", {2, 0, 0});
+    Connect(signageOnly, Create("ITEM_DOOR", {6, 0, 0}));
+    signageOnly->SetConnectionVisibility(kConnectionShowSignageOnly);
+    SettleRoutes();
+    int strips = 0;
+    int shapes = 0;
+    for (int c = 0; c < g_EditorItemFactory.GetConnectionCount(); ++c)
+    {
+        SCOPED_TRACE(c);
+        CEditorItemConnectionAntLine* antline =
+            dynamic_cast<CEditorItemConnectionAntLine*>(g_EditorItemFactory.GetConnection(c));
+        ASSERT_NE(antline, nullptr);
+        CUtlText whole;
+        CExportCounts wholeCounts = {};
+        g_VoxelTestChamber.ResetExportIDs();
+        antline->Export(&wholeCounts, &whole);
+
+        const CEditorItemBase* sender = antline->GetSender();
+        char buffer[kKMXNameBufferSize];
+        const CUtlText name = KMXIndicatorName(sender->GetDefinition()->targetName, sender->GetID(), buffer);
+        CUtlText pieces;
+        CExportCounts pieceCounts = {};
+        g_VoxelTestChamber.ResetExportIDs();
+        const CUtlDynArray<AntLineSegment_t>& segments = antline->GetSegments();
+        for (int i = 0; i < segments.Count(); ++i)
+            antline->ExportSegment(segments[i], name, pieceCounts, &pieces);
+        antline->ExportSignage(antline->GetSenderEnd(), name, pieceCounts, &pieces);
+        antline->ExportSignage(antline->GetReceiverEnd(), name, pieceCounts, &pieces);
+        EXPECT_STREQ(pieces.Text(), whole.Text());
+        EXPECT_EQ(pieceCounts.overlays, wholeCounts.overlays);
+        strips += segments.Count();
+        for (const AntLineSignage_t* end : {&antline->GetSenderEnd(), &antline->GetReceiverEnd()})
+            shapes += end->shape != kSignageNoShape;
+
+        AntLineSignage_t noShape = antline->GetSenderEnd();
+        noShape.shape = kSignageNoShape;
+        CUtlText nothing;
+        CExportCounts none = {};
+        antline->ExportSignage(noShape, name, none, &nothing);
+        EXPECT_STREQ(nothing.Text(), "");
+        EXPECT_EQ(none.overlays, 0);
+    }
+    EXPECT_GT(strips, 0);
+    EXPECT_GT(shapes, 0);
+}
+
 TEST_F(AntLineExport, ExportWritesTheLastFinishedRouteWhileANewSearchRuns)
 {
     CEditorItemConnectionAntLine* antline = Connect(Create("ITEM_PLAIN", {1, 2, 0}), Create("ITEM_DOOR", {5, 2, 0}));

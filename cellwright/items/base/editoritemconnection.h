@@ -129,6 +129,14 @@ public:
     // receiver end's check box or timer; null when that end shows none or
     // the item cannot be created. The export removes it again.
     CEditorItemBase* CreateIndicatorPanelItem();
+    // The pieces of the map export's Export, which the map export library
+    // above defines: one route segment as an indicator-light overlay, and
+    // one end's shape as an overlay (none when the end shows no shape), each
+    // under the target name given.
+    void ExportSegment(const AntLineSegment_t& segment, const CUtlText& name, CExportCounts& counts,
+                       CUtlText* output) const;
+    void ExportSignage(const AntLineSignage_t& end, const CUtlText& name, CExportCounts& counts,
+                       CUtlText* output) const;
 
 protected:
     // The route search, spread over frames by Update.
