@@ -358,6 +358,14 @@ bool CCountedStringPool::ReadImage(CUtlBuffer& buffer)
         Warning("CCountedStringPool: the string pool image is damaged\n");
         return false;
     }
+    // A pool with only entry 0 writes no image at all, which no read accepts:
+    // an image of no entries is refused too, so that every image read writes
+    // back to one that reads.
+    if (staged.EntryCount() < 2)
+    {
+        Warning("CCountedStringPool: the string pool image holds no entries\n");
+        return false;
+    }
     ReleaseContents();
     TakeContents(staged);
     return true;

@@ -12,6 +12,7 @@
 
 #include "foundation/hash.h"
 #include "foundation/utlbuffer.h"
+#include "standin/keel/testcontrol.h"
 #include "tests/support/runtimefixture.h"
 
 namespace {
@@ -382,6 +383,34 @@ TEST_F(StringPoolImageTest, ImagesWithOtherBucketCountsKeepOneBucketRule)
         EXPECT_EQ(pool.LookupHandle("Foo"), 0);
         EXPECT_EQ(pool.LookupHandle("FOO"), 2);
     }
+}
+
+// An empty pool writes no image, so an image of empty buckets and entry 0
+// alone, once read, wrote back as nothing that a read accepts. It is refused
+// with a message; an image whose entries are all free still reads, and
+// writes back what it read.
+TEST_F(StringPoolImageTest, AnImageOfNoEntriesIsRefusedAsNoWriteMakesOne)
+{
+    for (const int32_t bucketCount : {1024, 1})
+    {
+        SCOPED_TRACE(bucketCount);
+        ImageBuilder image;
+        image.bucketCount = bucketCount;
+        image.buckets.assign(size_t(bucketCount), 0);
+        CCountedStringPool pool(true);
+        pool.AddReference("kept");
+        keeltest::ClearLog();
+        EXPECT_FALSE(ReadImageBytes(pool, image.Bytes()));
+        EXPECT_EQ(keeltest::LogCountContaining("the string pool image holds no entries"), 1u);
+        EXPECT_EQ(pool.LookupHandle("kept"), 1);
+    }
+
+    ImageBuilder allFree;
+    allFree.entries = {{2, 0, ""}, {0, 0, ""}};
+    allFree.freeHead = 1;
+    CCountedStringPool pool(true);
+    ASSERT_TRUE(ReadImageBytes(pool, allFree.Bytes()));
+    EXPECT_EQ(ImageOf(pool), allFree.Bytes());
 }
 
 TEST_F(StringPoolImageTest, DamagedImagesAreRefusedAndThePoolIsKept)
