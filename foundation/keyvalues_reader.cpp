@@ -11,6 +11,7 @@
 // operations. Both give the same tokens.
 #include <errno.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -38,6 +39,10 @@ constexpr int kIncludePathSize = 512;
 // Included files include further files at most this deep, so that a file
 // including itself ends.
 constexpr int kMaxIncludeDepth = 8;
+// And one load reads at most this many included files in all: within the
+// depth limit, a file that includes another twice at each level would still
+// read 2^8 files, and one that includes it 16 times 16^8.
+constexpr int kMaxIncludesPerLoad = 64;
 
 // Process-wide reader state, touched only under the reader lock.
 struct ReaderState
@@ -49,6 +54,10 @@ struct ReaderState
     int errorMaxIndex = 0;
     const char* fileName = "NULL";
     int includeDepth = 0;
+    // Included files read by the outermost load under way, and whether it
+    // has said that it reads no more.
+    int includesRead = 0;
+    bool includeLimitReported = false;
     CExpressionEvaluator evaluator;
     // Where the keys of the load under way, included files' among them, get
     // their memory; null between loads.
@@ -1348,6 +1357,20 @@ void KeyValues::ParseIncludedKeys(const char* resourceName, const char* includeN
         ReportError("#include or #base nested too deep");
         return;
     }
+    if (state.includesRead >= kMaxIncludesPerLoad)
+    {
+        if (!state.includeLimitReported)
+        {
+            char message[128];
+            snprintf(message, sizeof(message),
+                     "#include or #base: more than %d included files in one load; the rest are skipped",
+                     kMaxIncludesPerLoad);
+            ReportError(message);
+        }
+        state.includeLimitReported = true;
+        return;
+    }
+    ++state.includesRead;
 
     char path[kIncludePathSize];
     KeyValues* included = nullptr;
@@ -1400,7 +1423,11 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostF
     KeyNodeArena arena;
     KeyNodeArena* const outerArena = state.arena;
     if (!outerArena)
+    {
         state.arena = &arena;
+        state.includesRead = 0;
+        state.includeLimitReported = false;
+    }
 
     KeyNodeList includes;
     KeyNodeList bases;

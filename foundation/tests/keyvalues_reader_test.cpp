@@ -413,6 +413,49 @@ TEST_F(TreeTextIncludeTest, SelfIncludeStopsAtTheDepthLimit)
     EXPECT_EQ(m_Folder.Files().OpenFileCount(), 0);
 }
 
+// Within the depth limit, a file that includes the next one several times
+// at every level once read 4^8 files. One load reads at most 64, says so
+// once, and keeps what it read.
+TEST_F(TreeTextIncludeTest, IncludesInAllStopAtTheLoadsLimitWithOneMessage)
+{
+    struct Case
+    {
+        const char* what;
+        int levels, includesEach;
+        int roots;  // the main file's own and every included file's
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"4 at each of 8 levels", 8, 4, 1 + 64, 1},
+        {"64 side by side", 1, 64, 1 + 64, 0},
+        {"65 side by side", 1, 65, 1 + 64, 1},
+        {"twice at each of 5 levels", 5, 2, 63, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        keeltest::ClearLog();
+        for (int level = 0; level <= c.levels; ++level)
+        {
+            std::string text;
+            for (int i = 0; level < c.levels && i < c.includesEach; ++i)
+                text += "#include \"level" + std::to_string(level + 1) + ".txt\"\n";
+            WriteFile("level" + std::to_string(level) + ".txt", text + "level" + std::to_string(level) + " { a 1 }");
+        }
+        for (int load = 0; load < 2; ++load)
+        {
+            Tree tree;
+            ASSERT_TRUE(tree->ReadFile(Files(), "level0.txt", "GAME"));
+            int roots = 0;
+            for (KeyValues* node = tree.root; node; node = node->NextSibling())
+                ++roots;
+            EXPECT_EQ(roots, c.roots) << "each load has the whole limit";
+        }
+        EXPECT_EQ(LogCountContaining("more than 64 included files in one load"), 2 * c.messages);
+        EXPECT_EQ(m_Folder.Files().OpenFileCount(), 0);
+    }
+}
+
 TEST_F(TreeTextIncludeTest, MessagesAfterAnIncludeStillNameTheOuterFile)
 {
     WriteFile("inc.txt", "inc { broken }");
