@@ -323,41 +323,50 @@ void ReadVoxelFlagRows(KeyValues* voxels, const IntVector3D& size, VoxelFlagBits
 // first. Under the address sanitizer what lies past the file's text is
 // poisoned while a file is read and all of it between opens, so that a read
 // past the text shows as it did in a block of the text's own size.
+//
+// Release is the one place that frees the buffer: a reset of the chamber and
+// the chamber's destructor call it. The object itself has no destructor, so
+// that a reset from another global's destructor at unload, in whatever order
+// the globals go, finds it as it was and never frees the block again.
 class CKeptFileText
 {
 public:
-    CKeptFileText() = default;
+    constexpr CKeptFileText() = default;
     CKeptFileText(const CKeptFileText&) = delete;
     CKeptFileText& operator=(const CKeptFileText&) = delete;
-    ~CKeptFileText() { Unpoison(0); }
 
     // An empty buffer, as a new one would be, to read a file into.
     CUtlBuffer& Begin()
     {
+        if (!m_pText)
+            m_pText = new CUtlBuffer;
         Unpoison(0);
-        m_Text.Clear();
-        m_Text.SetTextMode(false, false);
-        return m_Text;
+        m_pText->Clear();
+        m_pText->SetTextMode(false, false);
+        return *m_pText;
     }
 
     // The file is in: what lies past its text and the byte after it, which
     // a block of the text's own size would have held, is poisoned.
-    void Read() { Poison(m_Text.TellPut() + 1); }
+    void Read() { Poison(m_pText->TellPut() + 1); }
 
     // Done with the text until the next open.
     void End()
     {
         Unpoison(0);
-        if (m_Text.Size() > kMostKeptBytes)
-            m_Text.Purge();
-        m_Text.Clear();
+        if (m_pText->Size() > kMostKeptBytes)
+            m_pText->Purge();
+        m_pText->Clear();
         Poison(0);
     }
 
     void Release()
     {
+        if (!m_pText)
+            return;
         Unpoison(0);
-        m_Text.Purge();
+        delete m_pText;
+        m_pText = nullptr;
     }
 
 private:
@@ -371,10 +380,10 @@ private:
     void MarkFrom(int from, bool poisoned)
     {
 #ifdef CW_POISON_FILE_TEXT
-        if (!m_Text.Base() || from >= m_Text.Size())
+        if (!m_pText || !m_pText->Base() || from >= m_pText->Size())
             return;
-        char* const begin = static_cast<char*>(m_Text.Base()) + from;
-        const size_t bytes = size_t(m_Text.Size() - from);
+        char* const begin = static_cast<char*>(m_pText->Base()) + from;
+        const size_t bytes = size_t(m_pText->Size() - from);
         if (poisoned)
             ASAN_POISON_MEMORY_REGION(begin, bytes);
         else
@@ -385,9 +394,10 @@ private:
 #endif
     }
 
-    CUtlBuffer m_Text;
+    CUtlBuffer* m_pText = nullptr;
 };
 
+static_assert(std::is_trivially_destructible<CKeptFileText>::value, "outlives every global that may reset");
 CKeptFileText g_KeptFileText;
 
 }  // namespace

@@ -59,7 +59,8 @@ struct VoxelFlagBits
 };
 
 // An open keeps the memory it read its file into for the next open; a new
-// or reset chamber gives it back.
+// or reset chamber, and the chamber's destructor, give it back. The one
+// place that frees it; safe to call again, also from a destructor at unload.
 void ReleaseKeptChamberFileText();
 
 // Appends the four flag blocks to the "Voxels" block: per z from 0 to size.z

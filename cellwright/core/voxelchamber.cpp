@@ -59,6 +59,7 @@ CVoxelTestChamber::~CVoxelTestChamber()
     // grid stay untouched at unload too.
     ClearSmallGrid();
     ReleaseExportLists();
+    ReleaseKeptChamberFileText();
 }
 
 void CVoxelTestChamber::ReleaseExportLists()
