@@ -1,7 +1,8 @@
 # Builds a scratch tree of three libraries in the editor's layout (foundation
 # < core < items) and checks that scripts/check-layers accepts it as it is and
 # refuses, naming file and line, an upward include, an upward call, an upward
-# link edge and the link-loop property planted in it.
+# link edge and the link-loop property planted in it; without a build it
+# still checks includes and link edges.
 #   cmake -DROOT=<source root> -DWORK=<scratch folder> -DNM=<nm> -P check_layers.cmake
 
 set(tree ${WORK}/tree)
@@ -81,3 +82,17 @@ build_tree()
 check_tree()
 expect_refusal("upward call"
                "cellwright/core/upward.cpp:4: core uses CountItems(), defined in items, which is above core")
+
+# Without a build the symbol check is skipped with a word, and the include
+# and CMake checks decide: the upward call goes unseen, an upward include not.
+file(REMOVE ${tree}/cellwright/core/upward.cpp)
+run_tree_check(${ROOT}/scripts/check-layers --root ${tree} --nm ${NM} ${tree}/no-build)
+expect_acceptance("the clean tree without a build")
+string(FIND "${output}" "the symbol check needs a build" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "without a build: no word of the skipped symbol check in:\n${output}")
+endif()
+file(APPEND ${tree}/cellwright/core/chamber.h "#include \"cellwright/items/base/item.h\"\n")
+run_tree_check(${ROOT}/scripts/check-layers --root ${tree} --nm ${NM} ${tree}/no-build)
+expect_refusal("upward include without a build"
+               "cellwright/core/chamber.h:3: core includes cellwright/items/base/item.h of items, which is above core")
