@@ -82,7 +82,13 @@ bool CQJqEditorMainWindow::IsCompileRunning() const
 
 void CQJqEditorMainWindow::RunNextToolStep(ToolSlot slot, int exitCode)
 {
-    (this->*kNextToolSteps[slot])(exitCode);
+    // A slot outside the table has no step; the step is taken out of the
+    // table before the call, which the optimiser can follow.
+    const int index = int(slot);
+    if (index < 0 || index >= TOOL_SLOT_COUNT)
+        return;
+    const NextToolStep next = kNextToolSteps[index];
+    (this->*next)(exitCode);
 }
 
 bool CCellwright::PollToolProcesses()
