@@ -9,9 +9,6 @@
 namespace {
 
 constexpr int kPixelBytes = 4;
-// Above this a float no longer tells neighbouring pixel edges apart, and the
-// walk over source cells would stop advancing.
-constexpr int kMaxResampleDimension = 1 << 24;
 
 // The source interval [start, end) that destination cell index covers at
 // the given scale, kept inside [0, limit].
@@ -65,29 +62,31 @@ public:
     AxisTaps(const AxisTaps&) = delete;
     AxisTaps& operator=(const AxisTaps&) = delete;
 
-    bool Build(int destinationSize, float scale, int sourceSize)
+    // The taps of the count destination indices from first on; index i of
+    // this table is destination index first + i.
+    bool Build(int first, int count, float scale, int sourceSize)
     {
         int total = 0;
-        for (int index = 0; index < destinationSize; ++index)
-            WalkSpan(CoveredSpan(index, scale, sourceSize), scale, [&total](int, float) { ++total; });
-        const size_t bytes = size_t(destinationSize + 1) * sizeof(int) + size_t(total) * (sizeof(int) + sizeof(float));
+        for (int index = 0; index < count; ++index)
+            WalkSpan(CoveredSpan(first + index, scale, sourceSize), scale, [&total](int, float) { ++total; });
+        const size_t bytes = size_t(count + 1) * sizeof(int) + size_t(total) * (sizeof(int) + sizeof(float));
         m_pMemory = g_pMemAlloc->Alloc(bytes);
         if (!m_pMemory)
             return false;
         m_pFirst = static_cast<int*>(m_pMemory);
-        m_pCells = m_pFirst + destinationSize + 1;
+        m_pCells = m_pFirst + count + 1;
         m_pWeights = reinterpret_cast<float*>(m_pCells + total);
         int tap = 0;
-        for (int index = 0; index < destinationSize; ++index)
+        for (int index = 0; index < count; ++index)
         {
             m_pFirst[index] = tap;
-            WalkSpan(CoveredSpan(index, scale, sourceSize), scale, [this, &tap](int cell, float weight) {
+            WalkSpan(CoveredSpan(first + index, scale, sourceSize), scale, [this, &tap](int cell, float weight) {
                 m_pCells[tap] = cell;
                 m_pWeights[tap] = weight;
                 ++tap;
             });
         }
-        m_pFirst[destinationSize] = tap;
+        m_pFirst[count] = tap;
         return true;
     }
 
@@ -143,26 +142,37 @@ void ResamplePixel(const unsigned char* source, size_t sourceRowBytes, const Axi
 int BoxFilterResampleRGBA(const unsigned char* source, int sourceWidth, int sourceHeight, unsigned char* destination,
                           int destinationWidth, int destinationHeight)
 {
+    const ResampleWindow whole{destinationWidth, destinationHeight, 0, 0, destinationWidth, destinationHeight};
+    return BoxFilterResampleWindowRGBA(source, sourceWidth, sourceHeight, whole, destination);
+}
+
+int BoxFilterResampleWindowRGBA(const unsigned char* source, int sourceWidth, int sourceHeight,
+                                const ResampleWindow& window, unsigned char* destination)
+{
     if (!source || !destination)
         return IMAGE_RESULT_READ_FAILED;
-    if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0)
+    if (sourceWidth <= 0 || sourceHeight <= 0 || window.width <= 0 || window.height <= 0)
         return IMAGE_RESULT_OK;
     if (sourceWidth > kMaxResampleDimension || sourceHeight > kMaxResampleDimension ||
-        destinationWidth > kMaxResampleDimension || destinationHeight > kMaxResampleDimension)
+        window.scaledWidth > kMaxResampleDimension || window.scaledHeight > kMaxResampleDimension)
+        return IMAGE_RESULT_UNSUPPORTED;
+    if (window.left < 0 || window.top < 0 || window.width > window.scaledWidth - window.left ||
+        window.height > window.scaledHeight - window.top)
         return IMAGE_RESULT_UNSUPPORTED;
 
-    const float scaleX = float(sourceWidth) / float(destinationWidth);
-    const float scaleY = float(sourceHeight) / float(destinationHeight);
+    const float scaleX = float(sourceWidth) / float(window.scaledWidth);
+    const float scaleY = float(sourceHeight) / float(window.scaledHeight);
     AxisTaps columns, rows;
-    if (!columns.Build(destinationWidth, scaleX, sourceWidth) || !rows.Build(destinationHeight, scaleY, sourceHeight))
+    if (!columns.Build(window.left, window.width, scaleX, sourceWidth) ||
+        !rows.Build(window.top, window.height, scaleY, sourceHeight))
         return IMAGE_RESULT_OUT_OF_MEMORY;
 
     const size_t sourceRowBytes = size_t(sourceWidth) * kPixelBytes;
-    const size_t destinationRowBytes = size_t(destinationWidth) * kPixelBytes;
-    for (int row = 0; row < destinationHeight; ++row)
+    const size_t destinationRowBytes = size_t(window.width) * kPixelBytes;
+    for (int row = 0; row < window.height; ++row)
     {
         unsigned char* out = destination + size_t(row) * destinationRowBytes;
-        for (int column = 0; column < destinationWidth; ++column, out += kPixelBytes)
+        for (int column = 0; column < window.width; ++column, out += kPixelBytes)
             ResamplePixel(source, sourceRowBytes, rows, row, columns, column, out);
     }
     return IMAGE_RESULT_OK;

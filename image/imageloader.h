@@ -117,6 +117,11 @@ int BmpLoaderResult();
 
 // ---- Pixel operations on 4-byte pixels ------------------------------------------------------
 
+// The largest side a resample takes, source or destination: above it a float
+// no longer tells neighbouring pixel edges apart, and the walk over source
+// cells would stop advancing.
+constexpr int kMaxResampleDimension = 1 << 24;
+
 // Area-weighted resample: every destination pixel is the mean of the source
 // area it covers, each byte rounded and clamped alike. Null pointers give
 // IMAGE_RESULT_READ_FAILED; sizes below 1 write nothing; a size above 2^24
@@ -124,6 +129,20 @@ int BmpLoaderResult();
 // IMAGE_RESULT_UNSUPPORTED and writes nothing.
 int BoxFilterResampleRGBA(const unsigned char* source, int sourceWidth, int sourceHeight, unsigned char* destination,
                           int destinationWidth, int destinationHeight);
+
+// A rectangle of a picture resampled to scaledWidth x scaledHeight.
+struct ResampleWindow
+{
+    int scaledWidth, scaledHeight;
+    int left, top, width, height;
+};
+
+// The window's pixels of that resample, byte for byte, without making the
+// rest: the cost follows the window and the source, however large the
+// scaled picture. Rows of window.width pixels, packed. Results as above; a
+// window outside the scaled picture gives IMAGE_RESULT_UNSUPPORTED.
+int BoxFilterResampleWindowRGBA(const unsigned char* source, int sourceWidth, int sourceHeight,
+                                const ResampleWindow& window, unsigned char* destination);
 
 // Zeroes the destination and copies the source into its middle (integer
 // halves); a destination smaller than the source gives IMAGE_RESULT_DECODE_FAILED.

@@ -1,7 +1,7 @@
 // The JPEG screenshot writer: capture, scale to cover, crop, encode, write.
 #include "cellwright/host/screenshotjpeg.h"
 
-#include <string.h>
+#include <stdint.h>
 
 #include "foundation/replacingfile.h"
 #include "foundation/utlbuffer.h"
@@ -37,32 +37,56 @@ private:
     unsigned char* m_pBytes;
 };
 
+// The least a screen must show across the screenshot's shape, in screen
+// pixels along either side: below it the screenshot would be a pixel or two
+// of the screen blown up (a 1 x 1080 screen shows 1 x 0.56).
+constexpr float kMinimumShownScreenPixels = 16.0f;
+
 size_t RgbaBytes(int width, int height) { return size_t(width) * size_t(height) * kRgbaBytes; }
 
 // The size the screen is scaled to: the smallest that covers the screenshot
-// with the screen's aspect kept.
-void CoveringSize(int screenWidth, int screenHeight, int& width, int& height)
+// with the screen's aspect kept. Computed in floats, as the sides may not
+// fit an int.
+void CoveringSize(int screenWidth, int screenHeight, float& width, float& height)
 {
     const float aspect = float(screenWidth) / float(screenHeight);
-    width = kScreenshotWidth;
-    height = kScreenshotHeight;
+    width = float(kScreenshotWidth);
+    height = float(kScreenshotHeight);
     if (aspect < kScreenshotAspect)
-        height = int(float(kScreenshotWidth) / aspect);
+        height = float(int64_t(float(kScreenshotWidth) / aspect));
     else if (aspect > kScreenshotAspect)
-        width = int(aspect * float(kScreenshotHeight));
+        width = float(int64_t(aspect * float(kScreenshotHeight)));
 }
 
-// Copies the middle screenshot-sized window of a width x height picture.
-void CopyMiddle(const unsigned char* picture, int width, int height, unsigned char* screenshot)
+// The middle screenshot-sized window of the screen scaled to cover it, or
+// false after a message when the screen cannot give a screenshot.
+bool MiddleOfCoveringSize(int screenWidth, int screenHeight, ResampleWindow& window)
 {
-    const int top = (height - kScreenshotHeight) / 2;
-    const int left = (width - kScreenshotWidth) / 2;
-    const size_t rowBytes = size_t(kScreenshotWidth) * kRgbaBytes;
-    for (int row = 0; row < kScreenshotHeight; ++row)
+    float width = 0.0f, height = 0.0f;
+    CoveringSize(screenWidth, screenHeight, width, height);
+    const float shownWidth = float(screenWidth) * float(kScreenshotWidth) / width;
+    const float shownHeight = float(screenHeight) * float(kScreenshotHeight) / height;
+    if (shownWidth < kMinimumShownScreenPixels || shownHeight < kMinimumShownScreenPixels)
     {
-        const unsigned char* source = picture + (size_t(top + row) * size_t(width) + size_t(left)) * kRgbaBytes;
-        memcpy(screenshot + size_t(row) * rowBytes, source, rowBytes);
+        Warning("Cannot take a screenshot of a %d x %d screen: the middle it shows is less than %d pixels wide or "
+                "high\n",
+                screenWidth, screenHeight, int(kMinimumShownScreenPixels));
+        return false;
     }
+    // The scaled screen's sides must fit the resample, and an int.
+    if (width > float(kMaxResampleDimension) || height > float(kMaxResampleDimension) ||
+        size_t(screenWidth) > SIZE_MAX / kRgbaBytes / size_t(screenHeight))
+    {
+        Warning("Cannot take a screenshot of a %d x %d screen: it is too large\n", screenWidth, screenHeight);
+        return false;
+    }
+    window.scaledWidth = int(width);
+    window.scaledHeight = int(height);
+    window.left = (window.scaledWidth - kScreenshotWidth) / 2;
+    window.top = (window.scaledHeight - kScreenshotHeight) / 2;
+    window.width = kScreenshotWidth;
+    window.height = kScreenshotHeight;
+    return true;
 }
 
 UtlBufferDestinationMgr* Destination(j_compress_ptr cinfo)
@@ -135,20 +159,21 @@ bool WriteScreenshotJpeg(const CUtlText& path)
     // A screen without area has no aspect to keep.
     if (screenWidth < 1 || screenHeight < 1)
         return false;
+    // Only the middle of the scaled screen is made: a screen far from the
+    // screenshot's shape would scale to a picture of gigabytes.
+    ResampleWindow middle{};
+    if (!MiddleOfCoveringSize(screenWidth, screenHeight, middle))
+        return false;
     const HostBlock capture(RgbaBytes(screenWidth, screenHeight));
     const HostBlock screenshot(RgbaBytes(kScreenshotWidth, kScreenshotHeight));
-    int width = 0, height = 0;
-    CoveringSize(screenWidth, screenHeight, width, height);
-    const HostBlock scaled(RgbaBytes(width, height));
-    if (!capture.Bytes() || !screenshot.Bytes() || !scaled.Bytes())
+    if (!capture.Bytes() || !screenshot.Bytes())
         return false;
 
     g_pHostMaterials->GetRenderContext()->ReadPixels(0, 0, screenWidth, screenHeight, capture.Bytes(),
                                                      HOST_IMAGE_FORMAT_RGBA8888);
-    if (BoxFilterResampleRGBA(capture.Bytes(), screenWidth, screenHeight, scaled.Bytes(), width, height) !=
+    if (BoxFilterResampleWindowRGBA(capture.Bytes(), screenWidth, screenHeight, middle, screenshot.Bytes()) !=
         IMAGE_RESULT_OK)
         return false;
-    CopyMiddle(scaled.Bytes(), width, height, screenshot.Bytes());
     if (EncodeJpegToFile(screenshot.Bytes(), path))
     {
         Warning("Failed to write JPEG file %s to disk!\n", path.Text());

@@ -20,8 +20,10 @@ constexpr int kScreenshotHeight = 312;
 
 // Reads the screen, scales it with a box filter until it covers 555 x 312
 // with its aspect kept, cuts out the middle and writes it as a JPEG file at
-// path. False, with nothing written, when the screen has no area or the
-// picture cannot be made; false after a warning when the file cannot be written.
+// path; only the middle is ever scaled. False, with nothing written, when the
+// screen has no area or the picture cannot be made; false after a warning
+// when the middle shows less than 16 screen pixels along a side, when the
+// screen is too large, or when the file cannot be written.
 bool WriteScreenshotJpeg(const CUtlText& path);
 
 // Encodes a 555 x 312 RGBA8888 picture (rows packed) at quality 100 and

@@ -97,6 +97,57 @@ TEST_F(BoxFilterTest, MatchesTheAreaWalkOfEveryPixelBitForBit)
     }
 }
 
+// A window of the resample is the same rectangle of the whole resample,
+// byte for byte; one outside the scaled picture is refused untouched.
+TEST_F(BoxFilterTest, AWindowIsThatPartOfTheWholeResample)
+{
+    struct Case
+    {
+        int sourceWidth, sourceHeight;
+        ResampleWindow window;
+    };
+    const Case cases[] = {
+        {1280, 1024, {555, 444, 0, 66, 555, 312}},  // the screenshot's middles
+        {2560, 1080, {739, 312, 92, 0, 555, 312}},
+        {97, 61, {13, 7, 0, 0, 13, 7}},             // the whole
+        {13, 7, {97, 61, 96, 60, 1, 1}},            // the last pixel
+        {3, 40, {5, 700, 1, 333, 3, 20}},
+    };
+    unsigned noise = 7;
+    for (const Case& c : cases)
+    {
+        const ResampleWindow& w = c.window;
+        SCOPED_TRACE(testing::Message() << c.sourceWidth << " x " << c.sourceHeight << " to " << w.scaledWidth
+                                        << " x " << w.scaledHeight << " at " << w.left << ", " << w.top);
+        Pixels source(size_t(c.sourceWidth) * c.sourceHeight * 4);
+        for (uint8_t& byte : source)
+        {
+            noise = noise * 1103515245u + 12345u;
+            byte = uint8_t(noise >> 23);
+        }
+        const Pixels whole = Resample(source, c.sourceWidth, c.sourceHeight, w.scaledWidth, w.scaledHeight);
+        Pixels expected;
+        for (int row = w.top; row < w.top + w.height; ++row)
+        {
+            const auto first = whole.begin() + (ptrdiff_t(row) * w.scaledWidth + w.left) * 4;
+            expected.insert(expected.end(), first, first + ptrdiff_t(w.width) * 4);
+        }
+        Pixels out = Filled(w.width, w.height, 0xCD);
+        ASSERT_EQ(BoxFilterResampleWindowRGBA(source.data(), c.sourceWidth, c.sourceHeight, w, out.data()),
+                  IMAGE_RESULT_OK);
+        EXPECT_EQ(out, expected);
+    }
+
+    const Pixels source = Filled(4, 4, 9);
+    Pixels out = Filled(2, 2, 0xCD);
+    for (const ResampleWindow& outside : {ResampleWindow{8, 8, 7, 0, 2, 2}, ResampleWindow{8, 8, 0, 7, 2, 2},
+                                          ResampleWindow{8, 8, -1, 0, 2, 2}, ResampleWindow{8, 8, 0, -1, 2, 2}})
+    {
+        EXPECT_EQ(BoxFilterResampleWindowRGBA(source.data(), 4, 4, outside, out.data()), IMAGE_RESULT_UNSUPPORTED);
+        EXPECT_EQ(out, Filled(2, 2, 0xCD));
+    }
+}
+
 TEST_F(BoxFilterTest, HalvingGivesTheRoundedMeanOfEachBlockInEveryByte)
 {
     // 4 x 4 pixels; each 2 x 2 block gets its own values per byte.

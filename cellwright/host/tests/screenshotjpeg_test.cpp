@@ -191,6 +191,43 @@ TEST_F(ScreenshotJpegTest, AScreenWithoutAreaWritesNothing)
     EXPECT_EQ(keeltest::LogCountContaining("JPEG"), 0u);
 }
 
+// A screen far from the screenshot's shape once scaled whole before its
+// middle was cut: 1 x 1080 made a picture of 1.3 GB, 1920 x 1 one of 748 MB.
+// Only the middle is scaled now; a screen whose middle shows less than 16 of
+// its pixels along a side gives no screenshot and says why.
+TEST_F(ScreenshotJpegTest, AScreenFarFromTheScreenshotsShapeIsScaledOnlyInItsMiddle)
+{
+    struct Case
+    {
+        int width, height;
+        bool written;
+    };
+    // The middle has the screenshot's shape: its shorter side, the height,
+    // decides.
+    const Case cases[] = {
+        {1, 1080, false},  // shows 1 x 0.56
+        {1920, 1, false},  // shows 1.78 x 1
+        {28, 2000, false}, {29, 2000, true}, {2000, 15, false}, {2000, 16, true}, {6000, 40, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        keeltest::ClearLog();
+        m_Folder.Files().RemoveFile("thumb.jpg", "LOCAL");
+        ShowScreen(c.width, c.height, true);
+        EXPECT_EQ(WriteScreenshotJpeg("thumb.jpg"), c.written);
+        if (!c.written)
+        {
+            EXPECT_EQ(m_Folder.ReadFile("thumb.jpg"), "(missing)");
+            EXPECT_EQ(keeltest::LogCountContaining("Cannot take a screenshot of a "), 1u);
+            continue;
+        }
+        const DecodedJpeg jpeg = Decode(m_Folder.ReadFile("thumb.jpg"));
+        EXPECT_EQ(jpeg.width, kScreenshotWidth);
+        EXPECT_EQ(jpeg.height, kScreenshotHeight);
+    }
+}
+
 // A compress object set up as the writer sets up its own, jumping back here.
 class EncoderTest : public RuntimeTest
 {
