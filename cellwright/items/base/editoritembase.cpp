@@ -72,7 +72,7 @@ CEditorItemBase::CEditorItemBase() = default;
 // of declaration: occupied voxels, connection points, icons, animation
 // queue, properties, then the connection lists, whose connections the item
 // manager owns.
-CEditorItemBase::~CEditorItemBase() { CItemHandle::ItemDestroyed(m_pLifeRecord); }
+CEditorItemBase::~CEditorItemBase() { LifeRecord_t::ObjectDestroyed(m_pLifeRecord); }
 
 void CEditorItemBase::RestartKeepingMemory()
 {
@@ -95,13 +95,7 @@ void CEditorItemBase::RestartKeepingMemory()
     m_OccupiedVoxels.Swap(voxels);
 }
 
-ItemLifeRecord_t* CEditorItemBase::AcquireLifeRecord()
-{
-    if (!m_pLifeRecord)
-        m_pLifeRecord = new ItemLifeRecord_t{this, 1};
-    ++m_pLifeRecord->holders;
-    return m_pLifeRecord;
-}
+LifeRecord_t* CEditorItemBase::AcquireLifeRecord() { return LifeRecord_t::Acquire(m_pLifeRecord, this); }
 
 // ---- Life cycle --------------------------------------------------------------------------
 

@@ -14,7 +14,7 @@ struct CExportCounts;
 class KeyValues;
 struct Matrix4x4;
 struct ItemVoxel_t;
-struct ItemLifeRecord_t;
+struct LifeRecord_t;
 
 // Two occupied voxels at one position clash: their collide kinds meet or
 // one is embedded, and one fills its voxel or they share a face cell.
@@ -440,7 +440,7 @@ public:
 
     // The record that handles to the item share (CItemHandle), made on the
     // first request; the caller becomes one of its holders.
-    ItemLifeRecord_t* AcquireLifeRecord();
+    LifeRecord_t* AcquireLifeRecord();
 
 protected:
     // The occupied voxels of an item that deploys: the definition's, which
@@ -509,5 +509,5 @@ protected:
     bool m_bPlaced = true;
     float m_flDragStartTime = 0.0f;
     int m_nConnectionVisibility = kConnectionShowAntline;
-    ItemLifeRecord_t* m_pLifeRecord = nullptr;
+    LifeRecord_t* m_pLifeRecord = nullptr;
 };

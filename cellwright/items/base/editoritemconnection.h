@@ -10,6 +10,7 @@
 
 class CEditorItemBase;
 struct CExportCounts;
+struct LifeRecord_t;
 struct ItemConnectionPoint_t;
 struct ItemOverlay_t;
 struct SurfacePathNode_t;
@@ -18,8 +19,9 @@ class CEditorItemConnection
 {
 public:
     CEditorItemConnection() = default;
-    // An antline frees its route, segments and search buckets.
-    virtual ~CEditorItemConnection() = default;
+    // An antline frees its route, segments and search buckets. Handles to the
+    // connection answer null from then on.
+    virtual ~CEditorItemConnection();
     CEditorItemConnection(const CEditorItemConnection&) = delete;
     CEditorItemConnection& operator=(const CEditorItemConnection&) = delete;
 
@@ -44,11 +46,16 @@ public:
     // items wins (kConnectionShowAntline .. kConnectionShowNothing).
     int GetVisibility() const;
 
+    // The record that handles to the connection share (CConnectionHandle),
+    // made on the first request; the caller becomes one of its holders.
+    LifeRecord_t* AcquireLifeRecord();
+
 private:
     CEditorItemBase* m_pSender = nullptr;
     CEditorItemBase* m_pReceiver = nullptr;
     int m_nType = 0;
     bool m_bRemoved = false;
+    LifeRecord_t* m_pLifeRecord = nullptr;
 };
 
 // One straight piece of antline on one face.

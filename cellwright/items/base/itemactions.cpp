@@ -195,28 +195,27 @@ void CAddObject::OnDiscard()
 CPlaceConnection::CPlaceConnection(CEditorItemConnection* connection, bool add)
     : m_Sender(connection ? connection->GetSender() : nullptr),
       m_Receiver(connection ? connection->GetReceiver() : nullptr),
-      m_pConnection(connection),
+      m_Connection(connection),
       m_bAdd(add)
 {
 }
 
 void CPlaceConnection::Apply(bool add) const
 {
-    if (!BothItemsLive() || !m_pConnection)
+    CEditorItemConnection* connection = m_Connection.Get();
+    if (!BothItemsLive() || !connection)
         return;
     if (add)
-        g_EditorItemFactory.RestoreConnection(m_pConnection);
+        g_EditorItemFactory.RestoreConnection(connection);
     else
-        g_EditorItemFactory.RemoveConnection(m_pConnection);
+        g_EditorItemFactory.RemoveConnection(connection);
 }
 
 void CPlaceConnection::OnDiscard()
 {
-    if (BothItemsLive() && m_pConnection && m_pConnection->IsRemoved())
-    {
-        g_EditorItemFactory.DeleteConnection(m_pConnection);
-        m_pConnection = nullptr;
-    }
+    CEditorItemConnection* connection = m_Connection.Get();
+    if (BothItemsLive() && connection && connection->IsRemoved())
+        g_EditorItemFactory.DeleteConnection(connection);
 }
 
 // ---- Item settings --------------------------------------------------------------------------
@@ -289,10 +288,15 @@ void CSetConfig::Restore(const Placement& placement) const
     item->InvalidateOccupiedVoxels();
 }
 
+CMoveAntLine::CMoveAntLine(CEditorItemConnectionAntLine* connection, const IntVector3D& offset)
+    : m_Connection(connection), m_Offset(offset)
+{
+}
+
 void CMoveAntLine::Apply(const IntVector3D& offset) const
 {
-    if (m_pConnection)
-        m_pConnection->TranslateRoute(offset);
+    if (CEditorItemConnection* connection = m_Connection.Get())
+        static_cast<CEditorItemConnectionAntLine*>(connection)->TranslateRoute(offset);
 }
 
 CSetConnectionVisibility::CSetConnectionVisibility(CEditorItemBase* item, int newValue)

@@ -1,5 +1,5 @@
-// Undoable changes of placed items. An action refers to its item by handle
-// and never owns it: the item manager keeps removed items alive so that undo
+// Undoable changes of placed items. An action refers to its item or
+// connection by handle and never owns it: the item manager keeps removed items alive so that undo
 // can bring the same object back, and an item destroyed outside the history
 // leaves the actions that name it doing nothing.
 #pragma once
@@ -71,7 +71,7 @@ private:
 
     CItemHandle m_Sender;
     CItemHandle m_Receiver;
-    CEditorItemConnection* m_pConnection;
+    CConnectionHandle m_Connection;
     bool m_bAdd;
 };
 
@@ -243,10 +243,7 @@ private:
 class CMoveAntLine : public IEditorAction
 {
 public:
-    CMoveAntLine(CEditorItemConnectionAntLine* connection, const IntVector3D& offset)
-        : m_pConnection(connection), m_Offset(offset)
-    {
-    }
+    CMoveAntLine(CEditorItemConnectionAntLine* connection, const IntVector3D& offset);
 
     void Do() override { Apply(m_Offset); }
     void Undo() override { Apply(-m_Offset); }
@@ -257,6 +254,6 @@ public:
 private:
     void Apply(const IntVector3D& offset) const;
 
-    CEditorItemConnectionAntLine* m_pConnection;
+    CConnectionHandle m_Connection;  // an antline
     IntVector3D m_Offset;
 };

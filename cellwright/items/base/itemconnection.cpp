@@ -1,6 +1,7 @@
 #include "cellwright/items/base/editoritemconnection.h"
 
 #include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/base/itemhandle.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ void MoveEnd(AntLineSignage_t& end, const IntVector3D& delta)
 }
 
 }  // namespace
+
+CEditorItemConnection::~CEditorItemConnection() { LifeRecord_t::ObjectDestroyed(m_pLifeRecord); }
+
+LifeRecord_t* CEditorItemConnection::AcquireLifeRecord() { return LifeRecord_t::Acquire(m_pLifeRecord, this); }
 
 int CEditorItemConnection::GetVisibility() const
 {

@@ -1,35 +1,28 @@
 #include "cellwright/items/base/itemhandle.h"
 
-#include "cellwright/items/base/editoritembase.h"
-
-CItemHandle::CItemHandle(CEditorItemBase* item) : m_pRecord(item ? item->AcquireLifeRecord() : nullptr) {}
-
-CItemHandle::CItemHandle(const CItemHandle& other) : m_pRecord(other.m_pRecord)
+LifeRecord_t* LifeRecord_t::Acquire(LifeRecord_t*& record, void* object)
 {
-    if (m_pRecord)
-        ++m_pRecord->holders;
+    if (!record)
+        record = new LifeRecord_t{object, 1};
+    ++record->holders;
+    return record;
 }
 
-CItemHandle& CItemHandle::operator=(const CItemHandle& other)
-{
-    if (other.m_pRecord)
-        ++other.m_pRecord->holders;
-    Release(m_pRecord);
-    m_pRecord = other.m_pRecord;
-    return *this;
-}
-
-CItemHandle::~CItemHandle() { Release(m_pRecord); }
-
-void CItemHandle::ItemDestroyed(ItemLifeRecord_t* record)
+void LifeRecord_t::ObjectDestroyed(LifeRecord_t* record)
 {
     if (!record)
         return;
-    record->item = nullptr;
+    record->object = nullptr;
     Release(record);
 }
 
-void CItemHandle::Release(ItemLifeRecord_t* record)
+void LifeRecord_t::Hold(LifeRecord_t* record)
+{
+    if (record)
+        ++record->holders;
+}
+
+void LifeRecord_t::Release(LifeRecord_t* record)
 {
     if (record && --record->holders == 0)
         delete record;

@@ -1,40 +1,54 @@
-// A reference to an item that stays safe after the item is destroyed: it
-// then answers null. History entries hold items this way, because an item
-// can be destroyed while an old entry still names it, and another item may
-// later be allocated at the same address.
+// A reference to an item or a connection that stays safe after the object is
+// destroyed: it then answers null. History entries hold items and connections
+// this way, because an object can be destroyed while an old entry still names
+// it, and another may later be allocated at the same address.
 #pragma once
 
 class CEditorItemBase;
+class CEditorItemConnection;
 
-// Shared by an item and the handles to it. It outlives the item for as long
-// as a handle holds it, so that it is never reused for another item.
-struct ItemLifeRecord_t
+// Shared by an object and the handles to it. It outlives the object for as
+// long as a handle holds it, so that it is never reused for another object.
+struct LifeRecord_t
 {
-    CEditorItemBase* item;  // null once the item is destroyed
-    int holders;            // the item while it lives, and each handle
+    void* object;  // null once the object is destroyed
+    int holders;   // the object while it lives, and each handle
+
+    // The object's record, made on its first handle; the caller holds it.
+    static LifeRecord_t* Acquire(LifeRecord_t*& record, void* object);
+    // Called by the object's destructor with its record (null when no handle
+    // was ever made): every handle answers null from then on.
+    static void ObjectDestroyed(LifeRecord_t* record);
+    static void Hold(LifeRecord_t* record);
+    static void Release(LifeRecord_t* record);
 };
 
-class CItemHandle
+// T has AcquireLifeRecord() and calls LifeRecord_t::ObjectDestroyed when it goes.
+template <class T>
+class CLifeHandle
 {
 public:
-    CItemHandle() = default;
-    // Null for a null item.
-    explicit CItemHandle(CEditorItemBase* item);
-    CItemHandle(const CItemHandle& other);
-    CItemHandle& operator=(const CItemHandle& other);
-    ~CItemHandle();
+    CLifeHandle() = default;
+    // Null for a null object.
+    explicit CLifeHandle(T* object) : m_pRecord(object ? object->AcquireLifeRecord() : nullptr) {}
+    CLifeHandle(const CLifeHandle& other) : m_pRecord(other.m_pRecord) { LifeRecord_t::Hold(m_pRecord); }
+    CLifeHandle& operator=(const CLifeHandle& other)
+    {
+        LifeRecord_t::Hold(other.m_pRecord);
+        LifeRecord_t::Release(m_pRecord);
+        m_pRecord = other.m_pRecord;
+        return *this;
+    }
+    ~CLifeHandle() { LifeRecord_t::Release(m_pRecord); }
 
-    // The item, or null when there was none or it has been destroyed.
-    CEditorItemBase* Get() const { return m_pRecord ? m_pRecord->item : nullptr; }
-    // Whether the handle was given an item, destroyed since or not.
+    // The object, or null when there was none or it has been destroyed.
+    T* Get() const { return m_pRecord ? static_cast<T*>(m_pRecord->object) : nullptr; }
+    // Whether the handle was given an object, destroyed since or not.
     bool WasSet() const { return m_pRecord != nullptr; }
 
-    // Called by the item's destructor with its record (null when no handle
-    // was ever made): every handle answers null from then on.
-    static void ItemDestroyed(ItemLifeRecord_t* record);
-
 private:
-    static void Release(ItemLifeRecord_t* record);
-
-    ItemLifeRecord_t* m_pRecord = nullptr;
+    LifeRecord_t* m_pRecord = nullptr;
 };
+
+using CItemHandle = CLifeHandle<CEditorItemBase>;
+using CConnectionHandle = CLifeHandle<CEditorItemConnection>;

@@ -253,6 +253,50 @@ TEST_F(ItemActions, RemovedConnectionIsRestoredOnBothItems)
     EXPECT_EQ(g_EditorItemFactory.FindConnection(sender, receiver), connection);
 }
 
+// Entries name connections by handle, as they name items: a connection
+// deleted for good while an entry still names it, and another made between
+// the same items in its place, are told apart. An entry once kept the old
+// connection's address and restored or removed freed memory.
+TEST_F(ItemActions, EntriesOfADeletedConnectionLeaveTheOneMadeInItsPlaceAlone)
+{
+    CEditorItemBase* sender = MakeItem(IntVector3D(1, 1, 0));
+    CEditorItemBase* receiver = MakeItem(IntVector3D(3, 1, 0));
+    CEditorItemConnection* first = editorworld::Connect(sender, receiver, 0);
+    const CConnectionHandle handle(first);
+    Manager().RecordAction(new CPlaceConnection(first, false));
+    Manager().EndBatch(true);
+    ASSERT_TRUE(first->IsRemoved());
+
+    // Deleted outside the history, and the items joined again.
+    g_EditorItemFactory.DeleteConnection(first);
+    EXPECT_EQ(handle.Get(), nullptr);
+    EXPECT_TRUE(handle.WasSet());
+    CEditorItemConnection* second = editorworld::Connect(sender, receiver, 0);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        Manager().Undo();
+        Manager().Redo();
+    }
+    EXPECT_FALSE(second->IsRemoved());
+    EXPECT_EQ(g_EditorItemFactory.FindConnection(sender, receiver), second);
+    EXPECT_EQ(sender->GetOutputConnections().Count(), 1);
+
+    // Removed, restored and removed again; the last two undone and cut off
+    // by a new edit: discarding both entries deletes the connection once.
+    for (const bool add : {false, true, false})
+    {
+        Manager().RecordAction(new CPlaceConnection(second, add));
+        Manager().EndBatch(true);
+    }
+    Manager().Undo();
+    Manager().Undo();
+    ASSERT_TRUE(second->IsRemoved());
+    Manager().RecordAction(new CSelectItem(sender, 2));
+    Manager().EndBatch(true);
+    EXPECT_EQ(sender->GetOutputConnections().Count(), 0);
+    EXPECT_EQ(g_EditorItemFactory.FindConnection(sender, receiver), nullptr);
+}
+
 TEST_F(ItemActions, ClearingAVoxelRemovesItsDeletableItemsAndTheirConnections)
 {
     CEditorItemBase* floorItem = MakeItem(IntVector3D(2, 2, 0));
