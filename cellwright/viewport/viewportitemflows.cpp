@@ -5,7 +5,6 @@
 // cancelling a drag takes all of it back at once.
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"

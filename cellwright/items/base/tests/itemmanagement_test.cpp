@@ -10,7 +10,6 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"

@@ -11,7 +11,6 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/itemtables.h"

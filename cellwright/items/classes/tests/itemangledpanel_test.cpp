@@ -19,7 +19,6 @@
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/voxelsolid.h"
 #include "cellwright/export/worldsolids.h"
-#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"

@@ -15,7 +15,6 @@
 #include "cellwright/core/tests/drawtestutil.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"

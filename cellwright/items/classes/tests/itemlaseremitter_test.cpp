@@ -10,7 +10,6 @@
 #include "cellwright/core/tests/drawtestutil.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itemlaseremitter.h"

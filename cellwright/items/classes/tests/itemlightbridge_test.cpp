@@ -21,7 +21,6 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
-#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/itemtables.h"

@@ -9,7 +9,6 @@
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/classes/itemstairs.h"
 #include "cellwright/items/classes/tests/hazardtestutil.h"
 #include "cellwright/items/classes/tests/surfaceitemtestutil.h"
