@@ -207,6 +207,11 @@ public:
                 }
             return false;
         }
+        if (kind == "handle")
+        {
+            target->kind = TargetKind::Handle;
+            return true;
+        }
         if (kind == "palette" && Left() >= 1)
         {
             target->kind = TargetKind::Palette;
@@ -229,7 +234,8 @@ private:
     size_t m_Next = 0;
 };
 
-constexpr const char* kTargetWords = "a target (\"at <x> <y>\", \"face <x> <y> <z> <+x|-x|+y|-y|+z|-z>\" or \"palette <image>\")";
+constexpr const char* kTargetWords =
+    "a target (\"at <x> <y>\", \"face <x> <y> <z> <+x|-x|+y|-y|+z|-z>\", \"palette <image>\" or \"handle\")";
 
 bool FindCommand(const std::string& word, CommandKind* kind)
 {

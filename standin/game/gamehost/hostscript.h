@@ -26,8 +26,9 @@
 //   expect file <path>                    a file below the output folder
 //
 // A target is a screen point "at <x> <y>", a chamber face
-// "face <x> <y> <z> <side>" (side one of +x -x +y -y +z -z) or a palette
-// entry "palette <image>" (its palette image name, "cw_cube_standard").
+// "face <x> <y> <z> <side>" (side one of +x -x +y -y +z -z), a palette
+// entry "palette <image>" (its palette image name, "cw_cube_standard") or
+// "handle", the grip of the selected item's movement handle.
 #pragma once
 
 #include <string>
@@ -55,7 +56,7 @@ enum class CommandKind
     Expect,
 };
 
-enum class TargetKind { Point, Face, Palette };
+enum class TargetKind { Point, Face, Palette, Handle };
 
 // Chamber face sides in the order the script names them: +x -x +y -y +z -z.
 enum class FaceSide { PlusX, MinusX, PlusY, MinusY, PlusZ, MinusZ };

@@ -410,8 +410,19 @@ bool HostSession::Locate(const Target& target, ScreenPoint* point, std::string* 
         return LocateFace(m_Game.Render().Draws(), kScreenWidth, kScreenHeight, target.voxel, target.side, point,
                           reason);
     case TargetKind::Palette: return LocatePaletteEntry(target.image, point, reason);
+    case TargetKind::Handle: return LocateHandleGrip(point, reason);
     }
     return false;
+}
+
+// The editor draws handles for picking when the pointer moves over the
+// view: a pointer that has not moved is moved by a pixel first.
+bool HostSession::LocateHandleGrip(ScreenPoint* point, std::string* reason)
+{
+    if (LocateHandle(m_Game.Render().Draws(), kScreenWidth, kScreenHeight, point, reason))
+        return true;
+    MoveTo({m_Pointer.x > 0 ? m_Pointer.x - 1 : m_Pointer.x + 1, m_Pointer.y});
+    return LocateHandle(m_Game.Render().Draws(), kScreenWidth, kScreenHeight, point, reason);
 }
 
 // The entry once the drawer stands open: a drawer still sliding draws its

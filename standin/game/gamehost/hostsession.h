@@ -91,6 +91,7 @@ private:
     bool Locate(const Target& target, ScreenPoint* point, std::string* reason);
     bool LocatePaletteEntry(const std::string& image, ScreenPoint* point, std::string* reason);
     void TouchPaletteHandle();
+    bool LocateHandleGrip(ScreenPoint* point, std::string* reason);
     void MoveTo(const ScreenPoint& point);
     void PressButton(int button);
     void ReleaseButton(int button);

@@ -22,7 +22,35 @@ bool IsPaletteButtonHigh(const float low[2], const float high[2], int screenHeig
     return fabsf(high[1] - low[1] - float(screenHeight / kScreenHeightsPerButton)) <= 1.0f;
 }
 
+// Render names a picking pass draws a movement handle's grip under: the
+// item handle and the catapult's arc handle.
+constexpr uint32_t kItemHandleName = 7;
+constexpr uint32_t kHandleDirectionName = 8;
+
 int RoundedPixel(double value) { return int(floor(value + 0.5)); }
+
+bool IsHandlePickDraw(const standin::RecordedDraw& draw)
+{
+    return draw.selectionMode && !draw.names.empty() &&
+           (draw.names.front() == kItemHandleName || draw.names.front() == kHandleDirectionName);
+}
+
+// A world point in pixels from the screen's top left; false behind the eye.
+bool ProjectToScreen(const standin::Matrix& toClip, const float position[3], int screenWidth, int screenHeight,
+                     double* x, double* y)
+{
+    const standin::ClipPoint clip = standin::Transform(toClip, position);
+    if (clip[3] <= 0.0)
+        return false;
+    *x = (clip[0] / clip[3] + 1.0) * 0.5 * screenWidth;
+    *y = screenHeight - (clip[1] / clip[3] + 1.0) * 0.5 * screenHeight;
+    return true;
+}
+
+bool IsOnScreen(const ScreenPoint& point, int screenWidth, int screenHeight)
+{
+    return point.x >= 0 && point.y >= 0 && point.x < screenWidth && point.y < screenHeight;
+}
 
 // The window rectangle a draw's written vertices span; false when none was.
 bool DrawExtent(const standin::RecordedDraw& draw, float low[2], float high[2])
@@ -67,19 +95,61 @@ bool LocateFace(const std::vector<standin::RecordedDraw>& draws, int screenWidth
     }
     float centre[3];
     FaceCentre(voxel, side, centre);
-    const standin::ClipPoint clip = standin::Transform(standin::Multiply(view->projection, view->view), centre);
-    if (clip[3] <= 0.0)
+    double x = 0.0, y = 0.0;
+    if (!ProjectToScreen(standin::Multiply(view->projection, view->view), centre, screenWidth, screenHeight, &x, &y))
     {
         *reason = "the face lies behind the camera";
         return false;
     }
-    const double windowX = (clip[0] / clip[3] + 1.0) * 0.5 * screenWidth;
-    const double windowY = (clip[1] / clip[3] + 1.0) * 0.5 * screenHeight;
-    point->x = RoundedPixel(windowX);
-    point->y = RoundedPixel(screenHeight - windowY);
-    if (point->x < 0 || point->y < 0 || point->x >= screenWidth || point->y >= screenHeight)
+    point->x = RoundedPixel(x);
+    point->y = RoundedPixel(y);
+    if (!IsOnScreen(*point, screenWidth, screenHeight))
     {
         *reason = "the face lies off the screen, at " + std::to_string(point->x) + " " + std::to_string(point->y);
+        return false;
+    }
+    return true;
+}
+
+bool LocateHandle(const std::vector<standin::RecordedDraw>& draws, int screenWidth, int screenHeight,
+                  ScreenPoint* point, std::string* reason)
+{
+    const auto view = std::find_if(draws.rbegin(), draws.rend(), IsSceneDraw);
+    if (view == draws.rend())
+    {
+        *reason = "the editor drew no 3D view in the last frame";
+        return false;
+    }
+    // The picking pass narrows its projection to the pixel it picks; the
+    // grip is projected as the 3D view shows it.
+    double sum[2] = {0.0, 0.0};
+    int count = 0;
+    for (const standin::RecordedDraw& draw : draws)
+    {
+        if (!IsHandlePickDraw(draw))
+            continue;
+        const standin::Matrix toClip = standin::Multiply(view->projection, standin::Multiply(draw.view, draw.model));
+        for (const standin::RecordedVertex& vertex : draw.vertices)
+        {
+            double x = 0.0, y = 0.0;
+            if (ProjectToScreen(toClip, vertex.position, screenWidth, screenHeight, &x, &y))
+            {
+                sum[0] += x;
+                sum[1] += y;
+                ++count;
+            }
+        }
+    }
+    if (count == 0)
+    {
+        *reason = "the editor drew no handle to pick: select an item with a movement handle first";
+        return false;
+    }
+    point->x = RoundedPixel(sum[0] / count);
+    point->y = RoundedPixel(sum[1] / count);
+    if (!IsOnScreen(*point, screenWidth, screenHeight))
+    {
+        *reason = "the handle lies off the screen, at " + std::to_string(point->x) + " " + std::to_string(point->y);
         return false;
     }
     return true;

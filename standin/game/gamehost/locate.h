@@ -30,6 +30,13 @@ void FaceCentre(const int voxel[3], FaceSide side, float centre[3]);
 bool LocateFace(const std::vector<standin::RecordedDraw>& draws, int screenWidth, int screenHeight,
                 const int voxel[3], FaceSide side, ScreenPoint* point, std::string* reason);
 
+// The middle of the selected item's handle grip, from the draws of the last
+// picking pass (the grip under the item-handle or handle-direction render
+// name) projected through the last 3D view. False, with the reason, when
+// no picking pass drew a handle or no 3D view was drawn.
+bool LocateHandle(const std::vector<standin::RecordedDraw>& draws, int screenWidth, int screenHeight,
+                  ScreenPoint* point, std::string* reason);
+
 // What one frame shows of the palette drawer: whether any of its item
 // buttons was drawn (images of its folder a twelfth of the screen high),
 // how far they reach, and where the entry showing an image lies. A drawer

@@ -16,6 +16,7 @@ std::string DescribeTarget(const Target& target)
         return "face " + std::to_string(target.voxel[0]) + " " + std::to_string(target.voxel[1]) + " " +
                std::to_string(target.voxel[2]) + " side" + std::to_string(int(target.side));
     case TargetKind::Palette: return "palette " + target.image;
+    case TargetKind::Handle: return "handle";
     }
     return "?";
 }
@@ -79,6 +80,7 @@ TEST(HostScript, ReadsEveryCommandWithArgumentsThatFit)
         {"double-click face 4 0 9 +x", "double-click face 4 0 9 side0 button107"},
         {"drag face 1 1 0 +z to face 1 1 2 +y", "drag face 1 1 0 side4 to face 1 1 2 side2 button107"},
         {"drag palette cw_catapult to at 300 200 right", "drag palette cw_catapult to at 300 200 button108"},
+        {"drag handle to face 6 3 0 +z", "drag handle to face 6 3 0 side4 button107"},
         {"wheel at 5 6 -3", "wheel at 5 6 steps-3"},
         {"wheel face 2 2 2 -y 100", "wheel face 2 2 2 side3 steps100"},
         {"new", "new"},

@@ -99,6 +99,54 @@ TEST(LocateFace, SaysWhyAFaceCannotBePointedAt)
     }
 }
 
+// A picking draw of a mesh under a render name: a square of half-width 0.5
+// around (cx, cy) at depth z, its own model matrix moving it by dx.
+standin::RecordedDraw PickDraw(uint32_t renderName, float cx, float cy, float z, float dx)
+{
+    standin::RecordedDraw draw = PerspectiveDraw();
+    draw.selectionMode = true;
+    draw.projection = standin::IdentityMatrix();  // the pick matrix's narrow view, not the screen's
+    draw.names = {renderName, 0, 1, 2, 3, 0, 0xffffffffu};
+    draw.model[3] = dx;
+    const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (const auto& corner : corners)
+    {
+        standin::RecordedVertex vertex{};
+        vertex.position[0] = cx + corner[0];
+        vertex.position[1] = cy + corner[1];
+        vertex.position[2] = z;
+        draw.vertices.push_back(vertex);
+    }
+    return draw;
+}
+
+TEST(LocateHandle, ProjectsTheGripsPickMeshThroughTheViewShown)
+{
+    constexpr uint32_t kModelName = 9, kItemHandleName = 7, kHandleDirectionName = 8;
+    // At depth 2 one unit is a quarter of the screen's width (and height);
+    // the grip's model matrix moves it one unit along +x from (0, 0.5).
+    const std::vector<standin::RecordedDraw> draws = {PickDraw(kModelName, -1.0f, -1.0f, -2.0f, 0.0f),
+                                                      PickDraw(kItemHandleName, 0.0f, 0.5f, -2.0f, 1.0f),
+                                                      PerspectiveDraw()};
+    ScreenPoint point;
+    std::string reason;
+    ASSERT_TRUE(LocateHandle(draws, kWidth, kHeight, &point, &reason)) << reason;
+    EXPECT_EQ(point.x, 150);
+    EXPECT_EQ(point.y, 38) << "a quarter of a half-height up from the middle, 50 - 12.5, rounded";
+
+    ASSERT_TRUE(LocateHandle({PickDraw(kHandleDirectionName, 0.0f, 0.0f, -2.0f, 0.0f), PerspectiveDraw()}, kWidth,
+                             kHeight, &point, &reason))
+        << "the catapult's arc handle: " << reason;
+    EXPECT_EQ(point.x, 100);
+    EXPECT_EQ(point.y, 50);
+
+    EXPECT_FALSE(LocateHandle({PickDraw(kModelName, 0.0f, 0.0f, -2.0f, 0.0f), PerspectiveDraw()}, kWidth, kHeight,
+                              &point, &reason));
+    EXPECT_NE(reason.find("select an item with a movement handle"), std::string::npos) << reason;
+    EXPECT_FALSE(LocateHandle({PickDraw(kItemHandleName, 0.0f, 0.0f, -2.0f, 0.0f)}, kWidth, kHeight, &point, &reason));
+    EXPECT_NE(reason.find("no 3D view"), std::string::npos) << reason;
+}
+
 // A drawer button is a twelfth of the screen high: 8 pixels here.
 standin::RecordedDraw Quad(const standin::Material& material, float left, float bottom, float width = 8.0f,
                            float height = 8.0f)
