@@ -152,15 +152,10 @@ void C3dsMesh::GetVertexWithUV(int index, float& x, float& y, float& z, float& u
     v = hasUV ? m_V[index] : 0.0f;
 }
 
-int C3dsMesh::ReadByte() { return m_File.GetUnsignedChar(); }
-int C3dsMesh::ReadShort() { return m_File.GetUnsignedShort(); }
-int C3dsMesh::ReadInt() { return m_File.GetInt(); }
-float C3dsMesh::ReadFloat() { return m_File.GetFloat(); }
-
-CUtlText C3dsMesh::ReadString()
+CUtlText C3dsStream::ReadString()
 {
-    const int remaining = m_File.GetBytesRemaining();
-    const char* start = remaining > 0 ? static_cast<const char*>(m_File.Base()) + m_File.TellGet() : nullptr;
+    const int remaining = m_pFile->GetBytesRemaining();
+    const char* start = remaining > 0 ? static_cast<const char*>(m_pFile->Base()) + m_pFile->TellGet() : nullptr;
     const char* end = start ? static_cast<const char*>(memchr(start, 0, size_t(remaining))) : nullptr;
     // Without a zero byte the name ends with the data, and moving past the
     // missing terminator sets the buffer's error.
@@ -170,7 +165,7 @@ CUtlText C3dsMesh::ReadString()
         name.SetDirect(start, length);
     else
         name = "dummy";
-    m_File.MoveReadPosition(CUtlBuffer::SEEK_CURRENT, length + 1);
+    Skip(length + 1);
     return name;
 }
 
@@ -224,7 +219,7 @@ int C3dsMesh::ReadChunk()
 
 bool C3dsMesh::ReportReadPastEnd() const
 {
-    if (m_File.IsValid())
+    if (!m_Stream.HasReadPastEnd())
         return true;
     LogPiece("The data stream has read past the end of the data in the underlying device.");
     return false;
@@ -292,7 +287,7 @@ int C3dsMesh::SkipChunk(int chunkLength)
         return kChunkMalformed;
     }
     // Past the end sets the buffer's error; the next chunk reports it.
-    m_File.MoveReadPosition(CUtlBuffer::SEEK_CURRENT, chunkLength - kChunkHeaderBytes);
+    m_Stream.Skip(chunkLength - kChunkHeaderBytes);
     return kChunkOk;
 }
 

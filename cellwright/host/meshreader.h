@@ -9,6 +9,30 @@
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
+// Reads a 3DS file's values at its buffer's get position, little-endian as
+// the buffer holds them. A read that finds too few bytes answers 0 and sets
+// the buffer's error.
+class C3dsStream
+{
+public:
+    explicit C3dsStream(CUtlBuffer& file) : m_pFile(&file) {}
+
+    int ReadByte() { return m_pFile->GetUnsignedChar(); }
+    int ReadShort() { return m_pFile->GetUnsignedShort(); }
+    int ReadInt() { return m_pFile->GetInt(); }
+    float ReadFloat() { return m_pFile->GetFloat(); }
+    // The bytes up to the next zero byte (or the end of the data), "dummy"
+    // when the name is empty.
+    CUtlText ReadString();
+    // Moves the get position on; past the end sets the buffer's error.
+    void Skip(int bytes) { m_pFile->MoveReadPosition(CUtlBuffer::SEEK_CURRENT, bytes); }
+    // Whether a read or skip has run past the end of the data.
+    bool HasReadPastEnd() const { return !m_pFile->IsValid(); }
+
+private:
+    CUtlBuffer* m_pFile;
+};
+
 class C3dsMesh
 {
 public:
@@ -51,15 +75,12 @@ public:
     void AppendVertex(float x, float y, float z, float u, float v);
     void AppendFace(int a, int b, int c);
 
-    // Reads at the file buffer's get position; each answers 0 and sets the
-    // buffer's error when too few bytes are left.
-    int ReadByte();
-    int ReadShort();
-    int ReadInt();
-    float ReadFloat();
-    // The bytes up to the next zero byte (or the end of the data), "dummy"
-    // when the name is empty.
-    CUtlText ReadString();
+    // The stream's reads over the opened file.
+    int ReadByte() { return m_Stream.ReadByte(); }
+    int ReadShort() { return m_Stream.ReadShort(); }
+    int ReadInt() { return m_Stream.ReadInt(); }
+    float ReadFloat() { return m_Stream.ReadFloat(); }
+    CUtlText ReadString() { return m_Stream.ReadString(); }
     // Reads and handles one chunk; answers a ChunkStatus.
     int ReadChunk();
 
@@ -81,6 +102,7 @@ private:
     // The opened file: its path and its whole content while parsing.
     CUtlText m_Path;
     CUtlBuffer m_File;
+    C3dsStream m_Stream{m_File};
 
     CUtlDynArray<float> m_X, m_Y, m_Z;
     CUtlDynArray<float> m_U, m_V;

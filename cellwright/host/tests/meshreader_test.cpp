@@ -164,6 +164,24 @@ TEST_F(MeshReaderTest, ReadStringStopsAtTheZeroOrTheEndOfData)
     EXPECT_EQ(m_Mesh->ReadFloat(), 0.0f);
 }
 
+TEST(C3dsStreamTest, ReadsLittleEndianValuesAtTheGetPosition)
+{
+    std::string bytes = std::string(1, char(0xFE)) + U16(0xBEEF) + U32(0x80000001u) + F32(-2.5f) +
+                        std::string("ab\0", 3) + std::string(1, '\0') + U16(7);
+    CUtlBuffer file(&bytes[0], int(bytes.size()), CUtlBuffer::READ_ONLY_BUFFER);
+    C3dsStream stream(file);
+    EXPECT_EQ(stream.ReadByte(), 0xFE);
+    EXPECT_EQ(stream.ReadShort(), 0xBEEF) << "unsigned";
+    EXPECT_EQ(stream.ReadInt(), int(0x80000001u));
+    EXPECT_EQ(stream.ReadFloat(), -2.5f);
+    EXPECT_STREQ(stream.ReadString().Text(), "ab");
+    EXPECT_STREQ(stream.ReadString().Text(), "dummy");
+    stream.Skip(1);
+    EXPECT_FALSE(stream.HasReadPastEnd());
+    EXPECT_EQ(stream.ReadShort(), 0) << "one byte left";
+    EXPECT_TRUE(stream.HasReadPastEnd());
+}
+
 // ---- Failures ---------------------------------------------------------------------------------
 
 TEST_F(MeshReaderTest, MissingFileIsReportedAndKeepsTheArrays)
