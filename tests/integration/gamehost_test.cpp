@@ -214,6 +214,48 @@ TEST_F(GameHostTest, PaletteOpenAndExportDoWhatTheScriptAsks)
     EXPECT_EQ(ReadText(out + "/quindle2/puzzles/player/first.jqc"), second) << "the copy opened is the one saved";
 }
 
+// Six wires, each made by clicks (select the sender or the receiver, K,
+// click the other), between floor buttons, a pedestal button, floor panels
+// and the exit door; the host fails any click that makes no wire.
+TEST_F(GameHostTest, WiresSixPairsOfItemsByClicks)
+{
+    const std::string script = Write("wires.txt",
+                                     "new\n"
+                                     "title Six wires\n"
+                                     "drag palette cw_button_weighted to face 3 5 0 +z\n"
+                                     "drag palette cw_panel_flip to face 3 1 0 +z\n"
+                                     "drag palette cw_button_cube to face 1 3 0 +z\n"
+                                     "drag palette cw_piston_platform to face 3 3 0 +z\n"
+                                     "drag palette cw_button_sphere to face 5 1 0 +z\n"
+                                     "drag palette cw_panel_angled to face 7 1 0 +z\n"
+                                     "drag palette cw_button_pedestal to face 5 3 0 +z\n"
+                                     "drag palette cw_panel_stairs to face 7 4 0 +z\n"
+                                     "click face 3 5 0 +z\nkey k\nclick face 3 1 0 +z\n"
+                                     "click face 3 3 0 +z\nkey k\nclick face 1 3 0 +z\n"
+                                     "click face 5 1 0 +z\nkey k\nclick face 7 1 0 +z\n"
+                                     "click face 5 3 0 +z\nkey k\nclick face 6 5 0 -y\n"
+                                     "click face 5 3 0 +z\nkey k\nclick face 7 4 0 +z\n"
+                                     "click face 3 5 0 +z\nkey k\nclick face 7 1 0 +z\n"
+                                     "save wired.jqc\n");
+    const std::string out = m_Scratch + "/out";
+    const HostRun run = RunHost(Arguments(CW_PLUGIN_PATH, std::string(CW_SOURCE_ROOT) + "/content", out, script));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Items by their place in the file: the doors and the observation room
+    // come first, then the placed ones in order (the piston platform's two
+    // extents after it).
+    const std::string text = ReadText(out + "/wired.jqc");
+    const struct
+    {
+        int sender, receiver;
+    } wires[] = {{5, 6}, {7, 8}, {11, 12}, {13, 2}, {13, 14}, {5, 12}};
+    for (const auto& wire : wires)
+        EXPECT_TRUE(Contains(text, "\"Sender\"\t\t\"" + std::to_string(wire.sender) + "\"\n\t\t\t\"Receiver\"\t\t\"" +
+                                       std::to_string(wire.receiver) +
+                                       "\"\n\t\t\t\"Type\"\t\t\"CONNECTION_STANDARD\""))
+            << wire.sender << " to " << wire.receiver;
+}
+
 // ---- The default session ----------------------------------------------------------------
 
 std::vector<std::string> Lines(const std::string& text)
@@ -223,6 +265,24 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
     return lines;
+}
+
+// The items the default script places, where they stand at its end: the
+// flip panel was dragged one voxel along +y.
+struct PlacedItem
+{
+    const char* type;
+    int voxel[3];
+};
+const PlacedItem kPlacedItems[] = {
+    {"ITEM_BUTTON_PEDESTAL", {2, 3, 0}},
+    {"ITEM_PANEL_FLIP", {5, 3, 0}},
+    {"ITEM_BUTTON_FLOOR", {6, 1, 0}},
+};
+
+std::string VoxelText(const int voxel[3])
+{
+    return std::to_string(voxel[0]) + " " + std::to_string(voxel[1]) + " " + std::to_string(voxel[2]);
 }
 
 // The default script and content, played once for all the checks below as
@@ -317,11 +377,20 @@ TEST_F(DefaultSession, TheReopenedChamberSavesAsItWasSavedButForItsModificationS
     const std::string text = ReadText(Out("chamber.jqc"));
     EXPECT_TRUE(Contains(text, "\"Title\"\t\t\"Sample Chamber\"")) << text.substr(0, 400);
     EXPECT_TRUE(Contains(text, "\"ChamberSize\"\t\t\"9 6 4\"")) << text.substr(0, 400);
-    for (const char* item : {"\"Type\"\t\t\"ITEM_BUTTON_PEDESTAL\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"2 3 0\"",
-                             "\"Type\"\t\t\"ITEM_PANEL_FLIP\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"5 2 0\""})
-        EXPECT_TRUE(Contains(text, item)) << item;
-    EXPECT_TRUE(Contains(text, "\"Sender\"\t\t\"5\"\n\t\t\t\"Receiver\"\t\t\"2\"\n\t\t\t\"Type\"\t\t\"CONNECTION_STANDARD\""))
-        << "the button, sixth item, wired to the exit door, third";
+    for (const PlacedItem& item : kPlacedItems)
+        EXPECT_TRUE(Contains(text, "\"Type\"\t\t\"" + std::string(item.type) +
+                                       "\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"" + VoxelText(item.voxel) +
+                                       "\""))
+            << item.type;
+    const size_t pedestal = text.find("\"ITEM_BUTTON_PEDESTAL\"");
+    ASSERT_NE(pedestal, std::string::npos);
+    const std::string pedestalItem = text.substr(pedestal, text.find('}', pedestal) - pedestal);
+    EXPECT_TRUE(Contains(pedestalItem, "\"Facing\"")) << pedestalItem;
+    EXPECT_FALSE(Contains(pedestalItem, "\"Facing\"\t\t\"0 0 0\"")) << "turned by its handle: " << pedestalItem;
+    for (const char* sender : {"5", "7"})
+        EXPECT_TRUE(Contains(text, "\"Sender\"\t\t\"" + std::string(sender) +
+                                       "\"\n\t\t\t\"Receiver\"\t\t\"2\"\n\t\t\t\"Type\"\t\t\"CONNECTION_STANDARD\""))
+            << "the pedestal button, sixth item, and the floor button, eighth, wired to the exit door, third: " << sender;
 }
 
 // The map source reads back as the tree text the map compilers and the
