@@ -107,6 +107,10 @@ public:
     // The relative path of the chamber's autosave file.
     CUtlText GetRelativeAutosavePath() const;
     CUtlText GetTitle() const { return m_PuzzleInfo.title; }
+    // Names the document after a path given without extension: the save path
+    // gets ".jqc", the title is the file name as the "GAME" search path
+    // resolves it, and the chamber is no longer a published one.
+    void SetFileName(const CUtlText& path);
 
     // ---- The tick, settings and autosave files ----
 
@@ -268,7 +272,9 @@ private:
 CQJqEditorMainWindow* GetEditorMainWindow();
 
 // The process-wide cursor stack of long operations: a push shows its shape
-// until the matching pop; the normal cursor (0) stays at the bottom.
+// until the matching pop; the normal cursor (0) stays at the bottom. Empty
+// until the first push or pop.
+extern CUtlDynArray<int> g_BusyCursorStack;
 void PushBusyCursor(int shape);
 void PopBusyCursor();
 

@@ -78,12 +78,6 @@ CUtlText WorkingFolder()
     return folder;
 }
 
-CUtlDynArray<int>& BusyCursorStack()
-{
-    static CUtlDynArray<int> stack;
-    return stack;
-}
-
 void ShowCursorShape(int shape)
 {
     if (IEditorHostServices* host = GetEditorHostServices())
@@ -228,23 +222,23 @@ void CQJqEditorMainWindow::DeleteAutosave()
     }
 }
 
+CUtlDynArray<int> g_BusyCursorStack;
+
 void PushBusyCursor(int shape)
 {
-    CUtlDynArray<int>& stack = BusyCursorStack();
-    if (stack.IsEmpty())
-        stack.AddToTail(kNormalCursor);
-    stack.AddToTail(shape);
+    if (g_BusyCursorStack.IsEmpty())
+        g_BusyCursorStack.AddToTail(kNormalCursor);
+    g_BusyCursorStack.AddToTail(shape);
     ShowCursorShape(shape);
 }
 
 void PopBusyCursor()
 {
-    CUtlDynArray<int>& stack = BusyCursorStack();
-    if (stack.IsEmpty())
-        stack.AddToTail(kNormalCursor);
-    if (stack.Count() > 1)
-        stack.Remove(stack.Count() - 1);
-    ShowCursorShape(stack.Tail());
+    if (g_BusyCursorStack.IsEmpty())
+        g_BusyCursorStack.AddToTail(kNormalCursor);
+    if (g_BusyCursorStack.Count() > 1)
+        g_BusyCursorStack.Remove(g_BusyCursorStack.Count() - 1);
+    ShowCursorShape(g_BusyCursorStack.Tail());
 }
 
 bool CellwrightPlaySoundsEnabled()

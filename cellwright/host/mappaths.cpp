@@ -60,6 +60,14 @@ FoundFileInfo_t ResolveGamePath(const CUtlText& path)
     return info;
 }
 
+void CQJqEditorMainWindow::SetFileName(const CUtlText& path)
+{
+    m_PuzzleInfo.savePath = path;
+    m_PuzzleInfo.savePath.AppendCString(".jqc");
+    m_PuzzleInfo.title = ResolveGamePath(path).fileName;
+    m_PuzzleInfo.fileID = 0;
+}
+
 CUtlText CQJqEditorMainWindow::BuildMapBaseName(int mode) const
 {
     CUtlText path;

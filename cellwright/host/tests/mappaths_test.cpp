@@ -78,6 +78,28 @@ TEST_F(MapPathsTest, ResolveGamePathSplitsTheFullPath)
     }
 }
 
+TEST_F(MapPathsTest, SetFileNameNamesTheSavePathAndTitle)
+{
+    m_Tools.WriteFile("quindle2/puzzles/found.v2", "");
+    const struct
+    {
+        std::string path, savePath, title;
+    } cases[] = {
+        {"/a/b/Lab.v2", "/a/b/Lab.v2.jqc", "Lab.v2"},
+        {"quindle2/puzzles/found.v2", "quindle2/puzzles/found.v2.jqc", "found.v2"},
+        // The title is the resolved file name, which marks a missing extension.
+        {"/a/b/Lab", "/a/b/Lab.jqc", "Lab."},
+    };
+    for (const auto& c : cases)
+    {
+        Window().GetPuzzleInfo().fileID = 1234;
+        Window().SetFileName(c.path.c_str());
+        EXPECT_EQ(Window().GetPuzzleInfo().savePath.Text(), c.savePath) << c.path;
+        EXPECT_EQ(Window().GetTitle().Text(), c.title) << c.path;
+        EXPECT_EQ(Window().GetPuzzleInfo().fileID, 0u) << c.path;
+    }
+}
+
 TEST_F(MapPathsTest, TheMapBaseNameLiesInTheMapsFolderWithoutExtension)
 {
     const std::string maps = m_Tools.Root() + "sdk_content/maps/";
