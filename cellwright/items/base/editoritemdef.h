@@ -29,13 +29,20 @@ struct ItemPropertyValue_t
     CUtlText value;
 };
 
-// Orders property values by number; seen by the compiler, so that every
-// look-up of a value compares inline rather than through a function pointer.
+// The order of the property maps of definitions and items: by property number.
+inline bool ComparePropertyIndex(int a, int b)
+{
+    return a < b;
+}
+
+// ComparePropertyIndex on the values' numbers; seen by the compiler, so that
+// every look-up of a value compares inline rather than through a function
+// pointer.
 struct PropertyIndexLess
 {
     bool operator()(const ItemPropertyValue_t& a, const ItemPropertyValue_t& b) const
     {
-        return a.property < b.property;
+        return ComparePropertyIndex(a.property, b.property);
     }
 };
 

@@ -445,3 +445,8 @@ extern CEditorItemFactory g_EditorItemFactory;
 int CompareItemDistanceFromCamera(const CEditorItemBase* a, const CEditorItemBase* b, const QVector3D& camera);
 // The same from the viewport's camera.
 int CompareItemDistanceFromCamera(const CEditorItemBase* a, const CEditorItemBase* b);
+// The order of the file's item indices while a chamber file's items are read.
+inline bool CompareFileItemIndex(int a, int b)
+{
+    return a < b;
+}

@@ -187,7 +187,7 @@ struct LoadedItemIndex
 // By Index, then in file order.
 bool CompareLoadedItemIndex(const LoadedItemIndex& a, const LoadedItemIndex& b)
 {
-    return a.index != b.index ? a.index < b.index : a.order < b.order;
+    return a.index != b.index ? CompareFileItemIndex(a.index, b.index) : a.order < b.order;
 }
 
 // The loaded items by Index: filled in file order, then sorted once for the
@@ -224,7 +224,8 @@ CEditorItemBase* LoadedItemIndexMap::Find(int index) const
     const LoadedItemIndex* begin = m_Entries.Base();
     const LoadedItemIndex* end = begin + m_Entries.Count();
     const LoadedItemIndex* found = std::lower_bound(
-        begin, end, index, [](const LoadedItemIndex& entry, int wanted) { return entry.index < wanted; });
+        begin, end, index,
+        [](const LoadedItemIndex& entry, int wanted) { return CompareFileItemIndex(entry.index, wanted); });
     return found != end && found->index == index ? found->item : nullptr;
 }
 

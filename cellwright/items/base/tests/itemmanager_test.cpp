@@ -196,4 +196,29 @@ TEST_F(ItemManager, PaintSplatItemsAreFoundByTheirDefinition)
     EXPECT_TRUE(g_EditorItemFactory.HasPaintSplatItems());
 }
 
+TEST(ItemManagerComparisons, OrderIntegerKeysAscending)
+{
+    const struct
+    {
+        int a, b;
+        bool less;
+    } cases[] = {{1, 2, true}, {2, 1, false}, {3, 3, false}, {-5, 0, true}, {0, -5, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(ComparePropertyIndex(c.a, c.b), c.less) << c.a << " " << c.b;
+        EXPECT_EQ(CompareFileItemIndex(c.a, c.b), c.less) << c.a << " " << c.b;
+    }
+
+    // A property map walks its values in that order, whatever the order set.
+    CItemPropertyMap map;
+    for (int property : {7, 2, 30, 0})
+        map.Set(property, CUtlText("v"));
+    std::vector<int> walked;
+    const CItemPropertyMap::Tree_t& entries = map.Entries();
+    for (auto i = entries.FirstInorder(); i != entries.InvalidIndex(); i = entries.Successor(i))
+        walked.push_back(entries[i].property);
+    EXPECT_EQ(walked, (std::vector<int>{0, 2, 7, 30}));
+}
+
 }  // namespace
+
