@@ -2,6 +2,8 @@
 
 double g_flEditorTime = 0.0;
 double g_flEditorFrameDelta = 0.0;
+double& g_EditorTime = g_flEditorTime;
+double& g_EditorFrameTime = g_flEditorFrameDelta;
 
 namespace {
 

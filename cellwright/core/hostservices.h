@@ -18,6 +18,9 @@ class QEvent;
 extern double g_flEditorTime;
 // Seconds the last tick stepped the editor clock by, at most 0.1.
 extern double g_flEditorFrameDelta;
+// The same clock and step under the names the widgets and the view use.
+extern double& g_EditorTime;
+extern double& g_EditorFrameTime;
 
 // What the window knows of the open chamber besides its voxels and items:
 // the texts shown to players, where the chamber is kept, and its identity on

@@ -128,21 +128,21 @@ void CEditorUIBorderControls::ShowZoomIndicator()
 {
     m_bZoomIndicatorVisible = true;
     m_nZoomIndicatorAlpha = kZoomIndicatorAlpha;
-    m_flZoomIndicatorHideTime = float(kZoomIndicatorHoldSeconds + g_flEditorTime + kZoomIndicatorFadeSeconds);
+    m_flZoomIndicatorHideTime = float(kZoomIndicatorHoldSeconds + g_EditorTime + kZoomIndicatorFadeSeconds);
 }
 
 void CEditorUIBorderControls::Think()
 {
     // The deadline moves one frame earlier every frame while the clock moves
     // one frame on, so the remaining time runs out at twice the clock's pace.
-    if (double(m_flZoomIndicatorHideTime) > g_flEditorTime)
+    if (double(m_flZoomIndicatorHideTime) > g_EditorTime)
     {
-        m_flZoomIndicatorHideTime = float(double(m_flZoomIndicatorHideTime) - g_flEditorFrameDelta);
-        const double remaining = double(m_flZoomIndicatorHideTime) - g_flEditorTime;
+        m_flZoomIndicatorHideTime = float(double(m_flZoomIndicatorHideTime) - g_EditorFrameTime);
+        const double remaining = double(m_flZoomIndicatorHideTime) - g_EditorTime;
         if (remaining < kZoomIndicatorFadeSeconds)
             m_nZoomIndicatorAlpha = int(kZoomIndicatorAlpha * remaining);
     }
-    if (g_flEditorTime >= double(m_flZoomIndicatorHideTime))
+    if (g_EditorTime >= double(m_flZoomIndicatorHideTime))
         m_bZoomIndicatorVisible = false;
 }
 

@@ -363,7 +363,7 @@ void CEditorUIManager::UpdateFade()
         return;
     }
     const int zone = m_pView ? m_pView->GetCameraZone() : 0;
-    const double now = g_flEditorTime;
+    const double now = g_EditorTime;
     if (zone != 0 && m_nLastCameraZone == 0)
     {
         m_bFadingIn = true;

@@ -278,7 +278,7 @@ void CEditorUIPalette::Expand()
     {
         m_nSlideState = kPaletteSlideExpanding;
         m_flSlideDuration = kPaletteSlideSeconds;
-        m_flSlideEndTime = float(g_flEditorTime + kPaletteSlideSeconds);
+        m_flSlideEndTime = float(g_EditorTime + kPaletteSlideSeconds);
         m_flSlide = 0.0f;
     }
     g_EditorItemFactory.PlayEditorSound(EDITOR_SOUND_MENU_FOCUS);
@@ -302,7 +302,7 @@ void CEditorUIPalette::Collapse(bool animate)
             return;
         m_nSlideState = kPaletteSlideCollapsing;
         m_flSlideDuration = kPaletteSlideSeconds;
-        m_flSlideEndTime = float(g_flEditorTime + kPaletteSlideSeconds);
+        m_flSlideEndTime = float(g_EditorTime + kPaletteSlideSeconds);
         // The buttons stay visible while the drawer slides shut.
         m_flSlide = float(m_nBodyWidth);
         return;
@@ -312,7 +312,7 @@ void CEditorUIPalette::Collapse(bool animate)
 
 void CEditorUIPalette::UpdateSlide()
 {
-    const float progress = float(1.0 - (double(m_flSlideEndTime) - g_flEditorTime) / double(m_flSlideDuration));
+    const float progress = float(1.0 - (double(m_flSlideEndTime) - g_EditorTime) / double(m_flSlideDuration));
     const float eased = EaseOut(progress);
     const float width = float(m_nBodyWidth);
     if (m_nSlideState == kPaletteSlideExpanding)
@@ -346,7 +346,7 @@ void CEditorUIPalette::FinishCollapsing()
 
 void CEditorUIPalette::Think()
 {
-    const double now = g_flEditorTime;
+    const double now = g_EditorTime;
     if (m_nSlideState != kPaletteSlideIdle)
         UpdateSlide();
     if (m_nSlideState == kPaletteSlideExpanding)
@@ -394,7 +394,7 @@ void CEditorUIPalette::OnCursorEntered(const UIMouseState& state)
 
 void CEditorUIPalette::OnCursorExited(const UIMouseState& state)
 {
-    m_flScheduledCollapseTime = float(g_flEditorTime);
+    m_flScheduledCollapseTime = float(g_EditorTime);
     CEditorUIPanel::OnCursorExited(state);
 }
 

@@ -212,13 +212,13 @@ void CEditorUISubMenu::Think()
     if (IsActive() && !m_bOpenDone)
     {
         if (m_nDirectionX != 0)
-            m_flAnimatedWidth += m_flWidthSpeed * g_flEditorFrameDelta;
+            m_flAnimatedWidth += m_flWidthSpeed * g_EditorFrameTime;
         if (m_nDirectionY != 0)
-            m_flAnimatedHeight += m_flHeightSpeed * g_flEditorFrameDelta;
+            m_flAnimatedHeight += m_flHeightSpeed * g_EditorFrameTime;
         int mouseX = 0, mouseY = 0;
         if (g_pEditorUIManager)
             g_pEditorUIManager->GetMousePosition(&mouseX, &mouseY);
-        if (g_flEditorTime >= m_flAnimationEndTime || IsPointInside(mouseX, mouseY))
+        if (g_EditorTime >= m_flAnimationEndTime || IsPointInside(mouseX, mouseY))
             FinishOpening();
     }
     RefreshErrorLines();
@@ -316,7 +316,7 @@ void CEditorUISubMenu::Open(int x, int y, int directionX, int directionY)
         return;
     }
     m_bOpenDone = false;
-    m_flAnimationEndTime = g_flEditorTime + kSubMenuOpenSeconds;
+    m_flAnimationEndTime = g_EditorTime + kSubMenuOpenSeconds;
     m_flWidthSpeed = GetWidth() / kSubMenuOpenSeconds;
     m_flHeightSpeed = GetHeight() / kSubMenuOpenSeconds;
     m_flAnimatedWidth = directionX != 0 ? 0.0 : GetWidth();

@@ -167,7 +167,7 @@ void CEditorUISubMenuItem::Think()
 {
     if (m_pFlyout && !m_pFlyout->IsActive())
     {
-        if (m_flFlyoutOpenTime >= 0.0 && g_flEditorTime >= m_flFlyoutOpenTime)
+        if (m_flFlyoutOpenTime >= 0.0 && g_EditorTime >= m_flFlyoutOpenTime)
         {
             OpenFlyout();
             m_flFlyoutOpenTime = -1.0;
@@ -191,8 +191,8 @@ void CEditorUISubMenuItem::ThinkOpenFlyout()
         return;
     }
     if (m_flFlyoutCloseTime < 0.0)
-        m_flFlyoutCloseTime = g_flEditorTime + kFlyoutDelaySeconds;
-    if (g_flEditorTime >= m_flFlyoutCloseTime)
+        m_flFlyoutCloseTime = g_EditorTime + kFlyoutDelaySeconds;
+    if (g_EditorTime >= m_flFlyoutCloseTime)
     {
         CloseFlyout();
         m_flFlyoutCloseTime = -1.0;
@@ -203,7 +203,7 @@ void CEditorUISubMenuItem::OnCursorEntered(const UIMouseState& state)
 {
     m_bHovered = true;
     if (m_pFlyout && !m_pFlyout->IsActive())
-        m_flFlyoutOpenTime = g_flEditorTime + kFlyoutDelaySeconds;
+        m_flFlyoutOpenTime = g_EditorTime + kFlyoutDelaySeconds;
     if (m_pParent && !m_pParent->IsFlyout())
         g_EditorItemFactory.PlayEditorSound(EDITOR_SOUND_MENU_FOCUS);
     CEditorUIPanel::OnCursorEntered(state);
@@ -241,7 +241,7 @@ void CEditorUISubMenuItem::OnMousePressed(int x, int y, int button)
         // Only a closed flyout: a time left pending while the flyout is open
         // would open it again as soon as the pointer had closed it.
         if (m_pFlyout && !m_pFlyout->IsActive())
-            m_flFlyoutOpenTime = g_flEditorTime;
+            m_flFlyoutOpenTime = g_EditorTime;
     }
     CEditorUIPanel::OnMousePressed(x, y, button);
 }

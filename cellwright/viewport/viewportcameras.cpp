@@ -319,7 +319,7 @@ bool IsMoving(const ScreenDelta& velocity) { return velocity.x != 0.0f || veloci
 // are slower than the rest speed.
 void Damp(ScreenDelta& velocity, double halfLife, float restSpeed)
 {
-    const float keep = float(exp(-M_LN2 * g_flEditorFrameDelta / halfLife));
+    const float keep = float(exp(-M_LN2 * g_EditorFrameTime / halfLife));
     velocity.x *= keep;
     velocity.y *= keep;
     if (fabsf(velocity.x) < restSpeed && fabsf(velocity.y) < restSpeed)
@@ -562,7 +562,7 @@ void CQJqEditorViewport::EaseTowardStoredOrbit()
 
 void CQJqEditorViewport::AdvanceGhost()
 {
-    const float dt = float(g_flEditorFrameDelta);
+    const float dt = float(g_EditorFrameTime);
     ViewportPaletteState& palette = m_Palette;
     palette.ghostPhase += kGhostTurnPerSecond * dt;
     if (palette.ghostPulseFalling)

@@ -421,7 +421,7 @@ void CQJqEditorViewport::DrawExtrusionArrows(int orientation, const QVector3D& q
     }
 
     // Rings drifting outward along the arrows, fading as they go.
-    const float phase = float(fmod(2.0 * g_flEditorTime, 1.0));
+    const float phase = float(fmod(2.0 * g_EditorTime, 1.0));
     g_nLineWidth = 2;
     ImmDraw_Begin(IMMDRAW_QUAD, 32);
     for (int ring = 0; ring < 8; ++ring)
@@ -511,10 +511,10 @@ void CQJqEditorViewport::DrawExtrusionCollisionHint()
     ImmDraw_DepthMask(false);
     ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
     // Six pulses a second, dimming as the hint runs out.
-    const double pulse = (cos(g_flEditorTime * 2160.0 * M_PI / 180.0) + 1.0) * 0.5;
+    const double pulse = (cos(g_EditorTime * 2160.0 * M_PI / 180.0) + 1.0) * 0.5;
     const int alpha = int(float(pulse * m_flCollisionHintFade * 0.5) * 0.3764706f * 255.999f);
     const ColorRGBA red = {255, 0, 0, uint8_t(alpha)};
-    m_flCollisionHintFade -= float(g_flEditorFrameDelta);
+    m_flCollisionHintFade -= float(g_EditorFrameTime);
 
     CUtlDynArray<IntVector3D> blockers;
     if (selection.IsSurface())

@@ -329,6 +329,12 @@ TEST_F(MainWindowTest, LongFrameGapMovesTheClockByATenthOnly)
     keeltest::AdvanceClock(0.025);
     Window().UpdateMainTimer();
     EXPECT_NEAR(g_flEditorTime - start, 0.125, 1e-9);
+
+    // The widgets' and the view's names read the same clock and step.
+    EXPECT_EQ(&g_EditorTime, &g_flEditorTime);
+    EXPECT_EQ(&g_EditorFrameTime, &g_flEditorFrameDelta);
+    EXPECT_NEAR(g_EditorTime - start, 0.125, 1e-9);
+    EXPECT_NEAR(g_EditorFrameTime, 0.025, 1e-9);
 }
 
 TEST_F(MainWindowTest, ExtraPopsLeaveTheNormalCursor)

@@ -54,8 +54,8 @@ protected:
     // Sets the editor clock to time and runs the menu's Think.
     void ThinkAt(double time)
     {
-        g_flEditorFrameDelta = time - g_flEditorTime;
-        g_flEditorTime = time;
+        g_EditorFrameTime = time - g_EditorTime;
+        g_EditorTime = time;
         m_Menu->Think();
     }
 
@@ -89,7 +89,7 @@ TEST_F(MenuTest, OpensBesideThePointWhereTheScreenHasRoomElseCentred)
     };
     for (const auto& c : cases)
     {
-        g_flEditorTime = 0.0;
+        g_EditorTime = 0.0;
         ShowAt(c.x, c.y, c.screenWidth, c.screenHeight);
         const CEditorUISubMenu* subMenu = m_Menu->GetSubMenus()[0];
         EXPECT_EQ(subMenu->GetX(), c.left) << c.what;

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         UITest::SetUp();
-        g_flEditorTime = 0.0;
+        g_EditorTime = 0.0;
         // Slot 0 and slot 9 hold items; 33 lies off the grid.
         editorworld::SetPaletteItemDefinitions({
             {"ITEM_A", {{"palette/a.png", "0 0 0", "#TIP_A"}, {"", "1 0 0", "#TIP_UNLISTED"}}},
@@ -49,7 +49,7 @@ protected:
 
     void TearDown() override
     {
-        g_flEditorTime = 0.0;
+        g_EditorTime = 0.0;
         UITest::TearDown();
     }
 
@@ -63,7 +63,7 @@ protected:
     // The palette's step at that editor time.
     void ThinkAt(double time)
     {
-        g_flEditorTime = time;
+        g_EditorTime = time;
         Palette().Think();
     }
 
@@ -283,7 +283,7 @@ TEST_F(PaletteTest, TheSlideEasesOutAndWalksTheStateTable)
     Palette().Expand();
     EXPECT_EQ(editorworld::SoundsPlayed().size(), soundsBefore + 1) << "already open";
 
-    g_flEditorTime = 1.0;
+    g_EditorTime = 1.0;
     Palette().Collapse(true);
     EXPECT_EQ(State(), "collapsing S=W buttons");
     ThinkAt(1.075);
@@ -340,7 +340,7 @@ TEST_F(PaletteTest, SlidesInterruptedHalfWayRunOnToTheirEnds)
         Palette().Collapse(false);
         for (const Step& step : c.steps)
         {
-            g_flEditorTime = step.time;
+            g_EditorTime = step.time;
             if (step.action == 0)
                 Palette().Think();
             else if (step.action == 1)
@@ -368,7 +368,7 @@ TEST_F(PaletteTest, LeavingThePaletteShutsItAtTheNextStepUnlessThePointerCameBac
 {
     Palette();
     ExpandAtOnce();
-    g_flEditorTime = 1.0;
+    g_EditorTime = 1.0;
     Manager().OnMouseMoved(Mouse(300, 700));  // in the palette's band, off the body
     Manager().OnMouseMoved(Mouse(500, 700));
     ThinkAt(1.0);

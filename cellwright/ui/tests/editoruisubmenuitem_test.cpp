@@ -177,8 +177,8 @@ protected:
     // Sets the editor clock to time and runs the menu's Think.
     void ThinkAt(double time)
     {
-        g_flEditorFrameDelta = time - g_flEditorTime;
-        g_flEditorTime = time;
+        g_EditorFrameTime = time - g_EditorTime;
+        g_EditorTime = time;
         m_Menu->Think();
     }
 

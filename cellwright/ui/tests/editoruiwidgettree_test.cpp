@@ -279,7 +279,7 @@ protected:
     // pointer in that camera zone.
     float FadeAt(double time, int zone)
     {
-        g_flEditorTime = time;
+        g_EditorTime = time;
         m_View.m_nCameraZone = zone;
         Manager().Think();
         return Manager().GetFade();

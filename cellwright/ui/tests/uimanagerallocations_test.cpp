@@ -68,14 +68,14 @@ void BuildAndDestroyAManagerWithMenus()
     subMenu->AddEntry(new CEditorUITimerItem("#QUINDLE2_Trialsmith_Known", subMenu));
     menu->AddSubMenu(subMenu);
     menu->ShowAt(10, 10, 1024, 768);
-    const double startTime = g_flEditorTime;
-    g_flEditorTime += 1.0;
+    const double startTime = g_EditorTime;
+    g_EditorTime += 1.0;
     menu->Think();
     const int x = withFlyout->GetX() + 2, y = withFlyout->GetY() + 2;
     manager.OnMouseMoved(Mouse(x, y));
     manager.OnMousePressed(Mouse(x, y, true));
     menu->Think();
-    g_flEditorTime = startTime;
+    g_EditorTime = startTime;
 
     CEditorUIMenu* refilled = manager.CreateMenu();
     refilled->AddSubMenu(new CEditorUISubMenu("#QUINDLE2_Trialsmith_Known"));

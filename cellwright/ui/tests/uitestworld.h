@@ -253,14 +253,14 @@ protected:
     {
         UITest::SetUp();
         Manager().SetScreenSize(kScreenWidth, kScreenHeight);
-        g_flEditorTime = 0.0;
-        g_flEditorFrameDelta = 0.0;
+        g_EditorTime = 0.0;
+        g_EditorFrameTime = 0.0;
     }
 
     void TearDown() override
     {
-        g_flEditorTime = 0.0;
-        g_flEditorFrameDelta = 0.0;
+        g_EditorTime = 0.0;
+        g_EditorFrameTime = 0.0;
         UITest::TearDown();
     }
 
@@ -268,8 +268,8 @@ protected:
     // the widget's Think.
     static void Tick(CEditorUIPanel& widget, double seconds)
     {
-        g_flEditorTime += seconds;
-        g_flEditorFrameDelta = seconds;
+        g_EditorTime += seconds;
+        g_EditorFrameTime = seconds;
         widget.Think();
     }
 };

@@ -354,9 +354,9 @@ TEST_F(Viewport, EachTickRelaysTheWidgetsOnlyWhenTheSizeChanged)
     view.SetUIEnabled(false);
     widget->SetVisible(false);
     const float phase = view.Palette().ghostPhase;
-    g_flEditorFrameDelta = 0.1;
+    g_EditorFrameTime = 0.1;
     view.UpdateFrame();
-    g_flEditorFrameDelta = 0.0;
+    g_EditorFrameTime = 0.0;
     EXPECT_TRUE(ui.IsMouseOverUI()) << "the widgets rest while the UI is off";
     EXPECT_FLOAT_EQ(view.Palette().ghostPhase, phase + 4.0f) << "the camera step runs on every tick";
 }

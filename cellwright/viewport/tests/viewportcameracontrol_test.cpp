@@ -15,7 +15,7 @@ class CameraControl : public DrawTest
 protected:
     void TearDown() override
     {
-        g_flEditorFrameDelta = 0.0;
+        g_EditorFrameTime = 0.0;
         g_PreviousInteractionState = INTERACTION_IDLE;
         DrawTest::TearDown();
     }
@@ -150,7 +150,7 @@ TEST_F(CameraControl, ATargetPannedOffTheChamberIsPulledBackToTheEdgeOfTheView)
 TEST_F(CameraControl, ThePlacingGhostTurnsAndPulsesWithEachTick)
 {
     ViewportUnderTest view;
-    g_flEditorFrameDelta = 0.1;
+    g_EditorFrameTime = 0.1;
     const float rising[] = {0.18f, 0.36f, 0.54f, 0.72f, 0.9f, 1.0f, 0.85f};
     for (const float pulse : rising)
     {

@@ -31,8 +31,8 @@ protected:
     void TearDown() override
     {
         g_InteractionState = INTERACTION_IDLE;
-        g_flEditorTime = 0.0;
-        g_flEditorFrameDelta = 0.0;
+        g_EditorTime = 0.0;
+        g_EditorFrameTime = 0.0;
         DrawTest::TearDown();
     }
 
@@ -257,8 +257,8 @@ TEST_F(CaratDrag, ARefusedStepLeavesTheCollisionHintShowingTheBlockingVoxels)
     EXPECT_EQ(view.CollisionHintFade(), 2.0f);
     EXPECT_TRUE(editorworld::SoundsPlayed().empty());
 
-    g_flEditorTime = 0.0;
-    g_flEditorFrameDelta = 0.05;
+    g_EditorTime = 0.0;
+    g_EditorFrameTime = 0.05;
     view.BeginRenderPass(RENDER_PASS_NORMAL);
     Render().ClearRecording();
     view.DrawExtrusionCollisionHint();
