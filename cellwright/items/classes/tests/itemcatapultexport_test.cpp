@@ -46,15 +46,29 @@ protected:
         KMXEntityEditorFooter();
         GetConnectionFieldSeparator();
         FreshExportIdsTest<EditorWorldTest>::SetUp();
-        // 8 x 8 voxels, 6 high: floor faces at z 0, ceiling faces at z 6.
-        editorworld::ResetChamber(IntVector3D(8, 8, 6));
-        ReadProjectDefinitions(Factory());
+        StartChamber();
     }
     void TearDown() override
     {
         g_ExportStats.itemTypes.Purge();
         g_ExportStats.unknownTypes.Purge();
         FreshExportIdsTest<EditorWorldTest>::TearDown();
+    }
+
+    // 8 x 8 voxels, 6 high: floor faces at z 0, ceiling faces at z 6; the
+    // project's definitions.
+    static void StartChamber()
+    {
+        editorworld::ResetChamber(IntVector3D(8, 8, 6));
+        ReadProjectDefinitions(Factory());
+    }
+
+    // The pair alone in a chamber started afresh, export ids from the start.
+    static CItemCatapult* AddPairToFreshChamber(const PairSpec& spec)
+    {
+        editorworld::Clear();
+        StartChamber();
+        return AddPair(spec);
     }
 
     static CItemCatapult* AddPair(const PairSpec& spec)
@@ -110,11 +124,7 @@ TEST_F(CatapultExport, EachKindOfLaunchMatchesItsPinnedText)
     };
     for (const Case& c : cases)
     {
-        editorworld::Clear();
-        g_VoxelTestChamber.ResetExportIDs();
-        editorworld::ResetChamber(IntVector3D(8, 8, 6));
-        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
-        CItemCatapult* catapult = AddPair(c.pair);
+        CItemCatapult* catapult = AddPairToFreshChamber(c.pair);
         ASSERT_NE(catapult, nullptr) << c.fixture;
         CExportCounts counts{};
         const std::string text = ExportPair(catapult, &counts);
@@ -144,10 +154,7 @@ TEST_F(CatapultExport, TheLaunchAimsAtTheAssistOrTheMarker)
     };
     for (const Case& c : cases)
     {
-        editorworld::Clear();
-        editorworld::ResetChamber(IntVector3D(8, 8, 6));
-        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
-        CItemCatapult* catapult = AddPair(c.pair);
+        CItemCatapult* catapult = AddPairToFreshChamber(c.pair);
         ASSERT_NE(catapult, nullptr) << c.name;
         CUtlText out;
         CExportCounts counts{};
@@ -184,10 +191,7 @@ TEST_F(CatapultExport, TheInstanceCarriesTheSpeedOfItsTriggers)
     };
     for (const Case& c : cases)
     {
-        editorworld::Clear();
-        editorworld::ResetChamber(IntVector3D(8, 8, 6));
-        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
-        CItemCatapult* catapult = AddPair(c.pair);
+        CItemCatapult* catapult = AddPairToFreshChamber(c.pair);
         ASSERT_NE(catapult, nullptr) << c.name;
         // A move of the target recomputes the speed from the kept height.
         for (const bool moved : {false, true})
