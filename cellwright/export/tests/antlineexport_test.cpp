@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
@@ -15,6 +16,7 @@
 #include "cellwright/items/base/tests/antlinetestutil.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
+#include "standin/keel/testcontrol.h"
 
 namespace {
 
@@ -124,6 +126,30 @@ TEST_F(AntLineExport, ExportWritesTheLastFinishedRouteWhileANewSearchRuns)
     antline->Export(&counts, &during);
     EXPECT_STREQ(during.Text(), before.Text());
     EXPECT_EQ(counts.overlays, 4);
+}
+
+// The counting pass runs on every editor tick: with routed wires, their
+// indicator panels and signage, a warm pass allocates nothing.
+TEST_F(AntLineExport, AWarmCountingPassWithRoutedWiresAllocatesNothing)
+{
+    const char* const senders[] = {"ITEM_TIMED", "ITEM_UNTIMED", "ITEM_PLAIN"};
+    std::vector<CEditorItemConnectionAntLine*> wires;
+    for (int row = 0; row < 6; ++row)
+        wires.push_back(Connect(Create(senders[row % 3], {1, row, 0}), Create("ITEM_DOOR", {5, row, 0})));
+    SettleRoutes();
+    for (const CEditorItemConnectionAntLine* wire : wires)
+        ASSERT_GT(wire->GetRoute().Count(), 0);
+
+    g_VoxelTestChamber.GetKMXExportString(nullptr);
+    g_VoxelTestChamber.GetKMXExportString(nullptr);
+    const keeltest::AllocStats warm = keeltest::GetAllocStats();
+    g_VoxelTestChamber.GetKMXExportString(nullptr);
+    const keeltest::AllocStats after = keeltest::GetAllocStats();
+    EXPECT_EQ(after.totalAllocs - warm.totalAllocs, 0);
+    EXPECT_EQ(after.liveBlocks, warm.liveBlocks);
+    // The statistics' records stay from pass to pass, until unload.
+    g_ExportStats.itemTypes.Purge();
+    g_ExportStats.unknownTypes.Purge();
 }
 
 }  // namespace

@@ -253,14 +253,15 @@ CEditorItemBase* CEditorItemConnectionAntLine::CreateIndicatorPanelItem()
     IntVector3D u, v, angles;
     GetOrientationAxes(end.indicatorFace, u, v);
     IntAxesToAngles(v, n, angles);
+    // Borrowed texts: every counting pass makes the panels again.
     CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(
-        timer ? "ITEM_INDICATOR_PANEL_TIMER" : "ITEM_INDICATOR_PANEL", end.voxel, angles);
+        CUtlText::Borrowed(timer ? "ITEM_INDICATOR_PANEL_TIMER" : "ITEM_INDICATOR_PANEL"), end.voxel, angles);
     if (!item)
         return nullptr;
     item->SetLocalOffset(offset);
-    item->SetPropertyValue(ITEM_PROPERTY_IS_PANEL_TIMER, timer ? "1" : "0", true);
+    item->SetPropertyValue(ITEM_PROPERTY_IS_PANEL_TIMER, CUtlText::Borrowed(timer ? "1" : "0"), true);
     if (timer && GetSender())
-        item->SetPropertyValue(ITEM_PROPERTY_TIMER_DELAY, GetSender()->GetPropertyValue(ITEM_PROPERTY_TIMER_DELAY),
-                               true);
+        item->SetPropertyValue(ITEM_PROPERTY_TIMER_DELAY,
+                               CUtlText::Borrowed(GetSender()->GetPropertyText(ITEM_PROPERTY_TIMER_DELAY)), true);
     return item;
 }

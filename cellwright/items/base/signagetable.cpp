@@ -49,10 +49,12 @@ int TextureAt(const int (&textures)[N], int i)
     return i >= 0 && i < N ? textures[i] : 0;
 }
 
+// A reference, not a copy: the counting pass names materials on every tick.
 template <int N>
-CUtlText MaterialAt(const CUtlText (&materials)[N], int i)
+const CUtlText& MaterialAt(const CUtlText (&materials)[N], int i)
 {
-    return i >= 0 && i < N ? materials[i] : CUtlText();
+    static const CUtlText none;
+    return i >= 0 && i < N ? materials[i] : none;
 }
 
 template <int N>
@@ -91,9 +93,9 @@ int CSignageTable::GetShapeTexture(int i) const { return TextureAt(m_ShapeTextur
 int CSignageTable::GetIndicatorTexture(int i) const { return TextureAt(m_IndicatorTextures, i); }
 int CSignageTable::GetDoorExitTexture(int i) const { return TextureAt(m_DoorExitTextures, i); }
 
-CUtlText CSignageTable::GetIndicatorLightMaterial(int i) const { return MaterialAt(m_IndicatorLightMaterials, i); }
-CUtlText CSignageTable::GetShapeMaterial(int i) const { return MaterialAt(m_ShapeMaterials, i); }
-CUtlText CSignageTable::GetSignageMaterial(int i) const { return MaterialAt(m_SignageMaterials, i); }
+const CUtlText& CSignageTable::GetIndicatorLightMaterial(int i) const { return MaterialAt(m_IndicatorLightMaterials, i); }
+const CUtlText& CSignageTable::GetShapeMaterial(int i) const { return MaterialAt(m_ShapeMaterials, i); }
+const CUtlText& CSignageTable::GetSignageMaterial(int i) const { return MaterialAt(m_SignageMaterials, i); }
 
 namespace {
 // Built when the library loads, so that its texts exist before any edit.

@@ -30,9 +30,9 @@ public:
     int GetDoorExitTexture(int i) const;
 
     // Map material names; empty for an index outside the group.
-    CUtlText GetIndicatorLightMaterial(int i) const;
-    CUtlText GetShapeMaterial(int i) const;
-    CUtlText GetSignageMaterial(int i) const;
+    const CUtlText& GetIndicatorLightMaterial(int i) const;
+    const CUtlText& GetShapeMaterial(int i) const;
+    const CUtlText& GetSignageMaterial(int i) const;
 
     // The shape for the next connection; the sequence cycles through all ten.
     int NextShapeIndex()

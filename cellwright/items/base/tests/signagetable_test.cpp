@@ -18,7 +18,7 @@ TEST_F(SignageTable, MaterialsByGroupAndIndex)
     const CSignageTable& table = GetSignageTable();
     struct Case
     {
-        CUtlText (CSignageTable::*get)(int) const;
+        const CUtlText& (CSignageTable::*get)(int) const;
         int index;
         const char* material;
     } const cases[] = {
