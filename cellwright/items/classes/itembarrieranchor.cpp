@@ -64,25 +64,18 @@ void CItemBarrierAnchor::CreateLinkedItems()
 {
     for (int slot = 0; slot < kExtentCount; ++slot)
     {
-        CEditorItemBase* created = g_EditorItemFactory.CreateItemByType(kExtentType, m_VoxelPosition, IntVector3D());
-        CItemBarrierExtent* extent = dynamic_cast<CItemBarrierExtent*>(created);
+        CItemBarrierExtent* extent = KeepHandleOfClass<CItemBarrierExtent>(
+            g_EditorItemFactory.CreateItemByType(kExtentType, m_VoxelPosition, IntVector3D()));
         if (!extent)
         {
             // Without its extents the barrier is not fully formed, which
             // loading and copying clean up; nothing half made is recorded.
-            if (created)
-                g_EditorItemFactory.DeleteItem(created, true);
             LogItemMessage({"Barrier cannot create its extent", kExtentType, "; it stays incomplete"});
             return;
         }
         m_pExtents[slot] = extent;
         AimExtent(extent, slot);
-        CAddObject* addition = new CAddObject(true, extent);
-        CEditorItemConnection* link =
-            g_EditorItemFactory.CreateConnection(this, extent, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
-        CPlaceConnection* placement = new CPlaceConnection(link, true);
-        Record(addition);
-        Record(placement);
+        RecordHandleLink(this, extent);
     }
 }
 
@@ -91,15 +84,10 @@ void CItemBarrierAnchor::AddOutputConnection(CEditorItemConnection* connection)
     CEditorItemBase::AddOutputConnection(connection);
     if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
         return;
-    CItemBarrierExtent* extent = dynamic_cast<CItemBarrierExtent*>(connection->GetReceiver());
+    CItemBarrierExtent* extent = PartnerOfClass<CItemBarrierExtent>(
+        connection->GetReceiver(), "Barrier ignores its barrier connection to", ": that is not a barrier extent");
     if (!extent)
-    {
-        // The same connection type links other items' partners; only a
-        // barrier extent can stretch a barrier.
-        const CUtlText type = connection->GetReceiver()->GetTypeName();
-        LogItemMessage({"Barrier ignores its barrier connection to", type.Text(), ": that is not a barrier extent"});
         return;
-    }
     for (CItemBarrierExtent*& slot : m_pExtents)
     {
         if (slot == extent)

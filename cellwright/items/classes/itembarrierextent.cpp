@@ -27,46 +27,25 @@ const ColorRGBA kNeighbourStripColour{255, 0, 255, 255};
 
 }  // namespace
 
-// ---- Pairing --------------------------------------------------------------------------------
+template class CItemOwnedHandle<CItemBarrierAnchor>;
 
-void CItemBarrierExtent::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
+CItemBarrierExtent::CItemBarrierExtent()
+    : CItemOwnedHandle("Barrier extent ignores its barrier connection from", ": that is not a barrier")
 {
-    CEditorItemBase::AddInputConnection(connection, fromFile);
-    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
-        return;
-    CItemBarrierAnchor* anchor = dynamic_cast<CItemBarrierAnchor*>(connection->GetSender());
-    if (!anchor)
-    {
-        // Other items link their partners with the same connection type;
-        // only a barrier anchor can own an extent.
-        const CUtlText type = connection->GetSender()->GetTypeName();
-        LogItemMessage({"Barrier extent ignores its barrier connection from", type.Text(),
-                        ": that is not a barrier"});
-        return;
-    }
-    m_pAnchor = anchor;
 }
-
-bool CItemBarrierExtent::IsFullyFormed() { return m_pAnchor != nullptr; }
 
 // ---- Placement ------------------------------------------------------------------------------
 
 void CItemBarrierExtent::OrientToSurface(const IntVector3D& voxel, const IntVector3D& /*normal*/)
 {
-    if (!m_pAnchor)
+    if (!m_pOwner)
         return;
-    const IntVector3D offset = voxel - m_pAnchor->GetVoxelPosition();
+    const IntVector3D offset = voxel - m_pOwner->GetVoxelPosition();
     const bool onPlane = offset.Dot(m_UpVector) == 0;
     const bool onAxis = offset.Dot(GetRightVector()) == 0;
     const bool ahead = offset.Dot(m_ForwardVector) >= 0;
     if (onPlane && onAxis && ahead)
         SetVoxelPosition(voxel);
-}
-
-void CItemBarrierExtent::OnDragStart()
-{
-    const int face = OrientationFromNormal(m_UpVector);
-    g_VoxelTestChamber.SetSelectionWithUndo(m_VoxelPosition, face, m_VoxelPosition, face);
 }
 
 void CItemBarrierExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
@@ -80,31 +59,22 @@ void CItemBarrierExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& o
 
 void CItemBarrierExtent::OnPlaced()
 {
+    // The extent takes the base's placement (its sound, the batch's flush)
+    // before its anchor is selected.
     CEditorItemBase::OnPlaced();
-    if (!m_pAnchor)
-        return;
-    // A dropped extent leaves the whole barrier selected through its anchor.
-    g_EditorItemFactory.SelectItem(m_pAnchor);
-    const IntVector3D& voxel = m_pAnchor->GetVoxelPosition();
-    const int face = OrientationFromNormal(m_pAnchor->GetUpVector());
-    g_VoxelTestChamber.SetSelectionWithUndo(voxel, face, voxel, face);
+    CItemOwnedHandle::OnPlaced();
 }
 
-void CItemBarrierExtent::RefreshErrorState()
-{
-    // An extent is only a handle: it never shows an error of its own.
-    SetErrorFlag(ITEM_ERROR_INVALID_POSITION, false);
-    SetErrorFlag(ITEM_ERROR_IN_GOO, false);
-}
+void CItemBarrierExtent::RefreshErrorState() { ClearPlacementErrors(); }
 
 // ---- Drawing --------------------------------------------------------------------------------
 
 void CItemBarrierExtent::DrawHandle()
 {
     IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport || !m_pAnchor)
+    if (!viewport || !m_pOwner)
         return;
-    if (m_nSelectionState != kItemSelected && m_pAnchor->GetSelectionState() != kItemSelected)
+    if (m_nSelectionState != kItemSelected && m_pOwner->GetSelectionState() != kItemSelected)
         return;
     const ColorRGBA colour{255, 255, 255, uint8_t(GetExtentHandleAlpha(this))};
     IntVector3D angles;
@@ -117,23 +87,12 @@ void CItemBarrierExtent::DrawHandle()
                            RENDER_NAME_GHOST_MODEL, m_nID, 0, 0.0f);
 }
 
-void CItemBarrierExtent::DrawModel()
-{
-    const IEditorViewServices* viewport = FindEditorViewport();
-    if (viewport && (viewport->GetRenderPassBits() & PASS_BIT_PICKING) != 0)
-        DrawHandle();
-}
-
-void CItemBarrierExtent::DrawSecondPass() { DrawHandle(); }
-
-void CItemBarrierExtent::DrawThirdPass() { DrawHandle(); }
-
 void CItemBarrierExtent::DrawWhileEditing()
 {
     IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport || !m_pAnchor || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
+    if (!viewport || !m_pOwner || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
         return;
-    const QVector3D centre = VoxelCenter(m_VoxelPosition) + m_pAnchor->GetLocalOffset();
+    const QVector3D centre = VoxelCenter(m_VoxelPosition) + m_pOwner->GetLocalOffset();
     const QVector3D forward = ToQVector3D(m_ForwardVector);
     const QVector3D& view = viewport->GetMainCamera().m_Forward;
     Vec3 across;

@@ -106,19 +106,15 @@ bool CItemBarrierHazard::CreateExtent(bool sideA, const IntVector3D& axis)
         g_EditorItemFactory.CreateItemByType(CUtlText(kHazardExtentItemType), voxel, IntVector3D(0, 0, 0));
     if (!created)
         return false;
-    auto* extent = dynamic_cast<CItemBarrierHazardExtent*>(created);
+    auto* extent = KeepHandleOfClass<CItemBarrierHazardExtent>(created);
     if (!extent)
     {
         LogItemMessage({"Hazard barrier: item type", kHazardExtentItemType, "is not a far end; none is made."});
-        g_EditorItemFactory.DeleteItem(created, true);
         return false;
     }
     (sideA ? m_pExtentA : m_pExtentB) = extent;
     extent->SetAngles(AnglesFor(axis, m_ForwardVector));
-    Record(new CAddObject(true, extent));
-    CEditorItemConnection* link =
-        g_EditorItemFactory.CreateConnection(this, extent, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
-    Record(new CPlaceConnection(link, true));
+    RecordHandleLink(this, extent);
     return true;
 }
 
@@ -127,13 +123,10 @@ void CItemBarrierHazard::AddOutputConnection(CEditorItemConnection* connection)
     CEditorItemBase::AddOutputConnection(connection);
     if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
         return;
-    auto* extent = dynamic_cast<CItemBarrierHazardExtent*>(connection->GetReceiver());
+    auto* extent = PartnerOfClass<CItemBarrierHazardExtent>(
+        connection->GetReceiver(), "Hazard barrier ignores the far-end link to", "which is not a far end.");
     if (!extent)
-    {
-        const CUtlText type = connection->GetReceiver()->GetTypeName();
-        LogItemMessage({"Hazard barrier ignores the far-end link to", type.Text(), "which is not a far end."});
         return;
-    }
     if (!m_pExtentA && extent->GetForwardVector().Dot(GetSpanDirection()) < 0)
         m_pExtentA = extent;
     else if (!m_pExtentB)

@@ -34,7 +34,11 @@ IntVector3D TruncatedVoxel(const QVector3D& position)
 
 }  // namespace
 
-CItemBarrierHazardExtent::CItemBarrierHazardExtent() = default;
+template class CItemOwnedHandle<CItemBarrierHazard>;
+
+// A far end takes any sender as its hazard (see AddInputConnection), so these
+// texts are never logged.
+CItemBarrierHazardExtent::CItemBarrierHazardExtent() : CItemOwnedHandle("", "") {}
 
 // Defined here so that the class's type information lives with the item
 // classes.
@@ -42,10 +46,10 @@ CItemBarrierHazardExtent::~CItemBarrierHazardExtent() = default;
 
 void CItemBarrierHazardExtent::OrientToSurface(const IntVector3D& voxel, const IntVector3D&)
 {
-    if (!m_pHazard)
+    if (!m_pOwner)
         return;
     const IntVector3D along = m_ForwardVector;
-    const IntVector3D& hazardVoxel = m_pHazard->GetVoxelPosition();
+    const IntVector3D& hazardVoxel = m_pOwner->GetVoxelPosition();
     const IntVector3D step = (voxel - hazardVoxel).Dot(along) > 0 ? along : -along;
     // Walk from the emitter so that a wall across the field stops the far
     // end at the last cell it can reach, however far beyond it was asked.
@@ -59,12 +63,12 @@ void CItemBarrierHazardExtent::OrientToSurface(const IntVector3D& voxel, const I
     }
     const bool dragged = m_nSelectionState == kItemSelected &&
                          (g_InteractionState == INTERACTION_ITEM_DRAG || g_InteractionState == INTERACTION_COPY_DRAG);
-    const IntVector3D& hazardForward = m_pHazard->GetForwardVector();
+    const IntVector3D& hazardForward = m_pOwner->GetForwardVector();
     if (dragged && (cursor.Dot(hazardForward) != hazardVoxel.Dot(hazardForward) ||
                     (cursor - hazardVoxel).Dot(along) < 0))
         return;
     m_VoxelPosition = m_VoxelPosition - along * m_VoxelPosition.Dot(along) + along * cursor.Dot(along);
-    m_pHazard->InvalidateOccupiedVoxels();
+    m_pOwner->InvalidateOccupiedVoxels();
 }
 
 void CItemBarrierHazardExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
@@ -73,8 +77,8 @@ void CItemBarrierHazardExtent::OnMoved(const IntVector3D& oldVoxel, const QVecto
 {
     CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
     // The hazard owns the field's voxels, which this far end bounds.
-    if (m_pHazard)
-        m_pHazard->InvalidateOccupiedVoxels();
+    if (m_pOwner)
+        m_pOwner->InvalidateOccupiedVoxels();
     UpdateModelPosition();
 }
 
@@ -83,11 +87,9 @@ void CItemBarrierHazardExtent::AddInputConnection(CEditorItemConnection* connect
     CEditorItemBase::AddInputConnection(connection, fromFile);
     if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
         return;
-    m_pHazard = dynamic_cast<CItemBarrierHazard*>(connection->GetSender());
+    m_pOwner = dynamic_cast<CItemBarrierHazard*>(connection->GetSender());
     UpdateModelPosition();
 }
-
-bool CItemBarrierHazardExtent::IsFullyFormed() { return m_pHazard != nullptr; }
 
 void CItemBarrierHazardExtent::RefreshErrorState()
 {
@@ -102,23 +104,13 @@ void CItemBarrierHazardExtent::UpdateAnchorOffset()
     RecordHandleReslide(*this);
 }
 
-void CItemBarrierHazardExtent::OnDragStart()
-{
-    SelectFaceUnderItem(*this);
-}
-
-void CItemBarrierHazardExtent::OnPlaced()
-{
-    SelectHandleOwner(m_pHazard);
-}
-
 void CItemBarrierHazardExtent::UpdateModelPosition()
 {
-    if (!m_pHazard)
+    if (!m_pOwner)
         return;
     IntVector3D low, high;
-    const IntVector3D& hazardVoxel = m_pHazard->GetVoxelPosition();
-    m_pHazard->FindFieldColumn(hazardVoxel, low, high);
+    const IntVector3D& hazardVoxel = m_pOwner->GetVoxelPosition();
+    m_pOwner->FindFieldColumn(hazardVoxel, low, high);
     const IntVector3D along = m_ForwardVector;
     const float offset = float((m_VoxelPosition - hazardVoxel).Dot(along));
     const QVector3D middle = (ToQVector3D(low) + ToQVector3D(high)) * 0.5f;
@@ -130,9 +122,9 @@ void CItemBarrierHazardExtent::UpdateModelPosition()
 void CItemBarrierHazardExtent::DrawExtentModel()
 {
     IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport || !m_pHazard || !m_pHazard->IsGroupSelected())
+    if (!viewport || !m_pOwner || !m_pOwner->IsGroupSelected())
         return;
-    const QVector3D position = m_ModelPosition + m_pHazard->GetLocalOffset() -
+    const QVector3D position = m_ModelPosition + m_pOwner->GetLocalOffset() -
                                ToQVector3D(m_ForwardVector) * kModelSetBack + ToQVector3D(m_UpVector) * kModelLift;
     IntVector3D angles;
     IntAxesToAngles(-m_ForwardVector, m_UpVector, angles);
@@ -143,23 +135,12 @@ void CItemBarrierHazardExtent::DrawExtentModel()
                            RENDER_NAME_GHOST_MODEL, m_nID, 0, 0.0f);
 }
 
-void CItemBarrierHazardExtent::DrawModel()
-{
-    const IEditorViewServices* viewport = FindEditorViewport();
-    if (viewport && (viewport->GetRenderPassBits() & PASS_BIT_PICKING) != 0)
-        DrawExtentModel();
-}
-
-void CItemBarrierHazardExtent::DrawSecondPass() { DrawExtentModel(); }
-
-void CItemBarrierHazardExtent::DrawThirdPass() { DrawExtentModel(); }
-
 void CItemBarrierHazardExtent::DrawWhileEditing()
 {
-    if (!m_pHazard || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
+    if (!m_pOwner || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
         return;
     const QVector3D forward = ToQVector3D(m_ForwardVector);
-    const QVector3D centre = m_ModelPosition + QVector3D(0.5f, 0.5f, 0.5f) + m_pHazard->GetLocalOffset() +
+    const QVector3D centre = m_ModelPosition + QVector3D(0.5f, 0.5f, 0.5f) + m_pOwner->GetLocalOffset() +
                              forward * kPickStripLead;
     const QVector3D side = ToQVector3D(GetRightVector()) * kPickStripHalfWidth;
     const int face = OrientationFromNormal(m_UpVector);

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/classes/itemownedhandle.h"
 
 class CItemBarrierHazard;
+extern template class CItemOwnedHandle<CItemBarrierHazard>;
 
-class CItemBarrierHazardExtent : public CEditorItemBase
+class CItemBarrierHazardExtent : public CItemOwnedHandle<CItemBarrierHazard>
 {
 public:
     CItemBarrierHazardExtent();
@@ -22,24 +23,14 @@ public:
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset,
                  const IntVector3D& newAngles) override;
-    // A link from a hazard makes the sender this far end's hazard.
+    // A link makes the sender this far end's hazard, or none when the sender
+    // is no hazard.
     void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
-    // A far end is whole only while its hazard is linked.
-    bool IsFullyFormed() override;
     // Never shows an error: it only marks where the field ends.
     void RefreshErrorState() override;
     // Re-slides the far end onto a place it can reach, recorded, once the
     // walls under the field changed.
     void UpdateAnchorOffset() override;
-    // Dragging starts with the chamber selection on the far end's own face.
-    void OnDragStart() override;
-    // A dropped far end leaves the whole field selected through its hazard.
-    void OnPlaced() override;
-    // The far end shows its model only in the picking pass here; the
-    // translucent passes draw it through DrawSecondPass and DrawThirdPass.
-    void DrawModel() override;
-    void DrawSecondPass() override;
-    void DrawThirdPass() override;
     // While dragged: pick strips along the field that name the voxel ahead,
     // the current one and the one behind.
     void DrawWhileEditing() override;
@@ -52,11 +43,13 @@ public:
     // end's place along the field.
     void UpdateModelPosition();
 
-    CItemBarrierHazard* GetHazard() const { return m_pHazard; }
+    CItemBarrierHazard* GetHazard() const { return m_pOwner; }
     // In voxel units, corner-based.
     const QVector3D& GetModelPosition() const { return m_ModelPosition; }
 
-protected:
-    CItemBarrierHazard* m_pHazard = nullptr;
+private:
+    // The handle model of every far end is its emitter model.
+    void DrawHandle() override { DrawExtentModel(); }
+
     QVector3D m_ModelPosition;
 };

@@ -104,26 +104,19 @@ void CItemPistonPlatform::CreateLinkedItems()
     CItemPistonPlatformExtent* created[2] = {};
     for (int index = 0; index < 2; ++index)
     {
-        CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(kExtentType, m_VoxelPosition, IntVector3D());
-        CItemPistonPlatformExtent* extent = dynamic_cast<CItemPistonPlatformExtent*>(item);
+        CItemPistonPlatformExtent* extent = KeepHandleOfClass<CItemPistonPlatformExtent>(
+            g_EditorItemFactory.CreateItemByType(kExtentType, m_VoxelPosition, IntVector3D()));
         if (!extent)
         {
             // Without both handles the lift is not fully formed, which
             // loading and copying clean up.
-            if (item)
-                g_EditorItemFactory.DeleteItem(item, true);
             LogItemMessage({"Piston platform cannot create its handle", kExtentType, "; it stays incomplete"});
             return;
         }
         created[index] = extent;
         extent->SetEndHandle(index == 1);
         extent->SetAngles(m_Angles);
-        CAddObject* addition = new CAddObject(true, extent);
-        CEditorItemConnection* link =
-            g_EditorItemFactory.CreateConnection(this, extent, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
-        CPlaceConnection* placement = new CPlaceConnection(link, true);
-        Record(addition);
-        Record(placement);
+        RecordHandleLink(this, extent);
     }
     m_pStartExtent = created[0];
     m_pEndExtent = created[1];
@@ -146,14 +139,10 @@ void CItemPistonPlatform::AddOutputConnection(CEditorItemConnection* connection)
     CEditorItemBase::AddOutputConnection(connection);
     if (connection->GetType() == CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
     {
-        CItemPistonPlatformExtent* extent = dynamic_cast<CItemPistonPlatformExtent*>(connection->GetReceiver());
+        CItemPistonPlatformExtent* extent = PartnerOfClass<CItemPistonPlatformExtent>(
+            connection->GetReceiver(), "Piston platform ignores its connection to", ": that is not a piston handle");
         if (!extent)
-        {
-            const CUtlText type = connection->GetReceiver()->GetTypeName();
-            LogItemMessage(
-                {"Piston platform ignores its connection to", type.Text(), ": that is not a piston handle"});
             return;
-        }
         // The handle's own flag decides which end it sets, not the order of
         // the links in a chamber file.
         (extent->IsEndHandle() ? m_pEndExtent : m_pStartExtent) = extent;

@@ -161,10 +161,10 @@ void CItemPistonPlatform::DrawWhileEditing()
 void CItemPistonPlatformExtent::DrawHandle()
 {
     IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport || !m_pPlatform || !m_pPlatform->IsAnyPartSelected())
+    if (!viewport || !m_pOwner || !m_pOwner->IsAnyPartSelected())
         return;
     const ColorRGBA colour{255, 255, 255, uint8_t(GetExtentHandleAlpha(this))};
-    const bool reversed = m_pPlatform->IsReversed();
+    const bool reversed = m_pOwner->IsReversed();
     const QVector3D side =
         reversed ? (ToQVector3D(m_ForwardVector) + ToQVector3D(GetRightVector())) * kReversedSideShift : QVector3D();
     const QVector3D base = ToQVector3D(m_VoxelPosition) + m_LocalOffset + side;
@@ -182,28 +182,17 @@ void CItemPistonPlatformExtent::DrawHandle()
              RENDER_NAME_GHOST_MODEL);
 }
 
-void CItemPistonPlatformExtent::DrawModel()
-{
-    const IEditorViewServices* viewport = FindEditorViewport();
-    if (viewport && PassHas(*viewport, PASS_BIT_PICKING))
-        DrawHandle();
-}
-
-void CItemPistonPlatformExtent::DrawSecondPass() { DrawHandle(); }
-
-void CItemPistonPlatformExtent::DrawThirdPass() { DrawHandle(); }
-
 void CItemPistonPlatformExtent::DrawWhileEditing()
 {
     IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport || !m_pPlatform || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
+    if (!viewport || !m_pOwner || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
         return;
     const QVector3D up = ToQVector3D(m_UpVector);
     // The strips start half a voxel lower for the start handle, whose model
     // sits low, and for a reversed lift, whose end handle points down.
-    const bool low = m_pPlatform->IsReversed() || !m_bEndHandle;
+    const bool low = m_pOwner->IsReversed() || !m_bEndHandle;
     const QVector3D reference =
-        VoxelCenter(m_VoxelPosition) + m_pPlatform->GetLocalOffset() + (low ? up * -0.5f : QVector3D());
+        VoxelCenter(m_VoxelPosition) + m_pOwner->GetLocalOffset() + (low ? up * -0.5f : QVector3D());
     Vec3 across;
     Vec3Cross(up, viewport->GetMainCamera().m_Forward, across);
     const QVector3D side = QVector3D(across) * kPickStripHalfWidth;

@@ -21,24 +21,12 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 
 // ---- Pairing --------------------------------------------------------------------------------
 
-void CItemPistonPlatformExtent::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
-{
-    CEditorItemBase::AddInputConnection(connection, fromFile);
-    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
-        return;
-    CItemPistonPlatform* platform = dynamic_cast<CItemPistonPlatform*>(connection->GetSender());
-    if (!platform)
-    {
-        // Barriers link their extents with the same connection type; only a
-        // piston platform can own this handle.
-        const CUtlText type = connection->GetSender()->GetTypeName();
-        LogItemMessage({"Piston handle ignores its connection from", type.Text(), ": that is not a piston platform"});
-        return;
-    }
-    m_pPlatform = platform;
-}
+template class CItemOwnedHandle<CItemPistonPlatform>;
 
-bool CItemPistonPlatformExtent::IsFullyFormed() { return m_pPlatform != nullptr; }
+CItemPistonPlatformExtent::CItemPistonPlatformExtent()
+    : CItemOwnedHandle("Piston handle ignores its connection from", ": that is not a piston platform")
+{
+}
 
 void CItemPistonPlatformExtent::SaveExtraKeys(KeyValues* node)
 {
@@ -60,18 +48,18 @@ bool CItemPistonPlatformExtent::IsBlocked(const IntVector3D& voxel) const
         return true;
     if (m_bEndHandle && g_VoxelTestChamber.IsSolid(voxel + m_UpVector))
         return true;
-    if (!m_pPlatform)
+    if (!m_pOwner)
         return false;
-    const IntVector3D& up = m_pPlatform->GetUpVector();
-    const int level = (voxel - m_pPlatform->GetVoxelPosition()).Dot(up);
+    const IntVector3D& up = m_pOwner->GetUpVector();
+    const int level = (voxel - m_pOwner->GetVoxelPosition()).Dot(up);
     return level > (m_bEndHandle ? kEndHandleMaxLevel : kStartHandleMaxLevel);
 }
 
 void CItemPistonPlatformExtent::OrientToSurface(const IntVector3D& voxel, const IntVector3D& /*normal*/)
 {
-    if (!m_pPlatform)
+    if (!m_pOwner)
         return;
-    const IntVector3D& base = m_pPlatform->GetVoxelPosition();
+    const IntVector3D& base = m_pOwner->GetVoxelPosition();
     const IntVector3D offset = voxel - base;
     if (offset.Dot(m_ForwardVector) != 0 || offset.Dot(GetRightVector()) != 0)
         return;
@@ -101,17 +89,10 @@ void CItemPistonPlatformExtent::UpdateAnchorOffset()
 void CItemPistonPlatformExtent::UpdateErrorState()
 {
     CEditorItemBase::UpdateErrorState();
-    // A handle never shows an attachment or goo error of its own.
-    SetErrorFlag(ITEM_ERROR_INVALID_POSITION, false);
-    SetErrorFlag(ITEM_ERROR_IN_GOO, false);
+    ClearPlacementErrors();
 }
 
 // ---- Dragging -------------------------------------------------------------------------------
-
-void CItemPistonPlatformExtent::OnDragStart()
-{
-    SelectFaceUnderItem(*this);
-}
 
 void CItemPistonPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
                                         const IntVector3D& oldAngles, const IntVector3D& newVoxel,
@@ -119,11 +100,6 @@ void CItemPistonPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVect
 {
     CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
     // The lift's column reaches up to its handles.
-    if (m_pPlatform)
-        m_pPlatform->InvalidateOccupiedVoxels();
-}
-
-void CItemPistonPlatformExtent::OnPlaced()
-{
-    SelectHandleOwner(m_pPlatform);
+    if (m_pOwner)
+        m_pOwner->InvalidateOccupiedVoxels();
 }

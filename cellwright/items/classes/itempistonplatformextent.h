@@ -2,45 +2,40 @@
 // the lift's axis, no further than the chamber and its own height limit allow.
 #pragma once
 
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/classes/itemownedhandle.h"
 
 class CItemPistonPlatform;
+extern template class CItemOwnedHandle<CItemPistonPlatform>;
 
-class CItemPistonPlatformExtent : public CEditorItemBase
+class CItemPistonPlatformExtent : public CItemOwnedHandle<CItemPistonPlatform>
 {
 public:
     // The highest level each handle may reach.
     static constexpr int kStartHandleMaxLevel = 4;
     static constexpr int kEndHandleMaxLevel = 3;
 
+    CItemPistonPlatformExtent();
+
     void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
-    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
     void UpdateErrorState() override;
-    bool IsFullyFormed() override;
     void UpdateAnchorOffset() override;
-    void OnDragStart() override;
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
-    void OnPlaced() override;
     void SaveExtraKeys(KeyValues* node) override;
     void LoadExtraKeys(KeyValues* node) override;
-    void DrawModel() override;
-    void DrawSecondPass() override;
-    void DrawThirdPass() override;
     void DrawWhileEditing() override;
 
     // The handle model, while the lift or one of its handles is selected.
-    void DrawHandle();
+    void DrawHandle() override;
 
     // The handle may not stand in the voxel: it is solid, it is above the
     // handle's limit, or (end handle) the voxel above it is solid.
     bool IsBlocked(const IntVector3D& voxel) const;
 
-    CItemPistonPlatform* GetPlatform() const { return m_pPlatform; }
+    CItemPistonPlatform* GetPlatform() const { return m_pOwner; }
     bool IsEndHandle() const { return m_bEndHandle; }
     void SetEndHandle(bool endHandle) { m_bEndHandle = endHandle; }
 
 private:
-    CItemPistonPlatform* m_pPlatform = nullptr;
     bool m_bEndHandle = false;
 };

@@ -178,24 +178,18 @@ void CItemRailPlatform::CreateLinkedItems()
 {
     for (int i = 0; i < kExtentCount; ++i)
     {
-        CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(kExtentType, m_VoxelPosition, IntVector3D());
-        CItemRailPlatformExtent* extent = dynamic_cast<CItemRailPlatformExtent*>(item);
+        CItemRailPlatformExtent* extent = KeepHandleOfClass<CItemRailPlatformExtent>(
+            g_EditorItemFactory.CreateItemByType(kExtentType, m_VoxelPosition, IntVector3D()));
         if (!extent)
         {
             // Without four handles the platform is not fully formed, which
             // loading and copying clean up.
-            if (item)
-                g_EditorItemFactory.DeleteItem(item, true);
             LogItemMessage({"Rail platform cannot create its handle", kExtentType, "; it stays incomplete"});
             return;
         }
         extent->SetAngles(m_Angles);
         extent->RotateAboutUp(i * kDegreesPerQuarterTurn);
-        CAddObject* addition = new CAddObject(true, extent);
-        CEditorItemConnection* link =
-            g_EditorItemFactory.CreateConnection(this, extent, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
-        Record(addition);
-        Record(new CPlaceConnection(link, true));
+        RecordHandleLink(this, extent);
     }
 }
 
@@ -204,13 +198,9 @@ void CItemRailPlatform::AddOutputConnection(CEditorItemConnection* connection)
     CEditorItemBase::AddOutputConnection(connection);
     if (connection->GetType() == CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
     {
-        CItemRailPlatformExtent* extent = dynamic_cast<CItemRailPlatformExtent*>(connection->GetReceiver());
-        if (!extent)
-        {
-            const CUtlText type = connection->GetReceiver()->GetTypeName();
-            LogItemMessage({"Rail platform ignores its connection to", type.Text(), ": that is not a rail handle"});
-        }
-        else
+        CItemRailPlatformExtent* extent = PartnerOfClass<CItemRailPlatformExtent>(
+            connection->GetReceiver(), "Rail platform ignores its connection to", ": that is not a rail handle");
+        if (extent)
         {
             // The arrival order gives each handle its quarter turn.
             for (CItemRailPlatformExtent*& slot : m_pExtents)

@@ -80,19 +80,19 @@ void CItemRailPlatform::DrawWhileEditing()
 
 bool CItemRailPlatformExtent::IsShown() const
 {
-    if (!m_pPlatform || !m_pPlatform->IsAnyPartSelected())
+    if (!m_pOwner || !m_pOwner->IsAnyPartSelected())
         return false;
-    const IntVector3D axis = m_pPlatform->GetTravelAxis();
+    const IntVector3D axis = m_pOwner->GetTravelAxis();
     if (axis != IntVector3D())
     {
         const int along = m_ForwardVector.Dot(axis);
         if (along == 0)
             return false;
         if (along < 0 &&
-            std::strcmp(m_pPlatform->GetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE).Text(), "0") == 0)
+            std::strcmp(m_pOwner->GetPropertyValue(ITEM_PROPERTY_RAIL_OSCILLATE).Text(), "0") == 0)
             return false;
     }
-    const bool atPlatform = m_VoxelPosition == m_pPlatform->GetVoxelPosition();
+    const bool atPlatform = m_VoxelPosition == m_pOwner->GetVoxelPosition();
     return !(atPlatform && g_VoxelTestChamber.IsSolid(m_VoxelPosition + m_ForwardVector));
 }
 
@@ -103,7 +103,7 @@ void CItemRailPlatformExtent::DrawHandle()
         return;
     IntVector3D angles;
     IntAxesToAngles(m_ForwardVector * -1, m_UpVector, angles);
-    const float inset = m_VoxelPosition == m_pPlatform->GetVoxelPosition() ? 0.0f : kPulledHandleInset;
+    const float inset = m_VoxelPosition == m_pOwner->GetVoxelPosition() ? 0.0f : kPulledHandleInset;
     const QVector3D position = ToQVector3D(m_VoxelPosition) + m_LocalOffset - ToQVector3D(m_ForwardVector) * inset;
     const ColorRGBA colour{255, 255, 255, uint8_t(GetExtentHandleAlpha(this))};
     int modelInfo[3];
@@ -112,25 +112,14 @@ void CItemRailPlatformExtent::DrawHandle()
                            RENDER_NAME_GHOST_MODEL, GetID(), 0, 0.0f);
 }
 
-void CItemRailPlatformExtent::DrawModel()
-{
-    const IEditorViewServices* viewport = FindEditorViewport();
-    if (viewport && PassHas(*viewport, PASS_BIT_PICKING))
-        DrawHandle();
-}
-
-void CItemRailPlatformExtent::DrawSecondPass() { DrawHandle(); }
-
-void CItemRailPlatformExtent::DrawThirdPass() { DrawHandle(); }
-
 void CItemRailPlatformExtent::DrawWhileEditing()
 {
     IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport || !m_pPlatform || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
+    if (!viewport || !m_pOwner || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
         return;
     const QVector3D forward = ToQVector3D(m_ForwardVector);
     const QVector3D reference =
-        ToQVector3D(m_VoxelPosition) + QVector3D(0.5f, 0.5f, 0.5f) + m_pPlatform->GetLocalOffset();
+        ToQVector3D(m_VoxelPosition) + QVector3D(0.5f, 0.5f, 0.5f) + m_pOwner->GetLocalOffset();
     Vec3 across;
     Vec3Cross(forward, viewport->GetMainCamera().m_Forward, across);
     const QVector3D side = QVector3D(across) * kPickStripHalfWidth;

@@ -16,29 +16,18 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 
 }  // namespace
 
-void CItemRailPlatformExtent::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
-{
-    CEditorItemBase::AddInputConnection(connection, fromFile);
-    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
-        return;
-    CItemRailPlatform* platform = dynamic_cast<CItemRailPlatform*>(connection->GetSender());
-    if (!platform)
-    {
-        // Barriers and lifts link their handles with the same connection type.
-        const CUtlText type = connection->GetSender()->GetTypeName();
-        LogItemMessage({"Rail handle ignores its connection from", type.Text(), ": that is not a rail platform"});
-        return;
-    }
-    m_pPlatform = platform;
-}
+template class CItemOwnedHandle<CItemRailPlatform>;
 
-bool CItemRailPlatformExtent::IsFullyFormed() { return m_pPlatform != nullptr; }
+CItemRailPlatformExtent::CItemRailPlatformExtent()
+    : CItemOwnedHandle("Rail handle ignores its connection from", ": that is not a rail platform")
+{
+}
 
 void CItemRailPlatformExtent::OrientToSurface(const IntVector3D& voxel, const IntVector3D& /*normal*/)
 {
-    if (!m_pPlatform)
+    if (!m_pOwner)
         return;
-    const IntVector3D& base = m_pPlatform->GetVoxelPosition();
+    const IntVector3D& base = m_pOwner->GetVoxelPosition();
     const IntVector3D offset = voxel - base;
     if (offset.Dot(m_UpVector) != 0 || offset.Dot(GetRightVector()) != 0 || offset.Dot(m_ForwardVector) < 0)
         return;
@@ -69,14 +58,7 @@ void CItemRailPlatformExtent::UpdateAnchorOffset()
 void CItemRailPlatformExtent::UpdateErrorState()
 {
     CEditorItemBase::UpdateErrorState();
-    // A handle never shows an attachment or goo error of its own.
-    SetErrorFlag(ITEM_ERROR_INVALID_POSITION, false);
-    SetErrorFlag(ITEM_ERROR_IN_GOO, false);
-}
-
-void CItemRailPlatformExtent::OnDragStart()
-{
-    SelectFaceUnderItem(*this);
+    ClearPlacementErrors();
 }
 
 void CItemRailPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
@@ -85,11 +67,6 @@ void CItemRailPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVector
 {
     CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
     // The platform reserves the rail up to its handles.
-    if (m_pPlatform)
-        m_pPlatform->InvalidateOccupiedVoxels();
-}
-
-void CItemRailPlatformExtent::OnPlaced()
-{
-    SelectHandleOwner(m_pPlatform);
+    if (m_pOwner)
+        m_pOwner->InvalidateOccupiedVoxels();
 }

@@ -3,37 +3,30 @@
 // mounting surface behind them.
 #pragma once
 
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/classes/itemownedhandle.h"
 
 class CItemRailPlatform;
+extern template class CItemOwnedHandle<CItemRailPlatform>;
 
-class CItemRailPlatformExtent : public CEditorItemBase
+class CItemRailPlatformExtent : public CItemOwnedHandle<CItemRailPlatform>
 {
 public:
+    CItemRailPlatformExtent();
+
     void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
-    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
     void UpdateErrorState() override;
-    bool IsFullyFormed() override;
     void UpdateAnchorOffset() override;
-    void OnDragStart() override;
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
-    void OnPlaced() override;
-    void DrawModel() override;
-    void DrawSecondPass() override;
-    void DrawThirdPass() override;
     void DrawWhileEditing() override;
 
     // The handle model, while the platform or one of its handles is
     // selected and the handle can still set the rail.
-    void DrawHandle();
+    void DrawHandle() override;
     // Whether the handle shows: once a rail is pulled out, only the handles
     // along it do (the one against it only while the platform oscillates),
     // and a handle at the platform needs room ahead to be pulled out.
     bool IsShown() const;
 
-    CItemRailPlatform* GetPlatform() const { return m_pPlatform; }
-
-private:
-    CItemRailPlatform* m_pPlatform = nullptr;
+    CItemRailPlatform* GetPlatform() const { return m_pOwner; }
 };
