@@ -19,24 +19,6 @@
 
 namespace {
 
-void RunViewCommand(int command)
-{
-    if (IEditorUIViewServices* view = GetUIViewServices())
-        view->ExecuteCommand(command);
-}
-
-void SendHostCommand(const char* command)
-{
-    if (IEditorHostServices* host = GetEditorHostServices())
-        host->ExecuteEngineCommand(command);
-}
-
-void OpenDropDownMenu(int index)
-{
-    if (g_pEditorUIManager)
-        g_pEditorUIManager->OpenDropDownMenu(index);
-}
-
 CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
 
 // Callbacks are stored per slot without the widget's class; one put on the
@@ -118,53 +100,19 @@ void ToggleCoopSetup()
 
 }  // namespace
 
-// ---- View commands ---------------------------------------------------------------------------
+// ---- View commands and forwarding ------------------------------------------------------------
 
-void UIActionSave(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_FILE_SAVE); }
-void UIActionSaveAs(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_FILE_SAVE_AS); }
-void UIActionOpenChamber(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_FILE_OPEN); }
-void UIActionNewChamber(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_FILE_NEW); }
-
-void UIActionCompileAndPreview(CEditorUIPanel*, const UIWidgetCallbackArgs&)
+void RunUIViewCommand(int command)
 {
-    RunViewCommand(EDITOR_COMMAND_EXPORT_PREVIEW);
+    if (IEditorUIViewServices* view = GetUIViewServices())
+        view->ExecuteCommand(command);
 }
 
-void UIActionRebuild(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_EXPORT_PREVIEW); }
-void UIActionExportAgain(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_EXPORT_AGAIN); }
-void UIActionQuit(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_QUIT); }
-void UIActionUndo(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_UNDO); }
-void UIActionRedo(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_REDO); }
-void UIActionSelectAll(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_SELECT_ALL); }
-
-void UIActionGameView(CEditorUIPanel*, const UIWidgetCallbackArgs&)
+void OpenUIDropDownMenu(int index)
 {
-    RunViewCommand(EDITOR_COMMAND_SWITCH_TO_GAME_VIEW);
+    if (g_pEditorUIManager)
+        g_pEditorUIManager->OpenDropDownMenu(index);
 }
-
-void UIActionMakeSolid(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_MAKE_SOLID); }
-void UIActionMakeVoid(CEditorUIPanel*, const UIWidgetCallbackArgs&) { RunViewCommand(EDITOR_COMMAND_MAKE_VOID); }
-
-void UIActionToggleQuindleable(CEditorUIPanel*, const UIWidgetCallbackArgs&)
-{
-    RunViewCommand(EDITOR_COMMAND_QUINDLEABLE_TOGGLE);
-}
-
-void UIActionDeleteSelected(CEditorUIPanel*, const UIWidgetCallbackArgs&)
-{
-    RunViewCommand(EDITOR_COMMAND_DELETE_SELECTED_ITEMS);
-}
-
-void UIActionConnectSelected(CEditorUIPanel*, const UIWidgetCallbackArgs&)
-{
-    RunViewCommand(EDITOR_COMMAND_CONNECT_SELECTED_TO);
-}
-
-// ---- Forwarding --------------------------------------------------------------------------------
-
-void UIActionOpenFileMenu(CEditorUIPanel*, const UIWidgetCallbackArgs&) { OpenDropDownMenu(0); }
-void UIActionOpenEditMenu(CEditorUIPanel*, const UIWidgetCallbackArgs&) { OpenDropDownMenu(1); }
-void UIActionOpenHelpMenu(CEditorUIPanel*, const UIWidgetCallbackArgs&) { OpenDropDownMenu(2); }
 
 void UIActionPublish(CEditorUIPanel*, const UIWidgetCallbackArgs&)
 {
@@ -172,24 +120,17 @@ void UIActionPublish(CEditorUIPanel*, const UIWidgetCallbackArgs&)
         view->CompileAndPublish();
 }
 
-void UIActionHelpHome(CEditorUIPanel*, const UIWidgetCallbackArgs&)
+void ShowUIHelpPage(UIHelpPage page)
 {
-    SendHostCommand("cellwright_show_overlay_web_page home");
-}
-
-void UIActionHelpHints(CEditorUIPanel*, const UIWidgetCallbackArgs&)
-{
-    SendHostCommand("cellwright_show_overlay_web_page hints");
-}
-
-void UIActionHelpKeys(CEditorUIPanel*, const UIWidgetCallbackArgs&)
-{
-    SendHostCommand("cellwright_show_overlay_web_page keys");
-}
-
-void UIActionHelpWiki(CEditorUIPanel*, const UIWidgetCallbackArgs&)
-{
-    SendHostCommand("cellwright_show_overlay_web_page wiki");
+    static const char* const kPageCommands[] = {
+        "cellwright_show_overlay_web_page home",
+        "cellwright_show_overlay_web_page hints",
+        "cellwright_show_overlay_web_page keys",
+        "cellwright_show_overlay_web_page wiki",
+    };
+    IEditorHostServices* host = GetEditorHostServices();
+    if (host && page >= 0 && page < int(sizeof(kPageCommands) / sizeof(kPageCommands[0])))
+        host->ExecuteEngineCommand(kPageCommands[page]);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // host, or changes the selected item through the undo history.
 #pragma once
 
+#include "cellwright/core/editorcommands.h"
 #include "cellwright/ui/editoruipanel.h"
 #include "foundation/utldynarray.h"
 
@@ -17,40 +18,82 @@ constexpr int EDITOR_SOUND_DISCONNECT_ITEMS = 2;
 constexpr int EDITOR_SOUND_RAISE_PANEL = 10;
 constexpr int EDITOR_SOUND_LOWER_PANEL = 11;
 
+// A callback as a function, so that the actions below can name one.
+using UIWidgetCallbackFunction = void(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
+
 // ---- View commands: each runs its command number and ignores the widget ----
 
-void UIActionSave(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionSaveAs(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionOpenChamber(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionNewChamber(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionCompileAndPreview(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionRebuild(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionExportAgain(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionQuit(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionUndo(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionRedo(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionSelectAll(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionGameView(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionMakeSolid(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionMakeVoid(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionToggleQuindleable(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionDeleteSelected(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionConnectSelected(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
+void RunUIViewCommand(int command);
+
+template <int Command>
+void UIActionViewCommand(CEditorUIPanel*, const UIWidgetCallbackArgs&)
+{
+    RunUIViewCommand(Command);
+}
+
+inline constexpr UIWidgetCallbackFunction& UIActionSave = UIActionViewCommand<EDITOR_COMMAND_FILE_SAVE>;
+inline constexpr UIWidgetCallbackFunction& UIActionSaveAs = UIActionViewCommand<EDITOR_COMMAND_FILE_SAVE_AS>;
+inline constexpr UIWidgetCallbackFunction& UIActionOpenChamber = UIActionViewCommand<EDITOR_COMMAND_FILE_OPEN>;
+inline constexpr UIWidgetCallbackFunction& UIActionNewChamber = UIActionViewCommand<EDITOR_COMMAND_FILE_NEW>;
+inline constexpr UIWidgetCallbackFunction& UIActionCompileAndPreview =
+    UIActionViewCommand<EDITOR_COMMAND_EXPORT_PREVIEW>;
+inline constexpr UIWidgetCallbackFunction& UIActionRebuild = UIActionViewCommand<EDITOR_COMMAND_EXPORT_PREVIEW>;
+inline constexpr UIWidgetCallbackFunction& UIActionExportAgain = UIActionViewCommand<EDITOR_COMMAND_EXPORT_AGAIN>;
+inline constexpr UIWidgetCallbackFunction& UIActionQuit = UIActionViewCommand<EDITOR_COMMAND_QUIT>;
+inline constexpr UIWidgetCallbackFunction& UIActionUndo = UIActionViewCommand<EDITOR_COMMAND_UNDO>;
+inline constexpr UIWidgetCallbackFunction& UIActionRedo = UIActionViewCommand<EDITOR_COMMAND_REDO>;
+inline constexpr UIWidgetCallbackFunction& UIActionSelectAll = UIActionViewCommand<EDITOR_COMMAND_SELECT_ALL>;
+inline constexpr UIWidgetCallbackFunction& UIActionGameView =
+    UIActionViewCommand<EDITOR_COMMAND_SWITCH_TO_GAME_VIEW>;
+inline constexpr UIWidgetCallbackFunction& UIActionMakeSolid = UIActionViewCommand<EDITOR_COMMAND_MAKE_SOLID>;
+inline constexpr UIWidgetCallbackFunction& UIActionMakeVoid = UIActionViewCommand<EDITOR_COMMAND_MAKE_VOID>;
+inline constexpr UIWidgetCallbackFunction& UIActionToggleQuindleable =
+    UIActionViewCommand<EDITOR_COMMAND_QUINDLEABLE_TOGGLE>;
+inline constexpr UIWidgetCallbackFunction& UIActionDeleteSelected =
+    UIActionViewCommand<EDITOR_COMMAND_DELETE_SELECTED_ITEMS>;
+inline constexpr UIWidgetCallbackFunction& UIActionConnectSelected =
+    UIActionViewCommand<EDITOR_COMMAND_CONNECT_SELECTED_TO>;
 
 // ---- Forwarding to the UI manager, the view and the host ----
 
-// The main menu bar's buttons: the File, Edit and Help drop-down menus.
-void UIActionOpenFileMenu(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionOpenEditMenu(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionOpenHelpMenu(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
+// The main menu bar's buttons: the File, Edit and Help drop-down menus, by
+// their index.
+void OpenUIDropDownMenu(int index);
+
+template <int Menu>
+void UIActionOpenDropDownMenu(CEditorUIPanel*, const UIWidgetCallbackArgs&)
+{
+    OpenUIDropDownMenu(Menu);
+}
+
+inline constexpr UIWidgetCallbackFunction& UIActionOpenFileMenu = UIActionOpenDropDownMenu<0>;
+inline constexpr UIWidgetCallbackFunction& UIActionOpenEditMenu = UIActionOpenDropDownMenu<1>;
+inline constexpr UIWidgetCallbackFunction& UIActionOpenHelpMenu = UIActionOpenDropDownMenu<2>;
+
 // Cancels whatever the pointer is doing, then asks the host to compile and
 // publish.
 void UIActionPublish(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-// The host's overlay web pages.
-void UIActionHelpHome(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionHelpHints(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionHelpKeys(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
-void UIActionHelpWiki(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
+
+// The host's overlay web pages, by their index in the help menu.
+enum UIHelpPage
+{
+    UI_HELP_PAGE_HOME,
+    UI_HELP_PAGE_HINTS,
+    UI_HELP_PAGE_KEYS,
+    UI_HELP_PAGE_WIKI,
+};
+void ShowUIHelpPage(UIHelpPage page);
+
+template <UIHelpPage Page>
+void UIActionShowHelpPage(CEditorUIPanel*, const UIWidgetCallbackArgs&)
+{
+    ShowUIHelpPage(Page);
+}
+
+inline constexpr UIWidgetCallbackFunction& UIActionHelpHome = UIActionShowHelpPage<UI_HELP_PAGE_HOME>;
+inline constexpr UIWidgetCallbackFunction& UIActionHelpHints = UIActionShowHelpPage<UI_HELP_PAGE_HINTS>;
+inline constexpr UIWidgetCallbackFunction& UIActionHelpKeys = UIActionShowHelpPage<UI_HELP_PAGE_KEYS>;
+inline constexpr UIWidgetCallbackFunction& UIActionHelpWiki = UIActionShowHelpPage<UI_HELP_PAGE_WIKI>;
 // The tractor-beam connection menu: hovering an entry picks the kind of
 // connection and marks the entry; activating one makes the connection.
 void UIActionPendingStandardConnection(CEditorUIPanel* widget, const UIWidgetCallbackArgs& args);
