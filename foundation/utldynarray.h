@@ -160,6 +160,11 @@ public:
     // Grows (default-constructing new elements) or shrinks (destroying the
     // removed ones) to count elements.
     void SetCount(int count);
+    // On an array of rows that are arrays themselves (a batch's rows of
+    // records): sets the element count of that row as SetCount does. False,
+    // nothing changed, for a row that does not exist; false too when the row
+    // could not grow to n.
+    bool SetBatchPrimitiveCount(int row, int n);
     // Adds count unconstructed elements at the tail; false when there is no room.
     bool AddElementsToTail(int count);
     // Moves the elements from index up by count places, opening a gap.
@@ -271,6 +276,15 @@ void CUtlDynArray<T>::SetCount(int count)
     }
     Destroy(count, m_Size);
     m_Size = count;
+}
+
+template <class T>
+bool CUtlDynArray<T>::SetBatchPrimitiveCount(int row, int n)
+{
+    if (!IsValidIndex(row) || n < 0)
+        return false;
+    m_Memory[row].SetCount(n);
+    return m_Memory[row].Count() == n;
 }
 
 template <class T>

@@ -41,10 +41,9 @@ BatchPrimitive* CBatchGeometry::AddPrimitive(int row)
     }
     if (m_nIndicesPerPrimitive * (m_Rows[row].Count() + 1) > kMaxIndicesPerFlush)
         Flush(row);
-    Row& records = m_Rows[row];
-    const int count = records.Count();
-    records.SetCount(count + 1);
-    return records.Count() == count + 1 ? &records.Tail() : nullptr;
+    if (!m_Rows.SetBatchPrimitiveCount(row, m_Rows[row].Count() + 1))
+        return nullptr;
+    return &m_Rows[row].Tail();
 }
 
 void CBatchGeometry::FlushColouredRow(int row, uint32_t mode, int corners)

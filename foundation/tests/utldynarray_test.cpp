@@ -101,6 +101,41 @@ TEST_F(DynArrayTest, SetCountConstructsAndDestroysOnlyTheChangedElements)
     EXPECT_EQ(Counted::live, 0) << "the destructor purges";
 }
 
+TEST_F(DynArrayTest, SetBatchPrimitiveCountResizesOnlyTheNamedRow)
+{
+    {
+        CUtlDynArray<CUtlDynArray<Counted>> rows;
+        rows.SetCount(3);
+        EXPECT_TRUE(rows.SetBatchPrimitiveCount(1, 4));
+        EXPECT_TRUE(rows.SetBatchPrimitiveCount(2, 1));
+        EXPECT_EQ(rows[0].Count(), 0);
+        EXPECT_EQ(rows[1].Count(), 4);
+        EXPECT_EQ(rows[2].Count(), 1);
+        EXPECT_EQ(Counted::live, 5) << "added records are constructed";
+        rows[1][0].value = 7;
+
+        EXPECT_TRUE(rows.SetBatchPrimitiveCount(1, 1));
+        EXPECT_EQ(Counted::live, 2) << "removed records are destroyed";
+        EXPECT_EQ(rows[1][0].value, 7);
+
+        for (const int badRow : {-1, 3})
+            EXPECT_FALSE(rows.SetBatchPrimitiveCount(badRow, 2)) << badRow;
+        EXPECT_FALSE(rows.SetBatchPrimitiveCount(0, -1));
+        EXPECT_EQ(rows.Count(), 3);
+        EXPECT_EQ(Counted::live, 2);
+    }
+    EXPECT_EQ(Counted::live, 0);
+
+    int spare[2];
+    CUtlDynArray<int> overSpare(spare, 2);
+    CUtlDynArray<CUtlDynArray<int>> callerRows;
+    callerRows.SetCount(1);
+    callerRows[0].Swap(overSpare);
+    EXPECT_TRUE(callerRows.SetBatchPrimitiveCount(0, 2));
+    EXPECT_FALSE(callerRows.SetBatchPrimitiveCount(0, 3)) << "caller memory cannot grow";
+    EXPECT_EQ(callerRows[0].Count(), 2);
+}
+
 TEST_F(DynArrayTest, SetCountZeroFillsPlainRecords)
 {
     struct Record { int a, b, c, d; };
