@@ -185,14 +185,8 @@ TEST_F(PaletteDropperDrag, ADropperDraggedOverTheFloorHangsFromTheCeilingAboveIt
 {
     const IntVector3D floor(4, 3, 0), ceiling(4, 3, kDefaultChamberSize.z - 1);
     const ScreenPoint pointer = PixelOf(QVector3D(4.5f, 3.5f, 0.0f));
-    const struct
+    for (const char* type : {"ITEM_DROPPER_CUBE", "ITEM_DROPPER_PAINT"})
     {
-        const char* type;
-        bool partnerBelow;  // a paint dropper's splat stays where the dropper's creation put it
-    } droppers[] = {{"ITEM_DROPPER_CUBE", true}, {"ITEM_DROPPER_PAINT", false}};
-    for (const auto& d : droppers)
-    {
-        const char* type = d.type;
         Factory().Clear();
         ImmDraw_BeginContext();
         ASSERT_EQ(View().PickAt(pointer), RENDER_NAME_SURFACE) << "the floor is in view";
@@ -208,11 +202,8 @@ TEST_F(PaletteDropperDrag, ADropperDraggedOverTheFloorHangsFromTheCeilingAboveIt
         EXPECT_EQ(dropper->GetUpVector(), kDown) << type;
         const CEditorItemBase* partner = dropper->GetLinkedItem();
         ASSERT_NE(partner, nullptr) << type;
-        if (d.partnerBelow)
-        {
-            EXPECT_EQ(partner->GetVoxelPosition(), floor) << type << ": its partner lies below it";
-            EXPECT_EQ(partner->GetUpVector(), kUp) << type;
-        }
+        EXPECT_EQ(partner->GetVoxelPosition(), floor) << type << ": its partner lies below it";
+        EXPECT_EQ(partner->GetUpVector(), kUp) << type;
         EXPECT_EQ(GetEditorViewServices()->GetBackfacePickMask(), 0) << type << ": the drop ends the ceiling picks";
         EXPECT_TRUE(Factory().ValidateItems()) << type << ": the export goes ahead";
     }

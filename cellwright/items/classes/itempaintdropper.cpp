@@ -201,7 +201,10 @@ void CItemPaintDropper::ComputeSplatTarget(IntVector3D& voxel, IntVector3D& norm
 {
     if (!m_pSplat)
         return;
-    if (!IsItemDrag())
+    // A dropper not yet put down (just made from the palette, or a copy) is
+    // on its way as a dragged one is: its splat was made before the dropper
+    // was turned onto its face and belongs where the gel will land.
+    if (!IsItemDrag() && IsPlaced())
     {
         voxel = m_pSplat->GetVoxelPosition();
         normal = m_pSplat->GetUpVector();

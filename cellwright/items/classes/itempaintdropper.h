@@ -60,8 +60,9 @@ public:
     // ---- The pair ------------------------------------------------------------------
 
     // Where the splat belongs for a dropper standing as this one does: while
-    // an item is dragged, below a ceiling dropper or where it lay for a wall
-    // one; otherwise where it lies now. Nothing is written without a splat.
+    // an item is dragged or this dropper is not yet put down, below a ceiling
+    // dropper or where it lay for a wall one; otherwise where it lies now.
+    // Nothing is written without a splat.
     void ComputeSplatTarget(IntVector3D& voxel, IntVector3D& normal, bool wallMounted) const;
     // Moves the splat there as a recorded move.
     void MovePartnerSplat();

@@ -200,6 +200,48 @@ TEST_F(PaintPair, ACeilingDropperDraggedAlongTheCeilingTakesItsSplatAlongBelow)
     EXPECT_EQ(splat->GetVoxelPosition(), IntVector3D(4, 4, 0));
 }
 
+// A dropper made from the palette is turned onto the face it is dropped on
+// before its drag begins, as the viewport does; its splat then lands where
+// the gel falls, as a placed dropper dragged there would have it.
+TEST_F(PaintPair, ADropperFromThePaletteOnACeilingPoursOntoTheFloorBelow)
+{
+    const struct
+    {
+        const char* name;
+        IntVector3D raised;  // a solid floor voxel, or none
+        IntVector3D splatVoxel;
+    } cases[] = {
+        {"open floor", IntVector3D(-1, -1, -1), IntVector3D(4, 4, 0)},
+        {"raised floor", IntVector3D(4, 4, 0), IntVector3D(4, 4, 1)},
+    };
+    for (const auto& c : cases)
+    {
+        Factory().Clear();
+        editorworld::ResetChamber(kChamber);
+        if (c.raised.x >= 0)
+            editorworld::SetSolid(c.raised, true);
+        const IntVector3D ceiling(4, 4, kTopZ);
+        auto* dropper = dynamic_cast<CItemPaintDropper*>(Factory().CreateItemFromPalette(
+            Factory().FindItemDefinitionIndex(CUtlText(kPaintDropperItemType)), 0, ceiling));
+        ASSERT_NE(dropper, nullptr) << c.name;
+        dropper->PlaceOnSurface(ceiling, kCeiling);
+        History().RecordAction(new CAddObject(true, dropper));
+        Drag(dropper, {});
+
+        CItemPaintSplat* splat = dropper->GetSplat();
+        ASSERT_NE(splat, nullptr) << c.name;
+        EXPECT_EQ(dropper->GetVoxelPosition(), ceiling) << c.name;
+        EXPECT_EQ(dropper->GetUpVector(), kCeiling) << c.name;
+        EXPECT_EQ(splat->GetVoxelPosition(), c.splatVoxel) << c.name;
+        EXPECT_EQ(splat->GetUpVector(), kFloor) << c.name;
+        RefreshItems();
+        dropper->UpdateErrorState();
+        splat->UpdateErrorState();
+        EXPECT_TRUE(dropper->HasNoBlockingErrors()) << c.name;
+        EXPECT_TRUE(splat->HasNoBlockingErrors()) << c.name;
+    }
+}
+
 TEST_F(PaintPair, AWallDropperDraggedOverTheWallLeavesItsSplatWhereItLies)
 {
     CItemPaintSplat* splat = PlaceSplat(IntVector3D(5, 4, 0), kFloor);
