@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "animation/bonequat.h"
+#include "math/trig.h"
 #include "studio/studio.h"
 
 namespace {
@@ -11,7 +12,6 @@ namespace {
 // Scales within one float step of 1 either way leave the root alone.
 constexpr float kUnitScaleLow = 0.99999988079071044921875f;   // 0x3F7FFFFE
 constexpr float kUnitScaleHigh = 1.00000011920928955078125f;  // 0x3F800001
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr float kFullTurn = 360.0f;
 
 // Extension block: the bone-driven controller table.
@@ -138,7 +138,7 @@ float WrapTurn(float value, float start, float end)
 
 void ApplyBoneController(const StudioBoneController& controller, float amount, Vec3& position, Quat& rotation)
 {
-    const float radians = float(amount * kRadiansPerDegree);
+    const float radians = float(amount * kDegreesToRadiansDouble);
     RadianAngles turn(0.0f, 0.0f, 0.0f);
     switch (controller.m_Type & StudioBoneController::TYPE_MASK)
     {

@@ -9,10 +9,10 @@
 
 #include "image/pixelconvert.h"
 #include "keel/memalloc.h"
+#include "math/trig.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kLanczosBaseSize = 6;
 constexpr int kKernelCacheLevels = 10;
 // Alpha above this counts as covered in coverage mode.

@@ -12,6 +12,13 @@ constexpr double kDegreesToRadiansDouble = 0.017453292519943295;
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 
+// Degrees to radians as degrees times pi, rounded, then divided by 180 (and
+// back the same way): a rounding of its own, which the view's drawing,
+// camera fit and picking keep.
+inline float DegreesTimesPiOver180(float degrees) { return degrees * static_cast<float>(kPi) / 180.0f; }
+inline double DegreesTimesPiOver180(double degrees) { return degrees * kPi / 180.0; }
+inline float RadiansTimes180OverPi(float radians) { return radians * 180.0f / static_cast<float>(kPi); }
+
 inline void SinCos(double radians, float& sine, float& cosine)
 {
     sine = static_cast<float>(sin(radians));

@@ -5,6 +5,7 @@
 
 #include "cellwright/core/hostservices.h"
 #include "keel/dbg.h"
+#include "math/trig.h"
 
 CEditorLogLine::~CEditorLogLine()
 {
@@ -38,7 +39,7 @@ float ComputeSelectionPulse()
 {
     // Half a turn per second; the angle is formed in double precision.
     const float degrees = float(360.0 * g_flEditorTime * 0.5);
-    const float pulse = 0.5f + 0.5f * cosf(degrees * 0.017453292f);
+    const float pulse = 0.5f + 0.5f * cosf(degrees * kDegreesToRadians);
     return pulse > 0.5f ? pulse : 0.5f;
 }
 

@@ -73,6 +73,10 @@ constexpr int RENDER_NAME_GHOST_MODEL = 12;
 constexpr int RENDER_NAME_ITEM_SURFACE = 13;
 constexpr int RENDER_NAME_UI = 14;
 
+// A surface an item offers for picking names its height within the voxel as
+// an offset in these units per voxel.
+constexpr float kPickUnitsPerVoxel = 128.0f;
+
 // What the player's pointer is doing in the view: one of the INTERACTION_
 // values, written by the view. Items, widgets and the chamber compare
 // against it.
@@ -80,7 +84,29 @@ extern int g_InteractionState;
 // The state a camera operation (orbit, pan, zoom) returns to when it ends.
 extern int g_PreviousInteractionState;
 
-class IEditorViewServices
+// What both the model and the widgets ask of the view, declared once for
+// the two interfaces the view serves them through.
+class IEditorViewBasics
+{
+public:
+    // Projection with the main camera (true) or the current render camera
+    // (false; the main camera outside a pass): screen x, screen y counted
+    // from the top, and the depth along the camera's forward axis. A point at
+    // or behind the eye's plane lands far off-screen, still finite, in the
+    // direction it lies from the view axis.
+    virtual QVector3D WorldToScreen(const QVector3D& point, bool useMainCamera) const = 0;
+    // Where the main camera's orbit distance lies between its nearest (0)
+    // and farthest (1) limit.
+    virtual float GetZoomFraction() const = 0;
+    // The cache's index of an image by file name; a name not seen before is
+    // loaded and gets the next index.
+    virtual int GetTextureId(const char* fileName) = 0;
+
+protected:
+    ~IEditorViewBasics() = default;
+};
+
+class IEditorViewServices : public IEditorViewBasics
 {
 public:
     virtual ~IEditorViewServices() = default;
@@ -106,21 +132,12 @@ public:
     // (PASS_BIT_ values).
     virtual int GetRenderPassBits() const = 0;
     virtual CEditorCamera& GetMainCamera() = 0;
-    // Where the main camera's orbit distance lies between its nearest (0)
-    // and farthest (1) limit.
-    virtual float GetZoomFraction() const = 0;
     // Records a move of the main camera's target by the offset.
     virtual void MoveCameraTargetBy(const QVector3D& offset) = 0;
     // Brings the light camera up to date from the main camera and returns
     // its view; the answer is always 1.
     virtual int GetLightView(Matrix4x4& view, QVector3D& eye, QVector3D& right, QVector3D& up, QVector3D& forward,
                              float& fovDegrees, float& zNear, float& zFar, ColorRGBA& colour) = 0;
-    // Projection with the main camera (true) or the current render camera
-    // (false; the main camera outside a pass): screen x, screen y counted
-    // from the top, and the depth along the camera's forward axis. A point at
-    // or behind the eye's plane lands far off-screen, still finite, in the
-    // direction it lies from the view axis.
-    virtual QVector3D WorldToScreen(const QVector3D& point, bool useMainCamera) const = 0;
     // The world size of one screen pixel at the point.
     virtual float GetWorldUnitsPerPixel(const QVector3D& point, bool useMainCamera) const = 0;
 
@@ -128,9 +145,6 @@ public:
 
     // The number of names in the image-name-to-texture cache.
     virtual int GetTextureCacheCount() const = 0;
-    // The cache's index of an image by file name; a name not seen before is
-    // loaded and gets the next index.
-    virtual int GetTextureId(const char* fileName) = 0;
     // The cache's index of "grate_surface.png", the image of grating panels,
     // which the view loads when it sets up its drawing.
     virtual int GetGrateTextureId() const = 0;

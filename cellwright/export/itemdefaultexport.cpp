@@ -20,7 +20,7 @@
 #include "foundation/profilescope.h"
 
 namespace {
-const IntVector3D kHalfVoxel(64, 64, 64);
+const IntVector3D kHalfVoxel(kHalfVoxelUnits, kHalfVoxelUnits, kHalfVoxelUnits);
 
 // The item's frame without translation: columns forward, left, up.
 Matrix3x4 ItemFrame(const CEditorItemBase& item)
@@ -47,7 +47,7 @@ bool HasEmbeddedVoxel(const CUtlDynArray<ItemVoxel_t>& voxels)
 // voxel behind that voxel's centre.
 IntVector3D VoxelInFrontOf(const IntVector3D& point, const IntVector3D& up)
 {
-    const IntVector3D shifted = point + up * (kVoxelUnits / 2) - kHalfVoxel;
+    const IntVector3D shifted = point + up * kHalfVoxelUnits - kHalfVoxel;
     const float units = static_cast<float>(kVoxelUnits);
     return IntVector3D(static_cast<float>(shifted.x) / units, static_cast<float>(shifted.y) / units,
                        static_cast<float>(shifted.z) / units);

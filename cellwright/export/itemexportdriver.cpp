@@ -233,7 +233,7 @@ void CEditorItemFactory::ExportWorldSolidsForItems(CUtlText* output)
 void CEditorItemFactory::ExportGooTriggers(const IntVector3D& start, const IntVector3D& end, CExportCounts& counts,
                                            CUtlText* output)
 {
-    const IntVector3D origin = start * kVoxelUnits + IntVector3D(kVoxelUnits / 2, kVoxelUnits / 2, kVoxelUnits / 2);
+    const IntVector3D origin = start * kVoxelUnits + IntVector3D(kHalfVoxelUnits, kHalfVoxelUnits, kHalfVoxelUnits);
     for (const GooTrigger& trigger : kGooTriggers)
         ExportGooTrigger(trigger, origin, start, end, counts, output);
 }

@@ -225,7 +225,9 @@ void ExportItemInstanceAtVoxelCenter(const CEditorItemBase* item, CExportCounts*
     const IntVector3D& angles = item->GetAngles();
     AppendKMXFloatVectorKeyValue(
         *output, "origin",
-        QVector3D(voxel.x * kVoxelUnits + 64.0f, voxel.y * kVoxelUnits + 64.0f, voxel.z * kVoxelUnits + 64.0f), 1);
+        QVector3D(float(voxel.x * kVoxelUnits + kHalfVoxelUnits), float(voxel.y * kVoxelUnits + kHalfVoxelUnits),
+                  float(voxel.z * kVoxelUnits + kHalfVoxelUnits)),
+        1);
     AppendKMXFloatVectorKeyValue(*output, "angles", QVector3D(float(angles.x), float(angles.y), float(angles.z)), 1);
     output->AppendText(KMXEntityEditorFooter());
 }

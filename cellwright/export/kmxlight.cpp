@@ -29,7 +29,7 @@ CUtlText VoxelCentreText(int x, int y, int z)
     {
         if (i > 0)
             text.AppendChar(' ');
-        AppendKMXFloat(text, float(coordinates[i] * kVoxelUnits + kVoxelUnits / 2));
+        AppendKMXFloat(text, float(coordinates[i] * kVoxelUnits + kHalfVoxelUnits));
     }
     return text;
 }

@@ -6,8 +6,9 @@
 
 #include "foundation/utltext.h"
 
-// Map units along the edge of one voxel.
+// Map units along the edge of one voxel, and from its face to its middle.
 constexpr int kVoxelUnits = 128;
+constexpr int kHalfVoxelUnits = kVoxelUnits / 2;
 
 // tabs tab characters, the text and a line feed.
 void AppendKMXLine(CUtlText& out, int tabs, const char* text);

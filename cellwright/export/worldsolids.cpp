@@ -80,7 +80,7 @@ const char* GooSurfaceMaterial(bool mixedLevels)
 
 const IntVector3D& GetEmbeddingHullSize()
 {
-    static const IntVector3D size(128, 128, 4);
+    static const IntVector3D size(kVoxelUnits, kVoxelUnits, 4);
     return size;
 }
 
@@ -257,7 +257,7 @@ CUtlText WallMaterialOfSide(const IntVector3D& voxel, int side)
 void ExportHullsOfVoxel(const CEditorItemBase* item, const IntVector3D& voxel, CExportCounts& counts,
                         CUtlText* output)
 {
-    const IntVector3D voxelCentre = voxel * kVoxelUnits + IntVector3D(64, 64, 64);
+    const IntVector3D voxelCentre = voxel * kVoxelUnits + IntVector3D(kHalfVoxelUnits, kHalfVoxelUnits, kHalfVoxelUnits);
     for (int side = 0; side < kOrientationCount; ++side)
     {
         const IntVector3D& normal = g_OrientationNormals[side];
@@ -267,7 +267,7 @@ void ExportHullsOfVoxel(const CEditorItemBase* item, const IntVector3D& voxel, C
         // A count needs no material.
         const CUtlText material = output ? WallMaterialOfSide(voxel, side) : CUtlText();
         CExportSolid solid(output);
-        GenerateEmbeddingHullSolid(voxelCentre + normal * (kVoxelUnits / 2), normal, GetFaceUpVector(normal),
+        GenerateEmbeddingHullSolid(voxelCentre + normal * kHalfVoxelUnits, normal, GetFaceUpVector(normal),
                                    GetEmbeddingHullSize(), material, voxel, solid);
         solid.Export(counts, output);
     }

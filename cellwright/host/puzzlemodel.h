@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cellwright/core/materialholder.h"
+#include "cellwright/export/kmxtext.h"
 #include "cellwright/host/defaultrenderable.h"
 #include "cellwright/host/meshreader.h"
 #include "foundation/utltext.h"
@@ -26,8 +27,8 @@ public:
     // Bones the pose arrays of one bone set-up hold; a model with more is
     // not posed.
     static constexpr int kMaxPoseBones = 256;
-    // Models are stored at 128 times the size the editor draws them.
-    static constexpr float kDrawScale = 1.0f / 128.0f;
+    // Models are stored in map units; the editor draws them in voxels.
+    static constexpr float kDrawScale = 1.0f / kVoxelUnits;
 
     CPuzzleModel() = default;
     // The mesh flag follows the name; the folder flag says whether the
@@ -40,14 +41,15 @@ public:
     // state's colour, light direction and lighting flags; wireframe draws a
     // mesh's triangle edges in red.
     void Render(bool wireframe, int sequence, float cycle);
-    // Poses the model's last drawn sequence and cycle at 1/128 of its size
+    // Poses the model's last drawn sequence and cycle at the draw scale
     // and writes its bone-to-world matrices into the caller's array, which
     // holds one per model bone. False, building nothing, for a model with
     // more bones than a pose holds.
     bool BuildBoneTransforms(Matrix3x4* boneToWorld);
     // Bounds large enough for any chamber, so the host never culls a model.
     void QueryBounds(Vec3* mins, Vec3* maxs) const;
-    // The bounds the host keeps for the model itself: a point, 1/128 across.
+    // The bounds the host keeps for the model itself: a point, the draw scale
+    // to each side.
     virtual void QueryTinyBounds(Vec3* mins, Vec3* maxs) const;
     // Appends a square of four new vertices (a, b, c, d in turn) and its two
     // triangles to the mesh.

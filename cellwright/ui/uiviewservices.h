@@ -6,8 +6,11 @@
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
+#include "cellwright/core/viewservices.h"
 
-class IEditorUIViewServices
+// The projection, the zoom and the texture cache come from the view's
+// basics.
+class IEditorUIViewServices : public IEditorViewBasics
 {
 public:
     virtual ~IEditorUIViewServices() = default;
@@ -34,12 +37,6 @@ public:
     virtual void DrawGradientRect2D(int x, int y, int w, int h, const ColorRGBA& left,
                                     const ColorRGBA& right) const = 0;
 
-    // ---- Textures ----
-
-    // The cache's index of an image by file name; a name not seen before is
-    // loaded and gets the next index.
-    virtual int GetTextureId(const char* fileName) = 0;
-
     // ---- The pointer ----
 
     // The camera zone the pointer rests in: 0 none, else the zone the
@@ -55,16 +52,6 @@ public:
     // publish the chamber.
     virtual void CompileAndPublish() = 0;
 
-    // ---- The camera ----
-
-    // Screen x and y (from the top-left) and depth along the camera's
-    // forward axis of a world point, with the main camera when asked for;
-    // a point at or behind the eye has no real projection and lands far
-    // off-screen with a depth of 0 or less.
-    virtual QVector3D WorldToScreen(const QVector3D& point, bool useMainCamera) const = 0;
-    // Where the main camera's orbit distance lies between its nearest (0)
-    // and farthest (1) limit.
-    virtual float GetZoomFraction() const = 0;
     // ---- Taking items from the palette ----
 
     // Empties the selection; true when there was one.

@@ -11,6 +11,7 @@
 #include "cellwright/ui/editoruibordercontrols.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/profilescope.h"
+#include "math/trig.h"
 
 const int g_RenderPassFlags[kRenderPassCount] = {
     PASS_BIT_OPAQUE | PASS_BIT_TRANSLUCENT | PASS_BIT_GHOST | PASS_BIT_NORMAL,  // normal
@@ -381,7 +382,7 @@ void CQJqEditorViewport::KeepTargetInChamber()
 
     const float reach = Vec3Dot(toCentre, camera.m_Forward) * kChamberViewReach;
     const float halfFov = ScaleFovByAspect(kMainVerticalFov, float(m_nWidth) / float(m_nHeight)) * 0.5f;
-    float horizontal = fabsf(tanf(halfFov * float(M_PI) / 180.0f) * reach) + fabsf(Vec3Dot(camera.m_Right, centre));
+    float horizontal = fabsf(tanf(DegreesTimesPiOver180(halfFov)) * reach) + fabsf(Vec3Dot(camera.m_Right, centre));
     float vertical = fabsf(reach * kTanHalfVerticalFov) + fabsf(Vec3Dot(camera.m_Up, centre));
     // Diagonal offsets get less room than offsets along an axis.
     const float diagonal = (fabsf(a) + fabsf(b)) / sqrtf(a * a + b * b);

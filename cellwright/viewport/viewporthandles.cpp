@@ -16,6 +16,7 @@
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itemcatapult.h"
 #include "cellwright/viewport/editorviewport.h"
+#include "math/trig.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void CQJqEditorViewport::DrawHandles(CEditorItemBase* item)
     if (type == HANDLE_CATAPULT)
     {
         const CItemCatapult* catapult = FindLinkedCatapult(item);
-        if (!catapult || catapult->HasErrorFlag(3))
+        if (!catapult || catapult->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED))
             return;
         if (fabsf(forward.z) >= kEndOnFacing || (picking && IsItemDragState(state)))
             return;
@@ -233,10 +234,9 @@ void CQJqEditorViewport::DrawHandles(CEditorItemBase* item)
 void CQJqEditorViewport::DrawHandlePickRing(float innerRadius, float outerRadius, float innerInsetDegrees,
                                             float outerInsetDegrees, float z, bool deadZone, int firstName) const
 {
-    constexpr float kRadians = float(M_PI) / 180.0f;
     // t is measured from +y towards +x.
     auto ringPoint = [z](float radius, float degrees) {
-        return QVector3D(radius * sinf(degrees * kRadians), radius * cosf(degrees * kRadians), z);
+        return QVector3D(radius * sinf(degrees * kDegreesToRadians), radius * cosf(degrees * kDegreesToRadians), z);
     };
     for (int quarter = 0; quarter < 4; ++quarter)
     {
@@ -310,7 +310,6 @@ void CQJqEditorViewport::DrawFourDirectionPickZones(const QVector3D& point, cons
 
 void CQJqEditorViewport::DrawRotationPickZones(const QVector3D& point, const IntVector3D& angles) const
 {
-    constexpr float kRadians = float(M_PI) / 180.0f;
     PickZoneFrame frame(point, angles);
     // With Shift the handle turns in eighths, each named by its 5-degree step.
     const int sectors = m_bShiftHeld ? kRotationSectorsShift : kRotationSectors;
@@ -322,9 +321,9 @@ void CQJqEditorViewport::DrawRotationPickZones(const QVector3D& point, const Int
         const float t2 = (float(i) + 0.5f) * float(step) * kRotationDegreesPerStep - 90.0f;
         ImmDraw_PushName(unsigned((step * i) % kRotationSectors));
         ImmDraw_Begin(IMMDRAW_TRI, 1);
-        ImmDraw_Vertex3f(kPickZoneReach * sinf(t1 * kRadians), kPickZoneReach * cosf(t1 * kRadians), -0.25f);
+        ImmDraw_Vertex3f(kPickZoneReach * sinf(t1 * kDegreesToRadians), kPickZoneReach * cosf(t1 * kDegreesToRadians), -0.25f);
         ImmDraw_Vertex3f(0.0f, 0.0f, -0.25f);
-        ImmDraw_Vertex3f(kPickZoneReach * sinf(t2 * kRadians), kPickZoneReach * cosf(t2 * kRadians), -0.25f);
+        ImmDraw_Vertex3f(kPickZoneReach * sinf(t2 * kDegreesToRadians), kPickZoneReach * cosf(t2 * kDegreesToRadians), -0.25f);
         ImmDraw_End();
         ImmDraw_PopName();
     }

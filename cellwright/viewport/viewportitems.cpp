@@ -7,6 +7,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/utldynarray.h"
+#include "math/trig.h"
 
 namespace {
 
@@ -242,8 +243,8 @@ void CQJqEditorViewport::DrawBackgroundDisc()
     ImmDraw_Begin(IMMDRAW_TRI, 360 / kDiscStepDegrees);
     for (int degrees = 0; degrees < 360; degrees += kDiscStepDegrees)
     {
-        const float a = float(degrees) * float(M_PI) / 180.0f;
-        const float b = float(degrees + kDiscStepDegrees) * float(M_PI) / 180.0f;
+        const float a = DegreesTimesPiOver180(float(degrees));
+        const float b = DegreesTimesPiOver180(float(degrees + kDiscStepDegrees));
         ImmDraw_Color4ubv(kDiscCentreColour);
         ImmDraw_Vertex3f(0.0f, 0.0f, 0.0f);
         ImmDraw_Color4ubv(kDiscRimColour);

@@ -13,6 +13,7 @@
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/profilescope.h"
+#include "math/trig.h"
 
 const RENDER_NAME g_RenderNames[kRenderNameCount] = {
     {RENDER_NAME_NONE, false, false, CUtlText("RENDER_NAME_NONE")},
@@ -44,8 +45,6 @@ constexpr int kNameOffset = 6;
 constexpr int kNameFaceOverride = 7;
 constexpr unsigned kNoFaceOverride = 0xFFFFFFFFu;
 constexpr unsigned kFarthestDepth = 0xFFFFFFFFu;
-// Offsets are named in 1/128 voxel.
-constexpr float kOffsetUnitsPerVoxel = 128.0f;
 
 struct PickHit
 {
@@ -289,7 +288,7 @@ int CQJqEditorViewport::ChooseSelectionHit(const unsigned* buffer, int hitCount,
         voxel = m_pHoveredItem->GetVoxelPosition();
         face = OrientationFromNormal(m_pHoveredItem->GetUpVector());
     }
-    m_flPickedOffset = float(offset) / kOffsetUnitsPerVoxel;
+    m_flPickedOffset = float(offset) / kPickUnitsPerVoxel;
     // A face number no drawing pushes would point the selection at no wall.
     if (!IsFace(face))
         return result;
@@ -345,7 +344,7 @@ int CQJqEditorViewport::GetDirectionCursor(const QVector3D& direction) const
     NormalizeVec3(across);
     // Twenty cursors of 9 degrees cover half a turn: a direction and its
     // opposite share a cursor.
-    float angle = atan2f(Vec3Dot(across, camera.m_Right), Vec3Dot(across, camera.m_Up)) * 180.0f / float(M_PI);
+    float angle = RadiansTimes180OverPi(atan2f(Vec3Dot(across, camera.m_Right), Vec3Dot(across, camera.m_Up)));
     if (angle < 0.0f)
         angle += 180.0f;
     angle += 4.5f;

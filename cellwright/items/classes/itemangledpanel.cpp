@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kHalfVoxelUnits = kVoxelUnits / 2;
 // TestChamberEdit answers only traces that ask for panels.
 constexpr int kAnchorFlagPanels = 1;
 // The pick name of a face whose normal points up; the ledge is a floor.

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kBarrierItemType = "ITEM_BARRIER";
-const IntVector3D kHalfVoxel(kVoxelUnits / 2, kVoxelUnits / 2, kVoxelUnits / 2);
+const IntVector3D kHalfVoxel(kHalfVoxelUnits, kHalfVoxelUnits, kHalfVoxelUnits);
 
 // The panel lies one unit inside the voxel's back face, half a unit thick.
 constexpr int kPanelInset = kVoxelUnits / 2 - 1;

@@ -22,6 +22,7 @@
 #include "cellwright/items/base/itemtables.h"
 #include "foundation/keyvalues.h"
 #include "foundation/strtools.h"
+#include "math/trig.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ const char* const kVerticalAlignmentOff = "0";
 
 // The turn towards the launch: a side more than 135 degrees off the
 // right-hand side, less than 45 degrees off it, or straight ahead.
-constexpr float kDegreesPerRadian = 57.295776f;
 constexpr float kTurnAwayAngle = 135.0f;
 constexpr float kTurnTowardAngle = 45.0f;
 
@@ -298,7 +298,7 @@ void CItemCatapult::RefreshErrorState()
     NormalizeVec3(toward);
     const QVector3D forward = ToQVector3D(m_ForwardVector);
     const QVector3D right = ToQVector3D(GetRightVector());
-    const float angle = std::acos(std::clamp(Vec3Dot(right, toward), -1.0f, 1.0f)) * kDegreesPerRadian;
+    const float angle = std::acos(std::clamp(Vec3Dot(right, toward), -1.0f, 1.0f)) * kRadiansToDegrees;
     // The catapult turns its back to the launch along the nearest axis: a
     // quarter turn when the launch lies mostly to a side, else a half turn
     // when it lies ahead.

@@ -66,7 +66,7 @@ void CItemLaserEmitter::DrawSecondPass()
     if (!viewport || (viewport->GetRenderPassBits() & PASS_BIT_NORMAL) == 0)
         return;
     const bool off = GetPropertyValue(ITEM_PROPERTY_START_ENABLED).EqualsCString("0");
-    const float strength = m_nSelectionState != 0 ? 1.0f : 0.5f;
+    const float strength = m_nSelectionState != kItemNotSelected ? 1.0f : 0.5f;
     const QVector3D half(0.5f, 0.5f, 0.5f);
     const QVector3D up = ToQVector3D(m_UpVector);
     QVector3D start = GetPosition() + half - up * 0.5f;

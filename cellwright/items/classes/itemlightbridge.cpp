@@ -24,8 +24,6 @@ constexpr float kRowReach = 0.15f;
 constexpr float kSubCellSize = 1.0f / float(kVoxelSubCells);
 // Height of the bridge's middle in its voxel, where an item stands on it.
 constexpr float kMiddleHeight = 0.5f;
-// Pick names carry heights in 1/128 voxel.
-constexpr float kPickUnitsPerVoxel = 128.0f;
 // The strip is half a voxel wide and one voxel long per voxel of the bridge.
 constexpr float kStripHalfWidth = 0.25f;
 constexpr float kStripHalfLength = 0.5f;

@@ -15,7 +15,6 @@ namespace {
 constexpr int kPanelCollidesAgainst = -131;
 static_assert(kPanelCollidesAgainst == ~(COLLIDE_PHYSICS | 0x80), "all bits but physics and 0x80");
 
-constexpr int kHalfVoxelUnits = kVoxelUnits / 2;
 // The door brush: just under a voxel face wide and tall, 8 units thick,
 // turning about an origin 4 units behind the face.
 const IntVector3D kDoorSize(124, 124, 8);

@@ -8,6 +8,7 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/kmxentity.h"
+#include "cellwright/export/kmxtext.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
@@ -21,7 +22,6 @@ namespace {
 const char* const kExtentType = "ITEM_RAIL_PLATFORM_EXTENT";
 constexpr int kDegreesPerQuarterTurn = 90;
 constexpr int kHandleStepsPerQuarterTurn = 9;
-constexpr float kMapUnitsPerVoxel = 128.0f;
 enum RailInstance
 {
     kRailPocketInstance = 0,
@@ -463,7 +463,7 @@ void CItemRailPlatform::PrepareForExport()
         start = 1.0f - start;
     const IntVector3D travel = reversed ? SignOf(low - high) : step;
     SetPropertyValue(ITEM_PROPERTY_RAIL_STARTING_POSITION, FormatFloat(start), true);
-    SetPropertyValue(ITEM_PROPERTY_RAIL_TRAVEL_DISTANCE, FormatFloat(float(length) * kMapUnitsPerVoxel), true);
+    SetPropertyValue(ITEM_PROPERTY_RAIL_TRAVEL_DISTANCE, FormatFloat(float(length) * float(kVoxelUnits)), true);
     SetPropertyValue(ITEM_PROPERTY_RAIL_TRAVEL_DIRECTION,
                      CUtlText(TravelDirectionText(m_ForwardVector, GetRightVector(), travel)), true);
 }
@@ -491,9 +491,9 @@ void CItemRailPlatform::WriteRailInstance(int instance, const CUtlText& targetBa
         return;
     const IntVector3D& offset = m_pDefinition->offset;
     AppendKMXFloatVectorKeyValue(*output, "origin",
-                                 QVector3D(float(offset.x) + float(voxel.x) * kMapUnitsPerVoxel,
-                                           float(offset.y) + float(voxel.y) * kMapUnitsPerVoxel,
-                                           float(offset.z) + float(voxel.z) * kMapUnitsPerVoxel),
+                                 QVector3D(float(offset.x) + float(voxel.x) * float(kVoxelUnits),
+                                           float(offset.y) + float(voxel.y) * float(kVoxelUnits),
+                                           float(offset.z) + float(voxel.z) * float(kVoxelUnits)),
                                  1);
     AppendKMXIntVectorKeyValue(*output, "angles", angles, 1);
     if (withReplacements)
