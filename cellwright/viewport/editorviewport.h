@@ -313,20 +313,6 @@ public:
     // so far stays where it is.
     void DropCopyDuringDrag();
 
-    // A left press in connection mode connects to what is under it.
-    void FinishConnection(const ScreenPoint& point);
-    // A left press on an item model starts dragging it, or a copy with Ctrl.
-    void BeginItemDrag(const ScreenPoint& point);
-    // A left press on a handle of the selected item starts dragging it.
-    void BeginHandleDrag(const ScreenPoint& point, int pick);
-    // A move while an item is dragged from the palette.
-    void UpdatePaletteDrag(const ScreenPoint& point);
-    // A move during an item, copy or handle drag, placing or connecting.
-    void UpdateItemFlow(const ScreenPoint& point);
-    // The left release of a palette drag, and of an item, copy or handle drag.
-    void EndPaletteDrag();
-    void EndItemDrag();
-
     int GetWidth() const { return m_nWidth; }
     int GetHeight() const { return m_nHeight; }
     // The size taken at the last tick, which the 2D drawing works in.
@@ -614,6 +600,27 @@ public:
     float GetPickedOffset() const { return m_flPickedOffset; }
 
 protected:
+    // ---- The steps of the mouse handlers' item flows ----
+
+    // A left press in connection mode connects to what is under it.
+    void FinishConnection(const ScreenPoint& point);
+    // A left press on an item model starts dragging it, or a copy with Ctrl.
+    void BeginItemDrag(const ScreenPoint& point);
+    // A left press on a handle of the selected item starts dragging it.
+    void BeginHandleDrag(const ScreenPoint& point, int pick);
+    // A move while an item is dragged from the palette.
+    void UpdatePaletteDrag(const ScreenPoint& point);
+    // A move during an item, copy or handle drag, placing or connecting.
+    void UpdateItemFlow(const ScreenPoint& point);
+    // The left release of a palette drag, and of an item, copy or handle drag.
+    void EndPaletteDrag();
+    void EndItemDrag();
+
+    // The whole voxels the pointer lies from the drag anchor along the hint
+    // face's axis, the axis first chosen anew when asked; false while no
+    // axis is chosen.
+    bool MeasureDragAlongHintAxis(const ScreenPoint& mouse, bool chooseAxis, int& distance);
+
     // The camera the projections use: the main camera when asked for, or
     // outside a pass; else the running pass's.
     const CEditorCamera& ProjectionCamera(bool useMainCamera) const;

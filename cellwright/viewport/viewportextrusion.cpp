@@ -15,11 +15,12 @@
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
+#include "math/trig.h"
 
 namespace {
 
 // Screen directions closer than this (either way) cannot be told apart.
-const float kAmbiguousCosine = cosf(10.0f * float(M_PI) / 180.0f);
+const float kAmbiguousCosine = cosf(DegreesTimesPiOver180(10.0f));
 
 constexpr ColorRGBA kHintYellow = {255, 255, 0, 255};
 
@@ -166,10 +167,10 @@ void CollectBlockBlockers(const CVoxelSelection& selection, const IntVector3D& d
 QVector3D CQJqEditorViewport::ScreenRayToPlane(const ScreenPoint& point, const QVector3D& planePoint,
                                                const QVector3D& planeNormal) const
 {
-    constexpr float kRadians = float(M_PI) / 360.0f;  // half an angle, in radians
+    constexpr float kRadiansPerHalfDegree = kDegreesToRadians * 0.5f;
     const CEditorCamera& camera = m_MainCamera;
-    const float hx = tanf(camera.m_flHorizontalFov * kRadians) * (2.0f * float(point.x) / float(m_nWidth) - 1.0f);
-    const float hy = (2.0f * float(point.y) / float(m_nHeight) - 1.0f) * tanf(camera.m_flVerticalFov * kRadians);
+    const float hx = tanf(camera.m_flHorizontalFov * kRadiansPerHalfDegree) * (2.0f * float(point.x) / float(m_nWidth) - 1.0f);
+    const float hy = (2.0f * float(point.y) / float(m_nHeight) - 1.0f) * tanf(camera.m_flVerticalFov * kRadiansPerHalfDegree);
     // Screen y counts from the top.
     const QVector3D direction = Normalized(camera.m_Forward + camera.m_Right * hx - camera.m_Up * hy);
     const float along = Vec3Dot(direction, planeNormal);
@@ -281,21 +282,30 @@ bool CQJqEditorViewport::CanDragCarat() const
     }
 }
 
-void CQJqEditorViewport::UpdateExtrusionDrag(const ScreenPoint& mouse)
+bool CQJqEditorViewport::MeasureDragAlongHintAxis(const ScreenPoint& mouse, bool chooseAxis, int& distance)
 {
-    CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
-    if (!selection.IsSurface() && m_bFreeAxis)
+    if (chooseAxis)
     {
         const int chosen = ChooseDragAxis(mouse);
         if (chosen >= 0)
             m_nExtrusionHintFace = chosen;
     }
     if (m_nExtrusionHintFace < 0 || m_nExtrusionHintFace >= kOrientationCount)
+        return false;
+    const IntVector3D& axis = g_OrientationNormals[m_nExtrusionHintFace];
+    const QVector3D onPlane = ScreenPointOnAxisPlane(mouse, m_DragAnchorPoint, axis);
+    distance = RoundHalfAwayFromZero(Vec3Dot(onPlane - m_DragAnchorPoint, ToQVector3D(axis)));
+    return true;
+}
+
+void CQJqEditorViewport::UpdateExtrusionDrag(const ScreenPoint& mouse)
+{
+    CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
+    int target = 0;
+    if (!MeasureDragAlongHintAxis(mouse, !selection.IsSurface() && m_bFreeAxis, target))
         return;
 
     const IntVector3D& axis = g_OrientationNormals[m_nExtrusionHintFace];
-    const QVector3D onPlane = ScreenPointOnAxisPlane(mouse, m_DragAnchorPoint, axis);
-    const int target = RoundHalfAwayFromZero(Vec3Dot(onPlane - m_DragAnchorPoint, ToQVector3D(axis)));
     const QVector3D targetBefore = m_MainCamera.m_Target;
     CEditorActionManager& history = *CEditorActionManager::GetInstance();
 
@@ -351,19 +361,11 @@ void CQJqEditorViewport::UpdateCaratResize(const ScreenPoint& mouse)
     const IntVector3D startMaxs = m_DragStartSelection.GetMaxs();
     // Until the box changes the pointer may still pick another axis.
     const bool unchanged = selection.GetMins() == startMins && selection.GetMaxs() == startMaxs;
-    if (unchanged || m_nExtrusionHintFace < 0)
-    {
-        const int chosen = ChooseDragAxis(mouse);
-        if (chosen >= 0)
-            m_nExtrusionHintFace = chosen;
-    }
-    if (m_nExtrusionHintFace < 0 || m_nExtrusionHintFace >= kOrientationCount)
+    int distance = 0;
+    if (!MeasureDragAlongHintAxis(mouse, unchanged || m_nExtrusionHintFace < 0, distance))
         return;
 
     const IntVector3D& axis = g_OrientationNormals[m_nExtrusionHintFace];
-    const QVector3D onPlane = ScreenPointOnAxisPlane(mouse, m_DragAnchorPoint, axis);
-    const int distance = RoundHalfAwayFromZero(Vec3Dot(onPlane - m_DragAnchorPoint, ToQVector3D(axis)));
-
     IntVector3D mins = startMins;
     IntVector3D maxs = startMaxs;
     if (m_nLastPick == RENDER_NAME_HANDLE_CARAT_MINS)
@@ -511,7 +513,7 @@ void CQJqEditorViewport::DrawExtrusionCollisionHint()
     ImmDraw_DepthMask(false);
     ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
     // Six pulses a second, dimming as the hint runs out.
-    const double pulse = (cos(g_EditorTime * 2160.0 * M_PI / 180.0) + 1.0) * 0.5;
+    const double pulse = (cos(DegreesTimesPiOver180(g_EditorTime * 2160.0)) + 1.0) * 0.5;
     const int alpha = int(float(pulse * m_flCollisionHintFade * 0.5) * 0.3764706f * 255.999f);
     const ColorRGBA red = {255, 0, 0, uint8_t(alpha)};
     m_flCollisionHintFade -= float(g_EditorFrameTime);

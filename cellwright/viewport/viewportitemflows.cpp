@@ -111,6 +111,20 @@ void SelectAndStartDragging(CEditorItemBase* item)
     item->OnDragStart();
 }
 
+// Copies the selected item and drags the copy on; false when there is no
+// selected item or it could not be copied.
+bool DragCopyOfSelectedItem()
+{
+    CEditorItemBase* item = SelectedItem();
+    if (!item)
+        return false;
+    CEditorItemBase* copy = g_EditorItemFactory.CopyItem(item);
+    if (!copy)
+        return false;
+    SelectAndStartDragging(copy);
+    return true;
+}
+
 }  // namespace
 
 void CQJqEditorViewport::ShowCursorKind(int kind) const
@@ -158,13 +172,8 @@ void CQJqEditorViewport::BeginDuplicateDrag()
         return;
     // Set also without an item: only the release that ends a drag clears it.
     m_Palette.copyDrag = true;
-    CEditorItemBase* item = SelectedItem();
-    if (!item)
+    if (!DragCopyOfSelectedItem())
         return;
-    CEditorItemBase* copy = g_EditorItemFactory.CopyItem(item);
-    if (!copy)
-        return;
-    SelectAndStartDragging(copy);
     ShowCursor(CURSOR_COPY);
     g_InteractionState = INTERACTION_COPY_DRAG;
     UpdateCursor(float(m_PreviousDragPoint.x), float(m_PreviousDragPoint.y), true);
@@ -398,14 +407,8 @@ void CQJqEditorViewport::DropCopyDuringDrag()
 {
     if (!m_bCopyMadeLatch || m_Palette.ctrlCopyLatch)
         return;
-    CEditorItemBase* item = SelectedItem();
-    if (!item)
-        return;
-    CEditorItemBase* copy = g_EditorItemFactory.CopyItem(item);
-    if (!copy)
-        return;
-    SelectAndStartDragging(copy);
-    m_Palette.ctrlCopyLatch = true;
+    if (DragCopyOfSelectedItem())
+        m_Palette.ctrlCopyLatch = true;
 }
 
 // ---- Releases and connecting ----------------------------------------------------------------
