@@ -109,6 +109,51 @@ bool IsAnyDeletable(const CUtlDynArray<CEditorItemBase*>& items)
     return false;
 }
 
+// The properties whose entry opens a flyout of values, one of which is chosen.
+struct ChoiceRow
+{
+    int property;
+    const char* title;
+    const char* const* values;
+    int valueCount;
+    int disabledBy;
+};
+const ChoiceRow kChoiceRows[] = {
+    {ITEM_PROPERTY_BUTTON_TYPE, "button_type", kButtonTypes, CountOf(kButtonTypes), -1},
+    {ITEM_PROPERTY_ANGLED_PANEL_TYPE, "angled_panel_type", kAngledPanelTypes, CountOf(kAngledPanelTypes), -1},
+    {ITEM_PROPERTY_PAINT_TYPE, "paint_type", kPaintTypes, CountOf(kPaintTypes), -1},
+    {ITEM_PROPERTY_BARRIER_HAZARD_TYPE, "barrier_hazard_type", kHazardTypes, CountOf(kHazardTypes), -1},
+    {ITEM_PROPERTY_CUBE_TYPE, "cube_type", kCubeTypes, CountOf(kCubeTypes), -1},
+    {ITEM_PROPERTY_PAINT_FLOW_TYPE, "paint_flow_type", kPaintFlowTypes, CountOf(kPaintFlowTypes),
+     ITEM_PROPERTY_DROPPER_ENABLED},
+    {ITEM_PROPERTY_BARRIER_TYPE, "barrier_type", kBarrierTypes, CountOf(kBarrierTypes),
+     ITEM_PROPERTY_DROPPER_ENABLED},
+};
+
+// The flag properties, whose entry is a check mark.
+struct CheckRow
+{
+    int property;
+    const char* title;
+    UIWidgetCallback handler;
+    int disabledBy;
+};
+const CheckRow kCheckRows[] = {
+    {ITEM_PROPERTY_DROPPER_ENABLED, "dropper_enabled", &UIActionToggleWithDependants, -1},
+    {ITEM_PROPERTY_ALLOW_STREAK_PAINT, "allow_streak_paint", &UIActionToggleProperty,
+     ITEM_PROPERTY_DROPPER_ENABLED},
+    {ITEM_PROPERTY_START_ENABLED, "start_enabled", &UIActionToggleProperty, ITEM_PROPERTY_DROPPER_ENABLED},
+    {ITEM_PROPERTY_START_DEPLOYED, "start_deployed", &UIActionToggleProperty, -1},
+    {ITEM_PROPERTY_START_OPEN, "start_open", &UIActionToggleProperty, -1},
+    {ITEM_PROPERTY_START_REVERSED, "start_reversed", &UIActionToggleProperty, -1},
+    {ITEM_PROPERTY_AUTO_DROP_CUBE, "auto_drop_cube", &UIActionToggleProperty, ITEM_PROPERTY_DROPPER_ENABLED},
+    {ITEM_PROPERTY_AUTO_RESPAWN_CUBE, "auto_respawn_cube", &UIActionToggleProperty,
+     ITEM_PROPERTY_DROPPER_ENABLED},
+    {ITEM_PROPERTY_RAIL_OSCILLATE, "rail_oscillate", &UIActionToggleWithDependants, -1},
+    {ITEM_PROPERTY_RAIL_START_ACTIVE, "rail_start_active", &UIActionToggleProperty, ITEM_PROPERTY_RAIL_OSCILLATE},
+    {ITEM_PROPERTY_COOP_EXIT_STARTS_LOCKED, "coop_exit_starts_locked", &UIActionToggleProperty, -1},
+};
+
 // Check state of the share of quindleable walls: none, some or all.
 int QuindleableCheckState(float fraction)
 {
@@ -147,52 +192,11 @@ void CEditorUIManager::BuildPropertyMenuTables()
         m_PropertyValueTokens[property] = nullptr;
     }
 
-    struct Choice
-    {
-        int property;
-        const char* title;
-        const char* const* values;
-        int valueCount;
-        int disabledBy;
-    };
-    const Choice choices[] = {
-        {ITEM_PROPERTY_BUTTON_TYPE, "button_type", kButtonTypes, CountOf(kButtonTypes), -1},
-        {ITEM_PROPERTY_ANGLED_PANEL_TYPE, "angled_panel_type", kAngledPanelTypes, CountOf(kAngledPanelTypes), -1},
-        {ITEM_PROPERTY_PAINT_TYPE, "paint_type", kPaintTypes, CountOf(kPaintTypes), -1},
-        {ITEM_PROPERTY_BARRIER_HAZARD_TYPE, "barrier_hazard_type", kHazardTypes, CountOf(kHazardTypes), -1},
-        {ITEM_PROPERTY_CUBE_TYPE, "cube_type", kCubeTypes, CountOf(kCubeTypes), -1},
-        {ITEM_PROPERTY_PAINT_FLOW_TYPE, "paint_flow_type", kPaintFlowTypes, CountOf(kPaintFlowTypes),
-         ITEM_PROPERTY_DROPPER_ENABLED},
-        {ITEM_PROPERTY_BARRIER_TYPE, "barrier_type", kBarrierTypes, CountOf(kBarrierTypes),
-         ITEM_PROPERTY_DROPPER_ENABLED},
-    };
-    for (const Choice& choice : choices)
+    for (const ChoiceRow& choice : kChoiceRows)
         SetPropertyRow(choice.property, choice.title, PROPERTY_ENTRY_CHOICE, &UIActionChooseProperty, choice.values,
                        choice.valueCount, choice.disabledBy);
 
-    struct Check
-    {
-        int property;
-        const char* title;
-        UIWidgetCallback handler;
-        int disabledBy;
-    };
-    const Check checks[] = {
-        {ITEM_PROPERTY_DROPPER_ENABLED, "dropper_enabled", &UIActionToggleWithDependants, -1},
-        {ITEM_PROPERTY_ALLOW_STREAK_PAINT, "allow_streak_paint", &UIActionToggleProperty,
-         ITEM_PROPERTY_DROPPER_ENABLED},
-        {ITEM_PROPERTY_START_ENABLED, "start_enabled", &UIActionToggleProperty, ITEM_PROPERTY_DROPPER_ENABLED},
-        {ITEM_PROPERTY_START_DEPLOYED, "start_deployed", &UIActionToggleProperty, -1},
-        {ITEM_PROPERTY_START_OPEN, "start_open", &UIActionToggleProperty, -1},
-        {ITEM_PROPERTY_START_REVERSED, "start_reversed", &UIActionToggleProperty, -1},
-        {ITEM_PROPERTY_AUTO_DROP_CUBE, "auto_drop_cube", &UIActionToggleProperty, ITEM_PROPERTY_DROPPER_ENABLED},
-        {ITEM_PROPERTY_AUTO_RESPAWN_CUBE, "auto_respawn_cube", &UIActionToggleProperty,
-         ITEM_PROPERTY_DROPPER_ENABLED},
-        {ITEM_PROPERTY_RAIL_OSCILLATE, "rail_oscillate", &UIActionToggleWithDependants, -1},
-        {ITEM_PROPERTY_RAIL_START_ACTIVE, "rail_start_active", &UIActionToggleProperty, ITEM_PROPERTY_RAIL_OSCILLATE},
-        {ITEM_PROPERTY_COOP_EXIT_STARTS_LOCKED, "coop_exit_starts_locked", &UIActionToggleProperty, -1},
-    };
-    for (const Check& check : checks)
+    for (const CheckRow& check : kCheckRows)
         SetPropertyRow(check.property, check.title, PROPERTY_ENTRY_CHECK, check.handler, nullptr, 0,
                        check.disabledBy);
 
@@ -203,11 +207,6 @@ void CEditorUIManager::BuildPropertyMenuTables()
         m_ErrorTokens[bit] = kErrorTokens[bit];
     for (int i = 0; i < kConnectionVisibilityCount; ++i)
         m_ConnectionVisibilityTokens[i] = kConnectionVisibilityTokens[i];
-}
-
-CUtlText CEditorUIManager::GetPropertyTitle(int property) const
-{
-    return property >= 0 && property < ITEM_PROPERTY_COUNT ? m_PropertyTitles[property] : CUtlText();
 }
 
 int CEditorUIManager::GetPropertyEntryKind(int property) const

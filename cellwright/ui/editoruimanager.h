@@ -289,9 +289,7 @@ public:
     CEditorUISubMenuItem* BuildChoiceEntry(CEditorItemBase* item, CEditorUISubMenu* submenu, int property);
     CEditorUISubMenuItem* BuildTimerEntry(CEditorItemBase* item, CEditorUISubMenu* submenu);
 
-    // The property's title token and entry kind; empty and none outside
-    // 0..ITEM_PROPERTY_COUNT - 1.
-    CUtlText GetPropertyTitle(int property) const;
+    // The property's entry kind; none outside 0..ITEM_PROPERTY_COUNT - 1.
     int GetPropertyEntryKind(int property) const;
 
 private:

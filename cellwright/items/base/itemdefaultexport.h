@@ -26,4 +26,3 @@ protected:
 
 // Null installs none.
 void SetItemDefaultExport(IItemDefaultExport* writers);
-IItemDefaultExport* GetItemDefaultExport();

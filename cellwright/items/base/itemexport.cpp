@@ -12,8 +12,6 @@ IItemDefaultExport* g_pItemDefaultExport = nullptr;
 
 void SetItemDefaultExport(IItemDefaultExport* writers) { g_pItemDefaultExport = writers; }
 
-IItemDefaultExport* GetItemDefaultExport() { return g_pItemDefaultExport; }
-
 void CEditorItemBase::PrepareForExport() {}
 
 void CEditorItemBase::FinishExport() {}

@@ -124,6 +124,40 @@ void DrawSegment(const QVector3D& a, const QVector3D& b, const ColorRGBA& colour
     DrawSegments(segment, 1, colour, width);
 }
 
+// The mark of a field that starts enabled: a square in the field plane over
+// the item's voxel, fading out away from the item's face.
+void DrawStartMark(const QVector3D& centre, const QVector3D& up, const QVector3D& right, const FieldColours& colours)
+{
+    const QVector3D corners[4] = {centre + (up - right) * kStartMarkHalfSize, centre + (up + right) * kStartMarkHalfSize,
+                                  centre + (right - up) * kStartMarkHalfSize, centre - (right + up) * kStartMarkHalfSize};
+    const ColorRGBA fade[4] = {colours.startFar, colours.startFar, colours.startNear, colours.startNear};
+    DrawTwoSidedQuad(corners, fade);
+}
+
+// The cap along a column's outer edge, on the side the unit vector points to.
+void DrawEndCap(const QVector3D& low, const QVector3D& high, const QVector3D& side, const ColorRGBA& colour)
+{
+    const QVector3D cap[4] = {low + side * kEndCapOuter, low + side * kEndCapInner, high + side * kEndCapInner,
+                              high + side * kEndCapOuter};
+    DrawTwoSidedQuad(cap, colour);
+}
+
+// An enabled column: its rectangle filled from both sides, and its two long
+// edges drawn thin and wide.
+void DrawEnabledColumn(const QVector3D (&rect)[4], const FieldColours& colours)
+{
+    const QVector3D backFace[4] = {rect[0], rect[3], rect[2], rect[1]};
+    ImmDraw_Begin(IMMDRAW_QUAD, 2);
+    for (const QVector3D& corner : rect)
+        EmitVertex(corner, colours.fill);
+    for (const QVector3D& corner : backFace)
+        EmitVertex(corner, colours.fill);
+    ImmDraw_End();
+    const QVector3D edges[2][2] = {{rect[0], rect[3]}, {rect[1], rect[2]}};
+    DrawSegments(edges, 2, colours.thinEdge, 1);
+    DrawSegments(edges, 2, colours.wideEdge, kFillEdgeWidth);
+}
+
 }  // namespace
 
 void CItemBarrierHazard::DrawSecondPass()
@@ -174,16 +208,7 @@ void CItemBarrierHazard::DrawField(bool overlay) const
 
     ImmDraw_DepthMask(false);
     if (startEnabled)
-    {
-        // A square in the field plane over the item's voxel, fading out away
-        // from the item's face.
-        const QVector3D c = VoxelCenter(m_VoxelPosition) + m_LocalOffset;
-        const QVector3D corners[4] = {
-            c + (up - right) * kStartMarkHalfSize, c + (up + right) * kStartMarkHalfSize,
-            c + (right - up) * kStartMarkHalfSize, c - (right + up) * kStartMarkHalfSize};
-        const ColorRGBA fade[4] = {colours.startFar, colours.startFar, colours.startNear, colours.startNear};
-        DrawTwoSidedQuad(corners, fade);
-    }
+        DrawStartMark(VoxelCenter(m_VoxelPosition) + m_LocalOffset, up, right, colours);
 
     CUtlDynArray<HazardFieldColumn_t> columns;
     CollectFieldColumns(columns);
@@ -197,35 +222,19 @@ void CItemBarrierHazard::DrawField(bool overlay) const
         const QVector3D low = VoxelCenter(columns[i].low) + m_LocalOffset - up * kColumnEndReach;
         const QVector3D high = VoxelCenter(columns[i].high) + m_LocalOffset + up * kColumnEndReach;
         if (capped && i == 0)
-        {
-            const QVector3D cap[4] = {low + startCapSide * kEndCapOuter, low + startCapSide * kEndCapInner,
-                                      high + startCapSide * kEndCapInner, high + startCapSide * kEndCapOuter};
-            DrawTwoSidedQuad(cap, endCap);
-        }
+            DrawEndCap(low, high, startCapSide, endCap);
         if (capped && i == width)
-        {
-            const QVector3D cap[4] = {low - startCapSide * kEndCapOuter, low - startCapSide * kEndCapInner,
-                                      high - startCapSide * kEndCapInner, high - startCapSide * kEndCapOuter};
-            DrawTwoSidedQuad(cap, endCap);
-        }
+            DrawEndCap(low, high, -startCapSide, endCap);
 
         const QVector3D h = right * kColumnHalfWidth;
         const QVector3D rect[4] = {low + h, low - h, high - h, high + h};
-        const QVector3D edges[2][2] = {{rect[0], rect[3]}, {rect[1], rect[2]}};
         if (startEnabled)
         {
-            const QVector3D backFace[4] = {rect[0], rect[3], rect[2], rect[1]};
-            ImmDraw_Begin(IMMDRAW_QUAD, 2);
-            for (const QVector3D& corner : rect)
-                EmitVertex(corner, colours.fill);
-            for (const QVector3D& corner : backFace)
-                EmitVertex(corner, colours.fill);
-            ImmDraw_End();
-            DrawSegments(edges, 2, colours.thinEdge, 1);
-            DrawSegments(edges, 2, colours.wideEdge, kFillEdgeWidth);
+            DrawEnabledColumn(rect, colours);
         }
         else
         {
+            const QVector3D edges[2][2] = {{rect[0], rect[3]}, {rect[1], rect[2]}};
             DrawSegments(edges, 2, highlighted ? colours.disabledHighlighted : colours.disabled, kDisabledEdgeWidth);
         }
     }
