@@ -6,19 +6,30 @@
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "standin/game/headlessgame.h"
 
+// Linux's memory file system, where a sync returns at once, when the
+// machine has it; else the temporary folder.
+inline const char* MemoryFolderParent()
+{
+    struct stat info;
+    return stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "/tmp";
+}
+
 class BenchGameFolder
 {
 public:
-    BenchGameFolder()
+    // The folder goes under parent: a memory file system there (such as
+    // MemoryFolderParent()) keeps the disk's speed out of what is measured.
+    explicit BenchGameFolder(const char* parent = "/tmp")
     {
-        char pattern[] = "/tmp/cw_bench_XXXXXX";
-        if (mkdtemp(pattern))
+        std::string pattern = std::string(parent) + "/cw_bench_XXXXXX";
+        if (mkdtemp(&pattern[0]))
             m_Root = pattern;
         m_Game.Files().AddSearchPath(m_Root, "GAME");
         m_Game.Bind();

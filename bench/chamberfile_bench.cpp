@@ -3,6 +3,11 @@
 // the same bytes: once with the voxels alone and once with 150 items wired in
 // pairs besides. Every C++ allocation goes to the host allocator, as in the
 // plug-in, and each open and save reports the blocks it allocated.
+//
+// The files lie on a memory file system where there is one, and the ratios
+// are of CPU time: a save syncs its file before it replaces the old one,
+// which a plain fwrite does not, so real time would compare the disk's wait
+// with none.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -29,8 +34,8 @@ constexpr int kItemCount = 150;
 
 // The most an open and a save may take, in times an fread and an fwrite of
 // the file's bytes.
-constexpr double kOpenTargetRatio = 20.0;
-constexpr double kSaveTargetRatio = 15.0;
+constexpr double kOpenTargetRatio = 10.0;
+constexpr double kSaveTargetRatio = 10.0;
 
 int64_t AllocationsSoFar() { return keeltest::GetAllocStats().totalAllocs; }
 
@@ -75,7 +80,7 @@ std::vector<char> LargestChamberFileBytes(const BenchGameFolder& folder, int ite
 
 void FwriteChamberBytes(benchmark::State& state, int itemCount)
 {
-    BenchGameFolder folder;
+    BenchGameFolder folder(MemoryFolderParent());
     const std::vector<char> bytes = LargestChamberFileBytes(folder, itemCount);
     for (auto _ : state)
     {
@@ -90,7 +95,7 @@ void FwriteChamberBytes(benchmark::State& state, int itemCount)
 
 void FreadChamberBytes(benchmark::State& state, int itemCount)
 {
-    BenchGameFolder folder;
+    BenchGameFolder folder(MemoryFolderParent());
     const std::vector<char> bytes = LargestChamberFileBytes(folder, itemCount);
     std::vector<char> readBack(bytes.size());
     for (auto _ : state)
@@ -107,7 +112,7 @@ void FreadChamberBytes(benchmark::State& state, int itemCount)
 
 void WriteLargestChamberFile(benchmark::State& state, int itemCount)
 {
-    BenchGameFolder folder;
+    BenchGameFolder folder(MemoryFolderParent());
     FillLargestChamber(g_VoxelTestChamber, itemCount);
     const CUtlText path(folder.PathOf(kChamberFileName).c_str());
     const int64_t allocationsBefore = AllocationsSoFar();
@@ -121,7 +126,7 @@ void WriteLargestChamberFile(benchmark::State& state, int itemCount)
 
 void ReadLargestChamberFile(benchmark::State& state, int itemCount)
 {
-    BenchGameFolder folder;
+    BenchGameFolder folder(MemoryFolderParent());
     FillLargestChamber(g_VoxelTestChamber, itemCount);
     const CUtlText path(folder.PathOf(kChamberFileName).c_str());
     if (!g_VoxelTestChamber.WriteFile(path))
@@ -169,8 +174,8 @@ int main(int argc, char** argv)
     g_flEditorFrameDelta = 0.016;  // a 60 Hz frame
     return RunBenchmarksWithRatios(
         argc, argv,
-        {{"BM_ReadLargestChamberFile", "BM_FreadChamberBytes", kOpenTargetRatio},
-         {"BM_WriteLargestChamberFile", "BM_FwriteChamberBytes", kSaveTargetRatio},
-         {"BM_ReadLargestChamberFileWithItems", "BM_FreadChamberBytesWithItems", kOpenTargetRatio},
-         {"BM_WriteLargestChamberFileWithItems", "BM_FwriteChamberBytesWithItems", kSaveTargetRatio}});
+        {{"BM_ReadLargestChamberFile", "BM_FreadChamberBytes", kOpenTargetRatio, true},
+         {"BM_WriteLargestChamberFile", "BM_FwriteChamberBytes", kSaveTargetRatio, true},
+         {"BM_ReadLargestChamberFileWithItems", "BM_FreadChamberBytesWithItems", kOpenTargetRatio, true},
+         {"BM_WriteLargestChamberFileWithItems", "BM_FwriteChamberBytesWithItems", kSaveTargetRatio, true}});
 }

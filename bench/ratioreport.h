@@ -19,6 +19,10 @@ struct BenchRatio
     const char* measured;  // benchmark names, as registered
     const char* baseline;
     double target;         // the most the ratio should be; 0 when there is none
+    // Compared in CPU time rather than real time: for cases whose real time
+    // waits on the disk (a file synced before it replaces the old one), which
+    // says little about the code's own cost on a shared machine.
+    bool cpuTime = false;
 };
 
 // Two cases whose time per byte processed (SetBytesProcessed) should stay
@@ -50,7 +54,6 @@ public:
         {
             if (!run.error_occurred && run.iterations > 0 && run.run_type == Run::RT_Iteration)
             {
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
                 const double toMilliseconds = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
                 m_Milliseconds[run.benchmark_name()] = {run.GetAdjustedRealTime() * toMilliseconds,
                                                         run.GetAdjustedCPUTime() * toMilliseconds};
@@ -60,13 +63,6 @@ public:
             }
         }
         ConsoleReporter::ReportRuns(runs);
-    }
-
-    // Per iteration, in the unit the benchmark reports in.
-    const double* TimeOf(const std::string& name) const
-    {
-        auto found = m_Times.find(name);
-        return found == m_Times.end() ? nullptr : &found->second;
     }
 
     // Real and CPU milliseconds per iteration.
@@ -84,7 +80,6 @@ public:
     }
 
 private:
-    std::map<std::string, double> m_Times;
     std::map<std::string, double> m_SecondsPerByte;
     std::map<std::string, std::pair<double, double>> m_Milliseconds;
 };
@@ -102,11 +97,16 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, std::initializer_list<
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const BenchRatio& ratio : ratios)
     {
-        const double* measured = reporter.TimeOf(ratio.measured);
-        const double* baseline = reporter.TimeOf(ratio.baseline);
-        if (!measured || !baseline || *baseline <= 0.0)
+        const std::pair<double, double>* measured = reporter.MillisecondsOf(ratio.measured);
+        const std::pair<double, double>* baseline = reporter.MillisecondsOf(ratio.baseline);
+        if (!measured || !baseline)
             continue;
-        printf("ratio %s / %s = %.2fx", ratio.measured, ratio.baseline, *measured / *baseline);
+        const double measuredTime = ratio.cpuTime ? measured->second : measured->first;
+        const double baselineTime = ratio.cpuTime ? baseline->second : baseline->first;
+        if (baselineTime <= 0.0)
+            continue;
+        printf("%s %s / %s = %.2fx", ratio.cpuTime ? "CPU-time ratio" : "ratio", ratio.measured, ratio.baseline,
+               measuredTime / baselineTime);
         if (ratio.target > 0.0)
             printf(" (target at most %gx)", ratio.target);
         printf("\n");

@@ -306,10 +306,11 @@ private:
     static bool TestCondition(const char* condition, GetSymbolProc_t symbolProc);
 
     // Steps of the tree-text writer (keyvalues_writer.cpp).
-    void RecursiveSaveToFile(KeyValuesTextWriter& out, int depth, bool escapes);
-    void WriteValueLine(KeyValuesTextWriter& out, int depth, bool escapes);
-    void WriteKeyLine(KeyValuesTextWriter& out, int depth, const char* value, size_t valueLength,
-                      bool escapes) const;
+    // The writer's escape flag is the one of the node the write started at.
+    friend class KeyValuesTextWriter;
+    void RecursiveSaveToFile(KeyValuesTextWriter& out, int depth);
+    void WriteValueLine(KeyValuesTextWriter& out, int depth);
+    void WriteKeyLine(KeyValuesTextWriter& out, int depth, const char* value, size_t valueLength) const;
     static void WriteIndent(KeyValuesTextWriter& out, int depth);
     // The text with a backslash before each double quote and, with escapes,
     // before each backslash.

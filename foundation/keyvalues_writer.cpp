@@ -18,101 +18,13 @@
 #include <system_error>
 
 #include "foundation/keyvalues.h"
+#include "foundation/keyvalues_textwriter.h"
 #include "foundation/replacingfile.h"
 #include "foundation/utlbuffer.h"
 #include "host/filesystem.h"
 #include "keel/dbg.h"
 #include "keel/keyvaluessystem.h"
 #include "keel/memalloc.h"
-
-// A tree's text as it is written, straight into a buffer's memory that
-// grows by doubling, and the names of the symbols met so far, so that the
-// host is asked for each name once per write.
-class KeyValuesTextWriter
-{
-public:
-    // buffer grows in memory (CUtlBuffer::GrowsInMemory); the text goes at
-    // its put position.
-    explicit KeyValuesTextWriter(CUtlBuffer& buffer) : m_Buffer(buffer), m_nPut(size_t(buffer.TellPut())) {}
-    KeyValuesTextWriter(const KeyValuesTextWriter&) = delete;
-    KeyValuesTextWriter& operator=(const KeyValuesTextWriter&) = delete;
-
-    // Room for count more bytes at the end; null once memory ran out.
-    char* Room(size_t count)
-    {
-        if (m_nPut + count + 1 > size_t(m_Buffer.Size()) && !Grow(count))
-            return nullptr;
-        return static_cast<char*>(m_Buffer.Base()) + m_nPut;
-    }
-    void Advance(size_t count) { m_nPut += count; }
-
-    void Append(const char* text, size_t length)
-    {
-        if (char* room = Room(length))
-        {
-            memcpy(room, text, length);
-            m_nPut += length;
-        }
-    }
-    void Append(char c) { Append(&c, 1); }
-
-    // Moves the buffer's put position past the text; false when it did not fit.
-    bool Finish()
-    {
-        if (m_bOutOfMemory)
-            return false;
-        m_Buffer.MoveWritePosition(CUtlBuffer::SEEK_HEAD, int(m_nPut));
-        return m_Buffer.IsValid();
-    }
-
-    // The name of a node as written, through a small cache keyed by symbol.
-    const char* NameOf(const KeyValues* node, size_t* length)
-    {
-        const HKeySymbol symbol = node->GetCaseSymbol();
-        NameEntry& entry = m_Names[uint32_t(symbol) % kNameEntries];
-        if (!entry.text || entry.symbol != symbol)
-        {
-            entry.symbol = symbol;
-            entry.text = node->KeyName();
-            entry.length = strlen(entry.text);
-        }
-        *length = entry.length;
-        return entry.text;
-    }
-
-private:
-    bool Grow(size_t count)
-    {
-        const size_t needed = m_nPut + count + 1;
-        size_t capacity = size_t(m_Buffer.Size()) * 2;
-        if (capacity < 65536)
-            capacity = 65536;
-        if (capacity < needed)
-            capacity = needed;
-        if (m_bOutOfMemory || capacity > size_t(INT32_MAX))
-        {
-            m_bOutOfMemory = true;
-            return false;
-        }
-        m_Buffer.ReserveBytes(int(capacity) - 1);
-        m_bOutOfMemory = size_t(m_Buffer.Size()) < needed;
-        return !m_bOutOfMemory;
-    }
-
-    static constexpr uint32_t kNameEntries = 256;
-
-    struct NameEntry
-    {
-        HKeySymbol symbol = INVALID_KEY_SYMBOL;
-        const char* text = nullptr;
-        size_t length = 0;
-    };
-
-    CUtlBuffer& m_Buffer;
-    size_t m_nPut;
-    bool m_bOutOfMemory = false;
-    NameEntry m_Names[kNameEntries];
-};
 
 namespace {
 
@@ -201,6 +113,163 @@ size_t QuotedRoom(int depth, size_t length)
 
 }  // namespace
 
+KeyValuesTextWriter::KeyValuesTextWriter(CUtlBuffer& buffer, bool escapes)
+    : m_Buffer(buffer), m_nPut(size_t(buffer.TellPut())), m_bEscapes(escapes)
+{
+}
+
+void KeyValuesTextWriter::Append(const char* text, size_t length)
+{
+    if (char* room = Room(length))
+    {
+        memcpy(room, text, length);
+        m_nPut += length;
+    }
+}
+
+const char* KeyValuesTextWriter::NameOf(const KeyValues* node, size_t* length)
+{
+    const HKeySymbol symbol = node->GetCaseSymbol();
+    NameEntry& entry = m_Names[uint32_t(symbol) % kNameEntries];
+    if (!entry.text || entry.symbol != symbol)
+    {
+        entry.symbol = symbol;
+        entry.text = node->KeyName();
+        entry.length = strlen(entry.text);
+    }
+    *length = entry.length;
+    return entry.text;
+}
+
+bool KeyValuesTextWriter::Grow(size_t count)
+{
+    const size_t needed = m_nPut + count + 1;
+    size_t capacity = size_t(m_Buffer.Size()) * 2;
+    if (capacity < 65536)
+        capacity = 65536;
+    if (capacity < needed)
+        capacity = needed;
+    if (m_bOutOfMemory || capacity > size_t(INT32_MAX))
+    {
+        m_bOutOfMemory = true;
+        return false;
+    }
+    m_Buffer.ReserveBytes(int(capacity) - 1);
+    m_bOutOfMemory = size_t(m_Buffer.Size()) < needed;
+    return !m_bOutOfMemory;
+}
+
+void KeyValuesTextWriter::BeginBlock(int depth, const char* name)
+{
+    const size_t nameLength = strlen(name);
+    char* room = Room(2 * QuotedRoom(depth, nameLength) + 2);
+    if (!room)
+        return;
+    char* at = PutIndent(room, depth);
+    *at++ = '"';
+    at = PutEscaped(at, name, nameLength, m_bEscapes);
+    *at++ = '"';
+    *at++ = '\n';
+    at = PutIndent(at, depth);
+    *at++ = '{';
+    *at++ = '\n';
+    Advance(size_t(at - room));
+}
+
+void KeyValuesTextWriter::EndBlock(int depth)
+{
+    char* room = Room(QuotedRoom(depth, 0));
+    if (!room)
+        return;
+    char* at = PutIndent(room, depth);
+    *at++ = '}';
+    *at++ = '\n';
+    Advance(size_t(at - room));
+}
+
+void KeyValuesTextWriter::WriteKeyLine(int depth, const char* name, size_t nameLength, const char* value,
+                                       size_t valueLength)
+{
+    char* room = Room(QuotedRoom(depth, nameLength) + QuotedRoom(0, valueLength) + 3);
+    if (!room)
+        return;
+    char* at = PutIndent(room, depth);
+    *at++ = '"';
+    at = PutEscaped(at, name, nameLength, m_bEscapes);
+    *at++ = '"';
+    *at++ = '\t';
+    *at++ = '\t';
+    *at++ = '"';
+    at = PutEscaped(at, value, valueLength, m_bEscapes);
+    *at++ = '"';
+    *at++ = '\n';
+    Advance(size_t(at - room));
+}
+
+void KeyValuesTextWriter::WriteStringKey(int depth, const char* name, const char* value)
+{
+    if (value && *value)
+        WriteKeyLine(depth, name, strlen(name), value, strlen(value));
+}
+
+void KeyValuesTextWriter::WriteIntKey(int depth, const char* name, int value)
+{
+    char number[16];
+    const std::to_chars_result written = std::to_chars(number, number + sizeof(number), value);
+    WriteKeyLine(depth, name, strlen(name), number, size_t(written.ptr - number));
+}
+
+void KeyValuesTextWriter::WriteUint64Key(int depth, const char* name, uint64_t value)
+{
+    char number[32];
+    WriteKeyLine(depth, name, strlen(name), number, size_t(FormatUint64(value, number)));
+}
+
+void KeyValuesTextWriter::WriteFloatKey(int depth, const char* name, float value)
+{
+    char number[64];
+    WriteKeyLine(depth, name, strlen(name), number, size_t(FormatFloat(value, number, sizeof(number))));
+}
+
+void KeyValuesTextWriter::WriteNode(KeyValues* node, int depth)
+{
+    if (node->FirstChild())
+        node->RecursiveSaveToFile(*this, depth);
+    else
+        node->WriteValueLine(*this, depth);
+}
+
+bool KeyValuesTextWriter::Finish()
+{
+    if (m_bOutOfMemory)
+        return false;
+    m_Buffer.MoveWritePosition(CUtlBuffer::SEEK_HEAD, int(m_nPut));
+    return m_Buffer.IsValid();
+}
+
+bool KeyValuesTextWriter::SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId)
+{
+    // The text goes to a file beside the old one, which is replaced only
+    // once the whole text was stored: a full disk never leaves a cut file.
+    CReplacingFileWriter writer(fileSystem, path, pathId);
+    if (!writer.IsOpen())
+    {
+        DevMsg("KeyValues::SaveToFile: couldn't open file \"%s\" in path \"%s\".\n", path ? path : "NULL",
+               pathId ? pathId : "NULL");
+        return false;
+    }
+    const bool complete = Finish() && KeyValues::WriteTextTo(fileSystem, writer.Handle(), nullptr,
+                                                             static_cast<const char*>(m_Buffer.Base()),
+                                                             m_Buffer.TellPut());
+    if (!writer.Commit(complete))
+    {
+        Warning("KeyValues::SaveToFile: couldn't write all of file \"%s\" in path \"%s\".\n", path ? path : "NULL",
+                pathId ? pathId : "NULL");
+        return false;
+    }
+    return true;
+}
+
 void KeyValues::WriteIndent(KeyValuesTextWriter& out, int depth)
 {
     if (char* room = out.Room(size_t(depth > 0 ? depth : 0)))
@@ -214,52 +283,38 @@ void KeyValues::WriteEscapedText(KeyValuesTextWriter& out, const char* text, siz
 }
 
 // One key line: indent, quoted name, two tabs, quoted value.
-void KeyValues::WriteKeyLine(KeyValuesTextWriter& out, int depth, const char* value, size_t valueLength,
-                             bool escapes) const
+void KeyValues::WriteKeyLine(KeyValuesTextWriter& out, int depth, const char* value, size_t valueLength) const
 {
     size_t nameLength;
     const char* name = out.NameOf(this, &nameLength);
-    char* room = out.Room(QuotedRoom(depth, nameLength) + QuotedRoom(0, valueLength) + 3);
-    if (!room)
-        return;
-    char* at = PutIndent(room, depth);
-    *at++ = '"';
-    at = PutEscaped(at, name, nameLength, escapes);
-    *at++ = '"';
-    *at++ = '\t';
-    *at++ = '\t';
-    *at++ = '"';
-    at = PutEscaped(at, value, valueLength, escapes);
-    *at++ = '"';
-    *at++ = '\n';
-    out.Advance(size_t(at - room));
+    out.WriteKeyLine(depth, name, nameLength, value, valueLength);
 }
 
-void KeyValues::WriteValueLine(KeyValuesTextWriter& out, int depth, bool escapes)
+void KeyValues::WriteValueLine(KeyValuesTextWriter& out, int depth)
 {
     char number[64];
     switch (m_iDataType)
     {
     case TYPE_STRING:
         if (m_sValue && *m_sValue)
-            WriteKeyLine(out, depth, m_sValue, strlen(m_sValue), escapes);
+            WriteKeyLine(out, depth, m_sValue, strlen(m_sValue));
         break;
     case TYPE_INT:
     {
         const std::to_chars_result written = std::to_chars(number, number + sizeof(number), m_iValue);
-        WriteKeyLine(out, depth, number, size_t(written.ptr - number), escapes);
+        WriteKeyLine(out, depth, number, size_t(written.ptr - number));
         break;
     }
     case TYPE_FLOAT:
-        WriteKeyLine(out, depth, number, size_t(FormatFloat(m_flValue, number, sizeof(number))), escapes);
+        WriteKeyLine(out, depth, number, size_t(FormatFloat(m_flValue, number, sizeof(number))));
         break;
     case TYPE_UINT64:
-        WriteKeyLine(out, depth, number, size_t(FormatUint64(StoredUint64(), number)), escapes);
+        WriteKeyLine(out, depth, number, size_t(FormatUint64(StoredUint64(), number)));
         break;
     case TYPE_WIDESTRING:
         if (char* utf8 = WideToUTF8Copy(m_wsValue ? m_wsValue : L""))
         {
-            WriteKeyLine(out, depth, utf8, strlen(utf8), escapes);
+            WriteKeyLine(out, depth, utf8, strlen(utf8));
             g_pMemAlloc->Free(utf8);
         }
         break;
@@ -272,23 +327,18 @@ void KeyValues::WriteValueLine(KeyValuesTextWriter& out, int depth, bool escapes
     }
 }
 
-void KeyValues::RecursiveSaveToFile(KeyValuesTextWriter& out, int depth, bool escapes)
+void KeyValues::RecursiveSaveToFile(KeyValuesTextWriter& out, int depth)
 {
     size_t nameLength;
     const char* name = out.NameOf(this, &nameLength);
     WriteIndent(out, depth);
     out.Append('"');
-    WriteEscapedText(out, name, nameLength, escapes);
+    WriteEscapedText(out, name, nameLength, out.Escapes());
     out.Append("\"\n", 2);
     WriteIndent(out, depth);
     out.Append("{\n", 2);
     for (KeyValues* child = m_pSub; child; child = child->m_pPeer)
-    {
-        if (child->m_pSub)
-            child->RecursiveSaveToFile(out, depth + 1, escapes);
-        else
-            child->WriteValueLine(out, depth + 1, escapes);
-    }
+        out.WriteNode(child, depth + 1);
     WriteIndent(out, depth);
     out.Append("}\n", 2);
 }
@@ -307,42 +357,24 @@ bool KeyValues::WriteTextTo(IHostFileSystem* fileSystem, void* file, CUtlBuffer*
 
 bool KeyValues::SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId)
 {
-    // The tree goes to a file beside the old one, which is replaced only
-    // once the whole tree was stored: a full disk never leaves a cut file.
-    CReplacingFileWriter writer(fileSystem, path, pathId);
-    if (!writer.IsOpen())
-    {
-        DevMsg("KeyValues::SaveToFile: couldn't open file \"%s\" in path \"%s\".\n", path ? path : "NULL",
-               pathId ? pathId : "NULL");
-        return false;
-    }
     CUtlBuffer text;
-    KeyValuesTextWriter out(text);
-    RecursiveSaveToFile(out, 0, EscapesEnabled());
-    const bool complete =
-        out.Finish() && WriteTextTo(fileSystem, writer.Handle(), nullptr, static_cast<const char*>(text.Base()),
-                                    text.TellPut());
-    if (!writer.Commit(complete))
-    {
-        Warning("KeyValues::SaveToFile: couldn't write all of file \"%s\" in path \"%s\".\n", path ? path : "NULL",
-                pathId ? pathId : "NULL");
-        return false;
-    }
-    return true;
+    KeyValuesTextWriter out(text, EscapesEnabled());
+    RecursiveSaveToFile(out, 0);
+    return out.SaveToFile(fileSystem, path, pathId);
 }
 
 bool KeyValues::RecursiveSaveToBuffer(CUtlBuffer& out, int depth)
 {
     if (out.GrowsInMemory())
     {
-        KeyValuesTextWriter writer(out);
-        RecursiveSaveToFile(writer, depth, EscapesEnabled());
+        KeyValuesTextWriter writer(out, EscapesEnabled());
+        RecursiveSaveToFile(writer, depth);
         return writer.Finish();
     }
     // A buffer of fixed memory, or one that passes its bytes on to a file,
     // takes the text through its own write.
     CUtlBuffer text;
-    KeyValuesTextWriter writer(text);
-    RecursiveSaveToFile(writer, depth, EscapesEnabled());
+    KeyValuesTextWriter writer(text, EscapesEnabled());
+    RecursiveSaveToFile(writer, depth);
     return writer.Finish() && WriteTextTo(nullptr, nullptr, &out, static_cast<const char*>(text.Base()), text.TellPut());
 }

@@ -27,6 +27,7 @@
 #include "cellwright/core/voxelblocktext.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
+#include "foundation/keyvalues_textwriter.h"
 #include "foundation/utlbuffer.h"
 #include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
@@ -101,6 +102,36 @@ void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const Vox
     }
     for (int y = 0; y <= size.y; ++y)
         KeyValues::Destroy(rowNames[y]);
+}
+
+void WriteVoxelBlock(KeyValuesTextWriter& out, const IntVector3D& size, const VoxelFlagBits& flags)
+{
+    // The text the tree of AppendVoxelFlagBlocks is written as, one line per
+    // row, without making the thousands of keys first. As in that tree, a Z
+    // block without rows and a flag block without Z blocks are left out.
+    char rowNames[kMaxChamberSize + 1][16];
+    for (int y = 0; y <= size.y; ++y)
+        snprintf(rowNames[y], sizeof(rowNames[y]), "Y%d", y);
+    char zName[16];
+    char row[kVoxelRowTextSize];
+    out.BeginBlock(1, "Voxels");
+    for (int flag = 0; flag < kVoxelFlagBlockCount && size.z >= 0; ++flag)
+    {
+        out.BeginBlock(2, g_VoxelFlagBlockNames[flag]);
+        for (int z = 0; z <= size.z && size.y >= 0; ++z)
+        {
+            snprintf(zName, sizeof(zName), "Z%d", z);
+            out.BeginBlock(3, zName);
+            for (int y = size.y; y >= 0; --y)
+            {
+                FormatVoxelRow(flags.bits[z][y][flag], size.x, row);
+                out.WriteKeyLine(4, rowNames[y], strlen(rowNames[y]), row, strlen(row));
+            }
+            out.EndBlock(3);
+        }
+        out.EndBlock(2);
+    }
+    out.EndBlock(1);
 }
 
 namespace {
@@ -509,6 +540,27 @@ private:
     uint32_t m_Walls[16];
 };
 
+// The header keys, in file order.
+void WriteHeaderKeys(const CVoxelTestChamber& chamber, KeyValuesTextWriter& out)
+{
+    out.WriteIntKey(1, "AppID", kChamberFileAppID);
+    out.WriteIntKey(1, "Version", kChamberFileVersion);
+    IEditorHostServices* window = FindEditorMainWindow();
+    const PuzzleInfo noRecord;
+    const PuzzleInfo& info = window ? window->GetPuzzleInfo() : noRecord;
+    out.WriteUint64Key(1, "FileID", info.fileID);
+    out.WriteUint64Key(1, "Timestamp_Created", uint64_t(info.createdTime));
+    out.WriteUint64Key(1, "Timestamp_Modified", uint64_t(info.modifiedTime));
+    out.WriteFloatKey(1, "CompileTime", chamber.GetCompileTime());
+    out.WriteIntKey(1, "Coop", info.coop ? 1 : 0);
+    out.WriteStringKey(1, "Title", info.title);
+    out.WriteStringKey(1, "Description", info.description);
+    out.WriteIntKey(1, "PreviewDirty", chamber.IsPreviewDirty() ? 1 : 0);
+    CUtlText size;
+    size.AssignFormatted("%d %d %d", chamber.ChamberSize().x, chamber.ChamberSize().y, chamber.ChamberSize().z);
+    out.WriteStringKey(1, "ChamberSize", size);
+}
+
 void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
 {
     if (IEditorHostServices* window = FindEditorMainWindow())
@@ -531,33 +583,22 @@ void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
 bool CVoxelTestChamber::WriteFile(const CUtlText& path)
 {
     CBusyCursorScope busy;
-    CChamberTree tree;
-    KeyValues* root = tree.Root();
+    // Only the items part is built as a tree, which the item manager fills;
+    // the header and the voxel rows, most of the file, go straight to text.
+    CChamberTree itemsPart;
+    ChamberItems().WriteItems(itemsPart.Root());
 
-    root->WriteInt("AppID", kChamberFileAppID);
-    root->WriteInt("Version", kChamberFileVersion);
-    IEditorHostServices* window = FindEditorMainWindow();
-    const PuzzleInfo noRecord;
-    const PuzzleInfo& info = window ? window->GetPuzzleInfo() : noRecord;
-    root->WriteUint64("FileID", info.fileID);
-    root->WriteUint64("Timestamp_Created", uint64_t(info.createdTime));
-    root->WriteUint64("Timestamp_Modified", uint64_t(info.modifiedTime));
-    root->WriteFloat("CompileTime", m_flCompileTime);
-    root->WriteInt("Coop", info.coop ? 1 : 0);
-    root->WriteString("Title", info.title);
-    root->WriteString("Description", info.description);
-    root->WriteInt("PreviewDirty", m_bPreviewDirty ? 1 : 0);
-    CUtlText size;
-    size.AssignFormatted("%d %d %d", m_ChamberSize.x, m_ChamberSize.y, m_ChamberSize.z);
-    root->WriteString("ChamberSize", size);
-
-    KeyValues* voxels = new KeyValues("Voxels");
-    root->AppendChild(voxels);
-    AppendVoxelFlagBlocks(voxels, m_ChamberSize,
-                          [this](const IntVector3D& voxel, int flag) { return VoxelFlag(CellAt(voxel), flag); });
-
-    ChamberItems().WriteItems(root);
-    return root->SaveToFile(g_pHostFiles, path, nullptr);
+    CUtlBuffer text;
+    KeyValuesTextWriter out(text, itemsPart.Root()->EscapesEnabled());
+    out.BeginBlock(0, kChamberFileRootKey);
+    WriteHeaderKeys(*this, out);
+    VoxelFlagBits flags;
+    flags.Gather(m_ChamberSize, [this](const IntVector3D& voxel, int flag) { return VoxelFlag(CellAt(voxel), flag); });
+    WriteVoxelBlock(out, m_ChamberSize, flags);
+    for (KeyValues* part = itemsPart.Root()->FirstChild(); part; part = part->NextSibling())
+        out.WriteNode(part, 1);
+    out.EndBlock(0);
+    return out.SaveToFile(g_pHostFiles, path, nullptr);
 }
 
 bool CVoxelTestChamber::ReadFile(const CUtlText& path)

@@ -12,6 +12,8 @@
 #include "cellwright/core/voxelchamber.h"
 #include "foundation/keyvalues.h"
 
+class KeyValuesTextWriter;
+
 constexpr const char* kChamberFileRootKey = "quindle2_puzzle";
 constexpr int kChamberFileVersion = 14;
 // The product's application identifier: written into every chamber file and
@@ -67,6 +69,10 @@ void ReleaseKeptChamberFileText();
 // a block "Z<z>", in it per y from size.y down to 0 a row "Y<y>" of the
 // prefix and one "1" or "0" per x from 0 to size.x. Components are at most 25.
 void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const VoxelFlagBits& flags);
+
+// The same block as text, as the tree above is written under a chamber
+// root at depth 0, without building the tree.
+void WriteVoxelBlock(KeyValuesTextWriter& out, const IntVector3D& size, const VoxelFlagBits& flags);
 
 // The same, flagOf(voxel, flag) giving flag 0..3 of a cell.
 template <class FlagOf>

@@ -376,6 +376,73 @@ TEST_F(ChamberFile, WhatIsWrittenReadsBackCellForCellWithItsRecord)
     EXPECT_EQ(editorworld::CursorStack(), std::vector<int>({0}));
 }
 
+// The file is, byte for byte, the text of the tree the chamber and its items
+// make: header keys, the four flag blocks and the items part.
+std::string TextOfChamberTree(const IntVector3D& size)
+{
+    KeyValues* root = new KeyValues(kChamberFileRootKey);
+    root->EnableEscapes(true);
+    root->WriteInt("AppID", kChamberFileAppID);
+    root->WriteInt("Version", kChamberFileVersion);
+    root->WriteUint64("FileID", Record().fileID);
+    root->WriteUint64("Timestamp_Created", uint64_t(Record().createdTime));
+    root->WriteUint64("Timestamp_Modified", uint64_t(Record().modifiedTime));
+    root->WriteFloat("CompileTime", Chamber().GetCompileTime());
+    root->WriteInt("Coop", Record().coop ? 1 : 0);
+    root->WriteString("Title", Record().title);
+    root->WriteString("Description", Record().description);
+    root->WriteInt("PreviewDirty", Chamber().IsPreviewDirty() ? 1 : 0);
+    root->WriteString("ChamberSize", (std::to_string(size.x) + " " + std::to_string(size.y) + " " +
+                                      std::to_string(size.z)).c_str());
+    KeyValues* voxels = root->CreateChild("Voxels");
+    AppendVoxelFlagBlocks(voxels, size, [](const IntVector3D& voxel, int flag) { return Flag(voxel, flag); });
+    g_EditorItemFactory.WriteItems(root);
+    CUtlBuffer text;
+    EXPECT_TRUE(root->RecursiveSaveToBuffer(text));
+    KeyValues::Destroy(root);
+    return std::string(static_cast<const char*>(text.Base()), size_t(text.TellPut()));
+}
+
+TEST_F(ChamberFile, TheFileIsTheTextOfTheChambersTree)
+{
+    struct Case
+    {
+        IntVector3D size;
+        const char* title;
+        const char* description;
+        float compileTime;
+        int items;
+    } const cases[] = {
+        {IntVector3D(8, 6, 4), "Plain", "", 15.0f, 0},
+        {IntVector3D(25, 25, 25), "Say \"hi\" \\ back\n", "Tabs\tand \\\"", 0.1f, 3},
+        {IntVector3D(1, 3, 2), "", "Only a description", 1e-9f, 1},
+        {IntVector3D(1, 1, 1), "", "", -2.5f, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        ScrambleGrid(unsigned(c.size.x * 7 + c.items));
+        Chamber().SetChamberSize(c.size);
+        Chamber().SetCompileTime(c.compileTime);
+        Chamber().SetPreviewDirty(c.items % 2 == 0);
+        Record().title = c.title;
+        Record().description = c.description;
+        Record().fileID = 0xFEDCBA9876543210ull;
+        Record().createdTime = 1700000000;
+        Record().modifiedTime = 0;
+        Record().coop = c.items % 2;
+        g_EditorItemFactory.Clear();
+        for (int i = 0; i < c.items; ++i)
+            g_EditorItemFactory.CreateItemByType(CUtlText(i % 2 ? "ITEM_BARRIER" : "ITEM_CUBE"),
+                                                 IntVector3D(i, 1, 0), IntVector3D());
+        if (c.items >= 2)
+            g_EditorItemFactory.CreateConnection(g_EditorItemFactory.GetItem(0), g_EditorItemFactory.GetItem(1),
+                                                 CONNECTION_STANDARD, false, false);
+        ASSERT_TRUE(Write("tree.jqc"));
+        EXPECT_EQ(m_Folder.ReadFile("tree.jqc"), TextOfChamberTree(Chamber().ChamberSize()));
+    }
+}
+
 // Opening a file resets the grid as ResetGrid does (cells below 25 open and
 // drained, their route surfaces released, wall flags kept; the far layer
 // untouched) and then gives the file's cells their flags, with or without

@@ -1,0 +1,84 @@
+// Tree text as it is written, straight into one block of memory that grows
+// by doubling: what KeyValues::SaveToFile writes, and what a writer that
+// knows its keys without building a tree of them writes line by line in the
+// same form. Names and text values are quoted and escaped as the tree they
+// belong to would have them (a backslash before every double quote, and
+// before every backslash when escapes are enabled).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "foundation/utlbuffer.h"
+#include "keel/keyvaluessystem.h"
+
+class IHostFileSystem;
+class KeyValues;
+
+class KeyValuesTextWriter
+{
+public:
+    // The text goes at the buffer's put position; the buffer must grow in
+    // memory (CUtlBuffer::GrowsInMemory).
+    KeyValuesTextWriter(CUtlBuffer& buffer, bool escapes);
+    KeyValuesTextWriter(const KeyValuesTextWriter&) = delete;
+    KeyValuesTextWriter& operator=(const KeyValuesTextWriter&) = delete;
+
+    bool Escapes() const { return m_bEscapes; }
+
+    // ---- Lines ----
+    // The block's name line and its opening brace; EndBlock its closing brace.
+    void BeginBlock(int depth, const char* name);
+    void EndBlock(int depth);
+    // One key line: indent, quoted name, two tabs, quoted value. The string
+    // form writes nothing for an empty value, as a tree leaves such a key out.
+    void WriteKeyLine(int depth, const char* name, size_t nameLength, const char* value, size_t valueLength);
+    void WriteStringKey(int depth, const char* name, const char* value);
+    void WriteIntKey(int depth, const char* name, int value);
+    void WriteUint64Key(int depth, const char* name, uint64_t value);
+    void WriteFloatKey(int depth, const char* name, float value);
+    // A node as a child of a block at depth - 1 is written: a block when it
+    // has children, else its value line (nothing for values a tree leaves out).
+    void WriteNode(KeyValues* node, int depth);
+
+    // ---- Raw pieces, for the lines above and the tree writer ----
+    // Room for count more bytes at the end; null once memory ran out.
+    char* Room(size_t count)
+    {
+        if (m_nPut + count + 1 > size_t(m_Buffer.Size()) && !Grow(count))
+            return nullptr;
+        return static_cast<char*>(m_Buffer.Base()) + m_nPut;
+    }
+    void Advance(size_t count) { m_nPut += count; }
+    void Append(const char* text, size_t length);
+    void Append(char c) { Append(&c, 1); }
+    // The name of a node as written, through a small cache keyed by symbol,
+    // so that the host is asked for each name once per write.
+    const char* NameOf(const KeyValues* node, size_t* length);
+
+    // ---- The end ----
+    // Moves the buffer's put position past the text; false when it did not fit.
+    bool Finish();
+    // Finish, then the text into a file beside path's that takes its place
+    // only once all of it was stored; false with the messages of
+    // KeyValues::SaveToFile when the file cannot be opened or written.
+    bool SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId);
+
+private:
+    bool Grow(size_t count);
+
+    static constexpr uint32_t kNameEntries = 256;
+
+    struct NameEntry
+    {
+        HKeySymbol symbol = INVALID_KEY_SYMBOL;
+        const char* text = nullptr;
+        size_t length = 0;
+    };
+
+    CUtlBuffer& m_Buffer;
+    size_t m_nPut;
+    const bool m_bEscapes;
+    bool m_bOutOfMemory = false;
+    NameEntry m_Names[kNameEntries];
+};
