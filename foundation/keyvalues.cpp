@@ -38,30 +38,44 @@ void FreeBlock(void* block)
         g_pMemAlloc->Free(block);
 }
 
-// The host's symbols of names looked up by path, per thread and without a
-// lock. The host keeps a name's symbol for the life of the process, so a
-// name is asked for again only once another name took its entry; a name the
-// host does not know yet is not kept, since a later lookup may find it.
+// The host's symbols of names looked up by path or given to new keys, per
+// thread and without a lock. The host keeps a name's symbols for the life of
+// the process, so a name is asked for again only once another name took its
+// entry; a name the host does not know yet is not kept, since a later lookup
+// may find it.
 class LookupSymbolCache
 {
 public:
+    // The symbol ignoring letter case.
     HKeySymbol Find(const char* name, size_t length, bool create)
     {
         if (length >= sizeof(Entry::text))
             return KeyValuesSystem()->GetSymbolForString(name, create);
-        const uint32_t hash = HashKeyName(name, length);
-        Entry& entry = m_Entries[hash & (kEntries - 1)];
-        if (entry.length == length + 1 && entry.hash == hash && memcmp(entry.text, name, length) == 0)
+        Entry& entry = EntryOf(name, length);
+        if (Holds(entry, name, length))
             return entry.symbol;
         const HKeySymbol symbol = KeyValuesSystem()->GetSymbolForString(name, create);
         if (symbol != INVALID_KEY_SYMBOL)
-        {
-            entry.hash = hash;
-            entry.length = uint8_t(length + 1);
-            memcpy(entry.text, name, length);
-            entry.symbol = symbol;
-        }
+            Keep(entry, name, length, symbol, INVALID_KEY_SYMBOL);
         return symbol;
+    }
+
+    // Both symbols of a name, made when new: the one of the name as written
+    // is returned, the one ignoring letter case goes to nameSymbol.
+    HKeySymbol FindBoth(const char* name, size_t length, HKeySymbol& nameSymbol)
+    {
+        if (length >= sizeof(Entry::text))
+            return KeyValuesSystem()->GetSymbolForStringCaseSensitive(nameSymbol, name, true);
+        Entry& entry = EntryOf(name, length);
+        if (Holds(entry, name, length) && entry.caseSymbol != INVALID_KEY_SYMBOL)
+        {
+            nameSymbol = entry.symbol;
+            return entry.caseSymbol;
+        }
+        const HKeySymbol caseSymbol = KeyValuesSystem()->GetSymbolForStringCaseSensitive(nameSymbol, name, true);
+        if (nameSymbol != INVALID_KEY_SYMBOL && caseSymbol != INVALID_KEY_SYMBOL)
+            Keep(entry, name, length, nameSymbol, caseSymbol);
+        return caseSymbol;
     }
 
 private:
@@ -71,17 +85,42 @@ private:
     {
         uint32_t hash;
         HKeySymbol symbol;
-        uint8_t length;  // the name's length + 1; 0 for a free entry
+        HKeySymbol caseSymbol;  // INVALID_KEY_SYMBOL until asked for
+        uint8_t length;         // the name's length + 1; 0 for a free entry
         char text[23];
     };
 
+    Entry& EntryOf(const char* name, size_t length)
+    {
+        m_nHash = HashKeyName(name, length);
+        return m_Entries[m_nHash & (kEntries - 1)];
+    }
+    bool Holds(const Entry& entry, const char* name, size_t length) const
+    {
+        return entry.length == length + 1 && entry.hash == m_nHash && memcmp(entry.text, name, length) == 0;
+    }
+    void Keep(Entry& entry, const char* name, size_t length, HKeySymbol symbol, HKeySymbol caseSymbol)
+    {
+        entry.hash = m_nHash;
+        entry.length = uint8_t(length + 1);
+        memcpy(entry.text, name, length);
+        entry.symbol = symbol;
+        entry.caseSymbol = caseSymbol;
+    }
+
+    uint32_t m_nHash = 0;  // of the name EntryOf was last given
     Entry m_Entries[kEntries] = {};
 };
 
-HKeySymbol LookupSymbol(const char* name, size_t length, bool create)
+LookupSymbolCache& ThreadSymbolCache()
 {
     static thread_local LookupSymbolCache cache;
-    return cache.Find(name, length, create);
+    return cache;
+}
+
+HKeySymbol LookupSymbol(const char* name, size_t length, bool create)
+{
+    return ThreadSymbolCache().Find(name, length, create);
 }
 
 // strtol's result in the int range, as on the 32-bit deliverable.
@@ -244,8 +283,9 @@ void KeyValues::ResetValue(types_t type)
 
 void KeyValues::Rename(const char* name)
 {
+    const char* text = name ? name : "";
     HKeySymbol nameSymbol = INVALID_KEY_SYMBOL;
-    HKeySymbol caseSymbol = KeyValuesSystem()->GetSymbolForStringCaseSensitive(nameSymbol, name ? name : "", true);
+    const HKeySymbol caseSymbol = ThreadSymbolCache().FindBoth(text, strlen(text), nameSymbol);
     SetSymbols(nameSymbol, caseSymbol);
 }
 

@@ -162,7 +162,7 @@ private:
 class CChamberTree
 {
 public:
-    CChamberTree() : m_pRoot(new KeyValues(kChamberFileRootKey)) { m_pRoot->EnableEscapes(true); }
+    CChamberTree() : m_pRoot(new KeyValues(kChamberFileRootKey)) { m_pRoot->EnableEscapes(kChamberFileEscapes); }
     ~CChamberTree() { KeyValues::Destroy(m_pRoot); }
     CChamberTree(const CChamberTree&) = delete;
     CChamberTree& operator=(const CChamberTree&) = delete;
@@ -583,20 +583,16 @@ void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
 bool CVoxelTestChamber::WriteFile(const CUtlText& path)
 {
     CBusyCursorScope busy;
-    // Only the items part is built as a tree, which the item manager fills;
-    // the header and the voxel rows, most of the file, go straight to text.
-    CChamberTree itemsPart;
-    ChamberItems().WriteItems(itemsPart.Root());
-
+    // The text of the chamber's tree, written without building the tree:
+    // thousands of keys made, written and freed again for one save.
     CUtlBuffer text;
-    KeyValuesTextWriter out(text, itemsPart.Root()->EscapesEnabled());
+    KeyValuesTextWriter out(text, kChamberFileEscapes);
     out.BeginBlock(0, kChamberFileRootKey);
     WriteHeaderKeys(*this, out);
     VoxelFlagBits flags;
     flags.Gather(m_ChamberSize, [this](const IntVector3D& voxel, int flag) { return VoxelFlag(CellAt(voxel), flag); });
     WriteVoxelBlock(out, m_ChamberSize, flags);
-    for (KeyValues* part = itemsPart.Root()->FirstChild(); part; part = part->NextSibling())
-        out.WriteNode(part, 1);
+    ChamberItems().WriteItemsText(out, 1);
     out.EndBlock(0);
     return out.SaveToFile(g_pHostFiles, path, nullptr);
 }

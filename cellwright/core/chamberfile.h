@@ -19,6 +19,8 @@ constexpr int kChamberFileVersion = 14;
 // The product's application identifier: written into every chamber file and
 // required equal when one is opened.
 constexpr int kChamberFileAppID = 4107;
+// Quoted texts of a chamber file use escapes, written and read.
+constexpr bool kChamberFileEscapes = true;
 // The chamber's compile time when a file does not give one, in seconds.
 constexpr float kDefaultChamberCompileTime = 15.0f;
 

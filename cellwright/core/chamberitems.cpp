@@ -46,6 +46,7 @@ public:
     void RequestAnchorUpdate() override {}
 
     void WriteItems(KeyValues*) override {}
+    void WriteItemsText(KeyValuesTextWriter&, int) override {}
     void ReadItems(KeyValues*) override {}
 
 private:

@@ -10,6 +10,7 @@
 
 class CEditorItemBase;
 class KeyValues;
+class KeyValuesTextWriter;
 
 class IChamberItems
 {
@@ -80,6 +81,8 @@ public:
 
     // The items part of a chamber file, under the file's root.
     virtual void WriteItems(KeyValues* root) = 0;
+    // The same as the lines of the file's text, at depth 1 under the root.
+    virtual void WriteItemsText(KeyValuesTextWriter& out, int depth) = 0;
     virtual void ReadItems(KeyValues* root) = 0;
 
 protected:

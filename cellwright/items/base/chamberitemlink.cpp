@@ -93,6 +93,7 @@ public:
     void RequestAnchorUpdate() override { Manager().RequestAnchorUpdate(); }
 
     void WriteItems(KeyValues* root) override { Manager().WriteItems(root); }
+    void WriteItemsText(KeyValuesTextWriter& out, int depth) override { Manager().WriteItemsText(out, depth); }
     void ReadItems(KeyValues* root) override { Manager().ReadItems(root); }
 };
 

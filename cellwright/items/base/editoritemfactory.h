@@ -15,6 +15,7 @@ class CEditorItemConnection;
 class CUtlBuffer;
 struct CExportCounts;
 class KeyValues;
+class KeyValuesTextWriter;
 
 // Where game content is read from: the content root "../", and the scripts
 // folder under it, "../quindle2_dlc2/scripts/" (item definitions live there).
@@ -210,6 +211,9 @@ public:
     // The items part of a chamber file: appends the "Items" and
     // "Connections" blocks to the root of the file's tree.
     void WriteItems(KeyValues* root);
+    // The same blocks as the text the tree would be written as, at depth
+    // (1 under the root), without building the tree.
+    void WriteItemsText(KeyValuesTextWriter& out, int depth);
     // Replaces every item and connection with those the root's blocks
     // describe; blocks that are missing give none. Blocks that cannot be
     // loaded are reported and dropped, and items that do not come out whole

@@ -19,18 +19,57 @@
 #include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/base/spareitemblocks.h"
 #include "foundation/keyvalues.h"
+#include "foundation/keyvalues_textwriter.h"
 #include "foundation/strtools.h"
+
+namespace {
+
+// The three components, a blank between, each formatted by format(at, end,
+// component) into text of kVectorTextSize bytes.
+template <class Component, class Format>
+const char* FormatVectorText(const Component (&components)[3], char* text, const Format& format)
+{
+    char* at = text;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i > 0)
+            *at++ = ' ';
+        at = format(at, text + kVectorTextSize - 1, components[i]);
+    }
+    *at = '\0';
+    return text;
+}
+
+}  // namespace
+
+// to_chars gives the text of "%d" and "%g" without printf's format parsing
+// and locale, which took most of a save's time for the items.
+const char* FormatIntVector(const IntVector3D& value, char* text)
+{
+    const int components[3] = {value.x, value.y, value.z};
+    return FormatVectorText(components, text,
+                            [](char* at, char* end, int v) { return std::to_chars(at, end, v).ptr; });
+}
+
+const char* FormatFloatVector(const QVector3D& value, char* text)
+{
+    // "%g": six significant digits in the shorter of the fixed and exponent forms.
+    const double components[3] = {double(value.x), double(value.y), double(value.z)};
+    return FormatVectorText(components, text, [](char* at, char* end, double v) {
+        return std::to_chars(at, end, v, std::chars_format::general, 6).ptr;
+    });
+}
 
 void WriteIntVectorKey(KeyValues* node, const char* key, const IntVector3D& value)
 {
-    const CFmtStrN<256> text("%d %d %d", value.x, value.y, value.z);
-    node->WriteString(key, text.Get());
+    char text[kVectorTextSize];
+    node->WriteString(key, FormatIntVector(value, text));
 }
 
 void WriteFloatVectorKey(KeyValues* node, const char* key, const QVector3D& value)
 {
-    const CFmtStrN<256> text("%g %g %g", double(value.x), double(value.y), double(value.z));
-    node->WriteString(key, text.Get());
+    char text[kVectorTextSize];
+    node->WriteString(key, FormatFloatVector(value, text));
 }
 
 // "ConnectionVisiblity" is misspelt in every chamber file already written,
@@ -124,51 +163,137 @@ void CEditorItemBase::LoadExtraKeys(KeyValues* node)
 
 namespace {
 
-// The properties the item has, each under its chamber-file key, in table order.
-void WritePropertyKeys(const CEditorItemFactory& factory, const CEditorItemBase& item, KeyValues* node)
+// Where the keys of the items part go: blocks of the chamber's tree, or the
+// lines of the chamber file's text, which a save writes without the tree.
+class IItemsPartOutput
 {
-    for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
+public:
+    virtual void BeginBlock(const char* name) = 0;
+    virtual void EndBlock() = 0;
+    virtual void WriteInt(const char* name, int value) = 0;
+    virtual void WriteString(const char* name, const char* value) = 0;
+    // The item's own keys (SaveExtraKeys) in the current block.
+    virtual void WriteExtraKeys(CEditorItemBase& item) = 0;
+
+protected:
+    ~IItemsPartOutput() = default;
+};
+
+class CItemsPartTree final : public IItemsPartOutput
+{
+public:
+    explicit CItemsPartTree(KeyValues* root) { m_Blocks[0] = root; }
+
+    void BeginBlock(const char* name) override
     {
-        const CUtlText* value = item.GetPropertyMap().Find(property);
-        if (value)
-            node->WriteString(factory.GetPropertyInfo(property).key.Text(), value->Text());
+        m_Blocks[m_nDepth + 1] = m_Blocks[m_nDepth]->CreateChild(name);
+        ++m_nDepth;
     }
+    void EndBlock() override { --m_nDepth; }
+    void WriteInt(const char* name, int value) override { m_Blocks[m_nDepth]->WriteInt(name, value); }
+    void WriteString(const char* name, const char* value) override { m_Blocks[m_nDepth]->WriteString(name, value); }
+    void WriteExtraKeys(CEditorItemBase& item) override { item.SaveExtraKeys(m_Blocks[m_nDepth]); }
+
+private:
+    KeyValues* m_Blocks[3] = {};  // the root, a part's block, an item's or connection's block
+    int m_nDepth = 0;
+};
+
+// The lines the tree above would be written as. Only an item's own keys
+// pass through a node, one reused from item to item.
+class CItemsPartText final : public IItemsPartOutput
+{
+public:
+    CItemsPartText(KeyValuesTextWriter& out, int depth)
+        : m_Out(out), m_nDepth(depth), m_pExtraKeys(new KeyValues("Item"))
+    {
+        m_pExtraKeys->EnableEscapes(out.Escapes());
+    }
+    ~CItemsPartText() { KeyValues::Destroy(m_pExtraKeys); }
+    CItemsPartText(const CItemsPartText&) = delete;
+    CItemsPartText& operator=(const CItemsPartText&) = delete;
+
+    void BeginBlock(const char* name) override { m_Out.BeginBlock(m_nDepth++, name); }
+    void EndBlock() override { m_Out.EndBlock(--m_nDepth); }
+    void WriteInt(const char* name, int value) override { m_Out.WriteIntKey(m_nDepth, name, value); }
+    void WriteString(const char* name, const char* value) override { m_Out.WriteStringKey(m_nDepth, name, value); }
+    void WriteExtraKeys(CEditorItemBase& item) override
+    {
+        m_pExtraKeys->ClearChildren();
+        item.SaveExtraKeys(m_pExtraKeys);
+        for (KeyValues* key = m_pExtraKeys->FirstChild(); key; key = key->NextSibling())
+            m_Out.WriteNode(key, m_nDepth);
+    }
+
+private:
+    KeyValuesTextWriter& m_Out;
+    int m_nDepth;
+    KeyValues* const m_pExtraKeys;
+};
+
+// The properties the item has, each under its chamber-file key, in table
+// order: the order of the item's map.
+void WritePropertyKeys(const CEditorItemFactory& factory, const CEditorItemBase& item, IItemsPartOutput& out)
+{
+    const CItemPropertyMap::Tree_t& entries = item.GetPropertyMap().Entries();
+    for (auto i = entries.FirstInorder(); i != entries.InvalidIndex(); i = entries.Successor(i))
+        out.WriteString(factory.GetPropertyInfo(entries[i].property).key.Text(), entries[i].value.Text());
 }
 
-void WriteItemNode(const CEditorItemFactory& factory, int index, CEditorItemBase* item, KeyValues* node)
+void WriteItemKeys(const CEditorItemFactory& factory, int index, CEditorItemBase& item, IItemsPartOutput& out)
 {
-    node->WriteInt("Index", index);
-    node->WriteString("Type", item->GetTypeName().Text());
-    node->WriteInt("Deletable", item->IsDeletable() ? 1 : 0);
-    WriteIntVectorKey(node, "VoxelPos", item->GetVoxelPosition());
-    WriteFloatVectorKey(node, "LocalPos", item->GetLocalOffset());
-    WriteIntVectorKey(node, "Angles", item->GetAngles());
-    WritePropertyKeys(factory, *item, node);
-    item->SaveExtraKeys(node);
+    char vector[kVectorTextSize];
+    out.WriteInt("Index", index);
+    out.WriteString("Type", item.GetDefinition() ? item.GetDefinition()->type.Text() : "");
+    out.WriteInt("Deletable", item.IsDeletable() ? 1 : 0);
+    out.WriteString("VoxelPos", FormatIntVector(item.GetVoxelPosition(), vector));
+    out.WriteString("LocalPos", FormatFloatVector(item.GetLocalOffset(), vector));
+    out.WriteString("Angles", FormatIntVector(item.GetAngles(), vector));
+    WritePropertyKeys(factory, item, out);
+    out.WriteExtraKeys(item);
+}
+
+void WriteItemsPart(const CEditorItemFactory& factory, IItemsPartOutput& out)
+{
+    if (factory.GetItemCount() > 0)
+    {
+        out.BeginBlock("Items");
+        for (int i = 0; i < factory.GetItemCount(); ++i)
+        {
+            out.BeginBlock("Item");
+            WriteItemKeys(factory, i, *factory.GetItem(i), out);
+            out.EndBlock();
+        }
+        out.EndBlock();
+    }
+    if (factory.GetConnectionCount() > 0)
+    {
+        out.BeginBlock("Connections");
+        for (int i = 0; i < factory.GetConnectionCount(); ++i)
+        {
+            const CEditorItemConnection* connection = factory.GetConnection(i);
+            out.BeginBlock("Connection");
+            out.WriteInt("Sender", factory.IndexOfItem(connection->GetSender()));
+            out.WriteInt("Receiver", factory.IndexOfItem(connection->GetReceiver()));
+            out.WriteString("Type", factory.GetConnectionTypeName(connection->GetType()).Text());
+            out.EndBlock();
+        }
+        out.EndBlock();
+    }
 }
 
 }  // namespace
 
 void CEditorItemFactory::WriteItems(KeyValues* root)
 {
-    if (GetItemCount() > 0)
-    {
-        KeyValues* items = root->CreateChild("Items");
-        for (int i = 0; i < GetItemCount(); ++i)
-            WriteItemNode(*this, i, GetItem(i), items->CreateChild("Item"));
-    }
-    if (GetConnectionCount() > 0)
-    {
-        KeyValues* connections = root->CreateChild("Connections");
-        for (int i = 0; i < GetConnectionCount(); ++i)
-        {
-            const CEditorItemConnection* connection = GetConnection(i);
-            KeyValues* node = connections->CreateChild("Connection");
-            node->WriteInt("Sender", IndexOfItem(connection->GetSender()));
-            node->WriteInt("Receiver", IndexOfItem(connection->GetReceiver()));
-            node->WriteString("Type", GetConnectionTypeName(connection->GetType()).Text());
-        }
-    }
+    CItemsPartTree tree(root);
+    WriteItemsPart(*this, tree);
+}
+
+void CEditorItemFactory::WriteItemsText(KeyValuesTextWriter& out, int depth)
+{
+    CItemsPartText text(out, depth);
+    WriteItemsPart(*this, text);
 }
 
 // ---- Reading -------------------------------------------------------------------------------------

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,6 +26,7 @@
 #include "cellwright/items/base/itemhandle.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "foundation/keyvalues.h"
+#include "foundation/keyvalues_textwriter.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
 
@@ -68,6 +76,45 @@ TEST_F(ItemChamberFile, VectorKeysAreStringsInWholeAndShortestFloatForm)
     EXPECT_STREQ(node->ReadString("VoxelPos"), "-3 0 59");
     EXPECT_STREQ(node->ReadString("LocalPos"), "0.5 -0.25 0");
     EXPECT_STREQ(node->ReadString("Big"), "1e+20 123456 1.23457e+06");
+}
+
+// The vector keys are formatted without printf: checked against it over
+// the edges of both forms and random bit patterns.
+TEST_F(ItemChamberFile, VectorKeysMatchPrintfsForm)
+{
+    const KeyValuesPtr node = NewNode("Item");
+    auto expectPrintfForm = [&](float x, float y, float z) {
+        char expected[256];
+        snprintf(expected, sizeof(expected), "%g %g %g", double(x), double(y), double(z));
+        WriteFloatVectorKey(node.get(), "v", QVector3D(x, y, z));
+        EXPECT_STREQ(node->ReadString("v"), expected);
+    };
+    const float edges[] = {0.0f, -0.0f, 1e-5f, 1e-4f, 0.0001234567f, 999999.4f, 999999.6f, 1e6f, -123456.5f,
+                           3.4028235e38f, 1.4e-45f, 1.17549435e-38f, INFINITY, -INFINITY, 0.1f, 2.5f, 64.0f};
+    for (float edge : edges)
+        expectPrintfForm(edge, -edge, edge * 3.0f);
+    std::mt19937 random(11);
+    for (int i = 0; i < 3000; ++i)
+    {
+        uint32_t bits[3];
+        float components[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            bits[c] = uint32_t(random());
+            memcpy(&components[c], &bits[c], sizeof(float));
+            if (std::isnan(components[c]))
+                components[c] = float(int32_t(bits[c]) % 100000) / 128.0f;
+        }
+        expectPrintfForm(components[0], components[1], components[2]);
+    }
+    const int ints[] = {0, -1, 59, INT_MAX, INT_MIN};
+    for (int v : ints)
+    {
+        char expected[256];
+        snprintf(expected, sizeof(expected), "%d %d %d", v, -(v / 2), v / 7);
+        WriteIntVectorKey(node.get(), "i", IntVector3D(v, -(v / 2), v / 7));
+        EXPECT_STREQ(node->ReadString("i"), expected);
+    }
 }
 
 TEST_F(ItemChamberFile, ExtraKeysRoundTripAndDefaultWhenAbsent)
@@ -148,6 +195,14 @@ TEST_F(ItemChamberFile, WritesLiveItemsAndConnectionsNumberedByListPosition)
         "\t}\n"
         "}\n";
     EXPECT_EQ(Text(root.get()), expected);
+    // A save writes the same lines without the tree.
+    CUtlBuffer lines;
+    KeyValuesTextWriter out(lines, root->EscapesEnabled());
+    out.BeginBlock(0, "quindle2_puzzle");
+    g_EditorItemFactory.WriteItemsText(out, 1);
+    out.EndBlock(0);
+    ASSERT_TRUE(out.Finish());
+    EXPECT_EQ(std::string(static_cast<const char*>(lines.Base()), size_t(lines.TellPut())), expected);
 
     KeyValues* item = root->LookupPath("Items")->FirstChild();
     for (const char* key : {"Index", "Deletable"})
