@@ -52,9 +52,9 @@ public:
     void Advance(size_t count) { m_nPut += count; }
     void Append(const char* text, size_t length);
     void Append(char c) { Append(&c, 1); }
-    // The name of a node as written, through a small cache keyed by symbol,
-    // so that the host is asked for each name once per write.
-    const char* NameOf(const KeyValues* node, size_t* length);
+    // A node's name line and opening brace, and its key line.
+    void BeginNodeBlock(const KeyValues* node, int depth);
+    void WriteNodeKeyLine(const KeyValues* node, int depth, const char* value, size_t valueLength);
 
     // ---- The end ----
     // Moves the buffer's put position past the text; false when it did not fit.
@@ -65,16 +65,24 @@ public:
     bool SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId);
 
 private:
-    bool Grow(size_t count);
-
     static constexpr uint32_t kNameEntries = 256;
 
+    // A node's name as written and as it goes into the text, quoted and
+    // escaped, when that fits the entry; 0 in quotedLength when it does not.
     struct NameEntry
     {
         HKeySymbol symbol = INVALID_KEY_SYMBOL;
         const char* text = nullptr;
         size_t length = 0;
+        size_t quotedLength = 0;
+        char quoted[48];
     };
+
+    bool Grow(size_t count);
+    // The name of a node through a small cache keyed by symbol, so that the
+    // host is asked for each name, and it is escaped, once per write.
+    const NameEntry& NameOf(const KeyValues* node);
+    char* PutQuotedName(char* at, const NameEntry& name) const;
 
     CUtlBuffer& m_Buffer;
     size_t m_nPut;

@@ -32,13 +32,23 @@ namespace {
 // another float (tiny values), the shortest text that reads back exactly.
 // The formatting is printf's, done without the C library's locale machinery;
 // the read-back is strtod's (to double, then to float).
+// Whether a float's value is a whole number of millionths, which "%f"
+// writes exactly, so that the text reads back as the same float without
+// reading it back. A float has 24 significant bits and a million 20, so the
+// product is exact in a double's 53.
+bool IsWholeMillionths(double value)
+{
+    const double millionths = value * 1e6;
+    return millionths == floor(millionths);
+}
+
 int FormatFloat(float value, char* text, size_t size)
 {
     const double wide = double(value);
     std::to_chars_result written = std::to_chars(text, text + size, wide, std::chars_format::fixed, 6);
     if (written.ec != std::errc())
         return snprintf(text, size, "%f", wide);
-    if (isnan(value) || isinf(value))
+    if (isnan(value) || isinf(value) || IsWholeMillionths(wide))
         return int(written.ptr - text);
     double readBack = 0.0;
     std::from_chars(text, written.ptr, readBack);
@@ -88,18 +98,28 @@ namespace {
 
 char* PutIndent(char* at, int depth)
 {
-    for (int i = 0; i < depth; ++i)
-        *at++ = '\t';
+    // Copied from a row of tabs: one copy where a store per tab took a branch each.
+    static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    constexpr int kTabs = int(sizeof(tabs) - 1);
+    for (; depth > kTabs; depth -= kTabs, at += kTabs)
+        memcpy(at, tabs, kTabs);
+    if (depth > 0)
+    {
+        memcpy(at, tabs, size_t(depth));
+        at += depth;
+    }
     return at;
 }
 
+// The room holds two bytes per character: a backslash is stored before
+// every character and kept only where one is due, so the loop has no branch.
 char* PutEscaped(char* at, const char* text, size_t length, bool escapes)
 {
     for (size_t i = 0; i < length; ++i)
     {
         const char c = text[i];
-        if (c == '"' || (escapes && c == '\\'))
-            *at++ = '\\';
+        *at = '\\';
+        at += (c == '"') | (escapes & (c == '\\'));
         *at++ = c;
     }
     return at;
@@ -127,7 +147,7 @@ void KeyValuesTextWriter::Append(const char* text, size_t length)
     }
 }
 
-const char* KeyValuesTextWriter::NameOf(const KeyValues* node, size_t* length)
+const KeyValuesTextWriter::NameEntry& KeyValuesTextWriter::NameOf(const KeyValues* node)
 {
     const HKeySymbol symbol = node->GetCaseSymbol();
     NameEntry& entry = m_Names[uint32_t(symbol) % kNameEntries];
@@ -136,9 +156,62 @@ const char* KeyValuesTextWriter::NameOf(const KeyValues* node, size_t* length)
         entry.symbol = symbol;
         entry.text = node->KeyName();
         entry.length = strlen(entry.text);
+        entry.quotedLength = 0;
+        if (2 * entry.length + 2 <= sizeof(entry.quoted))
+        {
+            char* at = entry.quoted;
+            *at++ = '"';
+            at = PutEscaped(at, entry.text, entry.length, m_bEscapes);
+            *at++ = '"';
+            entry.quotedLength = size_t(at - entry.quoted);
+        }
     }
-    *length = entry.length;
-    return entry.text;
+    return entry;
+}
+
+char* KeyValuesTextWriter::PutQuotedName(char* at, const NameEntry& name) const
+{
+    if (name.quotedLength > 0)
+    {
+        memcpy(at, name.quoted, name.quotedLength);
+        return at + name.quotedLength;
+    }
+    *at++ = '"';
+    at = PutEscaped(at, name.text, name.length, m_bEscapes);
+    *at++ = '"';
+    return at;
+}
+
+void KeyValuesTextWriter::BeginNodeBlock(const KeyValues* node, int depth)
+{
+    const NameEntry& name = NameOf(node);
+    char* room = Room(2 * QuotedRoom(depth, name.length) + 2);
+    if (!room)
+        return;
+    char* at = PutIndent(room, depth);
+    at = PutQuotedName(at, name);
+    *at++ = '\n';
+    at = PutIndent(at, depth);
+    *at++ = '{';
+    *at++ = '\n';
+    Advance(size_t(at - room));
+}
+
+void KeyValuesTextWriter::WriteNodeKeyLine(const KeyValues* node, int depth, const char* value, size_t valueLength)
+{
+    const NameEntry& name = NameOf(node);
+    char* room = Room(QuotedRoom(depth, name.length) + QuotedRoom(0, valueLength) + 3);
+    if (!room)
+        return;
+    char* at = PutIndent(room, depth);
+    at = PutQuotedName(at, name);
+    *at++ = '\t';
+    *at++ = '\t';
+    *at++ = '"';
+    at = PutEscaped(at, value, valueLength, m_bEscapes);
+    *at++ = '"';
+    *at++ = '\n';
+    Advance(size_t(at - room));
 }
 
 bool KeyValuesTextWriter::Grow(size_t count)
@@ -285,9 +358,7 @@ void KeyValues::WriteEscapedText(KeyValuesTextWriter& out, const char* text, siz
 // One key line: indent, quoted name, two tabs, quoted value.
 void KeyValues::WriteKeyLine(KeyValuesTextWriter& out, int depth, const char* value, size_t valueLength) const
 {
-    size_t nameLength;
-    const char* name = out.NameOf(this, &nameLength);
-    out.WriteKeyLine(depth, name, nameLength, value, valueLength);
+    out.WriteNodeKeyLine(this, depth, value, valueLength);
 }
 
 void KeyValues::WriteValueLine(KeyValuesTextWriter& out, int depth)
@@ -329,18 +400,10 @@ void KeyValues::WriteValueLine(KeyValuesTextWriter& out, int depth)
 
 void KeyValues::RecursiveSaveToFile(KeyValuesTextWriter& out, int depth)
 {
-    size_t nameLength;
-    const char* name = out.NameOf(this, &nameLength);
-    WriteIndent(out, depth);
-    out.Append('"');
-    WriteEscapedText(out, name, nameLength, out.Escapes());
-    out.Append("\"\n", 2);
-    WriteIndent(out, depth);
-    out.Append("{\n", 2);
+    out.BeginNodeBlock(this, depth);
     for (KeyValues* child = m_pSub; child; child = child->m_pPeer)
         out.WriteNode(child, depth + 1);
-    WriteIndent(out, depth);
-    out.Append("}\n", 2);
+    out.EndBlock(depth);
 }
 
 bool KeyValues::WriteTextTo(IHostFileSystem* fileSystem, void* file, CUtlBuffer* out, const char* data, int length)
