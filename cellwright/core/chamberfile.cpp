@@ -483,63 +483,6 @@ void SetFileFlags(VoxelCell_t& cell, const uint32_t* bits, uint32_t cellBit)
         cell.quindleable[wall] = (bits[1 + wall] & cellBit) != 0;
 }
 
-// The four flags of the cell whose bit is set in each lane of cellBit, from
-// its row's four words: bit 0 solid, bits 1 to 3 its walls. One compare of
-// all four words where a test per flag took four.
-int FileFlagsOfCellSSE2(const uint32_t* bits, __m128i cellBit)
-{
-    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits));
-    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(words, cellBit), cellBit)));
-}
-
-// What a reset and the file's flags make of a cell's first eleven bytes,
-// written by two overlapping stores from tables where a store per field took
-// five: the first eight bytes (the solid byte, its padding and a goo state of
-// none), then four from the goo state's last byte (that zero again and the
-// three wall bytes), which leaves the wall variations after them alone.
-class CellHeads
-{
-public:
-    static_assert(offsetof(VoxelCell_t, solid) == 0 && offsetof(VoxelCell_t, gooState) == 4 &&
-                      offsetof(VoxelCell_t, quindleable) == 8 && offsetof(VoxelCell_t, wallVariationFlags) == 11 &&
-                      sizeof(bool) == 1 && sizeof(int32_t) == 4,
-                  "the fields a reset and the file's flags write lie in bytes 0 to 10, the wall variations after");
-    static_assert(kGooNone == 0, "the tables' zero bytes give a cell no goo");
-
-    static const CellHeads& Get()
-    {
-        static const CellHeads heads;
-        return heads;
-    }
-
-    // Resets the cell and gives it flags, as FileFlagsOfCellSSE2 gives them.
-    void Write(VoxelCell_t& cell, int flags) const
-    {
-        unsigned char* const head = reinterpret_cast<unsigned char*>(&cell);
-        memcpy(head, &m_FirstEight[flags], sizeof(m_FirstEight[flags]));
-        memcpy(head + kWallsFrom, &m_Walls[flags], sizeof(m_Walls[flags]));
-    }
-
-private:
-    static constexpr size_t kWallsFrom = offsetof(VoxelCell_t, quindleable) - 1;
-
-    CellHeads()
-    {
-        for (int flags = 0; flags < 16; ++flags)
-        {
-            unsigned char head[12] = {};
-            head[offsetof(VoxelCell_t, solid)] = uint8_t(flags & 1);
-            for (int wall = 0; wall < 3; ++wall)
-                head[offsetof(VoxelCell_t, quindleable) + size_t(wall)] = uint8_t((flags >> (1 + wall)) & 1);
-            memcpy(&m_FirstEight[flags], head, sizeof(m_FirstEight[flags]));
-            memcpy(&m_Walls[flags], head + kWallsFrom, sizeof(m_Walls[flags]));
-        }
-    }
-
-    uint64_t m_FirstEight[16];
-    uint32_t m_Walls[16];
-};
-
 // The header keys, in file order.
 void WriteHeaderKeys(const CVoxelTestChamber& chamber, KeyValuesTextWriter& out)
 {
@@ -656,7 +599,6 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
     const IntVector3D reset(kMaxChamberSize - 1, kMaxChamberSize - 1, kMaxChamberSize - 1);
     const IntVector3D last(flagged.x > reset.x ? flagged.x : reset.x, flagged.y > reset.y ? flagged.y : reset.y,
                            flagged.z > reset.z ? flagged.z : reset.z);
-    const CellHeads& heads = CellHeads::Get();
     // Column by column, each cell reset before it takes the file's flags:
     // plain loops over a column's cells rather than two box tests per cell,
     // and one sweep for each answer to whether surfaces exist, so the loops
@@ -670,12 +612,10 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
                 const int lastFlagged = x <= flagged.x && y <= flagged.y ? flagged.z : -1;
                 const int lastBoth = lastReset < lastFlagged ? lastReset : lastFlagged;
                 const uint32_t cellBit = uint32_t(1) << x;
-                const __m128i cellBits = _mm_set1_epi32(int(cellBit));
                 for (int z = 0; z <= lastBoth; ++z)
                 {
-                    if (surfaces)
-                        ReleaseFaceSurfaces(column[z]);
-                    heads.Write(column[z], FileFlagsOfCellSSE2(rows->bits[z][y], cellBits));
+                    ResetCell(column[z], surfaces);
+                    SetFileFlags(column[z], rows->bits[z][y], cellBit);
                 }
                 for (int z = lastBoth + 1; z <= lastReset; ++z)
                     ResetCell(column[z], surfaces);
