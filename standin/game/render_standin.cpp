@@ -672,6 +672,15 @@ bool RenderContext::NameStackCall(const char* call)
     return m_Selection.active;
 }
 
+// The name goes into the log line only while the context records: a
+// counting context formats nothing.
+bool RenderContext::NameStackCall(const char* callFormat, uint32_t name)
+{
+    if (!m_bCounting)
+        Log(Format(callFormat, name));
+    return m_Selection.active;
+}
+
 void RenderContext::ClearSelectionNames()
 {
     if (!NameStackCall("ClearSelectionNames"))
@@ -682,7 +691,7 @@ void RenderContext::ClearSelectionNames()
 
 void RenderContext::LoadSelectionName(uint32_t name)
 {
-    if (!NameStackCall(Format("LoadSelectionName %g", name).c_str()))
+    if (!NameStackCall("LoadSelectionName %g", name))
         return;
     if (m_Selection.names.empty())
     {
@@ -695,7 +704,7 @@ void RenderContext::LoadSelectionName(uint32_t name)
 
 void RenderContext::PushSelectionName(uint32_t name)
 {
-    if (!NameStackCall(Format("PushSelectionName %g", name).c_str()))
+    if (!NameStackCall("PushSelectionName %g", name))
         return;
     WriteHitRecord();
     m_Selection.names.push_back(name);

@@ -339,6 +339,7 @@ private:
     int PickPrimitives(const RecordedDraw& draw, const std::vector<ClipPoint>& clip);
     void WriteHitRecord();
     bool NameStackCall(const char* call);
+    bool NameStackCall(const char* callFormat, uint32_t name);
     // Draws reach the frame outside selection mode and render targets, and
     // while the context records rather than counts.
     bool DrawsToFrame() const;
