@@ -61,4 +61,24 @@ inline void PlaceItems(int itemCount, int connectionCount)
                                  false);
 }
 
+// The frame benchmarks' chamber: the largest one with itemCount items spread
+// over its whole floor, every pair wired, and a block selected in the
+// middle, so that the carat takes part; its cached faces are built.
+inline void PlaceSceneItems(int itemCount)
+{
+    PlaceItems(0, 0);
+    CEditorItemFactory& manager = g_EditorItemFactory;
+    for (int i = 0; i < itemCount; ++i)
+    {
+        const IntVector3D voxel(i % kMaxChamberSize, (i / kMaxChamberSize) * 3, 0);
+        manager.CreateItemByType(CUtlText(i % 2 ? "ITEM_DOOR" : "ITEM_BUTTON"), voxel, IntVector3D());
+    }
+    for (int i = 0; i + 1 < itemCount; i += 2)
+        manager.CreateConnection(manager.GetItem(i), manager.GetItem(i + 1), CONNECTION_STANDARD, false, false);
+    CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
+    selection.SetStart(SelectionCorner_t{IntVector3D(10, 10, 1), 2});
+    selection.SetEnd(SelectionCorner_t{IntVector3D(13, 12, 3), 5});
+    g_VoxelTestChamber.UpdateVoxelCachedData();
+}
+
 }  // namespace benchitems

@@ -3,17 +3,11 @@
 // shadow map and flashlight pass, the glow pass and the interface pass. The
 // host only counts the draws, so that the time is the editor's.
 #include <benchmark/benchmark.h>
-#include <string.h>
 
-#include <memory>
-
+#include "bench/benchentry.h"
 #include "bench/benchgamefolder.h"
 #include "bench/benchitems.h"
-#include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/host/cellwright.h"
-#include "host/flashlight.h"
-#include "tests/support/editorworld.h"
 
 namespace {
 
@@ -29,39 +23,27 @@ void BM_RenderVisibleFrame(benchmark::State& state)
         state.SkipWithError("no working folder");
         return;
     }
-    editorworld::Clear();
-    IEditorHostServices* const testServices = GetEditorHostServices();
-    CCellwright* const previousEntry = g_pCellwright;
-    auto entry = std::make_unique<CCellwright>();
-    g_pCellwright = entry.get();
     standin::HeadlessGame& game = folder.Game();
-    entry->Init(&game.Panel());
-    benchitems::PlaceItems(kItemCount, kConnectionCount);
-    g_VoxelTestChamber.UpdateVoxelCachedData();
-    // Fully shown: no frozen frame over the interface.
-    entry->m_flTransition = 1.0f;
-
-    HostFlashlightState flashlight;
-    memset(&flashlight, 0, sizeof(flashlight));
-    entry->GetFlashlightState(&flashlight);
-    flashlight.shadowMapSize = kShadowMapSize;
-    standin::Texture depth("shadowdepth"), colour("shadowcolour");
-
-    game.Render().SetCounting(true);
-    for (auto _ : state)
     {
-        entry->RenderCellwright(&flashlight, &depth, &colour, 0);
-        entry->RenderCellwrightGlow();
-        entry->RenderCellwrightUI(0, 0);
-    }
-    state.counters["draws_per_frame"] =
-        benchmark::Counter(double(game.Render().Counts().draws), benchmark::Counter::kAvgIterations);
-    game.Render().SetCounting(false);
+        BenchEntry bench(game);
+        CCellwright& entry = bench.Entry();
+        benchitems::PlaceItems(kItemCount, kConnectionCount);
+        g_VoxelTestChamber.UpdateVoxelCachedData();
+        // Fully shown: no frozen frame over the interface.
+        entry.m_flTransition = 1.0f;
+        BenchFlashlight flashlight(entry, kShadowMapSize);
 
-    entry.reset();
-    SetEditorHostServices(testServices);
-    g_pCellwright = previousEntry;
-    editorworld::Clear();
+        game.Render().SetCounting(true);
+        for (auto _ : state)
+        {
+            flashlight.RenderScene(entry);
+            entry.RenderCellwrightGlow();
+            entry.RenderCellwrightUI(0, 0);
+        }
+        state.counters["draws_per_frame"] =
+            benchmark::Counter(double(game.Render().Counts().draws), benchmark::Counter::kAvgIterations);
+        game.Render().SetCounting(false);
+    }
     if (!folder.LeaveWorkingFolder())
         state.SkipWithError("working folder not restored");
 }

@@ -16,25 +16,6 @@ namespace {
 
 constexpr int kItemCount = 200;
 
-// Every item on the floor, spread over the whole of it.
-void PlaceSceneItems()
-{
-    benchitems::PlaceItems(0, 0);
-    CEditorItemFactory& manager = g_EditorItemFactory;
-    for (int i = 0; i < kItemCount; ++i)
-    {
-        const IntVector3D voxel(i % kMaxChamberSize, (i / kMaxChamberSize) * 3, 0);
-        manager.CreateItemByType(CUtlText(i % 2 ? "ITEM_DOOR" : "ITEM_BUTTON"), voxel, IntVector3D());
-    }
-    for (int i = 0; i + 1 < kItemCount; i += 2)
-        manager.CreateConnection(manager.GetItem(i), manager.GetItem(i + 1), CONNECTION_STANDARD, false, false);
-    // A block selected in the middle, so that the carat takes part.
-    CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
-    selection.SetStart(SelectionCorner_t{IntVector3D(10, 10, 1), 2});
-    selection.SetEnd(SelectionCorner_t{IntVector3D(13, 12, 3), 5});
-    g_VoxelTestChamber.UpdateVoxelCachedData();
-}
-
 }  // namespace
 
 static void BM_Draw3DScene(benchmark::State& state)
@@ -45,7 +26,7 @@ static void BM_Draw3DScene(benchmark::State& state)
     {
         CQJqEditorViewport view;
         view.resizeGL(benchdraw::DrawWorld::kWidth, benchdraw::DrawWorld::kHeight);
-        PlaceSceneItems();
+        benchitems::PlaceSceneItems(kItemCount);
         view.ResetCamera();
         view.SetGeometryDirty(false);
         game.Render().SetCounting(true);

@@ -1,0 +1,108 @@
+// The editor's whole frame as the host drives it while the editor is shown:
+// the entry object's update (input, the main window's tick, the view) and
+// the three render operations (the scene with its depth shadow map and
+// flashlight pass, the glow pass, the interface pass), on the largest
+// chamber with 200 items. With the mouse still, and with the mouse moving
+// every frame, as it does while the player looks around: each move picks
+// what lies under the pointer. The host only counts the draws, so that the
+// time is the editor's.
+#include <benchmark/benchmark.h>
+#include <math.h>
+
+#include "bench/benchentry.h"
+#include "bench/benchgamefolder.h"
+#include "bench/benchitems.h"
+#include "bench/ratioreport.h"
+#include "cellwright/host/editormainwindow.h"
+#include "cellwright/viewport/editorviewport.h"
+
+namespace {
+
+constexpr int kItemCount = 200;
+constexpr int kScreenWidth = 1280, kScreenHeight = 720;
+constexpr float kFrameSeconds = 0.016f;  // a 60 Hz frame
+constexpr float kShadowMapSize = 1024.0f;
+// Far beyond any run, so that only the first frame autosaves.
+constexpr int kAutosaveNeverDue = 1 << 30;
+// Frames run before the measured ones: the first visible frame autosaves
+// with its thumbnail and the chamber's caches are rebuilt a slice a frame
+// after the items were placed; the measure is of the frames after that.
+constexpr int kWarmUpFrames = 120;
+// The pointer circles the middle of the screen, over floor, walls and items,
+// a new pixel every frame.
+constexpr int kPointerPathPoints = 360;
+constexpr double kPointerPathRadius = 200.0;
+
+ScreenPoint PointerAt(int frame)
+{
+    const double angle = 2.0 * M_PI * double(frame % kPointerPathPoints) / double(kPointerPathPoints);
+    return ScreenPoint{kScreenWidth / 2 + int(lround(kPointerPathRadius * cos(angle))),
+                       kScreenHeight / 2 + int(lround(kPointerPathRadius * sin(angle)))};
+}
+
+// One frame as the host runs it: the update, then the three render
+// operations. Kept out of line, so that a profiler can collect the frames
+// alone (callgrind --toggle-collect).
+[[gnu::noinline]] void RunEditorFrame(standin::HeadlessGame& game, CCellwright& entry, BenchFlashlight& flashlight)
+{
+    game.Frame().NextFrame(kFrameSeconds);
+    entry.Update(false);
+    flashlight.RenderScene(entry);
+    entry.RenderCellwrightGlow();
+    entry.RenderCellwrightUI(0, 0);
+}
+
+void BM_EditorFrame(benchmark::State& state)
+{
+    const bool mouseMoves = state.range(0) != 0;
+    BenchGameFolder folder;
+    if (!folder.EnterAsWorkingFolder())
+    {
+        state.SkipWithError("no working folder");
+        return;
+    }
+    standin::HeadlessGame& game = folder.Game();
+    game.Engine().SetScreenSize(kScreenWidth, kScreenHeight);
+    game.Render().SetViewport(kScreenWidth, kScreenHeight);
+    {
+        BenchEntry bench(game);
+        CCellwright& entry = bench.Entry();
+        entry.m_pMainWindow->SetAutosaveInterval(kAutosaveNeverDue);
+        benchitems::PlaceSceneItems(kItemCount);
+        // Shown at once, input on; this first visible frame autosaves.
+        entry.SetShowing(true);
+        entry.FinishInit();
+        BenchFlashlight flashlight(entry, kShadowMapSize);
+
+        game.Render().SetCounting(true);
+        for (int frame = 0; frame < kWarmUpFrames; ++frame)
+            RunEditorFrame(game, entry, flashlight);
+        game.Render().ClearRecording();
+        int frame = 0;
+        for (auto _ : state)
+        {
+            if (mouseMoves)
+            {
+                const ScreenPoint pointer = PointerAt(frame);
+                game.InputState().SetCursorPos(pointer.x, pointer.y);
+                entry.MouseMove(pointer.x, pointer.y);
+            }
+            RunEditorFrame(game, entry, flashlight);
+            ++frame;
+        }
+        state.counters["draws_per_frame"] =
+            benchmark::Counter(double(game.Render().Counts().draws), benchmark::Counter::kAvgIterations);
+        game.Render().SetCounting(false);
+    }
+    if (!folder.LeaveWorkingFolder())
+        state.SkipWithError("working folder not restored");
+}
+BENCHMARK(BM_EditorFrame)->Arg(0)->Arg(1)->ArgName("mouse_moves")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv, {},
+                                   {{"BM_EditorFrame/mouse_moves:0", 2.0}, {"BM_EditorFrame/mouse_moves:1", 2.0}});
+}
