@@ -7,17 +7,10 @@ namespace {
 
 constexpr ColorRGBA kWhite = {255, 255, 255, 255};
 
-void EmitCorner(const BatchPrimitive& record, int corner)
+void EmitTexturedCorner(CImmDrawBatch& batch, const BatchPrimitive& record, int corner)
 {
-    ImmDraw_Color4ubv(record.colors[corner]);
-    ImmDraw_Vertex(record.vertices[corner]);
-}
-
-void EmitTexturedCorner(const BatchPrimitive& record, int corner)
-{
-    ImmDraw_Color4ubv(record.colors[corner]);
-    ImmDraw_TexCoord2f(record.texcoords[corner][0], record.texcoords[corner][1]);
-    ImmDraw_Vertex(record.vertices[corner]);
+    batch.TexturedVertex(record.vertices[corner], record.colors[corner], record.texcoords[corner][0],
+                         record.texcoords[corner][1]);
 }
 
 }  // namespace
@@ -51,13 +44,14 @@ void CBatchGeometry::FlushColouredRow(int row, uint32_t mode, int corners)
     if (!IsValidRow(row))
         return;
     const Row& records = m_Rows[row];
-    ImmDraw_Begin(mode, records.Count());
-    for (int i = 0; i < records.Count(); ++i)
     {
-        for (int corner = 0; corner < corners; ++corner)
-            EmitCorner(records[i], corner);
+        CImmDrawBatch batch(mode, records.Count());
+        for (int i = 0; i < records.Count(); ++i)
+        {
+            for (int corner = 0; corner < corners; ++corner)
+                batch.Vertex(records[i].vertices[corner], records[i].colors[corner]);
+        }
     }
-    ImmDraw_End();
     ReleaseRow(row);
 }
 
@@ -93,21 +87,20 @@ void CBatchGeometrySurfaceTexturePrivate::Flush(int row)
     const Row& records = m_Rows[row];
     ImmDraw_Enable(IMMDRAW_TEXTURE_2D);
     ImmDraw_BindTexture(IMMDRAW_TEXTURE_2D, row);
-    ImmDraw_Begin(IMMDRAW_TRI, 4 * records.Count());
-    for (int i = 0; i < records.Count(); ++i)
     {
-        const BatchPrimitive& record = records[i];
-        const QVector3D centre = (record.vertices[0] + record.vertices[2]) * 0.5f;
-        for (int corner = 0; corner < 4; ++corner)
+        CImmDrawBatch batch(IMMDRAW_TRI, 4 * records.Count());
+        for (int i = 0; i < records.Count(); ++i)
         {
-            EmitTexturedCorner(record, corner);
-            EmitTexturedCorner(record, (corner + 1) % 4);
-            ImmDraw_Color4ubv(record.centerColor);
-            ImmDraw_TexCoord2f(0.5f, 0.5f);
-            ImmDraw_Vertex(centre);
+            const BatchPrimitive& record = records[i];
+            const QVector3D centre = (record.vertices[0] + record.vertices[2]) * 0.5f;
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                EmitTexturedCorner(batch, record, corner);
+                EmitTexturedCorner(batch, record, (corner + 1) % 4);
+                batch.TexturedVertex(centre, record.centerColor, 0.5f, 0.5f);
+            }
         }
     }
-    ImmDraw_End();
     ImmDraw_Disable(IMMDRAW_TEXTURE_2D);
     ReleaseRow(row);
 }

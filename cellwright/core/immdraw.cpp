@@ -89,6 +89,16 @@ bool BatchKindForMode(ImmDrawCodeValue mode, MeshPrimitive& kind)
     }
 }
 
+// A vertex with the current colour and texture coordinate into the open
+// batch, while it has room.
+void WriteBatchVertex(CImmDrawState& state, float x, float y, float z)
+{
+    if (!state.m_pMesh || state.m_nVertexBudget <= 0)
+        return;
+    --state.m_nVertexBudget;
+    WriteVertex(state.m_Builder, x, y, z, state.m_CurrentColor, state.m_TexCoord);
+}
+
 void BindTextureMaterial(IHostRenderContext& context, int textureIndex)
 {
     if (IHostMaterial* material = GetEditorHostServices()->GetTextureMaterial(textureIndex))
@@ -257,9 +267,10 @@ void ImmDraw_FogMode(ImmDrawCodeValue, ImmDrawCodeValue) {}
 
 void ImmDraw_Hint(ImmDrawCodeValue, ImmDrawCodeValue) {}
 
-void ImmDraw_ApplyDepthAndFog()
+namespace {
+
+void ApplyDepthAndFog(const CImmDrawState& state)
 {
-    const CImmDrawState& state = ImmDraw_State();
     IHostRenderContext* context = state.m_pRenderContext;
     if (!context || state.m_bStateLock)
         return;
@@ -272,9 +283,8 @@ void ImmDraw_ApplyDepthAndFog()
     context->FogMode(HOST_FOG_LINEAR);
 }
 
-void ImmDraw_RestoreDepthAndFog()
+void RestoreDepthAndFog(const CImmDrawState& state)
 {
-    const CImmDrawState& state = ImmDraw_State();
     IHostRenderContext* context = state.m_pRenderContext;
     if (!context || state.m_bStateLock)
         return;
@@ -283,11 +293,24 @@ void ImmDraw_RestoreDepthAndFog()
         context->FogMode(HOST_FOG_NONE);
 }
 
+}  // namespace
+
+void ImmDraw_ApplyDepthAndFog()
+{
+    ApplyDepthAndFog(ImmDraw_State());
+}
+
+void ImmDraw_RestoreDepthAndFog()
+{
+    RestoreDepthAndFog(ImmDraw_State());
+}
+
 // ---- Batches --------------------------------------------------------------------------------
 
-void ImmDraw_Begin(ImmDrawCodeValue mode, int primitiveCount)
+namespace {
+
+void BeginBatch(CImmDrawState& state, ImmDrawCodeValue mode, int primitiveCount)
 {
-    CImmDrawState& state = ImmDraw_State();
     IHostRenderContext* context = state.m_pRenderContext;
     MeshPrimitive kind;
     if (!context || state.m_pMesh || !BatchKindForMode(mode, kind))
@@ -315,18 +338,8 @@ void ImmDraw_Begin(ImmDrawCodeValue mode, int primitiveCount)
     state.m_pMesh = mesh;
 }
 
-void ImmDraw_Vertex3f(float x, float y, float z)
+void EndBatch(CImmDrawState& state)
 {
-    CImmDrawState& state = ImmDraw_State();
-    if (!state.m_pMesh || state.m_nVertexBudget <= 0)
-        return;
-    --state.m_nVertexBudget;
-    WriteVertex(state.m_Builder, x, y, z, state.m_CurrentColor, state.m_TexCoord);
-}
-
-void ImmDraw_End()
-{
-    CImmDrawState& state = ImmDraw_State();
     IHostRenderContext* context = state.m_pRenderContext;
     IHostMesh* mesh = state.m_pMesh;
     if (!mesh)
@@ -343,18 +356,59 @@ void ImmDraw_End()
     if (state.m_bTexturing && state.m_BatchKind != MeshPrimitive::Lines)
         BindTextureMaterial(*context, state.m_nBoundTexture);
 
-    ImmDraw_ApplyDepthAndFog();
+    ApplyDepthAndFog(state);
     mesh->Draw(-1, 0);
     ImmDrawFrameCounters& counters = state.m_FrameCounters;
     ++counters.batches;
     counters.vertices += builder.writtenVertices;
     counters.indices += indexCount;
     context->MatrixMode(state.m_nMatrixMode);
-    ImmDraw_RestoreDepthAndFog();
+    RestoreDepthAndFog(state);
 
     state.m_pMesh = nullptr;
     state.m_Builder = ImmDrawMeshBuilder{};
     state.m_nVertexBudget = 0;
+}
+
+}  // namespace
+
+void ImmDraw_Begin(ImmDrawCodeValue mode, int primitiveCount)
+{
+    BeginBatch(ImmDraw_State(), mode, primitiveCount);
+}
+
+void ImmDraw_Vertex3f(float x, float y, float z)
+{
+    WriteBatchVertex(ImmDraw_State(), x, y, z);
+}
+
+void ImmDraw_End()
+{
+    EndBatch(ImmDraw_State());
+}
+
+CImmDrawBatch::CImmDrawBatch(ImmDrawCodeValue mode, int primitiveCount) : m_State(ImmDraw_State())
+{
+    BeginBatch(m_State, mode, primitiveCount);
+}
+
+CImmDrawBatch::~CImmDrawBatch()
+{
+    EndBatch(m_State);
+}
+
+void CImmDrawBatch::Vertex(const QVector3D& position, const ColorRGBA& colour)
+{
+    m_State.m_CurrentColor = colour;
+    WriteBatchVertex(m_State, position.x, position.y, position.z);
+}
+
+void CImmDrawBatch::TexturedVertex(const QVector3D& position, const ColorRGBA& colour, float s, float t)
+{
+    m_State.m_CurrentColor = colour;
+    m_State.m_TexCoord[0] = s;
+    m_State.m_TexCoord[1] = 1.0f - t;
+    WriteBatchVertex(m_State, position.x, position.y, position.z);
 }
 
 // ---- Matrices ----------------------------------------------------------------------------------

@@ -206,6 +206,27 @@ inline void ImmDraw_Vertex(const QVector3D& v) { ImmDraw_Vertex3f(v.x, v.y, v.z)
 // Indexes the whole primitives written, draws the batch and closes it.
 void ImmDraw_End();
 
+// One batch for code that writes many vertices in a row: ImmDraw_Begin on
+// construction, ImmDraw_End on destruction, and per vertex what
+// ImmDraw_Color4ubv, ImmDraw_TexCoord2f and ImmDraw_Vertex3f do, the same
+// current colour and texture coordinate left behind. It is fast because the
+// drawing state is fetched once for the batch rather than once per call.
+class CImmDrawBatch
+{
+public:
+    CImmDrawBatch(ImmDrawCodeValue mode, int primitiveCount);
+    ~CImmDrawBatch();
+    CImmDrawBatch(const CImmDrawBatch&) = delete;
+    CImmDrawBatch& operator=(const CImmDrawBatch&) = delete;
+
+    void Vertex(const QVector3D& position, const ColorRGBA& colour);
+    // (s, t) as ImmDraw_TexCoord2f takes them.
+    void TexturedVertex(const QVector3D& position, const ColorRGBA& colour, float s, float t);
+
+private:
+    CImmDrawState& m_State;
+};
+
 // ---- Matrices ----------------------------------------------------------------------------------
 
 // 0 view, 1 projection, 10 model; any other mode is ignored.

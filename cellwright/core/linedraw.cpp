@@ -261,21 +261,35 @@ void DrawQuad(const QVector3D corners[4], const ColorRGBA& colour)
     ImmDraw_End();
 }
 
-void DrawBoxFacesFromCorners(const QVector3D corners[8], const ColorRGBA& colour, int faceMask)
+namespace {
+
+int CountMaskedFaces(int faceMask)
 {
     int faces = 0;
     for (int face = 0; face < kOrientationCount; ++face)
         faces += (faceMask >> face) & 1;
-    ImmDraw_Begin(IMMDRAW_QUAD, faces);
-    ImmDraw_Color4ubv(colour);
+    return faces;
+}
+
+void EmitBoxFacesFromCorners(CImmDrawBatch& batch, const QVector3D corners[8], const ColorRGBA& colour, int faceMask)
+{
     for (int face = 0; face < kOrientationCount; ++face)
     {
         if (!((faceMask >> face) & 1))
             continue;
         for (int corner : kFaceCorners[face])
-            ImmDraw_Vertex(corners[corner]);
+            batch.Vertex(corners[corner], colour);
     }
-    ImmDraw_End();
+}
+
+}  // namespace
+
+void DrawBoxFacesFromCorners(const QVector3D corners[8], const ColorRGBA& colour, int faceMask)
+{
+    // The colour is current afterwards even when no face is drawn.
+    ImmDraw_Color4ubv(colour);
+    CImmDrawBatch batch(IMMDRAW_QUAD, CountMaskedFaces(faceMask));
+    EmitBoxFacesFromCorners(batch, corners, colour, faceMask);
 }
 
 void DrawBoxFaces(const QVector3D& a, const QVector3D& b, const ColorRGBA& colour, int faceMask)
@@ -283,6 +297,13 @@ void DrawBoxFaces(const QVector3D& a, const QVector3D& b, const ColorRGBA& colou
     QVector3D corners[8];
     BoxCorners(QVector3DMin(a, b), QVector3DMax(a, b), corners);
     DrawBoxFacesFromCorners(corners, colour, faceMask);
+}
+
+void EmitBoxFaces(CImmDrawBatch& batch, const QVector3D& a, const QVector3D& b, const ColorRGBA& colour, int faceMask)
+{
+    QVector3D corners[8];
+    BoxCorners(QVector3DMin(a, b), QVector3DMax(a, b), corners);
+    EmitBoxFacesFromCorners(batch, corners, colour, faceMask);
 }
 
 void ComputePlaneRectCorners(const IntVector3D& u, const IntVector3D& v, float uFrom, float vFrom, float uTo,

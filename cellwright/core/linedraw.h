@@ -11,6 +11,8 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
 
+class CImmDrawBatch;
+
 struct CameraPlane;
 
 // Line width in pixels for EmitLineSegment: 1 or less draws two-vertex
@@ -57,6 +59,8 @@ void DrawQuad(const QVector3D corners[4], const ColorRGBA& colour);
 // bit 0 for the maximum z. Face mask bits 0..5: +x, +y, +z, -x, -y, -z.
 void DrawBoxFacesFromCorners(const QVector3D corners[8], const ColorRGBA& colour, int faceMask);
 void DrawBoxFaces(const QVector3D& a, const QVector3D& b, const ColorRGBA& colour, int faceMask);
+// The same faces as quads into a batch the caller opened with room for them.
+void EmitBoxFaces(CImmDrawBatch& batch, const QVector3D& a, const QVector3D& b, const ColorRGBA& colour, int faceMask);
 
 // Corners u*uFrom + v*vFrom, u*uFrom + v*vTo, u*uTo + v*vTo, u*uTo + v*vFrom,
 // each moved by (u x v) * offset.

@@ -142,6 +142,25 @@ struct ScreenPoint
     int y = 0;
 };
 
+// What the pixel of a running pick can reach: the pixel's square on the
+// widget, widened by a slack for the host's own rounding of its pick
+// region, as seen through the pass's camera. Drawing in the picking pass
+// leaves out what cannot reach it: what lies wholly outside the square adds
+// no hit record. Without a running pick everything can reach.
+class CPickReach
+{
+public:
+    CPickReach() = default;
+    CPickReach(const CEditorCamera& camera, float pickX, float pickY, float halfSizePixels);
+
+    // Whether the convex shape of these corners can touch the pixel.
+    bool CouldHit(const QVector3D* corners, int count) const;
+
+private:
+    const CEditorCamera* m_pCamera = nullptr;
+    float m_flLeft = 0.0f, m_flRight = 0.0f, m_flTop = 0.0f, m_flBottom = 0.0f;
+};
+
 struct ScreenDelta
 {
     float x = 0.0f;
@@ -541,6 +560,12 @@ public:
     // faces with their rims, a box behind each face for the depth shadow,
     // pick quads in picking, and back faces where they are pickable.
     void DrawOpaqueVoxels();
+    // The faces of a pass other than the depth-shadow one: front faces into
+    // the batches (or pick quads), pickable back faces in picking.
+    void DrawVisibleFaces(CBatchGeometrySurfaceTexturePrivate& squares, CBatchGeometryQuadPrivate& rims);
+    // The depth-shadow pass's box behind every face but the ceilings, in
+    // batches as large as 16-bit indices allow.
+    void DrawShadowCasterBoxes();
     // One front face of the voxel into the batches, by the running pass.
     void DrawTexturedSquareXYShaded(int face, const IntVector3D& voxel, float facingWeight,
                                     CBatchGeometrySurfaceTexturePrivate& squares, CBatchGeometryQuadPrivate& rims);
@@ -556,6 +581,10 @@ public:
     // the hidden shell.
     void DrawVoxelDecorators();
     void DrawFrontFaceProfile(const IntVector3D& voxel, int face);
+    // The hidden shell's dotted outlines show: the setting is on, and the
+    // camera orbits, the carat is dragged, back faces are pickable or Alt is
+    // held.
+    bool AreShellOutlinesShown() const;
 
     // ---- Items, shadow, ghost and background ----
 
@@ -583,6 +612,8 @@ public:
     // selection's end (newSelection false and a selection set) or the whole
     // selection.
     int ParsePickHits(const ScreenPoint& point, bool newSelection, bool updateSelection);
+    // What the running pick's pixel can reach; everything outside a pick.
+    CPickReach PickReachOfRunningPick() const;
     // PickAt and ParsePickHits on hits already rendered.
     int ChooseHoverHit(const unsigned* buffer, int hitCount);
     int ChooseSelectionHit(const unsigned* buffer, int hitCount, bool newSelection, bool updateSelection);
@@ -781,6 +812,9 @@ protected:
     unsigned m_PickAtHits[kPickBufferWords] = {};
     unsigned m_ParsePickHits[kPickBufferWords] = {};
     unsigned m_ScreenToWorldHits[kPickBufferWords] = {};
+    // The widget point of the pick that is rendering, while one is.
+    bool m_bPickRunning = false;
+    ScreenPoint m_RunningPickPoint;
     CUtlDynArray<CEditorItemBase*> m_ItemDrawList;
     int m_nBackfacePickMask = 0;
     bool m_bDoubleClickLatch = false;

@@ -188,6 +188,63 @@ CEditorItemBase* CQJqEditorViewport::GetHoveredItem() const
 
 // ---- Picking --------------------------------------------------------------------------------
 
+namespace {
+
+// Widens the pick's pixel on every side: the host centres and rounds its
+// pick region by its own projection, which may differ from the camera's
+// by a fraction of a pixel; the slack covers that many times over.
+constexpr float kPickReachSlackPixels = 2.0f;
+
+}  // namespace
+
+CPickReach::CPickReach(const CEditorCamera& camera, float pickX, float pickY, float halfSizePixels)
+    : m_pCamera(&camera), m_flLeft(pickX - halfSizePixels), m_flRight(pickX + halfSizePixels),
+      m_flTop(pickY - halfSizePixels), m_flBottom(pickY + halfSizePixels)
+{
+}
+
+bool CPickReach::CouldHit(const QVector3D* corners, int count) const
+{
+    if (!m_pCamera)
+        return true;
+    const CEditorCamera& camera = *m_pCamera;
+    const float halfWidth = float(camera.m_nWidth) * 0.5f, halfHeight = float(camera.m_nHeight) * 0.5f;
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const QVector3D d = corners[i] - camera.m_Eye;
+        const float unitsPerPixel = Vec3Dot(d, camera.m_Forward) * camera.m_flPixelScale;
+        // A corner at or behind the eye has no place on the screen: the
+        // shape may cross the whole view.
+        if (!(unitsPerPixel > 0.0f))
+            return true;
+        const float x = halfWidth + Vec3Dot(d, camera.m_Right) / unitsPerPixel;
+        const float y = halfHeight - Vec3Dot(d, camera.m_Up) / unitsPerPixel;
+        left = i == 0 || x < left ? x : left;
+        right = i == 0 || x > right ? x : right;
+        top = i == 0 || y < top ? y : top;
+        bottom = i == 0 || y > bottom ? y : bottom;
+    }
+    // The projected shape lies within its corners' box.
+    return right >= m_flLeft && left <= m_flRight && bottom >= m_flTop && top <= m_flBottom;
+}
+
+CPickReach CQJqEditorViewport::PickReachOfRunningPick() const
+{
+    if (!m_bPickRunning || !m_pCurrentCamera)
+        return CPickReach();
+    // The host's region is at least one of its own pixels, which may be
+    // larger than the widget's.
+    int hostViewport[4] = {0, 0, 0, 0};
+    ImmDraw_GetViewport(IMMDRAW_VIEWPORT, hostViewport);
+    float widgetPixelsPerHostPixel = 1.0f;
+    if (hostViewport[2] > 0 && hostViewport[3] > 0)
+        widgetPixelsPerHostPixel = fmaxf(1.0f, fmaxf(float(m_nWidth) / float(hostViewport[2]),
+                                                     float(m_nHeight) / float(hostViewport[3])));
+    return CPickReach(*m_pCurrentCamera, float(m_RunningPickPoint.x), float(m_RunningPickPoint.y),
+                      0.5f * widgetPixelsPerHostPixel + kPickReachSlackPixels);
+}
+
 int CQJqEditorViewport::GetPickingInfo(const ScreenPoint& point, unsigned* buffer, int size)
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::GetPickingInfo");
@@ -202,7 +259,10 @@ int CQJqEditorViewport::GetPickingInfo(const ScreenPoint& point, unsigned* buffe
     ImmDraw_PickMatrix(point.x, m_nHeight - point.y, 1, 1, viewport);
     ImmDraw_InitNames();
     ImmDraw_PushName(RENDER_NAME_BACKGROUND);
+    m_bPickRunning = true;
+    m_RunningPickPoint = point;
     Draw3DScene(RENDER_PASS_PICKING);
+    m_bPickRunning = false;
     ImmDraw_PopName();
     ImmDraw_MatrixMode(IMMDRAW_MATRIX_PROJECTION);
     ImmDraw_PopMatrix();

@@ -4,6 +4,8 @@
 // and the guide lines that show the hidden shell.
 #include <math.h>
 
+#include <array>
+
 #include "cellwright/core/batchgeometry.h"
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/immdraw.h"
@@ -74,7 +76,7 @@ QVector3D Normal(int face) { return g_OrientationNormalsFloat[face]; }
 
 // The four corners of face f of the voxel on the face's plane: corner 0 at
 // (u0, v1), 1 at (u0, v0), 2 at (u1, v0), 3 at (u1, v1).
-void FaceCorners(const IntVector3D& voxel, int face, QVector3D corners[4])
+void FaceCornersFromAxes(const IntVector3D& voxel, int face, QVector3D corners[4])
 {
     IntVector3D u, v;
     GetOrientationAxes(face, u, v);
@@ -82,14 +84,43 @@ void FaceCorners(const IntVector3D& voxel, int face, QVector3D corners[4])
     ComputePlaneRectCorners(u, v, float(s.x), float(s.y + 1), float(s.x + 1), float(s.y), float(s.z), corners);
 }
 
-// The outward direction of the face's edge i (corner i to corner i + 1).
-IntVector3D EdgeDirection(int face, int edge)
+// What a face of each orientation looks like from its voxel: the corners
+// move with the voxel, so they are worked out once, at the origin.
+struct FaceFrame
 {
-    IntVector3D u, v;
-    GetOrientationAxes(face, u, v);
-    const IntVector3D directions[4] = {-u, -v, u, v};
-    return directions[edge & 3];
+    QVector3D cornerOffsets[4];
+    IntVector3D edgeDirections[4];  // outward, of edge i (corner i to corner i + 1)
+};
+
+const FaceFrame& FrameOf(int face)
+{
+    static const auto frames = [] {
+        std::array<FaceFrame, kOrientationCount> built{};
+        for (int f = 0; f < kOrientationCount; ++f)
+        {
+            FaceCornersFromAxes(IntVector3D(), f, built[size_t(f)].cornerOffsets);
+            IntVector3D u, v;
+            GetOrientationAxes(f, u, v);
+            const IntVector3D directions[4] = {-u, -v, u, v};
+            for (int edge = 0; edge < 4; ++edge)
+                built[size_t(f)].edgeDirections[edge] = directions[edge];
+        }
+        return built;
+    }();
+    return frames[size_t(face)];
 }
+
+// Corners are whole numbers, so the sums are exact: the same corners as
+// FaceCornersFromAxes gives for the voxel.
+void FaceCorners(const IntVector3D& voxel, int face, QVector3D corners[4])
+{
+    const QVector3D origin = ToQVector3D(voxel);
+    const FaceFrame& frame = FrameOf(face);
+    for (int corner = 0; corner < 4; ++corner)
+        corners[corner] = origin + frame.cornerOffsets[corner];
+}
+
+bool IsFace(int face) { return face >= 0 && face < kOrientationCount; }
 
 QVector3D FaceCentre(const IntVector3D& voxel, int face)
 {
@@ -133,6 +164,22 @@ void ForEachVoxelFace(Fn fn)
             return;
         for (int face = 0; face < kOrientationCount; ++face)
             fn(voxel, face);
+    });
+}
+
+// fn(voxel, face) for every face that exists, in the order of
+// ForEachVoxelFace.
+template <class Fn>
+void ForEachSurfaceFace(Fn fn)
+{
+    const IntVector3D last = g_VoxelTestChamber.ChamberSize() - IntVector3D(1, 1, 1);
+    ForEachVoxelInBox(IntVector3D(), last, [&](const IntVector3D& voxel) {
+        const unsigned faceBits = g_VoxelTestChamber.CellAt(voxel).faceBits;
+        if (faceBits == 0)
+            return;
+        for (int face = 0; face < kOrientationCount; ++face)
+            if ((faceBits >> face) & 1)
+                fn(voxel, face);
     });
 }
 
@@ -237,17 +284,24 @@ bool CQJqEditorViewport::GetFaceCameraFacing(const IntVector3D& voxel, int face,
 
     const QVector3D toFace = FaceCentre(voxel, face) - m_MainCamera.m_Eye;
     const float along = Vec3Dot(toFace, Normal(face));
-    const int fadeDistance = m_RenderSettings.facingFadeDistance;
-    bool facing = along <= 0.0f;
-    float facingWeight = facing ? 1.0f : -1.0f;
-    const float distance = Vec3Length(toFace);
-    // An eye on the face's centre sees it from the front: there is no angle
-    // to fade by.
-    if (fadeDistance > 0 && distance > 0.0f)
+    // The eye on the room's side sees the face whole, with or without fading
+    // (the weight below is then at least 1): no distance needed.
+    if (along <= 0.0f)
     {
-        const float w = 1.0f - along / (distance / float(fadeDistance) * 0.15f);
+        if (weight)
+            *weight = 1.0f;
+        return true;
+    }
+    // Seen from behind: gone, unless fading keeps a face seen almost edge-on
+    // (the eye is off the face's plane, so the distance is not 0).
+    const int fadeDistance = m_RenderSettings.facingFadeDistance;
+    bool facing = false;
+    float facingWeight = -1.0f;
+    if (fadeDistance > 0)
+    {
+        const float w = 1.0f - along / (Vec3Length(toFace) / float(fadeDistance) * 0.15f);
         facing = w > 0.0f;
-        facingWeight = w < 0.0f ? 0.0f : w > 1.0f ? 1.0f : w;
+        facingWeight = w < 0.0f ? 0.0f : w;
     }
     if (weight)
         *weight = facingWeight;
@@ -316,17 +370,106 @@ void CQJqEditorViewport::DrawOpaqueVoxels()
     ImmDraw_LoadName(RENDER_NAME_SURFACE);
     ImmDraw_PushMatrix();
     ImmDraw_Enable(IMMDRAW_BLEND);
-    ForEachVoxelFace([&](const IntVector3D& voxel, int face) {
-        float weight = 0.0f;
-        if (GetFaceCameraFacing(voxel, face, &weight))
-            DrawTexturedSquareXYShaded(face, voxel, weight, squares, rims);
-        else
-            DrawBackfaceSelection(voxel, face);
-    });
+    if (bits & PASS_BIT_DEPTH_SHADOW)
+        DrawShadowCasterBoxes();
+    else
+        DrawVisibleFaces(squares, rims);
     ImmDraw_Disable(IMMDRAW_BLEND);
     ImmDraw_PopMatrix();
     rims.FlushAll();
     squares.FlushAll();
+}
+
+void CQJqEditorViewport::DrawVisibleFaces(CBatchGeometrySurfaceTexturePrivate& squares,
+                                          CBatchGeometryQuadPrivate& rims)
+{
+    const bool picking = (m_nRenderPassBits & PASS_BIT_PICKING) != 0;
+    const CPickReach reach = PickReachOfRunningPick();
+    ForEachSurfaceFace([&](const IntVector3D& voxel, int face) {
+        // A face the pick's pixel cannot reach, from the front or from
+        // behind, adds no hit: it is left out.
+        if (picking)
+        {
+            QVector3D corners[4];
+            FaceCorners(voxel, face, corners);
+            if (!reach.CouldHit(corners, 4))
+                return;
+        }
+        float weight = 0.0f;
+        if (GetFaceCameraFacing(voxel, face, &weight))
+            DrawTexturedSquareXYShaded(face, voxel, weight, squares, rims);
+        else if (picking)
+            DrawBackfaceSelection(voxel, face);
+    });
+}
+
+namespace {
+
+// Where the depth-shadow pass puts a face's box: from the face's far
+// corner to its near corner moved behind the wall, in a shade by face.
+struct ShadowCasterBox
+{
+    QVector3D a, b;
+    ColorRGBA colour;
+};
+
+ShadowCasterBox ShadowCasterBoxOf(const IntVector3D& voxel, int face)
+{
+    IntVector3D u, v;
+    GetOrientationAxes(face, u, v);
+    const QVector3D centre = FaceCentre(voxel, face);
+    const QVector3D halfU = ToQVector3D(u) * 0.5f, halfV = ToQVector3D(v) * 0.5f;
+    return ShadowCasterBox{centre - halfU - halfV,
+                           centre + halfU + halfV - ToQVector3D(g_OrientationNormals[face]) * kShadowBoxDepth,
+                           ColorRGBA{32, uint8_t(face * 32), 32, 255}};
+}
+
+constexpr int kBoxFaces = 6;
+constexpr int kAllBoxFaces = 63;
+
+// Boxes gathered to be drawn as few batches: as many as a batch holds
+// within 16-bit indices (6 quads of 6 indices each per box).
+class ShadowCasterRun
+{
+public:
+    static constexpr int kBoxesPerBatch = CBatchGeometry::kMaxIndicesPerFlush / (kBoxFaces * 6);
+
+    ~ShadowCasterRun() { Flush(); }
+
+    void Add(const ShadowCasterBox& box)
+    {
+        if (m_nCount == kBoxesPerBatch)
+            Flush();
+        m_Boxes[m_nCount++] = box;
+    }
+
+    void Flush()
+    {
+        if (m_nCount == 0)
+            return;
+        // The last box's colour stays current, as after drawing each box alone.
+        ImmDraw_Color4ubv(m_Boxes[m_nCount - 1].colour);
+        CImmDrawBatch batch(IMMDRAW_QUAD, m_nCount * kBoxFaces);
+        for (int i = 0; i < m_nCount; ++i)
+            EmitBoxFaces(batch, m_Boxes[i].a, m_Boxes[i].b, m_Boxes[i].colour, kAllBoxFaces);
+        m_nCount = 0;
+    }
+
+private:
+    ShadowCasterBox m_Boxes[kBoxesPerBatch];
+    int m_nCount = 0;
+};
+
+}  // namespace
+
+void CQJqEditorViewport::DrawShadowCasterBoxes()
+{
+    // Every face but the ceilings casts, whatever the eye sees.
+    ShadowCasterRun run;
+    ForEachSurfaceFace([&](const IntVector3D& voxel, int face) {
+        if (face != ORIENTATION_CEILING)
+            run.Add(ShadowCasterBoxOf(voxel, face));
+    });
 }
 
 void CQJqEditorViewport::DrawTexturedSquareXYShaded(int face, const IntVector3D& voxel, float facingWeight,
@@ -334,16 +477,13 @@ void CQJqEditorViewport::DrawTexturedSquareXYShaded(int face, const IntVector3D&
                                                     CBatchGeometryQuadPrivate& rims)
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawTexturedSquareXYShaded");
+    if (!IsFace(face))
+        return;
     const CVoxelTestChamber& chamber = g_VoxelTestChamber;
-    const IntVector3D& n = g_OrientationNormals[face];
     if (m_nRenderPassBits & PASS_BIT_DEPTH_SHADOW)
     {
-        IntVector3D u, v;
-        GetOrientationAxes(face, u, v);
-        const QVector3D centre = FaceCentre(voxel, face);
-        const QVector3D halfU = ToQVector3D(u) * 0.5f, halfV = ToQVector3D(v) * 0.5f;
-        const ColorRGBA colour = {32, uint8_t(face * 32), 32, 255};
-        DrawBoxFaces(centre - halfU - halfV, centre + halfU + halfV - ToQVector3D(n) * kShadowBoxDepth, colour, 63);
+        const ShadowCasterBox box = ShadowCasterBoxOf(voxel, face);
+        DrawBoxFaces(box.a, box.b, box.colour, kAllBoxFaces);
         return;
     }
 
@@ -402,7 +542,7 @@ void CQJqEditorViewport::DrawOutline(const IntVector3D& voxel, int face, float f
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawOutline");
     const CVoxelTestChamber& chamber = g_VoxelTestChamber;
-    if ((m_nRenderPassBits & (PASS_BIT_PICKING | PASS_BIT_DEPTH_SHADOW)) || chamber.IsSolid(voxel))
+    if ((m_nRenderPassBits & (PASS_BIT_PICKING | PASS_BIT_DEPTH_SHADOW)) || !IsFace(face) || chamber.IsSolid(voxel))
         return;
     QVector3D light(1.0f, 2.0f, 3.0f);
     NormalizeVec3(light);
@@ -412,9 +552,10 @@ void CQJqEditorViewport::DrawOutline(const IntVector3D& voxel, int face, float f
     FaceCorners(voxel, face, corners);
     const float w = facingWeight;
 
+    const IntVector3D* const edgeDirections = FrameOf(face).edgeDirections;
     for (int edge = 0; edge < 4; ++edge)
     {
-        const IntVector3D e = EdgeDirection(face, edge);
+        const IntVector3D& e = edgeDirections[edge];
         // Only where the wall turns a corner into a wall the camera cannot
         // see from the cut side.
         if (!chamber.IsSolid(voxel + e) || !chamber.IsSolid(voxel + e - n))
@@ -471,7 +612,7 @@ void CQJqEditorViewport::DrawOutline(const IntVector3D& voxel, int face, float f
 void CQJqEditorViewport::DrawBackfaceSelection(const IntVector3D& voxel, int face)
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawBackfaceSelection");
-    if (!(m_nRenderPassBits & PASS_BIT_PICKING) || !g_VoxelTestChamber.IsInBounds(voxel) ||
+    if (!(m_nRenderPassBits & PASS_BIT_PICKING) || !IsFace(face) || !g_VoxelTestChamber.IsInBounds(voxel) ||
         !g_VoxelTestChamber.IsSurfaceFace(voxel, face))
         return;
     const bool everyFace = m_bAltHeld && IsDraggingItem();
@@ -494,6 +635,13 @@ void CQJqEditorViewport::DrawBackfaceSelection(const IntVector3D& voxel, int fac
 
 // ---- Guide lines ----------------------------------------------------------------------------------
 
+bool CQJqEditorViewport::AreShellOutlinesShown() const
+{
+    const bool shellShown = g_InteractionState == INTERACTION_ORBIT || g_InteractionState == INTERACTION_CARAT_DRAG ||
+                            m_nBackfacePickMask != 0 || m_bAltHeld;
+    return m_RenderSettings.backfaceOutlines && shellShown;
+}
+
 void CQJqEditorViewport::DrawVoxelDecorators()
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawVoxelDecorators");
@@ -503,12 +651,18 @@ void CQJqEditorViewport::DrawVoxelDecorators()
     ImmDraw_PushMatrix();
     ImmDraw_Enable(IMMDRAW_BLEND);
     ImmDraw_DepthMask(false);
-    ForEachVoxelFace([&](const IntVector3D& voxel, int face) {
+    const bool shellOutlines = AreShellOutlinesShown();
+    auto decorate = [&](const IntVector3D& voxel, int face) {
         if (m_RenderSettings.profileLines && GetFaceCameraFacing(voxel, face, nullptr))
             DrawFrontFaceProfile(voxel, face);
-        else
+        else if (shellOutlines)
             DrawBackfaceOutline(voxel, face, nullptr, kShellOutlineColour);
-    });
+    };
+    // Without the shell's outlines only existing front faces draw anything.
+    if (shellOutlines)
+        ForEachVoxelFace(decorate);
+    else
+        ForEachSurfaceFace(decorate);
     ImmDraw_DepthMask(true);
     ImmDraw_Disable(IMMDRAW_BLEND);
     ImmDraw_PopMatrix();
@@ -518,7 +672,7 @@ void CQJqEditorViewport::DrawFrontFaceProfile(const IntVector3D& voxel, int face
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawFrontFaceProfile");
     const int width = m_RenderSettings.profileStyle;
-    if (width < 1)
+    if (width < 1 || !IsFace(face))
         return;
     IntVector3D u, v;
     GetOrientationAxes(face, u, v);
@@ -551,21 +705,19 @@ void CQJqEditorViewport::DrawBackfaceOutline(const IntVector3D& voxel, int face,
                                              const ColorRGBA& colour)
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawBackfaceOutline");
+    if (!IsFace(face))
+        return;
     const CVoxelTestChamber& chamber = g_VoxelTestChamber;
-    if (!item)
-    {
-        const bool shellShown = g_InteractionState == INTERACTION_ORBIT ||
-                                g_InteractionState == INTERACTION_CARAT_DRAG || m_nBackfacePickMask != 0 ||
-                                m_bAltHeld;
-        if (!m_RenderSettings.backfaceOutlines || chamber.IsSolid(voxel) || !shellShown)
-            return;
-    }
+    if (!item && (!AreShellOutlinesShown() || chamber.IsSolid(voxel)))
+        return;
     const QVector3D centre = ToQVector3D(voxel) + QVector3D(0.5f, 0.5f, 0.5f);
     const QVector3D n = Normal(face);
     const QVector3D& eye = m_MainCamera.m_Eye;
+    const IntVector3D* const edgeDirections = FrameOf(face).edgeDirections;
     for (int corner = 0; corner < 4; ++corner)
     {
-        const IntVector3D e0 = EdgeDirection(face, corner), e1 = EdgeDirection(face, corner + 1);
+        const IntVector3D& e0 = edgeDirections[corner];
+        const IntVector3D& e1 = edgeDirections[(corner + 1) & 3];
         const IntVector3D d = e0 + e1;
         bool drawn;
         if (item)

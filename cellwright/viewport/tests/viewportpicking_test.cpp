@@ -3,6 +3,7 @@
 // hover shows.
 #include <math.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -540,6 +541,87 @@ TEST_F(ScenePicking, AnItemPixelPicksTheModelAndHoversTheItemUntilItIsDeleted)
     EXPECT_EQ(view->GetHoveredItem(), nullptr);
     EXPECT_NE(view->PickAt(pixel), RENDER_NAME_MODEL) << "nothing is drawn there any more";
     EXPECT_EQ(view->GetHoveredItem(), nullptr);
+}
+
+// A large chamber with items over its floor, picked the way the view
+// picks (leaving out what cannot reach the pick's pixel) and the way the
+// whole scene draws: both must give the same hit records, record for record.
+class WholeScenePicking : public ScenePicking
+{
+protected:
+    void SetUp() override
+    {
+        ScenePicking::SetUp();
+        editorworld::ResetChamber(IntVector3D(kChamberSize, kChamberSize, kChamberSize));
+        for (int i = 0; i < 16; ++i)
+        {
+            editorworld::ItemSpec spec;
+            spec.itemClass = "pickableitem";
+            spec.voxel = IntVector3D(1 + (i % 4) * 4, 1 + (i / 4) * 4, 0);
+            editorworld::AddItem(spec);
+        }
+        // A block selected, so that the carat's handles are picked too.
+        CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
+        selection.SetStart(SelectionCorner_t{IntVector3D(6, 6, 0), 2});
+        selection.SetEnd(SelectionCorner_t{IntVector3D(8, 7, 2), 5});
+        const float half = kChamberSize * 0.5f;
+        view->Aim(QVector3D(half, half, half), 30.0f, 40.0f, 60.0f);
+    }
+
+    static constexpr int kChamberSize = 16;
+
+    // The picking render of the whole scene, as the view picks but with no
+    // pick running, so that every face and item is drawn.
+    int WholeScenePick(const ScreenPoint& point, unsigned* buffer)
+    {
+        ImmDraw_SelectBuffer(kPickBufferWords, buffer);
+        ImmDraw_RenderMode(IMMDRAW_SELECT);
+        ImmDraw_PushMatrixIn(IMMDRAW_MATRIX_PROJECTION);
+        ImmDraw_LoadIdentity();
+        const int viewport[4] = {0, 0, view->GetWidth(), view->GetHeight()};
+        ImmDraw_PickMatrix(point.x, view->GetHeight() - point.y, 1, 1, viewport);
+        ImmDraw_InitNames();
+        ImmDraw_PushName(RENDER_NAME_BACKGROUND);
+        view->Draw3DScene(RENDER_PASS_PICKING);
+        ImmDraw_PopName();
+        ImmDraw_PopMatrixIn(IMMDRAW_MATRIX_PROJECTION);
+        ImmDraw_MatrixMode(IMMDRAW_MATRIX_VIEW);
+        return ImmDraw_RenderMode(IMMDRAW_RENDER);
+    }
+
+    // Both picks at points over the whole view, compared.
+    void ExpectSameHitsOverTheView(const char* what)
+    {
+        constexpr int kColumns = 7, kRows = 5;
+        int pointsWithHits = 0;
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column)
+            {
+                const ScreenPoint point{view->GetWidth() * (2 * column + 1) / (2 * kColumns),
+                                        view->GetHeight() * (2 * row + 1) / (2 * kRows)};
+                unsigned whole[kPickBufferWords] = {}, picked[kPickBufferWords] = {};
+                const int wholeHits = WholeScenePick(point, whole);
+                const int pickedHits = view->GetPickingInfo(point, picked, kPickBufferWords);
+                Render().ClearRecording();
+                ASSERT_EQ(pickedHits, wholeHits) << what << " at " << point.x << ", " << point.y;
+                EXPECT_TRUE(std::equal(whole, whole + kPickBufferWords, picked))
+                    << what << " at " << point.x << ", " << point.y;
+                pointsWithHits += wholeHits > 0;
+            }
+        EXPECT_GT(pointsWithHits, kColumns * kRows / 2) << what << ": most points hit the room";
+    }
+};
+
+TEST_F(WholeScenePicking, PicksGiveTheHitRecordsOfTheWholeScene)
+{
+    ExpectSameHitsOverTheView("front faces and items");
+    // Ceilings seen from behind are pickable while a dropper is moved.
+    view->SetBackfacePickMask(1 << ORIENTATION_CEILING);
+    ExpectSameHitsOverTheView("with back faces");
+    // A view smaller than the host's screen: one host pixel covers more
+    // than one of the view's.
+    view->resizeGL(kViewportWidth / 3, kViewportHeight / 3);
+    ExpectSameHitsOverTheView("in a small view");
 }
 
 // Remembers where each item's model was last drawn.
