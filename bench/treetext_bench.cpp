@@ -180,5 +180,5 @@ int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_TreeTextParse", "BM_RapidJsonParse", 3.0},
-                                    {"BM_TreeTextWrite", "BM_RapidJsonWrite", 2.0}});
+                                    {"BM_TreeTextWrite", "BM_RapidJsonWrite", 1.0}});
 }
