@@ -32,36 +32,53 @@ struct HostRun
     std::string output;  // standard output and standard error, as they came
 };
 
-// Runs the host through the headless game's process utilities, which start a
-// 32-bit program through the emulator where the machine needs one.
-HostRun RunHost(const std::string& arguments)
+// Runs the host once for each argument line, all at once, through the
+// headless game's process utilities, which start a 32-bit program through the
+// emulator where the machine needs one. Every session is a whole editor run:
+// side by side they take the time of the longest.
+std::vector<HostRun> RunHosts(const std::vector<std::string>& argumentLines)
 {
     standin::Processes processes;
-    const std::string commandLine = std::string(CW_GAMEHOST_PATH) + " " + arguments;
-    IHostProcess* process =
-        processes.StartProcess(commandLine.c_str(), HOST_PROCESS_PIPE_OUTPUT | HOST_PROCESS_NO_INPUT, "");
-    HostRun run;
-    if (!process)
+    std::vector<IHostProcess*> started;
+    std::vector<HostRun> runs(argumentLines.size());
+    for (const std::string& arguments : argumentLines)
     {
-        ADD_FAILURE() << "cannot start " << commandLine;
-        return run;
+        const std::string commandLine = std::string(CW_GAMEHOST_PATH) + " " + arguments;
+        started.push_back(
+            processes.StartProcess(commandLine.c_str(), HOST_PROCESS_PIPE_OUTPUT | HOST_PROCESS_NO_INPUT, ""));
+        if (!started.back())
+            ADD_FAILURE() << "cannot start " << commandLine;
     }
-    const auto drain = [&] {
+    // Every pipe is drained while any runs, so that none blocks on a full one.
+    const auto drain = [&](size_t i) {
         CUtlText text;
-        for (IHostPipe* pipe : {process->GetStdoutPipe(), process->GetStderrPipe()})
+        for (IHostPipe* pipe : {started[i]->GetStdoutPipe(), started[i]->GetStderrPipe()})
             while (pipe && pipe->Read(&text, 1 << 20) > 0)
-                run.output += text.Text();
+                runs[i].output += text.Text();
     };
-    while (!process->IsComplete())
+    for (bool running = true; running;)
     {
-        drain();
-        usleep(10000);
+        running = false;
+        for (size_t i = 0; i < started.size(); ++i)
+            if (started[i] && !started[i]->IsComplete())
+            {
+                running = true;
+                drain(i);
+            }
+        if (running)
+            usleep(10000);
     }
-    drain();
-    run.exitCode = process->GetExitCode();
-    process->Release();
-    return run;
+    for (size_t i = 0; i < started.size(); ++i)
+        if (started[i])
+        {
+            drain(i);
+            runs[i].exitCode = started[i]->GetExitCode();
+            started[i]->Release();
+        }
+    return runs;
 }
+
+HostRun RunHost(const std::string& arguments) { return RunHosts({arguments})[0]; }
 
 class GameHostTest : public testing::Test
 {
@@ -285,8 +302,23 @@ std::string VoxelText(const int voxel[3])
     return std::to_string(voxel[0]) + " " + std::to_string(voxel[1]) + " " + std::to_string(voxel[2]);
 }
 
+// The chamber the default script builds, without its items, shot as the
+// default script shoots it: saved and reopened, which puts the view back
+// where an opened chamber's view starts.
+const char kEmptyChamberScript[] =
+    "new\n"
+    "title Sample Chamber\n"
+    "click face 3 2 0 +z\n"
+    "key =\n"
+    "click face 7 2 1 -x\n"
+    "key -\n"
+    "save\n"
+    "open\n"
+    "screenshot\n";
+
 // The default script and content, played once for all the checks below as
-// make run plays them.
+// make run plays them, beside the empty chamber its screenshot is compared
+// with.
 class DefaultSession : public testing::Test
 {
 protected:
@@ -294,27 +326,41 @@ protected:
     {
         char pattern[] = "/tmp/cw_session_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        s_Out = pattern;
-        s_Run = new HostRun(RunHost("--plugin " + std::string(CW_PLUGIN_PATH) + " --content " +
-                                    std::string(CW_SOURCE_ROOT) + "/content --out " + s_Out));
+        s_Scratch = pattern;
+        s_Out = s_Scratch + "/session";
+        s_EmptyOut = s_Scratch + "/empty";
+        const std::string emptyScript = s_Scratch + "/empty-chamber.txt";
+        std::ofstream(emptyScript, std::ios::binary) << kEmptyChamberScript;
+        const std::string plugin = "--plugin " + std::string(CW_PLUGIN_PATH);
+        const std::string content = " --content " + std::string(CW_SOURCE_ROOT) + "/content";
+        std::vector<HostRun> runs = RunHosts(
+            {plugin + content + " --out " + s_Out, plugin + content + " --out " + s_EmptyOut + " --script " + emptyScript});
+        s_Run = new HostRun(runs[0]);
+        s_EmptyRun = new HostRun(runs[1]);
     }
     static void TearDownTestSuite()
     {
         delete s_Run;
         s_Run = nullptr;
+        delete s_EmptyRun;
+        s_EmptyRun = nullptr;
         std::error_code failure;
-        fs::remove_all(s_Out, failure);
+        fs::remove_all(s_Scratch, failure);
     }
 
     static std::string Out(const std::string& name) { return s_Out + "/" + name; }
+    static std::string EmptyOut(const std::string& name) { return s_EmptyOut + "/" + name; }
     static const HostRun& Run() { return *s_Run; }
+    static const HostRun& EmptyRun() { return *s_EmptyRun; }
 
-    static std::string s_Out;
+    static std::string s_Scratch, s_Out, s_EmptyOut;
     static HostRun* s_Run;
+    static HostRun* s_EmptyRun;
 };
 
-std::string DefaultSession::s_Out;
+std::string DefaultSession::s_Scratch, DefaultSession::s_Out, DefaultSession::s_EmptyOut;
 HostRun* DefaultSession::s_Run = nullptr;
+HostRun* DefaultSession::s_EmptyRun = nullptr;
 
 TEST_F(DefaultSession, PlaysEveryStepOfTheScriptWithAProgressLineEachAndASummary)
 {
@@ -513,6 +559,43 @@ TEST_F(DefaultSession, TheScreenshotShowsTheEditedChamberWhereItsFacesProject)
                 << "at " << x + dx << " " << y + dy << ": " << int(pixel[0]) << " " << int(pixel[1]) << " "
                 << int(pixel[2]);
         }
+}
+
+// Every item the default script places shows in its screenshot: where the
+// floor under it projects, the picture differs from the empty chamber's,
+// shot from the same view.
+TEST_F(DefaultSession, TheScreenshotShowsEveryItemPlacedWhereItStands)
+{
+    ASSERT_EQ(Run().exitCode, 0) << Run().output;
+    ASSERT_EQ(EmptyRun().exitCode, 0) << EmptyRun().output;
+    LoggedCamera camera, emptyCamera;
+    ASSERT_TRUE(ReadCamera(ReadText(Out("session.log")), &camera));
+    ASSERT_TRUE(ReadCamera(ReadText(EmptyOut("session.log")), &emptyCamera));
+    for (size_t i = 0; i < camera.view.view.size(); ++i)
+        ASSERT_NEAR(camera.view.view[i], emptyCamera.view.view[i], 1e-4) << "the same view, element " << i;
+    const Picture picture = LoadJpeg(Out("screenshot.jpg"));
+    const Picture emptyPicture = LoadJpeg(EmptyOut("screenshot.jpg"));
+    ASSERT_GT(picture.width, 0);
+    ASSERT_EQ(picture.width, emptyPicture.width);
+    ASSERT_EQ(picture.height, emptyPicture.height);
+
+    // Well beyond what JPEG coding at quality 100 moves a pixel.
+    constexpr int kShownDifference = 24;
+    for (const PlacedItem& item : kPlacedItems)
+    {
+        int x = 0, y = 0;
+        std::string reason;
+        ASSERT_TRUE(FaceInPicture(camera, picture, item.voxel, gamehost::FaceSide::PlusZ, &x, &y, &reason))
+            << item.type << ": " << reason;
+        const unsigned char* shown = picture.At(x, y);
+        const unsigned char* bare = emptyPicture.At(x, y);
+        int difference = 0;
+        for (int i = 0; i < 3; ++i)
+            difference += abs(int(shown[i]) - int(bare[i]));
+        EXPECT_GT(difference, kShownDifference)
+            << item.type << " at " << x << " " << y << ": " << int(shown[0]) << " " << int(shown[1]) << " "
+            << int(shown[2]) << " against " << int(bare[0]) << " " << int(bare[1]) << " " << int(bare[2]);
+    }
 }
 
 }  // namespace

@@ -376,15 +376,21 @@ void HostSession::AnswerConsoleCommands()
         for (const std::string& command : SplitCommands(commands[m_CommandsAnswered]))
         {
             if (StartsWith(command, kShowCommand))
-                Editor().SetShowing(atoi(command.c_str() + strlen(kShowCommand)) != 0);
+                SetShowing(atoi(command.c_str() + strlen(kShowCommand)) != 0);
             else if (IsMapCommand(command))
                 m_MapCommand = command;
         }
 }
 
+void HostSession::SetShowing(bool showing)
+{
+    m_Showing = showing;
+    Editor().SetShowing(showing);
+}
+
 bool HostSession::ShowEditor(std::string* reason)
 {
-    Editor().SetShowing(true);
+    SetShowing(true);
     bool visible = false;
     for (int i = 0; i < kShowFrames; ++i)
         visible = Frame();
@@ -759,8 +765,10 @@ bool HostSession::Screenshot(std::string* reason)
 {
     if (!Available({kRequestScreenshot, kRenderCellwrightGlow}, reason))
         return false;
-    // A compile that loaded its map hid the editor: the player comes back to it.
-    if (!m_Visible && !ShowEditor(reason))
+    // A compile that loaded its map hid the editor: the player comes back to
+    // it. Right after the compile the editor may still be fading out, and a
+    // picture then would show it farther off than a shown editor does.
+    if (!m_Showing && !ShowEditor(reason))
         return false;
     g_ScreenshotDone = false;
     g_ScreenshotPath.clear();

@@ -86,6 +86,8 @@ private:
     void RunFrames(int count);
     void DrawFrame();
     void AnswerConsoleCommands();
+    void SetShowing(bool showing);
+    // Shows the editor and runs frames until its show transition has ended.
     bool ShowEditor(std::string* reason);
 
     bool Locate(const Target& target, ScreenPoint* point, std::string* reason);
@@ -129,6 +131,7 @@ private:
     Plugin m_Plugin;
     bool m_Started = false;
     bool m_Visible = false;  // the last Update's answer
+    bool m_Showing = false;  // asked to show, by the host or the editor's own command
     ScreenPoint m_Pointer;   // where the host last moved the mouse
     bool m_WireStarted = false;  // K was the last input; a click is to end a wire
     size_t m_CommandsAnswered = 0;
