@@ -109,6 +109,13 @@ protected:
         return "--plugin " + plugin + " --content " + content + " --out " + out + " --script " + script;
     }
 
+    // Plays the script with the shipped content into the folder Out() names.
+    HostRun PlayScript(const std::string& name, const std::string& text) const
+    {
+        return RunHost(Arguments(CW_PLUGIN_PATH, std::string(CW_SOURCE_ROOT) + "/content", Out(), Write(name, text)));
+    }
+    std::string Out() const { return m_Scratch + "/out"; }
+
     std::string m_Scratch;
 };
 
@@ -189,30 +196,35 @@ std::string ReadText(const std::string& path)
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// How a chamber file starts a placed item of the type at the voxel.
+std::string PlacedItemText(const std::string& type, const std::string& voxel)
+{
+    return "\"" + type + "\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"" + voxel + "\"";
+}
+
 // The palette opens however the pointer left it: while the drawer is still
 // closing and after a double click on the background. A chamber file a
 // script names is opened from a copy, and an export says which file the
 // editor wrote for a name with folders.
 TEST_F(GameHostTest, PaletteOpenAndExportDoWhatTheScriptAsks)
 {
-    const std::string script = Write("commands.txt",
-                                     "new\n"
-                                     "title Commands\n"
-                                     "click at 1 270\n"      // the pointer on the handle slides the drawer out,
-                                     "frames 20\n"
-                                     "click at 500 100\n"    // and leaving it, the drawer slides back in
-                                     "drag palette cw_button_pedestal to face 2 3 0 +z\n"
-                                     "double-click at 850 400\n"
-                                     "drag palette cw_panel_flip to face 5 2 0 +z\n"
-                                     "save first.jqc\n"
-                                     "export maps/nested/named\n"
-                                     "new\n"
-                                     "open first.jqc\n"
-                                     "expect modified no\n"
-                                     "title Reopened\n"
-                                     "save second.jqc\n");
-    const std::string out = m_Scratch + "/out";
-    const HostRun run = RunHost(Arguments(CW_PLUGIN_PATH, std::string(CW_SOURCE_ROOT) + "/content", out, script));
+    const HostRun run = PlayScript("commands.txt",
+                                   "new\n"
+                                   "title Commands\n"
+                                   "click at 1 270\n"      // the pointer on the handle slides the drawer out,
+                                   "frames 20\n"
+                                   "click at 500 100\n"    // and leaving it, the drawer slides back in
+                                   "drag palette cw_button_pedestal to face 2 3 0 +z\n"
+                                   "double-click at 850 400\n"
+                                   "drag palette cw_panel_flip to face 5 2 0 +z\n"
+                                   "save first.jqc\n"
+                                   "export maps/nested/named\n"
+                                   "new\n"
+                                   "open first.jqc\n"
+                                   "expect modified no\n"
+                                   "title Reopened\n"
+                                   "save second.jqc\n");
+    const std::string out = Out();
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     EXPECT_TRUE(Contains(run.output, "export: the editor wrote sdk_content/maps/named.kmx, copied to named.kmx\n"))
@@ -220,8 +232,8 @@ TEST_F(GameHostTest, PaletteOpenAndExportDoWhatTheScriptAsks)
     EXPECT_EQ(ReadText(out + "/named.kmx"), ReadText(out + "/sdk_content/maps/named.kmx"));
 
     const std::string first = ReadText(out + "/first.jqc"), second = ReadText(out + "/second.jqc");
-    for (const char* item : {"\"ITEM_BUTTON_PEDESTAL\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"2 3 0\"",
-                             "\"ITEM_PANEL_FLIP\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"5 2 0\""})
+    for (const std::string& item :
+         {PlacedItemText("ITEM_BUTTON_PEDESTAL", "2 3 0"), PlacedItemText("ITEM_PANEL_FLIP", "5 2 0")})
     {
         EXPECT_TRUE(Contains(first, item)) << item;
         EXPECT_TRUE(Contains(second, item)) << "opened with the chamber: " << item;
@@ -236,26 +248,25 @@ TEST_F(GameHostTest, PaletteOpenAndExportDoWhatTheScriptAsks)
 // and the exit door; the host fails any click that makes no wire.
 TEST_F(GameHostTest, WiresSixPairsOfItemsByClicks)
 {
-    const std::string script = Write("wires.txt",
-                                     "new\n"
-                                     "title Six wires\n"
-                                     "drag palette cw_button_weighted to face 3 5 0 +z\n"
-                                     "drag palette cw_panel_flip to face 3 1 0 +z\n"
-                                     "drag palette cw_button_cube to face 1 3 0 +z\n"
-                                     "drag palette cw_piston_platform to face 3 3 0 +z\n"
-                                     "drag palette cw_button_sphere to face 5 1 0 +z\n"
-                                     "drag palette cw_panel_angled to face 7 1 0 +z\n"
-                                     "drag palette cw_button_pedestal to face 5 3 0 +z\n"
-                                     "drag palette cw_panel_stairs to face 7 4 0 +z\n"
-                                     "click face 3 5 0 +z\nkey k\nclick face 3 1 0 +z\n"
-                                     "click face 3 3 0 +z\nkey k\nclick face 1 3 0 +z\n"
-                                     "click face 5 1 0 +z\nkey k\nclick face 7 1 0 +z\n"
-                                     "click face 5 3 0 +z\nkey k\nclick face 6 5 0 -y\n"
-                                     "click face 5 3 0 +z\nkey k\nclick face 7 4 0 +z\n"
-                                     "click face 3 5 0 +z\nkey k\nclick face 7 1 0 +z\n"
-                                     "save wired.jqc\n");
-    const std::string out = m_Scratch + "/out";
-    const HostRun run = RunHost(Arguments(CW_PLUGIN_PATH, std::string(CW_SOURCE_ROOT) + "/content", out, script));
+    const HostRun run = PlayScript("wires.txt",
+                                   "new\n"
+                                   "title Six wires\n"
+                                   "drag palette cw_button_weighted to face 3 5 0 +z\n"
+                                   "drag palette cw_panel_flip to face 3 1 0 +z\n"
+                                   "drag palette cw_button_cube to face 1 3 0 +z\n"
+                                   "drag palette cw_piston_platform to face 3 3 0 +z\n"
+                                   "drag palette cw_button_sphere to face 5 1 0 +z\n"
+                                   "drag palette cw_panel_angled to face 7 1 0 +z\n"
+                                   "drag palette cw_button_pedestal to face 5 3 0 +z\n"
+                                   "drag palette cw_panel_stairs to face 7 4 0 +z\n"
+                                   "click face 3 5 0 +z\nkey k\nclick face 3 1 0 +z\n"
+                                   "click face 3 3 0 +z\nkey k\nclick face 1 3 0 +z\n"
+                                   "click face 5 1 0 +z\nkey k\nclick face 7 1 0 +z\n"
+                                   "click face 5 3 0 +z\nkey k\nclick face 6 5 0 -y\n"
+                                   "click face 5 3 0 +z\nkey k\nclick face 7 4 0 +z\n"
+                                   "click face 3 5 0 +z\nkey k\nclick face 7 1 0 +z\n"
+                                   "save wired.jqc\n");
+    const std::string out = Out();
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // Items by their place in the file: the doors and the observation room
@@ -271,6 +282,25 @@ TEST_F(GameHostTest, WiresSixPairsOfItemsByClicks)
                                        std::to_string(wire.receiver) +
                                        "\"\n\t\t\t\"Type\"\t\t\"CONNECTION_STANDARD\""))
             << wire.sender << " to " << wire.receiver;
+}
+
+// A cube from the palette waits in the dropper the editor hangs above it,
+// and is picked there by its subtype's second model: dragged by it, the cube
+// and its dropper move to the voxel it is dropped on.
+TEST_F(GameHostTest, ACubeInItsDropperIsPickedWhereItStands)
+{
+    const HostRun run = PlayScript("cube.txt",
+                                   "new\n"
+                                   "title Cube\n"
+                                   "drag palette cw_cube_standard to face 3 3 0 +z\n"
+                                   "drag face 3 3 0 +z to face 5 2 0 +z\n"
+                                   "save cube.jqc\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const std::string text = ReadText(Out() + "/cube.jqc");
+    EXPECT_TRUE(Contains(text, PlacedItemText("ITEM_CUBE", "5 2 0"))) << text;
+    EXPECT_TRUE(Contains(text, "\"ITEM_PROPERTY_DROPPER_ENABLED\"\t\t\"1\"")) << text;
+    EXPECT_TRUE(Contains(text, PlacedItemText("ITEM_DROPPER_CUBE", "5 2 3"))) << "the dropper above it: " << text;
 }
 
 // ---- The default session ----------------------------------------------------------------
@@ -424,10 +454,7 @@ TEST_F(DefaultSession, TheReopenedChamberSavesAsItWasSavedButForItsModificationS
     EXPECT_TRUE(Contains(text, "\"Title\"\t\t\"Sample Chamber\"")) << text.substr(0, 400);
     EXPECT_TRUE(Contains(text, "\"ChamberSize\"\t\t\"9 6 4\"")) << text.substr(0, 400);
     for (const PlacedItem& item : kPlacedItems)
-        EXPECT_TRUE(Contains(text, "\"Type\"\t\t\"" + std::string(item.type) +
-                                       "\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"" + VoxelText(item.voxel) +
-                                       "\""))
-            << item.type;
+        EXPECT_TRUE(Contains(text, "\"Type\"\t\t" + PlacedItemText(item.type, VoxelText(item.voxel)))) << item.type;
     const size_t pedestal = text.find("\"ITEM_BUTTON_PEDESTAL\"");
     ASSERT_NE(pedestal, std::string::npos);
     const std::string pedestalItem = text.substr(pedestal, text.find('}', pedestal) - pedestal);
