@@ -96,3 +96,18 @@ file(APPEND ${tree}/cellwright/core/chamber.h "#include \"cellwright/items/base/
 run_tree_check(${ROOT}/scripts/check-layers --root ${tree} --nm ${NM} ${tree}/no-build)
 expect_refusal("upward include without a build"
                "cellwright/core/chamber.h:3: core includes cellwright/items/base/item.h of items, which is above core")
+
+# The tests of a library link only it, those below and test support that
+# links nothing above it: core's tests on support that links core pass, on
+# support that reaches the item library they are refused.
+file(WRITE ${tree}/cellwright/core/chamber.h "${chamber_header}")
+file(WRITE ${tree}/cellwright/core/CMakeLists.txt "${core_lists}cw_add_tests(LABEL core DEPS core worldsupport)\n")
+file(WRITE ${tree}/tests/CMakeLists.txt
+     "add_library(worldsupport STATIC world.cpp)\ntarget_link_libraries(worldsupport PUBLIC core)\n")
+run_tree_check(${ROOT}/scripts/check-layers --root ${tree} --nm ${NM} ${tree}/no-build)
+expect_acceptance("tests on support that links their own library")
+file(WRITE ${tree}/tests/CMakeLists.txt
+     "add_library(worldsupport STATIC world.cpp)\ntarget_link_libraries(worldsupport PUBLIC items)\n")
+run_tree_check(${ROOT}/scripts/check-layers --root ${tree} --nm ${NM} ${tree}/no-build)
+expect_refusal("tests linking above"
+               "cellwright/core/CMakeLists.txt:2: the tests of core link items (through worldsupport), which is above core")

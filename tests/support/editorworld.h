@@ -4,6 +4,11 @@
 // parts only through these helpers, which drive the editor's own parts and
 // the recording host services standing where the entry object registers its
 // own.
+//
+// The chamber's helpers, the entry object's and main window's recordings and
+// the handler calls are defined in tests/support/core (cw_core_test_host),
+// which links nothing above the chamber; AddModel, SetEditorShown and the
+// item, view and widget helpers need the whole editor (cw_test_host).
 #pragma once
 
 #include <functional>
@@ -174,14 +179,18 @@ int AddTexture(IHostMaterial* normal, IHostMaterial* flashlight);
 // a unit cube unless SetModelSize gives it another size, before the model's
 // own Render, which draws nothing while the test has not loaded it.
 CPuzzleModel* AddModel();
+// Appends a model that draws only its box (the entry object's list alone,
+// for tests without the puzzle models); returns its model index.
+int AddUnloadedModel();
 void SetModelSize(const CPuzzleModel* model, const QVector3D& size);
 struct ModelRender
 {
-    const CPuzzleModel* model;
+    const CPuzzleModel* model;  // null for an unloaded model
     bool wireframe;
     int sequence;
     float cycle;
     ColorRGBA colour;  // the drawing state's current colour
+    int modelIndex;
 };
 const std::vector<ModelRender>& ModelRenders();
 // Names the entry object was asked to play, in order.

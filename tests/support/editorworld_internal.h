@@ -3,6 +3,7 @@
 // cleared.
 #pragma once
 
+class CPuzzleModel;
 class QEvent;
 class QInputEvent;
 class QKeyEvent;
@@ -13,6 +14,28 @@ namespace editorworld_detail {
 
 void ClearItems();
 void ResetMainWindow();
+
+// What the layers of the test support above the chamber add to the
+// recording host services and to editorworld::Clear. The layer that has a
+// part sets it during static initialisation; a test program without that
+// layer leaves it null, and the services do without.
+struct UpperLayerHooks
+{
+    // Draws a model the layer loaded (see editorworld::AddModel).
+    void (*renderModel)(CPuzzleModel* model, bool wireframe, int sequence, float cycle);
+    // The entry object's own answer whether the editor shows.
+    bool (*updateDefault)();
+    // The key-binding table's command for a key with modifiers.
+    int (*findKeyBindingAction)(int key, int modifiers);
+    // Puts the entry object back as it was at load and drops its models.
+    void (*resetEntryObject)();
+    // Clears what lives above the chamber before Clear resets the chamber:
+    // the items, the view.
+    void (*clearAbove)();
+};
+UpperLayerHooks& Hooks();
+// Appends a model to the entry object's model list; returns its index.
+int AddEntryModel(CPuzzleModel* model);
 // Forgets the texture names the entry object was asked to register; the next
 // one gets index nextIndex.
 void RestartTextureRegistration(int nextIndex);

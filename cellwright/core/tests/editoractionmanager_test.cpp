@@ -12,7 +12,7 @@
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/journalaction.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "tests/support/core/recordingchamberitems.h"
 #include "tests/support/editorworld.h"
 #include "cellwright/core/tests/chambertestutil.h"
 
@@ -49,6 +49,7 @@ protected:
 
     CEditorActionManager* manager = nullptr;
     std::vector<std::string> journal;
+    RecordingChamberItems items;
 };
 
 TEST_F(ActionManager, IsOneInstance)
@@ -134,7 +135,7 @@ TEST_F(ActionManager, UndoAndRedoWholeEntriesAndMarkTheChamber)
     Commit("b");
     EXPECT_EQ(editorworld::MainWindowModifiedCount(), 2);
     TakeJournal();
-    g_EditorItemFactory.TakeItemGridRebuildRequest();
+    items.itemGridRebuildRequests = 0;
     manager->Undo();
     manager->Undo();
     manager->Undo();  // nothing left
@@ -142,7 +143,7 @@ TEST_F(ActionManager, UndoAndRedoWholeEntriesAndMarkTheChamber)
     manager->Redo();
     EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"undo b", "undo a", "do a"}));
     EXPECT_EQ(editorworld::MainWindowModifiedCount(), 5);
-    EXPECT_TRUE(g_EditorItemFactory.IsItemGridRebuildRequested());
+    EXPECT_GT(items.itemGridRebuildRequests, 0);
 
     // A new edit clears what could be redone.
     Commit("c");

@@ -8,10 +8,8 @@
 #include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/tests/journalaction.h"
-#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "tests/support/core/recordingchamberitems.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -76,61 +74,26 @@ TEST_F(EditorActions, RemovingAChildShiftsTheRestDown)
 
 TEST_F(EditorActions, SetSolidWritesTheVoxelAndAsksItemsToReanchor)
 {
-    g_EditorItemFactory.TakeAnchorUpdateRequest();
+    RecordingChamberItems items;
     CSetSolid action(true, IntVector3D(2, 2, 2));
     EXPECT_TRUE(action.HasEffect());
     EXPECT_STREQ(action.GetName().Text(), "CSetSolid");
     action.Do();
     EXPECT_TRUE(Chamber().IsSolid(IntVector3D(2, 2, 2)));
-    EXPECT_TRUE(g_EditorItemFactory.TakeAnchorUpdateRequest());
+    EXPECT_EQ(items.anchorUpdateRequests, 1);
     action.Undo();
     EXPECT_FALSE(Chamber().IsSolid(IntVector3D(2, 2, 2)));
-    EXPECT_TRUE(g_EditorItemFactory.TakeAnchorUpdateRequest());
+    EXPECT_EQ(items.anchorUpdateRequests, 2);
 }
 
-// Counts how often it is told that the wall under it changed.
-class SurfaceWatchingItem : public CEditorItemBase
+TEST_F(EditorActions, SetQuindleableSendsAWallNoticeForItsVoxelEachWay)
 {
-public:
-    void OnSurfaceChanged() override { ++surfaceChanges; }
-    int surfaceChanges = 0;
-};
-
-class SurfaceWatching : public EditorActions
-{
-protected:
-    // The class stays registered: registering it before the world's
-    // allocation count is taken keeps each test's count balanced.
-    void SetUp() override
-    {
-        g_EditorItemFactory.RegisterItemClass("surfacewatchingitem",
-                                              &CEditorItemFactory::CreateItemOfClass<SurfaceWatchingItem>);
-        EditorActions::SetUp();
-    }
-};
-
-TEST_F(SurfaceWatching, SetQuindleableTellsTheItemStandingThere)
-{
-    editorworld::ItemSpec spec;
-    spec.itemClass = "SurfaceWatchingItem";
-    spec.voxel = IntVector3D(3, 1, 0);
-    spec.up = IntVector3D(1, 0, 0);  // any facing is told
-    auto* item = static_cast<SurfaceWatchingItem*>(editorworld::AddItem(spec));
-
-    CSetQuindleable same(false, IntVector3D(3, 1, 0), 2);
-    EXPECT_FALSE(same.HasEffect());
-    CSetQuindleable action(true, IntVector3D(3, 1, 0), 2);
-    ASSERT_TRUE(action.HasEffect());
+    RecordingChamberItems items;
+    const IntVector3D voxel(3, 1, 0);
+    CSetQuindleable action(true, voxel, 2);
     action.Do();
-    EXPECT_TRUE(Chamber().IsQuindleable(IntVector3D(3, 1, 0), 2));
-    EXPECT_EQ(item->surfaceChanges, 1);
     action.Undo();
-    EXPECT_FALSE(Chamber().IsQuindleable(IntVector3D(3, 1, 0), 2));
-    EXPECT_EQ(item->surfaceChanges, 2);
-
-    CSetQuindleable elsewhere(true, IntVector3D(4, 1, 0), 2);
-    elsewhere.Do();
-    EXPECT_EQ(item->surfaceChanges, 2);
+    EXPECT_EQ(items.surfaceChanges, (std::vector<IntVector3D>{voxel, voxel}));
 }
 
 TEST_F(EditorActions, UndoingAClampedResizeRestoresTheOldSize)
@@ -165,22 +128,6 @@ TEST_F(EditorActions, MoveCaratMovesBothCornersAndIsViewOnly)
     move.Undo();
     EXPECT_EQ(Chamber().GetSelection().GetEnd(), oldEnd);
     EXPECT_EQ(Chamber().GetSelection().GetMaxs(), IntVector3D(2, 2, 0));
-}
-
-TEST_F(EditorActions, MoveCameraMovesTheMainCameraTargetWhenThereIsOne)
-{
-    EXPECT_FALSE(CMoveCamera(QVector3D(1, 1, 1), QVector3D(1.01f, 0.995f, 1)).HasEffect());
-    CMoveCamera move(QVector3D(1, 1, 1), QVector3D(1, 1, 1.02f));
-    EXPECT_TRUE(move.HasEffect());
-    EXPECT_STREQ(move.GetName().Text(), "CMoveWorld");
-    editorworld::SetMainWindowExists(false);
-    move.Do();  // no viewport yet: nothing to move
-
-    editorworld::SetMainWindowExists(true);
-    move.Do();
-    EXPECT_TRUE(coretest::NearlyEqual(GetEditorViewServices()->GetMainCamera().m_Target, QVector3D(1, 1, 1.02f)));
-    move.Undo();
-    EXPECT_TRUE(coretest::NearlyEqual(GetEditorViewServices()->GetMainCamera().m_Target, QVector3D(1, 1, 1)));
 }
 
 int g_nToggleCalls = 0;

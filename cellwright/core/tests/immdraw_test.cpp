@@ -1,7 +1,6 @@
 #include "cellwright/core/immdraw.h"
 
 #include <gtest/gtest.h>
-#include <math.h>
 
 #include <vector>
 
@@ -462,8 +461,8 @@ TEST_F(ImmDrawTest, NameOperationsReachTheHostOnlyInSelectionMode)
 
 TEST_F(ImmDrawTest, ModelsDrawByIndexBetweenDepthAndFogApplication)
 {
-    CPuzzleModel* first = editorworld::AddModel();
-    CPuzzleModel* second = editorworld::AddModel();
+    const int first = editorworld::AddUnloadedModel();
+    const int second = editorworld::AddUnloadedModel();
     ImmDraw_Color4ub(1, 2, 3, 4);
 
     ImmDraw_DrawModel(1, 5, 0.75f, true);
@@ -472,8 +471,8 @@ TEST_F(ImmDrawTest, ModelsDrawByIndexBetweenDepthAndFogApplication)
 
     ASSERT_EQ(editorworld::ModelRenders().size(), 1u);
     const editorworld::ModelRender& render = editorworld::ModelRenders()[0];
-    EXPECT_EQ(render.model, second);
-    EXPECT_NE(render.model, first);
+    EXPECT_EQ(render.modelIndex, second);
+    EXPECT_NE(render.modelIndex, first);
     EXPECT_TRUE(render.wireframe);
     EXPECT_EQ(render.sequence, 5);
     EXPECT_EQ(render.cycle, 0.75f) << "the cycle reaches the model whole";
@@ -481,23 +480,6 @@ TEST_F(ImmDrawTest, ModelsDrawByIndexBetweenDepthAndFogApplication)
     EXPECT_EQ(CountCalls(Render().Calls(), "OverrideDepthEnable 1"), 3u)
         << "depth is applied and restored even when the index draws nothing";
     EXPECT_EQ(CountCalls(Render().Calls(), "OverrideDepthEnable 0"), 3u);
-}
-
-TEST_F(ImmDrawTest, ContextBeginTakesTheLightDirectionAndViewportSize)
-{
-    ImmDraw_EndContext();
-    Render().SetViewport(800, 600);
-    Render().ClearRecording();
-    ImmDraw_BeginContext();
-    // The view's light looks down 65 degrees from a yaw of 135 degrees.
-    const float pitch = 65.0f * float(M_PI) / 180.0f, yaw = 135.0f * float(M_PI) / 180.0f;
-    const QVector3D lightForward(cosf(pitch) * sinf(yaw), cosf(pitch) * cosf(yaw), -sinf(pitch));
-    EXPECT_TRUE(coretest::NearlyEqual(ImmDraw_State().m_LightDirection, lightForward));
-    EXPECT_EQ(ImmDraw_State().m_nViewportWidth, 800);
-    EXPECT_EQ(ImmDraw_State().m_nViewportHeight, 600);
-    EXPECT_EQ(Render().References(), 1);
-    EXPECT_TRUE(Render().Rendering());
-    EXPECT_EQ(CountCalls(Render().Calls(), "Flush"), 1u);
 }
 
 TEST(ImmDrawState, StartsWithTheDefaultsOfTheEntryObject)

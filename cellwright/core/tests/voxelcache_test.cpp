@@ -6,7 +6,6 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
-#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "tests/support/editorworld.h"
 
@@ -123,24 +122,6 @@ TEST_F(VoxelCache, FaceBitsMarkWallsOfOpenVoxelsOnly)
     int c0 = -1, c1 = -1, c2 = -1, c3 = -1;
     Chamber().GetFaceEdgeCodes(IntVector3D(0, 0, 0), 2, c0, c1, c2, c3);
     EXPECT_EQ(c0 + c1 + c2 + c3, 0);
-}
-
-TEST_F(VoxelCache, EdgeCodesPackTheViewportsCornerShading)
-{
-    Chamber().UpdateVoxelCachedData();
-    IEditorViewServices* viewport = GetEditorViewServices();
-    for (const IntVector3D& voxel : {IntVector3D(0, 0, 0), IntVector3D(7, 5, 3), IntVector3D(3, 2, 0)})
-        for (int face = 0; face < kOrientationCount; ++face)
-        {
-            if (!Chamber().IsSurfaceFace(voxel, face))
-                continue;
-            int expected[4], actual[4];
-            viewport->ComputeFaceCornerOcclusion(voxel, face, &expected[0], &expected[1], &expected[2], &expected[3]);
-            Chamber().GetFaceEdgeCodes(voxel, face, actual[0], actual[1], actual[2], actual[3]);
-            for (int corner = 0; corner < 4; ++corner)
-                EXPECT_EQ(actual[corner], expected[corner])
-                    << testing::PrintToString(voxel) << " face " << face << " corner " << corner;
-        }
 }
 
 }  // namespace

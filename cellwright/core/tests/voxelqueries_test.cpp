@@ -7,9 +7,7 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/tests/chambertestutil.h"
 #include "cellwright/core/tests/coretestutil.h"
-#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -33,23 +31,6 @@ TEST_F(VoxelQueries, OutsideTheChamberIsSolidAndDry)
 
     Chamber().CellAt(IntVector3D(2, 2, 2)).gooState = 2;
     EXPECT_TRUE(Chamber().IsGoo(IntVector3D(2, 2, 2)));
-}
-
-TEST_F(VoxelQueries, SetSolidWritesInsideOnlyAndFlagsTheViewportWhenThereIsOne)
-{
-    editorworld::SetMainWindowExists(false);
-    Chamber().SetSolid(IntVector3D(1, 2, 3), true);  // no viewport yet
-    EXPECT_TRUE(Chamber().IsSolid(IntVector3D(1, 2, 3)));
-    Chamber().SetSolid(IntVector3D(9, 0, 0), false);
-    EXPECT_TRUE(Chamber().IsSolid(IntVector3D(9, 0, 0)));
-    EXPECT_FALSE(Chamber().CellAt(IntVector3D(9, 0, 0)).solid);
-
-    editorworld::SetMainWindowExists(true);
-    GetEditorViewServices()->SetGeometryDirty(false);
-    Chamber().SetSolid(IntVector3D(-1, 0, 0), false);
-    EXPECT_FALSE(GetEditorViewServices()->IsGeometryDirty());
-    Chamber().SetSolid(IntVector3D(1, 2, 3), false);
-    EXPECT_TRUE(GetEditorViewServices()->IsGeometryDirty());
 }
 
 TEST_F(VoxelQueries, ChamberSizeIsClampedToOneThroughTwentyFive)

@@ -2,7 +2,6 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/export/mapexport.h"
 #include "tests/support/editorworld_internal.h"
 #include "tests/support/editorworld.h"
 
@@ -43,13 +42,10 @@ void SetFloorSlab(int width, int depth)
 
 void Clear()
 {
-    // The map export connects to the model as the entry object's start-up
-    // connects it; the item classes join when the items are cleared.
-    InstallMapExport();
-    editorworld_detail::ClearItems();
-    // Making a view resets the chamber and records a selection change, which
-    // the steps below clear again.
-    ResetViewport();
+    // What lives above the chamber goes first: a new view resets the chamber
+    // and records a selection change, which the steps below clear again.
+    if (editorworld_detail::Hooks().clearAbove)
+        editorworld_detail::Hooks().clearAbove();
     CEditorActionManager::GetInstance()->Clear();
     ResetChamber(kDefaultChamberSize);
     ResetEntryObject();
