@@ -128,9 +128,11 @@ void ShowUIHelpPage(UIHelpPage page)
         "cellwright_show_overlay_web_page keys",
         "cellwright_show_overlay_web_page wiki",
     };
+    // A page number from outside the enumeration (a cast int) sends nothing.
+    const int index = static_cast<int>(page);
     IEditorHostServices* host = GetEditorHostServices();
-    if (host && page >= 0 && page < int(sizeof(kPageCommands) / sizeof(kPageCommands[0])))
-        host->ExecuteEngineCommand(kPageCommands[page]);
+    if (host && index >= 0 && index < int(sizeof(kPageCommands) / sizeof(kPageCommands[0])))
+        host->ExecuteEngineCommand(kPageCommands[index]);
 }
 
 namespace {
