@@ -50,11 +50,12 @@ public:
         return static_cast<char*>(m_Buffer.Base()) + m_nPut;
     }
     void Advance(size_t count) { m_nPut += count; }
-    void Append(const char* text, size_t length);
-    void Append(char c) { Append(&c, 1); }
     // A node's name line and opening brace, and its key line.
     void BeginNodeBlock(const KeyValues* node, int depth);
     void WriteNodeKeyLine(const KeyValues* node, int depth, const char* value, size_t valueLength);
+    // The key line of a node's text value; text must have sixteen bytes to
+    // read (as a node's own text has), and nothing is written when it is empty.
+    void WriteNodeTextLine(const KeyValues* node, int depth, const char* text);
 
     // ---- The end ----
     // Moves the buffer's put position past the text; false when it did not fit.
@@ -82,7 +83,17 @@ private:
     // The name of a node through a small cache keyed by symbol, so that the
     // host is asked for each name, and it is escaped, once per write.
     const NameEntry& NameOf(const KeyValues* node);
+    // A name given as text, escaped as it is written.
+    static NameEntry UncachedName(const char* name, size_t length);
     char* PutQuotedName(char* at, const NameEntry& name) const;
+    // A block's name line and opening brace.
+    void PutBlockStart(int depth, const NameEntry& name);
+    // A key line in two steps: StartKeyLine takes room for a value of up to
+    // valueLength bytes escaped, puts the indent, the name and the value's
+    // opening quote, and returns where the value goes (null once memory ran
+    // out); EndKeyLine closes the line after the value, which ends at at.
+    char* StartKeyLine(int depth, const NameEntry& name, size_t valueLength);
+    void EndKeyLine(char* at);
 
     CUtlBuffer& m_Buffer;
     size_t m_nPut;

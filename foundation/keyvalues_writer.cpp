@@ -14,6 +14,8 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <emmintrin.h>
+
 #include <charconv>
 #include <system_error>
 
@@ -28,10 +30,6 @@
 
 namespace {
 
-// "%f", which is how floats are written; when that text would read back as
-// another float (tiny values), the shortest text that reads back exactly.
-// The formatting is printf's, done without the C library's locale machinery;
-// the read-back is strtod's (to double, then to float).
 // Whether a float's value is a whole number of millionths, which "%f"
 // writes exactly, so that the text reads back as the same float without
 // reading it back. A float has 24 significant bits and a million 20, so the
@@ -42,9 +40,41 @@ bool IsWholeMillionths(double value)
     return millionths == floor(millionths);
 }
 
+// Below this many millionths a value's count of them fits an int64_t.
+constexpr double kMillionthsThatFitInt64 = 9223372036854775808.0;  // 2^63
+
+// "%f" of a value of a whole number of millionths, given as its sign and
+// that number: exact, so byte for byte what printf writes (a negative zero
+// too), and made by integer formatting alone.
+int FormatWholeMillionths(bool negative, uint64_t millionths, char* text)
+{
+    char* at = text;
+    if (negative)
+        *at++ = '-';
+    at = std::to_chars(at, at + 20, millionths / 1000000u).ptr;
+    *at++ = '.';
+    // Each digit from its own division by a constant, so that none waits on
+    // the one before.
+    const uint32_t fraction = uint32_t(millionths % 1000000u);
+    at[0] = char('0' + fraction / 100000);
+    at[1] = char('0' + fraction / 10000 % 10);
+    at[2] = char('0' + fraction / 1000 % 10);
+    at[3] = char('0' + fraction / 100 % 10);
+    at[4] = char('0' + fraction / 10 % 10);
+    at[5] = char('0' + fraction % 10);
+    return int(at + 6 - text);
+}
+
+// "%f", which is how floats are written; when that text would read back as
+// another float (tiny values), the shortest text that reads back exactly.
+// The formatting is printf's, done without the C library's locale machinery;
+// the read-back is strtod's (to double, then to float).
 int FormatFloat(float value, char* text, size_t size)
 {
     const double wide = double(value);
+    const double millionths = fabs(wide) * 1e6;
+    if (millionths < kMillionthsThatFitInt64 && double(int64_t(millionths)) == millionths)
+        return FormatWholeMillionths(signbit(wide), uint64_t(millionths), text);
     std::to_chars_result written = std::to_chars(text, text + size, wide, std::chars_format::fixed, 6);
     if (written.ec != std::errc())
         return snprintf(text, size, "%f", wide);
@@ -96,39 +126,65 @@ char* WideToUTF8Copy(const wchar_t* wide)
 // at once, so that no small piece costs a call of its own.
 namespace {
 
-char* PutIndent(char* at, int depth)
+// Blocks of sixteen bytes go over in one SSE2 copy each, which costs what a
+// copy of one byte does; a line's room has this much more past its end, since
+// the last block may store bytes beyond the piece that the next piece then
+// overwrites.
+constexpr size_t kSse2BlockBytes = sizeof(__m128i);
+
+inline __attribute__((always_inline)) void StoreBlock(char* at, const char* from)
 {
-    // Copied from a row of tabs: one copy where a store per tab took a branch each.
-    static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    constexpr int kTabs = int(sizeof(tabs) - 1);
-    for (; depth > kTabs; depth -= kTabs, at += kTabs)
-        memcpy(at, tabs, kTabs);
-    if (depth > 0)
-    {
-        memcpy(at, tabs, size_t(depth));
-        at += depth;
-    }
-    return at;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 }
 
-// The room holds two bytes per character: a backslash is stored before
-// every character and kept only where one is due, so the loop has no branch.
-char* PutEscaped(char* at, const char* text, size_t length, bool escapes)
+inline __attribute__((always_inline)) char* PutIndent(char* at, int depth)
 {
-    for (size_t i = 0; i < length; ++i)
+    static const char tabs[kSse2BlockBytes] = {'\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
+                                           '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t'};
+    for (; depth > int(kSse2BlockBytes); depth -= int(kSse2BlockBytes), at += kSse2BlockBytes)
+        StoreBlock(at, tabs);
+    StoreBlock(at, tabs);
+    return at + (depth > 0 ? depth : 0);
+}
+
+// The bytes of a block of sixteen that need a backslash before them.
+unsigned BackslashedMask(__m128i bytes, bool escapes)
+{
+    __m128i due = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    if (escapes)
+        due = _mm_or_si128(due, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+    return unsigned(_mm_movemask_epi8(due));
+}
+
+bool NeedsBackslash(char c, bool escapes) { return c == '"' || (escapes && c == '\\'); }
+
+// Text rarely holds a quote or backslash: whole blocks of sixteen without
+// one go over in one copy, the rest byte by byte.
+inline __attribute__((always_inline)) char* PutEscaped(char* at, const char* text, size_t length, bool escapes)
+{
+    size_t i = 0;
+    for (; i + kSse2BlockBytes <= length; i += kSse2BlockBytes, at += kSse2BlockBytes)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (BackslashedMask(bytes, escapes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+    }
+    for (; i < length; ++i)
     {
         const char c = text[i];
-        *at = '\\';
-        at += (c == '"') | (escapes & (c == '\\'));
+        if (NeedsBackslash(c, escapes))
+            *at++ = '\\';
         *at++ = c;
     }
     return at;
 }
 
-// The most bytes an indent and a quoted, escaped text of length take.
+// The most bytes an indent and a quoted, escaped text of length take, with
+// the room the last block copy may store past them.
 size_t QuotedRoom(int depth, size_t length)
 {
-    return size_t(depth > 0 ? depth : 0) + 2 * length + 2;
+    return size_t(depth > 0 ? depth : 0) + 2 * length + 2 + kSse2BlockBytes;
 }
 
 }  // namespace
@@ -138,16 +194,10 @@ KeyValuesTextWriter::KeyValuesTextWriter(CUtlBuffer& buffer, bool escapes)
 {
 }
 
-void KeyValuesTextWriter::Append(const char* text, size_t length)
-{
-    if (char* room = Room(length))
-    {
-        memcpy(room, text, length);
-        m_nPut += length;
-    }
-}
-
-const KeyValuesTextWriter::NameEntry& KeyValuesTextWriter::NameOf(const KeyValues* node)
+// Inline in every line writer: a call's frame would cost as much as the
+// line's copies.
+inline __attribute__((always_inline)) const KeyValuesTextWriter::NameEntry& KeyValuesTextWriter::NameOf(
+    const KeyValues* node)
 {
     const HKeySymbol symbol = node->GetCaseSymbol();
     NameEntry& entry = m_Names[uint32_t(symbol) % kNameEntries];
@@ -169,11 +219,21 @@ const KeyValuesTextWriter::NameEntry& KeyValuesTextWriter::NameOf(const KeyValue
     return entry;
 }
 
-char* KeyValuesTextWriter::PutQuotedName(char* at, const NameEntry& name) const
+KeyValuesTextWriter::NameEntry KeyValuesTextWriter::UncachedName(const char* name, size_t length)
 {
+    NameEntry entry;
+    entry.text = name;
+    entry.length = length;
+    return entry;
+}
+
+inline __attribute__((always_inline)) char* KeyValuesTextWriter::PutQuotedName(char* at, const NameEntry& name) const
+{
+    static_assert(sizeof(name.quoted) % kSse2BlockBytes == 0, "a cached name is copied in whole blocks");
     if (name.quotedLength > 0)
     {
-        memcpy(at, name.quoted, name.quotedLength);
+        for (size_t copied = 0; copied < name.quotedLength; copied += kSse2BlockBytes)
+            StoreBlock(at + copied, name.quoted + copied);
         return at + name.quotedLength;
     }
     *at++ = '"';
@@ -182,10 +242,9 @@ char* KeyValuesTextWriter::PutQuotedName(char* at, const NameEntry& name) const
     return at;
 }
 
-void KeyValuesTextWriter::BeginNodeBlock(const KeyValues* node, int depth)
+void KeyValuesTextWriter::PutBlockStart(int depth, const NameEntry& name)
 {
-    const NameEntry& name = NameOf(node);
-    char* room = Room(2 * QuotedRoom(depth, name.length) + 2);
+    char* const room = Room(2 * QuotedRoom(depth, name.length) + 2);
     if (!room)
         return;
     char* at = PutIndent(room, depth);
@@ -197,21 +256,65 @@ void KeyValuesTextWriter::BeginNodeBlock(const KeyValues* node, int depth)
     Advance(size_t(at - room));
 }
 
-void KeyValuesTextWriter::WriteNodeKeyLine(const KeyValues* node, int depth, const char* value, size_t valueLength)
+inline __attribute__((always_inline)) char* KeyValuesTextWriter::StartKeyLine(int depth, const NameEntry& name,
+                                                                               size_t valueLength)
 {
-    const NameEntry& name = NameOf(node);
-    char* room = Room(QuotedRoom(depth, name.length) + QuotedRoom(0, valueLength) + 3);
-    if (!room)
-        return;
-    char* at = PutIndent(room, depth);
+    char* at = Room(QuotedRoom(depth, name.length) + QuotedRoom(0, valueLength) + 3);
+    if (!at)
+        return nullptr;
+    at = PutIndent(at, depth);
     at = PutQuotedName(at, name);
     *at++ = '\t';
     *at++ = '\t';
     *at++ = '"';
-    at = PutEscaped(at, value, valueLength, m_bEscapes);
+    return at;
+}
+
+inline __attribute__((always_inline)) void KeyValuesTextWriter::EndKeyLine(char* at)
+{
     *at++ = '"';
     *at++ = '\n';
-    Advance(size_t(at - room));
+    m_nPut = size_t(at - static_cast<char*>(m_Buffer.Base()));
+}
+
+void KeyValuesTextWriter::BeginNodeBlock(const KeyValues* node, int depth) { PutBlockStart(depth, NameOf(node)); }
+
+inline __attribute__((always_inline)) void KeyValuesTextWriter::WriteNodeKeyLine(const KeyValues* node, int depth,
+                                                                                   const char* value,
+                                                                                   size_t valueLength)
+{
+    if (char* at = StartKeyLine(depth, NameOf(node), valueLength))
+        EndKeyLine(PutEscaped(at, value, valueLength, m_bEscapes));
+}
+
+// Most texts of a tree are short and plain: their end and the absence of a
+// quote or backslash show in one SSE2 test of sixteen bytes, which then go
+// over in one copy, in place of a strlen and a byte loop.
+void KeyValuesTextWriter::WriteNodeTextLine(const KeyValues* node, int depth, const char* text)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    if (ends == 0)
+    {
+        WriteNodeKeyLine(node, depth, text, strlen(text));
+        return;
+    }
+    const unsigned length = unsigned(__builtin_ctz(ends));
+    if (length == 0)
+        return;  // an empty text is left out
+    char* at = StartKeyLine(depth, NameOf(node), length);
+    if (!at)
+        return;
+    if ((BackslashedMask(bytes, m_bEscapes) & ((1u << length) - 1)) == 0)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+        at += length;
+    }
+    else
+    {
+        at = PutEscaped(at, text, length, m_bEscapes);
+    }
+    EndKeyLine(at);
 }
 
 bool KeyValuesTextWriter::Grow(size_t count)
@@ -234,19 +337,7 @@ bool KeyValuesTextWriter::Grow(size_t count)
 
 void KeyValuesTextWriter::BeginBlock(int depth, const char* name)
 {
-    const size_t nameLength = strlen(name);
-    char* room = Room(2 * QuotedRoom(depth, nameLength) + 2);
-    if (!room)
-        return;
-    char* at = PutIndent(room, depth);
-    *at++ = '"';
-    at = PutEscaped(at, name, nameLength, m_bEscapes);
-    *at++ = '"';
-    *at++ = '\n';
-    at = PutIndent(at, depth);
-    *at++ = '{';
-    *at++ = '\n';
-    Advance(size_t(at - room));
+    PutBlockStart(depth, UncachedName(name, strlen(name)));
 }
 
 void KeyValuesTextWriter::EndBlock(int depth)
@@ -263,20 +354,8 @@ void KeyValuesTextWriter::EndBlock(int depth)
 void KeyValuesTextWriter::WriteKeyLine(int depth, const char* name, size_t nameLength, const char* value,
                                        size_t valueLength)
 {
-    char* room = Room(QuotedRoom(depth, nameLength) + QuotedRoom(0, valueLength) + 3);
-    if (!room)
-        return;
-    char* at = PutIndent(room, depth);
-    *at++ = '"';
-    at = PutEscaped(at, name, nameLength, m_bEscapes);
-    *at++ = '"';
-    *at++ = '\t';
-    *at++ = '\t';
-    *at++ = '"';
-    at = PutEscaped(at, value, valueLength, m_bEscapes);
-    *at++ = '"';
-    *at++ = '\n';
-    Advance(size_t(at - room));
+    if (char* at = StartKeyLine(depth, UncachedName(name, nameLength), valueLength))
+        EndKeyLine(PutEscaped(at, value, valueLength, m_bEscapes));
 }
 
 void KeyValuesTextWriter::WriteStringKey(int depth, const char* name, const char* value)
@@ -345,13 +424,13 @@ bool KeyValuesTextWriter::SaveToFile(IHostFileSystem* fileSystem, const char* pa
 
 void KeyValues::WriteIndent(KeyValuesTextWriter& out, int depth)
 {
-    if (char* room = out.Room(size_t(depth > 0 ? depth : 0)))
+    if (char* room = out.Room(size_t(depth > 0 ? depth : 0) + kSse2BlockBytes))
         out.Advance(size_t(PutIndent(room, depth) - room));
 }
 
 void KeyValues::WriteEscapedText(KeyValuesTextWriter& out, const char* text, size_t length, bool escapes)
 {
-    if (char* room = out.Room(2 * length))
+    if (char* room = out.Room(2 * length + kSse2BlockBytes))
         out.Advance(size_t(PutEscaped(room, text, length, escapes) - room));
 }
 
@@ -367,7 +446,9 @@ void KeyValues::WriteValueLine(KeyValuesTextWriter& out, int depth)
     switch (m_iDataType)
     {
     case TYPE_STRING:
-        if (m_sValue && *m_sValue)
+        if (HasInlineText())
+            out.WriteNodeTextLine(this, depth, m_sValue);
+        else if (m_sValue && *m_sValue)
             WriteKeyLine(out, depth, m_sValue, strlen(m_sValue));
         break;
     case TYPE_INT:

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <inttypes.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <memory>
 #include <string>
@@ -437,6 +439,34 @@ TEST_F(TreeTextDifferentialTest, RandomTreesReadAndWriteAsExpected)
         const auto throughWindow = ReadThroughWindow(text, escapes);
         EXPECT_EQ(throughWindow.first, expected);
         EXPECT_EQ(throughWindow.second, "");
+    }
+}
+
+// Floats are written as printf's "%f" has them, or as the shortest text
+// that reads back when that would not: whole millionths on both sides of
+// where their count outgrows a signed 64 bits (9.2e12), and floats of every exponent.
+TEST_F(TreeTextDifferentialTest, FloatsAreWrittenAsPrintfAndStrtodHaveThem)
+{
+    std::vector<float> values = {0.0f,          -0.0f,         1e-6f,          -1e-6f,        0.999999f,
+                                 4294967296.0f, 9.2233715e12f, 9.2233720e12f, -9.2233725e12f, 3.4028235e38f,
+                                 1e-45f,        -1e-45f,       HUGE_VALF,     -HUGE_VALF};
+    Random random(7);
+    for (int i = 0; i < 2000; ++i)
+    {
+        // A whole number of 64ths is a whole number of millionths.
+        values.push_back(float(int32_t(random.Next())) / 64.0f * float(1u << random.Below(21)));
+        const uint32_t bits = random.Next();
+        float anyFloat;
+        memcpy(&anyFloat, &bits, sizeof(anyFloat));
+        if (!isnan(anyFloat))
+            values.push_back(anyFloat);
+    }
+    for (const float value : values)
+    {
+        Tree tree("root");
+        tree->WriteFloat("f", value);
+        EXPECT_EQ(Written(tree.root), "\"root\"\n{\n\t\"f\"\t\t\"" + FloatAsWritten(value) + "\"\n}\n")
+            << "the float " << value;
     }
 }
 

@@ -117,6 +117,31 @@ TEST_F(TreeTextWriterTest, OutputReadsBackToTheSameTreeWithoutEscapes)
                     false);
 }
 
+// A text read from a file is written as it was read, whatever its length
+// and wherever a quote or backslash stands in it; the quotes and backslashes
+// of the key after it lie within sixteen bytes of its end.
+TEST_F(TreeTextWriterTest, ReadTextsAreWrittenAsReadAtEveryLength)
+{
+    for (const bool escapes : {true, false})
+        for (size_t length = 1; length <= 33; ++length)
+            for (const char special : {'x', '"', '\\'})
+                for (const size_t at : {size_t(0), length - 1})
+                {
+                    if (special == '"' && !escapes)
+                        continue;  // without escapes a text cannot hold a quote
+                    std::string token(length, 'v');
+                    token[at] = special;
+                    if (escapes && special != 'x')
+                        token.insert(at, 1, '\\');
+                    const std::string next = escapes ? "\\\"\\\\" : "\\";
+                    Tree tree;
+                    Parse(tree, "root { k \"" + token + "\" n \"" + next + "\" }", escapes);
+                    EXPECT_EQ(WriteToText(tree.root),
+                              "\"root\"\n{\n\t\"k\"\t\t\"" + token + "\"\n\t\"n\"\t\t\"" + next + "\"\n}\n")
+                        << token;
+                }
+}
+
 TEST_F(TreeTextWriterTest, TreeBuiltInCodeReadsBackWithItsRootsEscapes)
 {
     // Sub-blocks made by path look-up do not carry the root's flag; the
