@@ -1,19 +1,25 @@
-// The screenshot path (read-back of a 1920 x 1080 frame, box filter to
-// 555 x 312, RGB conversion, JPEG encoding at quality 100), its resample
-// against a plain rows-then-columns filter, a run-length TGA read against a
-// plain decoder, and the JPEG RGBA decode against libjpeg's own RGBA output.
+// The screenshot writer on a 1920 x 1080 frame (read-back, box filter to
+// 555 x 312, RGB conversion, JPEG encoding at quality 100, the file replaced
+// on a memory file system) against the same steps the plain way, its
+// resample against a plain rows-then-columns filter, a run-length TGA read
+// against a plain decoder, and the JPEG RGBA decode against libjpeg's own
+// RGBA output.
 #include <benchmark/benchmark.h>
 
 #include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include "bench/benchgamefolder.h"
 #include "bench/ratioreport.h"
+#include "cellwright/host/screenshotjpeg.h"
 #include "foundation/utlbuffer.h"
+#include "foundation/utltext.h"
 #include "image/imageloader.h"
 #include "image/pixelconvert.h"
 #include "image/tga.h"
@@ -48,7 +54,7 @@ const std::vector<unsigned char>& Frame()
     return frame;
 }
 
-// ---- JPEG encoding as the screenshot writer does it ----
+// ---- JPEG encoding at a quality, through libjpeg's memory destination ----
 
 struct EncoderErrors
 {
@@ -96,24 +102,6 @@ std::vector<unsigned char> EncodeJpeg(const unsigned char* rgb, int width, int h
     free(memory);
     return bytes;
 }
-
-void BM_ScreenshotPath(benchmark::State& state)
-{
-    const std::vector<unsigned char>& frame = Frame();
-    std::vector<unsigned char> capture(frame.size());
-    std::vector<unsigned char> shot(size_t(kShotWidth) * kShotHeight * 4);
-    std::vector<unsigned char> rgb(size_t(kShotWidth) * kShotHeight * 3);
-    for (auto _ : state)
-    {
-        memcpy(capture.data(), frame.data(), frame.size());  // the host's read-back
-        BoxFilterResampleRGBA(capture.data(), kFrameWidth, kFrameHeight, shot.data(), kShotWidth, kShotHeight);
-        ConvertPixelFormat(shot.data(), PixelFormat::RGBA8888, rgb.data(), PixelFormat::RGB888, kShotWidth,
-                           kShotHeight, 0, 0);
-        if (EncodeJpeg(rgb.data(), kShotWidth, kShotHeight, 100).empty())
-            state.SkipWithError("the JPEG could not be encoded");
-    }
-}
-BENCHMARK(BM_ScreenshotPath)->Unit(benchmark::kMillisecond);
 
 void BM_BoxFilterScreenshot(benchmark::State& state)
 {
@@ -200,6 +188,60 @@ void BM_SeparableFilterScreenshot(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SeparableFilterScreenshot)->Unit(benchmark::kMillisecond);
+
+// ---- The whole screenshot ----
+
+// The screenshot writer itself, as the editor calls it, over a headless
+// game that shows the frame; the file goes to a memory file system, where
+// replacing it costs no disk wait.
+void BM_ScreenshotPath(benchmark::State& state)
+{
+    BenchGameFolder folder(MemoryFolderParent());
+    folder.Game().Files().AddSearchPath(folder.Root(), "LOCAL");
+    folder.Game().Engine().SetScreenSize(kFrameWidth, kFrameHeight);
+    standin::RenderContext& render = folder.Game().Render();
+    render.SetViewport(kFrameWidth, kFrameHeight);
+    render.SetCounting(true);  // no log line per read-back
+    const std::vector<unsigned char>& frame = Frame();
+    memcpy(render.FramePixels(), frame.data(), frame.size());
+    const CUtlText path("screenshot.jpg");  // in the "LOCAL" folder
+    for (auto _ : state)
+    {
+        if (!WriteScreenshotJpeg(path))
+            state.SkipWithError("the screenshot could not be written");
+    }
+}
+BENCHMARK(BM_ScreenshotPath)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the same steps the plain way, a copy of the frame, the
+// plain rows-then-columns filter above, a byte loop to RGB, libjpeg into its
+// own memory destination and one fwrite into a file in the same folder.
+void BM_PlainScreenshotPath(benchmark::State& state)
+{
+    const BenchGameFolder folder(MemoryFolderParent());
+    const std::string path = folder.PathOf("plain.jpg");
+    const std::vector<unsigned char>& frame = Frame();
+    std::vector<unsigned char> capture(frame.size());
+    std::vector<unsigned char> shot(size_t(kShotWidth) * kShotHeight * 4);
+    std::vector<unsigned char> rgb(size_t(kShotWidth) * kShotHeight * 3);
+    std::vector<float> rowSums;
+    for (auto _ : state)
+    {
+        memcpy(capture.data(), frame.data(), frame.size());
+        SeparableAreaFilter(capture.data(), kFrameWidth, kFrameHeight, shot.data(), kShotWidth, kShotHeight,
+                            rowSums);
+        for (size_t pixel = 0; pixel < size_t(kShotWidth) * kShotHeight; ++pixel)
+            memcpy(&rgb[pixel * 3], &shot[pixel * 4], 3);
+        const std::vector<unsigned char> jpeg = EncodeJpeg(rgb.data(), kShotWidth, kShotHeight, 100);
+        FILE* file = fopen(path.c_str(), "wb");
+        bool written = file && !jpeg.empty() && fwrite(jpeg.data(), 1, jpeg.size(), file) == jpeg.size();
+        if (file && fclose(file) != 0)
+            written = false;
+        if (!written)
+            state.SkipWithError("the plain screenshot could not be written");
+    }
+}
+BENCHMARK(BM_PlainScreenshotPath)->Unit(benchmark::kMillisecond);
 
 // ---- Run-length TGA ----
 
@@ -366,7 +408,8 @@ BENCHMARK(BM_LibjpegDirectRGBA)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_BoxFilterScreenshot", "BM_SeparableFilterScreenshot", 0.0},
+                                   {{"BM_ScreenshotPath", "BM_PlainScreenshotPath", 1.0, true},
+                                    {"BM_BoxFilterScreenshot", "BM_SeparableFilterScreenshot", 0.0},
                                     {"BM_RunLengthTgaRead", "BM_PlainRunLengthDecode", 2.0},
                                     {"BM_DecodeJpegMemoryRGBA", "BM_LibjpegDirectRGBA", 0.0}});
 }
