@@ -1,6 +1,6 @@
-// The map export of the largest chamber with 150 items, six hazard fields
-// and ten barriers across it (208 items with the fields' and barriers'
-// extents): the counting pass that every editor tick runs for the budget
+// The map export of the largest chamber with 150 items, 40 wires routed
+// between them, six hazard fields and ten barriers across it (208 items
+// with the fields' and barriers' extents): the counting pass that every editor tick runs for the budget
 // bar, and the full text export that compiling runs once, to a text and to
 // a file, against a plain writer of the same bytes that formats every
 // number with snprintf (and then writes them with fwrite). The same chamber
@@ -21,6 +21,8 @@
 #include "bench/benchbarriers.h"
 #include "bench/benchgamefolder.h"
 #include "bench/benchhazards.h"
+#include "cellwright/core/hostservices.h"
+#include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/items/base/editoritembase.h"
@@ -31,9 +33,6 @@
 #include "foundation/utlbuffer.h"
 #include "keel/memalloc.h"
 #include "tests/support/editorworld.h"
-
-// The antlines search no routes here, so they write nothing and ask for no
-// indicator panels.
 
 // ---- Allocation count -------------------------------------------------------------------
 // Every allocation of the program goes to the host allocator, as in the
@@ -98,7 +97,8 @@ Exporting
 Instances { "0" { Name "instances/bench/sender.kmx" EntityCount "3" BrushCount "1" BrushSideCount "6" } }
 TargetName "sender"
 Outputs { CONNECTION_STANDARD { Activate "instance:output;OnPressed" Deactivate "instance:output;OnUnpressed" } }
-OccupiedVoxels { Voxel { Pos "0 0 0" } }
+OccupiedVoxels { Voxel { Pos "0 0 0" CollideType "COLLIDE_SOLID" CollideAgainst "COLLIDE_SOLID" } }
+ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } }
 }
 }
 Item
@@ -110,7 +110,8 @@ Exporting
 Instances { "0" { Name "instances/bench/receiver.kmx" EntityCount "5" BrushCount "0" BrushSideCount "0" } }
 TargetName "receiver"
 Inputs { CONNECTION_STANDARD { Activate "instance:input;Open" Deactivate "instance:input;Close" } }
-OccupiedVoxels { Voxel { Pos "0 0 0" } }
+OccupiedVoxels { Voxel { Pos "0 0 0" CollideType "COLLIDE_SOLID" CollideAgainst "COLLIDE_SOLID" } }
+ConnectionPoints { Point { Pos "0 3 0" Dir "1 0 0" SignageOffset "0 5 0" } }
 EmbeddedVoxels { Voxel { Pos "0 0 0" } }
 EmbedFace { Solid { Center "64 32 128" Dimensions "128 64 4" Grid "4x4" } }
 Overlay { Material "signage/bench_a" Center "64 32 0" Dimensions "64 64 0" Rotation "0" }
@@ -172,11 +173,68 @@ CEditorItemBase* AddOnFloor(const char* type, int x, int y)
 // kind of item: 41 items in one fifth, 126 in three.
 constexpr int kLargestChamberFifths = 5;
 
+// Sender and receiver pairs stand in the four-voxel slabs between the glass
+// walls (at x = 3, 8, 13, 18 and 23), the sender in the slab's first column
+// facing +x and the receiver two voxels on, each a quarter turn from the one
+// before, so that most wires have to find their way round to the receiver's
+// side. Their rows keep clear of the goo and of the hazard fields.
+constexpr int kSlabFirstColumns[] = {4, 9, 14, 19, 0};
+constexpr int kPairRows[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 17, 19, 21, 23};
+constexpr int kSlabs = int(sizeof(kSlabFirstColumns) / sizeof(kSlabFirstColumns[0]));
+constexpr int kPairs = 60;
+static_assert(kSlabs * int(sizeof(kPairRows) / sizeof(kPairRows[0])) >= kPairs, "a slot for every pair");
+
+IntVector3D SenderVoxel(int pair) { return IntVector3D(kSlabFirstColumns[pair % kSlabs], kPairRows[pair / kSlabs], 0); }
+
+CEditorItemBase* AddTurnedReceiver(int pair)
+{
+    const IntVector3D facings[] = {IntVector3D(1, 0, 0), IntVector3D(0, 1, 0), IntVector3D(-1, 0, 0),
+                                   IntVector3D(0, -1, 0)};
+    IntVector3D angles;
+    IntAxesToAngles(facings[pair % 4], IntVector3D(0, 0, 1), angles);
+    return Factory().CreateItemByType("ITEM_BENCH_RECEIVER", SenderVoxel(pair) + IntVector3D(2, 0, 0), angles);
+}
+
+// Frames enough for the wall graph of the largest chamber and for any one
+// route search.
+constexpr int kMaxSettlingFrames = 100000;
+
+void StepEditorClock() { g_flEditorTime += g_flEditorFrameDelta; }
+
+// The wall graph, then every wire's route search to its end, as the
+// editor's ticks run them; false when a wire found no route.
+bool RouteWires()
+{
+    CVoxelTestChamber& chamber = g_VoxelTestChamber;
+    g_flEditorFrameDelta = 0.1;
+    chamber.MarkGeometryChanged();
+    for (int frame = 0; frame < kMaxSettlingFrames && !chamber.IsSurfacePassDone(2); ++frame)
+    {
+        StepEditorClock();
+        chamber.UpdateSurfaceCache();
+    }
+    bool everyWireRouted = chamber.IsSurfacePassDone(2);
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+    {
+        // The hazard fields' links to their far ends are connections too.
+        auto* wire = dynamic_cast<CEditorItemConnectionAntLine*>(Factory().GetConnection(i));
+        if (!wire)
+            continue;
+        for (int frame = 0; frame < kMaxSettlingFrames && wire->NeedsUpdate(); ++frame)
+        {
+            StepEditorClock();
+            wire->Update();
+        }
+        everyWireRouted = everyWireRouted && wire->GetRoute().Count() > 0;
+    }
+    return everyWireRouted;
+}
+
 // 25 x 25 x 25 with every fifth wall accepting shots, a goo pool in one
 // corner, 60 senders, 60 receivers sunk into the floor, 30 goo items and
-// 40 connections, then the six hazard fields and the ten barriers; of each
-// the share fifths / 5.
-void BuildChamber(int fifths = kLargestChamberFifths)
+// 40 routed wires, then the six hazard fields and the ten barriers; of each
+// the share fifths / 5. False when a wire found no route.
+bool BuildChamber(int fifths = kLargestChamberFifths)
 {
     // A cleared editor world has the map export and the item classes; no
     // main window, and so no view, is open.
@@ -197,12 +255,12 @@ void BuildChamber(int fifths = kLargestChamberFifths)
     ReadDefinitions();
     for (int i = 0; i < 6 * fifths; ++i)
         AddOnFloor("ITEM_GOO", i % 6, i / 6);
-    CEditorItemBase* senders[60];
-    CEditorItemBase* receivers[60];
-    for (int i = 0; i < 12 * fifths; ++i)
+    CEditorItemBase* senders[kPairs];
+    CEditorItemBase* receivers[kPairs];
+    for (int i = 0; i < kPairs * fifths / kLargestChamberFifths; ++i)
     {
-        senders[i] = AddOnFloor("ITEM_BENCH_SENDER", 7 + i % 18, 6 + 2 * (i / 18));
-        receivers[i] = AddOnFloor("ITEM_BENCH_RECEIVER", 7 + i % 18, 7 + 2 * (i / 18));
+        senders[i] = AddOnFloor("ITEM_BENCH_SENDER", SenderVoxel(i).x, SenderVoxel(i).y);
+        receivers[i] = AddTurnedReceiver(i);
     }
     for (int i = 0; i < 8 * fifths; ++i)
         Factory().CreateConnection(senders[i], receivers[i], CONNECTION_STANDARD, false, false);
@@ -217,6 +275,18 @@ void BuildChamber(int fifths = kLargestChamberFifths)
     chamber.ClearSmallGrid();
     for (int i = 0; i < Factory().GetItemCount(); ++i)
         Factory().GetItem(i)->RefreshAndAddToVoxelGrid();
+    return RouteWires();
+}
+
+// The chamber with fifths / 5 of its items, or the benchmark skipped: it
+// would measure wires that write nothing.
+bool BuildChamberWithRoutedWires(benchmark::State& state, int fifths = kLargestChamberFifths)
+{
+    if (BuildChamber(fifths))
+        return true;
+    state.SkipWithError("a wire of the chamber found no route");
+    Factory().Clear();
+    return false;
 }
 
 // ---- The yardstick: the document written plainly ---------------------------------------
@@ -358,13 +428,16 @@ void PrintAllocationsPerItem(const char* name, double perItem, double target)
 
 static void BM_CountingPass(benchmark::State& state)
 {
-    BuildChamber();
+    if (!BuildChamberWithRoutedWires(state))
+        return;
     g_VoxelTestChamber.GetKMXExportString(nullptr);  // warm
     const int64_t allocationsBefore = g_AllocationCount;
     for (auto _ : state)
         g_VoxelTestChamber.GetKMXExportString(nullptr);
     g_CountingPassAllocationsPerItem = ReportAllocations(state, allocationsBefore);
     state.counters["brushes"] = g_ExportStats.world.brushes;
+    // The wires' strips and end shapes.
+    state.counters["wire_overlays"] = g_ExportStats.connections.overlays;
     Factory().Clear();
 }
 BENCHMARK(BM_CountingPass)->Unit(benchmark::kMillisecond);
@@ -372,7 +445,8 @@ BENCHMARK(BM_CountingPass)->Unit(benchmark::kMillisecond);
 // The full text export of the chamber with fifths / 5 of its items.
 static void MeasureTextExport(benchmark::State& state, int fifths)
 {
-    BuildChamber(fifths);
+    if (!BuildChamberWithRoutedWires(state, fifths))
+        return;
     const int64_t allocationsBefore = g_AllocationCount;
     int64_t bytes = 0;
     for (auto _ : state)
@@ -399,7 +473,8 @@ BENCHMARK(BM_TextExportByItems)->Arg(1)->Arg(3)->Arg(kLargestChamberFifths)->Uni
 
 static void BM_FileExport(benchmark::State& state)
 {
-    BuildChamber();
+    if (!BuildChamberWithRoutedWires(state))
+        return;
     const BenchGameFolder folder;
     const CUtlText path(folder.PathOf(kExportFileName).c_str());
     const int64_t allocationsBefore = g_AllocationCount;
@@ -418,7 +493,8 @@ BENCHMARK(BM_FileExport)->Unit(benchmark::kMillisecond);
 
 static void BM_SnprintfYardstick(benchmark::State& state)
 {
-    BuildChamber();
+    if (!BuildChamberWithRoutedWires(state))
+        return;
     const std::string document = ExportedDocument();
     Factory().Clear();
     const std::vector<DocumentPiece> pieces = SplitIntoPieces(document);
@@ -448,7 +524,8 @@ BENCHMARK(BM_SnprintfYardstick)->Unit(benchmark::kMillisecond);
 // The yardstick's document, then written to a file with one fwrite.
 static void BM_SnprintfYardstickThenFwrite(benchmark::State& state)
 {
-    BuildChamber();
+    if (!BuildChamberWithRoutedWires(state))
+        return;
     const std::string document = ExportedDocument();
     Factory().Clear();
     const std::vector<DocumentPiece> pieces = SplitIntoPieces(document);
@@ -475,8 +552,8 @@ int main(int argc, char** argv)
 {
     CountHostAllocations();
     const int result = RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_FullTextExport", "BM_SnprintfYardstick", 1.5},
-                                    {"BM_FileExport", "BM_SnprintfYardstickThenFwrite", 2.0},
+                                   {{"BM_FullTextExport", "BM_SnprintfYardstick", 1.0},
+                                    {"BM_FileExport", "BM_SnprintfYardstickThenFwrite", 1.0},
                                     {"BM_CountingPass", "BM_SnprintfYardstick", 0.0}},
                                    {{"BM_CountingPass", 2.0}},
                                    {{"BM_TextExportByItems/1", "BM_TextExportByItems/5", 1.3}});
