@@ -400,41 +400,106 @@ int EstimateCompiledSides(const SolidPlanePoints_t& planes)
 
 // The counting pass asks on every tick for the same hulls the tick before
 // asked for: the estimate, a function of the points alone, is kept by their
-// exact bytes, in sets of four entries so that hulls seldom push each other
-// out.
+// exact bytes. Whatever the last pass or this one asked for stays, so a pass
+// that repeats the last finds every hull and allocates nothing; the table
+// grows to hold a whole pass however many hulls the chamber has.
 class CCompiledSidesCache
 {
 public:
+    void StartPass() { ++m_nPass; }
+
     int CountCompiledSides(const SolidPlanePoints_t& planes)
     {
-        Set_t& set = m_Sets[Hash(planes) >> (32 - kSetBits)];
-        for (Entry_t& entry : set.entries)
-            if (entry.used && memcmp(&entry.planes, &planes, sizeof(planes)) == 0)
-                return entry.sides;
-        Entry_t& entry = set.entries[set.nextReplaced];
-        set.nextReplaced = (set.nextReplaced + 1) % kWays;
+        const uint32_t hash = Hash(planes);
+        int slot = FindSlot(planes, hash);
+        if (m_pSlots && m_pSlots[slot] != kEmptySlot)
+        {
+            Entry_t& entry = m_pEntries[m_pSlots[slot]];
+            entry.lastPass = m_nPass;
+            return entry.sides;
+        }
+        if (m_nEntries == m_nCapacity)
+        {
+            MakeRoom();
+            slot = FindSlot(planes, hash);
+        }
+        Entry_t& entry = m_pEntries[m_nEntries];
         entry.planes = planes;
+        entry.hash = hash;
         entry.sides = EstimateCompiledSides(planes);
-        entry.used = true;
+        entry.lastPass = m_nPass;
+        m_pSlots[slot] = m_nEntries++;
         return entry.sides;
     }
 
 private:
-    // 2048 entries: more than the inset solids of a full chamber's items
-    // (the largest benchmark chamber has over a thousand).
-    static constexpr int kSetBits = 9;
-    static constexpr int kWays = 4;
     struct Entry_t
     {
         SolidPlanePoints_t planes;
+        uint32_t hash;
         int sides;
-        bool used;
+        uint32_t lastPass;
     };
-    struct Set_t
+    static constexpr int kEmptySlot = -1;
+    // Room for the hulls of a chamber with a few dozen embedded items before
+    // the first doubling.
+    static constexpr int kFirstCapacity = 512;
+    // Twice as many slots as entries keeps the probes short.
+    static constexpr int kSlotsPerEntry = 2;
+
+    // The slot that holds these points, or the empty slot where they go.
+    int FindSlot(const SolidPlanePoints_t& planes, uint32_t hash) const
     {
-        Entry_t entries[kWays];
-        int nextReplaced;
-    };
+        if (!m_pSlots)
+            return 0;
+        const uint32_t mask = uint32_t(m_nCapacity * kSlotsPerEntry - 1);
+        for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask)
+        {
+            const int index = m_pSlots[slot];
+            if (index == kEmptySlot)
+                return int(slot);
+            const Entry_t& entry = m_pEntries[index];
+            if (entry.hash == hash && memcmp(&entry.planes, &planes, sizeof(planes)) == 0)
+                return int(slot);
+        }
+    }
+
+    bool AskedByThisOrTheLastPass(const Entry_t& entry) const { return m_nPass - entry.lastPass <= 1u; }
+
+    // Drops the hulls neither this pass nor the last asked for, and doubles
+    // the table when more than half of it is still asked for.
+    void MakeRoom()
+    {
+        int kept = 0;
+        for (int i = 0; i < m_nEntries; ++i)
+            if (AskedByThisOrTheLastPass(m_pEntries[i]))
+                m_pEntries[kept++] = m_pEntries[i];
+        m_nEntries = kept;
+        if (m_nCapacity == 0 || kept > m_nCapacity / 2)
+            Reallocate(m_nCapacity == 0 ? kFirstCapacity : 2 * m_nCapacity);
+        FillSlots();
+    }
+
+    void Reallocate(int capacity)
+    {
+        Entry_t* entries = new Entry_t[capacity];
+        for (int i = 0; i < m_nEntries; ++i)
+            entries[i] = m_pEntries[i];
+        delete[] m_pEntries;
+        delete[] m_pSlots;
+        m_pEntries = entries;
+        m_pSlots = new int[size_t(capacity) * kSlotsPerEntry];
+        m_nCapacity = capacity;
+    }
+
+    void FillSlots()
+    {
+        for (int slot = 0; slot < m_nCapacity * kSlotsPerEntry; ++slot)
+            m_pSlots[slot] = kEmptySlot;
+        for (int i = 0; i < m_nEntries; ++i)
+            m_pSlots[FindSlot(m_pEntries[i].planes, m_pEntries[i].hash)] = i;
+    }
+
     // FNV-1a over the coordinates' bits, a word at a time (the counting pass
     // hashes every inset solid on every tick), then a final mix: the points
     // of nearby hulls differ in a few bits only.
@@ -453,12 +518,20 @@ private:
         return hash ^ (hash >> 16);
     }
 
-    Set_t m_Sets[1 << kSetBits];
+    // Plain pointers with no destructor, as the polygon pool's: the table
+    // stays for the life of the process.
+    Entry_t* m_pEntries = nullptr;
+    int* m_pSlots = nullptr;
+    int m_nEntries = 0;
+    int m_nCapacity = 0;
+    uint32_t m_nPass = 0;
 };
 
 CCompiledSidesCache g_CompiledSidesCache;
 
 }  // namespace
+
+void StartCompiledSidesPass() { g_CompiledSidesCache.StartPass(); }
 
 int CExportSolid::CountCompiledSides() const
 {

@@ -60,6 +60,9 @@ void AddBrushBevelPlanes(BrushEstimate_t& brush);
 void AddPlaneThroughPoints(BrushEstimate_t& brush, const QVector3D& a, const QVector3D& b, const QVector3D& c);
 // Cuts the polygons and adds the bevels; the planes the compiler ends with.
 int CountPlanesWithBevels(BrushEstimate_t& brush);
+// A pass over the whole chamber starts: the estimates of the hulls the last
+// pass counted are kept through this one, whatever else it counts.
+void StartCompiledSidesPass();
 
 // A normal within 0.00001 of a unit axis becomes that axis (true).
 bool SnapAxialNormal(QVector3D& normal);

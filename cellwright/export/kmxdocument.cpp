@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/brushwinding.h"
 #include "cellwright/export/exportfilebuffer.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxtext.h"
@@ -218,6 +219,7 @@ void CVoxelTestChamber::GetKMXExportString(CUtlText* output)
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::GetKMXExportString");
     ResetMapExportState(g_ExportStats);
+    StartCompiledSidesPass();
     ResetExportIDs();
     RestartExtraFaceIDs();
     const int startLength = output ? output->CharCount() : 0;

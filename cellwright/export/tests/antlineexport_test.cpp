@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxentity.h"
@@ -128,18 +129,10 @@ TEST_F(AntLineExport, ExportWritesTheLastFinishedRouteWhileANewSearchRuns)
     EXPECT_EQ(counts.overlays, 4);
 }
 
-// The counting pass runs on every editor tick: with routed wires, their
-// indicator panels and signage, a warm pass allocates nothing.
-TEST_F(AntLineExport, AWarmCountingPassWithRoutedWiresAllocatesNothing)
+// The counting pass runs on every editor tick: once warm, it allocates
+// nothing.
+void ExpectAWarmCountingPassAllocatesNothing()
 {
-    const char* const senders[] = {"ITEM_TIMED", "ITEM_UNTIMED", "ITEM_PLAIN"};
-    std::vector<CEditorItemConnectionAntLine*> wires;
-    for (int row = 0; row < 6; ++row)
-        wires.push_back(Connect(Create(senders[row % 3], {1, row, 0}), Create("ITEM_DOOR", {5, row, 0})));
-    SettleRoutes();
-    for (const CEditorItemConnectionAntLine* wire : wires)
-        ASSERT_GT(wire->GetRoute().Count(), 0);
-
     g_VoxelTestChamber.GetKMXExportString(nullptr);
     g_VoxelTestChamber.GetKMXExportString(nullptr);
     const keeltest::AllocStats warm = keeltest::GetAllocStats();
@@ -150,6 +143,70 @@ TEST_F(AntLineExport, AWarmCountingPassWithRoutedWiresAllocatesNothing)
     // The statistics' records stay from pass to pass, until unload.
     g_ExportStats.itemTypes.Purge();
     g_ExportStats.unknownTypes.Purge();
+}
+
+void ExpectEveryWireRouted(const std::vector<CEditorItemConnectionAntLine*>& wires)
+{
+    for (size_t i = 0; i < wires.size(); ++i)
+        EXPECT_GT(wires[i]->GetRoute().Count(), 0) << "wire " << i;
+}
+
+// With routed wires, their indicator panels and signage.
+TEST_F(AntLineExport, AWarmCountingPassWithRoutedWiresAllocatesNothing)
+{
+    const char* const senders[] = {"ITEM_TIMED", "ITEM_UNTIMED", "ITEM_PLAIN"};
+    std::vector<CEditorItemConnectionAntLine*> wires;
+    for (int row = 0; row < 6; ++row)
+        wires.push_back(Connect(Create(senders[row % 3], {1, row, 0}), Create("ITEM_DOOR", {5, row, 0})));
+    SettleRoutes();
+    ExpectEveryWireRouted(wires);
+    ExpectAWarmCountingPassAllocatesNothing();
+}
+
+// Receivers sunk into the floor, each with the hull of its voxel and a
+// panel laid into the wall, spread over a wide chamber and turned every way:
+// every tick counts the same hundreds of hulls, all of them different.
+constexpr const char* kSunkenReceiverDefinitions = R"(ItemData
+{
+    Item
+    {
+        Type ITEM_SUNKEN_DOOR
+        Exporting
+        {
+            ConnectionPoints { Point { Pos "0 3 0" Dir "1 0 0" SignageOffset "0 5 0" } }
+            OccupiedVoxels { Voxel { Pos "0 0 0" CollideType "COLLIDE_SOLID" CollideAgainst "COLLIDE_SOLID" } }
+            EmbeddedVoxels { Voxel { Pos "0 0 0" } }
+            EmbedFace { Solid { Center "64 32 128" Dimensions "128 64 4" Grid "4x4" } }
+        }
+    }
+})";
+
+CEditorItemBase* CreateFacing(const char* type, const IntVector3D& voxel, const IntVector3D& forward)
+{
+    IntVector3D angles;
+    IntAxesToAngles(forward, IntVector3D(0, 0, 1), angles);
+    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(type, voxel, angles);
+    EXPECT_NE(item, nullptr) << type;
+    return item;
+}
+
+TEST_F(AntLineExport, AWarmCountingPassWithWiresToSpreadTurnedSunkenReceiversAllocatesNothing)
+{
+    antlinetest::ReadDefinitions(kSunkenReceiverDefinitions);
+    g_VoxelTestChamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, 2));
+    const IntVector3D facings[] = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}};
+    std::vector<CEditorItemConnectionAntLine*> wires;
+    for (int row = 0; row < 6; ++row)
+        wires.push_back(Connect(Create("ITEM_PLAIN", {1, 2 * row, 0}),
+                                CreateFacing("ITEM_SUNKEN_DOOR", {4, 2 * row + 1, 0}, facings[row % 4])));
+    // About a thousand hulls in all.
+    int turn = 0;
+    for (int x = 7; x < kMaxChamberSize; ++x)
+        for (int y = 0; y < kMaxChamberSize; y += 3)
+            CreateFacing("ITEM_SUNKEN_DOOR", {x, y, 0}, facings[turn++ % 4]);
+    SettleRoutes();
+    ExpectEveryWireRouted(wires);
+    ExpectAWarmCountingPassAllocatesNothing();
 }
 
 }  // namespace

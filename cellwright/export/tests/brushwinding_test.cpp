@@ -4,9 +4,13 @@
 
 #include <math.h>
 
+#include <memory>
+#include <vector>
+
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/exportstats.h"
+#include "standin/keel/testcontrol.h"
 
 namespace {
 
@@ -319,4 +323,74 @@ TEST(CountCompiledSides, ASolidWithoutInsetHasSixSides)
     EXPECT_EQ(counts.brushSides, 15 + 6);
 }
 
+// The hulls of every side of count embedded voxels laid out along the
+// floor, the first at the given voxel index: all of them different.
+std::vector<std::unique_ptr<CExportSolid>> VoxelHulls(int first, int count)
+{
+    const QVector3D normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const QVector3D ups[] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}};
+    std::vector<std::unique_ptr<CExportSolid>> hulls;
+    for (int voxel = first; voxel < first + count; ++voxel)
+        for (int side = 0; side < 6; ++side)
+        {
+            const QVector3D centre(float(voxel % 25 * 128 + 64), float(voxel / 25 % 25 * 128 + 64),
+                                   float(voxel / 625 * 128 - 64));
+            hulls.emplace_back(new CExportSolid);
+            hulls.back()->BuildFromAxes(centre + normals[side] * 64.0f, normals[side], ups[side],
+                                        QVector3D(128, 128, 4), true);
+        }
+    return hulls;
+}
+
+// One pass counting the hulls: the sides it counted and the allocations.
+struct CountingPass
+{
+    int sides;
+    int64_t allocations;
+};
+
+CountingPass CountPass(const std::vector<std::unique_ptr<CExportSolid>>& hulls)
+{
+    StartCompiledSidesPass();
+    const int64_t before = keeltest::GetAllocStats().totalAllocs;
+    int sides = 0;
+    for (const std::unique_ptr<CExportSolid>& hull : hulls)
+        sides += hull->CountCompiledSides();
+    return CountingPass{sides, keeltest::GetAllocStats().totalAllocs - before};
+}
+
+// An estimate allocates; a pass that counts the hulls the last one counted
+// finds every estimate kept, whatever their number.
+TEST(CountCompiledSides, APassRepeatingTheLastAllocatesNothing)
+{
+    for (const int voxels : {50, 500, 1000})
+    {
+        SCOPED_TRACE(voxels);
+        const std::vector<std::unique_ptr<CExportSolid>> hulls = VoxelHulls(voxels, voxels);
+        const CountingPass cold = CountPass(hulls);
+        EXPECT_GT(cold.allocations, 0);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const CountingPass warm = CountPass(hulls);
+            EXPECT_EQ(warm.allocations, 0);
+            EXPECT_EQ(warm.sides, cold.sides);
+        }
+    }
+}
+
+// Passes of other hulls in between, many more than the table first holds,
+// push none of the last pass's out.
+TEST(CountCompiledSides, TheLastPassesHullsStayWhileOthersComeAndGo)
+{
+    const std::vector<std::unique_ptr<CExportSolid>> kept = VoxelHulls(12000, 100);
+    const int sides = CountPass(kept).sides;
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE(round);
+        CountPass(VoxelHulls(2000 + 300 * round, 300));
+        const CountingPass again = CountPass(kept);
+        EXPECT_EQ(again.allocations, 0);
+        EXPECT_EQ(again.sides, sides);
+    }
+}
 }  // namespace
