@@ -5,10 +5,12 @@
 // the recording host services standing where the entry object registers its
 // own.
 //
-// The chamber's helpers, the entry object's and main window's recordings and
-// the handler calls are defined in tests/support/core (cw_core_test_host),
-// which links nothing above the chamber; AddModel, SetEditorShown and the
-// item, view and widget helpers need the whole editor (cw_test_host).
+// The chamber's helpers, the entry object's and main window's recordings,
+// SetEditorShown and the handler calls are defined in tests/support/core
+// (cw_core_test_host), which links nothing above the chamber; the item
+// helpers in editorworld_*.cpp (cw_editorworld); the view and widget helpers
+// in tests/support/viewport (cw_viewport_test_host), which links nothing
+// above the view; AddModel needs the host (cw_test_host).
 #pragma once
 
 #include <functional>
@@ -182,7 +184,8 @@ CPuzzleModel* AddModel();
 // Appends a model that draws only its box (the entry object's list alone,
 // for tests without the puzzle models); returns its model index.
 int AddUnloadedModel();
-void SetModelSize(const CPuzzleModel* model, const QVector3D& size);
+// The model of that index draws as a box of that size.
+void SetModelSize(int modelIndex, const QVector3D& size);
 struct ModelRender
 {
     const CPuzzleModel* model;  // null for an unloaded model
@@ -231,12 +234,13 @@ void SetBudgetNumbersShown(bool shown);
 // Whether the entry object is taking a screenshot without the editor's
 // decorations; not after ResetEntryObject.
 void SetCleanScreenshotPending(bool pending);
-// Whether the editor shows is the entry object's own answer (g_pCellwright's
-// UpdateDefault): this sets that object as the host's current frame left it,
-// initialised, updated in this frame and at the end of its transition, shown
-// or hidden, so that it answers at once. The host's frame globals must be
-// bound. ResetEntryObject puts it back as it was at load, not initialised,
-// answering hidden.
+// Whether the editor shows: below the host, the recording services answer
+// what this sets; with the host it is the entry object's own answer
+// (g_pCellwright's UpdateDefault), and this sets that object as the host's
+// current frame left it, initialised, updated in this frame and at the end
+// of its transition, shown or hidden, so that it answers at once (the host's
+// frame globals must be bound). ResetEntryObject puts either back to hidden,
+// the entry object as it was at load, not initialised.
 void SetEditorShown(bool shown);
 // A fresh drawing state, no textures, no models, no sounds played, no
 // sequence information, no cursors, no translations, no key texts, the

@@ -23,8 +23,10 @@ struct UpperLayerHooks
 {
     // Draws a model the layer loaded (see editorworld::AddModel).
     void (*renderModel)(CPuzzleModel* model, bool wireframe, int sequence, float cycle);
-    // The entry object's own answer whether the editor shows.
+    // The entry object's own answer whether the editor shows, and what sets
+    // that object shown or hidden (see editorworld::SetEditorShown).
     bool (*updateDefault)();
+    void (*setEditorShown)(bool shown);
     // The key-binding table's command for a key with modifiers.
     int (*findKeyBindingAction)(int key, int modifiers);
     // Puts the entry object back as it was at load and drops its models.

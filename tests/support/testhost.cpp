@@ -1,12 +1,9 @@
-// What the whole editor adds to the recording host services of the chamber's
-// tests: the puzzle models a test loads, drawn through their own Render; the
-// real key-binding table; the entry object's own answer whether the editor
-// shows; and, for editorworld::Clear, the map export, the items and the view,
-// which go before the chamber is reset.
+// What the host adds to the recording host services of the tests below it:
+// the puzzle models a test loads, drawn through their own Render; the real
+// key-binding table; the entry object's own answer whether the editor shows.
 #include <memory>
 #include <vector>
 
-#include "cellwright/export/mapexport.h"
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/keybindings.h"
 #include "cellwright/host/puzzlemodel.h"
@@ -27,6 +24,18 @@ void RenderPuzzleModel(CPuzzleModel* model, bool wireframe, int sequence, float 
 
 bool EntryObjectShows() { return g_pCellwright->UpdateDefault(); }
 
+// The entry object as the host's current frame left it, initialised,
+// updated in this frame and at the end of its transition, so that it
+// answers at once.
+void SetEntryObjectShown(bool shown)
+{
+    CCellwright& entry = *g_pCellwright;
+    entry.m_bInitialised = true;
+    entry.m_bShowing = shown;
+    entry.m_flTransition = shown ? 1.0f : 0.0f;
+    entry.m_nLastFrameCount = g_pHostFrameGlobals->FrameCount();
+}
+
 // The frame state of an entry object at load; its models go with it.
 void ResetEntryObjectFrame()
 {
@@ -38,15 +47,6 @@ void ResetEntryObjectFrame()
     g_Models.clear();
 }
 
-void ClearAboveTheChamber()
-{
-    // The map export connects to the model as the entry object's start-up
-    // connects it; the item classes join when the items are cleared.
-    InstallMapExport();
-    editorworld_detail::ClearItems();
-    editorworld::ResetViewport();
-}
-
 // Registered before main, as the chamber's recording host services are.
 struct HookRegistration
 {
@@ -55,9 +55,9 @@ struct HookRegistration
         editorworld_detail::UpperLayerHooks& hooks = editorworld_detail::Hooks();
         hooks.renderModel = &RenderPuzzleModel;
         hooks.updateDefault = &EntryObjectShows;
+        hooks.setEditorShown = &SetEntryObjectShown;
         hooks.findKeyBindingAction = &FindKeyBindingAction;
         hooks.resetEntryObject = &ResetEntryObjectFrame;
-        hooks.clearAbove = &ClearAboveTheChamber;
     }
 } g_HookRegistration;
 
@@ -70,15 +70,6 @@ CPuzzleModel* AddModel()
     g_Models.push_back(std::make_unique<CPuzzleModel>());
     editorworld_detail::AddEntryModel(g_Models.back().get());
     return g_Models.back().get();
-}
-
-void SetEditorShown(bool shown)
-{
-    CCellwright& entry = *g_pCellwright;
-    entry.m_bInitialised = true;
-    entry.m_bShowing = shown;
-    entry.m_flTransition = shown ? 1.0f : 0.0f;
-    entry.m_nLastFrameCount = g_pHostFrameGlobals->FrameCount();
 }
 
 }  // namespace editorworld

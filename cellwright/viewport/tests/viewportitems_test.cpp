@@ -18,9 +18,9 @@ protected:
     {
         DrawTest::SetUp();
         view = std::make_unique<ViewportUnderTest>();
-        editorworld::AddModel();  // model 0 stays unused
-        model = editorworld::AddModel();
-        pickModel = editorworld::AddModel();
+        editorworld::AddUnloadedModel();  // model 0 stays unused
+        model = editorworld::AddUnloadedModel();
+        pickModel = editorworld::AddUnloadedModel();
     }
 
     void TearDown() override
@@ -40,8 +40,8 @@ protected:
     static constexpr ColorRGBA kColour = {10, 20, 30, 255};
     static constexpr int kItemId = 77;
     std::unique_ptr<ViewportUnderTest> view;
-    CPuzzleModel* model = nullptr;
-    CPuzzleModel* pickModel = nullptr;
+    int model = 0;
+    int pickModel = 0;
 };
 
 TEST_F(ItemMeshes, PickingDrawsThePickModelUnderTheItemsNames)
@@ -52,7 +52,7 @@ TEST_F(ItemMeshes, PickingDrawsThePickModelUnderTheItemsNames)
     const size_t rendersBefore = editorworld::ModelRenders().size();
     DrawLamp(PASS_BIT_OPAQUE | PASS_BIT_PICKING);
     ASSERT_EQ(editorworld::ModelRenders().size(), rendersBefore + 1);
-    EXPECT_EQ(editorworld::ModelRenders().back().model, pickModel);
+    EXPECT_EQ(editorworld::ModelRenders().back().modelIndex, pickModel);
     EXPECT_FALSE(editorworld::ModelRenders().back().wireframe);
     EXPECT_EQ(editorworld::ModelRenders().back().sequence, 3);
     ASSERT_EQ(Draws().size(), 1u);
@@ -87,7 +87,7 @@ TEST_F(ItemMeshes, SelectionMeshesShowARedPickModelFirstInTheNormalPassOnly)
         const char* name;
         bool selectionMeshes;
         int passBits;
-        std::vector<const CPuzzleModel*> models;
+        std::vector<int> models;
     } const cases[] = {
         {"normal pass", false, PASS_BIT_OPAQUE | PASS_BIT_NORMAL, {model}},
         {"with selection meshes", true, PASS_BIT_OPAQUE | PASS_BIT_NORMAL, {pickModel, model}},
@@ -99,9 +99,9 @@ TEST_F(ItemMeshes, SelectionMeshesShowARedPickModelFirstInTheNormalPassOnly)
         view->Settings().drawSelectionMeshes = c.selectionMeshes;
         const size_t before = editorworld::ModelRenders().size();
         DrawLamp(c.passBits);
-        std::vector<const CPuzzleModel*> drawn;
+        std::vector<int> drawn;
         for (size_t i = before; i < editorworld::ModelRenders().size(); ++i)
-            drawn.push_back(editorworld::ModelRenders()[i].model);
+            drawn.push_back(editorworld::ModelRenders()[i].modelIndex);
         EXPECT_EQ(drawn, c.models) << c.name;
         if (c.models.size() == 2)
         {

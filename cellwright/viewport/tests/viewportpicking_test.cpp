@@ -470,7 +470,7 @@ protected:
         g_EditorItemFactory.RegisterItemClass("pickableitem", &CEditorItemFactory::CreateItemOfClass<PickableItem>);
         DrawTest::SetUp();
         for (int model = 0; model < 3; ++model)
-            editorworld::AddModel();
+            editorworld::AddUnloadedModel();
         editorworld::ResetChamber(IntVector3D(8, 8, 8));
         view = std::make_unique<ViewportUnderTest>();
         view->resizeGL(kViewportWidth, kViewportHeight);

@@ -134,10 +134,11 @@ protected:
     {
         // Model 0 is what an item without a model names: it hits nothing.
         if (modelCount == 0)
-            editorworld::SetModelSize(editorworld::AddModel(), QVector3D());
-        CPuzzleModel* model = editorworld::AddModel();
+            editorworld::SetModelSize(editorworld::AddUnloadedModel(), QVector3D());
+        const int model = editorworld::AddUnloadedModel();
         editorworld::SetModelSize(model, size);
-        viewport->SetHandlePickModel(row, ++modelCount);
+        viewport->SetHandlePickModel(row, model);
+        modelCount = model;
         viewport->drawMeshes = true;
     }
 

@@ -160,8 +160,8 @@ public:
     bool AreBudgetNumbersShown() const override { return m_bBudgetNumbersShown; }
     bool IsCleanScreenshotPending() const override { return m_bCleanScreenshotPending; }
     // Whether the editor shows is the real entry object's answer, where the
-    // test has one; without it the editor never shows.
-    bool UpdateDefault() override { return g_Hooks.updateDefault && g_Hooks.updateDefault(); }
+    // test has one; without it, what the test set.
+    bool UpdateDefault() override { return g_Hooks.updateDefault ? g_Hooks.updateDefault() : m_bEditorShown; }
 
     // The real key-binding table's answer, where the test has it; without it
     // no key is bound.
@@ -229,6 +229,7 @@ public:
         m_bBudgetBarEnabled = true;
         m_bBudgetNumbersShown = false;
         m_bCleanScreenshotPending = false;
+        m_bEditorShown = false;
         m_EngineCommands.clear();
         m_SavesFromGame.clear();
         m_Screenshots.clear();
@@ -280,6 +281,7 @@ public:
     bool m_bBudgetBarEnabled = true;
     bool m_bBudgetNumbersShown = false;
     bool m_bCleanScreenshotPending = false;
+    bool m_bEditorShown = false;
     std::vector<std::string> m_EngineCommands;
     std::vector<int> m_SavesFromGame;
     std::vector<std::string> m_Screenshots;
@@ -309,13 +311,7 @@ int AddTexture(IHostMaterial* normal, IHostMaterial* flashlight)
 
 int AddUnloadedModel() { return editorworld_detail::AddEntryModel(nullptr); }
 
-void SetModelSize(const CPuzzleModel* model, const QVector3D& size)
-{
-    const std::vector<CPuzzleModel*>& models = g_Host.m_Models;
-    for (size_t index = 0; index < models.size(); ++index)
-        if (models[index] == model)
-            g_Host.m_ModelSizes[int(index)] = size;
-}
+void SetModelSize(int modelIndex, const QVector3D& size) { g_Host.m_ModelSizes[modelIndex] = size; }
 
 
 const std::vector<ModelRender>& ModelRenders() { return g_Host.m_ModelRenders; }
@@ -353,6 +349,13 @@ void SetUIAnimationsEnabled(bool enabled) { g_Host.m_bUIAnimations = enabled; }
 void SetBudgetBarEnabled(bool enabled) { g_Host.m_bBudgetBarEnabled = enabled; }
 void SetBudgetNumbersShown(bool shown) { g_Host.m_bBudgetNumbersShown = shown; }
 void SetCleanScreenshotPending(bool pending) { g_Host.m_bCleanScreenshotPending = pending; }
+
+void SetEditorShown(bool shown)
+{
+    g_Host.m_bEditorShown = shown;
+    if (g_Hooks.setEditorShown)
+        g_Hooks.setEditorShown(shown);
+}
 
 void SetMainWindowExists(bool exists) { g_Host.m_bMainWindowExists = exists; }
 

@@ -1,7 +1,9 @@
 // The view of the tests: one real viewport, made afresh for every editor
 // world (or on first use) and registered as the view while it exists, with
 // hooks that set what picking and the input state would, and that record
-// the item drawing and the handler calls.
+// the item drawing and the handler calls. It joins editorworld::Clear with
+// what lives above the chamber up to the view: the map export, the items
+// and the view itself.
 #include <math.h>
 
 #include <memory>
@@ -12,6 +14,7 @@
 #include "cellwright/core/qevents.h"
 #include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/mapexport.h"
 #include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -187,6 +190,20 @@ TestViewport& View()
     return *g_pViewport;
 }
 
+void ClearAboveTheChamber()
+{
+    // The map export connects to the model as the entry object's start-up
+    // connects it; the item classes join when the items are cleared.
+    InstallMapExport();
+    editorworld_detail::ClearItems();
+    editorworld::ResetViewport();
+}
+
+// Registered before main, as the chamber's recording host services are.
+struct ClearHookRegistration
+{
+    ClearHookRegistration() { editorworld_detail::Hooks().clearAbove = &ClearAboveTheChamber; }
+} g_ClearHookRegistration;
 
 }  // namespace
 
