@@ -195,47 +195,8 @@ TEST_F(QueuedWidgetTest, APushButtonActivatesOnALeftClickOnItOnly)
 
 // ---- Menus --------------------------------------------------------------------------------------
 
-// A menu with one submenu "#Title" holding the entry "#Open", shown at
-// (100, 100) without animations: the entry lies at (106, 126), 28 high.
-class QueuedMenuTest : public QueuedWidgetTest
-{
-protected:
-    void SetUp() override
-    {
-        QueuedWidgetTest::SetUp();
-        editorworld::SetUIAnimationsEnabled(false);
-        m_Menu = Manager().CreateMenu();
-        m_SubMenu = new CEditorUISubMenu("#Title");
-        m_SubMenu->SetCallback(UI_CALLBACK_SUBMENU_CLOSING, uitest::LogCallback);
-        m_Open = AddEntry(new CEditorUISubMenuItem("#Open", m_SubMenu));
-    }
-
-    template <class Entry>
-    Entry* AddEntry(Entry* entry)
-    {
-        entry->SetCallback(UI_CALLBACK_ACTIVATED, uitest::LogCallback);
-        m_SubMenu->AddEntry(entry);
-        return entry;
-    }
-
-    void Show(int x = 100, int y = 100)
-    {
-        m_Menu->AddSubMenu(m_SubMenu);
-        m_Menu->ShowAt(x, y, kScreenWidth, kScreenHeight);
-    }
-
-    // Sets the editor clock to time and runs the menu's Think.
-    void ThinkAt(double time)
-    {
-        g_flEditorFrameDelta = time - g_flEditorTime;
-        g_flEditorTime = time;
-        m_Menu->Think();
-    }
-
-    CEditorUIMenu* m_Menu = nullptr;
-    CEditorUISubMenu* m_SubMenu = nullptr;
-    CEditorUISubMenuItem* m_Open = nullptr;
-};
+// The one-entry menu on the viewport's UI manager.
+using QueuedMenuTest = uitest::OneEntryMenuTest<QueuedWidgetTest>;
 
 TEST_F(QueuedMenuTest, AnEntryClickHandsTheCaptureDownFiresTheEntryAndClosesTheMenuAtTheNextThink)
 {
@@ -323,31 +284,20 @@ TEST_F(QueuedMenuTest, TimerArrowClicksStepTheValueWithTheSoundAndTheCallback)
     EXPECT_TRUE(m_Menu->IsActive());
 }
 
-// The entry "#More" carries a flyout of "#A" and "#B"; "#Other" lies below.
-class QueuedFlyoutTest : public QueuedMenuTest
+// The menu with the flyout, shown.
+class QueuedFlyoutTest : public uitest::FlyoutMenuTest<QueuedWidgetTest>
 {
 protected:
     void SetUp() override
     {
-        QueuedMenuTest::SetUp();
-        m_Open->SetText("#More");
-        m_Flyout = new CEditorUISubMenu("#Flyout");
-        for (const char* token : {"#A", "#B"})
-            m_Flyout->AddEntry(new CEditorUISubMenuItem(token, m_Flyout));
-        m_Open->SetFlyout(m_Flyout);
-        m_Other = AddEntry(new CEditorUISubMenuItem("#Other", m_SubMenu));
+        FlyoutMenuTest::SetUp();
         Show();
     }
-
-    bool FlyoutOpen() const { return m_Flyout->IsActive() && m_Flyout->IsVisible(); }
-
-    CEditorUISubMenuItem* m_Other = nullptr;
-    CEditorUISubMenu* m_Flyout = nullptr;
 };
 
 TEST_F(QueuedFlyoutTest, OpensAfterAHoverOf0_3SecondsAndClosesAsLongAfterThePointerRestsElsewhere)
 {
-    MoveOnto(*m_Open);
+    MoveOnto(*m_More);
     ThinkAt(0.29);
     EXPECT_FALSE(FlyoutOpen());
     ThinkAt(0.3);
@@ -366,7 +316,7 @@ TEST_F(QueuedFlyoutTest, OpensAfterAHoverOf0_3SecondsAndClosesAsLongAfterThePoin
 
 TEST_F(QueuedFlyoutTest, APressOpensItAtTheNextThink)
 {
-    ClickOn(*m_Open);
+    ClickOn(*m_More);
     EXPECT_FALSE(FlyoutOpen());
     ThinkAt(0.01);
     EXPECT_TRUE(FlyoutOpen());

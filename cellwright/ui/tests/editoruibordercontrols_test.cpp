@@ -19,10 +19,7 @@ protected:
     {
         MenuUITest::SetUp();
         // The main menu ends its slant at 218 with four-letter labels.
-        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_File", L"File");
-        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_Edit", L"Edit");
-        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_Help", L"Help");
-        Manager().Init(kScreenWidth, kScreenHeight);
+        InitWithFourLetterMenuTitles();
         m_pBorder = Manager().GetBorderControls();
     }
 

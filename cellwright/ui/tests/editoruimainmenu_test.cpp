@@ -21,11 +21,7 @@ protected:
     void SetUp() override
     {
         MenuUITest::SetUp();
-        // Four letters each: 28 pixels wide, 14 high.
-        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_File", L"File");
-        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_Edit", L"Edit");
-        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_Help", L"Help");
-        Manager().Init(kScreenWidth, kScreenHeight);
+        InitWithFourLetterMenuTitles();
         m_pMenu = Manager().GetMainMenu();
     }
 

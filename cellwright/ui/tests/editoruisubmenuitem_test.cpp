@@ -123,38 +123,10 @@ TEST_F(MenuEntryTest, DisablingGreysTheTextAndTheFlyoutArrow)
     EXPECT_EQ(m_View.DrawsOfKind("textured")[0].colour, (ColorRGBA{0, 0, 0, 255}));
 }
 
-// A menu of one submenu "#Title" holding a plain entry "#Open", with the
-// activation of every entry and the submenu's closing callback logged,
-// opened without animation at (100, 100): the submenu at (101, 101) with a
-// 20-pixel title bar, its first entry at (106, 126).
-class EntryInMenuTest : public uitest::MenuUITest
+// The menu tests' pointer: moves and clicks handed to the UI manager.
+class PointerMenuUITest : public uitest::MenuUITest
 {
 protected:
-    void SetUp() override
-    {
-        MenuUITest::SetUp();
-        editorworld::SetUIAnimationsEnabled(false);
-        m_Menu = Manager().CreateMenu();
-        m_SubMenu = new CEditorUISubMenu("#Title");
-        m_SubMenu->SetCallback(UI_CALLBACK_SUBMENU_CLOSING, uitest::LogCallback);
-        m_Plain = AddEntry(new CEditorUISubMenuItem("#Open", m_SubMenu));
-    }
-
-    template <class Entry>
-    Entry* AddEntry(Entry* entry)
-    {
-        entry->SetCallback(UI_CALLBACK_ACTIVATED, uitest::LogCallback);
-        m_SubMenu->AddEntry(entry);
-        return entry;
-    }
-
-    void Show(int x = 100, int y = 100)
-    {
-        if (m_SubMenu->GetOwnerMenu() != m_Menu)
-            m_Menu->AddSubMenu(m_SubMenu);
-        m_Menu->ShowAt(x, y, kScreenWidth, kScreenHeight);
-    }
-
     void MoveTo(int x, int y) { Manager().OnMouseMoved(Mouse(x, y)); }
 
     void ClickAt(int x, int y)
@@ -173,29 +145,19 @@ protected:
     {
         MoveTo(widget.GetX() + widget.GetWidth() / 2, widget.GetY() + widget.GetHeight() / 2);
     }
-
-    // Sets the editor clock to time and runs the menu's Think.
-    void ThinkAt(double time)
-    {
-        g_EditorFrameTime = time - g_EditorTime;
-        g_EditorTime = time;
-        m_Menu->Think();
-    }
-
-    CEditorUIMenu* m_Menu = nullptr;
-    CEditorUISubMenu* m_SubMenu = nullptr;  // the menu's until it is cleared
-    CEditorUISubMenuItem* m_Plain = nullptr;
 };
+
+using EntryInMenuTest = uitest::OneEntryMenuTest<PointerMenuUITest>;
 
 TEST_F(EntryInMenuTest, AClickFiresTheEntryWithTheSelectSoundAndClosesTheMenuAtTheNextThink)
 {
     Show();
-    EXPECT_EQ(m_Plain->GetX(), 106);
-    EXPECT_EQ(m_Plain->GetY(), 126);
-    ClickOn(*m_Plain);
+    EXPECT_EQ(m_Open->GetX(), 106);
+    EXPECT_EQ(m_Open->GetY(), 126);
+    ClickOn(*m_Open);
     EXPECT_EQ(Log(), Strings{"cb0"});
     EXPECT_EQ(editorworld::SoundsPlayed(), (Strings{"JqEditor.MenuFocus", "JqEditor.MenuSelect"}));
-    EXPECT_EQ(m_Plain->GetColorState(), UI_COLOR_HOVERED);
+    EXPECT_EQ(m_Open->GetColorState(), UI_COLOR_HOVERED);
     // Still there for the rest of the dispatch and the paint.
     EXPECT_TRUE(m_Menu->IsActive());
     EXPECT_EQ(m_Menu->GetSubMenus().Count(), 1);
@@ -248,48 +210,26 @@ TEST_F(EntryInMenuTest, ACheckBoxClickTogglesTheBoxAndFiresTheEntryButKeepsTheMe
 TEST_F(EntryInMenuTest, APressShowsThePressedColourOffTheCheckWidgetOnly)
 {
     CEditorUICheckBox* box = new CEditorUICheckBox(21, 22, 23);
-    m_Plain->AttachCheckBox(box);
+    m_Open->AttachCheckBox(box);
     Show();
     MoveTo(150, 140);
-    EXPECT_EQ(m_Plain->GetColorState(), UI_COLOR_HOVERED);
+    EXPECT_EQ(m_Open->GetColorState(), UI_COLOR_HOVERED);
     Manager().OnMousePressed(Mouse(150, 140, true));
     Manager().OnMouseMoved(Mouse(151, 140, true));
-    EXPECT_EQ(m_Plain->GetColorState(), UI_COLOR_PRESSED);
+    EXPECT_EQ(m_Open->GetColorState(), UI_COLOR_PRESSED);
     Manager().OnMouseReleased(Mouse(151, 140));
 
     MoveOnto(*box);
     Manager().OnMousePressed(Mouse(box->GetX() + 2, box->GetY() + 2, true));
-    EXPECT_NE(m_Plain->GetColorState(), UI_COLOR_PRESSED);
+    EXPECT_NE(m_Open->GetColorState(), UI_COLOR_PRESSED);
     MoveTo(150, 300);
-    EXPECT_EQ(m_Plain->GetColorState(), UI_COLOR_IDLE) << "leaving shows the idle colour";
+    EXPECT_EQ(m_Open->GetColorState(), UI_COLOR_IDLE) << "leaving shows the idle colour";
 }
 
 // The entry "#More" carries a flyout of two entries "#A" and "#B"; the entry
 // "#Other" lies below it. Entries are 129 wide (the widest text, "#Other",
 // plus 71, plus 16); the flyout is 111 x 66.
-class FlyoutTest : public EntryInMenuTest
-{
-protected:
-    void SetUp() override
-    {
-        EntryInMenuTest::SetUp();
-        m_Plain->SetText("#More");
-        m_More = m_Plain;
-        m_Flyout = new CEditorUISubMenu("#Flyout");
-        m_Flyout->SetCallback(UI_CALLBACK_SUBMENU_OPENED, uitest::LogCallback);
-        m_Flyout->SetCallback(UI_CALLBACK_SUBMENU_CLOSING, uitest::LogCallback);
-        for (const char* token : {"#A", "#B"})
-            m_Flyout->AddEntry(new CEditorUISubMenuItem(token, m_Flyout));
-        m_More->SetFlyout(m_Flyout);
-        m_Other = AddEntry(new CEditorUISubMenuItem("#Other", m_SubMenu));
-    }
-
-    bool FlyoutOpen() const { return m_Flyout->IsActive() && m_Flyout->IsVisible(); }
-
-    CEditorUISubMenuItem* m_More = nullptr;
-    CEditorUISubMenuItem* m_Other = nullptr;
-    CEditorUISubMenu* m_Flyout = nullptr;
-};
+using FlyoutTest = uitest::FlyoutMenuTest<PointerMenuUITest>;
 
 TEST_F(FlyoutTest, OpensRightOfTheEntryAfterAHoverOf0_3Seconds)
 {

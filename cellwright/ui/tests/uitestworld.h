@@ -1,8 +1,8 @@
 // What the widget tests share: a view that records the 2D drawing and the
 // commands it was asked to run, a widget that logs the notifications it
 // receives, a callback that logs what it was handed, mouse states by position
-// and buttons, and a fixture that installs a fresh UI manager on that view as
-// the global one.
+// and buttons, a fixture that installs a fresh UI manager on that view as
+// the global one, and a small menu with a flyout on any fixture's manager.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruimenu.h"
 #include "cellwright/ui/editoruipanel.h"
+#include "cellwright/ui/editoruisubmenu.h"
+#include "cellwright/ui/editoruisubmenuitem.h"
 #include "cellwright/ui/uiviewservices.h"
 #include "tests/support/editorworld.h"
 
@@ -264,6 +266,16 @@ protected:
         UITest::TearDown();
     }
 
+    // Titles the main menu's three menus "File", "Edit" and "Help", four
+    // letters each (28 x 14 pixels), then makes the manager's widget tree.
+    void InitWithFourLetterMenuTitles()
+    {
+        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_File", L"File");
+        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_Edit", L"Edit");
+        editorworld::SetTranslation("QUINDLE2_Trialsmith_MainMenu_Help", L"Help");
+        Manager().Init(kScreenWidth, kScreenHeight);
+    }
+
     // Advances the editor clock by one step of that many seconds, then runs
     // the widget's Think.
     static void Tick(CEditorUIPanel& widget, double seconds)
@@ -272,6 +284,81 @@ protected:
         g_EditorFrameTime = seconds;
         widget.Think();
     }
+};
+
+// The fixture Base (whose Manager() is the UI manager under test, on a
+// kScreenWidth x kScreenHeight screen) with a menu of one submenu "#Title"
+// holding the entry "#Open", the activation of every entry and the
+// submenu's closing logged. Shown without animation at (100, 100): the
+// submenu at (101, 101) with a 20-pixel title bar, its first entry at
+// (106, 126), 28 high.
+template <class Base>
+class OneEntryMenuTest : public Base
+{
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        editorworld::SetUIAnimationsEnabled(false);
+        m_Menu = this->Manager().CreateMenu();
+        m_SubMenu = new CEditorUISubMenu("#Title");
+        m_SubMenu->SetCallback(UI_CALLBACK_SUBMENU_CLOSING, LogCallback);
+        m_Open = AddEntry(new CEditorUISubMenuItem("#Open", m_SubMenu));
+    }
+
+    template <class Entry>
+    Entry* AddEntry(Entry* entry)
+    {
+        entry->SetCallback(UI_CALLBACK_ACTIVATED, LogCallback);
+        m_SubMenu->AddEntry(entry);
+        return entry;
+    }
+
+    void Show(int x = 100, int y = 100)
+    {
+        if (m_SubMenu->GetOwnerMenu() != m_Menu)
+            m_Menu->AddSubMenu(m_SubMenu);
+        m_Menu->ShowAt(x, y, Base::kScreenWidth, Base::kScreenHeight);
+    }
+
+    // Sets the editor clock to time and runs the menu's Think.
+    void ThinkAt(double time)
+    {
+        g_EditorFrameTime = time - g_EditorTime;
+        g_EditorTime = time;
+        m_Menu->Think();
+    }
+
+    CEditorUIMenu* m_Menu = nullptr;
+    CEditorUISubMenu* m_SubMenu = nullptr;  // the menu's until it is cleared
+    CEditorUISubMenuItem* m_Open = nullptr;
+};
+
+// The one-entry menu whose entry, now "#More", carries a flyout of "#A" and
+// "#B" (its opening and closing logged); "#Other" lies below it.
+template <class Base>
+class FlyoutMenuTest : public OneEntryMenuTest<Base>
+{
+protected:
+    void SetUp() override
+    {
+        OneEntryMenuTest<Base>::SetUp();
+        m_More = this->m_Open;
+        m_More->SetText("#More");
+        m_Flyout = new CEditorUISubMenu("#Flyout");
+        m_Flyout->SetCallback(UI_CALLBACK_SUBMENU_OPENED, LogCallback);
+        m_Flyout->SetCallback(UI_CALLBACK_SUBMENU_CLOSING, LogCallback);
+        for (const char* token : {"#A", "#B"})
+            m_Flyout->AddEntry(new CEditorUISubMenuItem(token, m_Flyout));
+        m_More->SetFlyout(m_Flyout);
+        m_Other = this->AddEntry(new CEditorUISubMenuItem("#Other", this->m_SubMenu));
+    }
+
+    bool FlyoutOpen() const { return m_Flyout->IsActive() && m_Flyout->IsVisible(); }
+
+    CEditorUISubMenuItem* m_More = nullptr;
+    CEditorUISubMenuItem* m_Other = nullptr;
+    CEditorUISubMenu* m_Flyout = nullptr;
 };
 
 }  // namespace uitest
