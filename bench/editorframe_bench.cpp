@@ -14,6 +14,8 @@
 #include "bench/benchitems.h"
 #include "bench/ratioreport.h"
 #include "cellwright/host/editormainwindow.h"
+#include "cellwright/items/base/editoritemconnection.h"
+#include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 
 namespace {
@@ -25,9 +27,12 @@ constexpr float kShadowMapSize = 1024.0f;
 // Far beyond any run, so that only the first frame autosaves.
 constexpr int kAutosaveNeverDue = 1 << 30;
 // Frames run before the measured ones: the first visible frame autosaves
-// with its thumbnail and the chamber's caches are rebuilt a slice a frame
-// after the items were placed; the measure is of the frames after that.
+// with its thumbnail, the chamber's caches are rebuilt a slice a frame after
+// the items were placed, and the wires search their routes one at a time,
+// each over frames of its own; the measure is of the frames after that, as
+// the editor runs between edits.
 constexpr int kWarmUpFrames = 120;
+constexpr int kMostWarmUpFrames = 5000;
 // The pointer circles the middle of the screen, over floor, walls and items,
 // a new pixel every frame.
 constexpr int kPointerPathPoints = 360;
@@ -40,16 +45,37 @@ ScreenPoint PointerAt(int frame)
                        kScreenHeight / 2 + int(lround(kPointerPathRadius * sin(angle)))};
 }
 
+bool IsAWireRouting()
+{
+    for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
+        if (g_EditorItemFactory.GetConnection(i)->NeedsUpdate())
+            return true;
+    return false;
+}
+
 // One frame as the host runs it: the update, then the three render
-// operations. Kept out of line, so that a profiler can collect the frames
-// alone (callgrind --toggle-collect).
-[[gnu::noinline]] void RunEditorFrame(standin::HeadlessGame& game, CCellwright& entry, BenchFlashlight& flashlight)
+// operations.
+void RunEditorFrame(standin::HeadlessGame& game, CCellwright& entry, BenchFlashlight& flashlight)
 {
     game.Frame().NextFrame(kFrameSeconds);
     entry.Update(false);
     flashlight.RenderScene(entry);
     entry.RenderCellwrightGlow();
     entry.RenderCellwrightUI(0, 0);
+}
+
+// A measured frame, with the pointer's move before it when it moves. Kept
+// out of line, so that a profiler can collect the measured frames alone,
+// without the warm-up (callgrind --toggle-collect='*RunMeasuredFrame*').
+[[gnu::noinline]] void RunMeasuredFrame(standin::HeadlessGame& game, CCellwright& entry, BenchFlashlight& flashlight,
+                                        const ScreenPoint* pointer)
+{
+    if (pointer)
+    {
+        game.InputState().SetCursorPos(pointer->x, pointer->y);
+        entry.MouseMove(pointer->x, pointer->y);
+    }
+    RunEditorFrame(game, entry, flashlight);
 }
 
 void BM_EditorFrame(benchmark::State& state)
@@ -75,19 +101,17 @@ void BM_EditorFrame(benchmark::State& state)
         BenchFlashlight flashlight(entry, kShadowMapSize);
 
         game.Render().SetCounting(true);
-        for (int frame = 0; frame < kWarmUpFrames; ++frame)
+        for (int frame = 0; frame < kMostWarmUpFrames && (frame < kWarmUpFrames || IsAWireRouting()); ++frame)
             RunEditorFrame(game, entry, flashlight);
+        // A skipped benchmark runs no iteration.
+        if (IsAWireRouting())
+            state.SkipWithError("the wires are still searching their routes");
         game.Render().ClearRecording();
         int frame = 0;
         for (auto _ : state)
         {
-            if (mouseMoves)
-            {
-                const ScreenPoint pointer = PointerAt(frame);
-                game.InputState().SetCursorPos(pointer.x, pointer.y);
-                entry.MouseMove(pointer.x, pointer.y);
-            }
-            RunEditorFrame(game, entry, flashlight);
+            const ScreenPoint pointer = PointerAt(frame);
+            RunMeasuredFrame(game, entry, flashlight, mouseMoves ? &pointer : nullptr);
             ++frame;
         }
         state.counters["draws_per_frame"] =

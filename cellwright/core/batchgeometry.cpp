@@ -7,10 +7,28 @@ namespace {
 
 constexpr ColorRGBA kWhite = {255, 255, 255, 255};
 
-void EmitTexturedCorner(CImmDrawBatch& batch, const BatchPrimitive& record, int corner)
+ImmDrawPackedVertex PackedVertex(const QVector3D& position, const ColorRGBA& colour, float s, float t)
 {
-    batch.TexturedVertex(record.vertices[corner], record.colors[corner], record.texcoords[corner][0],
-                         record.texcoords[corner][1]);
+    // t is flipped as ImmDraw_TexCoord2f flips it.
+    return ImmDrawPackedVertex{{position.x, position.y, position.z}, CImmDrawState::PackColor(colour), {s, 1.0f - t}};
+}
+
+// The record's four triangles fanned around the middle of its corner 0 to
+// corner 2 diagonal, each corner, the next corner, then the middle.
+void PackSquareFan(const BatchPrimitive& record, ImmDrawPackedVertex fan[12])
+{
+    const QVector3D centre = (record.vertices[0] + record.vertices[2]) * 0.5f;
+    const ImmDrawPackedVertex middle = PackedVertex(centre, record.centerColor, 0.5f, 0.5f);
+    ImmDrawPackedVertex corners[4];
+    for (int corner = 0; corner < 4; ++corner)
+        corners[corner] = PackedVertex(record.vertices[corner], record.colors[corner], record.texcoords[corner][0],
+                                       record.texcoords[corner][1]);
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        fan[3 * corner] = corners[corner];
+        fan[3 * corner + 1] = corners[(corner + 1) % 4];
+        fan[3 * corner + 2] = middle;
+    }
 }
 
 }  // namespace
@@ -89,17 +107,18 @@ void CBatchGeometrySurfaceTexturePrivate::Flush(int row)
     ImmDraw_BindTexture(IMMDRAW_TEXTURE_2D, row);
     {
         CImmDrawBatch batch(IMMDRAW_TRI, 4 * records.Count());
+        ImmDrawPackedVertex fan[12];
         for (int i = 0; i < records.Count(); ++i)
         {
-            const BatchPrimitive& record = records[i];
-            const QVector3D centre = (record.vertices[0] + record.vertices[2]) * 0.5f;
-            for (int corner = 0; corner < 4; ++corner)
-            {
-                EmitTexturedCorner(batch, record, corner);
-                EmitTexturedCorner(batch, record, (corner + 1) % 4);
-                batch.TexturedVertex(centre, record.centerColor, 0.5f, 0.5f);
-            }
+            PackSquareFan(records[i], fan);
+            batch.PackedVertices(fan, 12);
         }
+    }
+    // As after the last middle vertex.
+    if (!records.IsEmpty())
+    {
+        ImmDraw_Color4ubv(records[records.Count() - 1].centerColor);
+        ImmDraw_TexCoord2f(0.5f, 0.5f);
     }
     ImmDraw_Disable(IMMDRAW_TEXTURE_2D);
     ReleaseRow(row);

@@ -1,6 +1,5 @@
 #include "cellwright/core/editorvector.h"
 
-#include <limits.h>
 #include <math.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -10,14 +9,6 @@
 #include "math/trig.h"
 
 namespace {
-
-// Truncation toward zero; INT_MIN for what no int holds.
-int TruncateToInt(float v)
-{
-    if (v >= -2147483648.0f && v < 2147483648.0f)
-        return int(v);
-    return INT_MIN;
-}
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
@@ -51,11 +42,6 @@ CUtlText JoinDebugText(const char* typeName, const CUtlText& x, const CUtlText& 
 }
 
 }  // namespace
-
-int RoundHalfAwayFromZero(float v)
-{
-    return v >= 0.0f ? TruncateToInt(v + 0.5f) : TruncateToInt(v - 0.5f);
-}
 
 // ---- IntVector3D --------------------------------------------------------------------
 

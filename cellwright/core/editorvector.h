@@ -8,24 +8,38 @@
 // undefined behaviour.
 #pragma once
 
+#include <limits.h>
 #include <stdint.h>
 
 #include "foundation/utltext.h"
 #include "math/matrix3x4.h"
 #include "math/vector.h"
 
-// Rounds half away from zero in single precision: v >= 0 truncates v + 0.5,
-// anything else (negative or not a number) truncates v - 0.5. A value that
-// does not fit an int, not-a-number included, gives INT_MIN, the processor's
-// own answer for such a conversion.
-int RoundHalfAwayFromZero(float v);
-
 namespace editorvector_detail {
+// Truncation toward zero; INT_MIN for what no int holds.
+inline int TruncateToInt(float v)
+{
+    if (v >= -2147483648.0f && v < 2147483648.0f)
+        return int(v);
+    return INT_MIN;
+}
+
 // Two's-complement arithmetic without signed overflow.
 constexpr int WrapAdd(int a, int b) { return int(uint32_t(a) + uint32_t(b)); }
 constexpr int WrapSub(int a, int b) { return int(uint32_t(a) - uint32_t(b)); }
 constexpr int WrapMul(int a, int b) { return int(uint32_t(a) * uint32_t(b)); }
 }  // namespace editorvector_detail
+
+// Rounds half away from zero in single precision: v >= 0 truncates v + 0.5,
+// anything else (negative or not a number) truncates v - 0.5. A value that
+// does not fit an int, not-a-number included, gives INT_MIN, the processor's
+// own answer for such a conversion. Inline: colour shading rounds a dozen
+// channels for every face of every frame.
+inline int RoundHalfAwayFromZero(float v)
+{
+    using editorvector_detail::TruncateToInt;
+    return v >= 0.0f ? TruncateToInt(v + 0.5f) : TruncateToInt(v - 0.5f);
+}
 
 struct IntVector3D
 {

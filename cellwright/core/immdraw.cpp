@@ -41,33 +41,6 @@ int* PushCountOf(CImmDrawState& state, int mode)
     return slot < 0 ? nullptr : &state.m_PushesByMode[slot];
 }
 
-uint32_t PackColor(const ColorRGBA& c)
-{
-    return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
-}
-
-template <typename T>
-T* Stride(T* first, int strideBytes, int slot)
-{
-    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(first) + ptrdiff_t(strideBytes) * slot);
-}
-
-void WriteVertex(ImmDrawMeshBuilder& builder, float x, float y, float z, const ColorRGBA& colour,
-                 const float texCoord[2])
-{
-    const HostMeshDesc& desc = builder.desc;
-    const int slot = builder.writtenVertices;
-    float* position = Stride(desc.position, desc.positionStride, slot);
-    position[0] = x;
-    position[1] = y;
-    position[2] = z;
-    *Stride(desc.color, desc.colorStride, slot) = PackColor(colour);
-    float* st = Stride(desc.texCoord, desc.texCoordStride, slot);
-    st[0] = texCoord[0];
-    st[1] = texCoord[1];
-    ++builder.writtenVertices;
-}
-
 int VerticesPerPrimitive(MeshPrimitive kind)
 {
     switch (kind)
@@ -87,16 +60,6 @@ bool BatchKindForMode(ImmDrawCodeValue mode, MeshPrimitive& kind)
     case IMMDRAW_QUAD: kind = MeshPrimitive::Quads; return true;
     default: return false;
     }
-}
-
-// A vertex with the current colour and texture coordinate into the open
-// batch, while it has room.
-void WriteBatchVertex(CImmDrawState& state, float x, float y, float z)
-{
-    if (!state.m_pMesh || state.m_nVertexBudget <= 0)
-        return;
-    --state.m_nVertexBudget;
-    WriteVertex(state.m_Builder, x, y, z, state.m_CurrentColor, state.m_TexCoord);
 }
 
 void BindTextureMaterial(IHostRenderContext& context, int textureIndex)
@@ -168,6 +131,7 @@ void CImmDrawState::ReleaseRenderContext()
     m_pRenderContext = nullptr;
     // A batch still open went with the context.
     m_pMesh = nullptr;
+    m_pRecordedVertices = nullptr;
     m_Builder = ImmDrawMeshBuilder{};
 }
 
@@ -336,6 +300,8 @@ void BeginBatch(CImmDrawState& state, ImmDrawCodeValue mode, int primitiveCount)
     state.m_Builder.lockedVertices = vertexCount;
     state.m_Builder.lockedIndices = indexCount;
     state.m_pMesh = mesh;
+    if (state.m_pRecording)
+        state.m_pRecording->OnBatchBegun(state, mode, primitiveCount, vertexCount);
 }
 
 void EndBatch(CImmDrawState& state)
@@ -364,8 +330,11 @@ void EndBatch(CImmDrawState& state)
     counters.indices += indexCount;
     context->MatrixMode(state.m_nMatrixMode);
     RestoreDepthAndFog(state);
+    if (state.m_pRecordedVertices && state.m_pRecording)
+        state.m_pRecording->OnBatchEnded(state);
 
     state.m_pMesh = nullptr;
+    state.m_pRecordedVertices = nullptr;
     state.m_Builder = ImmDrawMeshBuilder{};
     state.m_nVertexBudget = 0;
 }
@@ -379,12 +348,88 @@ void ImmDraw_Begin(ImmDrawCodeValue mode, int primitiveCount)
 
 void ImmDraw_Vertex3f(float x, float y, float z)
 {
-    WriteBatchVertex(ImmDraw_State(), x, y, z);
+    ImmDraw_State().WriteBatchVertex(x, y, z);
 }
 
 void ImmDraw_End()
 {
     EndBatch(ImmDraw_State());
+}
+
+// ---- Recordings --------------------------------------------------------------------------
+
+void CImmDrawRecording::Start()
+{
+    CImmDrawState& state = ImmDraw_State();
+    m_Batches.RemoveAll();
+    m_Vertices.RemoveAll();
+    m_nKeptVertices = 0;
+    m_nContextSerial = state.m_nContextSerial;
+    m_bRecorded = false;
+    state.m_pRecording = this;
+}
+
+void CImmDrawRecording::Stop()
+{
+    CImmDrawState& state = ImmDraw_State();
+    if (state.m_pRecording != this)
+        return;
+    state.m_pRecording = nullptr;
+    m_Final = FinalState{state.m_CurrentColor, {state.m_TexCoord[0], state.m_TexCoord[1]}, state.m_bTexturing,
+                         state.m_nBoundTexture};
+    m_bRecorded = true;
+}
+
+bool CImmDrawRecording::IsFromPreviousContext() const
+{
+    return m_bRecorded && ImmDraw_State().m_nContextSerial == m_nContextSerial + 1;
+}
+
+void CImmDrawRecording::OnBatchBegun(CImmDrawState& state, ImmDrawCodeValue mode, int primitiveCount,
+                                   int vertexRoom)
+{
+    // A batch dropped with its context left its vertices behind.
+    m_Vertices.SetCount(m_nKeptVertices);
+    if (!m_Vertices.AddElementsToTail(vertexRoom))
+        return;  // no memory: the batch is drawn, not recorded
+    m_Batches.AddToTail(Batch{mode, primitiveCount, false, 0, m_nKeptVertices, 0});
+    state.m_pRecordedVertices = m_Vertices.Base() + m_nKeptVertices;
+}
+
+void CImmDrawRecording::OnBatchEnded(CImmDrawState& state)
+{
+    if (m_Batches.IsEmpty())
+        return;
+    Batch& batch = m_Batches.Tail();
+    batch.texturing = state.m_bTexturing;
+    batch.texture = state.m_nBoundTexture;
+    batch.vertexCount = state.m_Builder.writtenVertices;
+    m_nKeptVertices = batch.firstVertex + batch.vertexCount;
+    m_Vertices.SetCount(m_nKeptVertices);
+}
+
+void CImmDrawRecording::Replay(int first, int end) const
+{
+    CImmDrawState& state = ImmDraw_State();
+    for (int i = first < 0 ? 0 : first; i < end && i < m_Batches.Count(); ++i)
+    {
+        const Batch& batch = m_Batches[i];
+        state.m_bTexturing = batch.texturing;
+        state.m_nBoundTexture = batch.texture;
+        BeginBatch(state, batch.mode, batch.primitiveCount);
+        state.WritePackedVertices(m_Vertices.Base() + batch.firstVertex, batch.vertexCount);
+        EndBatch(state);
+    }
+}
+
+void CImmDrawRecording::RestoreFinalState() const
+{
+    CImmDrawState& state = ImmDraw_State();
+    state.m_CurrentColor = m_Final.colour;
+    state.m_TexCoord[0] = m_Final.texCoord[0];
+    state.m_TexCoord[1] = m_Final.texCoord[1];
+    state.m_bTexturing = m_Final.texturing;
+    state.m_nBoundTexture = m_Final.texture;
 }
 
 CImmDrawBatch::CImmDrawBatch(ImmDrawCodeValue mode, int primitiveCount) : m_State(ImmDraw_State())
@@ -395,20 +440,6 @@ CImmDrawBatch::CImmDrawBatch(ImmDrawCodeValue mode, int primitiveCount) : m_Stat
 CImmDrawBatch::~CImmDrawBatch()
 {
     EndBatch(m_State);
-}
-
-void CImmDrawBatch::Vertex(const QVector3D& position, const ColorRGBA& colour)
-{
-    m_State.m_CurrentColor = colour;
-    WriteBatchVertex(m_State, position.x, position.y, position.z);
-}
-
-void CImmDrawBatch::TexturedVertex(const QVector3D& position, const ColorRGBA& colour, float s, float t)
-{
-    m_State.m_CurrentColor = colour;
-    m_State.m_TexCoord[0] = s;
-    m_State.m_TexCoord[1] = 1.0f - t;
-    WriteBatchVertex(m_State, position.x, position.y, position.z);
 }
 
 // ---- Matrices ----------------------------------------------------------------------------------
@@ -648,6 +679,7 @@ void ImmDraw_BeginContext()
     context->BeginRender();
     state.m_pRenderContext = context;
     ++state.m_FrameCounters.contexts;
+    ++state.m_nContextSerial;
 
     int x = 0, y = 0;
     context->GetViewport(x, y, state.m_nViewportWidth, state.m_nViewportHeight);

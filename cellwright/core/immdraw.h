@@ -9,11 +9,13 @@
 // nothing outside an ImmDraw_BeginContext / ImmDraw_EndContext bracket.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/meshindices.h"
+#include "foundation/utldynarray.h"
 #include "host/materials.h"
 
 // ---- Four-character codes -------------------------------------------------------------
@@ -75,6 +77,17 @@ struct ImmDrawMeshBuilder
     int writtenVertices = 0;
 };
 
+// A vertex as the host's streams take it, as recordings keep it and as
+// runs of vertices are written.
+struct ImmDrawPackedVertex
+{
+    float position[3];
+    uint32_t color;       // r in the lowest byte
+    float texCoord[2];    // t already flipped
+};
+
+class CImmDrawRecording;
+
 // What the layer has drawn since the interface pass last reset it: one
 // frame's worth, for looking at what a frame costs.
 struct ImmDrawFrameCounters
@@ -109,6 +122,87 @@ public:
     // Ends rendering on the held context, gives its reference back and
     // holds none; a batch still open is dropped with it.
     void ReleaseRenderContext();
+
+    // A vertex with the current colour and texture coordinate into the open
+    // batch, while it has room. Inline: a frame writes a hundred thousand.
+    void WriteBatchVertex(float x, float y, float z)
+    {
+        if (!m_pMesh || m_nVertexBudget <= 0)
+            return;
+        --m_nVertexBudget;
+        WriteVertexAt(m_Builder.writtenVertices++,
+                      ImmDrawPackedVertex{{x, y, z}, PackColor(m_CurrentColor), {m_TexCoord[0], m_TexCoord[1]}});
+    }
+    // count vertices of one colour at positions[indices[0..count - 1]], as
+    // count WriteBatchVertex calls with that colour current would write them;
+    // the colour is packed once.
+    void WriteIndexedVertices(const QVector3D positions[], const int indices[], int count, const ColorRGBA& colour)
+    {
+        m_CurrentColor = colour;
+        int first = 0;
+        const int room = ClaimVertices(count, first);
+        ImmDrawPackedVertex vertex{{0.0f, 0.0f, 0.0f}, PackColor(colour), {m_TexCoord[0], m_TexCoord[1]}};
+        // Copies: the compiler need not read them again after every store.
+        const HostMeshDesc desc = m_Builder.desc;
+        ImmDrawPackedVertex* const recorded = m_pRecordedVertices;
+        for (int i = 0; i < room; ++i)
+        {
+            const QVector3D& position = positions[indices[i]];
+            vertex.position[0] = position.x;
+            vertex.position[1] = position.y;
+            vertex.position[2] = position.z;
+            WriteVertexInto(desc, recorded, first + i, vertex);
+        }
+    }
+    // count vertices as they stand, while the open batch has room; the
+    // current colour and texture coordinate are left alone.
+    void WritePackedVertices(const ImmDrawPackedVertex vertices[], int count)
+    {
+        int first = 0;
+        const int room = ClaimVertices(count, first);
+        // Copies: the compiler need not read them again after every store.
+        const HostMeshDesc desc = m_Builder.desc;
+        ImmDrawPackedVertex* const recorded = m_pRecordedVertices;
+        for (int i = 0; i < room; ++i)
+            WriteVertexInto(desc, recorded, first + i, vertices[i]);
+    }
+    // Up to count slots of the open batch, as many as it has room for, from
+    // first on: the number claimed (0 without an open batch).
+    int ClaimVertices(int count, int& first)
+    {
+        const int room = !m_pMesh || count <= 0 ? 0 : count < m_nVertexBudget ? count : m_nVertexBudget;
+        if (room <= 0)
+            return 0;
+        m_nVertexBudget -= room;
+        first = m_Builder.writtenVertices;
+        m_Builder.writtenVertices += room;
+        return room;
+    }
+    // A vertex of the open batch at the slot, with room for it checked; also
+    // into the recording that records the batch.
+    void WriteVertexAt(int slot, const ImmDrawPackedVertex& vertex)
+    {
+        WriteVertexInto(m_Builder.desc, m_pRecordedVertices, slot, vertex);
+    }
+    static void WriteVertexInto(const HostMeshDesc& desc, ImmDrawPackedVertex* recorded, int slot,
+                                const ImmDrawPackedVertex& vertex)
+    {
+        float* position = StrideSlot(desc.position, desc.positionStride, slot);
+        position[0] = vertex.position[0];
+        position[1] = vertex.position[1];
+        position[2] = vertex.position[2];
+        *StrideSlot(desc.color, desc.colorStride, slot) = vertex.color;
+        float* st = StrideSlot(desc.texCoord, desc.texCoordStride, slot);
+        st[0] = vertex.texCoord[0];
+        st[1] = vertex.texCoord[1];
+        if (recorded)
+            recorded[slot] = vertex;
+    }
+    // The host's colour word: r in the lowest byte.
+    static uint32_t PackColor(const ColorRGBA& c)
+    {
+        return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+    }
 
     // The host render context, with a reference held; none outside a bracket.
     IHostRenderContext* m_pRenderContext = nullptr;
@@ -152,7 +246,22 @@ public:
     float m_TexCoord[2] = {0.0f, 0.0f};  // t already flipped
     ImmDrawFrameCounters m_FrameCounters;
 
+    // Opened by every context begin: a recording tells by it whether
+    // anything else drew, ticked or handled input since it was made.
+    uint32_t m_nContextSerial = 0;
+    // The recording that records the batches drawn, if any, and where the
+    // open batch's vertices go in it.
+    CImmDrawRecording* m_pRecording = nullptr;
+    ImmDrawPackedVertex* m_pRecordedVertices = nullptr;
+
 private:
+    // The element of a host vertex stream at the slot.
+    template <typename T>
+    static T* StrideSlot(T* first, int strideBytes, int slot)
+    {
+        return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(first) + ptrdiff_t(strideBytes) * slot);
+    }
+
     IHostMaterial* m_pOverrideMaterial = nullptr;
 };
 
@@ -219,12 +328,89 @@ public:
     CImmDrawBatch(const CImmDrawBatch&) = delete;
     CImmDrawBatch& operator=(const CImmDrawBatch&) = delete;
 
-    void Vertex(const QVector3D& position, const ColorRGBA& colour);
+    void Vertex(const QVector3D& position, const ColorRGBA& colour)
+    {
+        m_State.m_CurrentColor = colour;
+        m_State.WriteBatchVertex(position.x, position.y, position.z);
+    }
+    // Vertices as they stand (t already flipped); the current colour and
+    // texture coordinate are left alone.
+    void PackedVertices(const ImmDrawPackedVertex vertices[], int count) { m_State.WritePackedVertices(vertices, count); }
+    // Vertex for positions[indices[i]], i < count, in one colour.
+    void IndexedVertices(const QVector3D positions[], const int indices[], int count, const ColorRGBA& colour)
+    {
+        m_State.WriteIndexedVertices(positions, indices, count, colour);
+    }
     // (s, t) as ImmDraw_TexCoord2f takes them.
-    void TexturedVertex(const QVector3D& position, const ColorRGBA& colour, float s, float t);
+    void TexturedVertex(const QVector3D& position, const ColorRGBA& colour, float s, float t)
+    {
+        m_State.m_CurrentColor = colour;
+        m_State.m_TexCoord[0] = s;
+        m_State.m_TexCoord[1] = 1.0f - t;
+        m_State.WriteBatchVertex(position.x, position.y, position.z);
+    }
 
 private:
     CImmDrawState& m_State;
+};
+
+// The batches drawn while it records, kept to be drawn again as they were:
+// the flashlight pass draws the chamber's faces that the normal pass worked
+// out just before, only under another light. Each batch is drawn again with
+// the texture switch and texture it was drawn with, and the current colour,
+// texture coordinate and texture state are left as the recorded drawing
+// left them. The memory is kept from one recording to the next.
+class CImmDrawRecording
+{
+public:
+    CImmDrawRecording() = default;
+    CImmDrawRecording(const CImmDrawRecording&) = delete;
+    CImmDrawRecording& operator=(const CImmDrawRecording&) = delete;
+
+    // Forgets what it held and records the batches opened from now on, in
+    // the current drawing context, until Stop (which must come before the
+    // recording goes).
+    void Start();
+    void Stop();
+    // Draws the recorded batches first..end - 1 again.
+    void Replay(int first, int end) const;
+    // Leaves the current colour, texture coordinate and texture state as the
+    // recorded drawing left them.
+    void RestoreFinalState() const;
+
+    int BatchCount() const { return m_Batches.Count(); }
+    // Whether it was recorded in the drawing context before the current one,
+    // with nothing drawn, ticked or handled in a context between.
+    bool IsFromPreviousContext() const;
+
+    // Called by the layer for a batch opened and closed while recording.
+    void OnBatchBegun(CImmDrawState& state, ImmDrawCodeValue mode, int primitiveCount, int vertexRoom);
+    void OnBatchEnded(CImmDrawState& state);
+
+private:
+    struct Batch
+    {
+        ImmDrawCodeValue mode;
+        int primitiveCount;
+        bool texturing;
+        int texture;
+        int firstVertex;
+        int vertexCount;
+    };
+    struct FinalState
+    {
+        ColorRGBA colour;
+        float texCoord[2];
+        bool texturing;
+        int texture;
+    };
+
+    CUtlDynArray<Batch> m_Batches;
+    CUtlDynArray<ImmDrawPackedVertex> m_Vertices;
+    FinalState m_Final{};
+    int m_nKeptVertices = 0;  // those of the batches closed so far
+    uint32_t m_nContextSerial = 0;
+    bool m_bRecorded = false;
 };
 
 // ---- Matrices ----------------------------------------------------------------------------------

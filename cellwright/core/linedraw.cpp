@@ -277,8 +277,7 @@ void EmitBoxFacesFromCorners(CImmDrawBatch& batch, const QVector3D corners[8], c
     {
         if (!((faceMask >> face) & 1))
             continue;
-        for (int corner : kFaceCorners[face])
-            batch.Vertex(corners[corner], colour);
+        batch.IndexedVertices(corners, kFaceCorners[face], 4, colour);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "cellwright/core/editorcamera.h"
 #include "cellwright/core/editorcommands.h"
 #include "cellwright/core/hostservices.h"
+#include "cellwright/core/immdraw.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelselection.h"
 #include "cellwright/ui/editoruimanager.h"
@@ -631,6 +632,14 @@ public:
     float GetPickedOffset() const { return m_flPickedOffset; }
 
 protected:
+    // ---- The steps of the scene's drawing ----
+
+    // The faces worked out and drawn for the running pass; the normal pass
+    // records what it draws for the flashlight pass after it.
+    void DrawFacesOfPass();
+    // The faces the normal pass drew just before, drawn again as they were.
+    void RedrawRecordedFaces();
+
     // ---- The steps of the mouse handlers' item flows ----
 
     // A left press in connection mode connects to what is under it.
@@ -816,6 +825,10 @@ protected:
     bool m_bPickRunning = false;
     ScreenPoint m_RunningPickPoint;
     CUtlDynArray<CEditorItemBase*> m_ItemDrawList;
+    // The chamber's faces as the last normal pass drew them, and how many of
+    // its batches were drawn while the faces were walked (the rest after).
+    CImmDrawRecording m_FaceRecording;
+    int m_nFaceBatchesWhileWalking = 0;
     int m_nBackfacePickMask = 0;
     bool m_bDoubleClickLatch = false;
     bool m_bCopyMadeLatch = false;

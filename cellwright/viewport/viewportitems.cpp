@@ -121,7 +121,8 @@ private:
 
 // One shadow quad: a corner is dark when the cell or one of the three cells
 // that share the corner is covered.
-void EmitShadowQuad(const ShadowHeightGrid& grid, int x, int y, int layer, uint8_t alpha, float height)
+void EmitShadowQuad(CImmDrawBatch& batch, const ShadowHeightGrid& grid, int x, int y, int layer, uint8_t alpha,
+                    float height)
 {
     auto covered = [&](int dx, int dy) { return grid.Covers(x + dx, y + dy, layer); };
     const bool whole = covered(0, 0);
@@ -140,8 +141,8 @@ void EmitShadowQuad(const ShadowHeightGrid& grid, int x, int y, int layer, uint8
     for (int k = 0; k < 4; ++k)
     {
         const int corner = (first + k) & 3;
-        ImmDraw_Color4ub(0, 0, 0, dark[corner] ? alpha : 0);
-        ImmDraw_Vertex3f(float(cornerX[corner]), float(cornerY[corner]), height);
+        batch.Vertex(QVector3D(float(cornerX[corner]), float(cornerY[corner]), height),
+                     ColorRGBA{0, 0, 0, uint8_t(dark[corner] ? alpha : 0)});
     }
 }
 
@@ -216,14 +217,13 @@ void CQJqEditorViewport::DrawDropShadowsSoft()
     ImmDraw_Enable(IMMDRAW_BLEND);
     for (int layer = kShadowLayers; layer >= 1; --layer)
     {
-        ImmDraw_Begin(IMMDRAW_QUAD, (size.x + 2) * (size.y + 2));
+        CImmDrawBatch batch(IMMDRAW_QUAD, (size.x + 2) * (size.y + 2));
         const uint8_t alpha = uint8_t(int(float(layer) * 0.125f * 18.0f));
         // Just below the chamber's floor slab, each layer a little lower.
         const float height = float(-1.0 - layer * 0.025);
         for (int x = -1; x <= size.x; ++x)
             for (int y = -1; y <= size.y; ++y)
-                EmitShadowQuad(grid, x, y, layer, alpha, height);
-        ImmDraw_End();
+                EmitShadowQuad(batch, grid, x, y, layer, alpha, height);
     }
     ImmDraw_Disable(IMMDRAW_BLEND);
     ImmDraw_DepthMask(true);

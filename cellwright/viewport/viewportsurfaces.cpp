@@ -50,6 +50,16 @@ constexpr ColorRGBA kRimBevelColour = {129, 131, 128, 255};
 // How far the rim's inner and outer lines reach from the face's edge.
 constexpr float kRimInner = 0.12f;
 constexpr float kRimOuter = 0.15f;
+// The light that shades a rim's bevel, a unit vector.
+const QVector3D& RimLightDirection()
+{
+    static const QVector3D direction = [] {
+        QVector3D light(1.0f, 2.0f, 3.0f);
+        NormalizeVec3(light);
+        return light;
+    }();
+    return direction;
+}
 // How deep the depth-shadow pass's box reaches behind a face.
 constexpr float kShadowBoxDepth = 0.15f;
 
@@ -67,6 +77,31 @@ ColorRGBA ScaleColour(const ColorRGBA& colour, float factor)
     return ColorRGBA{ClampToByte(RoundHalfAwayFromZero(float(colour.r) * factor)),
                      ClampToByte(RoundHalfAwayFromZero(float(colour.g) * factor)),
                      ClampToByte(RoundHalfAwayFromZero(float(colour.b) * factor)), colour.a};
+}
+
+// The colour's shade for each corner occlusion code. A pure function of the
+// colour, and faces share a handful of colours: the shades of recent colours
+// are kept rather than twelve channels rounded again for every face.
+const ColorRGBA* CornerShadesOf(const ColorRGBA& colour)
+{
+    struct Entry
+    {
+        uint32_t key;
+        bool filled;
+        ColorRGBA shades[4];
+    };
+    static Entry recent[64];
+    const uint32_t key = uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 |
+                         uint32_t(colour.a) << 24;
+    Entry& entry = recent[(key * 2654435761u) >> 26];  // Fibonacci hashing onto 64 entries
+    if (!entry.filled || entry.key != key)
+    {
+        entry.key = key;
+        entry.filled = true;
+        for (int code = 0; code < 4; ++code)
+            entry.shades[code] = ScaleColour(colour, kCornerShades[code]);
+    }
+    return entry.shades;
 }
 
 // Percentages are cut to whole ones before they scale a colour.
@@ -364,7 +399,20 @@ void CQJqEditorViewport::DrawOpaqueVoxels()
     if ((bits & PASS_BIT_PICKING) &&
         (g_InteractionState == INTERACTION_HANDLE_DRAG || g_InteractionState == INTERACTION_CARAT_DRAG))
         return;
+    // Nothing can have changed since the normal pass when it drew in the
+    // context just before this one.
+    if (m_nRenderPassIndex == RENDER_PASS_FLASHLIGHT && m_FaceRecording.IsFromPreviousContext())
+        RedrawRecordedFaces();
+    else
+        DrawFacesOfPass();
+}
 
+void CQJqEditorViewport::DrawFacesOfPass()
+{
+    const int bits = m_nRenderPassBits;
+    const bool recorded = m_nRenderPassIndex == RENDER_PASS_NORMAL && !(bits & PASS_BIT_PICKING);
+    if (recorded)
+        m_FaceRecording.Start();
     CBatchGeometrySurfaceTexturePrivate squares;
     CBatchGeometryQuadPrivate rims;
     ImmDraw_LoadName(RENDER_NAME_SURFACE);
@@ -374,10 +422,26 @@ void CQJqEditorViewport::DrawOpaqueVoxels()
         DrawShadowCasterBoxes();
     else
         DrawVisibleFaces(squares, rims);
+    if (recorded)
+        m_nFaceBatchesWhileWalking = m_FaceRecording.BatchCount();
     ImmDraw_Disable(IMMDRAW_BLEND);
     ImmDraw_PopMatrix();
     rims.FlushAll();
     squares.FlushAll();
+    if (recorded)
+        m_FaceRecording.Stop();
+}
+
+void CQJqEditorViewport::RedrawRecordedFaces()
+{
+    ImmDraw_LoadName(RENDER_NAME_SURFACE);
+    ImmDraw_PushMatrix();
+    ImmDraw_Enable(IMMDRAW_BLEND);
+    m_FaceRecording.Replay(0, m_nFaceBatchesWhileWalking);
+    ImmDraw_Disable(IMMDRAW_BLEND);
+    ImmDraw_PopMatrix();
+    m_FaceRecording.Replay(m_nFaceBatchesWhileWalking, m_FaceRecording.BatchCount());
+    m_FaceRecording.RestoreFinalState();
 }
 
 void CQJqEditorViewport::DrawVisibleFaces(CBatchGeometrySurfaceTexturePrivate& squares,
@@ -517,11 +581,12 @@ void CQJqEditorViewport::DrawTexturedSquareXYShaded(int face, const IntVector3D&
     if (BatchPrimitive* square = squares.AddPrimitive(texture))
     {
         static const float kTexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        const ColorRGBA* const shades = CornerShadesOf(colour);
         int sums[4] = {0, 0, 0, 0};
         for (int corner = 0; corner < 4; ++corner)
         {
             // Code i shades corner i + 1.
-            const ColorRGBA shade = ScaleColour(colour, kCornerShades[codes[(corner + 3) & 3] & 3]);
+            const ColorRGBA shade = shades[codes[(corner + 3) & 3] & 3];
             square->vertices[corner] = corners[corner];
             square->texcoords[corner][0] = kTexCoords[corner][0];
             square->texcoords[corner][1] = kTexCoords[corner][1];
@@ -537,75 +602,93 @@ void CQJqEditorViewport::DrawTexturedSquareXYShaded(int face, const IntVector3D&
     DrawOutline(voxel, face, facingWeight, rims);
 }
 
+namespace {
+
+// The rim along one edge of a face: the edge's corners c0 and c1, and the
+// rim's inner line a0-a1 and outer line b0-b1 leaning back from them.
+struct RimEdge
+{
+    QVector3D c0, c1, a0, a1, b0, b1;
+};
+
+// Only where the wall turns a corner into a wall the camera cannot see from
+// the cut side, along edge direction e of the face with normal n.
+bool HasRim(const IntVector3D& voxel, const IntVector3D& e, const IntVector3D& n)
+{
+    return g_VoxelTestChamber.IsSolid(voxel + e) && g_VoxelTestChamber.IsSolid(voxel + e - n);
+}
+
+RimEdge RimAlongEdge(const IntVector3D& voxel, const IntVector3D& e, const IntVector3D& n, const QVector3D& c0,
+                     const QVector3D& c1)
+{
+    const CVoxelTestChamber& chamber = g_VoxelTestChamber;
+    const IntVector3D t = e.Cross(n);
+    const QVector3D ef = ToQVector3D(e), tf = ToQVector3D(t), nf = ToQVector3D(n);
+    RimEdge rim{c0, c1, c0 + (ef + tf - nf) * kRimInner, c1 + (ef - tf - nf) * kRimInner,
+                c0 + (ef + tf - nf) * kRimOuter, c1 + (ef - tf - nf) * kRimOuter};
+    // Rims along a straight edge meet end to end; at an inside corner the
+    // rim runs on into the corner.
+    if (!(chamber.IsSolid(voxel + t - n) && chamber.IsSolid(voxel + e - n + t)))
+    {
+        rim.a0 = rim.a0 - tf * 0.24f;
+        rim.b0 = rim.b0 - tf * 0.3f;
+    }
+    if (!(chamber.IsSolid(voxel - t - n) && chamber.IsSolid(voxel + e - n - t) && chamber.IsSolid(voxel - t)))
+    {
+        rim.a1 = rim.a1 + tf * 0.24f;
+        rim.b1 = rim.b1 + tf * 0.3f;
+    }
+    return rim;
+}
+
+// The bevel lit by the rim's light, by how it leans.
+ColorRGBA RimBevelColour(const RimEdge& rim)
+{
+    const float s = Vec3Dot(Cross(rim.a1 - rim.a0, rim.c0 - rim.a0), RimLightDirection());
+    return ScaleColour(kRimBevelColour, WholePercent(100.0 - 0.5 * (1.0 - double(s)) * 35.0));
+}
+
+void AddRimQuad(CBatchGeometryQuadPrivate& rims, const QVector3D (&corners)[4], const ColorRGBA& colour)
+{
+    BatchPrimitive* record = rims.AddPrimitive(0);
+    if (!record)
+        return;
+    for (int i = 0; i < 4; ++i)
+    {
+        record->vertices[i] = corners[i];
+        record->colors[i] = colour;
+    }
+    record->centerColor = colour;
+}
+
+// The bevel and the outer line; as the weight falls the bevel shrinks onto
+// the outer line.
+void AddRimQuads(CBatchGeometryQuadPrivate& rims, const RimEdge& rim, float w)
+{
+    const QVector3D a0w = rim.b0 + (rim.a0 - rim.b0) * w, a1w = rim.b1 + (rim.a1 - rim.b1) * w;
+    const QVector3D c0w = a0w + (rim.c0 - a0w) * w, c1w = a1w + (rim.c1 - a1w) * w;
+    AddRimQuad(rims, {c0w, a0w, a1w, c1w}, RimBevelColour(rim));
+    AddRimQuad(rims, {a0w, rim.b0, rim.b1, a1w}, kRimLineColour);
+}
+
+}  // namespace
+
 void CQJqEditorViewport::DrawOutline(const IntVector3D& voxel, int face, float facingWeight,
                                      CBatchGeometryQuadPrivate& rims)
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawOutline");
-    const CVoxelTestChamber& chamber = g_VoxelTestChamber;
-    if ((m_nRenderPassBits & (PASS_BIT_PICKING | PASS_BIT_DEPTH_SHADOW)) || !IsFace(face) || chamber.IsSolid(voxel))
+    if ((m_nRenderPassBits & (PASS_BIT_PICKING | PASS_BIT_DEPTH_SHADOW)) || !IsFace(face) ||
+        g_VoxelTestChamber.IsSolid(voxel))
         return;
-    QVector3D light(1.0f, 2.0f, 3.0f);
-    NormalizeVec3(light);
     const IntVector3D& n = g_OrientationNormals[face];
-    const QVector3D nf = ToQVector3D(n);
     QVector3D corners[4];
     FaceCorners(voxel, face, corners);
-    const float w = facingWeight;
-
     const IntVector3D* const edgeDirections = FrameOf(face).edgeDirections;
     for (int edge = 0; edge < 4; ++edge)
     {
         const IntVector3D& e = edgeDirections[edge];
-        // Only where the wall turns a corner into a wall the camera cannot
-        // see from the cut side.
-        if (!chamber.IsSolid(voxel + e) || !chamber.IsSolid(voxel + e - n))
-            continue;
-        const IntVector3D t = e.Cross(n);
-        const QVector3D ef = ToQVector3D(e), tf = ToQVector3D(t);
-        const QVector3D& c0 = corners[edge];
-        const QVector3D& c1 = corners[(edge + 1) & 3];
-        QVector3D a0 = c0 + (ef + tf - nf) * kRimInner, a1 = c1 + (ef - tf - nf) * kRimInner;
-        QVector3D b0 = c0 + (ef + tf - nf) * kRimOuter, b1 = c1 + (ef - tf - nf) * kRimOuter;
-        // Rims along a straight edge meet end to end; at an inside corner
-        // the rim runs on into the corner.
-        if (!(chamber.IsSolid(voxel + t - n) && chamber.IsSolid(voxel + e - n + t)))
-        {
-            a0 = a0 - tf * 0.24f;
-            b0 = b0 - tf * 0.3f;
-        }
-        if (!(chamber.IsSolid(voxel - t - n) && chamber.IsSolid(voxel + e - n - t) && chamber.IsSolid(voxel - t)))
-        {
-            a1 = a1 + tf * 0.24f;
-            b1 = b1 + tf * 0.3f;
-        }
-
-        const float s = Vec3Dot(Cross(a1 - a0, c0 - a0), light);
-        const float shade = WholePercent(100.0 - 0.5 * (1.0 - double(s)) * 35.0);
-        const ColorRGBA bevel = ScaleColour(kRimBevelColour, shade);
-
-        // As the weight falls the bevel shrinks onto the outer line.
-        const QVector3D a0w = b0 + (a0 - b0) * w, a1w = b1 + (a1 - b1) * w;
-        const QVector3D c0w = a0w + (c0 - a0w) * w, c1w = a1w + (c1 - a1w) * w;
-        const QVector3D bevelCorners[4] = {c0w, a0w, a1w, c1w};
-        const QVector3D lineCorners[4] = {a0w, b0, b1, a1w};
-        if (BatchPrimitive* record = rims.AddPrimitive(0))
-        {
-            for (int i = 0; i < 4; ++i)
-            {
-                record->vertices[i] = bevelCorners[i];
-                record->colors[i] = bevel;
-            }
-            record->centerColor = bevel;
-        }
-        if (BatchPrimitive* record = rims.AddPrimitive(0))
-        {
-            for (int i = 0; i < 4; ++i)
-            {
-                record->vertices[i] = lineCorners[i];
-                record->colors[i] = kRimLineColour;
-            }
-            record->centerColor = kRimLineColour;
-        }
+        if (HasRim(voxel, e, n))
+            AddRimQuads(rims, RimAlongEdge(voxel, e, n, corners[edge], corners[(edge + 1) & 3]), facingWeight);
     }
 }
 

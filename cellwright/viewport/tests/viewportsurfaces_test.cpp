@@ -1,4 +1,5 @@
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 #include <map>
@@ -485,6 +486,98 @@ TEST_F(SurfaceDrawing, ManyFacesOfOneTextureAreDrawnInRowsBelowTheIndexLimit)
     }
     EXPECT_EQ(squares, faces);
     EXPECT_EQ(draws, (faces + 2729) / 2730);
+}
+
+// The faces of one render pass, drawn in a drawing context of its own as
+// the host's passes are, under the flashlight's materials in its pass.
+class FacePasses : public SurfaceDrawing
+{
+protected:
+    std::vector<standin::RecordedDraw> FacesOfPass(int pass)
+    {
+        ImmDraw_EndContext();
+        ImmDraw_BeginContext();
+        Render().ClearRecording();
+        ImmDraw_State().m_bFlashlightPass = pass == RENDER_PASS_FLASHLIGHT;
+        view->BeginRenderPass(pass);
+        EyeInside();
+        view->SetRenderPassBits(view->GetRenderPassBits() | PASS_BIT_OPAQUE);
+        view->DrawOpaqueVoxels();
+        view->EndRenderPass();
+        view->SetRenderPassBits(0);
+        ImmDraw_State().m_bFlashlightPass = false;
+        return Draws();
+    }
+
+    // Every wall in one texture whose flashlight material is its own.
+    void OneLitTexture()
+    {
+        const int lit = editorworld::AddTexture(Material("grid"), Material("grid_flashlight"));
+        const int all[4] = {lit, lit, lit, lit};
+        view->SetGridTextures(all, all, lit);
+    }
+
+    static void ExpectSameDraws(const std::vector<standin::RecordedDraw>& a,
+                                const std::vector<standin::RecordedDraw>& b)
+    {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            EXPECT_EQ(a[i].material, b[i].material) << "draw " << i;
+            EXPECT_EQ(a[i].primitive, b[i].primitive) << "draw " << i;
+            EXPECT_EQ(a[i].indices, b[i].indices) << "draw " << i;
+            ASSERT_EQ(a[i].vertices.size(), b[i].vertices.size()) << "draw " << i;
+            for (size_t v = 0; v < a[i].vertices.size(); ++v)
+            {
+                const standin::RecordedVertex &x = a[i].vertices[v], &y = b[i].vertices[v];
+                ASSERT_TRUE(memcmp(x.position, y.position, sizeof(x.position)) == 0 && x.color == y.color &&
+                            memcmp(x.texCoord, y.texCoord, sizeof(x.texCoord)) == 0)
+                    << "draw " << i << " vertex " << v;
+            }
+        }
+    }
+
+    static size_t VertexCount(const std::vector<standin::RecordedDraw>& draws)
+    {
+        size_t count = 0;
+        for (const standin::RecordedDraw& draw : draws)
+            count += draw.vertices.size();
+        return count;
+    }
+};
+
+TEST_F(FacePasses, TheFlashlightPassRightAfterTheNormalPassDrawsItsFacesAsItWouldWorkThemOut)
+{
+    // Big enough that a row is drawn while the faces are walked.
+    OpenChamber(IntVector3D(25, 25, 25));
+    OneLitTexture();
+    const std::vector<standin::RecordedDraw> normal = FacesOfPass(RENDER_PASS_NORMAL);
+    const std::vector<standin::RecordedDraw> redrawn = FacesOfPass(RENDER_PASS_FLASHLIGHT);
+    // A context between them: worked out again.
+    const std::vector<standin::RecordedDraw> workedOut = FacesOfPass(RENDER_PASS_FLASHLIGHT);
+    ASSERT_GT(normal.size(), 2u);
+    ExpectSameDraws(redrawn, workedOut);
+    for (size_t i = 0; i < normal.size(); ++i)
+    {
+        if (normal[i].material == Material("grid"))
+        {
+            EXPECT_EQ(redrawn[i].material, Material("grid_flashlight")) << "draw " << i;
+        }
+    }
+}
+
+TEST_F(FacePasses, AChangeInAContextBetweenThePassesIsDrawnByTheFlashlightPass)
+{
+    OpenChamber(IntVector3D(4, 4, 3));
+    OneLitTexture();
+    const size_t before = VertexCount(FacesOfPass(RENDER_PASS_NORMAL));
+    // An input event's context: it fills a voxel.
+    ImmDraw_EndContext();
+    ImmDraw_BeginContext();
+    Solid(IntVector3D(1, 1, 0));
+    const size_t after = VertexCount(FacesOfPass(RENDER_PASS_FLASHLIGHT));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, VertexCount(FacesOfPass(RENDER_PASS_FLASHLIGHT)));
 }
 
 TEST_F(SurfaceDrawing, DepthShadowPassPutsABoxBehindEveryFaceButCeilings)
