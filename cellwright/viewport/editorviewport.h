@@ -634,11 +634,46 @@ public:
 protected:
     // ---- The steps of the scene's drawing ----
 
+    // The phases of the scene, in its order: the chamber's surfaces, goo and
+    // guide lines; the items' opaque phase (with the handles in picking);
+    // the translucent phase with the carat and handles; the ghost phase of
+    // what walls hide; the connections.
+    void DrawChamberPhase();
+    void DrawOpaqueItemPhase(CEditorItemBase* selected, bool picking);
+    void DrawTranslucentPhase(CEditorItemBase* selected);
+    void DrawGhostPhase(CEditorItemBase* selected);
+    void DrawConnections();
+
     // The faces worked out and drawn for the running pass; the normal pass
     // records what it draws for the flashlight pass after it.
     void DrawFacesOfPass();
     // The faces the normal pass drew just before, drawn again as they were.
     void RedrawRecordedFaces();
+
+    // Where and how strongly a handle's meshes are drawn.
+    struct HandleDraw
+    {
+        int alpha, strongAlpha;
+        bool handleDrag;
+        QVector3D up, forward;
+        QVector3D corner;  // the voxel corner the meshes are placed at
+        QVector3D point;   // the handle's centre
+        IntVector3D angles;
+        // The grip lights up while it is dragged.
+        ColorRGBA GripColour() const
+        {
+            return handleDrag ? ColorRGBA{255, 250, 250, uint8_t(strongAlpha)}
+                              : ColorRGBA{255, 255, 255, uint8_t(alpha)};
+        }
+    };
+    HandleDraw HandleDrawOf(const CEditorItemBase& item, float fade) const;
+    // The grip sphere at the apex of the linked catapult's arc.
+    void DrawCatapultHandle(const CEditorItemBase& item, int alpha, bool picking);
+    void DrawHandlePickZones(int type, const QVector3D& point, const IntVector3D& angles) const;
+    void DrawHandleMesh(int mesh, const ColorRGBA& colour, const QVector3D& at, const IntVector3D& angles);
+    void DrawHandleMeshes(const CEditorItemBase& item, int type, const HandleDraw& draw);
+    // The 6- and 8-position handles: the ring while dragged, and the grip.
+    void DrawPositionHandleMeshes(const CEditorItemBase& item, int type, const HandleDraw& draw);
 
     // ---- The steps of the mouse handlers' item flows ----
 

@@ -100,6 +100,40 @@ void DrawThickEdge(const QVector3D& a, const QVector3D& b, float h, const ColorR
 
 // ---- The movement handle ---------------------------------------------------------------------
 
+namespace {
+
+// Whether the item's up side turns to the camera enough for its handle to
+// show; how far it does fades the handle in (1 fully shown).
+bool IsHandleShown(const CEditorItemBase& item, const QVector3D& cameraForward, float& fade)
+{
+    const float facing = Vec3Dot(ToFloat(item.GetUpVector()), cameraForward);
+    if (!(facing < kHandleHiddenFacing))
+        return false;
+    fade = 1.0f;
+    if (facing > kHandleHiddenFacing - kHandleFadeWidth)
+        fade = 1.0f - fabsf((facing - (kHandleHiddenFacing - kHandleFadeWidth)) / -kHandleFadeWidth);
+    return true;
+}
+
+}  // namespace
+
+CQJqEditorViewport::HandleDraw CQJqEditorViewport::HandleDrawOf(const CEditorItemBase& item, float fade) const
+{
+    const bool ghost = (m_nRenderPassBits & PASS_BIT_GHOST) != 0;
+    const int baseAlpha = IsItemDragState(g_InteractionState) ? 50 : 155;
+    HandleDraw draw;
+    draw.alpha = ghost ? int(float(baseAlpha) * 0.35f) : int(float(baseAlpha) * fade);
+    draw.strongAlpha = ghost ? 155 : 255;
+    draw.handleDrag = g_InteractionState == INTERACTION_HANDLE_DRAG;
+    draw.up = ToFloat(item.GetUpVector());
+    draw.forward = ToFloat(item.GetForwardVector());
+    // DrawItemMesh takes the voxel corner and centres the mesh itself.
+    draw.corner = ToFloat(item.GetVoxelPosition()) + draw.up * Vec3Dot(draw.up, item.GetLocalOffset());
+    draw.point = draw.corner + kHalfVoxel;
+    draw.angles = item.GetAngles();
+    return draw;
+}
+
 void CQJqEditorViewport::DrawHandles(CEditorItemBase* item)
 {
     if (!item)
@@ -110,123 +144,111 @@ void CQJqEditorViewport::DrawHandles(CEditorItemBase* item)
     const int type = item->GetHandleType();
     if (type == HANDLE_NONE)
         return;
-
     const bool picking = (bits & PASS_BIT_PICKING) != 0;
-    const bool ghost = (bits & PASS_BIT_GHOST) != 0;
-    const int state = g_InteractionState;
-    const bool handleDrag = state == INTERACTION_HANDLE_DRAG;
-    const QVector3D& forward = m_MainCamera.m_Forward;
-
-    // How far the up side turns to the camera fades the handle in.
-    float fade = 1.0f;
-    if (type != HANDLE_CATAPULT)
-    {
-        const float facing = Vec3Dot(ToFloat(item->GetUpVector()), forward);
-        if (!(facing < kHandleHiddenFacing))
-            return;
-        if (facing > kHandleHiddenFacing - kHandleFadeWidth)
-            fade = 1.0f - fabsf((facing - (kHandleHiddenFacing - kHandleFadeWidth)) / -kHandleFadeWidth);
-    }
-    const int baseAlpha = IsItemDragState(state) ? 50 : 155;
-    const int strongAlpha = ghost ? 155 : 255;
-    const int alpha = ghost ? int(float(baseAlpha) * 0.35f) : int(float(baseAlpha) * fade);
-
-    const IntVector3D& up = item->GetUpVector();
-    const IntVector3D& voxel = item->GetVoxelPosition();
-    const float lift = Vec3Dot(ToFloat(up), item->GetLocalOffset());
-    // DrawItemMesh takes the voxel corner and centres the mesh itself.
-    const QVector3D corner = ToFloat(voxel) + ToFloat(up) * lift;
-    const QVector3D point = corner + kHalfVoxel;
-    const QVector3D upF = ToFloat(up);
-    const QVector3D forwardF = ToFloat(item->GetForwardVector());
-    const IntVector3D& angles = item->GetAngles();
-
     if (type == HANDLE_CATAPULT)
     {
-        const CItemCatapult* catapult = FindLinkedCatapult(item);
-        if (!catapult || catapult->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED))
-            return;
-        if (fabsf(forward.z) >= kEndOnFacing || (picking && IsItemDragState(state)))
-            return;
-        const QVector3D apex = catapult->GetTrajectoryApex();
-        const HandleMesh_t& sphere = m_HandleMeshes[HANDLE_MESH_GRIP_SPHERE];
-        DrawItemMesh(sphere.modelId, sphere.pickModelId, sphere.reserved, WithAlpha(kCatapultHandle, alpha),
-                     apex - kHalfVoxel, IntVector3D(0, 0, 0), RENDER_NAME_HANDLE_DIR, 0, 0, 0.0f);
+        DrawCatapultHandle(*item, HandleDrawOf(*item, 1.0f).alpha, picking);
         return;
     }
+    float fade = 1.0f;
+    if (!IsHandleShown(*item, m_MainCamera.m_Forward, fade))
+        return;
+    const HandleDraw draw = HandleDrawOf(*item, fade);
+    if (picking && draw.handleDrag)
+        DrawHandlePickZones(type, draw.point, draw.angles);
+    else if (!picking || !IsItemDragState(g_InteractionState))
+        DrawHandleMeshes(*item, type, draw);
+}
 
-    if (picking && handleDrag)
+void CQJqEditorViewport::DrawCatapultHandle(const CEditorItemBase& item, int alpha, bool picking)
+{
+    const CItemCatapult* catapult = FindLinkedCatapult(&item);
+    if (!catapult || catapult->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED))
+        return;
+    if (fabsf(m_MainCamera.m_Forward.z) >= kEndOnFacing || (picking && IsItemDragState(g_InteractionState)))
+        return;
+    const HandleMesh_t& sphere = m_HandleMeshes[HANDLE_MESH_GRIP_SPHERE];
+    DrawItemMesh(sphere.modelId, sphere.pickModelId, sphere.reserved, WithAlpha(kCatapultHandle, alpha),
+                 catapult->GetTrajectoryApex() - kHalfVoxel, IntVector3D(0, 0, 0), RENDER_NAME_HANDLE_DIR, 0, 0,
+                 0.0f);
+}
+
+void CQJqEditorViewport::DrawHandlePickZones(int type, const QVector3D& point, const IntVector3D& angles) const
+{
+    switch (type)
     {
-        switch (type)
-        {
-        case HANDLE_4_DIRECTIONS: DrawFourDirectionPickZones(point, angles); break;
-        case HANDLE_36_DIRECTIONS: DrawRotationPickZones(point, angles); break;
-        case HANDLE_8_POSITIONS:
-        case HANDLE_6_POSITIONS: DrawPositionHandlePickZones(point, angles); break;
-        case HANDLE_5_POSITIONS: DrawFivePositionPickZones(point, angles); break;
-        default: break;
-        }
-        return;
+    case HANDLE_4_DIRECTIONS: DrawFourDirectionPickZones(point, angles); break;
+    case HANDLE_36_DIRECTIONS: DrawRotationPickZones(point, angles); break;
+    case HANDLE_8_POSITIONS:
+    case HANDLE_6_POSITIONS: DrawPositionHandlePickZones(point, angles); break;
+    case HANDLE_5_POSITIONS: DrawFivePositionPickZones(point, angles); break;
+    default: break;
     }
-    if (picking && IsItemDragState(state))
-        return;
+}
 
-    const ColorRGBA plain = {255, 255, 255, uint8_t(alpha)};
-    const ColorRGBA grip = handleDrag ? ColorRGBA{255, 250, 250, uint8_t(strongAlpha)} : plain;
-    auto drawMesh = [&](int mesh, const ColorRGBA& colour, const QVector3D& at, const IntVector3D& meshAngles) {
-        const HandleMesh_t& m = m_HandleMeshes[mesh];
-        DrawItemMesh(m.modelId, m.pickModelId, m.reserved, colour, at, meshAngles, RENDER_NAME_ITEM_HANDLE, 0, 0, 0.0f);
-    };
+void CQJqEditorViewport::DrawHandleMesh(int mesh, const ColorRGBA& colour, const QVector3D& at,
+                                        const IntVector3D& angles)
+{
+    const HandleMesh_t& m = m_HandleMeshes[mesh];
+    DrawItemMesh(m.modelId, m.pickModelId, m.reserved, colour, at, angles, RENDER_NAME_ITEM_HANDLE, 0, 0, 0.0f);
+}
 
+void CQJqEditorViewport::DrawHandleMeshes(const CEditorItemBase& item, int type, const HandleDraw& draw)
+{
+    const ColorRGBA plain = {255, 255, 255, uint8_t(draw.alpha)};
     switch (type)
     {
     case HANDLE_4_DIRECTIONS:
-        if (handleDrag)
-            drawMesh(HANDLE_MESH_POS_4WAY, WithAlpha(kHandleBaseTint, alpha), corner, angles);
-        drawMesh(HANDLE_MESH_GRIP_ARROW, grip, corner - forwardF * 0.58f - upF * 0.32f, angles);
+        if (draw.handleDrag)
+            DrawHandleMesh(HANDLE_MESH_POS_4WAY, WithAlpha(kHandleBaseTint, draw.alpha), draw.corner, draw.angles);
+        DrawHandleMesh(HANDLE_MESH_GRIP_ARROW, draw.GripColour(),
+                       draw.corner - draw.forward * 0.58f - draw.up * 0.32f, draw.angles);
         break;
     case HANDLE_36_DIRECTIONS:
     {
-        const IntVector3D turned = angles + RoundToIntVector3D(item->GetFacing());
-        if (handleDrag)
-            drawMesh(m_bShiftHeld ? HANDLE_MESH_ROTATION_45 : HANDLE_MESH_ROTATION, plain, corner, turned);
-        else
-            drawMesh(HANDLE_MESH_ROTATION_GRIP, plain, corner, turned);
+        const IntVector3D turned = draw.angles + RoundToIntVector3D(item.GetFacing());
+        const int mesh = !draw.handleDrag ? HANDLE_MESH_ROTATION_GRIP
+                         : m_bShiftHeld  ? HANDLE_MESH_ROTATION_45
+                                         : HANDLE_MESH_ROTATION;
+        DrawHandleMesh(mesh, plain, draw.corner, turned);
         break;
     }
     case HANDLE_8_POSITIONS:
-    case HANDLE_6_POSITIONS:
-    {
-        if (handleDrag)
-            drawMesh(HANDLE_MESH_6WAY, WithAlpha(kHandleBaseTint, strongAlpha), corner, angles);
-        const QVector3D& offset = item->GetLocalOffset();
-        // The grip sits on the handle's centre while the item does.
-        bool centred;
-        float pullBack;
-        if (type == HANDLE_8_POSITIONS)
-        {
-            centred = fabsf(Vec3LengthSqr(offset) - 1.0f / 64.0f) <= 0.01f;
-            pullBack = 0.35f;
-        }
-        else
-        {
-            centred = fabsf(offset.x) <= 0.01f && fabsf(offset.y) <= 0.01f && fabsf(offset.z) <= 0.01f;
-            pullBack = 0.4f;
-        }
-        drawMesh(HANDLE_MESH_6WAY_GRIP, grip, centred ? corner : QVector3D(corner - forwardF * pullBack), angles);
-        break;
-    }
+    case HANDLE_6_POSITIONS: DrawPositionHandleMeshes(item, type, draw); break;
     case HANDLE_5_POSITIONS:
     {
-        if (handleDrag)
-            drawMesh(HANDLE_MESH_5WAY, WithAlpha(kHandleBaseTint, strongAlpha), corner, angles);
-        const bool centred = item->GetHandlePosition() == kHandlePositionFiveCentre;
-        const QVector3D at = centred ? QVector3D(corner - upF * 0.25f) : QVector3D(corner - forwardF * 0.5f - upF * 0.25f);
-        drawMesh(HANDLE_MESH_GRIP_DIAMOND, grip, at, angles);
+        if (draw.handleDrag)
+            DrawHandleMesh(HANDLE_MESH_5WAY, WithAlpha(kHandleBaseTint, draw.strongAlpha), draw.corner, draw.angles);
+        const bool centred = item.GetHandlePosition() == kHandlePositionFiveCentre;
+        const QVector3D at = centred ? QVector3D(draw.corner - draw.up * 0.25f)
+                                     : QVector3D(draw.corner - draw.forward * 0.5f - draw.up * 0.25f);
+        DrawHandleMesh(HANDLE_MESH_GRIP_DIAMOND, draw.GripColour(), at, draw.angles);
         break;
     }
     default: break;
     }
+}
+
+void CQJqEditorViewport::DrawPositionHandleMeshes(const CEditorItemBase& item, int type, const HandleDraw& draw)
+{
+    if (draw.handleDrag)
+        DrawHandleMesh(HANDLE_MESH_6WAY, WithAlpha(kHandleBaseTint, draw.strongAlpha), draw.corner, draw.angles);
+    const QVector3D& offset = item.GetLocalOffset();
+    // The grip sits on the handle's centre while the item does.
+    bool centred;
+    float pullBack;
+    if (type == HANDLE_8_POSITIONS)
+    {
+        centred = fabsf(Vec3LengthSqr(offset) - 1.0f / 64.0f) <= 0.01f;
+        pullBack = 0.35f;
+    }
+    else
+    {
+        centred = fabsf(offset.x) <= 0.01f && fabsf(offset.y) <= 0.01f && fabsf(offset.z) <= 0.01f;
+        pullBack = 0.4f;
+    }
+    DrawHandleMesh(HANDLE_MESH_6WAY_GRIP, draw.GripColour(),
+                   centred ? draw.corner : QVector3D(draw.corner - draw.forward * pullBack), draw.angles);
 }
 
 // ---- Pick zones ------------------------------------------------------------------------------

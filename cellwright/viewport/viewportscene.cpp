@@ -55,69 +55,14 @@ void CQJqEditorViewport::Draw3DScene(int pass)
 
     if (m_RenderSettings.dropShadows)
         DrawDropShadowsSoft();
-
-    SetupFog(false);
-    {
-        ScenePhase opaque(m_nRenderPassBits, m_nRenderPassFlags, PASS_BIT_OPAQUE);
-        DrawOpaqueVoxels();
-        g_VoxelTestChamber.RenderGooSurfaces();
-        DrawVoxelDecorators();
-    }
-    ImmDraw_Disable(IMMDRAW_FOG);
-
+    DrawChamberPhase();
     // Farthest first, so that translucent items blend over the ones behind.
     g_EditorItemFactory.GetItemsSortedByDistance(m_ItemDrawList);
     SetupFog(true);
-    {
-        ScenePhase opaque(m_nRenderPassBits, m_nRenderPassFlags, PASS_BIT_OPAQUE);
-        {
-            PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::Draw3DScene::ITEM_OPAQUE");
-            RenderItems(m_ItemDrawList);
-        }
-        if (picking)
-        {
-            DrawHandles(selected);
-            DrawSelectionResizeHandles(false);
-        }
-    }
-
-    ImmDraw_Enable(IMMDRAW_BLEND);
-    {
-        ScenePhase translucent(m_nRenderPassBits, m_nRenderPassFlags, PASS_BIT_TRANSLUCENT);
-        ImmDraw_DepthMask(false);
-        DrawCarat();
-        DrawHandles(selected);
-        DrawSelectionResizeHandles(false);
-        ImmDraw_DepthMask(true);
-        PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::Draw3DScene::ITEM_TRANSLUCENT");
-        RenderItems(m_ItemDrawList);
-    }
-
-    // The ghost phase shows what walls hide.
-    ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
-    ImmDraw_DepthMask(false);
-    {
-        ScenePhase ghost(m_nRenderPassBits, m_nRenderPassFlags, PASS_BIT_GHOST);
-        {
-            PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::Draw3DScene::ITEM_GHOST");
-            RenderItems(m_ItemDrawList);
-        }
-        DrawHandles(selected);
-        DrawSelectionResizeHandles(true);
-    }
-    ImmDraw_DepthMask(true);
-    ImmDraw_DepthFunc(IMMDRAW_LESS);
-    ImmDraw_Disable(IMMDRAW_FOG);
-
-    {
-        PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::Draw3DScene::CONNECTIONS");
-        for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
-        {
-            CEditorItemConnection* connection = g_EditorItemFactory.GetConnection(i);
-            if (connection && !connection->IsRemoved())
-                connection->Draw();
-        }
-    }
+    DrawOpaqueItemPhase(selected, picking);
+    DrawTranslucentPhase(selected);
+    DrawGhostPhase(selected);
+    DrawConnections();
     if (m_RenderSettings.debugInfo)
     {
         for (int i = 0; i < m_ItemDrawList.Count(); ++i)
@@ -138,6 +83,75 @@ void CQJqEditorViewport::Draw3DScene(int pass)
     }
     ImmDraw_Disable(IMMDRAW_BLEND);
     EndRenderPass();
+}
+
+void CQJqEditorViewport::DrawChamberPhase()
+{
+    SetupFog(false);
+    {
+        ScenePhase opaque(m_nRenderPassBits, m_nRenderPassFlags, PASS_BIT_OPAQUE);
+        DrawOpaqueVoxels();
+        g_VoxelTestChamber.RenderGooSurfaces();
+        DrawVoxelDecorators();
+    }
+    ImmDraw_Disable(IMMDRAW_FOG);
+}
+
+void CQJqEditorViewport::DrawOpaqueItemPhase(CEditorItemBase* selected, bool picking)
+{
+    ScenePhase opaque(m_nRenderPassBits, m_nRenderPassFlags, PASS_BIT_OPAQUE);
+    {
+        PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::Draw3DScene::ITEM_OPAQUE");
+        RenderItems(m_ItemDrawList);
+    }
+    if (picking)
+    {
+        DrawHandles(selected);
+        DrawSelectionResizeHandles(false);
+    }
+}
+
+void CQJqEditorViewport::DrawTranslucentPhase(CEditorItemBase* selected)
+{
+    ImmDraw_Enable(IMMDRAW_BLEND);
+    ScenePhase translucent(m_nRenderPassBits, m_nRenderPassFlags, PASS_BIT_TRANSLUCENT);
+    ImmDraw_DepthMask(false);
+    DrawCarat();
+    DrawHandles(selected);
+    DrawSelectionResizeHandles(false);
+    ImmDraw_DepthMask(true);
+    PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::Draw3DScene::ITEM_TRANSLUCENT");
+    RenderItems(m_ItemDrawList);
+}
+
+void CQJqEditorViewport::DrawGhostPhase(CEditorItemBase* selected)
+{
+    // The ghost phase shows what walls hide.
+    ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
+    ImmDraw_DepthMask(false);
+    {
+        ScenePhase ghost(m_nRenderPassBits, m_nRenderPassFlags, PASS_BIT_GHOST);
+        {
+            PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::Draw3DScene::ITEM_GHOST");
+            RenderItems(m_ItemDrawList);
+        }
+        DrawHandles(selected);
+        DrawSelectionResizeHandles(true);
+    }
+    ImmDraw_DepthMask(true);
+    ImmDraw_DepthFunc(IMMDRAW_LESS);
+    ImmDraw_Disable(IMMDRAW_FOG);
+}
+
+void CQJqEditorViewport::DrawConnections()
+{
+    PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::Draw3DScene::CONNECTIONS");
+    for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
+    {
+        CEditorItemConnection* connection = g_EditorItemFactory.GetConnection(i);
+        if (connection && !connection->IsRemoved())
+            connection->Draw();
+    }
 }
 
 void CQJqEditorViewport::DrawBackground()
