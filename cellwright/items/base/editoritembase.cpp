@@ -44,7 +44,10 @@ public:
     explicit CShortTextCopy(const char* s)
         : m_Text(strlen(s) < sizeof(m_Buffer) ? CUtlText(m_Buffer, sizeof(m_Buffer), 0) : CUtlText())
     {
-        m_Text.SetText(s);
+        // An empty text reads as "" already: a load, which sets values
+        // without a notice, copies nothing.
+        if (*s)
+            m_Text.SetText(s);
     }
     CShortTextCopy(const CShortTextCopy&) = delete;
     CShortTextCopy& operator=(const CShortTextCopy&) = delete;

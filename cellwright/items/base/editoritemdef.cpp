@@ -43,34 +43,27 @@ void CItemPropertyMap::SetAll(const CItemPropertyMap& values)
     }
 }
 
-bool CItemPropertyMap::HasSamePropertiesAs(const CItemPropertyMap& other) const
-{
-    if (m_Tree.Count() != other.m_Tree.Count())
-        return false;
-    auto mine = m_Tree.FirstInorder();
-    for (auto theirs = other.m_Tree.FirstInorder(); theirs != other.m_Tree.InvalidIndex();
-         theirs = other.m_Tree.Successor(theirs), mine = m_Tree.Successor(mine))
-        if (m_Tree[mine].property != other.m_Tree[theirs].property)
-            return false;
-    return true;
-}
-
 void CItemPropertyMap::ResetTo(const CItemPropertyMap& values)
 {
-    if (!HasSamePropertiesAs(values))
+    if (m_Tree.Count() != values.m_Tree.Count())
     {
         m_Tree.RemoveAll();
         SetAll(values);
         return;
     }
-    // Both walks meet the same properties in the same order: each value goes
-    // into the text that holds the property already, whose memory the
-    // export's temporary items reuse on every pass. Taken as a copy of the
-    // text would take it, up to its first NUL.
+    // As many entries on both sides: each takes the property and value of
+    // its counterpart in order, so the tree stays sorted by number and every
+    // text keeps its memory, also for an item restarted in kept memory that
+    // had another type's properties (an open reuses the replaced items in
+    // any order). Taken as a copy of the text would take it, up to its
+    // first NUL.
     auto mine = m_Tree.FirstInorder();
     for (auto theirs = values.m_Tree.FirstInorder(); theirs != values.m_Tree.InvalidIndex();
          theirs = values.m_Tree.Successor(theirs), mine = m_Tree.Successor(mine))
+    {
+        m_Tree[mine].property = values.m_Tree[theirs].property;
         m_Tree[mine].value.SetText(values.m_Tree[theirs].value.Text());
+    }
 }
 
 const CUtlText* CItemPropertyMap::Find(int property) const

@@ -62,7 +62,7 @@ public:
     // Sets every value of the other map, as Set would one by one.
     void SetAll(const CItemPropertyMap& values);
     // Makes the map hold exactly the other map's properties and values. A map
-    // that holds the same properties already keeps its texts' memory.
+    // that holds as many properties already keeps its texts' memory.
     void ResetTo(const CItemPropertyMap& values);
     // Exchanges the values and their memory; nothing is copied.
     void Swap(CItemPropertyMap& other) { m_Tree.Swap(other.m_Tree); }
@@ -76,8 +76,6 @@ public:
 private:
     // Replaces the value of a property the map has; false when it lacks it.
     bool Replace(int property, const CUtlText& value);
-    // Whether both maps hold the same property numbers.
-    bool HasSamePropertiesAs(const CItemPropertyMap& other) const;
 
     Tree_t m_Tree;
 };

@@ -585,11 +585,11 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     LoadedItemIndexMap map(CountItemNodes(keys, items));
     ClearItems(true);
     ReadItemNodes(*this, keys, items, map);
-    // What no loaded item took of the kept plain items (the old chamber's and
-    // the last export's) and the export's kept ant-line blocks.
-    ReleaseSpareItemBlocks();
     map.Sort();
     ReadConnectionNodes(*this, keys, root ? root->LookupPath("Connections") : nullptr, map);
+    // What no loaded item or connection took of the kept plain items and
+    // ant-line blocks (the old chamber's and the last export's).
+    ReleaseSpareItemBlocks();
     ValidateLoadedItems();
     for (int i = 0; i < GetItemCount(); ++i)
         GetItem(i)->InvalidateOccupiedVoxels();

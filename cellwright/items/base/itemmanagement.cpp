@@ -34,6 +34,14 @@ bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type == CON
 
 void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
+// A connection that a chamber read replaces keeps its block for the ones the
+// read makes; any other is freed.
+void DestroyConnectionWhileClearing(CEditorItemConnection* connection, bool keepBlock)
+{
+    if (!keepBlock || !DestroyIntoSpareBlock(connection))
+        delete connection;
+}
+
 }  // namespace
 
 // ---- Creating items ---------------------------------------------------------------------------
@@ -195,8 +203,9 @@ CEditorItemConnection* CEditorItemFactory::CreateConnection(CEditorItemBase* sen
     if (IsAntLineType(type))
     {
         // An export's connections to its temporary items take the blocks of
-        // the last export's.
-        connection = m_bExportRunning ? NewAntLineInSpareBlock() : nullptr;
+        // the last export's, and those read from a file the blocks of the
+        // connections the file replaced.
+        connection = m_bExportRunning || fromFile ? NewAntLineInSpareBlock() : nullptr;
         if (!connection)
             connection = new CEditorItemConnectionAntLine;
         connection->SetType(type);
@@ -284,15 +293,16 @@ void CEditorItemFactory::TranslateAntLines(const IntVector3D& delta)
 void CEditorItemFactory::DestroyAllItemsAndConnections(bool keepListMemory)
 {
     if (keepListMemory)
-        ReserveSpareItemBlocks(m_Items.Count() + m_RemovedItems.Count());
+        ReserveSpareItemBlocks(m_Items.Count() + m_RemovedItems.Count(),
+                               m_Connections.Count() + m_RemovedConnections.Count());
     for (int i = 0; i < m_Items.Count(); ++i)
         DestroyWhileClearing(m_Items[i], keepListMemory);
     for (int i = 0; i < m_RemovedItems.Count(); ++i)
         DestroyWhileClearing(m_RemovedItems[i], keepListMemory);
     for (int i = 0; i < m_Connections.Count(); ++i)
-        delete m_Connections[i];
+        DestroyConnectionWhileClearing(m_Connections[i], keepListMemory);
     for (int i = 0; i < m_RemovedConnections.Count(); ++i)
-        delete m_RemovedConnections[i];
+        DestroyConnectionWhileClearing(m_RemovedConnections[i], keepListMemory);
     if (keepListMemory)
     {
         m_Items.RemoveAll();

@@ -92,10 +92,13 @@ bool DestroyIntoSpareBlock(CEditorItemConnection* connection)
     return true;
 }
 
-void ReserveSpareItemBlocks(int count)
+void ReserveSpareItemBlocks(int items, int antLines)
 {
     if (CSpareItemBlocks* spare = SpareBlocks())
-        spare->m_Items.EnsureCapacity(spare->m_Items.Count() + count);
+    {
+        spare->m_Items.EnsureCapacity(spare->m_Items.Count() + items);
+        spare->m_AntLineBlocks.EnsureCapacity(spare->m_AntLineBlocks.Count() + antLines);
+    }
 }
 
 void ReleaseSpareItemBlocks()

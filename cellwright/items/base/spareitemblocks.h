@@ -2,8 +2,8 @@
 // for the next export's: the budget bar's counting pass creates and destroys
 // dozens of them on every tick. A plain item is kept whole, with the memory
 // of its property values and lists; an ant line only as its block. Reading
-// a chamber file keeps the plain items it replaces for the plain items it
-// reads.
+// a chamber file keeps the plain items and ant lines it replaces for the
+// ones it reads.
 #pragma once
 
 class CEditorItemBase;
@@ -22,8 +22,8 @@ CEditorItemConnectionAntLine* NewAntLineInSpareBlock();
 // Destroys an ant line and keeps its block; false, doing nothing, for a
 // connection of any other class.
 bool DestroyIntoSpareBlock(CEditorItemConnection* connection);
-// Makes room to keep that many more items at once, so that keeping them
-// allocates no more than once.
-void ReserveSpareItemBlocks(int count);
+// Makes room to keep that many more items and ant lines at once, so that
+// keeping them allocates no more than once per list.
+void ReserveSpareItemBlocks(int items, int antLines);
 // Frees every kept item and block.
 void ReleaseSpareItemBlocks();

@@ -275,6 +275,8 @@ const char* const kDefinitions = R"(ItemData
     Item { Type ITEM_EXTENT ItemClass TestItem }
     Item { Type ITEM_BROKEN ItemClass BrokenItem }
     Item { Type ITEM_PLAIN ItemClass PlainItem }
+    Item { Type ITEM_PLAIN_TIMER Properties { TimerDelay { DefaultValue 3 } } }
+    Item { Type ITEM_PLAIN_OPEN Properties { StartOpen { DefaultValue 0 } } }
     Item
     {
         Type ITEM_CLASSLESS
@@ -389,6 +391,10 @@ TEST_F(ItemChamberFileRead, AChamberReadsBackAsItWasWrittenAndWritesTheSameTextA
     EXPECT_EQ(Describe(), written);
     EXPECT_EQ(LogLines(), std::vector<std::string>());
     EXPECT_TRUE(Factory().IsItemGridRebuildRequested());
+    // Read over the chamber it gave: the replaced items and ant lines lend
+    // their memory to the new ones, in another order and other types.
+    ASSERT_TRUE(Read("round.jqc"));
+    EXPECT_EQ(Describe(), written);
 
     ASSERT_TRUE(Write("again.jqc"));
     EXPECT_EQ(m_Folder.ReadFile("again.jqc"), m_Folder.ReadFile("round.jqc"));
@@ -574,6 +580,26 @@ TEST_F(ItemChamberFileRead, PlainItemsReadBackOccupyTheVoxelsOfTheirPlacement)
     EXPECT_EQ(read, written);
     EXPECT_NE(written[0], written[1]);
     EXPECT_NE(written[0], written[2]);
+}
+
+// The plain items a read replaces come back in another order, each to hold
+// an item of another type with a property of its own.
+TEST_F(ItemChamberFileRead, PlainItemsReadOverPlainItemsOfOtherTypesHoldTheirOwnProperties)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const bool opens = i % 2 != 0;
+        CEditorItemBase* item = Create(opens ? "ITEM_PLAIN_OPEN" : "ITEM_PLAIN_TIMER", IntVector3D(2 * i, 1, 0));
+        item->SetPropertyValue(opens ? ITEM_PROPERTY_START_OPEN : ITEM_PROPERTY_TIMER_DELAY,
+                               CUtlText(std::to_string(10 + i).c_str()), false);
+    }
+    const std::vector<std::string> written = Describe();
+    ASSERT_TRUE(Write("plain.jqc"));
+    for (int read = 0; read < 2; ++read)
+    {
+        ASSERT_TRUE(Read("plain.jqc"));
+        EXPECT_EQ(Describe(), written) << "read " << read;
+    }
 }
 
 // Items that are not whole are deleted with their partners and connections,

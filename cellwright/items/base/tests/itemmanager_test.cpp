@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cellwright/core/hostservices.h"
@@ -218,6 +219,58 @@ TEST(ItemManagerComparisons, OrderIntegerKeysAscending)
     for (auto i = entries.FirstInorder(); i != entries.InvalidIndex(); i = entries.Successor(i))
         walked.push_back(entries[i].property);
     EXPECT_EQ(walked, (std::vector<int>{0, 2, 7, 30}));
+}
+
+// The properties and values of a map, in its walking order.
+std::vector<std::pair<int, std::string>> PropertyEntries(const CItemPropertyMap& map)
+{
+    std::vector<std::pair<int, std::string>> entries;
+    const CItemPropertyMap::Tree_t& tree = map.Entries();
+    for (auto i = tree.FirstInorder(); i != tree.InvalidIndex(); i = tree.Successor(i))
+        entries.emplace_back(tree[i].property, tree[i].value.Text());
+    return entries;
+}
+
+TEST(ItemPropertyMapReset, HoldsExactlyTheOtherMapsPropertiesWhateverItHeldBefore)
+{
+    using Entries = std::vector<std::pair<int, std::string>>;
+    const struct
+    {
+        const char* what;
+        Entries before;
+        Entries target;
+    } cases[] = {
+        {"same properties", {{3, "old"}, {9, "x"}}, {{3, "new"}, {9, "a longer value than the old one"}}},
+        {"as many, others", {{1, "a"}, {40, "b"}}, {{2, "c"}, {30, ""}}},
+        {"as many, interleaved", {{2, "a"}, {4, "b"}, {6, "c"}}, {{1, "x"}, {5, "y"}, {7, "z"}}},
+        {"fewer", {{1, "a"}, {2, "b"}, {3, "c"}}, {{2, "only"}}},
+        {"more", {{8, "a"}}, {{0, "p"}, {8, "q"}, {43, "r"}}},
+        {"none", {{5, "a"}}, {}},
+        {"from none", {}, {{5, "a"}}},
+    };
+    for (const auto& c : cases)
+    {
+        CItemPropertyMap map, target;
+        for (const auto& entry : c.before)
+            map.Set(entry.first, CUtlText(entry.second.c_str()));
+        for (const auto& entry : c.target)
+            target.Set(entry.first, CUtlText(entry.second.c_str()));
+        map.ResetTo(target);
+        EXPECT_EQ(PropertyEntries(map), c.target) << c.what;
+        // Found by number as well as walked: the tree's order holds.
+        for (const auto& entry : c.target)
+        {
+            const CUtlText* value = map.Find(entry.first);
+            ASSERT_NE(value, nullptr) << c.what << " " << entry.first;
+            EXPECT_STREQ(value->Text(), entry.second.c_str()) << c.what;
+        }
+        for (const auto& entry : c.before)
+        {
+            const bool kept = map.Find(entry.first) != nullptr;
+            const bool wanted = target.Find(entry.first) != nullptr;
+            EXPECT_EQ(kept, wanted) << c.what << " " << entry.first;
+        }
+    }
 }
 
 }  // namespace
