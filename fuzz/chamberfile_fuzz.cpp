@@ -142,17 +142,18 @@ std::string GridSnapshot()
 
 // The input with a comment just inside its voxel block, which sends the
 // block through the tree-text reader; empty when the rows of the input are
-// not read from its text. Cutting the block changes the text first at the
-// block's contents, right after its "{".
+// not read from its text. The text left by cutting the block first differs
+// from the input at the block's contents, right after its "{".
 std::string WithVoxelBlockForTheTree(const uint8_t* data, size_t size)
 {
     std::string cut(reinterpret_cast<const char*>(data), size);
     size_t length = cut.size();
     VoxelFlagBits rows;
-    if (cut.empty() || !TakeWrittenVoxelBlock(&cut[0], length, rows))
+    char* left = cut.empty() ? nullptr : &cut[0];
+    if (!left || !TakeWrittenVoxelBlock(left, length, rows))
         return std::string();
     size_t contents = 0;
-    while (contents < length && cut[contents] == char(data[contents]))
+    while (contents < length && left[contents] == char(data[contents]))
         ++contents;
     return std::string(reinterpret_cast<const char*>(data), contents) + "\n// through the tree\n" +
            std::string(reinterpret_cast<const char*>(data) + contents, size - contents);

@@ -444,7 +444,7 @@ void LoadChamberTreeFromText(const CUtlText& path, CUtlBuffer& text, KeyValues* 
                              bool& voxelsWritten)
 {
     text.SetTextMode(true, true);
-    char* const start = text.Base() ? static_cast<char*>(text.Base()) + text.TellGet() : nullptr;
+    char* start = text.Base() ? static_cast<char*>(text.Base()) + text.TellGet() : nullptr;
     size_t length = start && text.TellPut() > text.TellGet() ? size_t(text.TellPut() - text.TellGet()) : 0;
     voxelsWritten = written && length > 0 && TakeWrittenVoxelBlock(start, length, *written);
     if (!voxelsWritten)

@@ -336,19 +336,22 @@ bool ReadFlagBlocks(WrittenTextCursor& cursor, VoxelFlagBits& rows)
 
 }  // namespace
 
-bool TakeWrittenVoxelBlock(char* text, size_t& length, VoxelFlagBits& rows)
+bool TakeWrittenVoxelBlock(char*& text, size_t& length, VoxelFlagBits& rows)
 {
     WrittenTextCursor cursor(text, text + length);
     if (!FindVoxelBlock(cursor) || !cursor.Brace('{'))
         return false;
-    char* contents = text + (cursor.Position() - text);
+    const size_t headLength = size_t(cursor.Position() - text);
     if (!ReadFlagBlocks(cursor, rows))
         return false;
-    // What follows moves down to the block's "{", its own "}" first. The
-    // reader counts no lines, so the block's line breaks need not stay.
-    const char* closingBrace = cursor.Position() - 1;
-    const size_t following = size_t(text + length - closingBrace);
-    memmove(contents, closingBrace, following);
-    length = size_t(contents - text) + following;
+    // What comes before the block's contents, its "{" last, moves up to the
+    // block's own "}": the header's few lines, where moving what follows the
+    // block down would move every item. The reader counts no lines, so the
+    // block's line breaks need not stay.
+    char* const closingBrace = text + (cursor.Position() - 1 - text);
+    char* const start = closingBrace - headLength;
+    memmove(start, text, headLength);
+    length -= size_t(start - text);
+    text = start;
     return true;
 }

@@ -16,7 +16,8 @@
 // block of the flag's block, clear for a row or block the file does not
 // have, and bits past a row's own cells clear too; a row longer than a
 // chamber sets bits past its size. The block's contents are then cut from
-// the text, which gets its new length, so that the tree-text reader makes an
-// empty "Voxels" block of it and the rest of the tree as it would have.
+// the text, which gets its new start and length (what came before the
+// contents moves up to the block's end), so that the tree-text reader makes
+// an empty "Voxels" block of it and the rest of the tree as it would have.
 // False, with the text untouched, for any other file.
-bool TakeWrittenVoxelBlock(char* text, size_t& length, VoxelFlagBits& rows);
+bool TakeWrittenVoxelBlock(char*& text, size_t& length, VoxelFlagBits& rows);
