@@ -120,10 +120,13 @@ public:
 
     // The row "Y<y>" in exactly the bytes the writer gives it up to its
     // cells (line break, indentation, name, blanks, quote and prefix), then
-    // its cells and closing quote, bit x of bits set for a "1" at x: one
-    // sixteen-byte compare for the start and three thirty-two-byte ones for
-    // the cells, where the general reads test byte by byte. False, with
-    // nothing read, for a row in any other form or too near the text's end.
+    // as many cells as the row read before it and the closing quote, bit x
+    // of bits set for a "1" at x: one sixteen-byte compare for the start and
+    // three thirty-two-byte ones for the cells, where the general reads test
+    // byte by byte. The next row's place then follows from lengths known
+    // beforehand rather than from the cells just read, so the processor
+    // reads rows ahead instead of one after the other. False, with nothing
+    // read, for a row in any other form or too near the text's end.
     bool WrittenRow(int y, uint32_t& bits)
     {
         const int startLength = m_Starts.length[y];
@@ -134,9 +137,9 @@ public:
         if ((unsigned(_mm_movemask_epi8(same)) & m_Starts.compared[y]) != m_Starts.compared[y])
             return false;
         const int count = QuotedCellsOf32SSE2(m_p + startLength, bits);
-        if (count < 0)
+        if (count < 0 || count != m_nRowCells)
             return false;
-        m_p += startLength + count + 1;
+        m_p += startLength + m_nRowCells + 1;
         return true;
     }
 
@@ -149,6 +152,7 @@ public:
             if (count < 0)
                 return false;
             m_p += count + 1;
+            m_nRowCells = count;
             return true;
         }
         bits = 0;
@@ -156,7 +160,10 @@ public:
         {
             const unsigned cell = unsigned(*m_p - '0');
             if (cell > 1)
+            {
+                m_nRowCells = x;
                 return Take('"');
+            }
             if (x == kMostRowCells)
                 return false;
             bits |= cell << x;
@@ -237,6 +244,7 @@ private:
     const char* m_p;
     const char* const m_pEnd;
     const WrittenRowStarts& m_Starts = WrittenRowStarts::Get();
+    int m_nRowCells = -1;  // the cells of the last row read; none yet
 };
 
 bool IsNamed(const char* text, size_t length, const char* name)

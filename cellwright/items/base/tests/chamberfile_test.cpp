@@ -677,11 +677,19 @@ TEST_F(ChamberFile, RowsReadFromTheWritersFormMatchTheTreesReading)
     longerRow.insert(rowAt + firstRow.size(), "11111111");
     std::string longestRow = written;
     longestRow.insert(rowAt + firstRow.size(), "1111111111111111");
+    // Rows after the first of a block are read expecting its length.
+    const std::string lowerRow = "\"Y3\"\t\t\"f";
+    std::string shortLowerRow = written;
+    shortLowerRow.erase(shortLowerRow.find(lowerRow) + lowerRow.size() + 2, 9);
+    std::string longerLowerRow = written;
+    longerLowerRow.insert(longerLowerRow.find(lowerRow) + lowerRow.size(), "101");
     const std::pair<const char*, std::string> cases[] = {
         {"as written", written},
         {"a larger size than the rows", Replace(written, "\"17 6 4\"", "\"25 25 25\"")},
         {"a smaller size than the rows", Replace(written, "\"17 6 4\"", "\"3 2 1\"")},
         {"a short row", shortRow},
+        {"a short row below the first", shortLowerRow},
+        {"a longer row below the first", longerLowerRow},
         {"a row longer than the chamber", longerRow},
         {"a row longer than the grid", longestRow},
         {"an older version", Replace(written, "\"Version\"\t\t\"14\"", "\"Version\"\t\t\"13\"")},
