@@ -47,14 +47,35 @@ void AppendVoxelBlockKey(KeyValues* block, KeyValues*& last, KeyValues* key)
 namespace {
 
 // Writes the row text of the cells from 0 to lastX of a row's bits: the
-// prefix, then "1" or "0" per cell. row holds kVoxelRowTextSize bytes.
-void FormatVoxelRow(uint32_t bits, int lastX, char* row)
+// prefix, then "1" or "0" per cell; returns its length. row holds
+// kVoxelRowTextSize bytes.
+size_t FormatVoxelRow(uint32_t bits, int lastX, char* row)
 {
     row[0] = g_VoxelRowPrefix[0];
     for (int x = 0; x <= lastX; ++x)
         row[1 + x] = char('0' + ((bits >> x) & 1));
-    row[lastX >= 0 ? lastX + 2 : 1] = '\0';
+    const int length = lastX >= 0 ? lastX + 2 : 1;
+    row[length] = '\0';
+    return size_t(length);
 }
+
+// "<letter><number>" for the numbers from 0 to last, each formatted once
+// rather than once per block or row that bears it, lengths beside.
+class NumberedNames
+{
+public:
+    NumberedNames(char letter, int last)
+    {
+        for (int number = 0; number <= last; ++number)
+            m_Lengths[number] = size_t(snprintf(m_Names[number], sizeof(m_Names[number]), "%c%d", letter, number));
+    }
+    const char* Name(int number) const { return m_Names[number]; }
+    size_t Length(int number) const { return m_Lengths[number]; }
+
+private:
+    char m_Names[kMaxChamberSize + 1][8];
+    size_t m_Lengths[kMaxChamberSize + 1];
+};
 
 }  // namespace
 
@@ -68,13 +89,11 @@ void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const Vox
     }
     // The rows of one y share their name: each is copied from a key named
     // once here, where naming every row would look its name up again.
+    const NumberedNames rowTexts('Y', size.y);
+    const NumberedNames zNames('Z', size.z);
     KeyValues* rowNames[kMaxChamberSize + 1];
-    char name[16];
     for (int y = 0; y <= size.y; ++y)
-    {
-        snprintf(name, sizeof(name), "Y%d", y);
-        rowNames[y] = new KeyValues(name);
-    }
+        rowNames[y] = new KeyValues(rowTexts.Name(y));
     // Every block and row is new and named once, so each is linked after
     // the last one made rather than looked up by name in its block.
     KeyValues* lastZBlocks[kVoxelFlagBlockCount] = {};
@@ -83,10 +102,9 @@ void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const Vox
     {
         KeyValues* zBlocks[kVoxelFlagBlockCount];
         KeyValues* lastRows[kVoxelFlagBlockCount] = {};
-        snprintf(name, sizeof(name), "Z%d", z);
         for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
         {
-            zBlocks[flag] = new KeyValues(name);
+            zBlocks[flag] = new KeyValues(zNames.Name(z));
             AppendVoxelBlockKey(flagBlocks[flag], lastZBlocks[flag], zBlocks[flag]);
         }
         for (int y = size.y; y >= 0; --y)
@@ -109,10 +127,8 @@ void WriteVoxelBlock(KeyValuesTextWriter& out, const IntVector3D& size, const Vo
     // The text the tree of AppendVoxelFlagBlocks is written as, one line per
     // row, without making the thousands of keys first. As in that tree, a Z
     // block without rows and a flag block without Z blocks are left out.
-    char rowNames[kMaxChamberSize + 1][16];
-    for (int y = 0; y <= size.y; ++y)
-        snprintf(rowNames[y], sizeof(rowNames[y]), "Y%d", y);
-    char zName[16];
+    const NumberedNames rowNames('Y', size.y);
+    const NumberedNames zNames('Z', size.z);
     char row[kVoxelRowTextSize];
     out.BeginBlock(1, "Voxels");
     for (int flag = 0; flag < kVoxelFlagBlockCount && size.z >= 0; ++flag)
@@ -120,12 +136,11 @@ void WriteVoxelBlock(KeyValuesTextWriter& out, const IntVector3D& size, const Vo
         out.BeginBlock(2, g_VoxelFlagBlockNames[flag]);
         for (int z = 0; z <= size.z && size.y >= 0; ++z)
         {
-            snprintf(zName, sizeof(zName), "Z%d", z);
-            out.BeginBlock(3, zName);
+            out.BeginBlock(3, zNames.Name(z));
             for (int y = size.y; y >= 0; --y)
             {
-                FormatVoxelRow(flags.bits[z][y][flag], size.x, row);
-                out.WriteKeyLine(4, rowNames[y], strlen(rowNames[y]), row, strlen(row));
+                const size_t rowLength = FormatVoxelRow(flags.bits[z][y][flag], size.x, row);
+                out.WriteKeyLine(4, rowNames.Name(y), rowNames.Length(y), row, rowLength);
             }
             out.EndBlock(3);
         }
