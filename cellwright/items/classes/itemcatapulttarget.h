@@ -12,10 +12,10 @@ constexpr const char* kCatapultItemType = "ITEM_CATAPULT";
 class CItemCatapultTarget : public CEditorItemBase
 {
 public:
-    // A catapult-target link makes its sender the catapult.
-    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
-    // The catapult whose link goes is forgotten: it may be destroyed next.
-    void RemoveInputConnection(CEditorItemConnection* connection) override;
+    // A catapult-target link makes its sender the catapult; the catapult
+    // whose link goes is forgotten, since it may be destroyed next.
+    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override,
+        RemoveInputConnection(CEditorItemConnection* connection) override;
     CEditorItemBase* GetLinkedItem() override;
     // A target may stand in goo; from a ceiling catapult it must stand
     // straight below, and on a wall it must not face the catapult's way.
