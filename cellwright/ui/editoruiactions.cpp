@@ -273,7 +273,12 @@ CEditorItemConnection* FindMenuConnection(const CEditorItemBase& item, int index
     return listed.IsValidIndex(index) ? listed[index] : nullptr;
 }
 
-void UIActionShowConnectionHearts(CEditorUIPanel*, const UIWidgetCallbackArgs&)
+namespace {
+
+// Calls fn(connection, item at its other end) for every connection the
+// selected item's menu lists; nothing without a selection.
+template <class Fn>
+void ForEachSelectedMenuConnection(Fn fn)
 {
     const CEditorItemBase* item = SelectedItem();
     if (!item)
@@ -281,28 +286,28 @@ void UIActionShowConnectionHearts(CEditorUIPanel*, const UIWidgetCallbackArgs&)
     CUtlDynArray<CEditorItemConnection*> listed;
     CollectMenuConnections(*item, listed);
     for (int i = 0; i < listed.Count(); ++i)
-    {
-        if (CEditorItemBase* other = OtherItemOf(*listed[i], item))
-        {
-            other->PlayHeartAnimation(ANIM_ICON_SHOW, false);
-            other->QueueHeartAnimation(ANIM_ICON_IDLE, false);
-        }
-    }
+        fn(listed[i], OtherItemOf(*listed[i], item));
+}
+
+}  // namespace
+
+void UIActionShowConnectionHearts(CEditorUIPanel*, const UIWidgetCallbackArgs&)
+{
+    ForEachSelectedMenuConnection([](CEditorItemConnection*, CEditorItemBase* other) {
+        if (!other)
+            return;
+        other->PlayHeartAnimation(ANIM_ICON_SHOW, false);
+        other->QueueHeartAnimation(ANIM_ICON_IDLE, false);
+    });
 }
 
 void UIActionHideConnectionHearts(CEditorUIPanel*, const UIWidgetCallbackArgs&)
 {
-    const CEditorItemBase* item = SelectedItem();
-    if (!item)
-        return;
-    CUtlDynArray<CEditorItemConnection*> listed;
-    CollectMenuConnections(*item, listed);
-    for (int i = 0; i < listed.Count(); ++i)
-    {
-        SetConnectionHighlighted(listed[i], false);
-        if (CEditorItemBase* other = OtherItemOf(*listed[i], item))
+    ForEachSelectedMenuConnection([](CEditorItemConnection* connection, CEditorItemBase* other) {
+        SetConnectionHighlighted(connection, false);
+        if (other)
             other->QueueHeartAnimation(ANIM_ICON_HIDE, true);
-    }
+    });
 }
 
 namespace {
