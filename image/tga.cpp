@@ -874,34 +874,41 @@ bool BlendTgaFileRect(const uint8_t* pixels, const char* path, int x, int y, int
 
 // ---- Row packers --------------------------------------------------------------------------
 
+namespace {
+
+struct TgaRowPacker
+{
+    PixelFormat format;
+    PixelRowConverter pack;
+};
+
+// The formats whose TGA packing differs from the general conversion out of
+// RGBA8888 (RGB565 packs nothing at all).
+constexpr TgaRowPacker kTgaOwnRowPackers[] = {
+    {PixelFormat::I8, PackI8},
+    {PixelFormat::IA88, PackIA88},
+    {PixelFormat::RGB888_BLUESCREEN, PackRGB888BlueScreen},
+    {PixelFormat::BGR888_BLUESCREEN, PackBGR888BlueScreen},
+    {PixelFormat::BGRX8888, PackBGRX8888},
+    {PixelFormat::BGRX5551, PackBGRX5551},
+    {PixelFormat::RGB565, PackNothing},
+};
+
+// The formats the general conversion out of RGBA8888 packs as they are.
+constexpr PixelFormat kTgaGeneralPackFormats[] = {
+    PixelFormat::RGBA8888, PixelFormat::ABGR8888, PixelFormat::RGB888,   PixelFormat::BGR888,
+    PixelFormat::A8,       PixelFormat::ARGB8888, PixelFormat::BGRA8888, PixelFormat::BGR565,
+};
+
+}  // namespace
+
 PixelRowConverter GetTgaRowPacker(PixelFormat destinationFormat)
 {
-    switch (destinationFormat)
-    {
-    case PixelFormat::I8:
-        return PackI8;
-    case PixelFormat::IA88:
-        return PackIA88;
-    case PixelFormat::RGB888_BLUESCREEN:
-        return PackRGB888BlueScreen;
-    case PixelFormat::BGR888_BLUESCREEN:
-        return PackBGR888BlueScreen;
-    case PixelFormat::BGRX8888:
-        return PackBGRX8888;
-    case PixelFormat::BGRX5551:
-        return PackBGRX5551;
-    case PixelFormat::RGB565:
-        return PackNothing;
-    case PixelFormat::RGBA8888:
-    case PixelFormat::ABGR8888:
-    case PixelFormat::RGB888:
-    case PixelFormat::BGR888:
-    case PixelFormat::A8:
-    case PixelFormat::ARGB8888:
-    case PixelFormat::BGRA8888:
-    case PixelFormat::BGR565:
-        return GetRowConverterFromRGBA8888(destinationFormat);
-    default:
-        return nullptr;
-    }
+    for (const TgaRowPacker& row : kTgaOwnRowPackers)
+        if (row.format == destinationFormat)
+            return row.pack;
+    for (const PixelFormat format : kTgaGeneralPackFormats)
+        if (format == destinationFormat)
+            return GetRowConverterFromRGBA8888(destinationFormat);
+    return nullptr;
 }
