@@ -204,19 +204,38 @@ int16_t FirstValueOfNextBlock(const StudioAnimValue* block)
     return Value(next + 1);
 }
 
+// Where a frame falls in a stream: its block (null without a stream or past
+// the stream's end), the frame within that block and the block's count of
+// stored values.
+struct FramePlace
+{
+    const StudioAnimValue* block = nullptr;
+    int frame = 0;
+    int valid = 0;
+};
+
+FramePlace LocateFrame(const StudioAnimValue* stream, int frame)
+{
+    FramePlace place;
+    place.frame = frame;
+    if (stream)
+        place.block = FindBlock(stream, place.frame);
+    if (place.block)
+        place.valid = Valid(place.block);
+    return place;
+}
+
 }  // namespace
 
 void DecodeAnimValue(int frame, const StudioAnimValue* stream, float scale, float& out)
 {
     out = 0.0f;
-    if (!stream)
+    const FramePlace place = LocateFrame(stream, frame);
+    if (!place.block)
         return;
-    int k = frame;
-    const StudioAnimValue* block = FindBlock(stream, k);
-    if (!block)
-        return;
-    const int valid = Valid(block);
-    out = float(Value(block + (k < valid ? k + 1 : valid))) * scale;
+    // Frames past the stored values repeat the last one.
+    const int k = place.frame;
+    out = float(Value(place.block + (k < place.valid ? k + 1 : place.valid))) * scale;
 }
 
 void DecodeAnimValuePair(int frame, const StudioAnimValue* stream, float scale, float& a, float& b)
@@ -229,11 +248,12 @@ void DecodeAnimValuePair(int frame, const StudioAnimValue* stream, float scale, 
         a = b = float(Value(stream + 1)) * scale;
         return;
     }
-    int k = frame;
-    const StudioAnimValue* block = FindBlock(stream, k);
+    const FramePlace place = LocateFrame(stream, frame);
+    const StudioAnimValue* block = place.block;
     if (!block)
         return;
-    const int valid = Valid(block);
+    const int k = place.frame;
+    const int valid = place.valid;
     const int total = Total(block);
     int16_t first, second;
     if (k < valid)
