@@ -750,6 +750,21 @@ protected:
     void EndConnectionMode();
     // Clears a wall patch selection that no solid wall backs any more.
     void DropDetachedSelection();
+    // A move that continues what the pointer is doing in the chamber
+    // (selecting, dragging, placing, connecting, resizing); false when the
+    // move is the camera's or the hover's.
+    bool MoveInteraction(const ScreenPoint& point);
+    // A drag over walls extends the surface selection, at most once a sweep interval.
+    void SweepSurfaceSelection(const ScreenPoint& point);
+    // Whether a wheel step at the point zooms toward it, as the zoom-to-mouse
+    // setting says before Ctrl turns it round; the setting that follows the
+    // pointer keeps its decision while the wheel turns at one spot.
+    bool WheelZoomsTowardPointer(const ScreenPoint& point, float steps);
+    // A move with a button held during a pan, orbit or zoom.
+    void MoveCameraOperation(const ScreenPoint& point);
+    // The left release of a carat resize and of a surface selection.
+    void EndCaratResize();
+    void EndSurfaceSelection();
 
     // ---- What the commands do ----
 
@@ -760,6 +775,12 @@ protected:
     bool CopyDuringDragOnControl();
     // The command's own work, inside the undo step ExecuteCommand opened.
     void RunCommand(int command);
+    // RunCommand's three kinds: saving, leaving, undo and the menus; edits
+    // of the selection and its items; the cursor, camera and display
+    // settings. The first two answer whether the command was theirs.
+    bool RunSessionCommand(int command);
+    bool RunSelectionCommand(int command);
+    void RunViewCommand(int command);
     void MakeSelectionSolid();
     void MakeSelectionVoid();
     // Makes every face of the selection quindleable when none was, else
@@ -782,6 +803,14 @@ protected:
     void ToggleRenderSetting(int command);
     // The cursor over a carat that can be dragged.
     void ShowCaratCursor();
+    // The camera zone and cursor of the strip or widget region under the
+    // point; false where the pointer is over the chamber.
+    bool ShowRegionCursor(const ScreenPoint& point);
+    // The cursor for a pointer resting on that render name: over an item's
+    // model, and over open space or walls (the default).
+    int GetHoverPickCursor(int pick, bool ctrl) const;
+    int GetItemModelCursor(bool ctrl) const;
+    int GetOpenSpaceCursor(bool ctrl) const;
 
     // The widget.
     int m_nWidth = 640;

@@ -426,22 +426,7 @@ void CQJqEditorViewport::wheelEvent(QWheelEvent* event)
         border->ShowZoomIndicator();
 
     const ScreenPoint point{event->x(), event->y()};
-    bool towardPointer;
-    switch (m_RenderSettings.zoomToMouseMode)
-    {
-    case 0: towardPointer = false; break;
-    case 1:
-        if (DistanceSquared(point, m_CameraMotion.lastWheelPoint) >= kWheelRedecideDistance * kWheelRedecideDistance)
-            m_CameraMotion.wheelTowardPointer = steps > 0.0f;
-        m_CameraMotion.lastWheelPoint = point;
-        // The kept decision only holds back a step in right after a step
-        // out at the same spot; a step out never follows the pointer.
-        towardPointer = m_CameraMotion.wheelTowardPointer && steps > 0.0f;
-        break;
-    default: towardPointer = true; break;
-    }
-    if (m_bControlHeld)
-        towardPointer = !towardPointer;
+    const bool towardPointer = WheelZoomsTowardPointer(point, steps) != m_bControlHeld;
 
     // A step that changes nothing (no delta) moves nothing; else the target
     // moves by the share of the step the limits let through, toward the
@@ -456,6 +441,22 @@ void CQJqEditorViewport::wheelEvent(QWheelEvent* event)
         m_MainCamera.SetTarget(camera.m_Target - camera.m_Right * dx + camera.m_Up * dy);
     }
     KeepTargetInChamber();
+}
+
+bool CQJqEditorViewport::WheelZoomsTowardPointer(const ScreenPoint& point, float steps)
+{
+    switch (m_RenderSettings.zoomToMouseMode)
+    {
+    case 0: return false;
+    case 1:
+        if (DistanceSquared(point, m_CameraMotion.lastWheelPoint) >= kWheelRedecideDistance * kWheelRedecideDistance)
+            m_CameraMotion.wheelTowardPointer = steps > 0.0f;
+        m_CameraMotion.lastWheelPoint = point;
+        // The kept decision only holds back a step in right after a step
+        // out at the same spot; a step out never follows the pointer.
+        return m_CameraMotion.wheelTowardPointer && steps > 0.0f;
+    default: return true;
+    }
 }
 
 void CQJqEditorViewport::BeginOrbit(bool fromMouse)

@@ -79,14 +79,19 @@ void CQJqEditorViewport::ExecuteCommand(int command)
 
 void CQJqEditorViewport::RunCommand(int command)
 {
-    const bool interacting = g_InteractionState != INTERACTION_IDLE;
     if (const char* request = HostRequestOf(command))
     {
         CancelAll();
         SendConsoleCommand(request);
         return;
     }
+    if (!RunSessionCommand(command) && !RunSelectionCommand(command))
+        RunViewCommand(command);
+}
 
+bool CQJqEditorViewport::RunSessionCommand(int command)
+{
+    const bool interacting = g_InteractionState != INTERACTION_IDLE;
     switch (command)
     {
     case EDITOR_COMMAND_FILE_SAVE:
@@ -110,7 +115,6 @@ void CQJqEditorViewport::RunCommand(int command)
         CloseMenus();
         Actions().Redo();
         break;
-    case EDITOR_COMMAND_SELECT_ALL: g_VoxelTestChamber.SelectWholeChamber(); break;
     case EDITOR_COMMAND_CANCEL_CURRENT_ACTION: CancelAll(); break;
     case EDITOR_COMMAND_SWITCH_TO_GAME_VIEW:
         CancelAll();
@@ -118,6 +122,16 @@ void CQJqEditorViewport::RunCommand(int command)
         m_UIManager.SetFade(0.0f);
         break;
     case EDITOR_COMMAND_CONTEXT_MENU: OpenContextMenu(); break;
+    default: return false;
+    }
+    return true;
+}
+
+bool CQJqEditorViewport::RunSelectionCommand(int command)
+{
+    switch (command)
+    {
+    case EDITOR_COMMAND_SELECT_ALL: g_VoxelTestChamber.SelectWholeChamber(); break;
     case EDITOR_COMMAND_MAKE_SOLID: MakeSelectionSolid(); break;
     case EDITOR_COMMAND_MAKE_VOID: MakeSelectionVoid(); break;
     case EDITOR_COMMAND_QUINDLEABLE_TOGGLE: EditSelectionQuindleable(m_bAltHeld); break;
@@ -126,6 +140,16 @@ void CQJqEditorViewport::RunCommand(int command)
     case EDITOR_COMMAND_QUINDLEABLE_FALSE: SetSelectionQuindleable(false); break;
     case EDITOR_COMMAND_DELETE_SELECTED_ITEMS: DeleteSelected(); break;
     case EDITOR_COMMAND_CONNECT_SELECTED_TO: BeginConnectionMode(); break;
+    case EDITOR_COMMAND_ITEM_DUPLICATE: BeginDuplicateDrag(); break;
+    default: return false;
+    }
+    return true;
+}
+
+void CQJqEditorViewport::RunViewCommand(int command)
+{
+    switch (command)
+    {
     case EDITOR_COMMAND_CURSOR_LEFT:
     case EDITOR_COMMAND_CURSOR_RIGHT:
     case EDITOR_COMMAND_CURSOR_UP:
@@ -149,7 +173,6 @@ void CQJqEditorViewport::RunCommand(int command)
     case EDITOR_COMMAND_TOGGLE_FOG:
     case EDITOR_COMMAND_TOGGLE_DEBUG_INFO:
     case EDITOR_COMMAND_TOGGLE_VISIBLE_SELECTION: ToggleRenderSetting(command); break;
-    case EDITOR_COMMAND_ITEM_DUPLICATE: BeginDuplicateDrag(); break;
     default: break;  // the item keys, and numbers without a command
     }
 }

@@ -270,39 +270,8 @@ void CQJqEditorViewport::mouseMoveEvent(QMouseEvent* event)
         else
             m_UIManager.OnMouseMoved(MouseStateOf(event));
     }
-    if (m_bUITookPress)
+    if (m_bUITookPress || MoveInteraction(point))
         return;
-
-    switch (g_InteractionState)
-    {
-    case INTERACTION_SURFACE_SELECTION:
-    case INTERACTION_RESERVED_16:
-    {
-        const double now = Plat_FloatTime();
-        if (int((now - m_flPressTime) * 1000.0) >= kSweepIntervalMs)
-        {
-            m_flPressTime = now;
-            ParsePickHits(point, false, true);
-        }
-        return;
-    }
-    case INTERACTION_ITEM_DRAG:
-    case INTERACTION_COPY_DRAG:
-    case INTERACTION_PLACING:
-    case INTERACTION_CONNECTING:
-    case INTERACTION_HANDLE_DRAG: UpdateItemFlow(point); return;
-    case INTERACTION_CARAT_DRAG:
-        if (CanDragCarat())
-        {
-            UpdateExtrusionDrag(point);
-            if (m_DragVoxel != IntVector3D(0, 0, 0))
-                ShowCursor(GetDirectionCursor(ToQVector3D(m_DragVoxel)));
-            return;
-        }
-        break;
-    case INTERACTION_CARAT_RESIZE: UpdateCaratResize(point); return;
-    default: break;
-    }
 
     m_CameraMotion.mouseDelta = ScreenDelta{float(point.x - m_LastMousePoint.x), float(point.y - m_LastMousePoint.y)};
     m_LastMousePoint = point;
@@ -312,6 +281,43 @@ void CQJqEditorViewport::mouseMoveEvent(QMouseEvent* event)
         UpdateCursor(float(point.x), float(point.y), m_bControlHeld);
         return;
     }
+    MoveCameraOperation(point);
+}
+
+bool CQJqEditorViewport::MoveInteraction(const ScreenPoint& point)
+{
+    switch (g_InteractionState)
+    {
+    case INTERACTION_SURFACE_SELECTION:
+    case INTERACTION_RESERVED_16: SweepSurfaceSelection(point); return true;
+    case INTERACTION_ITEM_DRAG:
+    case INTERACTION_COPY_DRAG:
+    case INTERACTION_PLACING:
+    case INTERACTION_CONNECTING:
+    case INTERACTION_HANDLE_DRAG: UpdateItemFlow(point); return true;
+    case INTERACTION_CARAT_DRAG:
+        if (!CanDragCarat())
+            return false;
+        UpdateExtrusionDrag(point);
+        if (m_DragVoxel != IntVector3D(0, 0, 0))
+            ShowCursor(GetDirectionCursor(ToQVector3D(m_DragVoxel)));
+        return true;
+    case INTERACTION_CARAT_RESIZE: UpdateCaratResize(point); return true;
+    default: return false;
+    }
+}
+
+void CQJqEditorViewport::SweepSurfaceSelection(const ScreenPoint& point)
+{
+    const double now = Plat_FloatTime();
+    if (int((now - m_flPressTime) * 1000.0) < kSweepIntervalMs)
+        return;
+    m_flPressTime = now;
+    ParsePickHits(point, false, true);
+}
+
+void CQJqEditorViewport::MoveCameraOperation(const ScreenPoint& point)
+{
     switch (g_InteractionState)
     {
     case INTERACTION_PAN: PanCamera(m_CameraMotion.mouseDelta); break;
@@ -344,7 +350,6 @@ void CQJqEditorViewport::mouseReleaseEvent(QMouseEvent* event)
 void CQJqEditorViewport::MouseReleaseLMB(QMouseEvent* event)
 {
     Actions().RequestFlush();
-    CVoxelTestChamber& chamber = g_VoxelTestChamber;
     switch (g_InteractionState)
     {
     case INTERACTION_IDLE:
@@ -357,35 +362,9 @@ void CQJqEditorViewport::MouseReleaseLMB(QMouseEvent* event)
         m_DragVoxel = IntVector3D(0, 0, 0);
         g_InteractionState = INTERACTION_IDLE;
         break;
-    case INTERACTION_CARAT_RESIZE:
-    {
-        const bool minimum = m_nLastPick == RENDER_NAME_HANDLE_CARAT_MINS;
-        const CVoxelSelection resized = chamber.GetSelection();
-        const bool unchanged = minimum ? resized.GetMins() == m_DragStartSelection.GetMins()
-                                       : resized.GetMaxs() == m_DragStartSelection.GetMaxs();
-        // The drag changed the selection as it went; the whole resize is
-        // recorded as one move from where it started.
-        chamber.GetSelection() = m_DragStartSelection;
-        if (!unchanged)
-        {
-            const SelectionCorner_t start = resized.GetStart(), end = resized.GetEnd();
-            chamber.SetSelectionWithUndo(start.voxel, start.face, end.voxel, end.face);
-            g_EditorItemFactory.SelectItemsInSelection();
-        }
-        g_InteractionState = INTERACTION_IDLE;
-        break;
-    }
+    case INTERACTION_CARAT_RESIZE: EndCaratResize(); break;
     case INTERACTION_PALETTE_DRAG: EndPaletteDrag(); break;
-    case INTERACTION_SURFACE_SELECTION:
-    {
-        g_EditorItemFactory.SelectItemsInSelection();
-        const CVoxelSelection& selection = chamber.GetSelection();
-        const bool moreThanOneFace = selection.GetMins() != selection.GetMaxs();
-        if (!m_bDoubleClickLatch && (!selection.IsSurface() || moreThanOneFace))
-            g_EditorItemFactory.PlayEditorSound(EDITOR_SOUND_TILE_PICK);
-        g_InteractionState = INTERACTION_IDLE;
-        break;
-    }
+    case INTERACTION_SURFACE_SELECTION: EndSurfaceSelection(); break;
     case INTERACTION_HANDLE_DRAG:
     case INTERACTION_ITEM_DRAG:
     case INTERACTION_COPY_DRAG: EndItemDrag(); break;
@@ -404,6 +383,35 @@ void CQJqEditorViewport::MouseReleaseLMB(QMouseEvent* event)
     UpdateCursor(float(point.x), float(point.y), m_bControlHeld);
     DropDetachedSelection();
     m_bDoubleClickLatch = false;
+}
+
+void CQJqEditorViewport::EndCaratResize()
+{
+    CVoxelTestChamber& chamber = g_VoxelTestChamber;
+    const bool minimum = m_nLastPick == RENDER_NAME_HANDLE_CARAT_MINS;
+    const CVoxelSelection resized = chamber.GetSelection();
+    const bool unchanged = minimum ? resized.GetMins() == m_DragStartSelection.GetMins()
+                                   : resized.GetMaxs() == m_DragStartSelection.GetMaxs();
+    // The drag changed the selection as it went; the whole resize is
+    // recorded as one move from where it started.
+    chamber.GetSelection() = m_DragStartSelection;
+    if (!unchanged)
+    {
+        const SelectionCorner_t start = resized.GetStart(), end = resized.GetEnd();
+        chamber.SetSelectionWithUndo(start.voxel, start.face, end.voxel, end.face);
+        g_EditorItemFactory.SelectItemsInSelection();
+    }
+    g_InteractionState = INTERACTION_IDLE;
+}
+
+void CQJqEditorViewport::EndSurfaceSelection()
+{
+    g_EditorItemFactory.SelectItemsInSelection();
+    const CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
+    const bool moreThanOneFace = selection.GetMins() != selection.GetMaxs();
+    if (!m_bDoubleClickLatch && (!selection.IsSurface() || moreThanOneFace))
+        g_EditorItemFactory.PlayEditorSound(EDITOR_SOUND_TILE_PICK);
+    g_InteractionState = INTERACTION_IDLE;
 }
 
 void CQJqEditorViewport::DropDetachedSelection()

@@ -447,67 +447,73 @@ void CQJqEditorViewport::UpdateCursor(float x, float y, bool ctrl)
     m_nDragMarker = 0;
     m_nHoverPick = 0;
     const ScreenPoint point{int(x), int(y)};
-    switch (m_UIManager.GetRegionAtPoint(point.x, point.y))
-    {
-    case UI_REGION_ORBIT_STRIP: m_nCameraZone = 1; ShowCursor(CURSOR_ORBIT); return;
-    case UI_REGION_PAN_STRIP: m_nCameraZone = 3; ShowCursor(CURSOR_HAND_OPEN); return;
-    case UI_REGION_ZOOM_BAR: m_nCameraZone = 4; ShowCursor(CURSOR_MAGNIFY); return;
-    case UI_REGION_TOP: m_nCameraZone = 6; ShowCursor(CURSOR_ARROW); return;
-    case UI_REGION_PALETTE: m_nCameraZone = 8; return;
-    case UI_REGION_MAIN_MENU: m_nCameraZone = 7; ShowCursor(CURSOR_ARROW); return;
-    default: break;
-    }
+    if (ShowRegionCursor(point))
+        return;
 
     m_nHoverPick = PickAt(point);
-    const CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
-    if (selection.IsSet() && m_bSpaceHeld && CanDragCarat())
+    if (g_VoxelTestChamber.GetSelection().IsSet() && m_bSpaceHeld && CanDragCarat())
     {
         if (g_InteractionState != INTERACTION_CARAT_DRAG)
             ShowCaratCursor();
         return;
     }
-
     if (m_nHoverPick == RENDER_NAME_HANDLE_EXTRUDE && CanDragCarat())
     {
         ShowCaratCursor();
         return;
     }
-    const bool copyable = IsCopyable(m_pHoveredItem);
-    int cursor;
-    switch (m_nHoverPick)
-    {
-    case RENDER_NAME_ITEM_HANDLE: cursor = CURSOR_POINT; break;
-    case RENDER_NAME_HANDLE_DIR: cursor = CURSOR_DIRECTION_FIRST; break;
-    case RENDER_NAME_MODEL:
-    case RENDER_NAME_GHOST_MODEL:
-        if (m_bAltHeld)
-            cursor = ctrl && copyable ? CURSOR_COPY : CURSOR_MOVE_PRESS;
-        else if (m_bShiftHeld)
-            cursor = CURSOR_CROSS;
-        else if (ctrl && copyable && !m_bCopyMadeLatch && !m_Palette.ctrlCopyLatch)
-            cursor = CURSOR_COPY;
-        else
-            cursor = CURSOR_MOVE;
-        break;
-    case RENDER_NAME_HANDLE_CARAT_MINS:
-    case RENDER_NAME_HANDLE_CARAT_MAXS: cursor = CURSOR_MOVE; break;
-    default:
-    {
-        const bool singleVoxel = selection.IsSet() && selection.GetMins() == selection.GetMaxs();
-        if (m_bShiftHeld)
-            cursor = CURSOR_CROSS;
-        else if (singleVoxel && ctrl && copyable &&
-                 g_EditorItemFactory.FindItemAt(selection.GetMins(), IntVector3D(0, 0, 0)))
-            cursor = CURSOR_COPY;
-        else
-        {
-            ShowCursor(CURSOR_ARROW);
-            m_nCameraZone = 0;
-            return;
-        }
-        break;
-    }
-    }
-    ShowCursor(cursor);
+    ShowCursor(GetHoverPickCursor(m_nHoverPick, ctrl));
     m_nCameraZone = 0;
+}
+
+bool CQJqEditorViewport::ShowRegionCursor(const ScreenPoint& point)
+{
+    switch (m_UIManager.GetRegionAtPoint(point.x, point.y))
+    {
+    case UI_REGION_ORBIT_STRIP: m_nCameraZone = 1; ShowCursor(CURSOR_ORBIT); return true;
+    case UI_REGION_PAN_STRIP: m_nCameraZone = 3; ShowCursor(CURSOR_HAND_OPEN); return true;
+    case UI_REGION_ZOOM_BAR: m_nCameraZone = 4; ShowCursor(CURSOR_MAGNIFY); return true;
+    case UI_REGION_TOP: m_nCameraZone = 6; ShowCursor(CURSOR_ARROW); return true;
+    case UI_REGION_PALETTE: m_nCameraZone = 8; return true;
+    case UI_REGION_MAIN_MENU: m_nCameraZone = 7; ShowCursor(CURSOR_ARROW); return true;
+    default: return false;
+    }
+}
+
+int CQJqEditorViewport::GetHoverPickCursor(int pick, bool ctrl) const
+{
+    switch (pick)
+    {
+    case RENDER_NAME_ITEM_HANDLE: return CURSOR_POINT;
+    case RENDER_NAME_HANDLE_DIR: return CURSOR_DIRECTION_FIRST;
+    case RENDER_NAME_MODEL:
+    case RENDER_NAME_GHOST_MODEL: return GetItemModelCursor(ctrl);
+    case RENDER_NAME_HANDLE_CARAT_MINS:
+    case RENDER_NAME_HANDLE_CARAT_MAXS: return CURSOR_MOVE;
+    default: return GetOpenSpaceCursor(ctrl);
+    }
+}
+
+int CQJqEditorViewport::GetItemModelCursor(bool ctrl) const
+{
+    const bool copyable = IsCopyable(m_pHoveredItem);
+    if (m_bAltHeld)
+        return ctrl && copyable ? CURSOR_COPY : CURSOR_MOVE_PRESS;
+    if (m_bShiftHeld)
+        return CURSOR_CROSS;
+    if (ctrl && copyable && !m_bCopyMadeLatch && !m_Palette.ctrlCopyLatch)
+        return CURSOR_COPY;
+    return CURSOR_MOVE;
+}
+
+int CQJqEditorViewport::GetOpenSpaceCursor(bool ctrl) const
+{
+    if (m_bShiftHeld)
+        return CURSOR_CROSS;
+    const CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
+    const bool singleVoxel = selection.IsSet() && selection.GetMins() == selection.GetMaxs();
+    if (singleVoxel && ctrl && IsCopyable(m_pHoveredItem) &&
+        g_EditorItemFactory.FindItemAt(selection.GetMins(), IntVector3D(0, 0, 0)))
+        return CURSOR_COPY;
+    return CURSOR_ARROW;
 }
