@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "animation/bonepools.h"
@@ -322,7 +323,6 @@ void CIKSolverContext::AddReleaseRule(int slot, float weight, bool rising)
 
 void CIKSolverContext::AutoIKRelease()
 {
-    const char* modelName = m_pStudioHdr && m_pStudioHdr->Header() ? m_pStudioHdr->Header()->DisplayName() : "";
     for (int slot = 0; slot < m_TargetCount; ++slot)
     {
         IKTargetSlot& target = m_Targets[slot];
@@ -335,62 +335,71 @@ void CIKSolverContext::AutoIKRelease()
             target.m_ReleaseRampStart = target.m_ReleaseRequestTime;
             target.m_ReleaseRamp = 0.0f;
         }
-
-        const float elapsed = m_Time - target.m_ReleaseRampStart;
         const bool rising = sinceRequest < kReleaseRiseSeconds;
-        if (rising)
-        {
-            target.m_ReleaseRamp += kReleaseRampRate * elapsed;
-            if (target.m_ReleaseRamp > 1.0f)
-                target.m_ReleaseRamp = 1.0f;
-        }
-        else
-        {
-            target.m_ReleaseRamp -= kReleaseRampRate * elapsed;
-        }
-        if (target.m_ReleaseRamp <= 0.0f)
-        {
-            target.m_ReleaseRamp = 0.0f;
-            target.m_Releasing = 0;
-        }
-
-        if (target.m_ReleaseRamp > 0.0f)
-        {
-            const int chainCount = ChainCount();
-            const int boneCount = m_pStudioHdr->BoneCount();
-            const StudioIKChain* chain =
-                target.m_Chain >= 0 && target.m_Chain < chainCount ? m_pStudioHdr->Header()->IKChain(target.m_Chain)
-                                                                   : nullptr;
-            const int endBone = chain ? chain->Link(LIMB_END)->m_Bone : -1;
-            if (target.m_Chain < 0 || target.m_Chain >= chainCount)
-            {
-                DevWarning("AutoIKRelease (%s) got an out of range chain %d (%d)\n", modelName, target.m_Chain,
-                           chainCount);
-            }
-            else if (!chain)
-            {
-                DevWarning("AutoIKRelease (%s) got a NULL pchain %d\n", modelName, target.m_Chain);
-            }
-            else if (endBone < 0 || endBone >= boneCount)
-            {
-                DevWarning("AutoIKRelease (%s) got an out of range bone %d (%d)\n", modelName, endBone, boneCount);
-            }
-            else if (!m_pStudioHdr->Header()->Bone(endBone))
-            {
-                DevWarning("AutoIKRelease (%s) got a NULL pBone %d\n", modelName, endBone);
-            }
-            else if (PassesMask(endBone))
-            {
-                AddReleaseRule(slot, SmoothStep(target.m_ReleaseRamp), rising);
-            }
-            else
-            {
-                // A limb outside the mask has nothing to release.
-                target.m_ReleaseRamp = 0.0f;
-                target.m_Releasing = 0;
-                continue;
-            }
-        }
+        StepReleaseRamp(target, rising);
+        if (target.m_ReleaseRamp > 0.0f && !AddReleaseRuleOfTarget(slot, rising))
+            continue;
         target.m_ReleaseRampStart = m_Time;
     }
+}
+
+void CIKSolverContext::StepReleaseRamp(IKTargetSlot& target, bool rising) const
+{
+    const float step = kReleaseRampRate * (m_Time - target.m_ReleaseRampStart);
+    if (rising)
+        target.m_ReleaseRamp = std::min(target.m_ReleaseRamp + step, 1.0f);
+    else
+        target.m_ReleaseRamp -= step;
+    if (target.m_ReleaseRamp <= 0.0f)
+    {
+        target.m_ReleaseRamp = 0.0f;
+        target.m_Releasing = 0;
+    }
+}
+
+bool CIKSolverContext::AddReleaseRuleOfTarget(int slot, bool rising)
+{
+    IKTargetSlot& target = m_Targets[slot];
+    const int endBone = ReleaseEndBone(target.m_Chain);
+    if (endBone < 0)
+        return true;
+    if (PassesMask(endBone))
+    {
+        AddReleaseRule(slot, SmoothStep(target.m_ReleaseRamp), rising);
+        return true;
+    }
+    // A limb outside the mask has nothing to release.
+    target.m_ReleaseRamp = 0.0f;
+    target.m_Releasing = 0;
+    return false;
+}
+
+int CIKSolverContext::ReleaseEndBone(int chainIndex) const
+{
+    const char* modelName = m_pStudioHdr && m_pStudioHdr->Header() ? m_pStudioHdr->Header()->DisplayName() : "";
+    const int chainCount = ChainCount();
+    if (chainIndex < 0 || chainIndex >= chainCount)
+    {
+        DevWarning("AutoIKRelease (%s) got an out of range chain %d (%d)\n", modelName, chainIndex, chainCount);
+        return -1;
+    }
+    const StudioIKChain* chain = m_pStudioHdr->Header()->IKChain(chainIndex);
+    if (!chain)
+    {
+        DevWarning("AutoIKRelease (%s) got a NULL pchain %d\n", modelName, chainIndex);
+        return -1;
+    }
+    const int endBone = chain->Link(LIMB_END)->m_Bone;
+    const int boneCount = m_pStudioHdr->BoneCount();
+    if (endBone < 0 || endBone >= boneCount)
+    {
+        DevWarning("AutoIKRelease (%s) got an out of range bone %d (%d)\n", modelName, endBone, boneCount);
+        return -1;
+    }
+    if (!m_pStudioHdr->Header()->Bone(endBone))
+    {
+        DevWarning("AutoIKRelease (%s) got a NULL pBone %d\n", modelName, endBone);
+        return -1;
+    }
+    return endBone;
 }

@@ -224,6 +224,16 @@ private:
     template <class LockAt>
     void ApplyLocks(int lockCount, const LockAt& lockAt, Vec3* positions, Quat* rotations);
     void AddReleaseRule(int slot, float weight, bool rising);
+    // AutoIKRelease's steps: the ramp of a releasing target one frame on
+    // (up while rising, capped at 1; down after, ending the release at 0),
+    // and the release rule of its chain's end bone. The rule is skipped,
+    // with a warning, for a chain or end bone the model does not have; a
+    // limb outside the mask ends the release and answers false.
+    void StepReleaseRamp(IKTargetSlot& target, bool rising) const;
+    bool AddReleaseRuleOfTarget(int slot, bool rising);
+    // The end bone of the chain; -1, with a warning, when the model lacks
+    // the chain or the bone.
+    int ReleaseEndBone(int chainIndex) const;
     // ResolveRuleChains's steps, around one result per chain.
     struct ChainResult;
     void StartChainResults(CUtlDynArray<ChainResult>& results, const Vec3* positions, const Quat* rotations,

@@ -108,6 +108,11 @@ public:
 
 private:
     void ApplyTextureMode(const QVector3D (&extremes)[6]);
+    // The two modes that turn the texture only on some faces: a beam's
+    // where its V axis leaves the face's plane, a flip panel edge's where the
+    // edge runs up or along y on a floor or ceiling.
+    void ApplyBeamTexture(const QVector3D (&extremes)[6]);
+    void ApplyFlipPanelEdgeTexture(const QVector3D (&extremes)[6]);
     void TurnToFaceOrientation(bool laserRule);
     void AlignToLowestCorner(const QVector3D (&extremes)[6]);
 };

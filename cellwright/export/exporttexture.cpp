@@ -248,15 +248,7 @@ void CExportSolidSide::ApplyTextureMode(const QVector3D (&extremes)[6])
         AlignTexture(ALIGN_FIT, extremes);
         break;
     case TEXTURE_MODE_BEAM:
-        if (Vec3Dot(m_VAxis.direction, m_Normal) != 0.0f)
-        {
-            m_flRotation = 90.0f;
-            RotateTextureAxes(90.0f);
-        }
-        m_flUScale = 0.15f;
-        AlignToLowestCorner(extremes);
-        // Added after the last snap, so never wrapped.
-        m_UAxis.shift += 17.0f;
+        ApplyBeamTexture(extremes);
         break;
     case TEXTURE_MODE_GLASS:
         m_flRotation = 45.0f;
@@ -285,18 +277,34 @@ void CExportSolidSide::ApplyTextureMode(const QVector3D (&extremes)[6])
         m_flUScale = m_flVScale = 1.0f;
         break;
     case TEXTURE_MODE_FLIP_PANEL_EDGE:
-    {
-        const QVector3D edge = NormalizedDirection(m_PointA, m_PointD);
-        if (edge.z != 0.0f || (edge.x == 0.0f && m_Normal.z != 0.0f))
-        {
-            RotateTextureAxes(90.0f);
-            m_flRotation = 90.0f;
-        }
-        m_flUScale = 0.15f;
-        AlignTexture(ALIGN_U_MIN, extremes);
+        ApplyFlipPanelEdgeTexture(extremes);
         break;
-    }
     default:
         break;
     }
+}
+
+void CExportSolidSide::ApplyBeamTexture(const QVector3D (&extremes)[6])
+{
+    if (Vec3Dot(m_VAxis.direction, m_Normal) != 0.0f)
+    {
+        m_flRotation = 90.0f;
+        RotateTextureAxes(90.0f);
+    }
+    m_flUScale = 0.15f;
+    AlignToLowestCorner(extremes);
+    // Added after the last snap, so never wrapped.
+    m_UAxis.shift += 17.0f;
+}
+
+void CExportSolidSide::ApplyFlipPanelEdgeTexture(const QVector3D (&extremes)[6])
+{
+    const QVector3D edge = NormalizedDirection(m_PointA, m_PointD);
+    if (edge.z != 0.0f || (edge.x == 0.0f && m_Normal.z != 0.0f))
+    {
+        RotateTextureAxes(90.0f);
+        m_flRotation = 90.0f;
+    }
+    m_flUScale = 0.15f;
+    AlignTexture(ALIGN_U_MIN, extremes);
 }

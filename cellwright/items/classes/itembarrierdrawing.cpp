@@ -119,6 +119,64 @@ void DrawQuadsNow(const QVector3D (*quads)[4], int count)
     ImmDraw_End();
 }
 
+// How the barriers of the chamber meet one voxel's edge towards its
+// neighbour: a barrier like this one carries the panel on into the
+// neighbour, or (where this one covers the neighbour too) a crossing panel
+// leaves outwards through the neighbour or inwards through the voxel.
+struct FrameEdgeNeighbours
+{
+    bool same = false;
+    bool out = false;
+    bool in = false;
+};
+
+FrameEdgeNeighbours FindFrameEdgeNeighbours(const CItemBarrierAnchor& self,
+                                            const CUtlDynArray<CEditorItemBase*>& barriers, const IntVector3D& voxel,
+                                            const IntVector3D& d)
+{
+    const IntVector3D& forward = self.GetForwardVector();
+    const IntVector3D neighbour = voxel + d;
+    const bool selfCoversNeighbour = self.ContainsVoxel(neighbour);
+    FrameEdgeNeighbours found;
+    for (int i = 0; i < barriers.Count(); ++i)
+    {
+        const CItemBarrierAnchor* b = dynamic_cast<const CItemBarrierAnchor*>(barriers[i]);
+        if (!b || (b != &self && !b->HasNoBlockingErrors()))
+            continue;
+        found.same = found.same || (b->GetSubType() == self.GetSubType() && b->GetForwardVector() == forward &&
+                                    b->ContainsVoxel(neighbour));
+        found.out = found.out || (selfCoversNeighbour && b->GetForwardVector() == d && b->ContainsVoxel(neighbour));
+        found.in = found.in || (selfCoversNeighbour && b->GetForwardVector() == -d && b->ContainsVoxel(voxel));
+    }
+    return found;
+}
+
+// The three faces of the triangular bar along the voxel's edge in
+// direction dv, which runs along s; reach moves the bar in or out of the
+// voxel where a crossing panel meets the edge.
+void BuildFrameBarQuads(const QVector3D& centre, const QVector3D& f, const QVector3D& dv, const QVector3D& s,
+                        float reach, QVector3D (&quads)[3][4])
+{
+    QVector3D a[5], b[5];  // points 1 to 4 at the +s end, then the -s end
+    for (const float g : {1.0f, -1.0f})
+    {
+        QVector3D* p = g > 0.0f ? a : b;
+        const QVector3D edge = centre + s * (0.5f * g) + f * kBarLift;
+        p[1] = edge + dv * (0.5f * reach);
+        p[2] = p[1] - f * kBarDepth;
+        p[3] = p[1] - f * kBarInnerDepth;
+        p[4] = edge + dv * (kBarFootInset * reach) - f * kBarFootInset;
+    }
+    const QVector3D faces[3][4] = {
+        {b[4], b[2], a[2], a[4]},
+        {a[4], a[3], b[3], b[4]},
+        {a[3], a[2], b[2], b[3]},
+    };
+    for (int q = 0; q < 3; ++q)
+        for (int i = 0; i < 4; ++i)
+            quads[q][i] = faces[q][i];
+}
+
 }  // namespace
 
 // ---- Model ------------------------------------------------------------------------------
@@ -195,41 +253,14 @@ void CItemBarrierAnchor::DrawFrameBars(const CUtlDynArray<CEditorItemBase*>& bar
         const IntVector3D& d = g_OrientationNormals[direction];
         if (d.Dot(forward) != 0)
             continue;
-        const IntVector3D neighbour = voxel + d;
-        const bool thisCoversNeighbour = ContainsVoxel(neighbour);
-        bool same = false, out = false, in = false;
-        for (int i = 0; i < barriers.Count(); ++i)
-        {
-            const CItemBarrierAnchor* b = dynamic_cast<const CItemBarrierAnchor*>(barriers[i]);
-            if (!b || (b != this && !b->HasNoBlockingErrors()))
-                continue;
-            same = same || (b->GetSubType() == GetSubType() && b->GetForwardVector() == forward &&
-                            b->ContainsVoxel(neighbour));
-            out = out || (thisCoversNeighbour && b->GetForwardVector() == d && b->ContainsVoxel(neighbour));
-            in = in || (thisCoversNeighbour && b->GetForwardVector() == -d && b->ContainsVoxel(voxel));
-        }
+        const FrameEdgeNeighbours edge = FindFrameEdgeNeighbours(*this, barriers, voxel, d);
         // The panel runs on into a voxel as open as this one: no edge there.
-        if (same && !out && !in && g_VoxelTestChamber.IsSolid(neighbour) == voxelSolid)
+        if (edge.same && !edge.out && !edge.in && g_VoxelTestChamber.IsSolid(voxel + d) == voxelSolid)
             continue;
 
-        const float reach = in ? kBarReachIn : (out ? kBarReachOut : 1.0f);
-        const QVector3D dv = ToQVector3D(d);
-        const QVector3D s = ToQVector3D(d.Cross(forward));
-        QVector3D a[5], b[5];  // points 1 to 4 at the +s end, then the -s end
-        for (const float g : {1.0f, -1.0f})
-        {
-            QVector3D* p = g > 0.0f ? a : b;
-            const QVector3D edge = centre + s * (0.5f * g) + f * kBarLift;
-            p[1] = edge + dv * (0.5f * reach);
-            p[2] = p[1] - f * kBarDepth;
-            p[3] = p[1] - f * kBarInnerDepth;
-            p[4] = edge + dv * (kBarFootInset * reach) - f * kBarFootInset;
-        }
-        const QVector3D quads[3][4] = {
-            {b[4], b[2], a[2], a[4]},
-            {a[4], a[3], b[3], b[4]},
-            {a[3], a[2], b[2], b[3]},
-        };
+        const float reach = edge.in ? kBarReachIn : (edge.out ? kBarReachOut : 1.0f);
+        QVector3D quads[3][4];
+        BuildFrameBarQuads(centre, f, ToQVector3D(d), ToQVector3D(d.Cross(forward)), reach, quads);
         if (picking)
         {
             const PickNameScope names({unsigned(m_nID), unsigned(voxel.x), unsigned(voxel.y), unsigned(voxel.z), 0u,

@@ -63,6 +63,34 @@ void DrawSegments(ImmDrawCodeValue mode, int width, const ColorRGBA& colour, con
     ImmDraw_End();
 }
 
+// One voxel's piece of the strip, corners k1 to k4 round it with k1 and k2
+// at the far side: a filled piece with thin edges while the bridge is on,
+// thick edges alone while it is off; the bridge's last piece closes its far side.
+void DrawStripPiece(const QVector3D& k1, const QVector3D& k2, const QVector3D& k3, const QVector3D& k4, bool on,
+                    float strength, bool last)
+{
+    const QVector3D sides[2][2] = {{k1, k4}, {k2, k3}};
+    if (on)
+    {
+        // Both windings, so the fill shows from either side.
+        ImmDraw_Begin(IMMDRAW_QUAD, 2);
+        ImmDraw_Color4ubv(Scaled(kOnFill, strength));
+        for (const QVector3D& corner : {k1, k2, k3, k4, k1, k4, k3, k2})
+            ImmDraw_Vertex(corner);
+        ImmDraw_End();
+        DrawSegments(IMMDRAW_LINE, kOnEdgeWidth, Scaled(kOnEdge, strength), sides, 2);
+    }
+    else
+    {
+        DrawSegments(IMMDRAW_QUAD, kOffEdgeWidth, Scaled(kOffEdge, strength), sides, 2);
+    }
+    if (last)
+    {
+        const QVector3D farEdge[2][2] = {{k1, k2}, {k1, k2}};
+        DrawSegments(IMMDRAW_QUAD, kFarEdgeWidth, Scaled(kFarEdge, strength), farEdge, 1);
+    }
+}
+
 }  // namespace
 
 CItemLightBridge::CItemLightBridge() : m_EndVoxel(m_VoxelPosition) {}
@@ -250,34 +278,13 @@ void CItemLightBridge::DrawBridgeSurface()
         const IntVector3D cur = m_VoxelPosition + m_UpVector * k;
         const IntVector3D picked = cur + pickLift;
         const QVector3D c = ToQVector3D(cur) + QVector3D(0.5f, 0.5f, 0.5f) + m_LocalOffset;
-        const QVector3D k1 = c + along + across, k2 = c + along - across;
-        const QVector3D k3 = c - along - across, k4 = c - along + across;
-        const QVector3D sides[2][2] = {{k1, k4}, {k2, k3}};
-
         ImmDraw_PushName(unsigned(OrientationFromNormal(face)));
         ImmDraw_PushName(unsigned(picked.x));
         ImmDraw_PushName(unsigned(picked.y));
         ImmDraw_PushName(unsigned(picked.z));
         ImmDraw_PushName(pickHeight);
-        if (on)
-        {
-            // Both windings, so the fill shows from either side.
-            ImmDraw_Begin(IMMDRAW_QUAD, 2);
-            ImmDraw_Color4ubv(Scaled(kOnFill, strength));
-            for (const QVector3D& corner : {k1, k2, k3, k4, k1, k4, k3, k2})
-                ImmDraw_Vertex(corner);
-            ImmDraw_End();
-            DrawSegments(IMMDRAW_LINE, kOnEdgeWidth, Scaled(kOnEdge, strength), sides, 2);
-        }
-        else
-        {
-            DrawSegments(IMMDRAW_QUAD, kOffEdgeWidth, Scaled(kOffEdge, strength), sides, 2);
-        }
-        if (k == length)
-        {
-            const QVector3D farEdge[2][2] = {{k1, k2}, {k1, k2}};
-            DrawSegments(IMMDRAW_QUAD, kFarEdgeWidth, Scaled(kFarEdge, strength), farEdge, 1);
-        }
+        DrawStripPiece(c + along + across, c + along - across, c - along - across, c - along + across, on, strength,
+                       k == length);
         for (int name = 0; name < 5; ++name)
             ImmDraw_PopName();
     }
