@@ -85,11 +85,9 @@ struct PixelBGR24
 struct PixelBGRA32
 {
     static constexpr int kBytes = 4;
-    static void Expand(const uint8_t* in, const TgaReadState&, uint8_t* out)
+    static void Expand(const uint8_t* in, const TgaReadState& state, uint8_t* out)
     {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
+        PixelBGR24::Expand(in, state, out);
         out[3] = in[3];
     }
 };
@@ -411,6 +409,20 @@ bool OpenTgaForRect(HostFile& file, PixelFormat format, TgaFileHeader_t& header,
     }
     return true;
 }
+
+// A file opened for a rectangle writer; ready once OpenTgaForRect took it.
+struct TgaRectFile
+{
+    TgaRectFile(const char* path, PixelFormat format)
+        : file(path, "r+b"), ready(OpenTgaForRect(file, format, header, bytesPerPixel))
+    {
+    }
+
+    HostFile file;
+    TgaFileHeader_t header{};
+    int bytesPerPixel = 0;
+    bool ready;
+};
 
 // ---- Row packers --------------------------------------------------------------------------
 
@@ -788,24 +800,23 @@ bool UpdateTgaFileRect(const uint8_t* pixels, const char* path, int x, int y, in
 {
     if (!pixels)
         return false;
-    HostFile file(path, "r+b");
-    TgaFileHeader_t header;
-    int bytesPerPixel = 0;
-    if (!OpenTgaForRect(file, format, header, bytesPerPixel))
+    TgaRectFile rect(path, format);
+    if (!rect.ready)
         return false;
-    if (x < 0 || y < 0 || width < 0 || height < 0 || x + int64_t(width) > header.width ||
-        y + int64_t(height) > header.height)
+    if (x < 0 || y < 0 || width < 0 || height < 0 || x + int64_t(width) > rect.header.width ||
+        y + int64_t(height) > rect.header.height)
     {
         Warning("TGA: rectangle %d x %d at (%d, %d) lies outside the %d x %d image\n", width, height, x, y,
-                header.width, header.height);
+                rect.header.width, rect.header.height);
         return false;
     }
-    const int64_t rowStart = PixelDataOffset(header) + (int64_t(x) + int64_t(y) * header.width) * bytesPerPixel;
+    const int64_t rowStart =
+        PixelDataOffset(rect.header) + (int64_t(x) + int64_t(y) * rect.header.width) * rect.bytesPerPixel;
     for (int row = 0; row < height; ++row)
     {
-        const uint8_t* source = pixels + int64_t(row) * sourceStride * bytesPerPixel;
-        if (!file.Seek(rowStart + int64_t(row) * header.width * bytesPerPixel) ||
-            !file.Write(source, width * bytesPerPixel))
+        const uint8_t* source = pixels + int64_t(row) * sourceStride * rect.bytesPerPixel;
+        if (!rect.file.Seek(rowStart + int64_t(row) * rect.header.width * rect.bytesPerPixel) ||
+            !rect.file.Write(source, width * rect.bytesPerPixel))
             return false;
     }
     return true;
@@ -834,38 +845,37 @@ bool BlendTgaFileRect(const uint8_t* pixels, const char* path, int x, int y, int
 {
     if (!pixels || width < 0 || height < 0 || featherX < 0 || featherY < 0)
         return false;
-    HostFile file(path, "r+b");
-    TgaFileHeader_t header;
-    int bytesPerPixel = 0;
-    if (!OpenTgaForRect(file, format, header, bytesPerPixel))
+    TgaRectFile rect(path, format);
+    if (!rect.ready)
         return false;
-    const int colorBytes = bytesPerPixel < 3 ? bytesPerPixel : 3;
-    const int64_t dataOffset = PixelDataOffset(header);
+    const int colorBytes = rect.bytesPerPixel < 3 ? rect.bytesPerPixel : 3;
+    const int64_t dataOffset = PixelDataOffset(rect.header);
     const int grownWidth = width + 2 * featherX;
     const int grownHeight = height + 2 * featherY;
     for (int rowOffset = 0; rowOffset < grownHeight; ++rowOffset)
     {
         const int row = y - featherY + rowOffset;
-        if (row < 0 || row >= header.height)
+        if (row < 0 || row >= rect.header.height)
             continue;
-        const float v = FeatherWeight(rowOffset, row, height, featherY, header.height);
+        const float v = FeatherWeight(rowOffset, row, height, featherY, rect.header.height);
         for (int columnOffset = 0; columnOffset < grownWidth; ++columnOffset)
         {
             const int column = x - featherX + columnOffset;
-            if (column < 0 || column >= header.width)
+            if (column < 0 || column >= rect.header.width)
                 continue;
-            const float w = FeatherWeight(columnOffset, column, width, featherX, header.width) * v;
-            const int64_t position = dataOffset + (int64_t(row) * header.width + column) * bytesPerPixel;
+            const float w = FeatherWeight(columnOffset, column, width, featherX, rect.header.width) * v;
+            const int64_t position = dataOffset + (int64_t(row) * rect.header.width + column) * rect.bytesPerPixel;
             uint8_t filePixel[4] = {};
-            if (!file.Seek(position) || !file.Read(filePixel, bytesPerPixel))
+            if (!rect.file.Seek(position) || !rect.file.Read(filePixel, rect.bytesPerPixel))
                 return false;
-            const uint8_t* source = pixels + (int64_t(rowOffset) * sourceStride + columnOffset) * bytesPerPixel;
+            const uint8_t* source =
+                pixels + (int64_t(rowOffset) * sourceStride + columnOffset) * rect.bytesPerPixel;
             for (int c = 0; c < colorBytes; ++c)
             {
                 const int blended = int(source[c] * w + filePixel[c]);
                 filePixel[c] = uint8_t(blended > 255 ? 255 : blended);
             }
-            if (!file.Seek(position) || !file.Write(filePixel, bytesPerPixel))
+            if (!rect.file.Seek(position) || !rect.file.Write(filePixel, rect.bytesPerPixel))
                 return false;
         }
     }
