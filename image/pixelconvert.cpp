@@ -351,12 +351,6 @@ void ConvertRGBA8888ToRG3232F(const void* source, void* destination, int pixels)
 constexpr int TO_RGBA8888_ENTRIES = 39;    // source formats 0 to 38
 constexpr int FROM_RGBA8888_ENTRIES = 32;  // destination formats 0 to 31
 
-struct RowConverterEntry
-{
-    PixelFormat format;
-    PixelRowConverter convert;
-};
-
 const RowConverterEntry g_ToRGBA8888Converters[] = {
     {PixelFormat::RGBA8888, ConvertRGBA8888ToRGBA8888},
     {PixelFormat::ABGR8888, ConvertABGR8888ToRGBA8888},

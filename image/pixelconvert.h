@@ -22,6 +22,14 @@ bool ConvertPixelFormat(const void* source, PixelFormat sourceFormat, void* dest
 // Converts one row of pixels; keeps no state.
 using PixelRowConverter = void (*)(const void* source, void* destination, int pixels);
 
+// A row of the tables that pick a row converter by the format it converts
+// to or from.
+struct RowConverterEntry
+{
+    PixelFormat format;
+    PixelRowConverter convert;
+};
+
 // The row converters of the general road, which meet in RGBA8888; null where a
 // format has none. Converting into BGRX8888 leaves each pixel's fourth byte as
 // it was.

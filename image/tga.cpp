@@ -886,15 +886,9 @@ bool BlendTgaFileRect(const uint8_t* pixels, const char* path, int x, int y, int
 
 namespace {
 
-struct TgaRowPacker
-{
-    PixelFormat format;
-    PixelRowConverter pack;
-};
-
 // The formats whose TGA packing differs from the general conversion out of
 // RGBA8888 (RGB565 packs nothing at all).
-constexpr TgaRowPacker kTgaOwnRowPackers[] = {
+constexpr RowConverterEntry kTgaOwnRowPackers[] = {
     {PixelFormat::I8, PackI8},
     {PixelFormat::IA88, PackIA88},
     {PixelFormat::RGB888_BLUESCREEN, PackRGB888BlueScreen},
@@ -914,9 +908,9 @@ constexpr PixelFormat kTgaGeneralPackFormats[] = {
 
 PixelRowConverter GetTgaRowPacker(PixelFormat destinationFormat)
 {
-    for (const TgaRowPacker& row : kTgaOwnRowPackers)
+    for (const RowConverterEntry& row : kTgaOwnRowPackers)
         if (row.format == destinationFormat)
-            return row.pack;
+            return row.convert;
     for (const PixelFormat format : kTgaGeneralPackFormats)
         if (format == destinationFormat)
             return GetRowConverterFromRGBA8888(destinationFormat);
