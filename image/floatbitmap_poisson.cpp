@@ -140,19 +140,65 @@ void FloatBitMap_t::ComputeAlphaBounds(int& x0, int& y0, int& x1, int& y1) const
     }
 }
 
-void FloatBitMap_t::SolvePoisson(FloatBitMap_t* differences[4], int iterations)
+namespace {
+
+bool DifferencesFit(const FloatBitMap_t& image, FloatBitMap_t* const differences[4])
 {
-    if (!StoresRGBPerPixel(*this))
-        return;
     for (int l = 0; l < kNeighbourCount; ++l)
     {
-        if (!differences[l] || !SameSize(*differences[l], *this) || !StoresRGBPerPixel(*differences[l]))
+        if (!differences[l] || !SameSize(*differences[l], image) || !StoresRGBPerPixel(*differences[l]))
         {
-            Warning("FloatBitMap_t::SolvePoisson: difference image %d does not fit a %d x %d image\n", l, NumCols(),
-                    NumRows());
-            return;
+            Warning("FloatBitMap_t::SolvePoisson: difference image %d does not fit a %d x %d image\n", l,
+                    image.NumCols(), image.NumRows());
+            return false;
         }
     }
+    return true;
+}
+
+// Solves the half-size problem and moves each pixel towards that solution
+// as far as its alpha says, so that the sweeps at this size start close.
+void StartFromCoarserLevel(FloatBitMap_t& image, FloatBitMap_t* const differences[4], int iterations)
+{
+    FloatBitMap_t halvedDifferences[kNeighbourCount];
+    FloatBitMap_t* halvedPointers[kNeighbourCount];
+    for (int l = 0; l < kNeighbourCount; ++l)
+    {
+        differences[l]->HalveByBoxFilter(halvedDifferences[l]);
+        halvedPointers[l] = &halvedDifferences[l];
+    }
+    FloatBitMap_t coarse;
+    image.HalveByBoxFilter(coarse);
+    coarse.SolvePoisson(halvedPointers, iterations * kCoarseIterationFactor);
+    for (int y = 0; y < image.NumRows(); ++y)
+    {
+        const int cy = MinInt(y / 2, coarse.NumRows() - 1);
+        for (int x = 0; x < image.NumCols(); ++x)
+        {
+            const float alpha = image.Pixel(x, y, FBM_ATTR_ALPHA);
+            if (alpha == 0.0f)
+                continue;
+            const int cx = MinInt(x / 2, coarse.NumCols() - 1);
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                float& value = image.Pixel(x, y, channel);
+                value = value + (coarse.Pixel(cx, cy, channel) - value) * alpha;
+            }
+        }
+    }
+    char name[64];
+    snprintf(name, sizeof(name), "sub%dx%d.tga", coarse.NumCols(), coarse.NumRows());
+    coarse.WriteTGAImage(name);
+    snprintf(name, sizeof(name), "submrg%dx%d.tga", coarse.NumCols(), coarse.NumRows());
+    image.WriteTGAImage(name);
+}
+
+}  // namespace
+
+void FloatBitMap_t::SolvePoisson(FloatBitMap_t* differences[4], int iterations)
+{
+    if (!StoresRGBPerPixel(*this) || !DifferencesFit(*this, differences))
+        return;
     int x0, y0, x1, y1;
     ComputeAlphaBounds(x0, y0, x1, y1);
     // The outermost rows and columns stay as they are.
@@ -162,40 +208,7 @@ void FloatBitMap_t::SolvePoisson(FloatBitMap_t* differences[4], int iterations)
     y1 = MinInt(y1, NumRows() - 2);
 
     if (x1 - x0 > kCoarseLevelMinSpan && y1 - y0 > kCoarseLevelMinSpan)
-    {
-        FloatBitMap_t halvedDifferences[kNeighbourCount];
-        FloatBitMap_t* halvedPointers[kNeighbourCount];
-        for (int l = 0; l < kNeighbourCount; ++l)
-        {
-            differences[l]->HalveByBoxFilter(halvedDifferences[l]);
-            halvedPointers[l] = &halvedDifferences[l];
-        }
-        FloatBitMap_t coarse;
-        HalveByBoxFilter(coarse);
-        coarse.SolvePoisson(halvedPointers, iterations * kCoarseIterationFactor);
-        // Each pixel moves towards the coarse solution as far as its alpha says.
-        for (int y = 0; y < NumRows(); ++y)
-        {
-            const int cy = MinInt(y / 2, coarse.NumRows() - 1);
-            for (int x = 0; x < NumCols(); ++x)
-            {
-                const float alpha = Pixel(x, y, FBM_ATTR_ALPHA);
-                if (alpha == 0.0f)
-                    continue;
-                const int cx = MinInt(x / 2, coarse.NumCols() - 1);
-                for (int channel = 0; channel < 3; ++channel)
-                {
-                    float& value = Pixel(x, y, channel);
-                    value = value + (coarse.Pixel(cx, cy, channel) - value) * alpha;
-                }
-            }
-        }
-        char name[64];
-        snprintf(name, sizeof(name), "sub%dx%d.tga", coarse.NumCols(), coarse.NumRows());
-        coarse.WriteTGAImage(name);
-        snprintf(name, sizeof(name), "submrg%dx%d.tga", coarse.NumCols(), coarse.NumRows());
-        WriteTGAImage(name);
-    }
+        StartFromCoarserLevel(*this, differences, iterations);
 
     FloatBitMap_t first(*this);
     FloatBitMap_t second(*this);

@@ -243,6 +243,44 @@ void FloatBitmapResampleAlphaJobPow2(FloatBitmapResampleInfo_t* info, int firstI
     ResampleItems<true, true>(info, firstItem, itemCount);
 }
 
+namespace {
+
+FloatBitmapResampleInfo_t MakeResampleInfo(const FloatBitMap_t& source, const FloatBitmapResampleParams_t& params,
+                                           FloatBitMap_t& destination)
+{
+    FloatBitmapResampleInfo_t info = {};
+    info.m_pSrcBitmap = &source;
+    info.m_pDestBitmap = &destination;
+    info.m_nFlags = params.m_nFlags;
+    info.m_nSrcWidth = source.NumCols();
+    info.m_nSrcHeight = source.NumRows();
+    info.m_nSrcDepth = source.NumSlices();
+    info.m_flAlphaThreshold = params.m_flAlphaThreshold < 0.0f ? kDefaultResampleThreshold : params.m_flAlphaThreshold;
+    info.m_flAlphaHiFreqThreshold =
+        params.m_flAlphaHiFreqThreshold < 0.0f ? kDefaultResampleThreshold : params.m_flAlphaHiFreqThreshold;
+    info.m_nRatioX = destination.NumCols() > 0 ? source.NumCols() / destination.NumCols() : 0;
+    info.m_nRatioY = destination.NumRows() > 0 ? source.NumRows() / destination.NumRows() : 0;
+    info.m_nRatioZ = destination.NumSlices() > 0 ? source.NumSlices() / destination.NumSlices() : 0;
+    return info;
+}
+
+// The resampling jobs, a row of the destination each (a slice each for a
+// volume), on the float bitmaps' job pool.
+void RunResampleJobs(FloatBitmapResampleInfo_t& info, bool alphaTest, bool pow2)
+{
+    CParallelLoopProcessor<FloatBitmapResampleInfo_t, CLoopFuncJobItemProcessor<FloatBitmapResampleInfo_t> > processor;
+    if (alphaTest)
+        processor.m_ItemProcessor.Init(pow2 ? FloatBitmapResampleAlphaJobPow2 : FloatBitmapResampleAlphaJob);
+    else
+        processor.m_ItemProcessor.Init(pow2 ? FloatBitmapResampleJobPow2 : FloatBitmapResampleJob);
+    const FloatBitMap_t& destination = *info.m_pDestBitmap;
+    const bool rows = destination.NumSlices() <= 1;
+    processor.Run(&info, 0, rows ? destination.NumRows() : destination.NumSlices(),
+                  rows ? kRowJobsWanted : kSliceJobsWanted, INT_MAX, GetFloatBitMapJobPool());
+}
+
+}  // namespace
+
 void FloatBitMap_t::ResampleTo(const FloatBitmapResampleParams_t& params, FloatBitMap_t& destination) const
 {
     if (NumCols() < 1 || NumRows() < 1 || NumSlices() < 1 || !HasFourStoredChannels(destination))
@@ -252,19 +290,7 @@ void FloatBitMap_t::ResampleTo(const FloatBitmapResampleParams_t& params, FloatB
         return;
     }
     const bool alphaTest = (params.m_nFlags & FBM_RESAMPLE_ALPHATEST) != 0;
-    FloatBitmapResampleInfo_t info = {};
-    info.m_pSrcBitmap = this;
-    info.m_pDestBitmap = &destination;
-    info.m_nFlags = params.m_nFlags;
-    info.m_nSrcWidth = NumCols();
-    info.m_nSrcHeight = NumRows();
-    info.m_nSrcDepth = NumSlices();
-    info.m_flAlphaThreshold = params.m_flAlphaThreshold < 0.0f ? kDefaultResampleThreshold : params.m_flAlphaThreshold;
-    info.m_flAlphaHiFreqThreshold =
-        params.m_flAlphaHiFreqThreshold < 0.0f ? kDefaultResampleThreshold : params.m_flAlphaHiFreqThreshold;
-    info.m_nRatioX = destination.NumCols() > 0 ? NumCols() / destination.NumCols() : 0;
-    info.m_nRatioY = destination.NumRows() > 0 ? NumRows() / destination.NumRows() : 0;
-    info.m_nRatioZ = destination.NumSlices() > 0 ? NumSlices() / destination.NumSlices() : 0;
+    FloatBitmapResampleInfo_t info = MakeResampleInfo(*this, params, destination);
 
     ResampleKernel_t kernel;
     ComputeResampleKernel(float(info.m_nRatioX), float(info.m_nRatioY), float(info.m_nRatioZ), kernel);
@@ -293,14 +319,7 @@ void FloatBitMap_t::ResampleTo(const FloatBitmapResampleParams_t& params, FloatB
     }
 
     const bool pow2 = IsPowerOfTwo(NumCols()) && IsPowerOfTwo(NumRows()) && IsPowerOfTwo(NumSlices());
-    CParallelLoopProcessor<FloatBitmapResampleInfo_t, CLoopFuncJobItemProcessor<FloatBitmapResampleInfo_t> > processor;
-    if (alphaTest)
-        processor.m_ItemProcessor.Init(pow2 ? FloatBitmapResampleAlphaJobPow2 : FloatBitmapResampleAlphaJob);
-    else
-        processor.m_ItemProcessor.Init(pow2 ? FloatBitmapResampleJobPow2 : FloatBitmapResampleJob);
-    const bool rows = destination.NumSlices() <= 1;
-    processor.Run(&info, 0, rows ? destination.NumRows() : destination.NumSlices(),
-                  rows ? kRowJobsWanted : kSliceJobsWanted, INT_MAX, GetFloatBitMapJobPool());
+    RunResampleJobs(info, alphaTest, pow2);
 
     if (alphaTest)
     {

@@ -162,19 +162,50 @@ unsigned char* LoadPngFileRGBA(const char* path, int& width, int& height, int& r
     return pixels;
 }
 
-unsigned char* DecodePngBufferRGBA(CUtlBuffer& buffer, int& width, int& height, int& result)
+namespace {
+
+// The early look at the buffer: a PNG signature and a header size within
+// the limits.
+int CheckPngStart(CUtlBuffer& buffer)
 {
     const void* signature = buffer.PeekPointer(kSignatureBytes);
     if (!signature || png_sig_cmp(static_cast<png_const_bytep>(signature), 0, kSignatureBytes) != 0)
-    {
-        result = IMAGE_RESULT_DECODE_FAILED;
-        return nullptr;
-    }
+        return IMAGE_RESULT_DECODE_FAILED;
     if (!HeaderSizeWithinLimits(buffer))
+        return IMAGE_RESULT_UNSUPPORTED;
+    return IMAGE_RESULT_OK;
+}
+
+// The layout libpng will decode to: 8-bit RGBA rows without padding, of a
+// size within the limits whose memory an int counts (bytes receives it).
+int CheckDecodedLayout(png_structp png, png_infop info, int& bytes)
+{
+    const int imageWidth = int(png_get_image_width(png, info));
+    const int imageHeight = int(png_get_image_height(png, info));
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    bytes = 0;
+    if (png_get_channels(png, info) != kRgbaChannels || rowBytes != size_t(imageWidth) * kRgbaChannels)
+        return IMAGE_RESULT_UNSUPPORTED;
+    // Checked again on the size libpng read, so that the pixel memory never
+    // rests on the early look at the header alone.
+    if (!SizeWithinLimits(uint32_t(imageWidth), uint32_t(imageHeight)))
+        return IMAGE_RESULT_UNSUPPORTED;
+    bytes = GetImageMemorySize(imageWidth, imageHeight, 1, PixelFormat::RGBA8888, false);
+    if (bytes <= 0)
     {
-        result = IMAGE_RESULT_UNSUPPORTED;
-        return nullptr;
+        Warning("PNG: %d x %d pixels are too many to decode\n", imageWidth, imageHeight);
+        return IMAGE_RESULT_UNSUPPORTED;
     }
+    return IMAGE_RESULT_OK;
+}
+
+}  // namespace
+
+unsigned char* DecodePngBufferRGBA(CUtlBuffer& buffer, int& width, int& height, int& result)
+{
+    result = CheckPngStart(buffer);
+    if (result != IMAGE_RESULT_OK)
+        return nullptr;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info)
@@ -205,19 +236,8 @@ unsigned char* DecodePngBufferRGBA(CUtlBuffer& buffer, int& width, int& height, 
     const int imageWidth = int(png_get_image_width(png, info));
     const int imageHeight = int(png_get_image_height(png, info));
     const size_t rowBytes = png_get_rowbytes(png, info);
-    int status = IMAGE_RESULT_OK;
-    if (png_get_channels(png, info) != kRgbaChannels || rowBytes != size_t(imageWidth) * kRgbaChannels)
-        status = IMAGE_RESULT_UNSUPPORTED;
-    // Checked again on the size libpng read, so that the pixel memory never
-    // rests on the early look at the header alone.
-    if (status == IMAGE_RESULT_OK && !SizeWithinLimits(uint32_t(imageWidth), uint32_t(imageHeight)))
-        status = IMAGE_RESULT_UNSUPPORTED;
-    const int bytes = GetImageMemorySize(imageWidth, imageHeight, 1, PixelFormat::RGBA8888, false);
-    if (status == IMAGE_RESULT_OK && bytes <= 0)
-    {
-        Warning("PNG: %d x %d pixels are too many to decode\n", imageWidth, imageHeight);
-        status = IMAGE_RESULT_UNSUPPORTED;
-    }
+    int bytes = 0;
+    int status = CheckDecodedLayout(png, info, bytes);
     if (status == IMAGE_RESULT_OK)
     {
         pixels = static_cast<unsigned char*>(g_pMemAlloc->Alloc(size_t(bytes)));

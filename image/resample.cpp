@@ -500,6 +500,38 @@ void CopyWithGammaCorrection(const uint8_t* source, uint8_t* destination, int wi
 
 // ---- Resampling ---------------------------------------------------------------------------
 
+namespace {
+
+// Lanczos weights for the ratios, or a box of as many taps as the ratios;
+// false when the weights cannot be allocated.
+bool MakeResampleKernel(bool lanczos, int ratioX, int ratioY, int ratioZ, float kernelRatioZ,
+                        ResampleKernel_t& kernel)
+{
+    if (lanczos)
+    {
+        ComputeResampleKernel(float(ratioX), float(ratioY), kernelRatioZ, kernel);
+        return kernel.weights != nullptr;
+    }
+    kernel.tapsX = ratioX;
+    kernel.tapsY = ratioY;
+    kernel.tapsZ = ratioZ;
+    kernel.baseSize = 1;
+    return true;
+}
+
+// Coverage mode's error per source pixel, zeroed; null when it cannot be
+// allocated.
+float* AllocCoverageErrors(const ResampleInfo_t& info)
+{
+    const int64_t bytes = PixelCount(info.srcWidth, info.srcHeight, info.srcDepth) * int64_t(sizeof(float));
+    float* errors = uint64_t(bytes) <= SIZE_MAX ? static_cast<float*>(g_pMemAlloc->Alloc(size_t(bytes))) : nullptr;
+    if (errors)
+        memset(errors, 0, size_t(bytes));
+    return errors;
+}
+
+}  // namespace
+
 bool ResampleRGBA8888(ResampleInfo_t& info)
 {
     if (!info.srcPixels || !info.dstPixels)
@@ -524,33 +556,16 @@ bool ResampleRGBA8888(ResampleInfo_t& info)
 
     const bool lanczos = (info.flags & ResampleFlag_Lanczos) != 0;
     ResampleKernel_t kernel;
-    if (lanczos)
-    {
-        ComputeResampleKernel(float(ratioX), float(ratioY), kernelRatioZ, kernel);
-        if (!kernel.weights)
-            return false;
-    }
-    else
-    {
-        kernel.tapsX = ratioX;
-        kernel.tapsY = ratioY;
-        kernel.tapsZ = ratioZ;
-        kernel.baseSize = 1;
-    }
+    if (!MakeResampleKernel(lanczos, ratioX, ratioY, ratioZ, kernelRatioZ, kernel))
+        return false;
 
     const ResampleMode mode = ModeOf(info.flags);
-    float* errorBuffer = nullptr;
-    if (mode == ResampleMode::Coverage)
+    float* errorBuffer = mode == ResampleMode::Coverage ? AllocCoverageErrors(info) : nullptr;
+    if (mode == ResampleMode::Coverage && !errorBuffer)
     {
-        const int64_t bytes = PixelCount(info.srcWidth, info.srcHeight, info.srcDepth) * int64_t(sizeof(float));
-        errorBuffer = uint64_t(bytes) <= SIZE_MAX ? static_cast<float*>(g_pMemAlloc->Alloc(size_t(bytes))) : nullptr;
-        if (!errorBuffer)
-        {
-            if (lanczos)
-                FreeResampleKernel(kernel);
-            return false;
-        }
-        memset(errorBuffer, 0, size_t(bytes));
+        if (lanczos)
+            FreeResampleKernel(kernel);
+        return false;
     }
 
     const ResampleContext ctx{kernel,       info,        ratioX, ratioY, ratioZ, s_LinearLight,

@@ -318,7 +318,12 @@ void CSOAContainer::AllocateStorage(int columns, int rows, int slices)
     m_nSlices = slices;
     m_nPaddedColumns = (columns + 3) & ~3;
     m_nGroupsPerRow = (columns + 3) >> 2;
+    LayOutFields();
+    m_nThreaded = int64_t(m_nRows) * m_nColumns > 256 ? 1 : 0;
+}
 
+void CSOAContainer::LayOutFields()
+{
     uint8_t* nextPlane = m_pPerElementBlock;
     uint8_t* nextConstant = m_pConstantBlock;
     for (int i = 0; i < MAX_SOA_FIELDS; ++i)
@@ -346,7 +351,6 @@ void CSOAContainer::AllocateStorage(int columns, int rows, int slices)
                 nextConstant += elementSize * 4;
         }
     }
-    m_nThreaded = int64_t(m_nRows) * m_nColumns > 256 ? 1 : 0;
 }
 
 void CSOAContainer::FreeBlocks()

@@ -154,6 +154,10 @@ public:
 
 private:
     void ResetLayout();
+    // Points every attribute at its plane or constant group in the blocks
+    // just allocated (an undefined one at the shared zero block) and sets
+    // its strides from the grid's sizes.
+    void LayOutFields();
     void DefineAttributes(const int* list, int count);
     bool IsValidAttribute(int attribute) const { return attribute >= 0 && attribute < MAX_SOA_FIELDS; }
     int64_t ByteOffset(int attribute, int x, int y, int z) const

@@ -356,6 +356,45 @@ int WriteUnlitMaterialFile(const char* texturePath, const char* materialSubfolde
     return ReplaceFileWith(path, text, strlen(text)) ? IMAGE_RESULT_OK : IMAGE_RESULT_WRITE_FAILED;
 }
 
+namespace {
+
+// Points working (a copy of the image's path) at the TGA the converter
+// reads: a JPEG is converted to a temporary TGA beside it (temporary set),
+// a texture file is taken as it is (convert cleared); a bitmap is not taken.
+int PrepareWorkingTga(const char* imagePath, const char* extension, char (&working)[TEXCONVERT_PATH_SIZE],
+                      bool& temporary, bool& convert)
+{
+    if (ExtensionIs(extension, "tga"))
+        return IMAGE_RESULT_OK;
+    if (!PickTemporaryTga(imagePath, working, int(sizeof(working))))
+        return IMAGE_RESULT_WRITE_FAILED;
+    if (ExtensionIs(extension, "jpg") || ExtensionIs(extension, "jpeg"))
+    {
+        const int result = ConvertJpegFileToTga(imagePath, working, false);
+        if (result != IMAGE_RESULT_OK)
+            return result;
+        temporary = true;
+    }
+    else if (ExtensionIs(extension, "bmp"))
+        return IMAGE_RESULT_UNSUPPORTED;
+    else if (ExtensionIs(extension, "kxt"))
+        convert = false;
+    return IMAGE_RESULT_OK;
+}
+
+// The converter's side outputs beside the TGA.
+void RemoveConverterSideFiles(const char* working)
+{
+    char sideFile[TEXCONVERT_PATH_SIZE];
+    for (const char* sideExtension : {"kxt", "txt"})
+    {
+        if (ReplaceExtension(working, sideExtension, sideFile, int(sizeof(sideFile))))
+            RemoveFile(sideFile);
+    }
+}
+
+}  // namespace
+
 int ConvertImageToMaterial(const char* imagePath, const char* materialSubfolder, int maxWidth, int maxHeight)
 {
     if (!imagePath || !*imagePath)
@@ -373,22 +412,9 @@ int ConvertImageToMaterial(const char* imagePath, const char* materialSubfolder,
 
     bool temporary = false;
     bool convert = true;
-    if (!ExtensionIs(extension, "tga"))
-    {
-        if (!PickTemporaryTga(imagePath, working, int(sizeof(working))))
-            return IMAGE_RESULT_WRITE_FAILED;
-        if (ExtensionIs(extension, "jpg") || ExtensionIs(extension, "jpeg"))
-        {
-            const int result = ConvertJpegFileToTga(imagePath, working, false);
-            if (result != IMAGE_RESULT_OK)
-                return result;
-            temporary = true;
-        }
-        else if (ExtensionIs(extension, "bmp"))
-            return IMAGE_RESULT_UNSUPPORTED;
-        else if (ExtensionIs(extension, "kxt"))
-            convert = false;
-    }
+    const int prepared = PrepareWorkingTga(imagePath, extension, working, temporary, convert);
+    if (prepared != IMAGE_RESULT_OK)
+        return prepared;
 
     if (convert)
     {
@@ -409,15 +435,7 @@ int ConvertImageToMaterial(const char* imagePath, const char* materialSubfolder,
                            : IMAGE_RESULT_WRITE_FAILED;
 
     if (convert)
-    {
-        // The converter's side outputs beside the TGA.
-        char sideFile[TEXCONVERT_PATH_SIZE];
-        for (const char* sideExtension : {"kxt", "txt"})
-        {
-            if (ReplaceExtension(working, sideExtension, sideFile, int(sizeof(sideFile))))
-                RemoveFile(sideFile);
-        }
-    }
+        RemoveConverterSideFiles(working);
     if (temporary)
         RemoveFile(working);
     return result;

@@ -127,59 +127,61 @@ bool ReadTgaFileHeader(FILE* file, TgaFileHeader_t& header)
            ReadByte(file, header.bitsPerPixel) && ReadByte(file, header.descriptor);
 }
 
-unsigned char* LoadTgaFileRGBA(const char* path, int& width, int& height, int& result, TgaFileHeader_t& header)
+namespace {
+
+int64_t PixelCountOf(const TgaFileHeader_t& header) { return int64_t(header.width) * header.height; }
+
+size_t FilePixelBytesOf(const TgaFileHeader_t& header)
 {
-    FILE* file = path ? OpenFileResolvingCase(path, "rb") : nullptr;
-    if (!file)
-    {
-        result = IMAGE_RESULT_READ_FAILED;
-        return nullptr;
-    }
+    return size_t(PixelCountOf(header)) * (header.bitsPerPixel / 8);
+}
+
+// Reads and checks the header and leaves the file at its pixels; the
+// result code of the first check that fails, else IMAGE_RESULT_OK.
+int StartTgaPixelRead(FILE* file, const char* path, TgaFileHeader_t& header)
+{
     if (!ReadTgaFileHeader(file, header))
     {
         Warning("TGA: %s ends inside its header\n", path);
-        fclose(file);
-        result = IMAGE_RESULT_DECODE_FAILED;
-        return nullptr;
+        return IMAGE_RESULT_DECODE_FAILED;
     }
     if (!IsSupportedLayout(header))
-    {
-        fclose(file);
-        result = IMAGE_RESULT_UNSUPPORTED_TGA;
-        return nullptr;
-    }
+        return IMAGE_RESULT_UNSUPPORTED_TGA;
     if (!IsSupportedSize(header))
     {
         Warning("TGA: %s has an unsupported size of %d x %d pixels\n", path, header.width, header.height);
-        fclose(file);
-        result = IMAGE_RESULT_UNSUPPORTED;
-        return nullptr;
+        return IMAGE_RESULT_UNSUPPORTED;
     }
-    const int64_t pixelCount = int64_t(header.width) * header.height;
-    const size_t filePixelBytes = size_t(pixelCount) * (header.bitsPerPixel / 8);
-    if (!SeekToCompletePixelData(file, path, header, filePixelBytes))
-    {
-        fclose(file);
-        result = IMAGE_RESULT_DECODE_FAILED;
-        return nullptr;
-    }
-    unsigned char* pixels = static_cast<unsigned char*>(g_pMemAlloc->Alloc(size_t(pixelCount) * 4));
+    if (!SeekToCompletePixelData(file, path, header, FilePixelBytesOf(header)))
+        return IMAGE_RESULT_DECODE_FAILED;
+    return IMAGE_RESULT_OK;
+}
+
+// The file's pixels as they are stored, in a block large enough for them as
+// RGBA8888; null, with the result code, when the block or the read fails.
+unsigned char* ReadTgaPixels(FILE* file, const char* path, const TgaFileHeader_t& header, int& result)
+{
+    unsigned char* pixels = static_cast<unsigned char*>(g_pMemAlloc->Alloc(size_t(PixelCountOf(header)) * 4));
     if (!pixels)
     {
-        fclose(file);
         result = IMAGE_RESULT_OUT_OF_MEMORY;
         return nullptr;
     }
-    const bool read = fread(pixels, 1, filePixelBytes, file) == filePixelBytes;
-    fclose(file);
-    if (!read)
+    const size_t filePixelBytes = FilePixelBytesOf(header);
+    if (fread(pixels, 1, filePixelBytes, file) != filePixelBytes)
     {
         Warning("TGA: %s could not be read\n", path);
         g_pMemAlloc->Free(pixels);
         result = IMAGE_RESULT_READ_FAILED;
         return nullptr;
     }
+    return pixels;
+}
 
+// Stored pixels to RGBA8888 rows from the top down, the header updated to say so.
+void ConvertToTopDownRGBA(unsigned char* pixels, TgaFileHeader_t& header)
+{
+    const int64_t pixelCount = PixelCountOf(header);
     if (header.bitsPerPixel == 24)
     {
         WidenBgrToRgba(pixels, pixelCount);
@@ -194,6 +196,24 @@ unsigned char* LoadTgaFileRGBA(const char* path, int& width, int& height, int& r
         FlipRows(pixels, header.width, header.height);
         header.descriptor |= TGA_DESCRIPTOR_TOP_TO_BOTTOM;
     }
+}
+
+}  // namespace
+
+unsigned char* LoadTgaFileRGBA(const char* path, int& width, int& height, int& result, TgaFileHeader_t& header)
+{
+    FILE* file = path ? OpenFileResolvingCase(path, "rb") : nullptr;
+    if (!file)
+    {
+        result = IMAGE_RESULT_READ_FAILED;
+        return nullptr;
+    }
+    result = StartTgaPixelRead(file, path, header);
+    unsigned char* pixels = result == IMAGE_RESULT_OK ? ReadTgaPixels(file, path, header, result) : nullptr;
+    fclose(file);
+    if (!pixels)
+        return nullptr;
+    ConvertToTopDownRGBA(pixels, header);
     width = header.width;
     height = header.height;
     result = IMAGE_RESULT_OK;
