@@ -5,12 +5,16 @@
 // the recording host services standing where the entry object registers its
 // own.
 //
-// The chamber's helpers, the entry object's and main window's recordings,
-// SetEditorShown and the handler calls are defined in tests/support/core
-// (cw_core_test_host), which links nothing above the chamber; the item
-// helpers in editorworld_*.cpp (cw_editorworld); the view and widget helpers
-// in tests/support/viewport (cw_viewport_test_host), which links nothing
-// above the view; AddModel needs the host (cw_test_host).
+// Each helper is defined at the lowest level of the editor it needs, in test
+// support that links nothing above that level: the chamber's helpers, the
+// entry object's and main window's recordings, SetEditorShown and the
+// handler calls in tests/support/core (cw_core_test_host); the item helpers
+// and the view the items draw through, a recording stand-in, in
+// tests/support/items (cw_items_test_host); CatapultHeight with the item
+// classes (cw_itemclasses_test_host); the widget helpers and those that need
+// the real viewport (camera orbit and motion, picks, held keys) in
+// tests/support/viewport (cw_viewport_test_host), whose view is a real
+// viewport; AddModel needs the host (cw_test_host).
 #pragma once
 
 #include <functional>

@@ -3,7 +3,10 @@
 // cleared.
 #pragma once
 
+#include <memory>
+
 class CPuzzleModel;
+class ITestView;
 class QEvent;
 class QInputEvent;
 class QKeyEvent;
@@ -12,7 +15,6 @@ class QWheelEvent;
 
 namespace editorworld_detail {
 
-void ClearItems();
 void ResetMainWindow();
 
 // What the layers of the test support above the chamber add to the
@@ -32,8 +34,16 @@ struct UpperLayerHooks
     // Puts the entry object back as it was at load and drops its models.
     void (*resetEntryObject)();
     // Clears what lives above the chamber before Clear resets the chamber:
-    // the items, the view.
+    // the items, the view (set by the items' test support).
     void (*clearAbove)();
+    // Connect the map export and register the item classes with the item
+    // manager, as the entry object's start-up does; called as the items are
+    // cleared.
+    void (*installMapExport)();
+    void (*installItemClasses)();
+    // Makes the view of a new editor world; without it the items' test
+    // support makes its recording stand-in.
+    std::unique_ptr<ITestView> (*makeView)();
 };
 UpperLayerHooks& Hooks();
 // Appends a model to the entry object's model list; returns its index.
@@ -41,6 +51,9 @@ int AddEntryModel(CPuzzleModel* model);
 // Forgets the texture names the entry object was asked to register; the next
 // one gets index nextIndex.
 void RestartTextureRegistration(int nextIndex);
+
+// The view of the current editor world (see tests/support/items/testview.h).
+ITestView& TestView();
 
 // Records one call of a view or main window input handler with the fields
 // of the event's class (see editorworld::HandledEvents).

@@ -104,6 +104,17 @@ TEST_F(ExportStats, BudgetTotalsAreTheCountsOfTheChamberAsItIs)
     EXPECT_EQ(g_VoxelTestChamber.GetBudgetBrushes(), 6);
 }
 
+TEST_F(ExportStats, BudgetTotalsCountTheShellOfTheOpenVoxels)
+{
+    g_ExportStats.world = {100, 200, 300, 400};
+    editorworld::ResetChamber(IntVector3D(1, 1, 1));
+    g_VoxelTestChamber.Update();
+    EXPECT_EQ(g_VoxelTestChamber.GetBudgetEntities(), 0);
+    EXPECT_EQ(g_VoxelTestChamber.GetBudgetBrushes(), 6);
+    EXPECT_EQ(g_VoxelTestChamber.GetBudgetBrushSides(), 36);
+    EXPECT_EQ(g_VoxelTestChamber.GetBudgetOverlays(), 0);
+}
+
 // ---- Display names ------------------------------------------------------------------------
 
 TEST(ItemTypeDisplayNames, HoldEveryRowInOrder)

@@ -7,6 +7,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "foundation/utltext.h"
+#include "tests/support/editorworld.h"
 
 // Export ids and extra face ids start afresh for every test; the extra ids a
 // test draws are released before the base fixture checks its allocations.
@@ -26,6 +27,25 @@ protected:
         Base::TearDown();
     }
 };
+
+// Runs an export's first run once per test program, from a cleared editor
+// world, and clears the world again: the texts and tables the writers make
+// on first use live until unload, so they are made before any test counts
+// its allocations. Once per call site: each passes its own lambda.
+template <class Fn>
+void WarmUpExportOnce(Fn firstRun)
+{
+    static bool warm = false;
+    if (warm)
+        return;
+    warm = true;
+    editorworld::Clear();
+    firstRun();
+    editorworld::Clear();
+    g_ExportStats.itemTypes.Purge();
+    g_ExportStats.unknownTypes.Purge();
+    g_VoxelTestChamber.ClearExtraFaceIDs();
+}
 
 // Runs an export once counting and once writing, each from fresh export
 // ids, as an export does; both must add the same counts. Returns the text.
@@ -66,4 +86,17 @@ inline size_t CountOf(const std::string& text, const std::string& piece)
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
         ++n;
     return n;
+}
+
+// The value of a side text's "material" line, "(no material)" when it has
+// none.
+inline std::string MaterialOf(const CUtlText& side)
+{
+    const std::string text = side.Text();
+    const std::string key = "\"material\" \"";
+    const size_t start = text.find(key);
+    if (start == std::string::npos)
+        return "(no material)";
+    const size_t from = start + key.size();
+    return text.substr(from, text.find('"', from) - from);
 }

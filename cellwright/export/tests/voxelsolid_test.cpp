@@ -8,10 +8,10 @@
 #include "cellwright/core/tests/coretestutil.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
+#include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/voxelsolid.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itembarrierhazard.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
 
@@ -22,14 +22,6 @@ CVoxelTestChamber& Chamber() { return g_VoxelTestChamber; }
 class VoxelSolid : public EditorWorldTest
 {
 protected:
-    void SetUp() override
-    {
-        // The registry keeps the class from the first test on.
-        g_EditorItemFactory.RegisterItemClass("ItemBarrierHazard",
-                                              &CEditorItemFactory::CreateItemOfClass<CItemBarrierHazard>);
-        EditorWorldTest::SetUp();
-    }
-
     void TearDown() override
     {
         // Without items a refill releases the list's storage.
@@ -38,18 +30,6 @@ protected:
         EditorWorldTest::TearDown();
     }
 };
-
-// The value of the side text's "material" line.
-std::string MaterialOf(const CUtlText& side)
-{
-    const std::string text = side.Text();
-    const std::string key = "\"material\" \"";
-    const size_t start = text.find(key);
-    if (start == std::string::npos)
-        return "(no material)";
-    const size_t from = start + key.size();
-    return text.substr(from, text.find('"', from) - from);
-}
 
 CEditorItemBase* AddItem(const char* type, const IntVector3D& voxel, const IntVector3D& up)
 {
@@ -201,39 +181,6 @@ TEST_F(VoxelSolid, SmallGridListHoldsLivePanelsThenHazards)
     EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(2, 1, -1), 6));
     EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(2, 1, -1), -1));
     EXPECT_STREQ(Chamber().FormatKMXVoxelSide(2, 1, -1, 6, true).Text(), "");
-}
-
-}  // namespace
-
-namespace {
-
-// A hazard field tiles the two walls its column runs between, not the walls
-// beside it.
-TEST_F(VoxelSolid, HazardFieldsTileTheWallsTheirColumnRunsBetween)
-{
-    editorworld::ResetChamber(IntVector3D(4, 3, 3));
-    editorworld::ItemSpec spec;
-    spec.type = "ITEM_BARRIER_HAZARD";
-    spec.itemClass = "ItemBarrierHazard";
-    spec.voxel = IntVector3D(1, 1, 0);
-    spec.up = IntVector3D(0, 0, 1);
-    ASSERT_NE(dynamic_cast<CItemBarrierHazard*>(editorworld::AddItem(spec)), nullptr);
-    // Standing on the wall at x = 0, its field runs across the room to x = 3.
-    spec.voxel = IntVector3D(0, 2, 1);
-    spec.up = IntVector3D(1, 0, 0);
-    ASSERT_NE(dynamic_cast<CItemBarrierHazard*>(editorworld::AddItem(spec)), nullptr);
-    CollectSmallGridItems(Chamber());
-
-    EXPECT_TRUE(Chamber().HasSmallGridItem(IntVector3D(1, 1, -1), 2)) << "floor under the floor field";
-    EXPECT_TRUE(Chamber().HasSmallGridItem(IntVector3D(1, 1, 3), 5)) << "ceiling over it";
-    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(1, 0, 0), 4)) << "wall beside it";
-    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(0, 1, 0), 0)) << "wall beside it";
-
-    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(-1, 2, 1, 0, true)), "tile/white_wall_tile003f");
-    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(4, 2, 1, 3, true)), "tile/white_wall_tile003f");
-    EXPECT_EQ(MaterialOf(Chamber().FormatKMXVoxelSide(-1, 2, 0, 0, true)), "tile/white_wall_tile003a")
-        << "the wall below the field's column keeps its large tiles";
-    EXPECT_FALSE(Chamber().HasSmallGridItem(IntVector3D(1, 2, -1), 2)) << "the wall field's floor";
 }
 
 }  // namespace

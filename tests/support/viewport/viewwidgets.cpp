@@ -82,12 +82,4 @@ std::vector<std::string> ContextMenuTitles()
     return titles;
 }
 
-std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>> TractorBeamMenus()
-{
-    const CEditorUIManager& manager = ViewUIManager();
-    if (!manager.IsConnectionPending())
-        return {};
-    return {{manager.GetPendingSender(), manager.GetPendingReceiver()}};
-}
-
 }  // namespace editorworld

@@ -1,31 +1,23 @@
-// The view of the tests: one real viewport, made afresh for every editor
-// world (or on first use) and registered as the view while it exists, with
-// hooks that set what picking and the input state would, and that record
-// the item drawing and the handler calls. It joins editorworld::Clear with
-// what lives above the chamber up to the view: the map export, the items
-// and the view itself.
-#include <math.h>
-
+// The view of the view's tests: one real viewport, made afresh for every
+// editor world (or on first use) in place of the items' recording stand-in
+// and registered as the view while it exists, with hooks that set what
+// picking and the input state would, and that record the item drawing and
+// the handler calls. The helpers both views serve are in
+// tests/support/items/recordingview.cpp.
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "cellwright/core/editorcamera.h"
 #include "cellwright/core/qevents.h"
-#include "cellwright/core/vectorproducts.h"
-#include "cellwright/core/voxelchamber.h"
-#include "cellwright/export/mapexport.h"
 #include "cellwright/items/base/chamberitemoperations.h"
 #include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld_internal.h"
 #include "tests/support/editorworld.h"
+#include "tests/support/items/testview.h"
 
 namespace {
-
-float Degrees(float radians) { return radians * 180.0f / float(M_PI); }
 
 template <class Event>
 void Record(const char* handler, const Event* event)
@@ -35,21 +27,19 @@ void Record(const char* handler, const Event* event)
 
 // A real viewport that lets the editorworld helpers set what the parts not
 // built yet (picking, the input state machine, start-up) would set.
-class TestViewport final : public CQJqEditorViewport
+class TestViewport final : public CQJqEditorViewport, public ITestView
 {
 public:
-    // The camera serves as the main and the current render camera, in a
-    // widget of its image size.
-    void UseRenderCamera(const CEditorCamera& camera)
+    IEditorViewServices& Services() override { return *this; }
+    void UseRenderCamera(const CEditorCamera& camera) override
     {
         m_MainCamera = camera;
         m_pCurrentCamera = &m_MainCamera;
         resizeGL(camera.m_nWidth, camera.m_nHeight);
     }
-    void ClearRenderCamera() { m_pCurrentCamera = nullptr; }
-    void SetRenderPassBits(int bits) { m_nRenderPassBits = bits; }
-    // The cache holds count names with the indices 0 .. count - 1.
-    void FillTextureCache(int count)
+    void ClearRenderCamera() override { m_pCurrentCamera = nullptr; }
+    void SetRenderPassBits(int bits) override { m_nRenderPassBits = bits; }
+    void FillTextureCache(int count) override
     {
         m_TextureCache.RemoveAll();
         for (int id = 0; id < count; ++id)
@@ -60,10 +50,16 @@ public:
             m_TextureCache.Insert(entry);
         }
     }
-    void SetHoveredItem(CEditorItemBase* item) { m_pHoveredItem = item; }
-    void SetAltHeld(bool held) { m_bAltHeld = held; }
+    void SetHoveredItem(CEditorItemBase* item) override { m_pHoveredItem = item; }
+    void SetAltHeld(bool held) override { m_bAltHeld = held; }
+    void StartUp() override { initializeGL(); }
+    std::vector<std::pair<CEditorItemBase*, CEditorItemBase*>> PendingTractorBeamMenus() const override
+    {
+        if (!m_UIManager.IsConnectionPending())
+            return {};
+        return {{m_UIManager.GetPendingSender(), m_UIManager.GetPendingReceiver()}};
+    }
     void SetSpaceHeld(bool held) { m_bSpaceHeld = held; }
-    void SetFacingFaces(int faceMask) { m_nFacingFaces = faceMask; }
     void SetOrbit(float yaw, float pitch)
     {
         m_flYaw = yaw;
@@ -72,22 +68,16 @@ public:
     float CollisionHintFade() const { return m_flCollisionHintFade; }
     const ViewportCameraMotion& CameraMotion() const { return m_CameraMotion; }
 
-    // The item tests do not aim a camera: the faces of the mask face it
-    // wherever they are chamber walls, and the others do not.
     bool GetFaceCameraFacing(const IntVector3D& voxel, int face, float* weight) const override
     {
-        const bool facing = face >= 0 && face < kOrientationCount && ((m_nFacingFaces >> face) & 1) &&
-                            g_VoxelTestChamber.IsInBounds(voxel) && g_VoxelTestChamber.IsSurfaceFace(voxel, face);
-        if (weight)
-            *weight = facing ? 1.0f : 0.0f;
-        return facing;
+        return FacesCamera(voxel, face, weight);
     }
 
     // The item drawing is recorded as it reaches the viewport, which draws it.
     void DrawItemMesh(int mesh, int pickMesh, int texture, const ColorRGBA& colour, const QVector3D& position,
                       const IntVector3D& angles, int renderName, int itemId, int sequence, float cycle) override
     {
-        m_ItemMeshDraws.push_back(
+        RecordItemMesh(
             {mesh, pickMesh, texture, colour, position, angles, renderName, itemId, sequence, cycle, m_nRenderPassBits});
         CQJqEditorViewport::DrawItemMesh(mesh, pickMesh, texture, colour, position, angles, renderName, itemId,
                                          sequence, cycle);
@@ -96,8 +86,7 @@ public:
     void DrawBackfaceOutline(const IntVector3D& voxel, int face, const CEditorItemBase* item,
                              const ColorRGBA& colour) override
     {
-        if (item)
-            m_BackfaceOutlines.push_back({voxel, face, item, colour});
+        RecordBackfaceOutline({voxel, face, item, colour});
         CQJqEditorViewport::DrawBackfaceOutline(voxel, face, item, colour);
     }
 
@@ -160,12 +149,6 @@ public:
         Record("contextMenuEvent", static_cast<QInputEvent*>(event));
         CQJqEditorViewport::contextMenuEvent(event);
     }
-
-    std::vector<editorworld::ItemMeshDraw> m_ItemMeshDraws;
-    std::vector<editorworld::BackfaceOutline> m_BackfaceOutlines;
-
-private:
-    int m_nFacingFaces = 0x3F;
 };
 
 // What the bodies of the operations not built yet record.
@@ -181,83 +164,29 @@ struct UnbuiltViewState
 
 UnbuiltViewState g_Unbuilt;
 
-std::unique_ptr<TestViewport> g_pViewport;
+// The tests' view, which the hook below makes a test viewport.
+TestViewport& View() { return dynamic_cast<TestViewport&>(editorworld_detail::TestView()); }
 
-TestViewport& View()
+std::unique_ptr<ITestView> MakeTestViewport()
 {
-    if (!g_pViewport)
-        g_pViewport = std::make_unique<TestViewport>();
-    return *g_pViewport;
-}
-
-void ClearAboveTheChamber()
-{
-    // The map export connects to the model as the entry object's start-up
-    // connects it; the item classes join when the items are cleared.
-    InstallMapExport();
-    editorworld_detail::ClearItems();
-    editorworld::ResetViewport();
+    auto viewport = std::make_unique<TestViewport>();
+    // The view's start-up hands the tractor-beam choice to its widgets.
+    SetTractorBeamMenuCallback(&CEditorUIManager::ShowTractorBeamConnectionMenuOf, &viewport->GetUIManager());
+    g_Unbuilt = UnbuiltViewState();
+    return viewport;
 }
 
 // Registered before main, as the chamber's recording host services are.
-struct ClearHookRegistration
+struct ViewHookRegistration
 {
-    ClearHookRegistration() { editorworld_detail::Hooks().clearAbove = &ClearAboveTheChamber; }
-} g_ClearHookRegistration;
+    ViewHookRegistration() { editorworld_detail::Hooks().makeView = &MakeTestViewport; }
+} g_ViewHookRegistration;
 
 }  // namespace
 
 // ---- The helpers ---------------------------------------------------------------------------------
 
 namespace editorworld {
-
-void SetRenderCamera(const RenderCameraSpec& spec)
-{
-    CEditorCamera c;
-    c.m_Eye = spec.eye;
-    c.m_Forward = Normalized(spec.forward);
-    c.m_Right = Normalized(Cross(c.m_Forward, spec.up));
-    c.m_Up = Cross(c.m_Right, c.m_Forward);
-    c.m_nWidth = spec.width;
-    c.m_nHeight = spec.height;
-    c.m_flPixelScale = spec.pixelScale;
-    c.m_flNear = spec.zNear;
-    const float tanV = spec.pixelScale * float(spec.height) * 0.5f;
-    const float tanH = spec.pixelScale * float(spec.width) * 0.5f;
-    c.m_flVerticalFov = 2.0f * Degrees(atanf(tanV));
-    c.m_flHorizontalFov = 2.0f * Degrees(atanf(tanH));
-
-    // Frustum corners at unit distance, then the near plane and the sides.
-    const float rightSign[4] = {1, -1, -1, 1}, upSign[4] = {1, 1, -1, -1};
-    QVector3D corner[4];
-    for (int i = 0; i < 4; ++i)
-        corner[i] = c.m_Eye + c.m_Forward + c.m_Right * (rightSign[i] * tanH) + c.m_Up * (upSign[i] * tanV);
-    c.m_Planes[0] = CameraPlane{c.m_Forward, Vec3Dot(c.m_Forward, c.m_Eye) + c.m_flNear};
-    for (int i = 0; i < 4; ++i)
-    {
-        const QVector3D normal = Cross(corner[(i + 1) % 4] - c.m_Eye, corner[i] - c.m_Eye);
-        c.m_Planes[1 + i] = CameraPlane{normal, Vec3Dot(normal, c.m_Eye)};
-    }
-    View().UseRenderCamera(c);
-}
-
-void ClearRenderCamera() { View().ClearRenderCamera(); }
-
-void SetRenderPassBits(int bits) { View().SetRenderPassBits(bits); }
-
-void SetTextureCacheCount(int count)
-{
-    View().FillTextureCache(count);
-    editorworld_detail::RestartTextureRegistration(count);
-}
-
-void StartViewport() { View().initializeGL(); }
-
-void SetCameraFacingFaces(int faceMask) { View().SetFacingFaces(faceMask); }
-
-void SetInteractionState(int state) { g_InteractionState = state; }
-
-QVector3D CameraTarget() { return View().GetMainCamera().m_Target; }
 
 void SetCameraOrbit(float yaw, float pitch) { View().SetOrbit(yaw, pitch); }
 
@@ -274,22 +203,6 @@ CameraVelocities CameraVelocitiesNow()
     velocities.zoomY = motion.zoomVelocity.y;
     return velocities;
 }
-
-void SetCameraTarget(const QVector3D& target) { View().GetMainCamera().SetTarget(target); }
-
-const std::vector<ItemMeshDraw>& ItemMeshDraws() { return View().m_ItemMeshDraws; }
-
-const std::vector<BackfaceOutline>& BackfaceOutlines() { return View().m_BackfaceOutlines; }
-
-void ClearItemDrawing()
-{
-    View().m_ItemMeshDraws.clear();
-    View().m_BackfaceOutlines.clear();
-}
-
-void SetHoveredItem(CEditorItemBase* item) { View().SetHoveredItem(item); }
-
-void SetDragGuidesAllowed(bool allowed) { View().SetAltHeld(allowed); }
 
 void SetSpaceHeld(bool held) { View().SetSpaceHeld(held); }
 
@@ -333,19 +246,4 @@ void SetPickedHits(const std::vector<PickHit>& hits) { SetPickHits(PickBufferWor
 
 int PickRenders() { return g_Unbuilt.pickRenders; }
 
-
-void ResetViewport()
-{
-    // The old view goes first, so that it does not unregister the new one.
-    g_pViewport.reset();
-    g_pViewport = std::make_unique<TestViewport>();
-    g_pViewport->GetMainCamera().SetTarget(QVector3D());
-    // The view's start-up hands the tractor-beam choice to its widgets.
-    SetTractorBeamMenuCallback(&CEditorUIManager::ShowTractorBeamConnectionMenuOf, &g_pViewport->GetUIManager());
-    g_InteractionState = INTERACTION_IDLE;
-    g_PreviousInteractionState = INTERACTION_IDLE;
-    g_Unbuilt = UnbuiltViewState();
-}
-
 }  // namespace editorworld
-

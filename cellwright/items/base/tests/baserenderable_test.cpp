@@ -226,9 +226,8 @@ TEST_F(RenderableDrawTest, WallOwnerDrawsTowardsTheWallThroughEverything)
     editorworld::RenderCameraSpec camera;
     camera.forward = QVector3D(0, 1, 0);
     editorworld::SetRenderCamera(camera);
-    CPuzzleModel* model = nullptr;
     for (int i = 0; i <= kModel; ++i)
-        model = editorworld::AddModel();
+        editorworld::AddUnloadedModel();
 
     editorworld::ItemSpec spec;
     spec.voxel = IntVector3D(3, 4, 1);
@@ -250,7 +249,7 @@ TEST_F(RenderableDrawTest, WallOwnerDrawsTowardsTheWallThroughEverything)
 
     ASSERT_EQ(editorworld::ModelRenders().size(), 1u);
     const editorworld::ModelRender& render = editorworld::ModelRenders()[0];
-    EXPECT_EQ(render.model, model);
+    EXPECT_EQ(render.modelIndex, kModel);
     EXPECT_EQ(render.sequence, kShowSequence);
     EXPECT_EQ(render.cycle, 0.25f) << "a cycle between whole numbers reaches the model as it is";
     EXPECT_EQ(render.colour, (ColorRGBA{255, 255, 255, 255}));

@@ -1,7 +1,6 @@
 // The chamber together with the items standing in it: the default items a
 // new chamber asks for, the item manager's hold on rebuilds during an export,
-// the fine grid of item voxels, the budget with the export's counts, and the
-// item side of a geometry change.
+// the fine grid of item voxels and the item side of a geometry change.
 #include "cellwright/core/voxelchamber.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/tests/chambertestutil.h"
-#include "cellwright/export/exportstats.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/signagetable.h"
 #include "tests/support/editorworld.h"
@@ -104,20 +102,6 @@ TEST_F(VoxelChamber, ItemVoxelsBeyondTheGridAreIgnoredWithAWarning)
         EXPECT_EQ(Chamber().GetSmallGridCell(voxel), nullptr);
     }
     EXPECT_EQ(LogCountContaining("outside the item grid"), 3u);
-}
-
-TEST_F(VoxelChamber, BudgetTotalsCountTheShellOfTheOpenVoxels)
-{
-    g_ExportStats.world = {100, 200, 300, 400};
-    editorworld::ResetChamber(IntVector3D(1, 1, 1));
-    Chamber().Update();
-    EXPECT_EQ(Chamber().GetBudgetEntities(), 0);
-    EXPECT_EQ(Chamber().GetBudgetBrushes(), 6);
-    EXPECT_EQ(Chamber().GetBudgetBrushSides(), 36);
-    EXPECT_EQ(Chamber().GetBudgetOverlays(), 0);
-    g_ExportStats.itemTypes.Purge();
-    g_ExportStats.unknownTypes.Purge();
-    g_ExportStats.world = g_ExportStats.connections = {0, 0, 0, 0};
 }
 
 TEST_F(VoxelChamber, GeometryChangeRestartsSurfacePassesAndSignageShapes)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
@@ -16,6 +18,7 @@
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itemdoor.h"
 #include "cellwright/items/classes/itemdoorexit.h"
+#include "cellwright/items/classes/tests/projectitemstest.h"
 #include "foundation/strtools.h"
 #include "tests/support/editorworld.h"
 
@@ -108,21 +111,26 @@ inline std::string DescribeItem(CEditorItemBase* item)
     return text;
 }
 
+// Every item described, sorted: what a step must restore.
+inline std::vector<std::string> Snapshot()
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        items.push_back(DescribeItem(Factory().GetItem(i)));
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
 // A world over the project's definitions.
-class DoorTest : public EditorWorldTest
+class DoorTest : public ProjectItemsTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorWorldTest::SetUp();
-        editorworld::ResetChamber(kChamber);
-        ReadProjectDefinitions(Factory());
-    }
+    DoorTest() : ProjectItemsTest(kChamber) {}
 
     void TearDown() override
     {
         keeltest::SetRandomSequence(nullptr, 0);
-        EditorWorldTest::TearDown();
+        ProjectItemsTest::TearDown();
     }
 };
 

@@ -1,15 +1,17 @@
 // Fixture of the hazard field's export and drawing tests: our own item
 // definitions read, and fields dropped from the palette onto a surface with
-// their two far ends.
+// their two far ends; light bridges put on a wall.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
+#include "cellwright/items/classes/itemlightbridge.h"
 #include "tests/support/editorworld.h"
 
 constexpr int kFizzlerSubType = 0;
@@ -65,3 +67,27 @@ protected:
         return hazard;
     }
 };
+
+// An item of that type standing with those axes; a failure when there is
+// none.
+inline CEditorItemBase* CreateFacing(const char* type, const IntVector3D& voxel, const IntVector3D& forward,
+                                     const IntVector3D& up)
+{
+    IntVector3D angles;
+    IntAxesToAngles(forward, up, angles);
+    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(CUtlText(type), voxel, angles);
+    EXPECT_NE(item, nullptr) << type;
+    return item;
+}
+
+// A bridge on the wall behind the voxel, facing +x; forward up makes it lie
+// flat, forward sideways stand on edge.
+inline CItemLightBridge* NewBridge(const IntVector3D& voxel, const IntVector3D& forward = IntVector3D(0, 0, 1),
+                                   const IntVector3D& up = IntVector3D(1, 0, 0))
+{
+    auto* bridge = dynamic_cast<CItemLightBridge*>(CreateFacing("ITEM_LIGHT_BRIDGE", voxel, forward, up));
+    EXPECT_NE(bridge, nullptr);
+    if (bridge)
+        bridge->RefreshOccupiedVoxels();
+    return bridge;
+}

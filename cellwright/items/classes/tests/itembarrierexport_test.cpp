@@ -104,19 +104,12 @@ protected:
     // The export's lasting tables are built on first use, outside any test.
     static void WarmUpOnce()
     {
-        static bool warm = false;
-        if (warm)
-            return;
-        warm = true;
-        editorworld::Clear();
-        BuildWorld();
-        ExportText({AddBarrier(IntVector3D(2, 3, 1))});
-        CUtlText document;
-        g_VoxelTestChamber.GetKMXExportString(&document);
-        editorworld::Clear();
-        g_ExportStats.itemTypes.Purge();
-        g_ExportStats.unknownTypes.Purge();
-        g_VoxelTestChamber.ClearExtraFaceIDs();
+        WarmUpExportOnce([] {
+            BuildWorld();
+            ExportText({AddBarrier(IntVector3D(2, 3, 1))});
+            CUtlText document;
+            g_VoxelTestChamber.GetKMXExportString(&document);
+        });
     }
     void TearDown() override
     {

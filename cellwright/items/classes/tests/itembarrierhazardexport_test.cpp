@@ -1,6 +1,6 @@
 // The hazard field in the map source: its instance and connections, the
 // field entities and emitter instances of every column, and the wall faces
-// its columns end on.
+// its columns end on, and the small tiles of the walls it runs between.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
+#include "cellwright/export/voxelsolid.h"
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itembarrierhazard.h"
@@ -170,6 +171,49 @@ TEST_F(HazardExport, AFieldSpansTheFloorAndCeilingFacesOfEachColumnOnly)
         EXPECT_FALSE(hazard->SpansVoxelFace(IntVector3D(3, y, 0), IntVector3D(0, 1, 0)));
     }
     EXPECT_FALSE(hazard->SpansVoxelFace(IntVector3D(2, 2, 0), kFloor)) << "the voxel beside the plane";
+}
+
+// ---- Small tiles beside the field -------------------------------------------------------
+
+class HazardWallTiles : public EditorWorldTest
+{
+protected:
+    void TearDown() override
+    {
+        // Without items a refill releases the small-grid list's storage.
+        editorworld::Clear();
+        CollectSmallGridItems(g_VoxelTestChamber);
+        EditorWorldTest::TearDown();
+    }
+};
+
+// A hazard field tiles the two walls its column runs between, not the walls
+// beside it.
+TEST_F(HazardWallTiles, HazardFieldsTileTheWallsTheirColumnRunsBetween)
+{
+    editorworld::ResetChamber(IntVector3D(4, 3, 3));
+    editorworld::ItemSpec spec;
+    spec.type = "ITEM_BARRIER_HAZARD";
+    spec.itemClass = "ItemBarrierHazard";
+    spec.voxel = IntVector3D(1, 1, 0);
+    spec.up = IntVector3D(0, 0, 1);
+    ASSERT_NE(dynamic_cast<CItemBarrierHazard*>(editorworld::AddItem(spec)), nullptr);
+    // Standing on the wall at x = 0, its field runs across the room to x = 3.
+    spec.voxel = IntVector3D(0, 2, 1);
+    spec.up = IntVector3D(1, 0, 0);
+    ASSERT_NE(dynamic_cast<CItemBarrierHazard*>(editorworld::AddItem(spec)), nullptr);
+    CollectSmallGridItems(g_VoxelTestChamber);
+
+    EXPECT_TRUE(g_VoxelTestChamber.HasSmallGridItem(IntVector3D(1, 1, -1), 2)) << "floor under the floor field";
+    EXPECT_TRUE(g_VoxelTestChamber.HasSmallGridItem(IntVector3D(1, 1, 3), 5)) << "ceiling over it";
+    EXPECT_FALSE(g_VoxelTestChamber.HasSmallGridItem(IntVector3D(1, 0, 0), 4)) << "wall beside it";
+    EXPECT_FALSE(g_VoxelTestChamber.HasSmallGridItem(IntVector3D(0, 1, 0), 0)) << "wall beside it";
+
+    EXPECT_EQ(MaterialOf(g_VoxelTestChamber.FormatKMXVoxelSide(-1, 2, 1, 0, true)), "tile/white_wall_tile003f");
+    EXPECT_EQ(MaterialOf(g_VoxelTestChamber.FormatKMXVoxelSide(4, 2, 1, 3, true)), "tile/white_wall_tile003f");
+    EXPECT_EQ(MaterialOf(g_VoxelTestChamber.FormatKMXVoxelSide(-1, 2, 0, 0, true)), "tile/white_wall_tile003a")
+        << "the wall below the field's column keeps its large tiles";
+    EXPECT_FALSE(g_VoxelTestChamber.HasSmallGridItem(IntVector3D(1, 2, -1), 2)) << "the wall field's floor";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "cellwright/items/classes/itemcatapulttarget.h"
 #include "cellwright/items/classes/tests/catapulttestutil.h"
 #include "cellwright/items/classes/tests/handletestutil.h"
+#include "cellwright/items/classes/tests/projectitemstest.h"
 #include "foundation/strtools.h"
 #include "tests/support/chamberroundtrip.h"
 #include "tests/support/editorworld.h"
@@ -60,21 +61,10 @@ std::string Vertical(const CEditorItemBase* item)
     return item->GetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT).Text();
 }
 
-class CatapultPair : public EditorWorldTest
+class CatapultPair : public ProjectItemsTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorWorldTest::SetUp();
-        editorworld::ResetChamber(kChamber);
-        ReadProjectDefinitions(Factory());
-    }
-
-    void TearDown() override
-    {
-        g_InteractionState = INTERACTION_IDLE;
-        EditorWorldTest::TearDown();
-    }
+    CatapultPair() : ProjectItemsTest(kChamber) {}
 
     // A catapult dragged in from the palette and dropped on that face, as
     // one undo step; off the ceiling its target is then in the user's hand.

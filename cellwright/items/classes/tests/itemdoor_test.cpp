@@ -1,6 +1,7 @@
 // The door pairs: pairing, the style choice, the coop switch handing the
 // connections over, what a disabled door does not do, the chamber-file
-// keys, refused definitions, and undo of a scripted edit.
+// keys and refused definitions (undo of an edit through the File menu's
+// coop entry is tested with the widgets).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,23 +13,12 @@
 #include "cellwright/export/exportstats.h"
 #include "cellwright/items/classes/tests/doortestutil.h"
 #include "cellwright/items/classes/tests/handletestutil.h"
-#include "cellwright/ui/editoruiactions.h"
-#include "cellwright/ui/editoruipanel.h"
 #include "foundation/keyvalues.h"
 #include "tests/support/chamberroundtrip.h"
 
 namespace {
 
 using namespace doortest;
-
-std::vector<std::string> Snapshot()
-{
-    std::vector<std::string> items;
-    for (int i = 0; i < Factory().GetItemCount(); ++i)
-        items.push_back(DescribeItem(Factory().GetItem(i)));
-    std::sort(items.begin(), items.end());
-    return items;
-}
 
 void SetCoop(CEditorItemBase* door, const char* value)
 {
@@ -460,47 +450,4 @@ TEST_F(DoorChamberFile, BothPairsReadBackLinkedWithTheirStylesAndTheCoopSetup)
     EXPECT_EQ(Property(coop, ITEM_PROPERTY_COOP_EXIT_STARTS_LOCKED), "1") << "the reader's links change nothing";
 }
 
-// ---- Undo and redo --------------------------------------------------------------------------
-
-TEST_F(DoorPair, UndoAndRedoOfAScriptedEditRestoreTheDoorsAfterEveryStep)
-{
-    CItemExitDoor* exit = nullptr;
-    CEditorItemConnection* first = nullptr;
-    CEditorItemConnection* second = nullptr;
-    // The File menu's entry: one recorded toggle of both pairs.
-    CEditorUIPanel menuEntry;
-    const auto toggleCoop = [&] {
-        UIActionToggleCoop(&menuEntry, UIWidgetCallbackArgs());
-        History().FlushBatches();
-    };
-    const auto enabledExit = [&]() -> CItemBaseDoor* {
-        return exit->IsEnabled() ? static_cast<CItemBaseDoor*>(exit) : exit->GetPartnerDoor();
-    };
-    // The pairs come with the chamber, before the history starts.
-    AddEntrancePair();
-    exit = AddExitPair();
-    ASSERT_NE(exit, nullptr);
-    const std::vector<std::function<void()>> steps = {
-        [&] { first = ConnectButton(exit, IntVector3D(2, 2, 0)); },
-        [&] { second = ConnectButton(exit, IntVector3D(3, 2, 0)); },
-        toggleCoop,
-        [&] { Disconnect(first); },
-        [&] { ConnectButton(enabledExit(), IntVector3D(4, 2, 0)); },
-        toggleCoop,
-        [&] { Place(exit, IntVector3D(6, 7, 1), IntVector3D(0, 0, 1), IntVector3D(0, -1, 0)); },
-        toggleCoop,
-        [&] { Disconnect(second); },
-        toggleCoop,
-    };
-    // After every step, undo and redo the enabled exit door is closed or
-    // locked exactly while it has buttons, and its partner says the same.
-    const std::function<std::vector<std::string>()> take = [&] {
-        CItemBaseDoor* coop = exit->GetPartnerDoor();
-        const bool buttons = enabledExit()->CountInputsOfType(CONNECTION_STANDARD) > 0;
-        EXPECT_EQ(Property(exit, ITEM_PROPERTY_START_OPEN), buttons ? "0" : "1");
-        EXPECT_EQ(Property(coop, ITEM_PROPERTY_COOP_EXIT_STARTS_LOCKED), buttons ? "1" : "0");
-        return Snapshot();
-    };
-    ExpectScriptUndoesAndRedoes(steps, take);
-}
 }  // namespace

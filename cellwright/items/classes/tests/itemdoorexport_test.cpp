@@ -52,17 +52,13 @@ protected:
 private:
     static void WarmUpOnce()
     {
-        static bool warm = false;
-        if (warm)
-            return;
-        warm = true;
-        editorworld::Clear();
-        editorworld::ResetChamber(kChamber);
-        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
-        CItemExitDoor* exit = AddExitPair();
-        exit->UpdateSignagePlacement();
-        ExportDoor(exit);
-        editorworld::Clear();
+        WarmUpExportOnce([] {
+            editorworld::ResetChamber(kChamber);
+            ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
+            CItemExitDoor* exit = AddExitPair();
+            exit->UpdateSignagePlacement();
+            ExportDoor(exit);
+        });
     }
 };
 

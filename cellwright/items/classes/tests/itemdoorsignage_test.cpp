@@ -155,7 +155,15 @@ TEST_F(ExitSignage, TheDoorModelIsOpenOrClosedByTheStartState)
     CItemExitDoor* exit = AddExitPair();
     ASSERT_NE(exit, nullptr);
     CItemBaseDoor* coop = exit->GetPartnerDoor();
-    editorworld::StartViewport();
+    // Every model of the two doors gets a mesh of its own, as the view's
+    // start-up loads them.
+    int mesh = 100;
+    for (const char* type : {"ITEM_EXIT_DOOR", "ITEM_COOP_EXIT_DOOR"})
+    {
+        const int definition = Factory().FindItemDefinitionIndex(type);
+        for (int model = 0; model < 2; ++model, ++mesh)
+            Factory().SetSubTypeModelInfo(definition, 0, model, mesh, mesh + 1000, 0);
+    }
     int closed[3];
     int open[3];
     exit->GetSubTypeModelInfo(0, closed);

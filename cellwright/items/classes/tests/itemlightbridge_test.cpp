@@ -1,6 +1,7 @@
 // The light bridge over our own item definitions: how far it reaches, the
 // voxels it takes, which steps of the chamber's traces it stops, its power
-// rule, re-anchoring what stands on it, its strip and its map text.
+// rule, re-anchoring what stands on it, its strip and its map text (the
+// strip as the view picks it is tested with the view).
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -26,7 +27,6 @@
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itemlightbridge.h"
 #include "cellwright/items/classes/tests/hazardtestutil.h"
-#include "cellwright/viewport/tests/viewporttestutil.h"
 #include "tests/support/fixturefile.h"
 
 namespace {
@@ -37,27 +37,6 @@ const IntVector3D kUp(0, 0, 1);
 const IntVector3D kDown(0, 0, -1);
 
 CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
-
-CEditorItemBase* Create(const char* type, const IntVector3D& voxel, const IntVector3D& forward, const IntVector3D& up)
-{
-    IntVector3D angles;
-    IntAxesToAngles(forward, up, angles);
-    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(CUtlText(type), voxel, angles);
-    EXPECT_NE(item, nullptr) << type;
-    return item;
-}
-
-// A bridge on the wall behind the voxel, facing +x; forward up makes it lie
-// flat, forward sideways stand on edge.
-CItemLightBridge* NewBridge(const IntVector3D& voxel, const IntVector3D& forward = kUp,
-                            const IntVector3D& up = kEast)
-{
-    auto* bridge = dynamic_cast<CItemLightBridge*>(Create("ITEM_LIGHT_BRIDGE", voxel, forward, up));
-    EXPECT_NE(bridge, nullptr);
-    if (bridge)
-        bridge->RefreshOccupiedVoxels();
-    return bridge;
-}
 
 std::string StartEnabled(const CEditorItemBase* item)
 {
@@ -257,8 +236,8 @@ TEST_F(LightBridge, ChamberTracesStopAtAFlatBridgeOnlyWhenTheyHeedBridges)
 TEST_F(LightBridge, StartsOffWithItsFirstInputAndOnAgainWithoutInputs)
 {
     CItemLightBridge* bridge = NewBridge(IntVector3D(0, 2, 1));
-    CEditorItemBase* first = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 3, 0), kEast, kUp);
-    CEditorItemBase* second = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 1, 0), kEast, kUp);
+    CEditorItemBase* first = CreateFacing("ITEM_BUTTON_FLOOR", IntVector3D(3, 3, 0), kEast, kUp);
+    CEditorItemBase* second = CreateFacing("ITEM_BUTTON_FLOOR", IntVector3D(3, 1, 0), kEast, kUp);
     ASSERT_TRUE(bridge && first && second);
     Actions().FlushBatches();
     const int undoBase = Actions().GetUndoCount();
@@ -309,7 +288,7 @@ TEST_F(LightBridge, IsInGooOnlyWhenItsEmitterIs)
 // the item list, so it is re-anchored before the bridge retraces its reach.
 TEST_F(LightBridge, MovingDeletingOrRestoringTheBridgeReanchorsWhatStandsOnItOnTheNextUpdate)
 {
-    CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 2, 1), kEast, kUp);
+    CEditorItemBase* button = CreateFacing("ITEM_BUTTON_FLOOR", IntVector3D(3, 2, 1), kEast, kUp);
     CItemLightBridge* bridge = NewBridge(IntVector3D(0, 2, 1));
     ASSERT_TRUE(bridge && button);
     button->GetDefinition()->canAnchorOnBarriers = true;
@@ -375,8 +354,8 @@ std::string Snapshot()
 // deleted: every step undoes and redoes to the items as they stood.
 TEST_F(LightBridge, UndoAndRedoOfEachEditRestoreTheItemsAsTheyStood)
 {
-    CEditorItemBase* rider = Create("ITEM_BUTTON_FLOOR", IntVector3D(3, 2, 1), kEast, kUp);
-    CEditorItemBase* driver = Create("ITEM_BUTTON_FLOOR", IntVector3D(5, 5, 0), kEast, kUp);
+    CEditorItemBase* rider = CreateFacing("ITEM_BUTTON_FLOOR", IntVector3D(3, 2, 1), kEast, kUp);
+    CEditorItemBase* driver = CreateFacing("ITEM_BUTTON_FLOOR", IntVector3D(5, 5, 0), kEast, kUp);
     ASSERT_TRUE(rider && driver);
     rider->GetDefinition()->canAnchorOnBarriers = true;
     Actions().Clear();
@@ -528,8 +507,8 @@ TEST_F(BridgeStrip, IsAPreviewOfTheNormalPassOnly)
 TEST_F(BridgeStrip, IsPickedOnlyAsADropTargetForADraggedItemThatStandsOnBridges)
 {
     CItemLightBridge* bridge = NewBridge(IntVector3D(0, 2, 1));
-    CEditorItemBase* cube = Create("ITEM_CUBE", IntVector3D(6, 4, 0), kEast, kUp);
-    CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(6, 1, 0), kEast, kUp);
+    CEditorItemBase* cube = CreateFacing("ITEM_CUBE", IntVector3D(6, 4, 0), kEast, kUp);
+    CEditorItemBase* button = CreateFacing("ITEM_BUTTON_FLOOR", IntVector3D(6, 1, 0), kEast, kUp);
     ASSERT_TRUE(bridge && cube && button);
     ASSERT_TRUE(cube->GetDefinition()->canAnchorOnBarriers);
     ASSERT_FALSE(button->GetDefinition()->canAnchorOnBarriers);
@@ -565,88 +544,6 @@ TEST_F(BridgeStrip, IsPickedOnlyAsADropTargetForADraggedItemThatStandsOnBridges)
 
 }  // namespace
 
-// ---- The strip picked in the view ----------------------------------------------------------------
-
-namespace {
-
-// Picks rendered through the host's selection mode over the 8 x 6 x 4 room
-// seen from above, a flat bridge across it at z 2.
-class BridgePicking : public HazardFieldTest<DrawTest>
-{
-protected:
-    void SetUp() override
-    {
-        HazardFieldTest::SetUp();
-        view = std::make_unique<ViewportUnderTest>();
-        view->resizeGL(640, 480);
-        view->Settings().dropShadows = false;
-        view->Aim(QVector3D(4, 3, 2), 30.0f, 50.0f, 30.0f);
-    }
-
-    void TearDown() override
-    {
-        g_InteractionState = INTERACTION_IDLE;
-        view.reset();
-        HazardFieldTest::TearDown();
-    }
-
-    ScreenPoint PixelOf(const QVector3D& point) const
-    {
-        const QVector3D screen = view->WorldToScreen(point, true);
-        return ScreenPoint{int(lroundf(screen.x)), int(lroundf(screen.y))};
-    }
-
-    std::unique_ptr<ViewportUnderTest> view;
-};
-
-TEST_F(BridgePicking, TheStripIsADropTargetOnlyWhileAnItemThatStandsOnBridgesIsDragged)
-{
-    CItemLightBridge* bridge = NewBridge(IntVector3D(0, 3, 2));
-    CEditorItemBase* cube = Create("ITEM_CUBE", IntVector3D(6, 1, 0), kEast, kUp);
-    CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(1, 1, 0), kEast, kUp);
-    ASSERT_TRUE(bridge && cube && button);
-    const ScreenPoint pixel = PixelOf(QVector3D(4.5f, 3.5f, 2.5f));
-
-    struct Case
-    {
-        const char* what;
-        CEditorItemBase* dragged;
-        int state;
-        const char* startEnabled;
-        bool dropTarget;
-    } const cases[] = {
-        // First, while the selection is unset and no carat is in the way.
-        {"idle with the cube selected", cube, INTERACTION_IDLE, "1", false},
-        {"dragging the cube", cube, INTERACTION_ITEM_DRAG, "1", true},
-        {"dragging a copy of the cube", cube, INTERACTION_COPY_DRAG, "1", true},
-        {"dragging a button", button, INTERACTION_ITEM_DRAG, "1", false},
-        {"the bridge starts off", cube, INTERACTION_ITEM_DRAG, "0", false},
-    };
-    for (const Case& c : cases)
-    {
-        g_EditorItemFactory.SelectItem(c.dragged);
-        g_InteractionState = c.state;
-        bridge->SetPropertyValue(ITEM_PROPERTY_START_ENABLED, CUtlText(c.startEnabled), false);
-        const int picked = view->ParsePickHits(pixel, true, true);
-        const SelectionCorner_t end = g_VoxelTestChamber.GetSelection().GetEnd();
-        if (c.dropTarget)
-        {
-            // The strip reads as the floor of the bridge's voxel.
-            EXPECT_EQ(picked, RENDER_NAME_ITEM_SURFACE) << c.what;
-            EXPECT_EQ(end, (SelectionCorner_t{IntVector3D(4, 3, 2), 2})) << c.what;
-        }
-        else
-        {
-            // The pick passes through it to the floor of the room.
-            EXPECT_EQ(picked, RENDER_NAME_SURFACE) << c.what;
-            EXPECT_EQ(end.voxel.z, 0) << c.what;
-            EXPECT_EQ(end.face, 2) << c.what;
-        }
-    }
-}
-
-}  // namespace
-
 // ---- Map text ----------------------------------------------------------------------------------
 
 namespace {
@@ -671,7 +568,7 @@ TEST_F(LightBridgeExport, WritesItsInstanceWithItsCountAndStartStateAsPinned)
     Restart(IntVector3D(5, 4, 3));
     CItemLightBridge* idle = NewBridge(IntVector3D(0, 1, 1));
     CItemLightBridge* driven = NewBridge(IntVector3D(4, 2, 2), kDown, IntVector3D(-1, 0, 0));
-    CEditorItemBase* button = Create("ITEM_BUTTON_FLOOR", IntVector3D(2, 2, 0), kEast, kUp);
+    CEditorItemBase* button = CreateFacing("ITEM_BUTTON_FLOOR", IntVector3D(2, 2, 0), kEast, kUp);
     ASSERT_TRUE(idle && driven && button);
     g_VoxelTestChamber.ConnectItems(button, driven, CONNECTION_STANDARD);
     Actions().FlushBatches();

@@ -67,18 +67,12 @@ private:
     // before any test counts its blocks.
     static void WarmUpOnce()
     {
-        static bool warm = false;
-        if (warm)
-            return;
-        warm = true;
-        editorworld::Clear();
-        editorworld::ResetChamber(kChamber);
-        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
-        AddPair(IntVector3D(4, 4, kTopZ), kCeiling, IntVector3D(4, 4, 0), kFloor);
-        Document();
-        editorworld::Clear();
-        g_ExportStats.itemTypes.Purge();
-        g_ExportStats.unknownTypes.Purge();
+        WarmUpExportOnce([] {
+            editorworld::ResetChamber(kChamber);
+            ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
+            AddPair(IntVector3D(4, 4, kTopZ), kCeiling, IntVector3D(4, 4, 0), kFloor);
+            Document();
+        });
     }
 };
 

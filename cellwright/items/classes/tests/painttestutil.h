@@ -16,6 +16,7 @@
 #include "cellwright/items/base/tests/itemtestutil.h"
 #include "cellwright/items/classes/itempaintdropper.h"
 #include "cellwright/items/classes/itempaintsplat.h"
+#include "cellwright/items/classes/tests/projectitemstest.h"
 #include "tests/support/editorworld.h"
 
 namespace painttest {
@@ -74,21 +75,10 @@ inline void RefreshItems()
 }
 
 // A world over the project's definitions.
-class PaintTest : public EditorWorldTest
+class PaintTest : public ProjectItemsTest
 {
 protected:
-    void SetUp() override
-    {
-        EditorWorldTest::SetUp();
-        editorworld::ResetChamber(kChamber);
-        ReadProjectDefinitions(Factory());
-    }
-
-    void TearDown() override
-    {
-        g_InteractionState = INTERACTION_IDLE;
-        EditorWorldTest::TearDown();
-    }
+    PaintTest() : ProjectItemsTest(kChamber) {}
 };
 
 }  // namespace painttest

@@ -161,19 +161,13 @@ private:
     // before any test counts its blocks.
     static void WarmUpOnce()
     {
-        static bool warm = false;
-        if (warm)
-            return;
-        warm = true;
-        Factory().RegisterItemClass("StepItem", &CEditorItemFactory::CreateItemOfClass<CStepItem>);
-        Factory().RegisterItemClass("OlderStepItem", &CEditorItemFactory::CreateItemOfClass<COlderStepItem>);
-        editorworld::Clear();
-        ReadContentDefinitions();
-        BuildSmallChamber();
-        Document();
-        editorworld::Clear();
-        g_ExportStats.itemTypes.Purge();
-        g_ExportStats.unknownTypes.Purge();
+        WarmUpExportOnce([] {
+            Factory().RegisterItemClass("StepItem", &CEditorItemFactory::CreateItemOfClass<CStepItem>);
+            Factory().RegisterItemClass("OlderStepItem", &CEditorItemFactory::CreateItemOfClass<COlderStepItem>);
+            ReadContentDefinitions();
+            BuildSmallChamber();
+            Document();
+        });
     }
 };
 

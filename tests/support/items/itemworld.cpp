@@ -1,7 +1,9 @@
 // The editorworld helpers on the editor's own item manager: items of the
 // test's making are real items, created from definitions the helpers write;
 // what a test says about an item beyond its definition (connection limits,
-// trace blocking, extra voxels) is kept beside the item.
+// trace blocking, extra voxels) is kept beside the item. Clearing the world
+// clears the items and the view, and registers the item classes and the map
+// export where the test program has them.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -18,8 +20,6 @@
 #include "cellwright/items/base/editoritemdef.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/classes/itemcatapult.h"
-#include "cellwright/items/classes/itemclassrows.h"
 #include "foundation/utlbuffer.h"
 #include "keel/dbg.h"
 #include "tests/support/editorworld_internal.h"
@@ -206,11 +206,49 @@ public:
     }
 };
 
+// Reaches the receiver end a route search would set up.
+struct ReceiverEndAccess : CEditorItemConnectionAntLine
+{
+    static AntLineSignage_t& Of(CEditorItemConnectionAntLine& antline)
+    {
+        return antline.*(&ReceiverEndAccess::m_ReceiverEnd);
+    }
+};
+
+void ClearItems()
+{
+    const editorworld_detail::UpperLayerHooks& hooks = editorworld_detail::Hooks();
+    g_EditorItemFactory.Clear();
+    g_EditorItemFactory.ClearItemDefinitions();
+    if (hooks.installItemClasses)
+        hooks.installItemClasses();
+    g_EditorItemFactory.RegisterItemClasses();
+    g_EditorItemFactory.RegisterItemClass("testitem", &CEditorItemFactory::CreateItemOfClass<CTestItem>);
+    g_EditorItemFactory.BuildPropertyTable();
+    g_EditorItemFactory.BuildConnectionTypeTable();
+    g_EditorItemFactory.InitEditorSounds();
+    Records() = ItemRecords();
+}
+
+void ClearAboveTheChamber()
+{
+    // The map export connects to the model as the entry object's start-up
+    // connects it; the item classes join when the items are cleared.
+    if (editorworld_detail::Hooks().installMapExport)
+        editorworld_detail::Hooks().installMapExport();
+    ClearItems();
+    editorworld::ResetViewport();
+}
+
+// Registered before main, as the chamber's recording host services are.
+struct HookRegistration
+{
+    HookRegistration() { editorworld_detail::Hooks().clearAbove = &ClearAboveTheChamber; }
+} g_HookRegistration;
+
 }  // namespace
 
 namespace editorworld {
-
-float CatapultHeight(const CItemCatapult* catapult) { return catapult->GetArcHeight(); }
 
 CEditorItemBase* AddItem(const ItemSpec& spec)
 {
@@ -300,21 +338,22 @@ std::vector<std::pair<IntVector3D, IntVector3D>> SurfacePlacements(const CEditor
     return side ? side->surfacePlacements : std::vector<std::pair<IntVector3D, IntVector3D>>();
 }
 
-}  // namespace editorworld
-
-namespace editorworld_detail {
-
-void ClearItems()
+void SetIndicatorPanel(CEditorItemConnection* connection, bool panel)
 {
-    g_EditorItemFactory.Clear();
-    g_EditorItemFactory.ClearItemDefinitions();
-    InstallItemClasses();
-    g_EditorItemFactory.RegisterItemClasses();
-    g_EditorItemFactory.RegisterItemClass("testitem", &CEditorItemFactory::CreateItemOfClass<CTestItem>);
-    g_EditorItemFactory.BuildPropertyTable();
-    g_EditorItemFactory.BuildConnectionTypeTable();
-    g_EditorItemFactory.InitEditorSounds();
-    Records() = ItemRecords();
+    CEditorItemConnectionAntLine* antline = dynamic_cast<CEditorItemConnectionAntLine*>(connection);
+    if (!antline || !antline->GetReceiver())
+        return;
+    AntLineSignage_t& end = ReceiverEndAccess::Of(*antline);
+    end.Reset();
+    if (!panel)
+        return;
+    ItemConnectionPoint_t point;
+    point.voxel = antline->GetReceiver()->GetVoxelPosition();
+    point.face = OrientationFromNormal(IntVector3D(0, 0, 1));
+    point.direction = IntVector3D(1, 0, 0);
+    point.position = VoxelFaceCenterForOrientation(point.voxel, point.face);
+    point.signagePosition = point.position;
+    end.Setup(kSignageNoShape, kIndicatorCheckBox, point);
 }
 
-}  // namespace editorworld_detail
+}  // namespace editorworld
