@@ -289,17 +289,6 @@ void KeyValues::Rename(const char* name)
     SetSymbols(nameSymbol, caseSymbol);
 }
 
-HKeySymbol KeyValues::GetNameSymbol() const
-{
-    return m_iKeyName == kNoSymbol24 ? INVALID_KEY_SYMBOL : HKeySymbol(m_iKeyName);
-}
-
-HKeySymbol KeyValues::GetCaseSymbol() const
-{
-    uint32_t written = m_iKeyNameCaseSensitive1 | (uint32_t(m_iKeyNameCaseSensitive2) << 8);
-    return written == kNoSymbol24 ? INVALID_KEY_SYMBOL : HKeySymbol(written);
-}
-
 const char* KeyValues::KeyName() const
 {
     HKeySymbol symbol = GetCaseSymbol();

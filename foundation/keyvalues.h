@@ -88,8 +88,13 @@ public:
     // The name as written.
     const char* KeyName() const;
     // Symbol of the name ignoring letter case, and of the name as written.
-    HKeySymbol GetNameSymbol() const;
-    HKeySymbol GetCaseSymbol() const;
+    // Inline: the writer asks for every node's.
+    HKeySymbol GetNameSymbol() const { return m_iKeyName == kNoSymbol24 ? INVALID_KEY_SYMBOL : HKeySymbol(m_iKeyName); }
+    HKeySymbol GetCaseSymbol() const
+    {
+        const uint32_t written = m_iKeyNameCaseSensitive1 | (uint32_t(m_iKeyNameCaseSensitive2) << 8);
+        return written == kNoSymbol24 ? INVALID_KEY_SYMBOL : HKeySymbol(written);
+    }
     // Quoted strings of this node's block use C escapes when read and written.
     void EnableEscapes(bool on) { m_bHasEscapeSequences = on; }
     bool EscapesEnabled() const { return m_bHasEscapeSequences != 0; }
@@ -266,6 +271,9 @@ private:
     void RemoveEverythingInto(KeyNodeFreeBatch& batch);
     static void DestroyChain(KeyValues* first, const KeyValues* stop, KeyNodeFreeBatch& batch);
     void FreeValueStrings();
+    // A text kept after its node has at least this many bytes to read, a
+    // shorter one too: it can be copied and scanned as one SSE2 block.
+    static constexpr size_t kInlineTextReadableBytes = 16;
     // The room after a node made with InlineTextBytes; the value text of a
     // node read from tree text is kept there and never freed on its own.
     char* InlineText() { return reinterpret_cast<char*>(this + 1); }
@@ -283,7 +291,10 @@ private:
     bool ReadBinaryList(CUtlBuffer& in, int depth);
 
     // Steps of the tree-text reader (keyvalues_reader.cpp). Quoted tokens
-    // use escapes when the node reading them has its escape flag.
+    // use escapes when the node reading them has its escape flag. Its
+    // readers of a text's top keys and of one block's keys make nodes.
+    friend class KeyValuesTopReader;
+    friend class KeyValuesBlockReader;
     const char* ReadToken(KeyValuesTextSource& source, bool* quoted, bool* conditional);
     // The pairs of one block, up to and including its closing brace.
     void RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextSource& source, GetSymbolProc_t symbolProc);

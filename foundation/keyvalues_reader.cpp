@@ -1116,8 +1116,8 @@ inline __attribute__((always_inline)) KeyValues* KeyValues::NewKeyAfter(KeyNodeA
         {
             // A short text goes over in one sixteen-byte copy (SSE2), given
             // room for it: a call to memcpy costs more than the copy.
-            const bool shortText = length < 16;
-            key = new (InlineTextBytes{shortText ? 16 : length + 1, arena}) KeyValues();
+            const bool shortText = length < kInlineTextReadableBytes;
+            key = new (InlineTextBytes{shortText ? kInlineTextReadableBytes : length + 1, arena}) KeyValues();
             key->m_sValue = key->InlineText();
             if (shortText)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(key->m_sValue),
@@ -1180,107 +1180,187 @@ void KeyValues::ReadNestedBlock(const char* resourceName, KeyValuesTextSource& s
     RecursiveLoadFromBuffer(resourceName, source, symbolProc);
 }
 
-void KeyValues::RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextSource& source,
-                                        GetSymbolProc_t symbolProc)
+// Reads the keys of one block into it, up to and including its closing
+// brace; a block nested in it gets a reader of its own.
+class KeyValuesBlockReader
 {
-    ErrorStackLevel level(GetCaseSymbol());
-    KeyNameSymbols& symbols = NameSymbols();
-    KeyNodeArena* const arena = State().arena;
-    bool quoted, conditional;
-    // Keys are linked after the last one read, without walking the list again
-    // for each key of a long block.
-    KeyValues* last = m_pSub;
-    while (last && last->m_pPeer)
-        last = last->m_pPeer;
+public:
+    KeyValuesBlockReader(KeyValues* block, const char* resourceName, KeyValuesTextSource& source,
+                         GetSymbolProc_t symbolProc)
+        : m_pBlock(block),
+          m_pResourceName(resourceName),
+          m_Source(source),
+          m_pfnSymbolProc(symbolProc),
+          m_Level(block->GetCaseSymbol()),
+          m_Symbols(NameSymbols()),
+          m_pArena(State().arena),
+          m_pLast(block->LastChild())
+    {
+    }
+    KeyValuesBlockReader(const KeyValuesBlockReader&) = delete;
+    KeyValuesBlockReader& operator=(const KeyValuesBlockReader&) = delete;
+
+    void ReadKeys();
+
+private:
+    // A key the one-pass form read whole: its value, or its block read next.
+    void AddPlainKey(PlainStep step, const PlainQuotedKey& plain);
+    // A key in the general form: unquoted, escaped, conditional or cut
+    // short. False once the block ends: at its closing brace, or at an
+    // error, which is reported.
+    bool ReadGeneralKey();
+    // The name token and its symbols; false once the block ends instead.
+    bool ReadKeyName(HKeySymbol* nameSymbol, HKeySymbol* caseSymbol);
+    // After the name and any condition: token is the key's value, the brace
+    // that opens its block (which is read), or an error. A value may be
+    // followed by a condition, which decides accepted. False once the block
+    // ends.
+    bool ReadValueOrBlock(KeyValues* key, const char* token, bool quoted, bool conditional, bool& accepted);
+    // The last key, which its condition rejected, goes; previous was the
+    // last before it.
+    void DropLastKey(KeyValues* previous);
+    const char* ReadToken(bool* quoted, bool* conditional)
+    {
+        return m_pBlock->ReadToken(m_Source, quoted, conditional);
+    }
+
+    KeyValues* const m_pBlock;
+    const char* const m_pResourceName;
+    KeyValuesTextSource& m_Source;
+    const GetSymbolProc_t m_pfnSymbolProc;
+    ErrorStackLevel m_Level;
+    KeyNameSymbols& m_Symbols;
+    KeyNodeArena* const m_pArena;
+    // Keys are linked after the last one read, without walking the list
+    // again for each key of a long block.
+    KeyValues* m_pLast;
+};
+
+void KeyValuesBlockReader::ReadKeys()
+{
     for (;;)
     {
         PlainQuotedKey plain;
-        const PlainStep step = source.ReadPlainKey(EscapesEnabled(), symbols, plain);
+        const PlainStep step = m_Source.ReadPlainKey(m_pBlock->EscapesEnabled(), m_Symbols, plain);
         if (step == PlainStep::BlockEnd)
             return;
         if (step != PlainStep::None)
-        {
-            level.SetKey(plain.caseSymbol);
-            last = NewKeyAfter(arena, last, plain.nameSymbol, plain.caseSymbol, plain.value, plain.valueLength);
-            if (step == PlainStep::Block)
-            {
-                level.SetKey(INVALID_KEY_SYMBOL);
-                last->ReadNestedBlock(resourceName, source, symbolProc);
-            }
-            continue;
-        }
-        const char* token = ReadToken(source, &quoted, &conditional);
-        if (!token)
-        {
-            ReportError("RecursiveLoadFromBuffer:  got EOF instead of keyname");
+            AddPlainKey(step, plain);
+        else if (!ReadGeneralKey())
             return;
-        }
-        if (!*token)
-        {
-            ReportError("RecursiveLoadFromBuffer:  got empty keyname");
-            return;
-        }
-        if (IsUnquoted(token, quoted, '}'))
-            return;
-
-        // The key's node is made once its value is known, so that a text
-        // value can share the node's memory.
-        HKeySymbol nameSymbol, caseSymbol;
-        symbols.Lookup(token, source.LastTokenLength(), &nameSymbol, &caseSymbol);
-        level.SetKey(caseSymbol);
-        KeyValues* previous = last;
-        bool accepted = true;
-
-        token = ReadToken(source, &quoted, &conditional);
-        if (token && conditional)
-        {
-            accepted = TestCondition(token, symbolProc);
-            token = ReadToken(source, &quoted, &conditional);
-        }
-        const bool isValue = token && !IsUnquoted(token, quoted, '}') && !IsUnquoted(token, quoted, '{') && !conditional;
-        KeyValues* key = NewKeyAfter(arena, last, nameSymbol, caseSymbol, isValue ? token : nullptr,
-                                     isValue ? size_t(source.LastTokenLength()) : 0);
-        last = key;
-        if (!token)
-        {
-            ReportError("RecursiveLoadFromBuffer:  got NULL key");
-            return;
-        }
-        if (IsUnquoted(token, quoted, '}'))
-        {
-            ReportError("RecursiveLoadFromBuffer:  got } in key");
-            return;
-        }
-        if (IsUnquoted(token, quoted, '{'))
-        {
-            level.SetKey(INVALID_KEY_SYMBOL);
-            key->ReadNestedBlock(resourceName, source, symbolProc);
-        }
-        else
-        {
-            if (conditional)
-            {
-                ReportError("RecursiveLoadFromBuffer:  got conditional between key and value");
-                return;
-            }
-            // A condition may follow the value; anything else is the next key.
-            token = ReadToken(source, &quoted, &conditional);
-            if (token && conditional)
-                accepted = TestCondition(token, symbolProc);
-            else
-                source.PushBack();
-        }
-
-        if (!accepted)
-        {
-            if (previous)
-                previous->m_pPeer = nullptr;
-            else
-                DetachChild(key);
-            Destroy(key);
-            last = previous;
-        }
     }
+}
+
+// Inline: the loop over a block's keys runs this for nearly every key.
+inline __attribute__((always_inline)) void KeyValuesBlockReader::AddPlainKey(PlainStep step,
+                                                                             const PlainQuotedKey& plain)
+{
+    m_Level.SetKey(plain.caseSymbol);
+    m_pLast = m_pBlock->NewKeyAfter(m_pArena, m_pLast, plain.nameSymbol, plain.caseSymbol, plain.value,
+                                    plain.valueLength);
+    if (step == PlainStep::Block)
+    {
+        m_Level.SetKey(INVALID_KEY_SYMBOL);
+        m_pLast->ReadNestedBlock(m_pResourceName, m_Source, m_pfnSymbolProc);
+    }
+}
+
+bool KeyValuesBlockReader::ReadGeneralKey()
+{
+    HKeySymbol nameSymbol, caseSymbol;
+    if (!ReadKeyName(&nameSymbol, &caseSymbol))
+        return false;
+    m_Level.SetKey(caseSymbol);
+    KeyValues* const previous = m_pLast;
+    bool accepted = true;
+    bool quoted, conditional;
+    const char* token = ReadToken(&quoted, &conditional);
+    if (token && conditional)
+    {
+        accepted = KeyValues::TestCondition(token, m_pfnSymbolProc);
+        token = ReadToken(&quoted, &conditional);
+    }
+    // The key's node is made once its value is known, so that a text value
+    // can share the node's memory.
+    const bool isValue = token && !IsUnquoted(token, quoted, '}') && !IsUnquoted(token, quoted, '{') && !conditional;
+    KeyValues* const key = m_pBlock->NewKeyAfter(m_pArena, m_pLast, nameSymbol, caseSymbol, isValue ? token : nullptr,
+                                                 isValue ? size_t(m_Source.LastTokenLength()) : 0);
+    m_pLast = key;
+    if (!ReadValueOrBlock(key, token, quoted, conditional, accepted))
+        return false;
+    if (!accepted)
+        DropLastKey(previous);
+    return true;
+}
+
+bool KeyValuesBlockReader::ReadKeyName(HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
+{
+    bool quoted, conditional;
+    const char* token = ReadToken(&quoted, &conditional);
+    if (!token)
+    {
+        ReportError("RecursiveLoadFromBuffer:  got EOF instead of keyname");
+        return false;
+    }
+    if (!*token)
+    {
+        ReportError("RecursiveLoadFromBuffer:  got empty keyname");
+        return false;
+    }
+    if (IsUnquoted(token, quoted, '}'))
+        return false;
+    m_Symbols.Lookup(token, m_Source.LastTokenLength(), nameSymbol, caseSymbol);
+    return true;
+}
+
+bool KeyValuesBlockReader::ReadValueOrBlock(KeyValues* key, const char* token, bool quoted, bool conditional,
+                                            bool& accepted)
+{
+    if (!token)
+    {
+        ReportError("RecursiveLoadFromBuffer:  got NULL key");
+        return false;
+    }
+    if (IsUnquoted(token, quoted, '}'))
+    {
+        ReportError("RecursiveLoadFromBuffer:  got } in key");
+        return false;
+    }
+    if (IsUnquoted(token, quoted, '{'))
+    {
+        m_Level.SetKey(INVALID_KEY_SYMBOL);
+        key->ReadNestedBlock(m_pResourceName, m_Source, m_pfnSymbolProc);
+        return true;
+    }
+    if (conditional)
+    {
+        ReportError("RecursiveLoadFromBuffer:  got conditional between key and value");
+        return false;
+    }
+    // A condition may follow the value; anything else is the next key.
+    token = ReadToken(&quoted, &conditional);
+    if (token && conditional)
+        accepted = KeyValues::TestCondition(token, m_pfnSymbolProc);
+    else
+        m_Source.PushBack();
+    return true;
+}
+
+void KeyValuesBlockReader::DropLastKey(KeyValues* previous)
+{
+    KeyValues* const key = m_pLast;
+    if (previous)
+        previous->m_pPeer = nullptr;
+    else
+        m_pBlock->DetachChild(key);
+    KeyValues::Destroy(key);
+    m_pLast = previous;
+}
+
+void KeyValues::RecursiveLoadFromBuffer(const char* resourceName, KeyValuesTextSource& source,
+                                        GetSymbolProc_t symbolProc)
+{
+    KeyValuesBlockReader(this, resourceName, source, symbolProc).ReadKeys();
 }
 
 // ---- Includes -------------------------------------------------------------------------
@@ -1410,104 +1490,188 @@ void KeyValues::AppendIncludedKeys(const KeyNodeList& includes)
 
 // ---- Loading -------------------------------------------------------------------------------
 
+namespace {
+
+// The reader's state for one load. An included load runs inside its
+// includer's: its messages name it, and the includer's name and node memory
+// come back afterwards; the outermost load's nodes come from arena.
+class ReaderLoadScope
+{
+public:
+    ReaderLoadScope(const char* resourceName, KeyNodeArena& arena)
+        : m_State(State()), m_pOuterFileName(m_State.fileName), m_pOuterArena(m_State.arena)
+    {
+        m_State.fileName = resourceName ? resourceName : "";
+        m_State.errorMaxIndex = 0;
+        if (!m_pOuterArena)
+        {
+            m_State.arena = &arena;
+            m_State.includesRead = 0;
+            m_State.includeLimitReported = false;
+        }
+    }
+    ~ReaderLoadScope()
+    {
+        m_State.fileName = m_pOuterFileName;
+        m_State.errorMaxIndex = 0;
+        m_State.arena = m_pOuterArena;
+    }
+    ReaderLoadScope(const ReaderLoadScope&) = delete;
+    ReaderLoadScope& operator=(const ReaderLoadScope&) = delete;
+
+private:
+    ReaderState& m_State;
+    const char* const m_pOuterFileName;
+    KeyNodeArena* const m_pOuterArena;
+};
+
+}  // namespace
+
+// Reads the keys at the top of a text into the root and nodes linked after
+// it: each a name, an optional condition and a block, with #include and
+// #base lines among them whose files' keys are added at the end.
+class KeyValuesTopReader
+{
+public:
+    KeyValuesTopReader(KeyValues* root, const char* resourceName, IHostFileSystem* fileSystem, const char* pathId,
+                       GetSymbolProc_t symbolProc)
+        : m_pRoot(root),
+          m_pResourceName(resourceName),
+          m_pFileSystem(fileSystem),
+          m_pPathId(pathId),
+          m_pfnSymbolProc(symbolProc)
+    {
+    }
+    KeyValuesTopReader(const KeyValuesTopReader&) = delete;
+    KeyValuesTopReader& operator=(const KeyValuesTopReader&) = delete;
+
+    void ReadKeys(CUtlBuffer& buf);
+    // The included files' keys after the last node, the base files' merged in.
+    void AddIncludedAndBaseKeys();
+
+private:
+    // An #include or #base line, whose file is read; false when token
+    // starts no such line.
+    bool ReadIncludeLine(const char* token, KeyValuesTextSource& source);
+    // The key whose name is token, with its condition and block.
+    void ReadKey(const char* name, KeyValuesTextSource& source);
+    // A rejected key's node, the root for the first key, else a new node.
+    KeyValues* NodeForNextKey();
+    // An optional condition, then key's block; false when the condition
+    // rejects the key.
+    bool ReadConditionAndBlock(KeyValues* key, KeyValuesTextSource& source);
+
+    KeyValues* const m_pRoot;
+    const char* const m_pResourceName;
+    IHostFileSystem* const m_pFileSystem;
+    const char* const m_pPathId;
+    const GetSymbolProc_t m_pfnSymbolProc;
+    KeyValues::KeyNodeList m_Includes;
+    KeyValues::KeyNodeList m_Bases;
+    KeyValues* m_pLastAccepted = nullptr;
+    KeyValues* m_pSpare = nullptr;  // a rejected key's node, reused for the next key
+};
+
+void KeyValuesTopReader::ReadKeys(CUtlBuffer& buf)
+{
+    KeyValuesTextSource source(buf);
+    while (source.IsValid())
+    {
+        bool quoted, conditional;
+        const char* token = m_pRoot->ReadToken(source, &quoted, &conditional);
+        if (!source.IsValid() || !token || (!quoted && !*token))
+            break;
+        if (!ReadIncludeLine(token, source))
+            ReadKey(token, source);
+    }
+    if (m_pSpare && m_pSpare != m_pRoot)
+        KeyValues::Destroy(m_pSpare);
+    m_pSpare = nullptr;
+}
+
+bool KeyValuesTopReader::ReadIncludeLine(const char* token, KeyValuesTextSource& source)
+{
+    const bool isInclude = V_CompareNoCase(token, "#include") == 0;
+    if (!isInclude && V_CompareNoCase(token, "#base") != 0)
+        return false;
+    bool quoted, conditional;
+    const char* fileToken = m_pRoot->ReadToken(source, &quoted, &conditional);
+    if (!fileToken || !*fileToken)
+        ReportError(isInclude ? "#include is NULL " : "#base is NULL ");
+    else
+        m_pRoot->ParseIncludedKeys(m_pResourceName ? m_pResourceName : "", fileToken, m_pFileSystem, m_pPathId,
+                                   isInclude ? m_Includes : m_Bases, m_pfnSymbolProc);
+    return true;
+}
+
+void KeyValuesTopReader::ReadKey(const char* name, KeyValuesTextSource& source)
+{
+    KeyValues* const key = NodeForNextKey();
+    key->RenameFromToken(name);
+    if (m_pLastAccepted)
+        m_pLastAccepted->m_pPeer = key;
+    if (ReadConditionAndBlock(key, source))
+    {
+        m_pLastAccepted = key;
+        return;
+    }
+    key->ClearChildren();
+    if (m_pLastAccepted)
+        m_pLastAccepted->m_pPeer = nullptr;
+    m_pSpare = key;
+}
+
+KeyValues* KeyValuesTopReader::NodeForNextKey()
+{
+    KeyValues* key = m_pSpare;
+    m_pSpare = nullptr;
+    if (!key && !m_pLastAccepted)
+        key = m_pRoot;
+    if (!key)
+    {
+        key = new (KeyValues::InlineTextBytes{0, State().arena}) KeyValues();
+        key->m_bHasEscapeSequences = m_pRoot->m_bHasEscapeSequences;
+    }
+    return key;
+}
+
+bool KeyValuesTopReader::ReadConditionAndBlock(KeyValues* key, KeyValuesTextSource& source)
+{
+    bool quoted, conditional;
+    bool accepted = true;
+    const char* token = m_pRoot->ReadToken(source, &quoted, &conditional);
+    if (token && conditional)
+    {
+        accepted = KeyValues::TestCondition(token, m_pfnSymbolProc);
+        token = m_pRoot->ReadToken(source, &quoted, &conditional);
+    }
+    if (token && IsUnquoted(token, quoted, '{'))
+    {
+        key->RecursiveLoadFromBuffer(m_pResourceName, source, m_pfnSymbolProc);
+        return accepted;
+    }
+    ReportError("LoadFromBuffer: missing {");
+    // What stood there starts the next key.
+    if (token)
+        source.PushBack();
+    return accepted;
+}
+
+void KeyValuesTopReader::AddIncludedAndBaseKeys()
+{
+    m_pRoot->AppendIncludedKeys(m_Includes);
+    MergeBaseKeys(m_pRoot, m_Bases);
+}
+
 bool KeyValues::LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostFileSystem* fileSystem,
                                const char* pathId, GetSymbolProc_t symbolProc)
 {
     CAutoLockT<CThreadFastMutex> lock(ReaderLock());
-    ReaderState& state = State();
-    // An included load runs inside its includer's; its messages name it, and
-    // the includer's name comes back afterwards.
-    const char* outerFileName = state.fileName;
-    state.fileName = resourceName ? resourceName : "";
-    state.errorMaxIndex = 0;
     KeyNodeArena arena;
-    KeyNodeArena* const outerArena = state.arena;
-    if (!outerArena)
-    {
-        state.arena = &arena;
-        state.includesRead = 0;
-        state.includeLimitReported = false;
-    }
-
-    KeyNodeList includes;
-    KeyNodeList bases;
-    KeyValues* lastAccepted = nullptr;
-    KeyValues* spare = nullptr;  // a rejected key's node, reused for the next key
-    bool quoted, conditional;
-    {
-        KeyValuesTextSource source(buf);
-        while (source.IsValid())
-        {
-            const char* token = ReadToken(source, &quoted, &conditional);
-            if (!source.IsValid() || !token || (!quoted && !*token))
-                break;
-
-            bool isInclude = V_CompareNoCase(token, "#include") == 0;
-            if (isInclude || V_CompareNoCase(token, "#base") == 0)
-            {
-                const char* fileToken = ReadToken(source, &quoted, &conditional);
-                if (!fileToken || !*fileToken)
-                    ReportError(isInclude ? "#include is NULL " : "#base is NULL ");
-                else
-                    ParseIncludedKeys(resourceName ? resourceName : "", fileToken, fileSystem, pathId,
-                                      isInclude ? includes : bases, symbolProc);
-                continue;
-            }
-
-            KeyValues* key = spare;
-            spare = nullptr;
-            if (!key && !lastAccepted)
-                key = this;
-            if (!key)
-            {
-                key = new (InlineTextBytes{0, state.arena}) KeyValues();
-                key->m_bHasEscapeSequences = m_bHasEscapeSequences;
-            }
-            key->RenameFromToken(token);
-            if (lastAccepted)
-                lastAccepted->m_pPeer = key;
-
-            bool accepted = true;
-            token = ReadToken(source, &quoted, &conditional);
-            if (token && conditional)
-            {
-                accepted = TestCondition(token, symbolProc);
-                token = ReadToken(source, &quoted, &conditional);
-            }
-            if (token && IsUnquoted(token, quoted, '{'))
-            {
-                key->RecursiveLoadFromBuffer(resourceName, source, symbolProc);
-            }
-            else
-            {
-                ReportError("LoadFromBuffer: missing {");
-                // What stood there starts the next key.
-                if (token)
-                    source.PushBack();
-            }
-
-            if (accepted)
-            {
-                lastAccepted = key;
-            }
-            else
-            {
-                key->ClearChildren();
-                if (lastAccepted)
-                    lastAccepted->m_pPeer = nullptr;
-                spare = key;
-            }
-        }
-    }
-    if (spare && spare != this)
-        Destroy(spare);
-
-    AppendIncludedKeys(includes);
-    MergeBaseKeys(this, bases);
-
-    state.fileName = outerFileName;
-    state.errorMaxIndex = 0;
-    state.arena = outerArena;
+    const ReaderLoadScope load(resourceName, arena);
+    KeyValuesTopReader reader(this, resourceName, fileSystem, pathId, symbolProc);
+    reader.ReadKeys(buf);
+    reader.AddIncludedAndBaseKeys();
     return true;
 }
 

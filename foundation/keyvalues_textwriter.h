@@ -56,6 +56,11 @@ public:
     // The key line of a node's text value; text must have sixteen bytes to
     // read (as a node's own text has), and nothing is written when it is empty.
     void WriteNodeTextLine(const KeyValues* node, int depth, const char* text);
+    // The key line of a node's number, formatted as WriteIntKey,
+    // WriteFloatKey and WriteUint64Key format it.
+    void WriteNodeIntLine(const KeyValues* node, int depth, int value);
+    void WriteNodeFloatLine(const KeyValues* node, int depth, float value);
+    void WriteNodeUint64Line(const KeyValues* node, int depth, uint64_t value);
 
     // ---- The end ----
     // Moves the buffer's put position past the text; false when it did not fit.
@@ -94,6 +99,9 @@ private:
     // out); EndKeyLine closes the line after the value, which ends at at.
     char* StartKeyLine(int depth, const NameEntry& name, size_t valueLength);
     void EndKeyLine(char* at);
+    // A key line whose value putText formats straight into the line.
+    template <class Value>
+    void WriteNumberLine(int depth, const NameEntry& name, Value value, size_t (*putText)(char*, Value));
 
     CUtlBuffer& m_Buffer;
     size_t m_nPut;

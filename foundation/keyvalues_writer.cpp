@@ -187,6 +187,20 @@ size_t QuotedRoom(int depth, size_t length)
     return size_t(depth > 0 ? depth : 0) + 2 * length + 2 + kSse2BlockBytes;
 }
 
+// The most bytes a number's text takes. Numbers are formatted straight into
+// the line, since their text never needs a backslash: a copy from a buffer
+// just written would wait for the buffer's stores.
+constexpr size_t kNumberTextBytes = 64;
+
+size_t PutIntText(char* at, int value)
+{
+    return size_t(std::to_chars(at, at + kNumberTextBytes, value).ptr - at);
+}
+
+size_t PutFloatText(char* at, float value) { return size_t(FormatFloat(value, at, kNumberTextBytes)); }
+
+size_t PutUint64Text(char* at, uint64_t value) { return size_t(FormatUint64(value, at)); }
+
 }  // namespace
 
 KeyValuesTextWriter::KeyValuesTextWriter(CUtlBuffer& buffer, bool escapes)
@@ -287,6 +301,30 @@ inline __attribute__((always_inline)) void KeyValuesTextWriter::WriteNodeKeyLine
         EndKeyLine(PutEscaped(at, value, valueLength, m_bEscapes));
 }
 
+template <class Value>
+inline __attribute__((always_inline)) void KeyValuesTextWriter::WriteNumberLine(int depth, const NameEntry& name,
+                                                                                  Value value,
+                                                                                  size_t (*putText)(char*, Value))
+{
+    if (char* at = StartKeyLine(depth, name, kNumberTextBytes))
+        EndKeyLine(at + putText(at, value));
+}
+
+void KeyValuesTextWriter::WriteNodeIntLine(const KeyValues* node, int depth, int value)
+{
+    WriteNumberLine(depth, NameOf(node), value, PutIntText);
+}
+
+void KeyValuesTextWriter::WriteNodeFloatLine(const KeyValues* node, int depth, float value)
+{
+    WriteNumberLine(depth, NameOf(node), value, PutFloatText);
+}
+
+void KeyValuesTextWriter::WriteNodeUint64Line(const KeyValues* node, int depth, uint64_t value)
+{
+    WriteNumberLine(depth, NameOf(node), value, PutUint64Text);
+}
+
 // Most texts of a tree are short and plain: their end and the absence of a
 // quote or backslash show in one SSE2 test of sixteen bytes, which then go
 // over in one copy, in place of a strlen and a byte loop.
@@ -366,21 +404,17 @@ void KeyValuesTextWriter::WriteStringKey(int depth, const char* name, const char
 
 void KeyValuesTextWriter::WriteIntKey(int depth, const char* name, int value)
 {
-    char number[16];
-    const std::to_chars_result written = std::to_chars(number, number + sizeof(number), value);
-    WriteKeyLine(depth, name, strlen(name), number, size_t(written.ptr - number));
+    WriteNumberLine(depth, UncachedName(name, strlen(name)), value, PutIntText);
 }
 
 void KeyValuesTextWriter::WriteUint64Key(int depth, const char* name, uint64_t value)
 {
-    char number[32];
-    WriteKeyLine(depth, name, strlen(name), number, size_t(FormatUint64(value, number)));
+    WriteNumberLine(depth, UncachedName(name, strlen(name)), value, PutUint64Text);
 }
 
 void KeyValuesTextWriter::WriteFloatKey(int depth, const char* name, float value)
 {
-    char number[64];
-    WriteKeyLine(depth, name, strlen(name), number, size_t(FormatFloat(value, number, sizeof(number))));
+    WriteNumberLine(depth, UncachedName(name, strlen(name)), value, PutFloatText);
 }
 
 void KeyValuesTextWriter::WriteNode(KeyValues* node, int depth)
@@ -442,7 +476,7 @@ void KeyValues::WriteKeyLine(KeyValuesTextWriter& out, int depth, const char* va
 
 void KeyValues::WriteValueLine(KeyValuesTextWriter& out, int depth)
 {
-    char number[64];
+    static_assert(kInlineTextReadableBytes >= kSse2BlockBytes, "a node's own text is read as one block");
     switch (m_iDataType)
     {
     case TYPE_STRING:
@@ -452,16 +486,13 @@ void KeyValues::WriteValueLine(KeyValuesTextWriter& out, int depth)
             WriteKeyLine(out, depth, m_sValue, strlen(m_sValue));
         break;
     case TYPE_INT:
-    {
-        const std::to_chars_result written = std::to_chars(number, number + sizeof(number), m_iValue);
-        WriteKeyLine(out, depth, number, size_t(written.ptr - number));
+        out.WriteNodeIntLine(this, depth, m_iValue);
         break;
-    }
     case TYPE_FLOAT:
-        WriteKeyLine(out, depth, number, size_t(FormatFloat(m_flValue, number, sizeof(number))));
+        out.WriteNodeFloatLine(this, depth, m_flValue);
         break;
     case TYPE_UINT64:
-        WriteKeyLine(out, depth, number, size_t(FormatUint64(StoredUint64(), number)));
+        out.WriteNodeUint64Line(this, depth, StoredUint64());
         break;
     case TYPE_WIDESTRING:
         if (char* utf8 = WideToUTF8Copy(m_wsValue ? m_wsValue : L""))

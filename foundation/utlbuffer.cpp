@@ -267,11 +267,6 @@ void CUtlBuffer::SetOverflowHandlers(OverflowHandler_t getHandler, OverflowHandl
     m_PutOverflowHandler = putHandler;
 }
 
-void CUtlBuffer::EnableTabs(bool enable)
-{
-    m_Flags = static_cast<unsigned char>(enable ? (m_Flags & ~NO_AUTO_TABS) : (m_Flags | NO_AUTO_TABS));
-}
-
 // ---- Overflow handlers -------------------------------------------------------------------
 
 bool CUtlBuffer::RefuseGetOverflow(int)
@@ -914,16 +909,146 @@ int CUtlBuffer::ScanFormatted(const char* format, ...)
     return count;
 }
 
+// The conversions ScanFormattedV knows, by what their destination is.
+enum class CUtlBuffer::FormatConversion
+{
+    Char,
+    Int,
+    UnsignedInt,
+    HexUnsignedInt,
+    Short,
+    UnsignedShort,
+    LongLong,
+    UnsignedLongLong,  // known, never converted
+    Float,
+    Double,
+    Text,  // needs a width: a destination's size
+    Unknown,
+};
+
+namespace {
+
+long ParseDecimalLong(const char* text, char** end) { return strtol(text, end, 10); }
+unsigned long ParseDecimalUnsigned(const char* text, char** end) { return strtoul(text, end, 10); }
+unsigned long ParseHexUnsigned(const char* text, char** end) { return strtoul(text, end, 16); }
+long long ParseDecimalLongLong(const char* text, char** end) { return strtoll(text, end, 10); }
+double ParseDouble(const char* text, char** end) { return strtod(text, end); }
+
+// A conversion's width: the digits at format, which it moves past.
+int ReadFormatWidth(const char*& format)
+{
+    int width = 0;
+    for (; *format >= '0' && *format <= '9'; ++format)
+    {
+        if (width < 100000000)  // wider than any destination; keeps the int in range
+            width = width * 10 + (*format - '0');
+    }
+    return width;
+}
+
+}  // namespace
+
+CUtlBuffer::FormatConversion CUtlBuffer::ReadFormatConversion(const char*& format)
+{
+    struct Spelling
+    {
+        const char* letters;
+        FormatConversion conversion;
+    };
+    // Longer spellings before the shorter ones they begin with.
+    static const Spelling kSpellings[] = {
+        {"I64d", FormatConversion::LongLong},
+        {"I64u", FormatConversion::UnsignedLongLong},
+        {"lld", FormatConversion::LongLong},
+        {"lf", FormatConversion::Double},
+        {"hd", FormatConversion::Short},
+        {"hi", FormatConversion::Short},
+        {"hu", FormatConversion::UnsignedShort},
+        {"c", FormatConversion::Char},
+        {"d", FormatConversion::Int},
+        {"i", FormatConversion::Int},
+        {"u", FormatConversion::UnsignedInt},
+        {"x", FormatConversion::HexUnsignedInt},
+        {"f", FormatConversion::Float},
+        {"s", FormatConversion::Text},
+    };
+    for (const Spelling& spelling : kSpellings)
+    {
+        const size_t length = strlen(spelling.letters);
+        if (strncmp(format, spelling.letters, length) == 0)
+        {
+            format += length;
+            return spelling.conversion;
+        }
+    }
+    return FormatConversion::Unknown;
+}
+
+bool CUtlBuffer::ScanConversion(FormatConversion conversion, int width, va_list* args)
+{
+    switch (conversion)
+    {
+    case FormatConversion::Char:
+    {
+        char* dest = va_arg(*args, char*);
+        if (!CanRead(1))
+            return false;
+        *dest = GetChar();
+        return true;
+    }
+    case FormatConversion::Int:
+        return ScanNumber(va_arg(*args, int*), ParseDecimalLong);
+    case FormatConversion::UnsignedInt:
+        return ScanNumber(va_arg(*args, unsigned int*), ParseDecimalUnsigned);
+    case FormatConversion::HexUnsignedInt:
+        return ScanNumber(va_arg(*args, unsigned int*), ParseHexUnsigned);
+    case FormatConversion::Short:
+        return ScanNumber(va_arg(*args, short*), ParseDecimalLong);
+    case FormatConversion::UnsignedShort:
+        return ScanNumber(va_arg(*args, unsigned short*), ParseDecimalUnsigned);
+    case FormatConversion::LongLong:
+        return ScanNumber(va_arg(*args, long long*), ParseDecimalLongLong);
+    case FormatConversion::UnsignedLongLong:
+        *va_arg(*args, unsigned long long*) = 0;
+        return false;
+    case FormatConversion::Float:
+        return ScanNumber(va_arg(*args, float*), ParseDouble);
+    case FormatConversion::Double:
+        return ScanNumber(va_arg(*args, double*), ParseDouble);
+    case FormatConversion::Text:
+        // Without a width the destination's size is unknown, so nothing may
+        // be written.
+        if (width <= 0)
+            return false;
+        ReadText(va_arg(*args, char*), width + 1);
+        return IsValid();
+    case FormatConversion::Unknown:
+        break;
+    }
+    return false;
+}
+
+bool CUtlBuffer::MatchFormatCharacter(char expected)
+{
+    if (expected == ' ')
+    {
+        SkipWhitespace();
+        return true;
+    }
+    unsigned char c;
+    if (!PeekByte(0, &c) || c != static_cast<unsigned char>(expected))
+        return false;
+    SkipReadable(1);
+    return true;
+}
+
 int CUtlBuffer::ScanFormattedV(const char* format, va_list args)
 {
     if (!IsText() || m_Error || !format)
         return 0;
-    auto parseLong = [](const char* s, char** end) { return strtol(s, end, 10); };
-    auto parseUnsigned = [](const char* s, char** end) { return strtoul(s, end, 10); };
-    auto parseHex = [](const char* s, char** end) { return strtoul(s, end, 16); };
-    auto parseLongLong = [](const char* s, char** end) { return strtoll(s, end, 10); };
-    auto parseDouble = [](const char* s, char** end) { return strtod(s, end); };
-
+    // A copy that the conversions can take their destinations from in turn.
+    va_list destinations;
+    va_copy(destinations, args);
     int converted = 0;
     for (const char* f = format; *f;)
     {
@@ -932,97 +1057,19 @@ int CUtlBuffer::ScanFormattedV(const char* format, va_list args)
             m_Error |= GET_OVERFLOW_ERROR;
             break;
         }
-        char fc = *f++;
-        if (fc == ' ')
-        {
-            SkipWhitespace();
-            continue;
-        }
+        const char fc = *f++;
         if (fc != '%')
         {
-            unsigned char c;
-            if (!PeekByte(0, &c) || c != static_cast<unsigned char>(fc))
+            if (!MatchFormatCharacter(fc))
                 break;
-            SkipReadable(1);
             continue;
         }
-
-        int width = 0;
-        for (; *f >= '0' && *f <= '9'; ++f)
-        {
-            if (width < 100000000)  // wider than any destination; keeps the int in range
-                width = width * 10 + (*f - '0');
-        }
-        bool ok;
-        if (f[0] == 'c')
-        {
-            char* dest = va_arg(args, char*);
-            ok = CanRead(1);
-            if (ok)
-                *dest = GetChar();
-            f += 1;
-        }
-        else if (f[0] == 'd' || f[0] == 'i')
-        {
-            ok = ScanNumber(va_arg(args, int*), parseLong);
-            f += 1;
-        }
-        else if (f[0] == 'u')
-        {
-            ok = ScanNumber(va_arg(args, unsigned int*), parseUnsigned);
-            f += 1;
-        }
-        else if (f[0] == 'x')
-        {
-            ok = ScanNumber(va_arg(args, unsigned int*), parseHex);
-            f += 1;
-        }
-        else if (f[0] == 'h' && (f[1] == 'd' || f[1] == 'i'))
-        {
-            ok = ScanNumber(va_arg(args, short*), parseLong);
-            f += 2;
-        }
-        else if (f[0] == 'h' && f[1] == 'u')
-        {
-            ok = ScanNumber(va_arg(args, unsigned short*), parseUnsigned);
-            f += 2;
-        }
-        else if (strncmp(f, "I64d", 4) == 0 || strncmp(f, "lld", 3) == 0)
-        {
-            ok = ScanNumber(va_arg(args, long long*), parseLongLong);
-            f += f[0] == 'I' ? 4 : 3;
-        }
-        else if (strncmp(f, "I64u", 4) == 0)
-        {
-            *va_arg(args, unsigned long long*) = 0;
-            ok = false;
-        }
-        else if (f[0] == 'f')
-        {
-            ok = ScanNumber(va_arg(args, float*), parseDouble);
-            f += 1;
-        }
-        else if (f[0] == 'l' && f[1] == 'f')
-        {
-            ok = ScanNumber(va_arg(args, double*), parseDouble);
-            f += 2;
-        }
-        else if (f[0] == 's' && width > 0)
-        {
-            ReadText(va_arg(args, char*), width + 1);
-            ok = IsValid();
-            f += 1;
-        }
-        else
-        {
-            // Unknown conversions, and a string without a width: its
-            // destination's size is unknown, so nothing may be written.
-            ok = false;
-        }
-        if (!ok)
+        const int width = ReadFormatWidth(f);
+        if (!ScanConversion(ReadFormatConversion(f), width, &destinations))
             break;
         ++converted;
     }
+    va_end(destinations);
     return converted;
 }
 

@@ -286,7 +286,6 @@ public:
     void PopTab() { if (m_nTab > 0) --m_nTab; }
     int GetTabDepth() const { return m_nTab; }
     void SetTabDepth(int depth) { m_nTab = depth > 0 ? depth : 0; }
-    void EnableTabs(bool enable);
 
 protected:
     enum ByteOrder_t { BYTE_SWAP = 0x1, TARGET_BIG_ENDIAN = 0x2 };
@@ -346,6 +345,14 @@ private:
     void WriteEscapedChar(CUtlCharConversion* conversion, char c);
     template <class T, class Parse>
     bool ScanNumber(T* out, Parse parse);
+    // Steps of ScanFormattedV: a format character other than '%' (a space
+    // skips whitespace, anything else must come next), a conversion's
+    // letters, which format moves past, and the conversion of the next
+    // value into the next destination of args.
+    enum class FormatConversion;
+    bool MatchFormatCharacter(char expected);
+    static FormatConversion ReadFormatConversion(const char*& format);
+    bool ScanConversion(FormatConversion conversion, int width, va_list* args);
 
     template <class T>
     T GetTyped(const char* textFormat);

@@ -552,6 +552,38 @@ TEST_F(UtlBufferTest, ScanFormattedReadsNumbersAndBoundedStrings)
     EXPECT_EQ(text.GetFloat(), 0.5f);
 }
 
+TEST_F(UtlBufferTest, ScanFormattedKnowsEachSpellingOfAConversion)
+{
+    short shortValue = 0;
+    unsigned short unsignedShort = 0;
+    unsigned int unsignedValue = 0;
+    long long longLong = 0;
+    TextReader reader("-12 -13 65535 4000000000 -9000000000");
+    EXPECT_EQ(reader->ScanFormatted("%hd", &shortValue), 1);
+    EXPECT_EQ(shortValue, -12);
+    EXPECT_EQ(reader->ScanFormatted(" %hi", &shortValue), 1);
+    EXPECT_EQ(shortValue, -13);
+    EXPECT_EQ(reader->ScanFormatted(" %hu", &unsignedShort), 1);
+    EXPECT_EQ(unsignedShort, 65535);
+    EXPECT_EQ(reader->ScanFormatted(" %u", &unsignedValue), 1);
+    EXPECT_EQ(unsignedValue, 4000000000u);
+    EXPECT_EQ(reader->ScanFormatted(" %I64d", &longLong), 1);
+    EXPECT_EQ(longLong, -9000000000LL);
+
+    // Spellings that are not converted end the scan and read nothing.
+    TextReader unknown("5");
+    unsigned long long unsignedLongLong = 7;
+    EXPECT_EQ(unknown->ScanFormatted("%I64u", &unsignedLongLong), 0);
+    EXPECT_EQ(unsignedLongLong, 0u) << "cleared, never converted";
+    for (const char* format : {"%ld", "%hx", "%q", "%"})
+    {
+        int untouched = 3;
+        EXPECT_EQ(unknown->ScanFormatted(format, &untouched), 0) << format;
+        EXPECT_EQ(untouched, 3) << format;
+    }
+    EXPECT_EQ(unknown->TellGet(), 0);
+}
+
 TEST_F(UtlBufferTest, SkipPastTextAndReadBetween)
 {
     TextReader reader("header <Title>  Hello World  </TITLE> tail");
