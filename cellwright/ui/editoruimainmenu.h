@@ -31,8 +31,10 @@ public:
     // menu without a click.
     void Think() override;
     // The bar shows hovered while the pointer is on it and pressed while held.
-    void OnCursorEntered(const UIMouseState& state) override, OnCursorExited(const UIMouseState& state) override;
-    void OnMousePressed(int x, int y, int button) override, OnMouseReleased(int x, int y, int button) override;
+    void OnCursorEntered(const UIMouseState& state) override;
+    void OnCursorExited(const UIMouseState& state) override;
+    void OnMousePressed(int x, int y, int button) override;
+    void OnMouseReleased(int x, int y, int button) override;
 
     // Where the bar's slanted end stops; the top strip starts there.
     int GetRightEdge() const { return GetX() + GetWidth() + m_nTipWidth; }

@@ -37,12 +37,14 @@ public:
     bool IsFullyFormed() override;
     // The extents go with the anchor and keep their distances from it as it
     // moves or turns; a new anchor offset has the span worked out anew.
-    void OnDeleted() override, UpdateAnchorOffset() override,
-        OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override,
-        SetHandlePosition(int index) override;
+    void OnDeleted() override;
+    void UpdateAnchorOffset() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void SetHandlePosition(int index) override;
     // A copy's extents stand at the original's distances.
-    void CreateLinkedItems() override, CopyStateFrom(CEditorItemBase* source) override;
+    void CreateLinkedItems() override;
+    void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
     bool AlwaysDrawModel() override;
     // BARRIER_TYPE_GLASS or BARRIER_TYPE_GRATING.
@@ -92,7 +94,10 @@ public:
 
     // The panels and guides in the normal pass, the guides again on top, the
     // panels as pick targets while editing.
-    void DrawModel() override, DrawSecondPass() override, DrawThirdPass() override, DrawWhileEditing() override;
+    void DrawModel() override;
+    void DrawSecondPass() override;
+    void DrawThirdPass() override;
+    void DrawWhileEditing() override;
     // Triangular bars along every edge of the panels where no other barrier
     // carries the panel on; pickable as the barrier.
     void DrawFrame();

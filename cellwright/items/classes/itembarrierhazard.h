@@ -32,25 +32,27 @@ public:
     // ---- Overridden item operations ---------------------------------------------------
     void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
     void RemoveInputConnection(CEditorItemConnection* connection) override;
-    void AddOutputConnection(CEditorItemConnection* connection) override,
-        RemoveOutputConnection(CEditorItemConnection* connection) override;
+    void AddOutputConnection(CEditorItemConnection* connection) override;
+    void RemoveOutputConnection(CEditorItemConnection* connection) override;
     void UpdateErrorState() override;
     void OnCreated() override;
     bool IsFullyFormed() override;
     void OnDeleted() override;
     // From a drag's start to its end the far ends keep their distances.
-    void OnDragStart() override,
-        OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override,
-        OnPlaced() override;
+    void OnDragStart() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
     void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void SetHandlePosition(int index) override;
-    void CreateLinkedItems() override, CopyStateFrom(CEditorItemBase* source) override;
+    void CreateLinkedItems() override;
+    void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
     bool AlwaysDrawModel() override;
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
-    void DrawSecondPass() override, DrawThirdPass() override;
+    void DrawSecondPass() override;
+    void DrawThirdPass() override;
 
     // ---- Field geometry ----------------------------------------------------------------
 

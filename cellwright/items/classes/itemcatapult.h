@@ -30,14 +30,16 @@ public:
     void UpdateAnchorOffset() override;
     // A drag keeps the arc height it started with for the undo step its
     // drop records; a move keeps a vertical target in line.
-    void OnDragStart() override,
-        OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override,
-        OnPlaced() override;
+    void OnDragStart() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
-    void SaveExtraKeys(KeyValues* node) override, LoadExtraKeys(KeyValues* node) override;
+    void SaveExtraKeys(KeyValues* node) override;
+    void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
-    void DrawSecondPass() override, DrawThirdPass() override;
+    void DrawSecondPass() override;
+    void DrawThirdPass() override;
     void CopyStateFrom(CEditorItemBase* source) override;
 
     // ---- The launch ------------------------------------------------------------------

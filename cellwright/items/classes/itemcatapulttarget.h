@@ -14,8 +14,8 @@ class CItemCatapultTarget : public CEditorItemBase
 public:
     // A catapult-target link makes its sender the catapult; the catapult
     // whose link goes is forgotten, since it may be destroyed next.
-    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override,
-        RemoveInputConnection(CEditorItemConnection* connection) override;
+    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
+    void RemoveInputConnection(CEditorItemConnection* connection) override;
     CEditorItemBase* GetLinkedItem() override;
     // A target may stand in goo; from a ceiling catapult it must stand
     // straight below, and on a wall it must not face the catapult's way.

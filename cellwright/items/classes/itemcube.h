@@ -33,7 +33,8 @@ public:
     void UpdateErrorState() override;
     bool IsFullyFormed() override;
     // The dropper goes with the cube and comes back with it.
-    void OnDeleted() override, OnRestored() override;
+    void OnDeleted() override;
+    void OnRestored() override;
     void RefreshErrorState() override;
     void UpdateAnchorOffset() override;
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
@@ -44,8 +45,10 @@ public:
     void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     // Both play the animation MapAnimation gives.
-    void PlayAnimation(int animation) override, QueueAnimation(int animation) override;
-    void DrawModel() override, DrawSecondPass() override;
+    void PlayAnimation(int animation) override;
+    void QueueAnimation(int animation) override;
+    void DrawModel() override;
+    void DrawSecondPass() override;
     void CreateLinkedItems() override;
     void RefreshOccupiedVoxels() override;
 

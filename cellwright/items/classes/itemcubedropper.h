@@ -18,17 +18,17 @@ public:
     void CopyFrom(CEditorItemBase* source) override;
     void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
     // The cube's link, which pairs the two.
-    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override,
-        RemoveInputConnection(CEditorItemConnection* connection) override;
+    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
+    void RemoveInputConnection(CEditorItemConnection* connection) override;
     CEditorItemBase* GetLinkedItem() override;
     void UpdateErrorState() override;
     bool IsFullyFormed() override;
     // A dragged dropper may be picked onto ceilings; a moved one sets its
     // cube on the floor below it.
-    void OnDragStart() override,
-        OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override,
-        OnPlaced() override;
+    void OnDragStart() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
     void DrawStatusIcons() override;
     // The two drop options are "disable" switches in the map: the export
     // writes them inverted, and the cube type the way the map numbers it.

@@ -36,21 +36,22 @@ public:
     void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
     bool IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal) override;
     // The splat's link, which pairs the two.
-    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override,
-        RemoveInputConnection(CEditorItemConnection* connection) override;
+    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
+    void RemoveInputConnection(CEditorItemConnection* connection) override;
     CEditorItemBase* GetLinkedItem() override;
     void UpdateErrorState() override;
     bool IsFullyFormed() override;
     void UpdateAnchorOffset() override;
     // The splat's place is noted as a drag starts and ends; a move asks for
     // the launch to be worked out again.
-    void OnDragStart() override,
-        OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override,
-        OnPlaced() override;
+    void OnDragStart() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
     void DrawStatusIcons() override;
     // The placement marker on the splat lives from PrepareForExport to FinishExport.
-    void PrepareForExport() override, FinishExport() override;
+    void PrepareForExport() override;
+    void FinishExport() override;
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;

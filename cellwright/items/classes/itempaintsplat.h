@@ -16,22 +16,23 @@ public:
     void CopyFrom(CEditorItemBase* source) override;
     void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
     bool IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal) override;
+    void AddOutputConnection(CEditorItemConnection* connection) override;
     // The dropper whose link goes is forgotten: it may be destroyed next.
-    void AddOutputConnection(CEditorItemConnection* connection) override,
-        RemoveOutputConnection(CEditorItemConnection* connection) override;
+    void RemoveOutputConnection(CEditorItemConnection* connection) override;
     CEditorItemBase* GetLinkedItem() override;
     // Only the placement bit and the launch-line bit.
     void UpdateErrorState() override;
     bool IsFullyFormed() override;
     // The dropper goes with the splat and comes back with it.
-    void OnDeleted() override, OnRestored() override;
+    void OnDeleted() override;
+    void OnRestored() override;
     void UpdateAnchorOffset() override;
     // The dropper's place is noted as a drag starts and ends; a move makes
     // an enabled dropper work out its launch again.
-    void OnDragStart() override,
-        OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override,
-        OnPlaced() override;
+    void OnDragStart() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
     void PrepareForExport() override;
     // Nothing while the dropper is enabled, which pours the gel.
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;

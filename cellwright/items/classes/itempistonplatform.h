@@ -20,18 +20,23 @@ public:
     bool IsFullyFormed() override;
     // The handles go with the platform; from a drag's start to its end they
     // keep their levels.
-    void OnDeleted() override, OnDragStart() override,
-        OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override,
-        OnPlaced() override;
+    void OnDeleted() override;
+    void OnDragStart() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
     void PrepareForExport() override;
     // A copy's handles stand at the original's levels.
-    void CreateLinkedItems() override, CopyStateFrom(CEditorItemBase* source) override;
+    void CreateLinkedItems() override;
+    void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
     bool AlwaysDrawModel() override;
     // The travel line in the normal pass (on top while a part is selected),
     // and the start handle's landing face for items that stand on platforms.
-    void DrawModel() override, DrawSecondPass() override, DrawThirdPass() override, DrawWhileEditing() override;
+    void DrawModel() override;
+    void DrawSecondPass() override;
+    void DrawThirdPass() override;
+    void DrawWhileEditing() override;
 
     // The handles' levels counted from voxel along up; left untouched unless
     // both handles are there.

@@ -22,9 +22,10 @@ public:
     bool IsFullyFormed() override;
     void OnDeleted() override;
     // From a drag's start to its end the handles keep their distances.
-    void OnDragStart() override, OnPlaced() override;
+    void OnDragStart() override;
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    void OnPlaced() override;
     void PrepareForExport() override;
     // The rail pieces from the low end to the high end and the lift at the
     // platform's voxel; without a rail the lift and the plain platform.
@@ -32,8 +33,10 @@ public:
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void SetHandlePosition(int index) override;
     // A copy's handles stand at the original's distances.
-    void CreateLinkedItems() override, CopyStateFrom(CEditorItemBase* source) override;
-    void RefreshOccupiedVoxels() override, BuildConnectionPoints() override;
+    void CreateLinkedItems() override;
+    void CopyStateFrom(CEditorItemBase* source) override;
+    void RefreshOccupiedVoxels() override;
+    void BuildConnectionPoints() override;
     bool AlwaysDrawModel() override;
     // The platform, then a rail piece under it and on every voxel of the rail.
     void DrawModel() override;
