@@ -23,7 +23,6 @@
 #include "cellwright/ui/editoruitoolbar.h"
 #include "cellwright/ui/tests/uitestworld.h"
 #include "foundation/utltext.h"
-#include "standin/game/headlessgame.h"
 
 namespace {
 
@@ -257,22 +256,14 @@ TEST_F(WidgetTreeTest, TheHoverTestRunsOnceThePointerMovedAndCountsOnlyWidgetsTh
     EXPECT_TRUE(ui.IsMouseOverUI()) << "an open menu";
 }
 
-// The chrome fades only while the entry object says the editor shows, which
-// it answers from the host's frame.
+// The chrome fades only while the host services say the editor shows.
 class ChromeFade : public WidgetTreeTest
 {
 protected:
     void SetUp() override
     {
         WidgetTreeTest::SetUp();
-        m_Game.Bind();
         editorworld::SetEditorShown(true);
-    }
-
-    void TearDown() override
-    {
-        m_Game.Unbind();
-        WidgetTreeTest::TearDown();
     }
 
     // Steps the clock to the time and lets the widgets think with the
@@ -284,8 +275,6 @@ protected:
         Manager().Think();
         return Manager().GetFade();
     }
-
-    standin::HeadlessGame m_Game;
 };
 
 TEST_F(ChromeFade, TheChromeFadesInOverACameraZoneAndOutAfterLeavingItOverAFifthOfASecond)
