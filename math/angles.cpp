@@ -169,10 +169,10 @@ void DirectionToAngles(const Vec3& direction, EulerAngles& out)
     else
     {
         const double x = direction.x, y = direction.y, z = direction.z;
-        yaw = static_cast<float>(atan2(y, x) * 180.0 / kPi);
+        yaw = static_cast<float>(RadiansTimes180OverPi(atan2(y, x)));
         if (yaw < 0.0f)
             yaw += 360.0f;
-        pitch = static_cast<float>(atan2(-z, sqrt(x * x + y * y)) * 180.0 / kPi);
+        pitch = static_cast<float>(RadiansTimes180OverPi(atan2(-z, sqrt(x * x + y * y))));
         if (pitch < 0.0f)
             pitch += 360.0f;
     }

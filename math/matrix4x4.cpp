@@ -142,7 +142,7 @@ void Matrix4x4RotationBetween(Matrix4x4& out, const Vec3& from, const Vec3& to)
     else
     {
         Vec3Cross(from, to, axis);
-        degrees = static_cast<float>(acos(cosine) * 180.0 / kPi);
+        degrees = static_cast<float>(RadiansTimes180OverPi(acos(cosine)));
     }
     NormalizeVec3(axis);
     Matrix4x4FromAxisAngle(out, axis, degrees);

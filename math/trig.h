@@ -18,6 +18,7 @@ constexpr double kHalfPi = 1.5707963267948966;
 inline float DegreesTimesPiOver180(float degrees) { return degrees * static_cast<float>(kPi) / 180.0f; }
 inline double DegreesTimesPiOver180(double degrees) { return degrees * kPi / 180.0; }
 inline float RadiansTimes180OverPi(float radians) { return radians * 180.0f / static_cast<float>(kPi); }
+inline double RadiansTimes180OverPi(double radians) { return radians * 180.0 / kPi; }
 
 inline void SinCos(double radians, float& sine, float& cosine)
 {
