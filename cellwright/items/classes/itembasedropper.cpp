@@ -44,6 +44,31 @@ void CItemBaseDropper::BuildConnectionPoints()
     m_bConnectionPointsDirty = false;
 }
 
+void CItemBaseDropper::UpdateErrorState()
+{
+    if (m_bEnabled)
+    {
+        CEditorItemBase::UpdateErrorState();
+        return;
+    }
+    for (int bit = 0; bit < kItemErrorBitCount; ++bit)
+        SetErrorFlag(bit, false);
+}
+
+void CItemBaseDropper::LoadExtraKeys(KeyValues* node)
+{
+    CEditorItemBase::LoadExtraKeys(node);
+    m_bEnabled = GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED).EqualsCString("1");
+    InvalidateOccupiedVoxels();
+}
+
+void CItemBaseDropper::CopyStateFrom(CEditorItemBase* source)
+{
+    CEditorItemBase::CopyStateFrom(source);
+    if (const CItemBaseDropper* original = dynamic_cast<const CItemBaseDropper*>(source))
+        m_bEnabled = original->m_bEnabled;
+}
+
 void CItemBaseDropper::RecordRemovalWithPartner()
 {
     // Cleared first, the flag makes the removal a real one.

@@ -1,10 +1,14 @@
-// What the cube dropper and the paint dropper share: a dropper can be
-// switched off instead of removed. A disabled dropper stays in the chamber,
-// taking no room and offering no connections, so that switching it on again
-// brings it back where it was.
+// What the cube dropper and the paint dropper share, and each pairing's two
+// ends. A dropper can be switched off instead of removed: a disabled dropper
+// stays in the chamber, taking no room, showing no error and offering no
+// connections, so that switching it on again brings it back where it was.
+// Every dropper is paired with an item that owns it (a cube, a paint splat):
+// the owner makes it, sends it the pair's link and takes it along when it is
+// deleted.
 #pragma once
 
 #include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/classes/itempair.h"
 
 class CItemBaseDropper : public CEditorItemBase
 {
@@ -14,6 +18,10 @@ public:
     void SetDeleted(bool deleted) override;
     void RefreshOccupiedVoxels() override;
     void BuildConnectionPoints() override;
+    void UpdateErrorState() override;
+    // The enabled flag follows the property read from the file.
+    void LoadExtraKeys(KeyValues* node) override;
+    void CopyStateFrom(CEditorItemBase* source) override;
 
     bool IsEnabled() const { return m_bEnabled; }
     // Sets the flag alone; the property that normally drives it is left as
@@ -27,3 +35,71 @@ public:
 protected:
     bool m_bEnabled = true;
 };
+
+// The dropper's end of a pair: the owner's link comes in.
+template <class Owner>
+class CItemPairedDropper : public CItemPairEnd<CItemBaseDropper, Owner>
+{
+public:
+    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
+    void RemoveInputConnection(CEditorItemConnection* connection) override;
+
+protected:
+    using CItemPairEnd<CItemBaseDropper, Owner>::CItemPairEnd;
+
+    CEditorItemConnection* CreateLinkFrom(Owner* owner) { return this->CreatePairLink(owner, this); }
+};
+
+// The owner's end of a pair: its link goes out to the dropper, and deleting
+// the owner deletes the dropper for real.
+template <class Dropper>
+class CItemDropperOwner : public CItemPairEnd<CEditorItemBase, Dropper>
+{
+public:
+    void AddOutputConnection(CEditorItemConnection* connection) override;
+    void RemoveOutputConnection(CEditorItemConnection* connection) override;
+    void OnDeleted() override;
+
+protected:
+    using CItemPairEnd<CEditorItemBase, Dropper>::CItemPairEnd;
+
+    CEditorItemConnection* CreateLinkTo(Dropper* dropper) { return this->CreatePairLink(this, dropper); }
+};
+
+// Defined out of the classes as CItemPairEnd's members are, for the same reason.
+
+template <class Owner>
+void CItemPairedDropper<Owner>::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
+{
+    CItemBaseDropper::AddInputConnection(connection, fromFile);
+    this->TakePartnerFrom(connection, connection->GetSender());
+}
+
+template <class Owner>
+void CItemPairedDropper<Owner>::RemoveInputConnection(CEditorItemConnection* connection)
+{
+    CItemBaseDropper::RemoveInputConnection(connection);
+    this->ForgetPartnerOf(connection, connection->GetSender());
+}
+
+template <class Dropper>
+void CItemDropperOwner<Dropper>::AddOutputConnection(CEditorItemConnection* connection)
+{
+    CEditorItemBase::AddOutputConnection(connection);
+    this->TakePartnerFrom(connection, connection->GetReceiver());
+}
+
+template <class Dropper>
+void CItemDropperOwner<Dropper>::RemoveOutputConnection(CEditorItemConnection* connection)
+{
+    CEditorItemBase::RemoveOutputConnection(connection);
+    this->ForgetPartnerOf(connection, connection->GetReceiver());
+}
+
+template <class Dropper>
+void CItemDropperOwner<Dropper>::OnDeleted()
+{
+    CEditorItemBase::OnDeleted();
+    if (this->m_pPartner)
+        this->m_pPartner->RecordRemovalWithPartner();
+}

@@ -9,23 +9,20 @@
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itemcubedropper.h"
 #include "foundation/strtools.h"
 
 namespace {
 
-const char* const kDropperType = "ITEM_DROPPER_CUBE";
+const ItemPairTexts_t kPairTexts = {"ITEM_DROPPER_CUBE", "Cube cannot create its dropper",
+                                    "Cube ignores its connection to", ": that is not a cube dropper"};
 // A new dropper hangs upside down: its up vector points at the floor.
 const IntVector3D kHangingAngles(0, 180, 180);
 // Probe cells span the two middle cells of each horizontal axis.
 constexpr int kProbeFirstCell = 1;
 constexpr int kProbeLastCell = 2;
 constexpr float kLandingLevelStep = 1.0f / kCubeLandingLevels;
-
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
 bool IsOne(const CUtlText& value) { return value.EqualsCString("1"); }
 
@@ -47,7 +44,7 @@ bool IsEditingPose(int animation)
 
 }  // namespace
 
-CItemCube::CItemCube()
+CItemCube::CItemCube() : CItemDropperOwner(CONNECTION_BOX_DROPPER, kPairTexts)
 {
     for (int level = 0; level < kCubeLandingLevels; ++level)
     {
@@ -87,21 +84,18 @@ void CItemCube::QueueAnimation(int animation) { CEditorItemBase::QueueAnimation(
 
 // ---- Pairing --------------------------------------------------------------------------------
 
-void CItemCube::CreateLinkedItems() { m_pDropper = CreateDropper(); }
+template class CItemPairEnd<CEditorItemBase, CItemCubeDropper>;
+template class CItemDropperOwner<CItemCubeDropper>;
+
+void CItemCube::CreateLinkedItems() { m_pPartner = CreateDropper(); }
 
 CItemCubeDropper* CItemCube::CreateDropper()
 {
     IntVector3D ceiling;
     g_VoxelTestChamber.TraceItemToObstruction(this, &ceiling, 0, false);
-    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(CUtlText(kDropperType), ceiling, kHangingAngles);
-    CItemCubeDropper* dropper = dynamic_cast<CItemCubeDropper*>(item);
+    CItemCubeDropper* dropper = CreatePartner(ceiling, kHangingAngles);
     if (!dropper)
-    {
-        if (item)
-            g_EditorItemFactory.DeleteItem(item, true);
-        LogItemMessage({"Cube cannot create its dropper", kDropperType, "; it stays incomplete"});
         return nullptr;
-    }
     if (ceiling == m_VoxelPosition)
     {
         // No room above: the cube moves down onto the surface below the dropper.
@@ -110,10 +104,8 @@ CItemCubeDropper* CItemCube::CreateDropper()
         OrientToSurface(floor, m_UpVector);
     }
     dropper->SetPropertyValue(ITEM_PROPERTY_CUBE_TYPE, GetPropertyValue(ITEM_PROPERTY_CUBE_TYPE), true);
-    CEditorItemConnection* link =
-        g_EditorItemFactory.CreateConnection(this, dropper, CONNECTION_BOX_DROPPER, false, true);
-    Record(new CAddObject(true, dropper));
-    Record(new CPlaceConnection(link, true));
+    CEditorItemConnection* link = CreateLinkTo(dropper);
+    RecordPartnerAdded(dropper, link);
     dropper->UpdateErrorState();
     dropper->SetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE, GetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE), false);
     dropper->SetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE, GetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE),
@@ -123,42 +115,11 @@ CItemCubeDropper* CItemCube::CreateDropper()
     return dropper;
 }
 
-void CItemCube::AddOutputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::AddOutputConnection(connection);
-    if (connection->GetType() != CONNECTION_BOX_DROPPER)
-        return;
-    CItemCubeDropper* dropper = dynamic_cast<CItemCubeDropper*>(connection->GetReceiver());
-    if (!dropper)
-    {
-        const CUtlText type = connection->GetReceiver()->GetTypeName();
-        LogItemMessage({"Cube ignores its connection to", type.Text(), ": that is not a cube dropper"});
-        return;
-    }
-    m_pDropper = dropper;
-}
-
-void CItemCube::RemoveOutputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::RemoveOutputConnection(connection);
-    // A dropper destroyed for good takes its link along: never point at it.
-    if (connection->GetType() == CONNECTION_BOX_DROPPER && connection->GetReceiver() == m_pDropper)
-        m_pDropper = nullptr;
-}
-
-CEditorItemBase* CItemCube::GetLinkedItem() { return m_pDropper; }
-
-bool CItemCube::IsFullyFormed() { return m_pDropper != nullptr; }
-
 void CItemCube::CopyFrom(CEditorItemBase* source)
 {
-    CEditorItemBase::CopyFrom(source);
-    const CItemCube* original = dynamic_cast<const CItemCube*>(source);
-    if (!original)
-        return;
-    if (m_pDropper && original->m_pDropper)
-        m_pDropper->CopyStateFrom(original->m_pDropper);
-    m_bInDropper = original->m_bInDropper;
+    CItemDropperOwner::CopyFrom(source);
+    if (const CItemCube* original = dynamic_cast<const CItemCube*>(source))
+        m_bInDropper = original->m_bInDropper;
 }
 
 void CItemCube::LoadExtraKeys(KeyValues* node)
@@ -171,19 +132,11 @@ void CItemCube::LoadExtraKeys(KeyValues* node)
 
 // ---- Deleting and restoring -----------------------------------------------------------------
 
-void CItemCube::OnDeleted()
-{
-    CEditorItemBase::OnDeleted();
-    if (!m_pDropper)
-        return;
-    m_pDropper->RecordRemovalWithPartner();
-}
-
 void CItemCube::OnRestored()
 {
     CEditorItemBase::OnRestored();
-    if (m_pDropper)
-        m_pDropper->SetEnabled(m_bInDropper);
+    if (m_pPartner)
+        m_pPartner->SetEnabled(m_bInDropper);
 }
 
 // ---- Properties -----------------------------------------------------------------------------
@@ -192,17 +145,15 @@ void CItemCube::OnPropertyChanged(int property, const CUtlText&, const CUtlText&
 {
     if (property == ITEM_PROPERTY_CUBE_TYPE)
     {
-        if (m_pDropper && !m_pDropper->GetPropertyValue(property).IsEqual(newValue))
-            m_pDropper->SetPropertyValue(property, newValue, true);
+        PassPropertyToPartner(property, newValue, true);
         return;
     }
     if (!IsDropperProperty(property))
         return;
-    if (m_pDropper && !m_pDropper->GetPropertyValue(property).IsEqual(newValue))
-        m_pDropper->SetPropertyValue(property, newValue, true);
+    PassPropertyToPartner(property, newValue, true);
     const bool wasInDropper = m_bInDropper;
     // Without a dropper (only while a pair is being made) the cube's own value counts.
-    const CEditorItemBase* holder = m_pDropper ? static_cast<const CEditorItemBase*>(m_pDropper) : this;
+    const CEditorItemBase* holder = m_pPartner ? static_cast<const CEditorItemBase*>(m_pPartner) : this;
     m_bInDropper = IsOne(holder->GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED));
     if (m_bInDropper != wasInDropper)
         QueueDropperTransition();
@@ -282,14 +233,11 @@ void CItemCube::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
 void CItemCube::AlignDropperWithFacing()
 {
     // During undo and redo the dropper's own recorded moves put it back.
-    if (!m_pDropper || CEditorActionManager::GetInstance()->IsBusy())
+    if (!m_pPartner || CEditorActionManager::GetInstance()->IsBusy())
         return;
     IntVector3D ceiling;
     g_VoxelTestChamber.TraceItemToObstruction(this, &ceiling, 0, false);
-    CMoveObject* move = new CMoveObject(m_pDropper, false);
-    m_pDropper->OrientToSurface(ceiling, -m_UpVector);
-    move->CaptureEnd();
-    Record(move);
+    RecordPartnerMove(ceiling, -m_UpVector);
 }
 
 // ---- Landing --------------------------------------------------------------------------------
@@ -304,7 +252,7 @@ bool CItemCube::ProbeClashesAt(const IntVector3D& voxel, int level)
     for (int i = 0; i < cell->Count(); ++i)
     {
         const SmallGridEntry_t& entry = (*cell)[i];
-        if (entry.item == this || entry.item == m_pDropper || !entry.itemVoxel)
+        if (entry.item == this || entry.item == m_pPartner || !entry.itemVoxel)
             continue;
         if (ItemVoxelsClash(probe, *entry.itemVoxel))
             return true;
@@ -316,9 +264,9 @@ void CItemCube::FindLandingPoint()
 {
     m_bLanded = false;
     m_flLandingLevel = 0.0f;
-    if (!m_pDropper || m_VoxelPosition == m_pDropper->GetVoxelPosition())
+    if (!m_pPartner || m_VoxelPosition == m_pPartner->GetVoxelPosition())
         return;
-    const IntVector3D& start = m_pDropper->GetVoxelPosition();
+    const IntVector3D& start = m_pPartner->GetVoxelPosition();
     const IntVector3D offset = m_VoxelPosition - start;
     const IntVector3D step(Sign(offset.x), Sign(offset.y), Sign(offset.z));
     // Unit steps reach the cube only along an axis or a true diagonal; a

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cellwright/core/itemvoxel.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/classes/itembasedropper.h"
 
 class CItemCubeDropper;
 
@@ -19,21 +19,17 @@ constexpr int kCubeTypeTurretVariant = 4;
 // Quarter-voxel heights a falling cube can come to rest at inside a voxel.
 constexpr int kCubeLandingLevels = 4;
 
-class CItemCube : public CEditorItemBase
+class CItemCube : public CItemDropperOwner<CItemCubeDropper>
 {
 public:
     CItemCube();
 
+    // A copy also waits in its dropper when the original does.
     void CopyFrom(CEditorItemBase* source) override;
     int GetHandleType() override;
-    void AddOutputConnection(CEditorItemConnection* connection) override;
-    void RemoveOutputConnection(CEditorItemConnection* connection) override;
-    CEditorItemBase* GetLinkedItem() override;
     // Only the placement bit: a cube never shows the goo error.
     void UpdateErrorState() override;
-    bool IsFullyFormed() override;
-    // The dropper goes with the cube and comes back with it.
-    void OnDeleted() override;
+    // The dropper comes back with the cube as it was.
     void OnRestored() override;
     void RefreshErrorState() override;
     void UpdateAnchorOffset() override;
@@ -69,7 +65,7 @@ public:
     void DrawDropPath();
     void DrawReflectionGuide();
 
-    CItemCubeDropper* GetDropper() const { return m_pDropper; }
+    CItemCubeDropper* GetDropper() const { return m_pPartner; }
     bool IsInDropper() const { return m_bInDropper; }
     bool HasLanded() const { return m_bLanded; }
     const IntVector3D& GetLandingVoxel() const { return m_LandingVoxel; }
@@ -82,7 +78,6 @@ private:
     // One probe clashes with an item voxel of another item at the voxel.
     bool ProbeClashesAt(const IntVector3D& voxel, int level);
 
-    CItemCubeDropper* m_pDropper = nullptr;
     bool m_bInDropper = false;
     IntVector3D m_LandingVoxel;
     float m_flLandingLevel = 0.0f;
@@ -91,3 +86,6 @@ private:
     // falling cube would fill them.
     ItemVoxel_t m_Probes[kCubeLandingLevels];
 };
+
+extern template class CItemPairEnd<CEditorItemBase, CItemCubeDropper>;
+extern template class CItemDropperOwner<CItemCubeDropper>;

@@ -51,7 +51,7 @@ void CItemCube::DrawCubeModel()
 void CItemCube::DrawSecondPass()
 {
     const IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport || !PassHas(*viewport, PASS_BIT_NORMAL) || !m_pDropper)
+    if (!viewport || !PassHas(*viewport, PASS_BIT_NORMAL) || !m_pPartner)
         return;
     if (m_bInDropper)
         DrawDropPath();
@@ -62,9 +62,9 @@ void CItemCube::DrawSecondPass()
 void CItemCube::DrawDropPath()
 {
     const bool selected =
-        m_nSelectionState == kItemSelected || (m_pDropper && m_pDropper->GetSelectionState() == kItemSelected);
+        m_nSelectionState == kItemSelected || (m_pPartner && m_pPartner->GetSelectionState() == kItemSelected);
     const ColorRGBA colour = selected ? kPathSelected : kPathUnselected;
-    const QVector3D start = ToQVector3D(m_pDropper->GetVoxelPosition()) + kHalfVoxel;
+    const QVector3D start = ToQVector3D(m_pPartner->GetVoxelPosition()) + kHalfVoxel;
     const QVector3D centre = GetPosition() + kHalfVoxel;
     ImmDraw_LoadName(RENDER_NAME_NONE);
     g_nLineWidth = kPathLineWidth;

@@ -9,8 +9,6 @@
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itemcube.h"
 #include "foundation/keyvalues.h"
@@ -18,15 +16,14 @@
 
 namespace {
 
-const char* const kCubeType = "ITEM_CUBE";
+const ItemPairTexts_t kPairTexts = {"ITEM_CUBE", "Cube dropper cannot create its cube",
+                                    "Cube dropper ignores its connection from", ": that is not a cube"};
 const IntVector3D kCeilingNormal(0, 0, -1);
 // The map's number for the turret variant.
 constexpr int kExportedTurretVariantCubeType = 6;
 // Editor sounds of switching a dropper on and off.
 constexpr int kSoundDropperEnabled = 20;
 constexpr int kSoundDropperDisabled = 21;
-
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
 bool IsOne(const char* value) { return strcmp(value, "1") == 0; }
 
@@ -50,19 +47,18 @@ int CItemCubeDropper::ExportedCubeType(int64_t cubeType)
 
 // ---- Pairing --------------------------------------------------------------------------------
 
+template class CItemPairEnd<CItemBaseDropper, CItemCube>;
+template class CItemPairedDropper<CItemCube>;
+
+CItemCubeDropper::CItemCubeDropper() : CItemPairedDropper(CONNECTION_BOX_DROPPER, kPairTexts) {}
+
 void CItemCubeDropper::CreateLinkedItems()
 {
     IntVector3D floor;
     g_VoxelTestChamber.TraceItemToObstruction(this, &floor, 0, false);
-    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(CUtlText(kCubeType), floor, IntVector3D(0, 0, 0));
-    CItemCube* cube = dynamic_cast<CItemCube*>(item);
+    CItemCube* cube = CreatePartner(floor, IntVector3D(0, 0, 0));
     if (!cube)
-    {
-        if (item)
-            g_EditorItemFactory.DeleteItem(item, true);
-        LogItemMessage({"Cube dropper cannot create its cube", kCubeType, "; it stays incomplete"});
         return;
-    }
     if (floor == m_VoxelPosition)
     {
         // No room below: the dropper moves up to where the cube has room.
@@ -70,60 +66,20 @@ void CItemCubeDropper::CreateLinkedItems()
         g_VoxelTestChamber.TraceItemToObstruction(cube, &ceiling, COLLIDE_BARRIERS_AND_BRIDGES, false);
         OrientToSurface(ceiling, m_UpVector);
     }
-    CEditorItemConnection* link =
-        g_EditorItemFactory.CreateConnection(cube, this, CONNECTION_BOX_DROPPER, false, true);
+    CEditorItemConnection* link = CreateLinkFrom(cube);
     cube->SetPropertyValue(ITEM_PROPERTY_CUBE_TYPE, GetPropertyValue(ITEM_PROPERTY_CUBE_TYPE), true);
-    Record(new CAddObject(true, cube));
-    Record(new CPlaceConnection(link, true));
+    RecordPartnerAdded(cube, link);
     cube->UpdateErrorState();
     cube->SetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE, GetPropertyValue(ITEM_PROPERTY_AUTO_DROP_CUBE), false);
     cube->SetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE, GetPropertyValue(ITEM_PROPERTY_AUTO_RESPAWN_CUBE), false);
     cube->SetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED, GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED), true);
 }
 
-void CItemCubeDropper::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
-{
-    CEditorItemBase::AddInputConnection(connection, fromFile);
-    if (connection->GetType() != CONNECTION_BOX_DROPPER)
-        return;
-    CItemCube* cube = dynamic_cast<CItemCube*>(connection->GetSender());
-    if (!cube)
-    {
-        const CUtlText type = connection->GetSender()->GetTypeName();
-        LogItemMessage({"Cube dropper ignores its connection from", type.Text(), ": that is not a cube"});
-        return;
-    }
-    m_pCube = cube;
-}
-
-void CItemCubeDropper::RemoveInputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::RemoveInputConnection(connection);
-    // A cube destroyed for good takes its link along: never point at it.
-    if (connection->GetType() == CONNECTION_BOX_DROPPER && connection->GetSender() == m_pCube)
-        m_pCube = nullptr;
-}
-
-CEditorItemBase* CItemCubeDropper::GetLinkedItem() { return m_pCube; }
-
-bool CItemCubeDropper::IsFullyFormed() { return m_pCube != nullptr; }
-
-void CItemCubeDropper::CopyFrom(CEditorItemBase* source)
-{
-    CEditorItemBase::CopyFrom(source);
-    const CItemCubeDropper* original = dynamic_cast<const CItemCubeDropper*>(source);
-    if (m_pCube && original && original->m_pCube)
-        m_pCube->CopyStateFrom(original->m_pCube);
-}
-
 void CItemCubeDropper::CopyStateFrom(CEditorItemBase* source)
 {
-    CEditorItemBase::CopyStateFrom(source);
+    CItemPairedDropper::CopyStateFrom(source);
     if (const CItemCubeDropper* original = dynamic_cast<const CItemCubeDropper*>(source))
-    {
         m_bVisible = original->m_bVisible;
-        m_bEnabled = original->m_bEnabled;
-    }
 }
 
 // ---- Placement ------------------------------------------------------------------------------
@@ -157,14 +113,11 @@ void CItemCubeDropper::OnMoved(const IntVector3D&, const QVector3D&, const IntVe
                                const QVector3D&, const IntVector3D&)
 {
     // During undo and redo the cube's own recorded moves put it back.
-    if (!m_pCube || CEditorActionManager::GetInstance()->IsBusy())
+    if (!m_pPartner || CEditorActionManager::GetInstance()->IsBusy())
         return;
     IntVector3D floor;
     g_VoxelTestChamber.TraceItemToObstruction(this, &floor, COLLIDE_BARRIERS_AND_BRIDGES, true);
-    CMoveObject* move = new CMoveObject(m_pCube, false);
-    m_pCube->OrientToSurface(floor, -m_UpVector);
-    move->CaptureEnd();
-    Record(move);
+    RecordPartnerMove(floor, -m_UpVector);
 }
 
 // ---- Enabled state --------------------------------------------------------------------------
@@ -185,15 +138,6 @@ void CItemCubeDropper::StartVisibilityAnimation(bool enabled)
     QuerySequenceInfo(m_nModelHandle, entry.sequence, m_flPlaybackRate, m_bLooping);
 }
 
-void CItemCubeDropper::PassPropertyToCube(int property, const CUtlText& value)
-{
-    if (!m_pCube || m_pCube->GetPropertyValue(property).IsEqual(value))
-        return;
-    // The drop options change nothing the cube shows.
-    const bool notify = property == ITEM_PROPERTY_CUBE_TYPE || property == ITEM_PROPERTY_DROPPER_ENABLED;
-    m_pCube->SetPropertyValue(property, value, notify);
-}
-
 void CItemCubeDropper::OnPropertyChanged(int property, const CUtlText&, const CUtlText& newValue)
 {
     if (property == ITEM_PROPERTY_DROPPER_ENABLED)
@@ -207,8 +151,11 @@ void CItemCubeDropper::OnPropertyChanged(int property, const CUtlText&, const CU
         DisconnectAllOfType(CONNECTION_STANDARD);
         InvalidateOccupiedVoxels();
     }
-    if (IsSharedWithCube(property))
-        PassPropertyToCube(property, newValue);
+    if (!IsSharedWithCube(property))
+        return;
+    // The drop options change nothing the cube shows.
+    const bool notify = property == ITEM_PROPERTY_CUBE_TYPE || property == ITEM_PROPERTY_DROPPER_ENABLED;
+    PassPropertyToPartner(property, newValue, notify);
 }
 
 void CItemCubeDropper::OnAnimationFinished(int argument)
@@ -219,24 +166,11 @@ void CItemCubeDropper::OnAnimationFinished(int argument)
 
 void CItemCubeDropper::LoadExtraKeys(KeyValues* node)
 {
-    CEditorItemBase::LoadExtraKeys(node);
-    m_bEnabled = IsOne(GetPropertyText(ITEM_PROPERTY_DROPPER_ENABLED));
+    CItemPairedDropper::LoadExtraKeys(node);
     m_bVisible = m_bEnabled;
-    InvalidateOccupiedVoxels();
 }
 
 // ---- Errors ---------------------------------------------------------------------------------
-
-void CItemCubeDropper::UpdateErrorState()
-{
-    if (m_bEnabled)
-    {
-        CEditorItemBase::UpdateErrorState();
-        return;
-    }
-    for (int bit = 0; bit < kItemErrorBitCount; ++bit)
-        SetErrorFlag(bit, false);
-}
 
 void CItemCubeDropper::UpdateUnpoweredError()
 {

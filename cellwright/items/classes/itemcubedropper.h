@@ -12,17 +12,12 @@ class CItemCube;
 // dropper may be picked onto a ceiling from a camera above it.
 constexpr int kDropperCeilingPickFace = 1 << 5;
 
-class CItemCubeDropper : public CItemBaseDropper
+class CItemCubeDropper : public CItemPairedDropper<CItemCube>
 {
 public:
-    void CopyFrom(CEditorItemBase* source) override;
+    CItemCubeDropper();
+
     void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
-    // The cube's link, which pairs the two.
-    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
-    void RemoveInputConnection(CEditorItemConnection* connection) override;
-    CEditorItemBase* GetLinkedItem() override;
-    void UpdateErrorState() override;
-    bool IsFullyFormed() override;
     // A dragged dropper may be picked onto ceilings; a moved one sets its
     // cube on the floor below it.
     void OnDragStart() override;
@@ -44,7 +39,7 @@ public:
     void CopyStateFrom(CEditorItemBase* source) override;
     void UpdateUnpoweredError() override;
 
-    CItemCube* GetCube() const { return m_pCube; }
+    CItemCube* GetCube() const { return m_pPartner; }
     // False once a disappear animation has ended; enabling shows it at once.
     bool IsVisible() const { return m_bVisible; }
 
@@ -57,9 +52,9 @@ private:
     // Starts the model's reappear or disappear animation in place of
     // whatever played or waited.
     void StartVisibilityAnimation(bool enabled);
-    // Hands one of the shared properties on to the cube when its value differs.
-    void PassPropertyToCube(int property, const CUtlText& value);
 
-    CItemCube* m_pCube = nullptr;
     bool m_bVisible = true;
 };
+
+extern template class CItemPairEnd<CItemBaseDropper, CItemCube>;
+extern template class CItemPairedDropper<CItemCube>;

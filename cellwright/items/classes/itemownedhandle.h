@@ -39,6 +39,19 @@ Handle* KeepHandleOfClass(CEditorItemBase* created)
     return handle;
 }
 
+// Makes an item its maker cannot be whole without, of the class expected; when
+// the definition of that type makes no such item, logs "lead <type> ; it stays
+// incomplete" and returns null, nothing half made kept.
+template <class Partner>
+Partner* CreatePartnerOfClass(const char* type, const IntVector3D& voxel, const IntVector3D& angles,
+                              const char* lead)
+{
+    Partner* partner = KeepHandleOfClass<Partner>(g_EditorItemFactory.CreateItemByType(CUtlText(type), voxel, angles));
+    if (!partner)
+        LogItemMessage({lead, type, "; it stays incomplete"});
+    return partner;
+}
+
 // Records the new handle's addition and the owner's partner link to it, so
 // that one undo takes both away again.
 void RecordHandleLink(CEditorItemBase* owner, CEditorItemBase* handle);

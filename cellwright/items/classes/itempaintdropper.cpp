@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
@@ -11,15 +10,16 @@
 #include "cellwright/export/kmxtext.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemactions.h"
 #include "cellwright/items/base/itemlines.h"
-#include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itempaintsplat.h"
 #include "foundation/keyvalues.h"
 #include "foundation/strtools.h"
 
 namespace {
+
+const ItemPairTexts_t kPairTexts = {kPaintSplatItemType, "Paint dropper cannot create its splat",
+                                    "Paint dropper ignores its connection from", ": that is not a paint splat"};
 
 // The gel's flight: blobs fall at 600 map units per second squared and
 // leave the dropper this far in front of its face.
@@ -38,8 +38,6 @@ constexpr int kGuideLineWidth = 2;
 constexpr int kGuideDashPixels = 10;
 constexpr uint8_t kGuideAlpha = 64;
 constexpr uint8_t kGuideSelectedAlpha = 128;
-
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
 bool IsOne(const CUtlText& value) { return value.EqualsCString("1"); }
 
@@ -66,43 +64,27 @@ void PreparePaintExportType(CEditorItemBase* item)
 
 // ---- Pairing --------------------------------------------------------------------------------
 
+template class CItemPairEnd<CItemBaseDropper, CItemPaintSplat>;
+template class CItemPairedDropper<CItemPaintSplat>;
+
+CItemPaintDropper::CItemPaintDropper() : CItemPairedDropper(CONNECTION_PAINT_DROPPER, kPairTexts) {}
+
 void CItemPaintDropper::CreateLinkedItems()
 {
     IntVector3D landing;
     g_VoxelTestChamber.TraceItemToObstruction(this, &landing, COLLIDE_GLASS, false);
     IntVector3D angles;
     IntAxesToAngles(m_ForwardVector, -m_UpVector, angles);
-    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(CUtlText(kPaintSplatItemType), landing, angles);
-    CItemPaintSplat* splat = dynamic_cast<CItemPaintSplat*>(item);
+    CItemPaintSplat* splat = CreatePartner(landing, angles);
     if (!splat)
-    {
-        if (item)
-            g_EditorItemFactory.DeleteItem(item, true);
-        LogItemMessage({"Paint dropper cannot create its splat", kPaintSplatItemType, "; it stays incomplete"});
         return;
-    }
-    CEditorItemConnection* link =
-        g_EditorItemFactory.CreateConnection(splat, this, CONNECTION_PAINT_DROPPER, false, true);
-    Record(new CAddObject(true, splat));
-    Record(new CPlaceConnection(link, true));
+    CEditorItemConnection* link = CreateLinkFrom(splat);
+    RecordPartnerAdded(splat, link);
 }
 
 void CItemPaintDropper::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
 {
-    CEditorItemBase::AddInputConnection(connection, fromFile);
-    if (connection->GetType() == CONNECTION_PAINT_DROPPER)
-    {
-        CItemPaintSplat* splat = dynamic_cast<CItemPaintSplat*>(connection->GetSender());
-        if (!splat)
-        {
-            const CUtlText type = connection->GetSender()->GetTypeName();
-            LogItemMessage({"Paint dropper ignores its connection from", type.Text(), ": that is not a paint splat"});
-            return;
-        }
-        m_pSplat = splat;
-        CopySplatPlacement();
-        return;
-    }
+    CItemPairedDropper::AddInputConnection(connection, fromFile);
     // The first button takes over switching the gel on.
     if (connection->GetType() == CONNECTION_STANDARD && !fromFile && CountInputsOfType(CONNECTION_STANDARD) == 1)
         g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_START_ENABLED, CUtlText("0"));
@@ -110,20 +92,13 @@ void CItemPaintDropper::AddInputConnection(CEditorItemConnection* connection, bo
 
 void CItemPaintDropper::RemoveInputConnection(CEditorItemConnection* connection)
 {
-    CEditorItemBase::RemoveInputConnection(connection);
-    // A splat destroyed for good takes its link along: never point at it.
-    if (connection->GetType() == CONNECTION_PAINT_DROPPER && connection->GetSender() == m_pSplat)
-        m_pSplat = nullptr;
+    CItemPairedDropper::RemoveInputConnection(connection);
     // Without buttons the gel flows from the start. A link destroyed for
     // good goes with an item being destroyed, and nothing is recorded then.
     if (connection->GetType() == CONNECTION_STANDARD && connection->IsRemoved() &&
         CountInputsOfType(CONNECTION_STANDARD) == 0)
         g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_START_ENABLED, CUtlText("1"));
 }
-
-CEditorItemBase* CItemPaintDropper::GetLinkedItem() { return m_pSplat; }
-
-bool CItemPaintDropper::IsFullyFormed() { return m_pSplat != nullptr; }
 
 void CItemPaintDropper::SetStoredSplatPlacement(const IntVector3D& voxel, const IntVector3D& up)
 {
@@ -133,8 +108,8 @@ void CItemPaintDropper::SetStoredSplatPlacement(const IntVector3D& voxel, const 
 
 void CItemPaintDropper::CopySplatPlacement()
 {
-    if (m_pSplat)
-        SetStoredSplatPlacement(m_pSplat->GetVoxelPosition(), m_pSplat->GetUpVector());
+    if (m_pPartner)
+        SetStoredSplatPlacement(m_pPartner->GetVoxelPosition(), m_pPartner->GetUpVector());
 }
 
 void CItemPaintDropper::OnPlaced()
@@ -164,23 +139,14 @@ void CItemPaintDropper::OnMoved(const IntVector3D&, const QVector3D&, const IntV
 
 void CItemPaintDropper::CopyStateFrom(CEditorItemBase* source)
 {
-    CItemBaseDropper::CopyStateFrom(source);
+    CItemPairedDropper::CopyStateFrom(source);
     CopySplatPlacement();
     if (const CItemPaintDropper* original = dynamic_cast<const CItemPaintDropper*>(source))
     {
-        m_bEnabled = original->m_bEnabled;
         m_bLaunchDirty = original->m_bLaunchDirty;
         m_flLaunchSpeed = original->m_flLaunchSpeed;
         m_flFlightTime = original->m_flFlightTime;
     }
-}
-
-void CItemPaintDropper::CopyFrom(CEditorItemBase* source)
-{
-    CItemBaseDropper::CopyFrom(source);
-    const CItemPaintDropper* original = dynamic_cast<const CItemPaintDropper*>(source);
-    if (m_pSplat && original && original->m_pSplat)
-        m_pSplat->CopyStateFrom(original->m_pSplat);
 }
 
 // ---- Placement ------------------------------------------------------------------------------
@@ -188,26 +154,26 @@ void CItemPaintDropper::CopyFrom(CEditorItemBase* source)
 void CItemPaintDropper::PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal)
 {
     OrientToSurface(voxel, normal);
-    if (m_pSplat)
+    if (m_pPartner)
     {
-        m_pSplat->SetStoredDropperPlacement(m_VoxelPosition, m_UpVector);
+        m_pPartner->SetStoredDropperPlacement(m_VoxelPosition, m_UpVector);
         MovePartnerSplat();
-        m_pSplat->UpdateErrorState();
+        m_pPartner->UpdateErrorState();
     }
     m_bLaunchDirty = true;
 }
 
 void CItemPaintDropper::ComputeSplatTarget(IntVector3D& voxel, IntVector3D& normal, bool wallMounted) const
 {
-    if (!m_pSplat)
+    if (!m_pPartner)
         return;
     // A dropper not yet put down (just made from the palette, or a copy) is
     // on its way as a dragged one is: its splat was made before the dropper
     // was turned onto its face and belongs where the gel will land.
     if (!IsItemDrag() && IsPlaced())
     {
-        voxel = m_pSplat->GetVoxelPosition();
-        normal = m_pSplat->GetUpVector();
+        voxel = m_pPartner->GetVoxelPosition();
+        normal = m_pPartner->GetUpVector();
         return;
     }
     if (wallMounted)
@@ -230,24 +196,21 @@ void CItemPaintDropper::ComputeSplatTarget(IntVector3D& voxel, IntVector3D& norm
 
 void CItemPaintDropper::MovePartnerSplat()
 {
-    if (!m_pSplat)
+    if (!m_pPartner)
         return;
-    CMoveObject* move = new CMoveObject(m_pSplat, false);
-    IntVector3D voxel = m_pSplat->GetVoxelPosition();
-    IntVector3D normal = m_pSplat->GetUpVector();
+    IntVector3D voxel = m_pPartner->GetVoxelPosition();
+    IntVector3D normal = m_pPartner->GetUpVector();
     ComputeSplatTarget(voxel, normal, IsWallMounted());
-    m_pSplat->OrientToSurface(voxel, normal);
-    move->CaptureEnd();
-    Record(move);
+    RecordPartnerMove(voxel, normal);
 }
 
 bool CItemPaintDropper::IsOnLaunchLine(const IntVector3D& voxel, const IntVector3D& normal) const
 {
-    if (normal.z != 0 || !m_pSplat)
+    if (normal.z != 0 || !m_pPartner)
         return false;
     const QVector3D launch = VoxelFaceCenter(voxel, normal);
-    IntVector3D splatVoxel = m_pSplat->GetVoxelPosition();
-    IntVector3D splatNormal = m_pSplat->GetUpVector();
+    IntVector3D splatVoxel = m_pPartner->GetVoxelPosition();
+    IntVector3D splatNormal = m_pPartner->GetUpVector();
     ComputeSplatTarget(splatVoxel, splatNormal, true);
     const QVector3D d = VoxelFaceCenter(splatVoxel, splatNormal) - launch;
     if (d.z >= 0.0f)
@@ -281,15 +244,15 @@ QVector3D CItemPaintDropper::LaunchPoint() const
 
 QVector3D CItemPaintDropper::SplatLandingPoint() const
 {
-    IntVector3D voxel = m_pSplat->GetVoxelPosition();
-    IntVector3D normal = m_pSplat->GetUpVector();
+    IntVector3D voxel = m_pPartner->GetVoxelPosition();
+    IntVector3D normal = m_pPartner->GetUpVector();
     ComputeSplatTarget(voxel, normal, IsWallMounted());
     return VoxelFaceCenter(voxel, normal) * kUnitsPerVoxel;
 }
 
 void CItemPaintDropper::ComputeLaunchParameters()
 {
-    if (!m_pSplat || !HasNoBlockingErrors() || !m_pSplat->HasNoBlockingErrors())
+    if (!m_pPartner || !HasNoBlockingErrors() || !m_pPartner->HasNoBlockingErrors())
     {
         m_flFlightTime = kBlockedFlightTime;
         return;
@@ -322,10 +285,11 @@ float CItemPaintDropper::GetLaunchSpeed()
 
 float CItemPaintDropper::ComputeBombCatapultSpeed() const
 {
-    if (!m_pSplat)
+    if (!m_pPartner)
         return 0.0f;
     const QVector3D start = LaunchPoint();
-    const QVector3D landing = VoxelFaceCenter(m_pSplat->GetVoxelPosition(), m_pSplat->GetUpVector()) * kUnitsPerVoxel;
+    const QVector3D landing =
+        VoxelFaceCenter(m_pPartner->GetVoxelPosition(), m_pPartner->GetUpVector()) * kUnitsPerVoxel;
     const QVector3D d = landing - start;
     // Only a target below can be reached by this throw.
     if (!(d.z < 0.0f))
@@ -339,16 +303,12 @@ float CItemPaintDropper::ComputeBombCatapultSpeed() const
 
 void CItemPaintDropper::UpdateErrorState()
 {
+    CItemPairedDropper::UpdateErrorState();
     if (!m_bEnabled)
-    {
-        for (int bit = 0; bit < kItemErrorBitCount; ++bit)
-            SetErrorFlag(bit, false);
         return;
-    }
-    CItemBaseDropper::UpdateErrorState();
     bool misaligned = false;
     if (m_UpVector.z != 0)
-        misaligned = m_pSplat && m_pSplat->GetUpVector().z == 0;
+        misaligned = m_pPartner && m_pPartner->GetUpVector().z == 0;
     else
         misaligned = !IsOnLaunchLine(m_VoxelPosition, m_UpVector);
     SetErrorFlag(ITEM_ERROR_NOT_ALIGNED, misaligned);
@@ -358,42 +318,28 @@ void CItemPaintDropper::UpdateErrorState()
 
 // ---- Properties -----------------------------------------------------------------------------
 
-void CItemPaintDropper::PassPropertyToSplat(int property, const CUtlText& value, bool notify)
-{
-    if (!m_pSplat || m_pSplat->GetPropertyValue(property).IsEqual(value))
-        return;
-    m_pSplat->SetPropertyValue(property, value, notify);
-}
-
 void CItemPaintDropper::OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue)
 {
     switch (property)
     {
     case ITEM_PROPERTY_PAINT_TYPE:
-        if (!oldValue.IsEqual(newValue) && m_pSplat)
-            m_pSplat->SetPropertyValue(property, newValue, true);
+        if (!oldValue.IsEqual(newValue) && m_pPartner)
+            m_pPartner->SetPropertyValue(property, newValue, true);
         break;
     case ITEM_PROPERTY_DROPPER_ENABLED:
         m_bEnabled = IsOne(newValue);
         DisconnectAllOfType(CONNECTION_STANDARD);
         InvalidateOccupiedVoxels();
-        PassPropertyToSplat(property, newValue, true);
+        PassPropertyToPartner(property, newValue, true);
         break;
     case ITEM_PROPERTY_ALLOW_STREAK_PAINT:
     case ITEM_PROPERTY_PAINT_FLOW_TYPE:
     case ITEM_PROPERTY_START_ENABLED:
-        PassPropertyToSplat(property, newValue, false);
+        PassPropertyToPartner(property, newValue, false);
         break;
     default:
         break;
     }
-}
-
-void CItemPaintDropper::LoadExtraKeys(KeyValues* node)
-{
-    CItemBaseDropper::LoadExtraKeys(node);
-    m_bEnabled = IsOne(GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED));
-    InvalidateOccupiedVoxels();
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
@@ -419,20 +365,20 @@ void CItemPaintDropper::DrawStatusIcons()
 
 void CItemPaintDropper::DrawSecondPass()
 {
-    if (!m_bEnabled || !m_pSplat || !(ViewPassBits() & PASS_BIT_NORMAL))
+    if (!m_bEnabled || !m_pPartner || !(ViewPassBits() & PASS_BIT_NORMAL))
         return;
     if (!HasNoBlockingErrors())
     {
-        DrawLineBetweenItems(this, m_pSplat, g_ItemColorError);
+        DrawLineBetweenItems(this, m_pPartner, g_ItemColorError);
         return;
     }
     const bool selected =
-        m_nSelectionState == kItemSelected || m_pSplat->GetSelectionState() == kItemSelected;
+        m_nSelectionState == kItemSelected || m_pPartner->GetSelectionState() == kItemSelected;
     const ColorRGBA colour = {255, 255, 255, selected ? kGuideSelectedAlpha : kGuideAlpha};
     const QVector3D start = VoxelFaceCenter(m_VoxelPosition, m_UpVector);
     if (!IsWallMounted())
     {
-        const QVector3D end = VoxelFaceCenter(m_pSplat->GetVoxelPosition(), m_pSplat->GetUpVector());
+        const QVector3D end = VoxelFaceCenter(m_pPartner->GetVoxelPosition(), m_pPartner->GetUpVector());
         DrawDashedLine(start, end, colour, colour, kGuideLineWidth, kGuideDashPixels);
         return;
     }

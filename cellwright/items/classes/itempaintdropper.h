@@ -29,18 +29,18 @@ int ExportedPaintType(int64_t paintType);
 // Sets the item's paint export type from its paint type, with notification.
 void PreparePaintExportType(CEditorItemBase* item);
 
-class CItemPaintDropper : public CItemBaseDropper
+class CItemPaintDropper : public CItemPairedDropper<CItemPaintSplat>
 {
 public:
-    void CopyFrom(CEditorItemBase* source) override;
+    CItemPaintDropper();
+
     void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
     bool IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal) override;
-    // The splat's link, which pairs the two.
+    // Buttons wired in decide whether the gel flows from the start.
     void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
     void RemoveInputConnection(CEditorItemConnection* connection) override;
-    CEditorItemBase* GetLinkedItem() override;
+    // An enabled dropper also shows where it stands against its splat.
     void UpdateErrorState() override;
-    bool IsFullyFormed() override;
     void UpdateAnchorOffset() override;
     // The splat's place is noted as a drag starts and ends; a move asks for
     // the launch to be worked out again.
@@ -53,7 +53,6 @@ public:
     void PrepareForExport() override;
     void FinishExport() override;
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
-    void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void DrawModel() override;
     void DrawSecondPass() override;
@@ -93,7 +92,7 @@ public:
     void ExportBombCatapult(const CUtlText& catapultName, const CUtlText& targetName, CExportCounts* counts,
                             CUtlText* out) const;
 
-    CItemPaintSplat* GetSplat() const { return m_pSplat; }
+    CItemPaintSplat* GetSplat() const { return m_pPartner; }
     CEditorItemBase* GetPlacementItem() const { return m_pPlacementItem; }
     bool IsWallMounted() const { return m_UpVector.z == 0; }
     // The splat's place as this dropper last took note of it.
@@ -102,16 +101,15 @@ public:
     const IntVector3D& GetStoredSplatUp() const { return m_SplatUp; }
 
 private:
+    // A new link from the splat notes where it stands.
+    void OnPartnerLinked() override { CopySplatPlacement(); }
     // Notes where the splat stands now, when there is one.
     void CopySplatPlacement();
-    // Hands one of the shared properties on to the splat when its value differs.
-    void PassPropertyToSplat(int property, const CUtlText& value, bool notify);
     // The launch point, in map units: 48 units in front of the face centre.
     QVector3D LaunchPoint() const;
     // The face centre the splat lies on, in map units.
     QVector3D SplatLandingPoint() const;
 
-    CItemPaintSplat* m_pSplat = nullptr;
     CEditorItemBase* m_pPlacementItem = nullptr;
     bool m_bLaunchDirty = true;
     float m_flLaunchSpeed = 1000.0f;
@@ -119,3 +117,6 @@ private:
     IntVector3D m_SplatVoxel = IntVector3D(0, 0, 0);
     IntVector3D m_SplatUp = IntVector3D(0, 0, 1);
 };
+
+extern template class CItemPairEnd<CItemBaseDropper, CItemPaintSplat>;
+extern template class CItemPairedDropper<CItemPaintSplat>;

@@ -71,10 +71,10 @@ CUtlText FormattedSpeed(float speed)
 void CItemPaintDropper::PrepareForExport()
 {
     PreparePaintExportType(this);
-    if (!m_pSplat || m_pPlacementItem)
+    if (!m_pPartner || m_pPlacementItem)
         return;
     m_pPlacementItem = g_EditorItemFactory.CreateItemByType(CUtlText(kPaintPlacementItemType),
-                                                            m_pSplat->GetVoxelPosition(), m_pSplat->GetAngles());
+                                                            m_pPartner->GetVoxelPosition(), m_pPartner->GetAngles());
 }
 
 void CItemPaintDropper::FinishExport()
@@ -125,13 +125,13 @@ void CItemPaintDropper::ExportInstance(CExportCounts* counts, CUtlText* output)
 void CItemPaintDropper::ExportBombCatapult(const CUtlText& catapultName, const CUtlText& targetName,
                                            CExportCounts* counts, CUtlText* out) const
 {
-    if (!m_pSplat)
+    if (!m_pPartner)
         return;
     WriteKMXEntityHeader("info_target", targetName.Text(), counts, out);
     if (out)
     {
         const QVector3D landing =
-            VoxelFaceCenter(m_pSplat->GetVoxelPosition(), m_pSplat->GetUpVector()) * float(kVoxelUnits);
+            VoxelFaceCenter(m_pPartner->GetVoxelPosition(), m_pPartner->GetUpVector()) * float(kVoxelUnits);
         AppendKMXFloatVectorKeyValue(*out, "origin", landing, 1);
         out->AppendText(KMXEntityEditorFooter());
     }

@@ -1,6 +1,5 @@
 #include "cellwright/items/classes/itempaintsplat.h"
 
-#include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
@@ -8,17 +7,15 @@
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itempaintdropper.h"
 
 namespace {
 
+const ItemPairTexts_t kPairTexts = {kPaintDropperItemType, "Paint splat cannot create its dropper",
+                                    "Paint splat ignores its connection to", ": that is not a paint dropper"};
 // A wall splat must lie more than this many voxels out from its dropper.
 constexpr float kMinimumLaunchDistance = 1.0f;
-
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
 // An item is dragged, or a copy or a new item is being placed.
 bool IsPlacingOrDragging()
@@ -30,23 +27,21 @@ bool IsPlacingOrDragging()
 
 // ---- Pairing --------------------------------------------------------------------------------
 
+template class CItemPairEnd<CEditorItemBase, CItemPaintDropper>;
+template class CItemDropperOwner<CItemPaintDropper>;
+
+CItemPaintSplat::CItemPaintSplat() : CItemDropperOwner(CONNECTION_PAINT_DROPPER, kPairTexts) {}
+
 void CItemPaintSplat::CreateLinkedItems()
 {
     IntVector3D mount;
     g_VoxelTestChamber.TraceItemToObstruction(this, &mount, COLLIDE_GLASS, false);
     IntVector3D angles;
     IntAxesToAngles(m_ForwardVector, -m_UpVector, angles);
-    CEditorItemBase* item = g_EditorItemFactory.CreateItemByType(CUtlText(kPaintDropperItemType), mount, angles);
-    CItemPaintDropper* dropper = dynamic_cast<CItemPaintDropper*>(item);
+    CItemPaintDropper* dropper = CreatePartner(mount, angles);
     if (!dropper)
-    {
-        if (item)
-            g_EditorItemFactory.DeleteItem(item, true);
-        LogItemMessage({"Paint splat cannot create its dropper", kPaintDropperItemType, "; it stays incomplete"});
         return;
-    }
-    CEditorItemConnection* link =
-        g_EditorItemFactory.CreateConnection(this, dropper, CONNECTION_PAINT_DROPPER, false, true);
+    CEditorItemConnection* link = CreateLinkTo(dropper);
     if (mount == m_VoxelPosition)
     {
         // No room in front: the dropper shares the splat's voxel, facing
@@ -55,43 +50,14 @@ void CItemPaintSplat::CreateLinkedItems()
         g_VoxelTestChamber.TraceItemToObstruction(dropper, &landing, COLLIDE_GLASS, false);
         OrientToSurface(landing, m_UpVector);
     }
-    Record(new CAddObject(true, dropper));
-    Record(new CPlaceConnection(link, true));
+    RecordPartnerAdded(dropper, link);
     dropper->UpdateErrorState();
     // Level with the splat a wall dropper has no fall to shoot along.
     if (IsWallMounted())
         SetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED, CUtlText("0"), true);
 }
 
-void CItemPaintSplat::AddOutputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::AddOutputConnection(connection);
-    if (connection->GetType() != CONNECTION_PAINT_DROPPER)
-        return;
-    CItemPaintDropper* dropper = dynamic_cast<CItemPaintDropper*>(connection->GetReceiver());
-    if (!dropper)
-    {
-        const CUtlText type = connection->GetReceiver()->GetTypeName();
-        LogItemMessage({"Paint splat ignores its connection to", type.Text(), ": that is not a paint dropper"});
-        return;
-    }
-    m_pDropper = dropper;
-    CopyDropperPlacement();
-}
-
-void CItemPaintSplat::RemoveOutputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::RemoveOutputConnection(connection);
-    // A dropper destroyed for good takes its link along: never point at it.
-    if (connection->GetType() == CONNECTION_PAINT_DROPPER && connection->GetReceiver() == m_pDropper)
-        m_pDropper = nullptr;
-}
-
-CEditorItemBase* CItemPaintSplat::GetLinkedItem() { return m_pDropper; }
-
-bool CItemPaintSplat::IsFullyFormed() { return m_pDropper != nullptr; }
-
-bool CItemPaintSplat::HasEnabledDropper() const { return m_pDropper && m_pDropper->IsEnabled(); }
+bool CItemPaintSplat::HasEnabledDropper() const { return m_pPartner && m_pPartner->IsEnabled(); }
 
 void CItemPaintSplat::SetStoredDropperPlacement(const IntVector3D& voxel, const IntVector3D& up)
 {
@@ -101,8 +67,8 @@ void CItemPaintSplat::SetStoredDropperPlacement(const IntVector3D& voxel, const 
 
 void CItemPaintSplat::CopyDropperPlacement()
 {
-    if (m_pDropper)
-        SetStoredDropperPlacement(m_pDropper->GetVoxelPosition(), m_pDropper->GetUpVector());
+    if (m_pPartner)
+        SetStoredDropperPlacement(m_pPartner->GetVoxelPosition(), m_pPartner->GetUpVector());
 }
 
 void CItemPaintSplat::OnPlaced()
@@ -122,7 +88,7 @@ void CItemPaintSplat::UpdateAnchorOffset()
     CEditorItemBase::UpdateAnchorOffset();
     if (!HasEnabledDropper())
         return;
-    m_pDropper->ComputeLaunchParameters();
+    m_pPartner->ComputeLaunchParameters();
     CopyDropperPlacement();
 }
 
@@ -130,7 +96,7 @@ void CItemPaintSplat::OnMoved(const IntVector3D&, const QVector3D&, const IntVec
                               const QVector3D&, const IntVector3D&)
 {
     if (HasEnabledDropper())
-        m_pDropper->ComputeLaunchParameters();
+        m_pPartner->ComputeLaunchParameters();
 }
 
 void CItemPaintSplat::CopyStateFrom(CEditorItemBase* source)
@@ -139,33 +105,25 @@ void CItemPaintSplat::CopyStateFrom(CEditorItemBase* source)
     CopyDropperPlacement();
 }
 
-void CItemPaintSplat::CopyFrom(CEditorItemBase* source)
-{
-    CEditorItemBase::CopyFrom(source);
-    const CItemPaintSplat* original = dynamic_cast<const CItemPaintSplat*>(source);
-    if (m_pDropper && original && original->m_pDropper)
-        m_pDropper->CopyStateFrom(original->m_pDropper);
-}
-
 // ---- Placement ------------------------------------------------------------------------------
 
 void CItemPaintSplat::PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal)
 {
     OrientToSurface(voxel, normal);
-    if (!m_pDropper)
+    if (!m_pPartner)
         return;
-    m_pDropper->SetStoredSplatPlacement(m_VoxelPosition, m_UpVector);
+    m_pPartner->SetStoredSplatPlacement(m_VoxelPosition, m_UpVector);
     MovePartnerDropper();
-    m_pDropper->UpdateErrorState();
-    m_pDropper->ComputeLaunchParameters();
+    m_pPartner->UpdateErrorState();
+    m_pPartner->ComputeLaunchParameters();
 }
 
 void CItemPaintSplat::ComputeDropperTarget(IntVector3D& voxel, IntVector3D& normal) const
 {
-    if (!m_pDropper)
+    if (!m_pPartner)
         return;
-    voxel = m_pDropper->GetVoxelPosition();
-    normal = m_pDropper->GetUpVector();
+    voxel = m_pPartner->GetVoxelPosition();
+    normal = m_pPartner->GetUpVector();
     if (!IsPlacingOrDragging())
         return;
     if (IsOnDropperLine(m_VoxelPosition, m_UpVector))
@@ -182,15 +140,12 @@ void CItemPaintSplat::ComputeDropperTarget(IntVector3D& voxel, IntVector3D& norm
 
 void CItemPaintSplat::MovePartnerDropper()
 {
-    if (!m_pDropper)
+    if (!m_pPartner)
         return;
-    CMoveObject* move = new CMoveObject(m_pDropper, false);
     IntVector3D voxel;
     IntVector3D normal;
     ComputeDropperTarget(voxel, normal);
-    m_pDropper->OrientToSurface(voxel, normal);
-    move->CaptureEnd();
-    Record(move);
+    RecordPartnerMove(voxel, normal);
 }
 
 bool CItemPaintSplat::IsOnDropperLine(const IntVector3D& voxel, const IntVector3D& normal) const
@@ -242,27 +197,18 @@ void CItemPaintSplat::UpdateErrorState()
 
 // ---- Deleting and restoring -----------------------------------------------------------------
 
-void CItemPaintSplat::OnDeleted()
-{
-    CEditorItemBase::OnDeleted();
-    if (!m_pDropper)
-        return;
-    m_pDropper->RecordRemovalWithPartner();
-}
-
 void CItemPaintSplat::OnRestored()
 {
     CEditorItemBase::OnRestored();
-    if (m_pDropper)
-        m_pDropper->SetEnabled(GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED).EqualsCString("1"));
+    if (m_pPartner)
+        m_pPartner->SetEnabled(GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED).EqualsCString("1"));
 }
 
 // ---- Properties -----------------------------------------------------------------------------
 
 void CItemPaintSplat::OnPropertyChanged(int property, const CUtlText&, const CUtlText& newValue)
 {
-    if (m_pDropper && !m_pDropper->GetPropertyValue(property).IsEqual(newValue))
-        m_pDropper->SetPropertyValue(property, newValue, true);
+    PassPropertyToPartner(property, newValue, true);
 }
 
 // ---- Drawing and export ---------------------------------------------------------------------

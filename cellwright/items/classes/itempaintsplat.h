@@ -6,25 +6,20 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/classes/itembasedropper.h"
 
 class CItemPaintDropper;
 
-class CItemPaintSplat : public CEditorItemBase
+class CItemPaintSplat : public CItemDropperOwner<CItemPaintDropper>
 {
 public:
-    void CopyFrom(CEditorItemBase* source) override;
+    CItemPaintSplat();
+
     void PlaceOnSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
     bool IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal) override;
-    void AddOutputConnection(CEditorItemConnection* connection) override;
-    // The dropper whose link goes is forgotten: it may be destroyed next.
-    void RemoveOutputConnection(CEditorItemConnection* connection) override;
-    CEditorItemBase* GetLinkedItem() override;
     // Only the placement bit and the launch-line bit.
     void UpdateErrorState() override;
-    bool IsFullyFormed() override;
-    // The dropper goes with the splat and comes back with it.
-    void OnDeleted() override;
+    // The dropper comes back with the splat, enabled as the splat says.
     void OnRestored() override;
     void UpdateAnchorOffset() override;
     // The dropper's place is noted as a drag starts and ends; a move makes
@@ -55,18 +50,22 @@ public:
     // Moves the dropper there as a recorded move.
     void MovePartnerDropper();
 
-    CItemPaintDropper* GetDropper() const { return m_pDropper; }
+    CItemPaintDropper* GetDropper() const { return m_pPartner; }
     bool IsWallMounted() const { return m_UpVector.z == 0; }
     void SetStoredDropperPlacement(const IntVector3D& voxel, const IntVector3D& up);
     const IntVector3D& GetStoredDropperVoxel() const { return m_DropperVoxel; }
     const IntVector3D& GetStoredDropperUp() const { return m_DropperUp; }
 
 private:
+    // A new link to the dropper notes where it stands.
+    void OnPartnerLinked() override { CopyDropperPlacement(); }
     // Notes where the dropper stands now, when there is one.
     void CopyDropperPlacement();
     bool HasEnabledDropper() const;
 
-    CItemPaintDropper* m_pDropper = nullptr;
     IntVector3D m_DropperVoxel = IntVector3D(0, 0, 0);
     IntVector3D m_DropperUp = IntVector3D(0, 0, 1);
 };
+
+extern template class CItemPairEnd<CEditorItemBase, CItemPaintDropper>;
+extern template class CItemDropperOwner<CItemPaintDropper>;
