@@ -44,8 +44,7 @@ public:
     explicit CShortTextCopy(const char* s)
         : m_Text(strlen(s) < sizeof(m_Buffer) ? CUtlText(m_Buffer, sizeof(m_Buffer), 0) : CUtlText())
     {
-        // An empty text reads as "" already: a load, which sets values
-        // without a notice, copies nothing.
+        // An empty text reads as "" already.
         if (*s)
             m_Text.SetText(s);
     }
@@ -292,22 +291,34 @@ void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool
     CUtlText* current = m_Properties.Find(property);
     if (!current)
         return;
-    // Only the change notice wants the old and new values as texts of their own.
-    const CShortTextCopy oldValue(notify ? current->Text() : "");
     // Kept up to the value's first NUL, as a copy of it would be; the value
     // may be the stored text itself. Stored where it was found rather than
     // looked for again.
-    *current = CUtlText::Borrowed(value.Text());
-    const CShortTextCopy newValue(notify ? current->Text() : "");
-    const bool picksSubType =
-        m_pDefinition && m_pDefinition->subTypeProperty != -1 && property == m_pDefinition->subTypeProperty;
-    const int subType = picksSubType ? int(V_ParseInt64(current->Text())) : 0;
-    // The start-state properties decide whether the item lacks power.
-    UpdateUnpoweredError();
-    if (picksSubType)
-        SetSubType(subType);
+    const auto store = [&] { *current = CUtlText::Borrowed(value.Text()); };
+    const auto takeEffect = [&] {
+        const bool picksSubType =
+            m_pDefinition && m_pDefinition->subTypeProperty != -1 && property == m_pDefinition->subTypeProperty;
+        const int subType = picksSubType ? int(V_ParseInt64(current->Text())) : 0;
+        // The start-state properties decide whether the item lacks power.
+        UpdateUnpoweredError();
+        if (picksSubType)
+            SetSubType(subType);
+    };
     if (notify)
+    {
+        // Only the change notice wants the old and new values as texts of
+        // their own; a load, which sets every value without it, copies none.
+        const CShortTextCopy oldValue(current->Text());
+        store();
+        const CShortTextCopy newValue(current->Text());
+        takeEffect();
         OnPropertyChanged(property, oldValue.Text(), newValue.Text());
+    }
+    else
+    {
+        store();
+        takeEffect();
+    }
 
     const int flags = g_EditorItemFactory.GetPropertyInfo(property).flags;
     if (flags & PROPERTY_FLAG_REBUILD_ITEM_GRID)

@@ -336,7 +336,9 @@ void LoadedItemIndexMap::Sort()
 {
     LoadedItemIndex* entries = m_Entries.Base();
     const int count = m_Entries.Count();
-    std::sort(entries, entries + count, CompareLoadedItemIndex);
+    // The writer's items come in order of Index already.
+    if (!std::is_sorted(entries, entries + count, CompareLoadedItemIndex))
+        std::sort(entries, entries + count, CompareLoadedItemIndex);
     int kept = 0;
     for (int i = 0; i < count; ++i)
         if (i + 1 == count || entries[i + 1].index != entries[i].index)
@@ -348,6 +350,10 @@ CEditorItemBase* LoadedItemIndexMap::Find(int index) const
 {
     const LoadedItemIndex* begin = m_Entries.Base();
     const LoadedItemIndex* end = begin + m_Entries.Count();
+    // The writer numbers the items from 0 on: each then stands at its Index,
+    // since the entries are sorted by it and have it once.
+    if (index >= 0 && index < m_Entries.Count() && begin[index].index == index)
+        return begin[index].item;
     const LoadedItemIndex* found = std::lower_bound(
         begin, end, index,
         [](const LoadedItemIndex& entry, int wanted) { return CompareFileItemIndex(entry.index, wanted); });
@@ -382,6 +388,41 @@ private:
     HKeySymbol m_Symbol;
 };
 
+bool IsUnitAxis(const IntVector3D& v) { return abs(v.x) + abs(v.y) + abs(v.z) == 1; }
+
+// Items stand square to the walls: every angle a multiple of 90 degrees,
+// giving axes that index the orientation tables.
+bool AreRightAngles(const IntVector3D& angles)
+{
+    if (angles.x % 90 != 0 || angles.y % 90 != 0 || angles.z % 90 != 0)
+        return false;
+    IntVector3D forward, up;
+    AnglesToIntAxes(angles, &forward, nullptr, &up);
+    return IsUnitAxis(forward) && IsUnitAxis(up) && forward.Dot(up) == 0;
+}
+
+// Whether angles are right angles, the last answer kept: most items of a
+// chamber share their angles, and each answer works out the axes.
+class RightAngleCheck
+{
+public:
+    bool Holds(const IntVector3D& angles)
+    {
+        if (!m_bAsked || !(angles == m_LastAngles))
+        {
+            m_LastAngles = angles;
+            m_bLastHeld = AreRightAngles(angles);
+            m_bAsked = true;
+        }
+        return m_bLastHeld;
+    }
+
+private:
+    IntVector3D m_LastAngles;
+    bool m_bLastHeld = false;
+    bool m_bAsked = false;
+};
+
 // The keys a chamber file's item and connection blocks are read by, the
 // property keys resolved when an item first has the property.
 class ChamberBlockKeys
@@ -408,6 +449,7 @@ public:
     const BlockKey angles{"Angles"};
     const BlockKey sender{"Sender"};
     const BlockKey receiver{"Receiver"};
+    RightAngleCheck rightAngles;
 
 private:
     const CEditorItemFactory& m_Factory;
@@ -422,19 +464,6 @@ bool IsInItemGrid(const IntVector3D& voxel)
     const IntVector3D low = IntVector3D(0, 0, 0) - g_SmallGridOffset;
     const IntVector3D high = IntVector3D(kSmallGridCells, kSmallGridCells, kSmallGridCells) - g_SmallGridOffset;
     return voxel >= low && voxel < high;
-}
-
-bool IsUnitAxis(const IntVector3D& v) { return abs(v.x) + abs(v.y) + abs(v.z) == 1; }
-
-// Items stand square to the walls: every angle a multiple of 90 degrees,
-// giving axes that index the orientation tables.
-bool AreRightAngles(const IntVector3D& angles)
-{
-    if (angles.x % 90 != 0 || angles.y % 90 != 0 || angles.z % 90 != 0)
-        return false;
-    IntVector3D forward, up;
-    AnglesToIntAxes(angles, &forward, nullptr, &up);
-    return IsUnitAxis(forward) && IsUnitAxis(up) && forward.Dot(up) == 0;
 }
 
 // Property values go into the map source text between double quotes, where
@@ -501,7 +530,7 @@ CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, ChamberBlockKeys& key
         LogSkippedItem(type, ", lies outside the item grid!  SKIPPING!", "VoxelPos:", voxel);
         return nullptr;
     }
-    if (!AreRightAngles(angles))
+    if (!keys.rightAngles.Holds(angles))
     {
         LogSkippedItem(type, ", is not turned by right angles!  SKIPPING!", "Angles:", angles);
         return nullptr;

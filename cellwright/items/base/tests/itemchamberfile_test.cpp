@@ -475,6 +475,53 @@ TEST_F(ItemChamberFileRead, ItemsBeyondTheIndexMapAreDroppedAndCounted)
     EXPECT_EQ(LogCountContaining("Invalid receiver in connection! Receiver:  1"), 1u);
 }
 
+// Blocks numbered from 0 with gaps, and angles refused or taken again in a
+// row: each block's own angles decide, and connections reach the items their
+// indices name and no other.
+TEST_F(ItemChamberFileRead, EachBlocksAnglesDecideAndConnectionsFindTheirIndicesAcrossGaps)
+{
+    const KeyValuesPtr root = NewNode("quindle2_puzzle");
+    KeyValues* items = root->CreateChild("Items");
+    for (const auto& [index, voxel, angles] :
+         {std::make_tuple(0, "1 1 0", "0 90 0"), std::make_tuple(1, "2 1 0", "45 0 0"),
+          std::make_tuple(2, "3 1 0", "45 0 0"), std::make_tuple(3, "4 1 0", "0 90 0"),
+          std::make_tuple(5, "5 1 0", "0 0 0")})
+    {
+        KeyValues* item = items->CreateChild("Item");
+        item->WriteInt("Index", index);
+        item->WriteString("Type", "ITEM_BEAM");
+        item->WriteString("VoxelPos", voxel);
+        item->WriteString("Angles", angles);
+    }
+    KeyValues* connections = root->CreateChild("Connections");
+    for (const auto& [sender, receiver] :
+         {std::make_pair(0, 3), std::make_pair(3, 5), std::make_pair(1, 0), std::make_pair(5, 4),
+          std::make_pair(2, 5)})
+    {
+        KeyValues* connection = connections->CreateChild("Connection");
+        connection->WriteInt("Sender", sender);
+        connection->WriteInt("Receiver", receiver);
+        connection->WriteString("Type", "CONNECTION_STANDARD");
+    }
+
+    Factory().ReadItems(root.get());
+    EXPECT_EQ(LogLines(), Lines({"[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BEAM , is not turned by right angles!  "
+                                 "SKIPPING! Angles: 45 0 0",
+                                 "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BEAM , is not turned by right angles!  "
+                                 "SKIPPING! Angles: 45 0 0",
+                                 "[QUINDLE2 CELLWRIGHT]  Invalid sender in connection! Sender:  1",
+                                 "[QUINDLE2 CELLWRIGHT]  Invalid receiver in connection! Receiver:  4",
+                                 "[QUINDLE2 CELLWRIGHT]  Invalid sender in connection! Sender:  2"}));
+    EXPECT_EQ(Describe(),
+              Lines({"ITEM_BEAM at 1,1,0 angles 0,90,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
+                     "0.000000 visibility 0",
+                     "ITEM_BEAM at 4,1,0 angles 0,90,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
+                     "0.000000 visibility 0",
+                     "ITEM_BEAM at 5,1,0 angles 0,0,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
+                     "0.000000 visibility 0",
+                     "connection 0 -> 1 type 0", "connection 1 -> 2 type 0"}));
+}
+
 // Keys are found in any letter case, the first of a name counting; blocks
 // count only under their exact names; whole-number values read as their
 // digits; connections find their items by Index whatever the blocks' order,
