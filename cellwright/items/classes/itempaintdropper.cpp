@@ -66,8 +66,9 @@ void PreparePaintExportType(CEditorItemBase* item)
 
 template class CItemPairEnd<CItemBaseDropper, CItemPaintSplat>;
 template class CItemPairedDropper<CItemPaintSplat>;
+template class CItemPaintPairEnd<CItemPairedDropper<CItemPaintSplat>>;
 
-CItemPaintDropper::CItemPaintDropper() : CItemPairedDropper(CONNECTION_PAINT_DROPPER, kPairTexts) {}
+CItemPaintDropper::CItemPaintDropper() : CItemPaintPairEnd(CONNECTION_PAINT_DROPPER, kPairTexts) {}
 
 void CItemPaintDropper::CreateLinkedItems()
 {
@@ -84,7 +85,7 @@ void CItemPaintDropper::CreateLinkedItems()
 
 void CItemPaintDropper::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
 {
-    CItemPairedDropper::AddInputConnection(connection, fromFile);
+    CItemPaintPairEnd::AddInputConnection(connection, fromFile);
     // The first button takes over switching the gel on.
     if (connection->GetType() == CONNECTION_STANDARD && !fromFile && CountInputsOfType(CONNECTION_STANDARD) == 1)
         g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_START_ENABLED, CUtlText("0"));
@@ -92,7 +93,7 @@ void CItemPaintDropper::AddInputConnection(CEditorItemConnection* connection, bo
 
 void CItemPaintDropper::RemoveInputConnection(CEditorItemConnection* connection)
 {
-    CItemPairedDropper::RemoveInputConnection(connection);
+    CItemPaintPairEnd::RemoveInputConnection(connection);
     // Without buttons the gel flows from the start. A link destroyed for
     // good goes with an item being destroyed, and nothing is recorded then.
     if (connection->GetType() == CONNECTION_STANDARD && connection->IsRemoved() &&
@@ -100,34 +101,10 @@ void CItemPaintDropper::RemoveInputConnection(CEditorItemConnection* connection)
         g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_START_ENABLED, CUtlText("1"));
 }
 
-void CItemPaintDropper::SetStoredSplatPlacement(const IntVector3D& voxel, const IntVector3D& up)
-{
-    m_SplatVoxel = voxel;
-    m_SplatUp = up;
-}
-
-void CItemPaintDropper::CopySplatPlacement()
-{
-    if (m_pPartner)
-        SetStoredSplatPlacement(m_pPartner->GetVoxelPosition(), m_pPartner->GetUpVector());
-}
-
-void CItemPaintDropper::OnPlaced()
-{
-    CItemBaseDropper::OnPlaced();
-    CopySplatPlacement();
-}
-
 void CItemPaintDropper::UpdateAnchorOffset()
 {
-    CItemBaseDropper::UpdateAnchorOffset();
-    CopySplatPlacement();
-}
-
-void CItemPaintDropper::OnDragStart()
-{
-    CItemBaseDropper::OnDragStart();
-    CopySplatPlacement();
+    CItemPaintPairEnd::UpdateAnchorOffset();
+    NotePartnerPlacement();
 }
 
 void CItemPaintDropper::OnMoved(const IntVector3D&, const QVector3D&, const IntVector3D&, const IntVector3D&,
@@ -139,8 +116,7 @@ void CItemPaintDropper::OnMoved(const IntVector3D&, const QVector3D&, const IntV
 
 void CItemPaintDropper::CopyStateFrom(CEditorItemBase* source)
 {
-    CItemPairedDropper::CopyStateFrom(source);
-    CopySplatPlacement();
+    CItemPaintPairEnd::CopyStateFrom(source);
     if (const CItemPaintDropper* original = dynamic_cast<const CItemPaintDropper*>(source))
     {
         m_bLaunchDirty = original->m_bLaunchDirty;
@@ -178,15 +154,15 @@ void CItemPaintDropper::ComputeSplatTarget(IntVector3D& voxel, IntVector3D& norm
     }
     if (wallMounted)
     {
-        if (LiesOnCeiling(m_SplatUp))
+        if (LiesOnCeiling(m_StoredPartnerUp))
         {
-            g_VoxelTestChamber.TraceToObstruction(nullptr, m_SplatVoxel, m_SplatUp, &voxel, 0, false);
-            normal = -m_SplatUp;
+            g_VoxelTestChamber.TraceToObstruction(nullptr, m_StoredPartnerVoxel, m_StoredPartnerUp, &voxel, 0, false);
+            normal = -m_StoredPartnerUp;
         }
         else
         {
-            voxel = m_SplatVoxel;
-            normal = m_SplatUp;
+            voxel = m_StoredPartnerVoxel;
+            normal = m_StoredPartnerUp;
         }
         return;
     }
@@ -303,7 +279,7 @@ float CItemPaintDropper::ComputeBombCatapultSpeed() const
 
 void CItemPaintDropper::UpdateErrorState()
 {
-    CItemPairedDropper::UpdateErrorState();
+    CItemPaintPairEnd::UpdateErrorState();
     if (!m_bEnabled)
         return;
     bool misaligned = false;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/items/classes/itembasedropper.h"
+#include "cellwright/items/classes/itempaintpair.h"
 
 class CItemPaintSplat;
 
@@ -29,7 +29,7 @@ int ExportedPaintType(int64_t paintType);
 // Sets the item's paint export type from its paint type, with notification.
 void PreparePaintExportType(CEditorItemBase* item);
 
-class CItemPaintDropper : public CItemPairedDropper<CItemPaintSplat>
+class CItemPaintDropper : public CItemPaintPairEnd<CItemPairedDropper<CItemPaintSplat>>
 {
 public:
     CItemPaintDropper();
@@ -42,12 +42,9 @@ public:
     // An enabled dropper also shows where it stands against its splat.
     void UpdateErrorState() override;
     void UpdateAnchorOffset() override;
-    // The splat's place is noted as a drag starts and ends; a move asks for
-    // the launch to be worked out again.
-    void OnDragStart() override;
+    // A move asks for the launch to be worked out again.
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
-    void OnPlaced() override;
     void DrawStatusIcons() override;
     // The placement marker on the splat lives from PrepareForExport to FinishExport.
     void PrepareForExport() override;
@@ -96,15 +93,14 @@ public:
     CEditorItemBase* GetPlacementItem() const { return m_pPlacementItem; }
     bool IsWallMounted() const { return m_UpVector.z == 0; }
     // The splat's place as this dropper last took note of it.
-    void SetStoredSplatPlacement(const IntVector3D& voxel, const IntVector3D& up);
-    const IntVector3D& GetStoredSplatVoxel() const { return m_SplatVoxel; }
-    const IntVector3D& GetStoredSplatUp() const { return m_SplatUp; }
+    void SetStoredSplatPlacement(const IntVector3D& voxel, const IntVector3D& up)
+    {
+        SetStoredPartnerPlacement(voxel, up);
+    }
+    const IntVector3D& GetStoredSplatVoxel() const { return m_StoredPartnerVoxel; }
+    const IntVector3D& GetStoredSplatUp() const { return m_StoredPartnerUp; }
 
 private:
-    // A new link from the splat notes where it stands.
-    void OnPartnerLinked() override { CopySplatPlacement(); }
-    // Notes where the splat stands now, when there is one.
-    void CopySplatPlacement();
     // The launch point, in map units: 48 units in front of the face centre.
     QVector3D LaunchPoint() const;
     // The face centre the splat lies on, in map units.
@@ -114,9 +110,8 @@ private:
     bool m_bLaunchDirty = true;
     float m_flLaunchSpeed = 1000.0f;
     float m_flFlightTime = 1.0f;
-    IntVector3D m_SplatVoxel = IntVector3D(0, 0, 0);
-    IntVector3D m_SplatUp = IntVector3D(0, 0, 1);
 };
 
 extern template class CItemPairEnd<CItemBaseDropper, CItemPaintSplat>;
 extern template class CItemPairedDropper<CItemPaintSplat>;
+extern template class CItemPaintPairEnd<CItemPairedDropper<CItemPaintSplat>>;

@@ -29,8 +29,9 @@ bool IsPlacingOrDragging()
 
 template class CItemPairEnd<CEditorItemBase, CItemPaintDropper>;
 template class CItemDropperOwner<CItemPaintDropper>;
+template class CItemPaintPairEnd<CItemDropperOwner<CItemPaintDropper>>;
 
-CItemPaintSplat::CItemPaintSplat() : CItemDropperOwner(CONNECTION_PAINT_DROPPER, kPairTexts) {}
+CItemPaintSplat::CItemPaintSplat() : CItemPaintPairEnd(CONNECTION_PAINT_DROPPER, kPairTexts) {}
 
 void CItemPaintSplat::CreateLinkedItems()
 {
@@ -59,37 +60,13 @@ void CItemPaintSplat::CreateLinkedItems()
 
 bool CItemPaintSplat::HasEnabledDropper() const { return m_pPartner && m_pPartner->IsEnabled(); }
 
-void CItemPaintSplat::SetStoredDropperPlacement(const IntVector3D& voxel, const IntVector3D& up)
-{
-    m_DropperVoxel = voxel;
-    m_DropperUp = up;
-}
-
-void CItemPaintSplat::CopyDropperPlacement()
-{
-    if (m_pPartner)
-        SetStoredDropperPlacement(m_pPartner->GetVoxelPosition(), m_pPartner->GetUpVector());
-}
-
-void CItemPaintSplat::OnPlaced()
-{
-    CEditorItemBase::OnPlaced();
-    CopyDropperPlacement();
-}
-
-void CItemPaintSplat::OnDragStart()
-{
-    CEditorItemBase::OnDragStart();
-    CopyDropperPlacement();
-}
-
 void CItemPaintSplat::UpdateAnchorOffset()
 {
-    CEditorItemBase::UpdateAnchorOffset();
+    CItemPaintPairEnd::UpdateAnchorOffset();
     if (!HasEnabledDropper())
         return;
     m_pPartner->ComputeLaunchParameters();
-    CopyDropperPlacement();
+    NotePartnerPlacement();
 }
 
 void CItemPaintSplat::OnMoved(const IntVector3D&, const QVector3D&, const IntVector3D&, const IntVector3D&,
@@ -97,12 +74,6 @@ void CItemPaintSplat::OnMoved(const IntVector3D&, const QVector3D&, const IntVec
 {
     if (HasEnabledDropper())
         m_pPartner->ComputeLaunchParameters();
-}
-
-void CItemPaintSplat::CopyStateFrom(CEditorItemBase* source)
-{
-    CEditorItemBase::CopyStateFrom(source);
-    CopyDropperPlacement();
 }
 
 // ---- Placement ------------------------------------------------------------------------------
@@ -128,8 +99,8 @@ void CItemPaintSplat::ComputeDropperTarget(IntVector3D& voxel, IntVector3D& norm
         return;
     if (IsOnDropperLine(m_VoxelPosition, m_UpVector))
     {
-        voxel = m_DropperVoxel;
-        normal = m_DropperUp;
+        voxel = m_StoredPartnerVoxel;
+        normal = m_StoredPartnerUp;
     }
     else if (!IsWallMounted())
     {
@@ -150,14 +121,14 @@ void CItemPaintSplat::MovePartnerDropper()
 
 bool CItemPaintSplat::IsOnDropperLine(const IntVector3D& voxel, const IntVector3D& normal) const
 {
-    if (!HasEnabledDropper() || m_DropperUp.z != 0)
+    if (!HasEnabledDropper() || m_StoredPartnerUp.z != 0)
         return false;
-    const QVector3D d = VoxelFaceCenter(voxel, normal) - VoxelFaceCenter(m_DropperVoxel, m_DropperUp);
+    const QVector3D d = VoxelFaceCenter(voxel, normal) - VoxelFaceCenter(m_StoredPartnerVoxel, m_StoredPartnerUp);
     if (d.z >= 0.0f)
         return false;
-    if (float(m_DropperUp.x) * d.x + float(m_DropperUp.y) * d.y <= kMinimumLaunchDistance)
+    if (float(m_StoredPartnerUp.x) * d.x + float(m_StoredPartnerUp.y) * d.y <= kMinimumLaunchDistance)
         return false;
-    return float(m_DropperUp.y) * d.x - float(m_DropperUp.x) * d.y == 0.0f;
+    return float(m_StoredPartnerUp.y) * d.x - float(m_StoredPartnerUp.x) * d.y == 0.0f;
 }
 
 bool CItemPaintSplat::IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal)
@@ -186,7 +157,7 @@ void CItemPaintSplat::UpdateErrorState()
     // Outside a drag the dropper stands where the history last put it, and
     // undo and redo move it without telling the splat.
     if (!IsPlacingOrDragging())
-        CopyDropperPlacement();
+        NotePartnerPlacement();
     bool misplaced = g_EditorItemFactory.TestItemCollision(this);
     for (int i = 0; i < m_OccupiedVoxels.Count() && !misplaced; ++i)
         misplaced = g_VoxelTestChamber.IsSolid(m_OccupiedVoxels[i].position) != m_OccupiedVoxels[i].embedded;

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/items/classes/itembasedropper.h"
+#include "cellwright/items/classes/itempaintpair.h"
 
 class CItemPaintDropper;
 
-class CItemPaintSplat : public CItemDropperOwner<CItemPaintDropper>
+class CItemPaintSplat : public CItemPaintPairEnd<CItemDropperOwner<CItemPaintDropper>>
 {
 public:
     CItemPaintSplat();
@@ -22,12 +22,9 @@ public:
     // The dropper comes back with the splat, enabled as the splat says.
     void OnRestored() override;
     void UpdateAnchorOffset() override;
-    // The dropper's place is noted as a drag starts and ends; a move makes
-    // an enabled dropper work out its launch again.
-    void OnDragStart() override;
+    // A move makes an enabled dropper work out its launch again.
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
-    void OnPlaced() override;
     void PrepareForExport() override;
     // Nothing while the dropper is enabled, which pours the gel.
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
@@ -35,7 +32,6 @@ public:
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void DrawModel() override;
     void CreateLinkedItems() override;
-    void CopyStateFrom(CEditorItemBase* source) override;
     // A splat collides with nothing.
     void RefreshOccupiedVoxels() override;
 
@@ -52,20 +48,18 @@ public:
 
     CItemPaintDropper* GetDropper() const { return m_pPartner; }
     bool IsWallMounted() const { return m_UpVector.z == 0; }
-    void SetStoredDropperPlacement(const IntVector3D& voxel, const IntVector3D& up);
-    const IntVector3D& GetStoredDropperVoxel() const { return m_DropperVoxel; }
-    const IntVector3D& GetStoredDropperUp() const { return m_DropperUp; }
+    // The dropper's place as this splat last took note of it.
+    void SetStoredDropperPlacement(const IntVector3D& voxel, const IntVector3D& up)
+    {
+        SetStoredPartnerPlacement(voxel, up);
+    }
+    const IntVector3D& GetStoredDropperVoxel() const { return m_StoredPartnerVoxel; }
+    const IntVector3D& GetStoredDropperUp() const { return m_StoredPartnerUp; }
 
 private:
-    // A new link to the dropper notes where it stands.
-    void OnPartnerLinked() override { CopyDropperPlacement(); }
-    // Notes where the dropper stands now, when there is one.
-    void CopyDropperPlacement();
     bool HasEnabledDropper() const;
-
-    IntVector3D m_DropperVoxel = IntVector3D(0, 0, 0);
-    IntVector3D m_DropperUp = IntVector3D(0, 0, 1);
 };
 
 extern template class CItemPairEnd<CEditorItemBase, CItemPaintDropper>;
 extern template class CItemDropperOwner<CItemPaintDropper>;
+extern template class CItemPaintPairEnd<CItemDropperOwner<CItemPaintDropper>>;
