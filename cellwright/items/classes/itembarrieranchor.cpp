@@ -7,12 +7,20 @@
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/classes/itembarrierextent.h"
 
 namespace {
 
-const char* const kExtentType = "ITEM_BARRIER_EXTENT";
+const HandleOwnerSetup_t kBarrierExtents = {
+    "ITEM_BARRIER_EXTENT",
+    "Barrier cannot create its extent",
+    "; it stays incomplete",
+    "Barrier ignores its barrier connection to",
+    ": that is not a barrier extent",
+    // Each move measures the extents afresh, in a drag too.
+    /*keepsDistancesThroughDrag=*/false,
+    /*placesNewHandles=*/false,
+};
 // Handle positions turn the barrier in steps of this many degrees; only
 // whole quarter turns keep its axes on the grid.
 constexpr int kDegreesPerHandleStep = 10;
@@ -34,76 +42,32 @@ int PanelCollideAgainst(int barrierType)
 
 }  // namespace
 
+template class CItemHandleOwner<CItemBarrierExtent, 3>;
+
+CItemBarrierAnchor::CItemBarrierAnchor() : CItemHandleOwner(kBarrierExtents) {}
+
 // ---- Extents ------------------------------------------------------------------------------
 
 bool CItemBarrierAnchor::HasAllExtents() const
 {
-    for (const CItemBarrierExtent* extent : m_pExtents)
+    for (const CItemBarrierExtent* extent : m_pHandles)
         if (!IsLive(extent))
             return false;
     return true;
 }
 
-bool CItemBarrierAnchor::IsFullyFormed()
-{
-    for (const CItemBarrierExtent* extent : m_pExtents)
-        if (!extent)
-            return false;
-    return true;
-}
-
-void CItemBarrierAnchor::AimExtent(CEditorItemBase* extent, int slot) const
+void CItemBarrierAnchor::AimHandle(CItemBarrierExtent& extent, int slot)
 {
     IntVector3D angles;
     IntAxesToAngles(-m_UpVector, m_ForwardVector, angles);
-    extent->SetAngles(angles);
-    extent->RotateAboutUp(kDegreesPerExtentSlot * (slot + 1));
-}
-
-void CItemBarrierAnchor::CreateLinkedItems()
-{
-    for (int slot = 0; slot < kExtentCount; ++slot)
-    {
-        CItemBarrierExtent* extent = KeepHandleOfClass<CItemBarrierExtent>(
-            g_EditorItemFactory.CreateItemByType(kExtentType, m_VoxelPosition, IntVector3D()));
-        if (!extent)
-        {
-            // Without its extents the barrier is not fully formed, which
-            // loading and copying clean up; nothing half made is recorded.
-            LogItemMessage({"Barrier cannot create its extent", kExtentType, "; it stays incomplete"});
-            return;
-        }
-        m_pExtents[slot] = extent;
-        AimExtent(extent, slot);
-        RecordHandleLink(this, extent);
-    }
-}
-
-void CItemBarrierAnchor::AddOutputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::AddOutputConnection(connection);
-    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
-        return;
-    CItemBarrierExtent* extent = PartnerOfClass<CItemBarrierExtent>(
-        connection->GetReceiver(), "Barrier ignores its barrier connection to", ": that is not a barrier extent");
-    if (!extent)
-        return;
-    for (CItemBarrierExtent*& slot : m_pExtents)
-    {
-        if (slot == extent)
-            return;
-        if (!slot)
-        {
-            slot = extent;
-            return;
-        }
-    }
+    extent.SetAngles(angles);
+    extent.RotateAboutUp(kDegreesPerExtentSlot * (slot + 1));
 }
 
 int CItemBarrierAnchor::FindExtentByForward(const IntVector3D& direction) const
 {
     for (int slot = 0; slot < kExtentCount; ++slot)
-        if (m_pExtents[slot] && m_pExtents[slot]->GetForwardVector() == direction)
+        if (m_pHandles[slot] && m_pHandles[slot]->GetForwardVector() == direction)
             return slot;
     return 0;
 }
@@ -112,11 +76,17 @@ void CItemBarrierAnchor::GetExtentDistances(int distances[kExtentCount], const I
 {
     for (int slot = 0; slot < kExtentCount; ++slot)
     {
-        const CItemBarrierExtent* extent = m_pExtents[slot];
+        const CItemBarrierExtent* extent = m_pHandles[slot];
         const int distance =
             extent ? (extent->GetVoxelPosition() - origin).Dot(extent->GetForwardVector()) : 0;
         distances[slot] = distance > 0 ? distance : 0;
     }
+}
+
+void CItemBarrierAnchor::MeasureHandles(int distances[kHandleCount], const IntVector3D& origin,
+                                        const IntVector3D& /*up*/) const
+{
+    GetExtentDistances(distances, origin);
 }
 
 void CItemBarrierAnchor::PlaceExtents(const int distances[kExtentCount], bool record)
@@ -125,9 +95,9 @@ void CItemBarrierAnchor::PlaceExtents(const int distances[kExtentCount], bool re
         return;
     for (int slot = 0; slot < kExtentCount; ++slot)
     {
-        CItemBarrierExtent* extent = m_pExtents[slot];
+        CItemBarrierExtent* extent = m_pHandles[slot];
         CMoveObject* move = record ? new CMoveObject(extent, false) : nullptr;
-        AimExtent(extent, slot);
+        AimHandle(*extent, slot);
         extent->OrientToSurface(m_VoxelPosition + extent->GetForwardVector() * distances[slot], m_UpVector);
         if (move)
         {
@@ -137,14 +107,9 @@ void CItemBarrierAnchor::PlaceExtents(const int distances[kExtentCount], bool re
     }
 }
 
-bool CItemBarrierAnchor::IsAnyPartSelected() const
+void CItemBarrierAnchor::PlaceHandles(const int distances[kHandleCount], bool record)
 {
-    if (m_nSelectionState == kItemSelected)
-        return true;
-    for (const CItemBarrierExtent* extent : m_pExtents)
-        if (extent && extent->GetSelectionState() == kItemSelected)
-            return true;
-    return false;
+    PlaceExtents(distances, record);
 }
 
 // ---- The span -------------------------------------------------------------------------------
@@ -282,19 +247,15 @@ void CItemBarrierAnchor::UpdateAnchorOffset()
     InvalidateOccupiedVoxels();
 }
 
-// ---- Moving, turning, copying and deleting --------------------------------------------------
+// ---- Moving, turning and deleting -----------------------------------------------------------
 
 void CItemBarrierAnchor::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
                                  const IntVector3D& oldAngles, const IntVector3D& newVoxel,
                                  const QVector3D& newOffset, const IntVector3D& newAngles)
 {
-    int distances[kExtentCount];
-    GetExtentDistances(distances, oldVoxel);
-    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
-    // While undo or redo replays, the extents' own recorded moves put them back.
+    CItemHandleOwner::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
     if (!CEditorActionManager::GetInstance()->IsBusy())
     {
-        PlaceExtents(distances, true);
         InvalidateOccupiedVoxels();
         UpdateErrorState();
     }
@@ -312,27 +273,11 @@ void CItemBarrierAnchor::SetHandlePosition(int index)
     PlaceExtents(distances, true);
 }
 
-void CItemBarrierAnchor::CopyStateFrom(CEditorItemBase* source)
-{
-    CEditorItemBase::CopyStateFrom(source);
-    const CItemBarrierAnchor* original = dynamic_cast<const CItemBarrierAnchor*>(source);
-    if (!original)
-        return;
-    int distances[kExtentCount];
-    original->GetExtentDistances(distances, original->GetVoxelPosition());
-    PlaceExtents(distances, false);
-}
-
 void CItemBarrierAnchor::OnDeleted()
 {
-    CEditorItemBase::OnDeleted();
-    for (CItemBarrierExtent* extent : m_pExtents)
-        if (extent)
-            Record(new CAddObject(false, extent));
+    CItemHandleOwner::OnDeleted();
     g_EditorItemFactory.RequestAnchorUpdate();
 }
-
-bool CItemBarrierAnchor::AlwaysDrawModel() { return IsAnyPartSelected(); }
 
 // ---- Free functions -------------------------------------------------------------------------
 

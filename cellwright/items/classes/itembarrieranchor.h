@@ -9,10 +9,11 @@
 
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/classes/itemhandleowner.h"
 #include "foundation/utldynarray.h"
 
 class CItemBarrierExtent;
+extern template class CItemHandleOwner<CItemBarrierExtent, 3>;
 class CBarrierVoxelIndex;
 class CBatchGeometry;
 
@@ -25,28 +26,27 @@ constexpr int BARRIER_TYPE_ANY = -1;
 // How far from the voxel's base an item rests on a barrier panel.
 constexpr float kBarrierSurfaceOffset = 0.08f;
 
-class CItemBarrierAnchor : public CEditorItemBase
+class CItemBarrierAnchor : public CItemHandleOwner<CItemBarrierExtent, 3>
 {
 public:
-    static constexpr int kExtentCount = 3;
+    static constexpr int kExtentCount = kHandleCount;
+
+    CItemBarrierAnchor();
 
     bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
                          int flags) override;
-    void AddOutputConnection(CEditorItemConnection* connection) override;
     void UpdateErrorState() override;
-    bool IsFullyFormed() override;
-    // The extents go with the anchor and keep their distances from it as it
-    // moves or turns; a new anchor offset has the span worked out anew.
+    // Items resting on barriers are anchored anew once this one is gone.
     void OnDeleted() override;
+    // The extents may have moved since the span was last worked out.
     void UpdateAnchorOffset() override;
+    // A moved barrier has its span and errors worked out anew, and items
+    // resting on barriers are anchored anew.
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+    // Turns the barrier; the extents keep their distances.
     void SetHandlePosition(int index) override;
-    // A copy's extents stand at the original's distances.
-    void CreateLinkedItems() override;
-    void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
-    bool AlwaysDrawModel() override;
     // BARRIER_TYPE_GLASS or BARRIER_TYPE_GRATING.
     virtual int GetBarrierType() const;
 
@@ -64,11 +64,9 @@ public:
     void PlaceExtents(const int distances[kExtentCount], bool record);
     // The slot of the first extent facing that direction; 0 when none does.
     int FindExtentByForward(const IntVector3D& direction) const;
-    // The anchor or one of its extents is selected.
-    bool IsAnyPartSelected() const;
     void GetSpan(IntVector3D& mins, IntVector3D& maxs) const;
     // Null for an empty slot.
-    CItemBarrierExtent* GetExtent(int slot) const { return m_pExtents[slot]; }
+    CItemBarrierExtent* GetExtent(int slot) const { return m_pHandles[slot]; }
     // All three extents are there and live.
     bool HasAllExtents() const;
 
@@ -147,12 +145,13 @@ private:
     // The voxel records of the panel over one voxel of the span.
     void AddPanelVoxel(const IntVector3D& voxel, CUtlDynArray<ItemVoxel_t>& voxels) const;
     // Turns the extent to face slot's direction, with F as its up.
-    void AimExtent(CEditorItemBase* extent, int slot) const;
+    void AimHandle(CItemBarrierExtent& extent, int slot) override;
+    void MeasureHandles(int distances[kHandleCount], const IntVector3D& origin, const IntVector3D& up) const override;
+    void PlaceHandles(const int distances[kHandleCount], bool record) override;
     // Some open, non-embedded voxel of the barrier lies in goo proper (not
     // on its surface).
     bool HasVoxelInGoo();
 
-    CItemBarrierExtent* m_pExtents[kExtentCount] = {};
     IntVector3D m_SpanMins;
     IntVector3D m_SpanMaxs;
 };

@@ -382,9 +382,9 @@ void CItemBarrierAnchor::DrawSpanGuides(bool ghost)
 {
     if (!HasAllExtents() || !IsAnyPartSelected())
         return;
-    const CItemBarrierExtent* right = m_pExtents[FindExtentByForward(GetRightVector())];
-    const CItemBarrierExtent* top = m_pExtents[FindExtentByForward(m_UpVector)];
-    const CItemBarrierExtent* left = m_pExtents[FindExtentByForward(-GetRightVector())];
+    const CItemBarrierExtent* right = m_pHandles[FindExtentByForward(GetRightVector())];
+    const CItemBarrierExtent* top = m_pHandles[FindExtentByForward(m_UpVector)];
+    const CItemBarrierExtent* left = m_pHandles[FindExtentByForward(-GetRightVector())];
     const QVector3D lift = QVector3D(0.5f, 0.5f, 0.5f) - ToQVector3D(m_ForwardVector) * kModelSetBack + m_LocalOffset;
     // The middle of an extent's outer edge, on the panel.
     const auto edgeOf = [&](const CEditorItemBase* extent) {

@@ -11,7 +11,6 @@
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itembarrierhazardextent.h"
 #include "foundation/strtools.h"
@@ -24,6 +23,16 @@ constexpr float kSliceReach = 0.15f;
 // Rows of sub-cells an end voxel's field record keeps beside the emitter row.
 constexpr int kEndFieldRows = kVoxelSubCells - 1;
 constexpr int kEmitterRows = 1;
+
+const HandleOwnerSetup_t kHazardFarEnds = {
+    kHazardExtentItemType,
+    "Hazard barrier: item type",
+    "is not a far end; none is made.",
+    "Hazard barrier ignores the far-end link to",
+    "which is not a far end.",
+    /*keepsDistancesThroughDrag=*/true,
+    /*placesNewHandles=*/true,
+};
 
 void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
@@ -80,92 +89,45 @@ void FindUsedSlices(const IntVector3D& normal, const QVector3D& localOffset, boo
 
 }  // namespace
 
-CItemBarrierHazard::CItemBarrierHazard() { m_nHandlePosition = kHandlePositionOther; }
+template class CItemHandleOwner<CItemBarrierHazardExtent, 2>;
+
+CItemBarrierHazard::CItemBarrierHazard() : CItemHandleOwner(kHazardFarEnds)
+{
+    m_nHandlePosition = kHandlePositionOther;
+}
 
 // ---- Far ends --------------------------------------------------------------------------------
 
-void CItemBarrierHazard::CreateLinkedItems()
+IntVector3D CItemBarrierHazard::GetNewHandleVoxel() const { return g_VoxelTestChamber.GetSelection().GetEnd().voxel; }
+
+void CItemBarrierHazard::AimHandle(CItemBarrierHazardExtent& extent, int slot)
 {
-    if (!CreateExtent(true, GetRightVector()))
-        return;
-    if (!CreateExtent(false, -GetRightVector()))
-    {
-        // A's link made it B for the moment; alone it is no field.
-        if (m_pExtentB == m_pExtentA)
-            m_pExtentB = nullptr;
-        return;
-    }
-    RepositionExtents(0, 0, false);
-    ComputeExtentDistances(&m_nExtentDistanceA, &m_nExtentDistanceB, m_VoxelPosition);
+    const IntVector3D right = GetRightVector();
+    extent.SetAngles(AnglesFor(slot == kSideA ? right : -right, m_ForwardVector));
 }
 
-bool CItemBarrierHazard::CreateExtent(bool sideA, const IntVector3D& axis)
+// While the first far end's link is made, A is set and B empty, so the link
+// files it as B for the moment; making B replaces it.
+void CItemBarrierHazard::FileHandle(CItemBarrierHazardExtent& extent)
 {
-    const IntVector3D& voxel = g_VoxelTestChamber.GetSelection().GetEnd().voxel;
-    CEditorItemBase* created =
-        g_EditorItemFactory.CreateItemByType(CUtlText(kHazardExtentItemType), voxel, IntVector3D(0, 0, 0));
-    if (!created)
-        return false;
-    auto* extent = KeepHandleOfClass<CItemBarrierHazardExtent>(created);
-    if (!extent)
-    {
-        LogItemMessage({"Hazard barrier: item type", kHazardExtentItemType, "is not a far end; none is made."});
-        return false;
-    }
-    (sideA ? m_pExtentA : m_pExtentB) = extent;
-    extent->SetAngles(AnglesFor(axis, m_ForwardVector));
-    RecordHandleLink(this, extent);
-    return true;
+    if (!m_pHandles[kSideA] && extent.GetForwardVector().Dot(GetSpanDirection()) < 0)
+        m_pHandles[kSideA] = &extent;
+    else if (!m_pHandles[kSideB])
+        m_pHandles[kSideB] = &extent;
 }
 
-void CItemBarrierHazard::AddOutputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::AddOutputConnection(connection);
-    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
-        return;
-    auto* extent = PartnerOfClass<CItemBarrierHazardExtent>(
-        connection->GetReceiver(), "Hazard barrier ignores the far-end link to", "which is not a far end.");
-    if (!extent)
-        return;
-    if (!m_pExtentA && extent->GetForwardVector().Dot(GetSpanDirection()) < 0)
-        m_pExtentA = extent;
-    else if (!m_pExtentB)
-        m_pExtentB = extent;
-    if (m_pExtentA && m_pExtentB)
-        ComputeExtentDistances(&m_nExtentDistanceA, &m_nExtentDistanceB, m_VoxelPosition);
-}
-
-// A far end whose link goes is forgotten: the item manager may destroy it,
-// and a kept pointer would outlive it.
 void CItemBarrierHazard::RemoveOutputConnection(CEditorItemConnection* connection)
 {
     CEditorItemBase::RemoveOutputConnection(connection);
-    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
-        return;
-    if (connection->GetReceiver() == m_pExtentA)
-        m_pExtentA = nullptr;
-    if (connection->GetReceiver() == m_pExtentB)
-        m_pExtentB = nullptr;
-}
-
-bool CItemBarrierHazard::IsFullyFormed() { return m_pExtentA && m_pExtentB; }
-
-void CItemBarrierHazard::OnDeleted()
-{
-    CEditorItemBase::OnDeleted();
-    // Removing A may tell this item its link went; keep both first.
-    CItemBarrierHazardExtent* const extents[] = {m_pExtentA, m_pExtentB};
-    for (CItemBarrierHazardExtent* extent : extents)
-        if (extent)
-            Record(new CAddObject(false, extent));
+    if (connection->GetType() == CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+        ForgetHandle(connection->GetReceiver());
 }
 
 void CItemBarrierHazard::RefreshExtents() const
 {
-    if (m_pExtentA)
-        m_pExtentA->UpdateModelPosition();
-    if (m_pExtentB)
-        m_pExtentB->UpdateModelPosition();
+    for (CItemBarrierHazardExtent* extent : m_pHandles)
+        if (extent)
+            extent->UpdateModelPosition();
 }
 
 // ---- Geometry ---------------------------------------------------------------------------------
@@ -174,10 +136,16 @@ IntVector3D CItemBarrierHazard::GetSpanDirection() const { return AbsAxis(GetRig
 
 void CItemBarrierHazard::ComputeExtentDistances(int* distanceA, int* distanceB, const IntVector3D& origin) const
 {
-    const bool formed = m_pExtentA && m_pExtentB;
+    const bool formed = HasAllHandles();
     const IntVector3D right = GetRightVector();
-    *distanceA = formed ? AxisDistance(m_pExtentA->GetVoxelPosition(), origin, right) : 0;
-    *distanceB = formed ? AxisDistance(m_pExtentB->GetVoxelPosition(), origin, right) : 0;
+    *distanceA = formed ? AxisDistance(GetExtentA()->GetVoxelPosition(), origin, right) : 0;
+    *distanceB = formed ? AxisDistance(GetExtentB()->GetVoxelPosition(), origin, right) : 0;
+}
+
+void CItemBarrierHazard::MeasureHandles(int distances[kHandleCount], const IntVector3D& origin,
+                                        const IntVector3D& /*up*/) const
+{
+    ComputeExtentDistances(&distances[kSideA], &distances[kSideB], origin);
 }
 
 int CItemBarrierHazard::ClampToChamberSpan(int distance) const
@@ -188,21 +156,23 @@ int CItemBarrierHazard::ClampToChamberSpan(int distance) const
 
 void CItemBarrierHazard::RepositionExtents(int distanceA, int distanceB, bool recordUndo)
 {
-    if (!m_pExtentA || !m_pExtentB)
+    if (!HasAllHandles())
         return;
+    CItemBarrierHazardExtent* extentA = GetExtentA();
+    CItemBarrierHazardExtent* extentB = GetExtentB();
     const IntVector3D span = GetSpanDirection();
     // Further than the chamber reaches they would stop at its wall all the same.
     const IntVector3D voxelA = m_VoxelPosition - span * ClampToChamberSpan(distanceA);
     const IntVector3D voxelB = m_VoxelPosition + span * ClampToChamberSpan(distanceB);
-    CMoveObject* moveA = recordUndo ? new CMoveObject(m_pExtentA, true) : nullptr;
-    CMoveObject* moveB = recordUndo ? new CMoveObject(m_pExtentB, true) : nullptr;
+    CMoveObject* moveA = recordUndo ? new CMoveObject(extentA, true) : nullptr;
+    CMoveObject* moveB = recordUndo ? new CMoveObject(extentB, true) : nullptr;
 
-    m_pExtentA->SetAngles(AnglesFor(-span, m_ForwardVector));
-    m_pExtentA->SetPosition(voxelA, QVector3D());
-    m_pExtentB->SetAngles(AnglesFor(span, m_ForwardVector));
-    m_pExtentB->SetPosition(voxelB, QVector3D());
-    m_pExtentB->OrientToSurface(voxelB, IntVector3D());
-    m_pExtentA->OrientToSurface(voxelA, IntVector3D());
+    extentA->SetAngles(AnglesFor(-span, m_ForwardVector));
+    extentA->SetPosition(voxelA, QVector3D());
+    extentB->SetAngles(AnglesFor(span, m_ForwardVector));
+    extentB->SetPosition(voxelB, QVector3D());
+    extentB->OrientToSurface(voxelB, IntVector3D());
+    extentA->OrientToSurface(voxelA, IntVector3D());
 
     if (recordUndo)
     {
@@ -214,6 +184,11 @@ void CItemBarrierHazard::RepositionExtents(int distanceA, int distanceB, bool re
     InvalidateOccupiedVoxels();
 }
 
+void CItemBarrierHazard::PlaceHandles(const int distances[kHandleCount], bool record)
+{
+    RepositionExtents(distances[kSideA], distances[kSideB], record);
+}
+
 void CItemBarrierHazard::ComputeFieldColumn(const IntVector3D& voxel, IntVector3D* low, IntVector3D* high) const
 {
     *low = voxel == m_VoxelPosition ? voxel : LastOpenCellAlong(voxel, -m_UpVector);
@@ -222,10 +197,10 @@ void CItemBarrierHazard::ComputeFieldColumn(const IntVector3D& voxel, IntVector3
 
 int CItemBarrierHazard::GetFieldWidth() const
 {
-    if (!m_pExtentA || !m_pExtentB)
+    if (!HasAllHandles())
         return 0;
     const int width =
-        AxisDistance(m_pExtentA->GetVoxelPosition(), m_pExtentB->GetVoxelPosition(), GetRightVector());
+        AxisDistance(GetExtentA()->GetVoxelPosition(), GetExtentB()->GetVoxelPosition(), GetRightVector());
     return ClampToChamberSpan(width);
 }
 
@@ -310,10 +285,10 @@ void CItemBarrierHazard::UpdateErrorState()
 {
     CEditorItemBase::UpdateErrorState();
     // Only an upright field reaches down into goo at its far ends.
-    if (!m_pExtentA || !m_pExtentB || m_ForwardVector.z != 0)
+    if (!HasAllHandles() || m_ForwardVector.z != 0)
         return;
-    const bool inGoo = HasErrorFlag(ITEM_ERROR_IN_GOO) || g_VoxelTestChamber.IsGoo(m_pExtentA->GetVoxelPosition()) ||
-                       g_VoxelTestChamber.IsGoo(m_pExtentB->GetVoxelPosition());
+    const bool inGoo = HasErrorFlag(ITEM_ERROR_IN_GOO) || g_VoxelTestChamber.IsGoo(GetExtentA()->GetVoxelPosition()) ||
+                       g_VoxelTestChamber.IsGoo(GetExtentB()->GetVoxelPosition());
     SetErrorFlag(ITEM_ERROR_IN_GOO, inGoo);
 }
 
@@ -337,30 +312,11 @@ void CItemBarrierHazard::OrientToSurface(const IntVector3D& voxel, const IntVect
     RefreshExtents();
 }
 
-void CItemBarrierHazard::OnDragStart()
-{
-    CEditorItemBase::OnDragStart();
-    ComputeExtentDistances(&m_nExtentDistanceA, &m_nExtentDistanceB, m_VoxelPosition);
-    m_bDistancesCaptured = true;
-}
-
-void CItemBarrierHazard::OnPlaced()
-{
-    CEditorItemBase::OnPlaced();
-    m_bDistancesCaptured = false;
-}
-
 void CItemBarrierHazard::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
                                  const IntVector3D& oldAngles, const IntVector3D& newVoxel,
                                  const QVector3D& newOffset, const IntVector3D& newAngles)
 {
-    int distanceA = m_nExtentDistanceA, distanceB = m_nExtentDistanceB;
-    if (!m_bDistancesCaptured)
-        ComputeExtentDistances(&distanceA, &distanceB, oldVoxel);
-    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
-    // An undo or redo replays the far ends' own recorded moves.
-    if (!IsReplayingHistory())
-        RepositionExtents(distanceA, distanceB, true);
+    CItemHandleOwner::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
     RefreshExtents();
 }
 
@@ -377,13 +333,9 @@ void CItemBarrierHazard::SetHandlePosition(int index)
 
 void CItemBarrierHazard::CopyStateFrom(CEditorItemBase* source)
 {
-    CEditorItemBase::CopyStateFrom(source);
-    const auto* hazard = dynamic_cast<const CItemBarrierHazard*>(source);
-    if (!hazard)
-        return;
-    m_nHazardType = hazard->m_nHazardType;
-    hazard->ComputeExtentDistances(&m_nExtentDistanceA, &m_nExtentDistanceB, hazard->m_VoxelPosition);
-    RepositionExtents(m_nExtentDistanceA, m_nExtentDistanceB, false);
+    CItemHandleOwner::CopyStateFrom(source);
+    if (const auto* hazard = dynamic_cast<const CItemBarrierHazard*>(source))
+        m_nHazardType = hazard->m_nHazardType;
 }
 
 // ---- Hazard type --------------------------------------------------------------------------------
@@ -418,13 +370,4 @@ void CItemBarrierHazard::OnPropertyChanged(int property, const CUtlText&, const 
 
 // ---- Selection ----------------------------------------------------------------------------------
 
-bool CItemBarrierHazard::IsAnyPartSelected() const
-{
-    return m_nSelectionState == kItemSelected ||
-           (m_pExtentA && m_pExtentA->GetSelectionState() == kItemSelected) ||
-           (m_pExtentB && m_pExtentB->GetSelectionState() == kItemSelected);
-}
-
-bool CItemBarrierHazard::IsSelectedWithExtents() const { return m_pExtentA && m_pExtentB && IsAnyPartSelected(); }
-
-bool CItemBarrierHazard::AlwaysDrawModel() { return IsAnyPartSelected(); }
+bool CItemBarrierHazard::IsSelectedWithExtents() const { return HasAllHandles() && IsAnyPartSelected(); }

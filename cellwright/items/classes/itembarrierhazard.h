@@ -4,10 +4,11 @@
 #pragma once
 
 #include "cellwright/core/editorvector.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/classes/itemhandleowner.h"
 #include "foundation/utldynarray.h"
 
 class CItemBarrierHazardExtent;
+extern template class CItemHandleOwner<CItemBarrierHazardExtent, 2>;
 
 // The kinds of field the hazard type property selects.
 constexpr int kHazardTypeFizzler = 0;
@@ -24,7 +25,7 @@ struct HazardFieldColumn_t
     IntVector3D high;
 };
 
-class CItemBarrierHazard : public CEditorItemBase
+class CItemBarrierHazard : public CItemHandleOwner<CItemBarrierHazardExtent, 2>
 {
 public:
     CItemBarrierHazard();
@@ -32,24 +33,20 @@ public:
     // ---- Overridden item operations ---------------------------------------------------
     void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
     void RemoveInputConnection(CEditorItemConnection* connection) override;
-    void AddOutputConnection(CEditorItemConnection* connection) override;
+    // A far end whose link goes is forgotten: the item manager may destroy
+    // it, and a kept pointer would outlive it.
     void RemoveOutputConnection(CEditorItemConnection* connection) override;
     void UpdateErrorState() override;
     void OnCreated() override;
-    bool IsFullyFormed() override;
-    void OnDeleted() override;
-    // From a drag's start to its end the far ends keep their distances.
-    void OnDragStart() override;
+    // The far ends' field centres follow the item.
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
                  const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
-    void OnPlaced() override;
     void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void SetHandlePosition(int index) override;
-    void CreateLinkedItems() override;
+    // The copy takes the original's hazard type too.
     void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
-    bool AlwaysDrawModel() override;
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void DrawSecondPass() override;
     void DrawThirdPass() override;
@@ -119,23 +116,32 @@ public:
     bool IsSelectedWithExtents() const;
     // The same, as the far ends ask it.
     bool IsGroupSelected() const { return IsSelectedWithExtents(); }
-    // The item or one of its far ends is selected.
-    bool IsAnyPartSelected() const;
     // The hazard type is the text's number.
     void SetHazardTypeFromText(const CUtlText& text);
     int GetHazardType() const { return m_nHazardType; }
-    CItemBarrierHazardExtent* GetExtentA() const { return m_pExtentA; }
-    CItemBarrierHazardExtent* GetExtentB() const { return m_pExtentB; }
-    int GetExtentDistanceA() const { return m_nExtentDistanceA; }
-    int GetExtentDistanceB() const { return m_nExtentDistanceB; }
-    bool AreDistancesCaptured() const { return m_bDistancesCaptured; }
+    CItemBarrierHazardExtent* GetExtentA() const { return m_pHandles[kSideA]; }
+    CItemBarrierHazardExtent* GetExtentB() const { return m_pHandles[kSideB]; }
+    int GetExtentDistanceA() const { return m_nSavedDistances[kSideA]; }
+    int GetExtentDistanceB() const { return m_nSavedDistances[kSideB]; }
+    bool AreDistancesCaptured() const { return IsDragging(); }
 
 private:
+    static constexpr int kSideA = 0;
+    static constexpr int kSideB = 1;
+
+    // A new far end A points along the right axis, B against it; both stand
+    // on the item's forward.
+    void AimHandle(CItemBarrierHazardExtent& extent, int slot) override;
+    // New far ends are made at the chamber selection's end.
+    IntVector3D GetNewHandleVoxel() const override;
+    // The far end pointing against the span direction is A while A is
+    // empty; any other fills B.
+    void FileHandle(CItemBarrierHazardExtent& extent) override;
+    void MeasureHandles(int distances[kHandleCount], const IntVector3D& origin, const IntVector3D& up) const override;
+    void PlaceHandles(const int distances[kHandleCount], bool record) override;
+
     // The hazard type from the item's property, 0 when it has none.
     void ReadHazardTypeProperty();
-    // Creates one far end standing along the axis, wired to this item and
-    // recorded; false when none could be made.
-    bool CreateExtent(bool sideA, const IntVector3D& axis);
     // Refreshes the cached field centre of each far end, A first.
     void RefreshExtents() const;
     // A distance held within the chamber's size along the span.
@@ -144,10 +150,5 @@ private:
     void AppendColumnVoxels(const HazardFieldColumn_t& column, const bool* usedSlices,
                             CUtlDynArray<ItemVoxel_t>& voxels) const;
 
-    int m_nExtentDistanceA = 0;
-    int m_nExtentDistanceB = 0;
-    bool m_bDistancesCaptured = false;
     int m_nHazardType = kHazardTypeFizzler;
-    CItemBarrierHazardExtent* m_pExtentA = nullptr;
-    CItemBarrierHazardExtent* m_pExtentB = nullptr;
 };

@@ -198,9 +198,7 @@ void CItemBarrierHazard::DrawField(bool overlay) const
     if (IsPickingPass())
         return;
     const bool startEnabled = GetPropertyValue(ITEM_PROPERTY_START_ENABLED).EqualsCString("1");
-    const bool highlighted = m_nSelectionState != kItemNotSelected ||
-                             (m_pExtentA && m_pExtentA->GetSelectionState() == kItemSelected) ||
-                             (m_pExtentB && m_pExtentB->GetSelectionState() == kItemSelected);
+    const bool highlighted = m_nSelectionState != kItemNotSelected || IsAnyHandleSelected();
     const FieldColours& colours = FieldColoursFor(m_nHazardType);
     const ColorRGBA endCap = overlay ? WithAlpha(colours.endCap, kOverlayEndCapAlpha) : colours.endCap;
     const QVector3D up = ToQVector3D(m_UpVector);
@@ -249,10 +247,10 @@ void CItemBarrierHazard::DrawSpanGuide(bool overlay) const
     const GuideColours& colours = m_nHazardType == kHazardTypeLaserField ? kLaserFieldGuide : kFizzlerGuide;
     const ColorRGBA overlayColour = overlay ? WithAlpha(colours.overlay, kOverlayGuideAlpha) : colours.overlay;
     const QVector3D half(0.5f, 0.5f, 0.5f);
-    const QVector3D endA = m_pExtentA->GetModelPosition() + half +
-                           ToQVector3D(m_pExtentA->GetForwardVector()) * kGuideEndOffset + m_LocalOffset;
-    const QVector3D endB = m_pExtentB->GetModelPosition() + half +
-                           ToQVector3D(m_pExtentB->GetForwardVector()) * kGuideEndOffset + m_LocalOffset;
+    const QVector3D endA = GetExtentA()->GetModelPosition() + half +
+                           ToQVector3D(GetExtentA()->GetForwardVector()) * kGuideEndOffset + m_LocalOffset;
+    const QVector3D endB = GetExtentB()->GetModelPosition() + half +
+                           ToQVector3D(GetExtentB()->GetForwardVector()) * kGuideEndOffset + m_LocalOffset;
 
     ImmDraw_LoadName(RENDER_NAME_NONE);
     if (overlay)

@@ -264,8 +264,7 @@ bool CItemBarrierHazard::SpansVoxelFace(const IntVector3D& voxel, const IntVecto
 {
     if (dir != m_UpVector && dir != -m_UpVector)
         return false;
-    const bool formed = m_pExtentA && m_pExtentB;
-    IntVector3D cursor = formed ? m_pExtentA->GetVoxelPosition() : m_VoxelPosition;
+    IntVector3D cursor = HasAllHandles() ? GetExtentA()->GetVoxelPosition() : m_VoxelPosition;
     const int width = GetFieldWidth();
     const IntVector3D span = GetSpanDirection();
     // Every column lies in the plane of the first one, at most width steps

@@ -40,15 +40,15 @@ Handle* KeepHandleOfClass(CEditorItemBase* created)
 }
 
 // Makes an item its maker cannot be whole without, of the class expected; when
-// the definition of that type makes no such item, logs "lead <type> ; it stays
-// incomplete" and returns null, nothing half made kept.
+// the definition of that type makes no such item, logs "lead <type> tail" and
+// returns null, nothing half made kept.
 template <class Partner>
 Partner* CreatePartnerOfClass(const char* type, const IntVector3D& voxel, const IntVector3D& angles,
-                              const char* lead)
+                              const char* lead, const char* tail = "; it stays incomplete")
 {
     Partner* partner = KeepHandleOfClass<Partner>(g_EditorItemFactory.CreateItemByType(CUtlText(type), voxel, angles));
     if (!partner)
-        LogItemMessage({lead, type, "; it stays incomplete"});
+        LogItemMessage({lead, type, tail});
     return partner;
 }
 

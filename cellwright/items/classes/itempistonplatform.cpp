@@ -4,19 +4,23 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/itemvoxel.h"
-#include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itempistonplatformextent.h"
 #include "foundation/strtools.h"
 
 namespace {
 
-const char* const kExtentType = "ITEM_PISTON_PLATFORM_EXTENT";
+const HandleOwnerSetup_t kPistonHandles = {
+    "ITEM_PISTON_PLATFORM_EXTENT",
+    "Piston platform cannot create its handle",
+    "; it stays incomplete",
+    "Piston platform ignores its connection to",
+    ": that is not a piston handle",
+    /*keepsDistancesThroughDrag=*/true,
+    /*placesNewHandles=*/true,
+};
 const IntVector3D kFloorUp(0, 0, 1);
 
 void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
@@ -28,45 +32,50 @@ int LevelOf(const CEditorItemBase* extent, const IntVector3D& voxel, const IntVe
 
 }  // namespace
 
+template class CItemHandleOwner<CItemPistonPlatformExtent, 2>;
+
+CItemPistonPlatform::CItemPistonPlatform() : CItemHandleOwner(kPistonHandles) {}
+
 // ---- Levels ---------------------------------------------------------------------------------
 
 void CItemPistonPlatform::ComputeExtentLevels(int& startLevel, int& endLevel, const IntVector3D& voxel,
                                               const IntVector3D& up) const
 {
-    if (!HasBothExtents())
+    if (!HasAllHandles())
         return;
-    startLevel = LevelOf(m_pStartExtent, voxel, up);
-    endLevel = LevelOf(m_pEndExtent, voxel, up);
+    startLevel = LevelOf(GetStartExtent(), voxel, up);
+    endLevel = LevelOf(GetEndExtent(), voxel, up);
 }
 
-void CItemPistonPlatform::SaveExtentLevels()
+void CItemPistonPlatform::MeasureHandles(int levels[kHandleCount], const IntVector3D& origin,
+                                         const IntVector3D& up) const
 {
-    ComputeExtentLevels(m_nSavedStartLevel, m_nSavedEndLevel, m_VoxelPosition, m_UpVector);
+    ComputeExtentLevels(levels[kStartSlot], levels[kEndSlot], origin, up);
 }
 
 bool CItemPistonPlatform::IsReversed() const
 {
-    return m_pEndExtent->GetVoxelPosition().Dot(m_UpVector) - m_pStartExtent->GetVoxelPosition().Dot(m_UpVector) < 0;
+    return GetEndExtent()->GetVoxelPosition().Dot(m_UpVector) - GetStartExtent()->GetVoxelPosition().Dot(m_UpVector) <
+           0;
 }
 
 bool CItemPistonPlatform::IsAnyPartSelected() const
 {
-    if (m_nSelectionState == kItemSelected)
-        return true;
-    return HasBothExtents() && (m_pStartExtent->GetSelectionState() == kItemSelected ||
-                                m_pEndExtent->GetSelectionState() == kItemSelected);
+    return m_nSelectionState == kItemSelected || (HasAllHandles() && IsAnyHandleSelected());
 }
 
 void CItemPistonPlatform::SetExtentLevels(int startLevel, int endLevel, bool recordUndo)
 {
-    if (!HasBothExtents())
+    if (!HasAllHandles())
         return;
-    CMoveObject* startMove = recordUndo ? new CMoveObject(m_pStartExtent, true) : nullptr;
-    CMoveObject* endMove = recordUndo ? new CMoveObject(m_pEndExtent, true) : nullptr;
-    m_pStartExtent->SetAngles(m_Angles);
-    m_pEndExtent->SetAngles(m_Angles);
-    m_pStartExtent->OrientToSurface(m_VoxelPosition + m_UpVector * startLevel, m_UpVector);
-    m_pEndExtent->OrientToSurface(m_VoxelPosition + m_UpVector * endLevel, m_UpVector);
+    CItemPistonPlatformExtent* start = GetStartExtent();
+    CItemPistonPlatformExtent* end = GetEndExtent();
+    CMoveObject* startMove = recordUndo ? new CMoveObject(start, true) : nullptr;
+    CMoveObject* endMove = recordUndo ? new CMoveObject(end, true) : nullptr;
+    start->SetAngles(m_Angles);
+    end->SetAngles(m_Angles);
+    start->OrientToSurface(m_VoxelPosition + m_UpVector * startLevel, m_UpVector);
+    end->OrientToSurface(m_VoxelPosition + m_UpVector * endLevel, m_UpVector);
     if (recordUndo)
     {
         startMove->CaptureEnd();
@@ -77,51 +86,29 @@ void CItemPistonPlatform::SetExtentLevels(int startLevel, int endLevel, bool rec
     InvalidateOccupiedVoxels();
 }
 
+void CItemPistonPlatform::PlaceHandles(const int levels[kHandleCount], bool record)
+{
+    SetExtentLevels(levels[kStartSlot], levels[kEndSlot], record);
+}
+
 void CItemPistonPlatform::GetTravelRange(int& bottom, int& top) const
 {
     bottom = 0;
     top = 0;
-    if (!HasBothExtents())
+    if (!HasAllHandles())
         return;
-    const int end = LevelOf(m_pEndExtent, m_VoxelPosition, m_UpVector) + (IsReversed() ? 0 : 1);
-    const int start = LevelOf(m_pStartExtent, m_VoxelPosition, m_UpVector);
+    const int end = LevelOf(GetEndExtent(), m_VoxelPosition, m_UpVector) + (IsReversed() ? 0 : 1);
+    const int start = LevelOf(GetStartExtent(), m_VoxelPosition, m_UpVector);
     bottom = std::min(end, start);
     top = std::max(end, start);
 }
 
 // ---- Handles --------------------------------------------------------------------------------
 
-bool CItemPistonPlatform::IsFullyFormed() { return HasBothExtents(); }
-
-void CItemPistonPlatform::CreateLinkedItems()
+void CItemPistonPlatform::AimHandle(CItemPistonPlatformExtent& handle, int slot)
 {
-    for (CItemPistonPlatformExtent* old : {m_pStartExtent, m_pEndExtent})
-        if (old && !old->IsDeleted())
-            g_EditorItemFactory.DeleteItem(old, true);
-    m_pStartExtent = nullptr;
-    m_pEndExtent = nullptr;
-
-    CItemPistonPlatformExtent* created[2] = {};
-    for (int index = 0; index < 2; ++index)
-    {
-        CItemPistonPlatformExtent* extent = KeepHandleOfClass<CItemPistonPlatformExtent>(
-            g_EditorItemFactory.CreateItemByType(kExtentType, m_VoxelPosition, IntVector3D()));
-        if (!extent)
-        {
-            // Without both handles the lift is not fully formed, which
-            // loading and copying clean up.
-            LogItemMessage({"Piston platform cannot create its handle", kExtentType, "; it stays incomplete"});
-            return;
-        }
-        created[index] = extent;
-        extent->SetEndHandle(index == 1);
-        extent->SetAngles(m_Angles);
-        RecordHandleLink(this, extent);
-    }
-    m_pStartExtent = created[0];
-    m_pEndExtent = created[1];
-    SetExtentLevels(0, 0, false);
-    SaveExtentLevels();
+    handle.SetEndHandle(slot == kEndSlot);
+    handle.SetAngles(m_Angles);
 }
 
 bool CItemPistonPlatform::TestChamberEdit(const IntVector3D& voxel, const IntVector3D& /*voxelBehind*/,
@@ -130,82 +117,23 @@ bool CItemPistonPlatform::TestChamberEdit(const IntVector3D& voxel, const IntVec
     // The anchor search reads the distance whatever the answer.
     if (distance)
         *distance = 0.0f;
-    return m_pStartExtent && voxel == m_pStartExtent->GetVoxelPosition() - IntVector3D(0, 0, 1) &&
+    return GetStartExtent() && voxel == GetStartExtent()->GetVoxelPosition() - IntVector3D(0, 0, 1) &&
            (flags & COLLIDE_SOLID) != 0;
+}
+
+void CItemPistonPlatform::FileHandle(CItemPistonPlatformExtent& handle)
+{
+    m_pHandles[handle.IsEndHandle() ? kEndSlot : kStartSlot] = &handle;
 }
 
 void CItemPistonPlatform::AddOutputConnection(CEditorItemConnection* connection)
 {
-    CEditorItemBase::AddOutputConnection(connection);
-    if (connection->GetType() == CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+    CItemHandleOwner::AddOutputConnection(connection);
+    if (HasAllHandles())
     {
-        CItemPistonPlatformExtent* extent = PartnerOfClass<CItemPistonPlatformExtent>(
-            connection->GetReceiver(), "Piston platform ignores its connection to", ": that is not a piston handle");
-        if (!extent)
-            return;
-        // The handle's own flag decides which end it sets, not the order of
-        // the links in a chamber file.
-        (extent->IsEndHandle() ? m_pEndExtent : m_pStartExtent) = extent;
-    }
-    if (HasBothExtents())
-    {
-        SaveExtentLevels();
+        SaveHandleDistances();
         InvalidateOccupiedVoxels();
     }
-}
-
-// ---- Moving, copying and deleting -----------------------------------------------------------
-
-void CItemPistonPlatform::OnDragStart()
-{
-    CEditorItemBase::OnDragStart();
-    m_bDragging = true;
-    SaveExtentLevels();
-}
-
-void CItemPistonPlatform::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
-                                  const IntVector3D& oldAngles, const IntVector3D& newVoxel,
-                                  const QVector3D& newOffset, const IntVector3D& newAngles)
-{
-    // While dragged, the levels from the drag's start survive positions
-    // where a low ceiling squeezed the handles.
-    int startLevel = m_nSavedStartLevel;
-    int endLevel = m_nSavedEndLevel;
-    if (!m_bDragging)
-    {
-        IntVector3D forward, right, up;
-        AnglesToIntAxes(oldAngles, &forward, &right, &up);
-        ComputeExtentLevels(startLevel, endLevel, oldVoxel, up);
-    }
-    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
-    // During undo and redo the handles' own recorded moves put them back.
-    if (!CEditorActionManager::GetInstance()->IsBusy())
-        SetExtentLevels(startLevel, endLevel, true);
-}
-
-void CItemPistonPlatform::OnPlaced()
-{
-    CEditorItemBase::OnPlaced();
-    m_bDragging = false;
-}
-
-void CItemPistonPlatform::CopyStateFrom(CEditorItemBase* source)
-{
-    CEditorItemBase::CopyStateFrom(source);
-    const CItemPistonPlatform* original = dynamic_cast<const CItemPistonPlatform*>(source);
-    if (!original)
-        return;
-    original->ComputeExtentLevels(m_nSavedStartLevel, m_nSavedEndLevel, original->GetVoxelPosition(),
-                                  original->GetUpVector());
-    SetExtentLevels(m_nSavedStartLevel, m_nSavedEndLevel, false);
-}
-
-void CItemPistonPlatform::OnDeleted()
-{
-    CEditorItemBase::OnDeleted();
-    for (CItemPistonPlatformExtent* extent : {m_pStartExtent, m_pEndExtent})
-        if (extent)
-            Record(new CAddObject(false, extent));
 }
 
 // ---- Errors and occupied voxels -------------------------------------------------------------
@@ -278,11 +206,9 @@ void CItemPistonPlatform::PrepareForExport()
     int bottom = 0;
     int top = 0;
     GetTravelRange(bottom, top);
-    const bool startsUp = HasBothExtents() && IsReversed();
+    const bool startsUp = HasAllHandles() && IsReversed();
     SetPropertyInt(ITEM_PROPERTY_PISTON_LIFT_BOTTOM_LEVEL, bottom, true);
     SetPropertyInt(ITEM_PROPERTY_PISTON_LIFT_TOP_LEVEL, top, true);
     SetPropertyInt(ITEM_PROPERTY_PISTON_LIFT_START_UP, startsUp ? 1 : 0, true);
     SetPropertyInt(ITEM_PROPERTY_PISTON_ALLOW_AUTO_TRIGGER, m_UpVector == kFloorUp ? 1 : 0, true);
 }
-
-bool CItemPistonPlatform::AlwaysDrawModel() { return IsAnyPartSelected(); }

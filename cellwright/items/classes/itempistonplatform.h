@@ -4,47 +4,40 @@
 // platform's own voxel.
 #pragma once
 
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/classes/itemhandleowner.h"
 
 class CItemPistonPlatformExtent;
+extern template class CItemHandleOwner<CItemPistonPlatformExtent, 2>;
 
-class CItemPistonPlatform : public CEditorItemBase
+class CItemPistonPlatform : public CItemHandleOwner<CItemPistonPlatformExtent, 2>
 {
 public:
+    CItemPistonPlatform();
+
     // Answers for the voxel under the start handle, where the platform top
     // stands, when asked for solid surfaces; the distance is always written, 0.
     bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
                          int flags) override;
+    // Once both handles are known, whatever was linked, their levels are kept
+    // and the lift's column worked out anew.
     void AddOutputConnection(CEditorItemConnection* connection) override;
     void UpdateErrorState() override;
-    bool IsFullyFormed() override;
-    // The handles go with the platform; from a drag's start to its end they
-    // keep their levels.
-    void OnDeleted() override;
-    void OnDragStart() override;
-    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
-    void OnPlaced() override;
     void PrepareForExport() override;
-    // A copy's handles stand at the original's levels.
-    void CreateLinkedItems() override;
-    void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
-    bool AlwaysDrawModel() override;
     // The travel line in the normal pass (on top while a part is selected),
     // and the start handle's landing face for items that stand on platforms.
     void DrawModel() override;
     void DrawSecondPass() override;
     void DrawThirdPass() override;
     void DrawWhileEditing() override;
+    // The handles count only while both are there.
+    bool IsAnyPartSelected() const override;
 
     // The handles' levels counted from voxel along up; left untouched unless
     // both handles are there.
     void ComputeExtentLevels(int& startLevel, int& endLevel, const IntVector3D& voxel, const IntVector3D& up) const;
     // The end handle lies below the start handle. Needs both handles.
     bool IsReversed() const;
-    // The platform or one of its handles is selected.
-    bool IsAnyPartSelected() const;
     // Puts the handles at those levels (each clamps its own target), as
     // recorded moves when asked; nothing unless both handles are there.
     void SetExtentLevels(int startLevel, int endLevel, bool recordUndo);
@@ -56,19 +49,20 @@ public:
     // of the lift is selected, fainter with a cross at each end otherwise.
     void DrawTravelLine();
 
-    CItemPistonPlatformExtent* GetStartExtent() const { return m_pStartExtent; }
-    CItemPistonPlatformExtent* GetEndExtent() const { return m_pEndExtent; }
+    CItemPistonPlatformExtent* GetStartExtent() const { return m_pHandles[kStartSlot]; }
+    CItemPistonPlatformExtent* GetEndExtent() const { return m_pHandles[kEndSlot]; }
 
 private:
-    bool HasBothExtents() const { return m_pStartExtent && m_pEndExtent; }
-    // Keeps the handles' present levels for the next move or copy.
-    void SaveExtentLevels();
+    static constexpr int kStartSlot = 0;
+    static constexpr int kEndSlot = 1;
+
+    // The second handle made is the end handle; both take the platform's angles.
+    void AimHandle(CItemPistonPlatformExtent& handle, int slot) override;
+    // The handle's own flag decides which end it sets, not the order of the
+    // links in a chamber file.
+    void FileHandle(CItemPistonPlatformExtent& handle) override;
+    void MeasureHandles(int levels[kHandleCount], const IntVector3D& origin, const IntVector3D& up) const override;
+    void PlaceHandles(const int levels[kHandleCount], bool record) override;
     // Every open voxel of the lift has goo right above it.
     bool IsSubmergedInGoo();
-
-    bool m_bDragging = false;
-    int m_nSavedStartLevel = 0;
-    int m_nSavedEndLevel = 0;
-    CItemPistonPlatformExtent* m_pStartExtent = nullptr;
-    CItemPistonPlatformExtent* m_pEndExtent = nullptr;
 };

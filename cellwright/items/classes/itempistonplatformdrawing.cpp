@@ -58,11 +58,11 @@ void CItemPistonPlatform::DrawModel()
 {
     CEditorItemBase::DrawModel();
     IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport || !HasBothExtents())
+    if (!viewport || !HasAllHandles())
         return;
     const bool glow = PassHas(*viewport, PASS_BIT_GLOW);
-    const int level = (m_pStartExtent->GetVoxelPosition() - m_VoxelPosition).Dot(m_UpVector);
-    QVector3D top = ToQVector3D(m_pStartExtent->GetVoxelPosition());
+    const int level = (GetStartExtent()->GetVoxelPosition() - m_VoxelPosition).Dot(m_UpVector);
+    QVector3D top = ToQVector3D(GetStartExtent()->GetVoxelPosition());
     const ColorRGBA colour = GetRenderColor();
     if (level > 0)
     {
@@ -86,9 +86,9 @@ void CItemPistonPlatform::DrawModel()
         const QVector3D position = ToQVector3D(m_VoxelPosition) + Scaled(m_UpVector, height);
         DrawMesh(*viewport, *this, segment, colour, position, m_Angles, RENDER_NAME_NO_MOVE_MODEL);
     }
-    QVector3D marker = ToQVector3D(m_pEndExtent->GetVoxelPosition());
+    QVector3D marker = ToQVector3D(GetEndExtent()->GetVoxelPosition());
     if (!IsReversed())
-        marker += ToQVector3D(m_pStartExtent->GetUpVector());
+        marker += ToQVector3D(GetStartExtent()->GetUpVector());
     DrawMesh(*viewport, *this, kEndMarkerModel, kWhite, marker, m_Angles, RENDER_NAME_NONE);
 }
 
@@ -109,7 +109,7 @@ void CItemPistonPlatform::DrawThirdPass()
 void CItemPistonPlatform::DrawTravelLine()
 {
     const IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport || !HasBothExtents())
+    if (!viewport || !HasAllHandles())
         return;
     ImmDraw_LoadName(RENDER_NAME_NONE);
     ColorRGBA colour = kWhite;
@@ -125,12 +125,12 @@ void CItemPistonPlatform::DrawTravelLine()
     const QVector3D forward = ToQVector3D(m_ForwardVector);
     const QVector3D right = ToQVector3D(GetRightVector());
     const QVector3D side = reversed ? (forward + right) * kReversedSideShift : QVector3D();
-    const IntVector3D& up = m_pEndExtent->GetUpVector();
+    const IntVector3D& up = GetEndExtent()->GetUpVector();
     const QVector3D startOffset = Scaled(up, reversed ? -0.35f : -0.05f);
     const QVector3D endOffset = Scaled(up, reversed ? -0.25f : 0.25f);
     const QVector3D shift = QVector3D(0.5f, 0.5f, 0.5f) + m_LocalOffset + side;
-    const QVector3D from = ToQVector3D(m_pStartExtent->GetVoxelPosition()) + startOffset + shift;
-    const QVector3D to = ToQVector3D(m_pEndExtent->GetVoxelPosition()) + endOffset + shift;
+    const QVector3D from = ToQVector3D(GetStartExtent()->GetVoxelPosition()) + startOffset + shift;
+    const QVector3D to = ToQVector3D(GetEndExtent()->GetVoxelPosition()) + endOffset + shift;
 
     g_nLineWidth = kTravelLineWidthPixels;
     ImmDraw_Begin(IMMDRAW_QUAD, segments);
@@ -147,11 +147,11 @@ void CItemPistonPlatform::DrawTravelLine()
 
 void CItemPistonPlatform::DrawWhileEditing()
 {
-    if (!SelectedItemStandsOnPlatforms() || !m_pStartExtent)
+    if (!SelectedItemStandsOnPlatforms() || !GetStartExtent())
         return;
     // An item that stands on platforms is offered the top of the voxel
     // below the start handle, so it lands where the platform top stands.
-    const IntVector3D below = m_pStartExtent->GetVoxelPosition() - IntVector3D(0, 0, 1);
+    const IntVector3D below = GetStartExtent()->GetVoxelPosition() - IntVector3D(0, 0, 1);
     DrawSurfacePickQuad(ToQVector3D(below) + QVector3D(0.5f, 0.5f, 1.0f), Scaled(m_ForwardVector, 0.5f),
                         Scaled(GetRightVector(), 0.5f), OrientationFromNormal(IntVector3D(0, 0, 1)), below, kWhite);
 }

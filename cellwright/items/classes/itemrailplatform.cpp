@@ -10,16 +10,22 @@
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
 #include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/base/itemtables.h"
 #include "cellwright/items/classes/itemrailplatformextent.h"
 #include "foundation/strtools.h"
 
 namespace {
 
-const char* const kExtentType = "ITEM_RAIL_PLATFORM_EXTENT";
+const HandleOwnerSetup_t kRailHandles = {
+    "ITEM_RAIL_PLATFORM_EXTENT",
+    "Rail platform cannot create its handle",
+    "; it stays incomplete",
+    "Rail platform ignores its connection to",
+    ": that is not a rail handle",
+    /*keepsDistancesThroughDrag=*/true,
+    /*placesNewHandles=*/false,
+};
 constexpr int kDegreesPerQuarterTurn = 90;
 constexpr int kHandleStepsPerQuarterTurn = 9;
 enum RailInstance
@@ -64,11 +70,15 @@ const char* TravelDirectionText(const IntVector3D& forward, const IntVector3D& r
 
 }  // namespace
 
+template class CItemHandleOwner<CItemRailPlatformExtent, 4>;
+
+CItemRailPlatform::CItemRailPlatform() : CItemHandleOwner(kRailHandles) {}
+
 // ---- Handles and distances ------------------------------------------------------------------
 
 bool CItemRailPlatform::IsComplete() const
 {
-    for (const CItemRailPlatformExtent* extent : m_pExtents)
+    for (const CItemRailPlatformExtent* extent : m_pHandles)
         if (!extent || extent->IsDeleted())
             return false;
     return true;
@@ -78,7 +88,7 @@ IntVector3D CItemRailPlatform::GetTravelAxis() const
 {
     if (!IsComplete())
         return IntVector3D();
-    for (const CItemRailPlatformExtent* extent : m_pExtents)
+    for (const CItemRailPlatformExtent* extent : m_pHandles)
         if (extent->GetVoxelPosition() != m_VoxelPosition)
             return SignOf(extent->GetVoxelPosition() - m_VoxelPosition);
     return IntVector3D();
@@ -86,14 +96,7 @@ IntVector3D CItemRailPlatform::GetTravelAxis() const
 
 bool CItemRailPlatform::IsAnyPartSelected() const
 {
-    if (m_nSelectionState == kItemSelected)
-        return true;
-    if (!IsComplete())
-        return false;
-    for (const CItemRailPlatformExtent* extent : m_pExtents)
-        if (extent->GetSelectionState() == kItemSelected)
-            return true;
-    return false;
+    return m_nSelectionState == kItemSelected || (IsComplete() && IsAnyHandleSelected());
 }
 
 void CItemRailPlatform::ComputeExtentDistances(int distances[kExtentCount], const IntVector3D& voxel) const
@@ -101,7 +104,13 @@ void CItemRailPlatform::ComputeExtentDistances(int distances[kExtentCount], cons
     if (!IsComplete())
         return;
     for (int i = 0; i < kExtentCount; ++i)
-        distances[i] = (m_pExtents[i]->GetVoxelPosition() - voxel).Dot(m_pExtents[i]->GetForwardVector());
+        distances[i] = (m_pHandles[i]->GetVoxelPosition() - voxel).Dot(m_pHandles[i]->GetForwardVector());
+}
+
+void CItemRailPlatform::MeasureHandles(int distances[kHandleCount], const IntVector3D& origin,
+                                       const IntVector3D& /*up*/) const
+{
+    ComputeExtentDistances(distances, origin);
 }
 
 void CItemRailPlatform::SetExtentDistances(const int distances[kExtentCount], bool recordUndo)
@@ -110,10 +119,9 @@ void CItemRailPlatform::SetExtentDistances(const int distances[kExtentCount], bo
     {
         for (int i = 0; i < kExtentCount; ++i)
         {
-            CItemRailPlatformExtent* extent = m_pExtents[i];
+            CItemRailPlatformExtent* extent = m_pHandles[i];
             CMoveObject* move = recordUndo ? new CMoveObject(extent, false) : nullptr;
-            extent->SetAngles(m_Angles);
-            extent->RotateAboutUp(i * kDegreesPerQuarterTurn);
+            AimHandle(*extent, i);
             extent->OrientToSurface(m_VoxelPosition + extent->GetForwardVector() * distances[i], m_UpVector);
             if (move)
             {
@@ -125,6 +133,11 @@ void CItemRailPlatform::SetExtentDistances(const int distances[kExtentCount], bo
     InvalidateOccupiedVoxels();
 }
 
+void CItemRailPlatform::PlaceHandles(const int distances[kHandleCount], bool record)
+{
+    SetExtentDistances(distances, record);
+}
+
 void CItemRailPlatform::GetRailEnds(IntVector3D& low, IntVector3D& high) const
 {
     if (!IsComplete())
@@ -133,8 +146,8 @@ void CItemRailPlatform::GetRailEnds(IntVector3D& low, IntVector3D& high) const
     {
         if (m_nSavedDistances[i] == 0)
             continue;
-        const IntVector3D& end = m_pExtents[i]->GetVoxelPosition();
-        const IntVector3D& opposite = m_pExtents[(i + 2) % kExtentCount]->GetVoxelPosition();
+        const IntVector3D& end = m_pHandles[i]->GetVoxelPosition();
+        const IntVector3D& opposite = m_pHandles[(i + 2) % kExtentCount]->GetVoxelPosition();
         // Only handles placed by their own walks are sure to lie on one line;
         // ends apart on two axes (as a chamber file may hold them) would make
         // the rail walks run forever, so they count as no rail.
@@ -166,92 +179,25 @@ bool CItemRailPlatform::TestChamberEdit(const IntVector3D& voxel, const IntVecto
     return voxel == m_VoxelPosition && (flags & COLLIDE_SOLID) != 0 && IsTopFacingUp();
 }
 
-bool CItemRailPlatform::IsFullyFormed()
+void CItemRailPlatform::AimHandle(CItemRailPlatformExtent& handle, int slot)
 {
-    for (const CItemRailPlatformExtent* extent : m_pExtents)
-        if (!extent)
-            return false;
-    return true;
-}
-
-void CItemRailPlatform::CreateLinkedItems()
-{
-    for (int i = 0; i < kExtentCount; ++i)
-    {
-        CItemRailPlatformExtent* extent = KeepHandleOfClass<CItemRailPlatformExtent>(
-            g_EditorItemFactory.CreateItemByType(kExtentType, m_VoxelPosition, IntVector3D()));
-        if (!extent)
-        {
-            // Without four handles the platform is not fully formed, which
-            // loading and copying clean up.
-            LogItemMessage({"Rail platform cannot create its handle", kExtentType, "; it stays incomplete"});
-            return;
-        }
-        extent->SetAngles(m_Angles);
-        extent->RotateAboutUp(i * kDegreesPerQuarterTurn);
-        RecordHandleLink(this, extent);
-    }
+    handle.SetAngles(m_Angles);
+    handle.RotateAboutUp(slot * kDegreesPerQuarterTurn);
 }
 
 void CItemRailPlatform::AddOutputConnection(CEditorItemConnection* connection)
 {
-    CEditorItemBase::AddOutputConnection(connection);
-    if (connection->GetType() == CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
-    {
-        CItemRailPlatformExtent* extent = PartnerOfClass<CItemRailPlatformExtent>(
-            connection->GetReceiver(), "Rail platform ignores its connection to", ": that is not a rail handle");
-        if (extent)
-        {
-            // The arrival order gives each handle its quarter turn.
-            for (CItemRailPlatformExtent*& slot : m_pExtents)
-                if (!slot)
-                {
-                    slot = extent;
-                    break;
-                }
-        }
-        if (IsComplete())
-            SaveExtentDistances();
-    }
+    CItemHandleOwner::AddOutputConnection(connection);
     InvalidateOccupiedVoxels();
 }
 
-// ---- Moving, turning, copying and deleting --------------------------------------------------
-
-void CItemRailPlatform::OnDragStart()
-{
-    CEditorItemBase::OnDragStart();
-    m_bDragging = true;
-    SaveExtentDistances();
-}
-
-void CItemRailPlatform::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
-                                const IntVector3D& oldAngles, const IntVector3D& newVoxel,
-                                const QVector3D& newOffset, const IntVector3D& newAngles)
-{
-    // While dragged, the distances from the drag's start survive positions
-    // where walls squeezed the rail.
-    int distances[kExtentCount];
-    std::memcpy(distances, m_nSavedDistances, sizeof distances);
-    if (!m_bDragging)
-        ComputeExtentDistances(distances, oldVoxel);
-    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
-    // During undo and redo the handles' own recorded moves put them back.
-    if (!CEditorActionManager::GetInstance()->IsBusy())
-        SetExtentDistances(distances, true);
-}
-
-void CItemRailPlatform::OnPlaced()
-{
-    CEditorItemBase::OnPlaced();
-    m_bDragging = false;
-}
+// ---- Turning and oscillation ----------------------------------------------------------------
 
 void CItemRailPlatform::SetHandlePosition(int index)
 {
     if (index % kHandleStepsPerQuarterTurn != 0)
         return;
-    SaveExtentDistances();
+    SaveHandleDistances();
     CEditorItemBase::SetHandlePosition(index);
     const int turns = index / kHandleStepsPerQuarterTurn;
     int rotated[kExtentCount];
@@ -272,24 +218,6 @@ void CItemRailPlatform::OnPropertyChanged(int property, const CUtlText& oldValue
     for (int& distance : m_nSavedDistances)
         distance = 0;
     SetExtentDistances(m_nSavedDistances, true);
-}
-
-void CItemRailPlatform::CopyStateFrom(CEditorItemBase* source)
-{
-    CEditorItemBase::CopyStateFrom(source);
-    const CItemRailPlatform* original = dynamic_cast<const CItemRailPlatform*>(source);
-    if (!original)
-        return;
-    original->ComputeExtentDistances(m_nSavedDistances, original->GetVoxelPosition());
-    SetExtentDistances(m_nSavedDistances, false);
-}
-
-void CItemRailPlatform::OnDeleted()
-{
-    CEditorItemBase::OnDeleted();
-    for (CItemRailPlatformExtent* extent : m_pExtents)
-        if (extent)
-            Record(new CAddObject(false, extent));
 }
 
 // ---- Errors and occupied voxels -------------------------------------------------------------
@@ -356,7 +284,7 @@ void CItemRailPlatform::RefreshOccupiedVoxels()
     CUtlDynArray<ItemVoxel_t> voxels;
     AddRailVoxelRecords(voxels, m_VoxelPosition, m_UpVector, true);
     if (IsComplete())
-        for (const CItemRailPlatformExtent* extent : m_pExtents)
+        for (const CItemRailPlatformExtent* extent : m_pHandles)
         {
             if (!HasRun(extent))
                 continue;
@@ -417,7 +345,7 @@ void CItemRailPlatform::BuildConnectionPoints()
 {
     CUtlDynArray<ItemConnectionPoint_t> points;
     if (IsComplete())
-        for (const CItemRailPlatformExtent* extent : m_pExtents)
+        for (const CItemRailPlatformExtent* extent : m_pHandles)
         {
             const IntVector3D offset = extent->GetVoxelPosition() - m_VoxelPosition;
             const IntVector3D& f = extent->GetForwardVector();
@@ -439,7 +367,7 @@ void CItemRailPlatform::BuildConnectionPoints()
 
 void CItemRailPlatform::PrepareForExport()
 {
-    SaveExtentDistances();
+    SaveHandleDistances();
     IntVector3D low;
     IntVector3D high;
     GetRailEnds(low, high);

@@ -4,39 +4,34 @@
 // from the platform along that handle's own forward vector.
 #pragma once
 
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/classes/itemhandleowner.h"
 
 class CItemRailPlatformExtent;
+extern template class CItemHandleOwner<CItemRailPlatformExtent, 4>;
 
-class CItemRailPlatform : public CEditorItemBase
+class CItemRailPlatform : public CItemHandleOwner<CItemRailPlatformExtent, 4>
 {
 public:
-    static constexpr int kExtentCount = 4;
+    static constexpr int kExtentCount = kHandleCount;
+
+    CItemRailPlatform();
 
     // A platform mounted on a wall, its top facing up, answers for its own
     // voxel when asked for solid surfaces; the distance is always written, 0.
     bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
                          int flags) override;
+    // Any new connection has the rail's voxels worked out anew.
     void AddOutputConnection(CEditorItemConnection* connection) override;
     void UpdateErrorState() override;
-    bool IsFullyFormed() override;
-    void OnDeleted() override;
-    // From a drag's start to its end the handles keep their distances.
-    void OnDragStart() override;
-    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
-    void OnPlaced() override;
     void PrepareForExport() override;
     // The rail pieces from the low end to the high end and the lift at the
     // platform's voxel; without a rail the lift and the plain platform.
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void SetHandlePosition(int index) override;
-    // A copy's handles stand at the original's distances.
-    void CreateLinkedItems() override;
-    void CopyStateFrom(CEditorItemBase* source) override;
     void RefreshOccupiedVoxels() override;
     void BuildConnectionPoints() override;
+    // Only a complete platform is drawn for a selected part.
     bool AlwaysDrawModel() override;
     // The platform, then a rail piece under it and on every voxel of the rail.
     void DrawModel() override;
@@ -49,8 +44,8 @@ public:
     // The sign vector from the platform to the first handle pulled out; zero
     // without one or while incomplete.
     IntVector3D GetTravelAxis() const;
-    // The platform or, once complete, one of its handles is selected.
-    bool IsAnyPartSelected() const;
+    // The handles count only once the platform is complete.
+    bool IsAnyPartSelected() const override;
     // Each handle's distance from voxel along its forward; untouched while
     // incomplete.
     void ComputeExtentDistances(int distances[kExtentCount], const IntVector3D& voxel) const;
@@ -74,10 +69,13 @@ public:
     void AddRailConnectionPoints(CUtlDynArray<ItemConnectionPoint_t>& points, const IntVector3D& v,
                                  const IntVector3D& along, const IntVector3D& up, const IntVector3D& normal) const;
 
-    CItemRailPlatformExtent* GetExtent(int index) const { return m_pExtents[index]; }
+    CItemRailPlatformExtent* GetExtent(int index) const { return m_pHandles[index]; }
 
 private:
-    void SaveExtentDistances() { ComputeExtentDistances(m_nSavedDistances, m_VoxelPosition); }
+    // Each handle takes the platform's angles turned by its slot's quarter turns.
+    void AimHandle(CItemRailPlatformExtent& handle, int slot) override;
+    void MeasureHandles(int distances[kHandleCount], const IntVector3D& origin, const IntVector3D& up) const override;
+    void PlaceHandles(const int distances[kHandleCount], bool record) override;
     // Whether an extent lies on its own forward line at a distance of 1 or
     // more, so that its run back to the platform is a straight one.
     bool HasRun(const CItemRailPlatformExtent* extent) const;
@@ -87,8 +85,4 @@ private:
     bool IsPocket(const IntVector3D& v) const;
     // Mounted on a wall with its forward pointing down, so its top faces up.
     bool IsTopFacingUp() const;
-
-    CItemRailPlatformExtent* m_pExtents[kExtentCount] = {};
-    int m_nSavedDistances[kExtentCount] = {};
-    bool m_bDragging = false;
 };

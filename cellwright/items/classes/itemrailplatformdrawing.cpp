@@ -54,7 +54,7 @@ void CItemRailPlatform::DrawModel()
                                RENDER_NAME_NO_MOVE_MODEL, GetID(), 0, 0.0f);
     };
     drawPiece(m_VoxelPosition, ToQVector3D(m_VoxelPosition) + m_LocalOffset);
-    for (const CItemRailPlatformExtent* extent : m_pExtents)
+    for (const CItemRailPlatformExtent* extent : m_pHandles)
     {
         if (!HasRun(extent))
             continue;
