@@ -2,7 +2,24 @@
 // from the item owning them (hazard far ends, lift and rail handles).
 #pragma once
 
+#include "cellwright/core/editorvector.h"
+
 class CEditorItemBase;
+
+// Where a handle comes to rest sliding from base straight towards target, one
+// voxel at a time: target itself, or the last voxel before the first one it
+// refuses (refuses(voxel) is true); base when target is base. The target lies
+// on one axis line through base.
+template <class Refuses>
+IntVector3D SlideTowards(const IntVector3D& base, const IntVector3D& target, Refuses refuses)
+{
+    IntVector3D step = target - base;
+    step.SignInPlace();
+    IntVector3D reached = base;
+    while (reached != target && !refuses(reached + step))
+        reached = reached + step;
+    return reached;
+}
 
 // Slides the handle back to where its surface lets it stand, as one recorded
 // move. Nothing is recorded while undo or redo replays: those put handles back

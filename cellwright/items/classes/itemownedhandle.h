@@ -125,3 +125,44 @@ void CItemOwnedHandle<Owner>::DrawModel()
     if (viewport && (viewport->GetRenderPassBits() & PASS_BIT_PICKING) != 0)
         DrawHandle();
 }
+
+// A handle that slides on a line out from its owner (lift and rail handles):
+// the owner's voxels reach out to it, it slides back to where it may stand
+// once the anchors are brought up to date, and it stands where its owner lets
+// it, so it shows no error of its own.
+template <class Owner>
+class CItemSlidingHandle : public CItemOwnedHandle<Owner>
+{
+public:
+    void UpdateErrorState() override;
+    void UpdateAnchorOffset() override;
+    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
+                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
+
+protected:
+    using CItemOwnedHandle<Owner>::CItemOwnedHandle;
+};
+
+template <class Owner>
+void CItemSlidingHandle<Owner>::UpdateErrorState()
+{
+    CEditorItemBase::UpdateErrorState();
+    this->ClearPlacementErrors();
+}
+
+template <class Owner>
+void CItemSlidingHandle<Owner>::UpdateAnchorOffset()
+{
+    CEditorItemBase::UpdateAnchorOffset();
+    RecordHandleReslide(*this);
+}
+
+template <class Owner>
+void CItemSlidingHandle<Owner>::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
+                                        const IntVector3D& oldAngles, const IntVector3D& newVoxel,
+                                        const QVector3D& newOffset, const IntVector3D& newAngles)
+{
+    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
+    if (this->m_pOwner)
+        this->m_pOwner->InvalidateOccupiedVoxels();
+}

@@ -1,12 +1,6 @@
 #include "cellwright/items/classes/itempistonplatformextent.h"
 
-#include "cellwright/core/editoractionmanager.h"
-#include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/base/itemlog.h"
 #include "cellwright/items/classes/itempistonplatform.h"
 #include "cellwright/items/classes/itemhandlemoves.h"
 #include "foundation/keyvalues.h"
@@ -15,16 +9,15 @@ namespace {
 
 const char* const kEndHandleKey = "EndHandle";
 
-int Sign(int value) { return (value > 0) - (value < 0); }
-
 }  // namespace
 
 // ---- Pairing --------------------------------------------------------------------------------
 
 template class CItemOwnedHandle<CItemPistonPlatform>;
+template class CItemSlidingHandle<CItemPistonPlatform>;
 
 CItemPistonPlatformExtent::CItemPistonPlatformExtent()
-    : CItemOwnedHandle("Piston handle ignores its connection from", ": that is not a piston platform")
+    : CItemSlidingHandle("Piston handle ignores its connection from", ": that is not a piston platform")
 {
 }
 
@@ -63,43 +56,6 @@ void CItemPistonPlatformExtent::OrientToSurface(const IntVector3D& voxel, const 
     const IntVector3D offset = voxel - base;
     if (offset.Dot(m_ForwardVector) != 0 || offset.Dot(GetRightVector()) != 0)
         return;
-    const IntVector3D step(Sign(offset.x), Sign(offset.y), Sign(offset.z));
-    IntVector3D reached = base;
-    if (step != IntVector3D())
-    {
-        for (IntVector3D next = base + step;; next = next + step)
-        {
-            if (IsBlocked(next))
-                break;
-            reached = next;
-            if (next == voxel)
-                break;
-        }
-    }
     // Set directly: the lift's column is refreshed by whoever moved the handle.
-    m_VoxelPosition = reached;
-}
-
-void CItemPistonPlatformExtent::UpdateAnchorOffset()
-{
-    CEditorItemBase::UpdateAnchorOffset();
-    RecordHandleReslide(*this);
-}
-
-void CItemPistonPlatformExtent::UpdateErrorState()
-{
-    CEditorItemBase::UpdateErrorState();
-    ClearPlacementErrors();
-}
-
-// ---- Dragging -------------------------------------------------------------------------------
-
-void CItemPistonPlatformExtent::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
-                                        const IntVector3D& oldAngles, const IntVector3D& newVoxel,
-                                        const QVector3D& newOffset, const IntVector3D& newAngles)
-{
-    CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
-    // The lift's column reaches up to its handles.
-    if (m_pOwner)
-        m_pOwner->InvalidateOccupiedVoxels();
+    m_VoxelPosition = SlideTowards(base, voxel, [this](const IntVector3D& next) { return IsBlocked(next); });
 }

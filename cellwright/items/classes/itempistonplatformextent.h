@@ -6,8 +6,9 @@
 
 class CItemPistonPlatform;
 extern template class CItemOwnedHandle<CItemPistonPlatform>;
+extern template class CItemSlidingHandle<CItemPistonPlatform>;
 
-class CItemPistonPlatformExtent : public CItemOwnedHandle<CItemPistonPlatform>
+class CItemPistonPlatformExtent : public CItemSlidingHandle<CItemPistonPlatform>
 {
 public:
     // The highest level each handle may reach.
@@ -17,10 +18,6 @@ public:
     CItemPistonPlatformExtent();
 
     void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
-    void UpdateErrorState() override;
-    void UpdateAnchorOffset() override;
-    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
     void SaveExtraKeys(KeyValues* node) override;
     void LoadExtraKeys(KeyValues* node) override;
     void DrawWhileEditing() override;

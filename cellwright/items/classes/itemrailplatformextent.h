@@ -7,17 +7,14 @@
 
 class CItemRailPlatform;
 extern template class CItemOwnedHandle<CItemRailPlatform>;
+extern template class CItemSlidingHandle<CItemRailPlatform>;
 
-class CItemRailPlatformExtent : public CItemOwnedHandle<CItemRailPlatform>
+class CItemRailPlatformExtent : public CItemSlidingHandle<CItemRailPlatform>
 {
 public:
     CItemRailPlatformExtent();
 
     void OrientToSurface(const IntVector3D& voxel, const IntVector3D& normal) override;
-    void UpdateErrorState() override;
-    void UpdateAnchorOffset() override;
-    void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
-                 const IntVector3D& newVoxel, const QVector3D& newOffset, const IntVector3D& newAngles) override;
     void DrawWhileEditing() override;
 
     // The handle model, while the platform or one of its handles is
