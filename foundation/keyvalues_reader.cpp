@@ -183,7 +183,9 @@ private:
     static constexpr int16_t kNoName = kEntries;
     static_assert(kEntries + 1 <= INT16_MAX, "an entry's index fits its successor field");
 
-    struct Entry
+    // 64 bytes, so that an entry's place is its index shifted, and one
+    // entry is one cache line.
+    struct alignas(64) Entry
     {
         uint32_t hash;
         uint8_t length;  // the name's length + 1; 0 for a free entry
@@ -197,6 +199,7 @@ private:
         HKeySymbol caseSymbol;
     };
     static_assert(kMaxCachedName >= 32, "an entry holds two compares of sixteen bytes");
+    static_assert(sizeof(Entry) == 64, "an entry fills one cache line");
 
     // name lies in the reader's token, so that sixteen bytes can be read
     // from it as from an entry's text: most names are compared in one go.
@@ -383,6 +386,29 @@ int QuotedStopMask(__m128i bytes, unsigned char escape)
 __m128i LoadBytes(const unsigned char* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Of the 32 bytes at p, those that are not whitespace and those that stop a
+// plain quoted text (a double quote, the escape byte or NUL), a bit each.
+struct KeyWindowMasks
+{
+    uint32_t nonWhitespace;
+    uint32_t stops;
+};
+
+KeyWindowMasks MasksOf32(const unsigned char* p, unsigned char escape)
+{
+    const __m128i low = LoadBytes(p);
+    const __m128i high = LoadBytes(p + 16);
+    return {uint32_t(NonWhitespaceMask(low)) | (uint32_t(NonWhitespaceMask(high)) << 16),
+            uint32_t(QuotedStopMask(low, escape)) | (uint32_t(QuotedStopMask(high, escape)) << 16)};
+}
+
+// The lowest set bit of mask at or above bit from (0 to 32); 32 for none.
+int FirstBitFrom(uint32_t mask, int from)
+{
+    const uint32_t above = from >= 32 ? 0 : mask & (~uint32_t(0) << from);
+    return above ? __builtin_ctz(above) : 32;
 }
 
 // Where the run of whitespace starting at p ends. Inlined, with the first
@@ -594,30 +620,13 @@ public:
             predicted >= 0 ? name + symbols.MatchedLength(predicted) + 1 : PlainQuotedClose(name, escape);
         if (!nameClose || nameClose == name + 1)
             return PlainStep::None;
-        const unsigned char* value = SkipExpectedWhitespace(nameClose + 1, m_pEnd);
-        if (value == m_pEnd)
+        const unsigned char* afterName = nameClose + 1;
+        PlainStep step = m_pEnd - afterName >= kKeyWindowReadable ? ReadValueInWindow(afterName, escape, key)
+                                                                   : PlainStep::None;
+        if (step == PlainStep::None)
+            step = ReadValueByScans(afterName, escape, key);
+        if (step == PlainStep::None)
             return PlainStep::None;
-        PlainStep step;
-        if (*value == '{')
-        {
-            step = PlainStep::Block;
-            key.value = nullptr;
-            key.valueLength = 0;
-            m_pNext = value + 1;
-        }
-        else
-        {
-            const unsigned char* valueClose = PlainQuotedClose(value, escape);
-            if (!valueClose)
-                return PlainStep::None;
-            const unsigned char* following = SkipExpectedWhitespace(valueClose + 1, m_pEnd);
-            if (following == m_pEnd || (*following != '"' && *following != '}'))
-                return PlainStep::None;
-            step = PlainStep::Value;
-            key.value = reinterpret_cast<const char*>(value + 1);
-            key.valueLength = size_t(valueClose - value - 1);
-            m_pNext = following;
-        }
         if (predicted >= 0)
             symbols.TakeMatched(predicted, &key.nameSymbol, &key.caseSymbol);
         else
@@ -628,6 +637,68 @@ public:
     int LastTokenLength() const { return m_nLastLength; }
 
 private:
+    // ReadValueInWindow reads 32 bytes from where a name ends, and a value
+    // opening in them must have sixteen to read after its opening quote.
+    static constexpr ptrdiff_t kKeyWindowReadable = 32 + 16;
+
+    // ReadPlainKey's step after the name, where its text lies in the 32 bytes
+    // at p: a key line of a chamber file nearly always does, and one set of
+    // byte masks finds the value's quotes and the next key where three scans
+    // would. None when it does not lie there, or is no plain value or block.
+    // Inline in the loop over a block's keys, as ReadPlainKey is.
+    inline __attribute__((always_inline)) PlainStep ReadValueInWindow(const unsigned char* p, unsigned char escape, PlainQuotedKey& key)
+    {
+        const KeyWindowMasks masks = MasksOf32(p, escape);
+        const int open = FirstBitFrom(masks.nonWhitespace, 0);
+        if (open == 32)
+            return PlainStep::None;
+        if (p[open] == '{')
+            return TakeBlockOpen(p + open, key);
+        if (p[open] != '"')
+            return PlainStep::None;
+        const int close = FirstBitFrom(masks.stops, open + 1);
+        if (close == 32 || p[close] != '"')
+            return PlainStep::None;
+        const int following = FirstBitFrom(masks.nonWhitespace, close + 1);
+        if (following == 32 || (p[following] != '"' && p[following] != '}'))
+            return PlainStep::None;
+        return TakeValue(p + open, p + close, p + following, key);
+    }
+
+    // ReadPlainKey's step after the name, by scanning on from p.
+    PlainStep ReadValueByScans(const unsigned char* p, unsigned char escape, PlainQuotedKey& key)
+    {
+        const unsigned char* value = SkipExpectedWhitespace(p, m_pEnd);
+        if (value == m_pEnd)
+            return PlainStep::None;
+        if (*value == '{')
+            return TakeBlockOpen(value, key);
+        const unsigned char* valueClose = PlainQuotedClose(value, escape);
+        if (!valueClose)
+            return PlainStep::None;
+        const unsigned char* following = SkipExpectedWhitespace(valueClose + 1, m_pEnd);
+        if (following == m_pEnd || (*following != '"' && *following != '}'))
+            return PlainStep::None;
+        return TakeValue(value, valueClose, following, key);
+    }
+
+    PlainStep TakeBlockOpen(const unsigned char* brace, PlainQuotedKey& key)
+    {
+        key.value = nullptr;
+        key.valueLength = 0;
+        m_pNext = brace + 1;
+        return PlainStep::Block;
+    }
+
+    PlainStep TakeValue(const unsigned char* open, const unsigned char* close, const unsigned char* following,
+                        PlainQuotedKey& key)
+    {
+        key.value = reinterpret_cast<const char*>(open + 1);
+        key.valueLength = size_t(close - open - 1);
+        m_pNext = following;
+        return PlainStep::Value;
+    }
+
     // A name that was not predicted: looked up from the token, as the host's
     // symbol tables take terminated text.
     __attribute__((noinline)) void LookUpName(const unsigned char* name, int length, KeyNameSymbols& symbols,
@@ -993,7 +1064,7 @@ struct TypedValue
 // reads: up to nine digits after at most a minus sign read as the same int
 // whole by both C reads; digits followed by whitespace are text, since
 // neither read takes whitespace after a digit. False for anything else.
-bool TypeShortDecimal(const char* text, size_t length, TypedValue& value)
+inline __attribute__((always_inline)) bool TypeShortDecimal(const char* text, size_t length, TypedValue& value)
 {
     const size_t firstDigit = text[0] == '-' ? 1 : 0;
     const size_t digitsEnd = length < firstDigit + 9 ? length : firstDigit + 9;
@@ -1049,8 +1120,9 @@ __attribute__((noinline)) TypedValue TypeOtherValue(const char* text, size_t len
 }
 
 // TypeOtherValue's typing, with the values a chamber file holds most typed
-// inline.
-TypedValue TypeValue(const char* text, size_t length)
+// inline: inlined in the loop over a block's keys, so that the typed value
+// comes back in registers rather than through memory.
+inline __attribute__((always_inline)) TypedValue TypeValue(const char* text, size_t length)
 {
     TypedValue value{KeyValues::TYPE_STRING, 0, 0.0f, 0};
     if (length == 0 || TypeShortDecimal(text, length, value))

@@ -240,6 +240,31 @@ TEST_F(TreeTextReaderTest, QuotedTextDecodesAlikeAtEveryOffset)
     }
 }
 
+// A key's value and the token after it are looked for in a fixed span of
+// text after the key's name: gaps and values of every length up to past that
+// span, and the data ending just after the value, must read alike.
+TEST_F(TreeTextReaderTest, KeyLinesReadAlikeWhateverTheirGapsAndValueLengths)
+{
+    for (int gap = 0; gap <= 34; ++gap)
+    {
+        for (int length = 0; length <= 34; ++length)
+        {
+            const std::string space(size_t(gap), gap % 2 ? '\t' : ' ');
+            const std::string value(size_t(length), 'v');
+            const std::string key = "\"key\"" + space + "\"" + value + "\"" + space;
+            Tree tree;
+            Parse(tree, "\"root\" { " + key + "\"next\"" + space + "\"1\"" + space + "\"block\"" + space + "{" +
+                            space + "\"in\"" + space + "\"2\"" + space + "} }");
+            EXPECT_EQ(std::string(tree->ReadString("key")), value) << "gap " << gap << ", value " << length;
+            EXPECT_EQ(tree->ReadInt("next"), 1) << "gap " << gap << ", value " << length;
+            EXPECT_EQ(tree->ReadInt("block/in"), 2) << "gap " << gap << ", value " << length;
+            Tree last;
+            Parse(last, "\"root\" { " + key + "}");
+            EXPECT_EQ(Describe(last.root), "root {}\n  key s:" + value + "|\n") << "gap " << gap << ", value " << length;
+        }
+    }
+}
+
 TEST_F(TreeTextReaderTest, EscapesFollowTheRootsFlag)
 {
     const char* text = "root { key \"a\\nb\\\"c\" sub { path \"x\\\\y\" } }";
