@@ -44,12 +44,14 @@ constexpr int kMaxIncludeDepth = 8;
 // read 2^8 files, and one that includes it 16 times 16^8.
 constexpr int kMaxIncludesPerLoad = 64;
 
-// Process-wide reader state, touched only under the reader lock.
+// Process-wide reader state, touched only under the reader lock. Every
+// member is constant-initialized, so that the state needs no guard on each
+// of the several asks a block read makes for it.
 struct ReaderState
 {
-    char token[kTokenSize];
+    char token[kTokenSize] = {};
     int tokenLength = 0;
-    HKeySymbol errorStack[kErrorStackSize];
+    HKeySymbol errorStack[kErrorStackSize] = {};
     int errorDepth = 0;
     int errorMaxIndex = 0;
     const char* fileName = "NULL";
@@ -58,7 +60,6 @@ struct ReaderState
     // has said that it reads no more.
     int includesRead = 0;
     bool includeLimitReported = false;
-    CExpressionEvaluator evaluator;
     // Where the keys of the load under way, included files' among them, get
     // their memory; null between loads.
     KeyNodeArena* arena = nullptr;
@@ -68,6 +69,13 @@ ReaderState& State()
 {
     static ReaderState state;
     return state;
+}
+
+// The evaluator of bracketed conditions, used under the reader lock.
+CExpressionEvaluator& ConditionEvaluator()
+{
+    static CExpressionEvaluator evaluator;
+    return evaluator;
 }
 
 CThreadFastMutex& ReaderLock()
@@ -1135,7 +1143,7 @@ inline __attribute__((always_inline)) TypedValue TypeValue(const char* text, siz
 bool KeyValues::TestCondition(const char* condition, GetSymbolProc_t symbolProc)
 {
     bool result = false;
-    if (!State().evaluator.Evaluate(&result, condition, symbolProc, nullptr))
+    if (!ConditionEvaluator().Evaluate(&result, condition, symbolProc, nullptr))
     {
         ReportError("KV Conditional Evaluation Error");
         return false;
