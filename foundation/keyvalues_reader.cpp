@@ -412,11 +412,11 @@ KeyWindowMasks MasksOf32(const unsigned char* p, unsigned char escape)
             uint32_t(QuotedStopMask(low, escape)) | (uint32_t(QuotedStopMask(high, escape)) << 16)};
 }
 
-// The lowest set bit of mask at or above bit from (0 to 32); 32 for none.
-int FirstBitFrom(uint32_t mask, int from)
+// The bits of mask above bit (0 to 31), without a branch: for bit 31 the
+// unsigned 2 << 31 is 0, which keeps none.
+uint32_t BitsAbove(uint32_t mask, int bit)
 {
-    const uint32_t above = from >= 32 ? 0 : mask & (~uint32_t(0) << from);
-    return above ? __builtin_ctz(above) : 32;
+    return mask & ~((2u << bit) - 1u);
 }
 
 // Where the run of whitespace starting at p ends. Inlined, with the first
@@ -657,18 +657,20 @@ private:
     inline __attribute__((always_inline)) PlainStep ReadValueInWindow(const unsigned char* p, unsigned char escape, PlainQuotedKey& key)
     {
         const KeyWindowMasks masks = MasksOf32(p, escape);
-        const int open = FirstBitFrom(masks.nonWhitespace, 0);
-        if (open == 32)
+        if (!masks.nonWhitespace)
             return PlainStep::None;
+        const int open = __builtin_ctz(masks.nonWhitespace);
         if (p[open] == '{')
             return TakeBlockOpen(p + open, key);
-        if (p[open] != '"')
+        const uint32_t stopsAfterOpen = BitsAbove(masks.stops, open);
+        if (p[open] != '"' || !stopsAfterOpen)
             return PlainStep::None;
-        const int close = FirstBitFrom(masks.stops, open + 1);
-        if (close == 32 || p[close] != '"')
+        const int close = __builtin_ctz(stopsAfterOpen);
+        const uint32_t textAfterClose = BitsAbove(masks.nonWhitespace, close);
+        if (p[close] != '"' || !textAfterClose)
             return PlainStep::None;
-        const int following = FirstBitFrom(masks.nonWhitespace, close + 1);
-        if (following == 32 || (p[following] != '"' && p[following] != '}'))
+        const int following = __builtin_ctz(textAfterClose);
+        if (p[following] != '"' && p[following] != '}')
             return PlainStep::None;
         return TakeValue(p + open, p + close, p + following, key);
     }
