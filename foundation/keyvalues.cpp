@@ -273,6 +273,12 @@ uint64_t KeyValues::StoredUint64() const
     return value;
 }
 
+void KeyValues::StoreUint64(uint64_t value)
+{
+    m_sValue = static_cast<char*>(g_pMemAlloc->Alloc(sizeof(value)));
+    memcpy(m_sValue, &value, sizeof(value));
+}
+
 void KeyValues::ResetValue(types_t type)
 {
     FreeValueStrings();
@@ -557,47 +563,56 @@ const char* KeyValues::ReadString(const char* path, const char* defaultValue)
 
 int KeyValues::ReadInt(const char* path, int defaultValue)
 {
-    KeyValues* key = LookupPath(path, false);
-    if (!key)
-        return defaultValue;
-    switch (key->m_iDataType)
+    const KeyValues* key = LookupPath(path, false);
+    return key ? key->ValueAsInt() : defaultValue;
+}
+
+int KeyValues::ValueAsInt() const
+{
+    switch (m_iDataType)
     {
-    case TYPE_STRING: return ClampLong(strtol(key->m_sValue, nullptr, 10));
-    case TYPE_FLOAT: return SaturatingFloatToInt(key->m_flValue);
-    case TYPE_WIDESTRING: return ClampLong(wcstol(key->m_wsValue, nullptr, 10));
+    case TYPE_STRING: return ClampLong(strtol(m_sValue, nullptr, 10));
+    case TYPE_FLOAT: return SaturatingFloatToInt(m_flValue);
+    case TYPE_WIDESTRING: return ClampLong(wcstol(m_wsValue, nullptr, 10));
     case TYPE_UINT64: return 0;
-    default: return key->m_iValue;  // int, pointer, colour and a value never set
+    default: return m_iValue;  // int, pointer, colour and a value never set
     }
 }
 
 float KeyValues::ReadFloat(const char* path, float defaultValue)
 {
-    KeyValues* key = LookupPath(path, false);
-    if (!key)
-        return defaultValue;
-    switch (key->m_iDataType)
+    const KeyValues* key = LookupPath(path, false);
+    return key ? key->ValueAsFloat() : defaultValue;
+}
+
+float KeyValues::ValueAsFloat() const
+{
+    switch (m_iDataType)
     {
-    case TYPE_STRING: return float(strtod(key->m_sValue, nullptr));
-    case TYPE_INT: return float(key->m_iValue);
-    case TYPE_FLOAT: return key->m_flValue;
-    case TYPE_WIDESTRING: return wcstof(key->m_wsValue, nullptr);
-    case TYPE_UINT64: return float(key->StoredUint64());
+    case TYPE_STRING: return float(strtod(m_sValue, nullptr));
+    case TYPE_INT: return float(m_iValue);
+    case TYPE_FLOAT: return m_flValue;
+    case TYPE_WIDESTRING: return wcstof(m_wsValue, nullptr);
+    case TYPE_UINT64: return float(StoredUint64());
     default: return 0.0f;
     }
 }
 
 uint64_t KeyValues::ReadUint64(const char* path, uint64_t defaultValue)
 {
-    KeyValues* key = LookupPath(path, false);
-    if (!key)
-        return defaultValue;
-    switch (key->m_iDataType)
+    const KeyValues* key = LookupPath(path, false);
+    return key ? key->ValueAsUint64() : defaultValue;
+}
+
+uint64_t KeyValues::ValueAsUint64() const
+{
+    switch (m_iDataType)
     {
-    case TYPE_STRING: return uint64_t(strtoll(key->m_sValue, nullptr, 10));
-    case TYPE_FLOAT: return uint64_t(int64_t(SaturatingFloatToInt(key->m_flValue)));
-    case TYPE_WIDESTRING: return uint64_t(wcstoll(key->m_wsValue, nullptr, 10));
-    case TYPE_UINT64: return key->StoredUint64();
-    default: return uint64_t(int64_t(key->m_iValue));  // sign-extended
+    case TYPE_STRING: return uint64_t(strtoll(m_sValue, nullptr, 10));
+    case TYPE_FLOAT: return uint64_t(int64_t(SaturatingFloatToInt(m_flValue)));
+    case TYPE_WIDESTRING: return uint64_t(wcstoll(m_wsValue, nullptr, 10));
+    case TYPE_UINT64: return StoredUint64();
+    default: return uint64_t(int64_t(m_iValue));  // sign-extended
     }
 }
 
@@ -719,8 +734,7 @@ void KeyValues::WriteUint64(const char* path, uint64_t value)
     if (KeyValues* key = LookupPath(path, true))
     {
         key->ResetValue(TYPE_UINT64);
-        key->m_sValue = static_cast<char*>(g_pMemAlloc->Alloc(sizeof(value)));
-        memcpy(key->m_sValue, &value, sizeof(value));
+        key->StoreUint64(value);
     }
 }
 

@@ -280,6 +280,13 @@ private:
     bool HasInlineText() const { return m_sValue == reinterpret_cast<const char*>(this + 1); }
     // The value of a TYPE_UINT64 node, kept in the string storage.
     uint64_t StoredUint64() const;
+    // Keeps value in the string storage, which must hold nothing.
+    void StoreUint64(uint64_t value);
+    // The value converted as ReadInt, ReadFloat and ReadUint64 give it for
+    // a key that exists.
+    int ValueAsInt() const;
+    float ValueAsFloat() const;
+    uint64_t ValueAsUint64() const;
     // Frees both strings, then sets the type.
     void ResetValue(types_t type);
     // Copies source's type and value; with numbersAsText int and float values
@@ -287,8 +294,13 @@ private:
     void CopyValueFrom(const KeyValues* source, bool numbersAsText);
     // Takes over every field of source, which is left cleared.
     void TakeFieldsFrom(KeyValues* source);
-    // One binary list at a nesting depth (keyvalues_binary.cpp).
+    // One binary list at a nesting depth (keyvalues_binary.cpp), and the
+    // steps that read a node's value after its type code and name; text is
+    // the list's buffer for texts.
     bool ReadBinaryList(CUtlBuffer& in, int depth);
+    bool ReadBinaryValue(CUtlBuffer& in, int depth, char* text, int textSize);
+    bool ReadBinaryBlock(CUtlBuffer& in, int depth);
+    bool ReadBinaryWideString(CUtlBuffer& in);
 
     // Steps of the tree-text reader (keyvalues_reader.cpp). Quoted tokens
     // use escapes when the node reading them has its escape flag. Its

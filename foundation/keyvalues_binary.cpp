@@ -289,51 +289,7 @@ bool KeyValues::ReadBinaryList(CUtlBuffer& in, int depth)
         node->m_iDataType = type;
         in.ReadText(text, sizeof(text));
         node->Rename(text);
-        switch (type)
-        {
-        case TYPE_NONE:
-            if (NextByteIs(in, kEndOfList))
-            {
-                // An empty block: no unnamed child stands for it.
-                in.GetUnsignedChar();
-                break;
-            }
-            if (depth + 1 > MAX_BLOCK_DEPTH)
-                return false;
-            node->m_pSub = new KeyValues("");
-            if (!node->m_pSub->ReadBinaryList(in, depth + 1))
-                return false;
-            break;
-        case TYPE_STRING:
-            in.ReadText(text, sizeof(text));
-            node->SetStringValue(text);
-            break;
-        case TYPE_INT: node->m_iValue = in.GetInt(); break;
-        case TYPE_FLOAT: node->m_flValue = in.GetFloat(); break;
-        case TYPE_POINTER: node->m_pValue = reinterpret_cast<void*>(uintptr_t(uint32_t(in.GetInt()))); break;
-        case TYPE_COLOR: in.ReadBytes(node->m_Color, 4); break;
-        case TYPE_WIDESTRING:
-        {
-            int count = in.GetShort();
-            // A negative count cannot be a string's length: the data is damaged.
-            if (count < 0)
-                return false;
-            node->m_wsValue = static_cast<wchar_t*>(g_pMemAlloc->Alloc(sizeof(wchar_t) * size_t(count + 1)));
-            for (int i = 0; i < count; ++i)
-                node->m_wsValue[i] = wchar_t(in.GetShort());
-            node->m_wsValue[count] = 0;
-            break;
-        }
-        case TYPE_UINT64:
-        {
-            uint64_t value = uint64_t(in.GetInt64());
-            node->m_sValue = static_cast<char*>(g_pMemAlloc->Alloc(sizeof(value)));
-            memcpy(node->m_sValue, &value, sizeof(value));
-            break;
-        }
-        default: return false;  // an unknown type code: the data is damaged
-        }
-        if (!in.IsValid())
+        if (!node->ReadBinaryValue(in, depth, text, int(sizeof(text))) || !in.IsValid())
             return false;
 
         type = in.GetUnsignedChar();
@@ -344,6 +300,52 @@ bool KeyValues::ReadBinaryList(CUtlBuffer& in, int depth)
         node->m_pPeer = new KeyValues("");
         node = node->m_pPeer;
     }
+}
+
+bool KeyValues::ReadBinaryValue(CUtlBuffer& in, int depth, char* text, int textSize)
+{
+    switch (m_iDataType)
+    {
+    case TYPE_NONE: return ReadBinaryBlock(in, depth);
+    case TYPE_STRING:
+        in.ReadText(text, textSize);
+        SetStringValue(text);
+        return true;
+    case TYPE_INT: m_iValue = in.GetInt(); return true;
+    case TYPE_FLOAT: m_flValue = in.GetFloat(); return true;
+    case TYPE_POINTER: m_pValue = reinterpret_cast<void*>(uintptr_t(uint32_t(in.GetInt()))); return true;
+    case TYPE_COLOR: in.ReadBytes(m_Color, 4); return true;
+    case TYPE_WIDESTRING: return ReadBinaryWideString(in);
+    case TYPE_UINT64: StoreUint64(uint64_t(in.GetInt64())); return true;
+    default: return false;  // an unknown type code: the data is damaged
+    }
+}
+
+bool KeyValues::ReadBinaryBlock(CUtlBuffer& in, int depth)
+{
+    if (NextByteIs(in, kEndOfList))
+    {
+        // An empty block: no unnamed child stands for it.
+        in.GetUnsignedChar();
+        return true;
+    }
+    if (depth + 1 > MAX_BLOCK_DEPTH)
+        return false;
+    m_pSub = new KeyValues("");
+    return m_pSub->ReadBinaryList(in, depth + 1);
+}
+
+bool KeyValues::ReadBinaryWideString(CUtlBuffer& in)
+{
+    const int count = in.GetShort();
+    // A negative count cannot be a string's length: the data is damaged.
+    if (count < 0)
+        return false;
+    m_wsValue = static_cast<wchar_t*>(g_pMemAlloc->Alloc(sizeof(wchar_t) * size_t(count + 1)));
+    for (int i = 0; i < count; ++i)
+        m_wsValue[i] = wchar_t(in.GetShort());
+    m_wsValue[count] = 0;
+    return true;
 }
 
 // ---- Patches ------------------------------------------------------------------------------------
