@@ -536,6 +536,63 @@ void CQJqEditorViewport::DrawShadowCasterBoxes()
     });
 }
 
+namespace {
+
+// A face's names as the picking pass reads them back: the face, then the
+// voxel's coordinates.
+constexpr int kFaceNameCount = 4;
+
+void PushFaceNames(int face, const IntVector3D& voxel)
+{
+    const unsigned int names[kFaceNameCount] = {unsigned(face), unsigned(voxel.x), unsigned(voxel.y), unsigned(voxel.z)};
+    for (unsigned int name : names)
+        ImmDraw_PushName(name);
+}
+
+void PopFaceNames()
+{
+    for (int i = 0; i < kFaceNameCount; ++i)
+        ImmDraw_PopName();
+}
+
+// The face as one quad under its names.
+void DrawFacePickingQuad(int face, const IntVector3D& voxel, const QVector3D (&corners)[4])
+{
+    PushFaceNames(face, voxel);
+    ImmDraw_Begin(IMMDRAW_QUAD, 1);
+    for (const QVector3D& corner : corners)
+        ImmDraw_Vertex(corner);
+    ImmDraw_End();
+    PopFaceNames();
+}
+
+// The square's corners with the whole texture, each corner darkened by the
+// edge code before it; its centre takes the corners' average shade.
+void FillShadedSquare(BatchPrimitive& square, const QVector3D (&corners)[4], const ColorRGBA& colour,
+                      const int (&codes)[4])
+{
+    static const float kTexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const ColorRGBA* const shades = CornerShadesOf(colour);
+    int sums[4] = {0, 0, 0, 0};
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        // Code i shades corner i + 1.
+        const ColorRGBA shade = shades[codes[(corner + 3) & 3] & 3];
+        square.vertices[corner] = corners[corner];
+        square.texcoords[corner][0] = kTexCoords[corner][0];
+        square.texcoords[corner][1] = kTexCoords[corner][1];
+        square.colors[corner] = shade;
+        sums[0] += shade.r;
+        sums[1] += shade.g;
+        sums[2] += shade.b;
+        sums[3] += shade.a;
+    }
+    square.centerColor =
+        ColorRGBA{uint8_t(sums[0] / 4), uint8_t(sums[1] / 4), uint8_t(sums[2] / 4), uint8_t(sums[3] / 4)};
+}
+
+}  // namespace
+
 void CQJqEditorViewport::DrawTexturedSquareXYShaded(int face, const IntVector3D& voxel, float facingWeight,
                                                     CBatchGeometrySurfaceTexturePrivate& squares,
                                                     CBatchGeometryQuadPrivate& rims)
@@ -555,15 +612,7 @@ void CQJqEditorViewport::DrawTexturedSquareXYShaded(int face, const IntVector3D&
     FaceCorners(voxel, face, corners);
     if (m_nRenderPassBits & PASS_BIT_PICKING)
     {
-        const unsigned int names[4] = {unsigned(face), unsigned(voxel.x), unsigned(voxel.y), unsigned(voxel.z)};
-        for (unsigned int name : names)
-            ImmDraw_PushName(name);
-        ImmDraw_Begin(IMMDRAW_QUAD, 1);
-        for (const QVector3D& corner : corners)
-            ImmDraw_Vertex(corner);
-        ImmDraw_End();
-        for (int i = 0; i < 4; ++i)
-            ImmDraw_PopName();
+        DrawFacePickingQuad(face, voxel, corners);
         return;
     }
 
@@ -579,26 +628,7 @@ void CQJqEditorViewport::DrawTexturedSquareXYShaded(int face, const IntVector3D&
     int codes[4];
     chamber.GetFaceEdgeCodes(voxel, face, codes[0], codes[1], codes[2], codes[3]);
     if (BatchPrimitive* square = squares.AddPrimitive(texture))
-    {
-        static const float kTexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        const ColorRGBA* const shades = CornerShadesOf(colour);
-        int sums[4] = {0, 0, 0, 0};
-        for (int corner = 0; corner < 4; ++corner)
-        {
-            // Code i shades corner i + 1.
-            const ColorRGBA shade = shades[codes[(corner + 3) & 3] & 3];
-            square->vertices[corner] = corners[corner];
-            square->texcoords[corner][0] = kTexCoords[corner][0];
-            square->texcoords[corner][1] = kTexCoords[corner][1];
-            square->colors[corner] = shade;
-            sums[0] += shade.r;
-            sums[1] += shade.g;
-            sums[2] += shade.b;
-            sums[3] += shade.a;
-        }
-        square->centerColor =
-            ColorRGBA{uint8_t(sums[0] / 4), uint8_t(sums[1] / 4), uint8_t(sums[2] / 4), uint8_t(sums[3] / 4)};
-    }
+        FillShadedSquare(*square, corners, colour, codes);
     DrawOutline(voxel, face, facingWeight, rims);
 }
 
@@ -701,9 +731,7 @@ void CQJqEditorViewport::DrawBackfaceSelection(const IntVector3D& voxel, int fac
     const bool everyFace = m_bAltHeld && IsDraggingItem();
     if (!everyFace && !((m_nBackfacePickMask >> face) & 1))
         return;
-    const unsigned int names[4] = {unsigned(face), unsigned(voxel.x), unsigned(voxel.y), unsigned(voxel.z)};
-    for (unsigned int name : names)
-        ImmDraw_PushName(name);
+    PushFaceNames(face, voxel);
     // The opposite face's corners, moved back onto this face's plane, wind
     // the other way round: the quad faces the eye behind the wall.
     const int opposite = OppositeOrientation(face);
@@ -712,8 +740,7 @@ void CQJqEditorViewport::DrawBackfaceSelection(const IntVector3D& voxel, int fac
     for (QVector3D& corner : corners)
         corner = corner + Normal(opposite);
     DrawQuad(corners, kBackfacePickColour);
-    for (int i = 0; i < 4; ++i)
-        ImmDraw_PopName();
+    PopFaceNames();
 }
 
 // ---- Guide lines ----------------------------------------------------------------------------------
