@@ -22,13 +22,6 @@ Vec3 Normalized(Vec3 v)
     return v;
 }
 
-Vec3 Cross(const Vec3& a, const Vec3& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
-}
-
 // The goal vector from the root, kept within what the limb can reach.
 Vec3 ReachableGoal(const Vec3& goalFromRoot, float upper, float lower, const Vec3& footFromRoot)
 {
@@ -49,8 +42,8 @@ void AlignMatrixXAxis(Matrix3x4& matrix, const Vec3& direction)
     const Vec3 x = Normalized(direction);
     Vec3 oldZ;
     Matrix3x4GetColumn(matrix, 2, oldZ);
-    const Vec3 y = Normalized(Cross(oldZ, x));
-    const Vec3 z = Cross(x, y);
+    const Vec3 y = Normalized(Vec3Cross(oldZ, x));
+    const Vec3 z = Vec3Cross(x, y);
     Matrix3x4SetColumn(x, 0, matrix);
     Matrix3x4SetColumn(y, 1, matrix);
     Matrix3x4SetColumn(z, 2, matrix);

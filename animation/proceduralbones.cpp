@@ -55,13 +55,6 @@ Vec3 NormalisedForAim(const Vec3& v)
     return v * FloatInvSqrt(Vec3LengthSqr(v) + kFloatEpsilon);
 }
 
-Vec3 Cross(const Vec3& a, const Vec3& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
-}
-
 // The part of v perpendicular to the unit vector axis, normalised.
 Vec3 PerpendicularTo(const Vec3& axis, const Vec3& v)
 {
@@ -213,7 +206,7 @@ void DoAimBone(const StudioBone* bones, int boneCount, int bone, BoneMatrixAcces
     // the up vector lies as near as it can to where the default pose has it.
     const Vec3 towardTarget = NormalisedForAim(target - from);
     Quat rotation;
-    QuatFromAxisAngle(NormalisedForAim(Cross(record->m_Aim, towardTarget)),
+    QuatFromAxisAngle(NormalisedForAim(Vec3Cross(record->m_Aim, towardTarget)),
                       AngleOfDot(Vec3Dot(towardTarget, record->m_Aim)) * kRadiansToDegrees, rotation);
     if (1.0 - fabs(double(Vec3Dot(record->m_Up, record->m_Aim))) > kAimParallelLimit)
     {
@@ -229,7 +222,7 @@ void DoAimBone(const StudioBone* bones, int boneCount, int bone, BoneMatrixAcces
         if (1.0 - fabs(double(upDot)) > kAimParallelLimit)
         {
             twist = AngleOfDot(upDot);
-            twistAxis = NormalisedForAim(Cross(aimedUp, defaultUp));
+            twistAxis = NormalisedForAim(Vec3Cross(aimedUp, defaultUp));
         }
         Quat twistRotation;
         QuatFromAxisAngle(twistAxis, twist * kRadiansToDegrees, twistRotation);

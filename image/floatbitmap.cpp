@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "foundation/strtools.h"
 #include "foundation/utlbuffer.h"
 #include "foundation/utlstreambuffer.h"
@@ -199,16 +201,6 @@ bool EncodeChannel(ChannelCoding coding, float value, const uint16_t* gammaTable
     default:
         return false;
     }
-}
-
-int MaxInt(int a, int b)
-{
-    return a > b ? a : b;
-}
-
-int MinInt(int a, int b)
-{
-    return a < b ? a : b;
 }
 
 // A coordinate brought into 0 .. size - 1.
@@ -524,7 +516,7 @@ float FloatBitMap_t::SampleBilinear(float x, float y, int channel) const
     x = ClampCoordinate(x, NumCols());
     y = ClampCoordinate(y, NumRows());
     const int x0 = int(floorf(x)), y0 = int(floorf(y));
-    const int x1 = MinInt(x0 + 1, NumCols() - 1), y1 = MinInt(y0 + 1, NumRows() - 1);
+    const int x1 = std::min(x0 + 1, NumCols() - 1), y1 = std::min(y0 + 1, NumRows() - 1);
     const float fx = x - float(x0), fy = y - float(y0);
     const float a = Pixel(x0, y0, channel) + (Pixel(x1, y0, channel) - Pixel(x0, y0, channel)) * fx;
     const float b = Pixel(x0, y1, channel) + (Pixel(x1, y1, channel) - Pixel(x0, y1, channel)) * fx;
@@ -539,8 +531,8 @@ float FloatBitMap_t::SampleTrilinear(float x, float y, float z, int channel) con
     y = ClampCoordinate(y, NumRows());
     z = ClampCoordinate(z, NumSlices());
     const int x0 = int(floorf(x)), y0 = int(floorf(y)), z0 = int(floorf(z));
-    const int x1 = MinInt(x0 + 1, NumCols() - 1), y1 = MinInt(y0 + 1, NumRows() - 1);
-    const int z1 = MinInt(z0 + 1, NumSlices() - 1);
+    const int x1 = std::min(x0 + 1, NumCols() - 1), y1 = std::min(y0 + 1, NumRows() - 1);
+    const int z1 = std::min(z0 + 1, NumSlices() - 1);
     const float fx = x - float(x0), fy = y - float(y0), fz = z - float(z0);
     float slice[2];
     const int zs[2] = {z0, z1};
@@ -670,14 +662,14 @@ void FloatBitMap_t::ScaleToSize(int newWidth, int newHeight)
     float y = 0.0f;
     for (int j = 0; j < newHeight; ++j, y += sy)
     {
-        const int y0 = MinInt(int(y), NumRows() - 1);
-        const int y1 = MinInt(int(y + 1.0f), NumRows() - 1);
+        const int y0 = std::min(int(y), NumRows() - 1);
+        const int y1 = std::min(int(y + 1.0f), NumRows() - 1);
         const float fy = y - floorf(y);
         float x = 0.0f;
         for (int i = 0; i < newWidth; ++i, x += sx)
         {
-            const int x0 = MinInt(int(x), NumCols() - 1);
-            const int x1 = MinInt(int(x + 1.0f), NumCols() - 1);
+            const int x0 = std::min(int(x), NumCols() - 1);
+            const int x1 = std::min(int(x + 1.0f), NumCols() - 1);
             const float fx = x - floorf(x);
             for (int channel = 0; channel < FBM_CHANNEL_COUNT; ++channel)
             {
@@ -709,9 +701,9 @@ void FloatBitMap_t::CropToRegion(int x, int y, int z, int width, int height, int
         Swap(region);
         return;
     }
-    const int x0 = MaxInt(0, x), x1 = int(int64_t(x) + width < NumCols() ? x + width : NumCols());
-    const int y0 = MaxInt(0, y), y1 = int(int64_t(y) + height < NumRows() ? y + height : NumRows());
-    const int z0 = MaxInt(0, z), z1 = int(int64_t(z) + depth < NumSlices() ? z + depth : NumSlices());
+    const int x0 = std::max(0, x), x1 = int(int64_t(x) + width < NumCols() ? x + width : NumCols());
+    const int y0 = std::max(0, y), y1 = int(int64_t(y) + height < NumRows() ? y + height : NumRows());
+    const int z0 = std::max(0, z), z1 = int(int64_t(z) + depth < NumSlices() ? z + depth : NumSlices());
 
     int flags = 0;
     for (int channel = 0; channel < FBM_CHANNEL_COUNT; ++channel)
@@ -738,7 +730,7 @@ void FloatBitMap_t::CropToRegion(int x, int y, int z, int width, int height, int
 
 bool FloatBitMap_t::SetupHalfSize(FloatBitMap_t& out) const
 {
-    out.Setup(MaxInt(1, NumCols() / 2), MaxInt(1, NumRows() / 2), MaxInt(1, NumSlices() / 2));
+    out.Setup(std::max(1, NumCols() / 2), std::max(1, NumRows() / 2), std::max(1, NumSlices() / 2));
     if (NumCols() >= 1 && NumRows() >= 1 && NumSlices() >= 1)
         return true;
     // An empty image has no pixel to take: its half is one default pixel.
@@ -779,10 +771,10 @@ void FloatBitMap_t::BoxRowsJob(FloatBitMap_t* out, int firstItem, int itemCount)
 {
     for (int j = firstItem; j < firstItem + itemCount; ++j)
     {
-        const int ya = 2 * j, yb = MinInt(2 * j + 1, NumRows() - 1);
+        const int ya = 2 * j, yb = std::min(2 * j + 1, NumRows() - 1);
         for (int k = 0; k < out->NumCols(); ++k)
         {
-            const int xa = 2 * k, xb = MinInt(2 * k + 1, NumCols() - 1);
+            const int xa = 2 * k, xb = std::min(2 * k + 1, NumCols() - 1);
             for (int channel = 0; channel < FBM_CHANNEL_COUNT; ++channel)
             {
                 out->Pixel(k, j, channel) = (Pixel(xa, ya, channel) + Pixel(xb, ya, channel) + Pixel(xa, yb, channel) +
@@ -797,13 +789,13 @@ void FloatBitMap_t::BoxSlicesJob(FloatBitMap_t* out, int firstItem, int itemCoun
 {
     for (int s = firstItem; s < firstItem + itemCount; ++s)
     {
-        const int zs[2] = {2 * s, MinInt(2 * s + 1, NumSlices() - 1)};
+        const int zs[2] = {2 * s, std::min(2 * s + 1, NumSlices() - 1)};
         for (int j = 0; j < out->NumRows(); ++j)
         {
-            const int ys[2] = {2 * j, MinInt(2 * j + 1, NumRows() - 1)};
+            const int ys[2] = {2 * j, std::min(2 * j + 1, NumRows() - 1)};
             for (int k = 0; k < out->NumCols(); ++k)
             {
-                const int xs[2] = {2 * k, MinInt(2 * k + 1, NumCols() - 1)};
+                const int xs[2] = {2 * k, std::min(2 * k + 1, NumCols() - 1)};
                 for (int channel = 0; channel < FBM_CHANNEL_COUNT; ++channel)
                 {
                     float sum = 0.0f;

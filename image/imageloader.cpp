@@ -2,6 +2,7 @@
 // around the loaders, the PNG encoder and the box-filter resample.
 #include "image/imageloader.h"
 
+#include "foundation/pathmatch.h"
 #include "foundation/pathtools.h"
 #include "foundation/strtools.h"
 #include "image/bitmap.h"
@@ -49,6 +50,14 @@ unsigned char* LoadImageFile(const char* path, int& width, int& height, int& res
     }
     result = IMAGE_RESULT_UNSUPPORTED;
     return nullptr;
+}
+
+FILE* OpenImageFile(const char* path, int& result)
+{
+    FILE* file = path ? OpenFileResolvingCase(path, "rb") : nullptr;
+    if (!file)
+        result = IMAGE_RESULT_READ_FAILED;
+    return file;
 }
 
 unsigned char* LoadBmpFileRGBA(const char*, int&, int&, int& result)

@@ -53,6 +53,11 @@ constexpr int64_t kMaxCompressedImagePixels = int64_t(4096) * 4096;
 // and a path without one give IMAGE_RESULT_UNSUPPORTED.
 unsigned char* LoadImageFile(const char* path, int& width, int& height, int& result);
 
+// The file at path opened for reading, its letter case resolved as the
+// loaders do; null, with result IMAGE_RESULT_READ_FAILED, for a null path or
+// a file that cannot be opened.
+FILE* OpenImageFile(const char* path, int& result);
+
 // ---- TGA files: uncompressed true colour, 24 or 32 bits, left to right -----------
 
 struct TgaFileHeader_t

@@ -7,7 +7,6 @@
 
 #include <jpeglib.h>
 
-#include "foundation/pathmatch.h"
 #include "foundation/utlbuffer.h"
 #include "image/imageloader.h"
 #include "image/pixelformat.h"
@@ -195,12 +194,9 @@ int CheckFileOutput(const jpeg_decompress_struct& cinfo, const JpegFileOutput_t&
 
 unsigned char* LoadJpegFile(const char* path, int& width, int& height, int& result, const JpegFileOutput_t& output)
 {
-    FILE* file = path ? OpenFileResolvingCase(path, "rb") : nullptr;
+    FILE* file = OpenImageFile(path, result);
     if (!file)
-    {
-        result = IMAGE_RESULT_READ_FAILED;
         return nullptr;
-    }
 
     jpeg_decompress_struct cinfo;
     JpegErrorManager_t errors;

@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <emmintrin.h>
@@ -44,16 +45,6 @@ uint8_t* AllocAligned(int64_t size)
 void FreeAligned(uint8_t* block)
 {
     MemAlloc_FreeAligned16(block);
-}
-
-int MaxInt(int a, int b)
-{
-    return a > b ? a : b;
-}
-
-int MinInt(int a, int b)
-{
-    return a < b ? a : b;
 }
 
 // Large grids are cut into 32 row ranges (the last takes the rest), small
@@ -856,15 +847,15 @@ void CSOAContainer::GenerateDistanceField(int sourceAttribute, int destinationAt
 void CSOAContainer::DistanceRowJob(int radius, int firstColumn, int lastColumn, int row, int slice, int sourceAttribute,
                                    int destinationAttribute)
 {
-    const int zLow = MaxInt(0, slice - radius), zHigh = MinInt(m_nSlices - 1, slice + radius);
-    const int yLow = MaxInt(0, row - radius), yHigh = MinInt(m_nRows - 1, row + radius);
+    const int zLow = std::max(0, slice - radius), zHigh = std::min(m_nSlices - 1, slice + radius);
+    const int yLow = std::max(0, row - radius), yHigh = std::min(m_nRows - 1, row + radius);
     for (int x = firstColumn; x <= lastColumn; ++x)
     {
         const float value = *ElementPointer<float>(sourceAttribute, x, row, slice);
         const bool inside = value > kDistanceThreshold;
         float best = float(radius);
         // Only real columns: pad columns hold no data of the grid.
-        const int xLow = MaxInt(0, x - radius), xHigh = MinInt(m_nColumns - 1, x + radius);
+        const int xLow = std::max(0, x - radius), xHigh = std::min(m_nColumns - 1, x + radius);
         for (int z = zLow; z <= zHigh; ++z)
         {
             for (int y = yLow; y <= yHigh; ++y)

@@ -2,7 +2,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "foundation/pathmatch.h"
 #include "image/imageloader.h"
 #include "image/pixelformat.h"
 #include "keel/dbg.h"
@@ -202,12 +201,9 @@ void ConvertToTopDownRGBA(unsigned char* pixels, TgaFileHeader_t& header)
 
 unsigned char* LoadTgaFileRGBA(const char* path, int& width, int& height, int& result, TgaFileHeader_t& header)
 {
-    FILE* file = path ? OpenFileResolvingCase(path, "rb") : nullptr;
+    FILE* file = OpenImageFile(path, result);
     if (!file)
-    {
-        result = IMAGE_RESULT_READ_FAILED;
         return nullptr;
-    }
     result = StartTgaPixelRead(file, path, header);
     unsigned char* pixels = result == IMAGE_RESULT_OK ? ReadTgaPixels(file, path, header, result) : nullptr;
     fclose(file);

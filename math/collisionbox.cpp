@@ -7,7 +7,6 @@
 
 namespace {
 
-using collisiondetail::Cross;
 using collisiondetail::SetTracePlane;
 
 Vec3 Transformed(const Vec3& point, const Matrix3x4& m)
@@ -149,7 +148,7 @@ int GatherSweptBoxAxes(const Matrix3x4& boxToWorld, Vec3 axes[15])
     {
         for (int j = 0; j < 3; ++j)
         {
-            Vec3 axis = Cross(Column(boxToWorld, i), UnitAxis(j));
+            Vec3 axis = Vec3Cross(Column(boxToWorld, i), UnitAxis(j));
             // A box axis along a world axis adds nothing the face axes miss.
             if (Vec3LengthSqr(axis) < 1e-6f)
                 continue;
@@ -535,7 +534,7 @@ bool FindOBBSeparatingPlane(const Matrix3x4& boxA, const Matrix3x4& boxB, const 
             // already cover them.
             if (fabsf(Vec3Dot(Column(boxA, i), Column(boxB, j))) >= 0.999f)
                 continue;
-            Vec3 candidate = Cross(Column(boxA, i), Column(boxB, j));
+            Vec3 candidate = Vec3Cross(Column(boxA, i), Column(boxB, j));
             NormalizeVec3(candidate);
             if (separates(candidate))
                 return true;

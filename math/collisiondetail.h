@@ -9,13 +9,6 @@
 
 namespace collisiondetail {
 
-inline Vec3 Cross(const Vec3& a, const Vec3& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
-}
-
 // Normal, distance and type of a trace plane, with its sign bits kept in
 // step with the normal.
 inline void SetTracePlane(TracePlane& plane, const Vec3& normal, float dist, int type)

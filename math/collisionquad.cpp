@@ -2,11 +2,8 @@
 #include <math.h>
 
 #include "math/collision.h"
-#include "math/collisiondetail.h"
 
 namespace {
-
-using collisiondetail::Cross;
 
 // Two opposite edges this close in direction, and in length, make the quad
 // a parallelogram, whose parameters come straight from two line crossings.
@@ -203,7 +200,7 @@ bool SolveLineLineClosest(const Vec3& o1, const Vec3& d1, const Vec3& o2, const 
     Vec3 u = d1, v = d2;
     NormalizeVec3(u);
     NormalizeVec3(v);
-    const Vec3 normal = Cross(u, v);
+    const Vec3 normal = Vec3Cross(u, v);
     const float normalLengthSqr = Vec3LengthSqr(normal);
     if (normalLengthSqr == 0.0f)
     {
@@ -213,8 +210,8 @@ bool SolveLineLineClosest(const Vec3& o1, const Vec3& d1, const Vec3& o2, const 
     // The closest points differ by a multiple of the common normal, which
     // drops out of both products.
     const Vec3 between = o2 - o1;
-    t = Vec3Dot(Cross(between, v), normal) / normalLengthSqr;
-    s = Vec3Dot(Cross(between, u), normal) / normalLengthSqr;
+    t = Vec3Dot(Vec3Cross(between, v), normal) / normalLengthSqr;
+    s = Vec3Dot(Vec3Cross(between, u), normal) / normalLengthSqr;
     const Vec3 onFirst = o1 + u * t;
     const Vec3 gap = onFirst - (o2 + v * s);
     return Vec3LengthSqr(gap) <= kSamePointTolerance * (1.0f + Vec3LengthSqr(onFirst));
@@ -226,7 +223,7 @@ int QuadParamsFromParallelEdges(const Vec3& p, const Vec3& origin, const Vec3& s
     Vec3 sDirection = sEdge, tDirection = tEdge;
     const float sLength = NormalizeVec3(sDirection);
     const float tLength = NormalizeVec3(tDirection);
-    if (sLength == 0.0f || tLength == 0.0f || Vec3LengthSqr(Cross(sDirection, tDirection)) == 0.0f)
+    if (sLength == 0.0f || tLength == 0.0f || Vec3LengthSqr(Vec3Cross(sDirection, tDirection)) == 0.0f)
         return NoQuadParams(s, t);
 
     // The line through p along one edge meets the other edge's line at the

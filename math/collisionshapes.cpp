@@ -9,7 +9,6 @@
 
 namespace {
 
-using collisiondetail::Cross;
 using collisiondetail::SetTracePlane;
 
 // --- Triangles ----------------------------------------------------------------------
@@ -27,12 +26,12 @@ bool CrossTrianglePlane(const CollisionRay& ray, const Vec3& a, const Vec3& b, c
 {
     const Vec3 e1 = b - a;
     const Vec3 e2 = c - a;
-    const Vec3 p = Cross(ray.delta, e2);
+    const Vec3 p = Vec3Cross(ray.delta, e2);
     const float det = Vec3Dot(e1, p);
     if (fabsf(det) < 1e-6f)
         return false;
     const Vec3 fromA = ray.start - a;
-    const Vec3 q = Cross(fromA, e1);
+    const Vec3 q = Vec3Cross(fromA, e1);
     crossing.u = Vec3Dot(fromA, p) / det;
     crossing.v = Vec3Dot(ray.delta, q) / det;
     crossing.t = Vec3Dot(e2, q) / det;
@@ -236,7 +235,7 @@ int PlaneCutsTriangleEdges(const Vec3& origin, const Vec3& e1, const Vec3& e2, c
 
 float TraceRayTriangle(const CollisionRay& ray, const Vec3& a, const Vec3& b, const Vec3& c, bool cullBackFaces)
 {
-    if (cullBackFaces && Vec3Dot(ray.delta, Cross(b - a, c - a)) >= 0.0f)
+    if (cullBackFaces && Vec3Dot(ray.delta, Vec3Cross(b - a, c - a)) >= 0.0f)
         return -1.0f;
     TriangleCrossing crossing;
     if (!CrossTrianglePlane(ray, a, b, c, crossing))
@@ -286,7 +285,7 @@ bool TestBoxTriangle(const Vec3& centre, const Vec3& halfExtents, const Vec3& a,
         {
             Vec3 unit(0, 0, 0);
             unit[k] = 1.0f;
-            const Vec3 axis = Cross(edge, unit);
+            const Vec3 axis = Vec3Cross(edge, unit);
             // The axis is not normalised: the tolerance scales with it.
             const float reach = halfExtents.x * fabsf(axis.x) + halfExtents.y * fabsf(axis.y) +
                                 halfExtents.z * fabsf(axis.z) + tolerance * Vec3Length(axis);

@@ -3,6 +3,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <utility>
+
 #include "math/trig.h"
 
 #if defined(__SSE__)
@@ -77,22 +79,11 @@ bool Matrix3x4NearlyEqual(const Matrix3x4& a, const Matrix3x4& b, float toleranc
     return true;
 }
 
-namespace {
-
-void SwapFloats(float& a, float& b)
-{
-    const float swap = a;
-    a = b;
-    b = swap;
-}
-
-}  // namespace
-
 Matrix3x4& Matrix3x4TransposeRotationInPlace(Matrix3x4& matrix)
 {
-    SwapFloats(matrix[0][1], matrix[1][0]);
-    SwapFloats(matrix[0][2], matrix[2][0]);
-    SwapFloats(matrix[1][2], matrix[2][1]);
+    std::swap(matrix[0][1], matrix[1][0]);
+    std::swap(matrix[0][2], matrix[2][0]);
+    std::swap(matrix[1][2], matrix[2][1]);
     return matrix;
 }
 

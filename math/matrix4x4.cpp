@@ -3,16 +3,11 @@
 #include <math.h>
 #include <string.h>
 
+#include <utility>
+
 #include "math/trig.h"
 
 namespace {
-
-void SwapFloats(float& a, float& b)
-{
-    const float swap = a;
-    a = b;
-    b = swap;
-}
 
 // Rows 0-2 from a 3x4 matrix, row 3 = (0, 0, 0, 1).
 void FromMatrix3x4(const Matrix3x4& rows, Matrix4x4& out)
@@ -427,7 +422,7 @@ void Matrix4x4Transpose(const Matrix4x4& source, Matrix4x4& out)
     {
         for (int r = 0; r < 4; ++r)
             for (int c = r + 1; c < 4; ++c)
-                SwapFloats(out[r][c], out[c][r]);
+                std::swap(out[r][c], out[c][r]);
         return;
     }
     for (int r = 0; r < 4; ++r)
@@ -447,7 +442,7 @@ Matrix4x4 Matrix4x4TransposeRotationValue(const Matrix4x4& source)
     Matrix4x4 out = source;
     for (int r = 0; r < 3; ++r)
         for (int c = r + 1; c < 3; ++c)
-            SwapFloats(out[r][c], out[c][r]);
+            std::swap(out[r][c], out[c][r]);
     return out;
 }
 

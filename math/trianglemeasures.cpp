@@ -2,32 +2,21 @@
 
 #include <math.h>
 
-namespace {
-
-Vec3 Cross(const Vec3& a, const Vec3& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
-}
-
-}  // namespace
-
 void PlaneThroughPoints(const Vec3& a, const Vec3& b, const Vec3& c, Vec3& normal, float& distance)
 {
-    normal = Cross(b - a, c - a);
+    normal = Vec3Cross(b - a, c - a);
     NormalizeVec3(normal);
     distance = Vec3Dot(normal, a);
 }
 
 float Vec3TriangleArea(const Vec3& a, const Vec3& b, const Vec3& c)
 {
-    return Vec3Length(Cross(b - a, c - a)) * 0.5f;
+    return Vec3Length(Vec3Cross(b - a, c - a)) * 0.5f;
 }
 
 float TetrahedronVolume(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
 {
-    return fabsf(Vec3Dot(b - a, Cross(c - a, d - a))) * 0.16666667f;
+    return fabsf(Vec3Dot(b - a, Vec3Cross(c - a, d - a))) * 0.16666667f;
 }
 
 void TriangleTextureTangents(const Vec3& a, const Vec3& b, const Vec3& c, const float uv0[2], const float uv1[2],

@@ -92,6 +92,13 @@ bool FloatTripleEqual(const float* a, const float* b);
 
 // out = a x b. Written component by component, so out must be neither a nor b.
 void Vec3Cross(const Vec3& a, const Vec3& b, Vec3& out);
+// a x b as a value, for use inside expressions.
+inline Vec3 Vec3Cross(const Vec3& a, const Vec3& b)
+{
+    Vec3 out;
+    Vec3Cross(a, b, out);
+    return out;
+}
 
 // Bit i set when component i is below 0 (negative zero sets none): the
 // sign-bits code that plane records carry.

@@ -5,12 +5,7 @@
 #include "cellwright/core/editorvector.h"
 #include "math/vector.h"
 
-inline QVector3D Cross(const QVector3D& a, const QVector3D& b)
-{
-    Vec3 out;
-    Vec3Cross(a, b, out);
-    return out;
-}
+inline QVector3D Cross(const QVector3D& a, const QVector3D& b) { return Vec3Cross(a, b); }
 
 // The unit vector along v; a zero vector comes back as NormalizeVec3 leaves it.
 inline QVector3D Normalized(QVector3D v)

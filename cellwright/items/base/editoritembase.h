@@ -448,6 +448,9 @@ protected:
     void RefreshDeployableVoxels();
     // That model entry of the subtype, still and without the facing turn.
     void DrawStillModel(int modelEntry);
+    // The subtype's first model in the item's render colour, named as the
+    // item's model for picking, while the editor's view is up.
+    void DrawModelMesh(const QVector3D& position, const IntVector3D& angles, int sequence, float cycle);
 
     // Placement steps: the turn about a wall normal that the definition's
     // DesiredFacing asks for, one rotation of forward and the local offset,

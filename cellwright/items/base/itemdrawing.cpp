@@ -235,14 +235,18 @@ ColorRGBA CEditorItemBase::GetRenderColor()
 
 void CEditorItemBase::DrawModel()
 {
+    DrawModelMesh(GetPosition(), m_Angles + RoundToIntVector3D(m_Facing), m_CurrentAnimation.sequence, m_flCycle);
+}
+
+void CEditorItemBase::DrawModelMesh(const QVector3D& position, const IntVector3D& angles, int sequence, float cycle)
+{
     IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport)
         return;
     int modelInfo[3];
     GetSubTypeModelInfo(0, modelInfo);
-    const IntVector3D angles = m_Angles + RoundToIntVector3D(m_Facing);
-    viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], GetRenderColor(), GetPosition(), angles,
-                           RENDER_NAME_MODEL, m_nID, m_CurrentAnimation.sequence, m_flCycle);
+    viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], GetRenderColor(), position, angles,
+                           RENDER_NAME_MODEL, m_nID, sequence, cycle);
 }
 
 void CEditorItemBase::DrawStillModel(int modelEntry)
