@@ -38,63 +38,25 @@ protected:
 
 // The dropper's end of a pair: the owner's link comes in.
 template <class Owner>
-class CItemPairedDropper : public CItemPairEnd<CItemBaseDropper, Owner>
+class CItemPairedDropper : public CItemPairReceiver<CItemBaseDropper, Owner>
 {
-public:
-    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
-    void RemoveInputConnection(CEditorItemConnection* connection) override;
-
 protected:
-    using CItemPairEnd<CItemBaseDropper, Owner>::CItemPairEnd;
-
-    CEditorItemConnection* CreateLinkFrom(Owner* owner) { return this->CreatePairLink(owner, this); }
+    using CItemPairReceiver<CItemBaseDropper, Owner>::CItemPairReceiver;
 };
 
 // The owner's end of a pair: its link goes out to the dropper, and deleting
 // the owner deletes the dropper for real.
 template <class Dropper>
-class CItemDropperOwner : public CItemPairEnd<CEditorItemBase, Dropper>
+class CItemDropperOwner : public CItemPairSender<CEditorItemBase, Dropper>
 {
 public:
-    void AddOutputConnection(CEditorItemConnection* connection) override;
-    void RemoveOutputConnection(CEditorItemConnection* connection) override;
     void OnDeleted() override;
 
 protected:
-    using CItemPairEnd<CEditorItemBase, Dropper>::CItemPairEnd;
-
-    CEditorItemConnection* CreateLinkTo(Dropper* dropper) { return this->CreatePairLink(this, dropper); }
+    using CItemPairSender<CEditorItemBase, Dropper>::CItemPairSender;
 };
 
-// Defined out of the classes as CItemPairEnd's members are, for the same reason.
-
-template <class Owner>
-void CItemPairedDropper<Owner>::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
-{
-    CItemBaseDropper::AddInputConnection(connection, fromFile);
-    this->TakePartnerFrom(connection, connection->GetSender());
-}
-
-template <class Owner>
-void CItemPairedDropper<Owner>::RemoveInputConnection(CEditorItemConnection* connection)
-{
-    CItemBaseDropper::RemoveInputConnection(connection);
-    this->ForgetPartnerOf(connection, connection->GetSender());
-}
-
-template <class Dropper>
-void CItemDropperOwner<Dropper>::AddOutputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::AddOutputConnection(connection);
-    this->TakePartnerFrom(connection, connection->GetReceiver());
-}
-
-template <class Dropper>
-void CItemDropperOwner<Dropper>::RemoveOutputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::RemoveOutputConnection(connection);
-    this->ForgetPartnerOf(connection, connection->GetReceiver());
-}
+// Defined out of the class as CItemPairEnd's members are, for the same reason.
 
 template <class Dropper>
 void CItemDropperOwner<Dropper>::OnDeleted()

@@ -41,9 +41,6 @@ constexpr float kLevelMinimumApexUnits = 64.0f;
 constexpr float kLevelMinimumRiseTime = 0.21333334f;
 constexpr float kUnitsPerVoxel = float(kVoxelUnits);
 
-const char* const kVerticalAlignmentOn = "1";
-const char* const kVerticalAlignmentOff = "0";
-
 // The turn towards the launch: a side more than 135 degrees off the
 // right-hand side, less than 45 degrees off it, or straight ahead.
 constexpr float kTurnAwayAngle = 135.0f;
@@ -107,59 +104,28 @@ bool IsUsableSpeed(float speed) { return std::isfinite(speed) && speed > 0.0f; }
 // The time to rise (or fall) that many map units under launch gravity.
 float FallTime(float units) { return std::sqrt(2.0f * units / kGravity); }
 
+// Any item at the far end of the pair's link is taken as the target, so the
+// texts about an item of another class are never logged.
+const ItemPairTexts_t kPairTexts = {kCatapultTargetItemType, "Catapult cannot create its target", "", ""};
+
 }  // namespace
+
+template class CItemPairEnd<CEditorItemBase, CEditorItemBase>;
+template class CItemPairSender<CEditorItemBase, CEditorItemBase>;
+template class CItemCatapultPairEnd<CItemPairSender<CEditorItemBase, CEditorItemBase>>;
+
+CItemCatapult::CItemCatapult() : CItemCatapultEnd(CONNECTION_CATAPULT_TARGET, kPairTexts) {}
 
 // ---- The pair ----------------------------------------------------------------------------------
 
-CEditorItemBase* CreateCatapultPartner(const char* type, CEditorItemBase* item, bool itemIsCatapult)
-{
-    CEditorItemBase* partner =
-        g_EditorItemFactory.CreateItemByType(CUtlText(type), item->GetVoxelPosition(), IntVector3D());
-    if (!partner)
-        return nullptr;
-    CAddObject* add = new CAddObject(true, partner);
-    CEditorItemBase* catapult = itemIsCatapult ? item : partner;
-    CEditorItemBase* target = itemIsCatapult ? partner : item;
-    CEditorItemConnection* link =
-        g_EditorItemFactory.CreateConnection(catapult, target, CONNECTION_CATAPULT_TARGET, false, true);
-    CPlaceConnection* connect = new CPlaceConnection(link, true);
-    Record(add);
-    Record(connect);
-    return partner;
-}
-
-void CItemCatapult::AddOutputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::AddOutputConnection(connection);
-    if (connection->GetType() == CONNECTION_CATAPULT_TARGET)
-        m_pTarget = connection->GetReceiver();
-}
-
-void CItemCatapult::RemoveOutputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::RemoveOutputConnection(connection);
-    if (connection->GetType() == CONNECTION_CATAPULT_TARGET && connection->GetReceiver() == m_pTarget)
-        m_pTarget = nullptr;
-}
-
-CEditorItemBase* CItemCatapult::GetLinkedItem() { return m_pTarget; }
-
-bool CItemCatapult::IsFullyFormed() { return m_pTarget != nullptr; }
-
-void CItemCatapult::OnDeleted()
-{
-    CEditorItemBase::OnDeleted();
-    if (m_pTarget)
-        Record(new CAddObject(false, m_pTarget));
-}
-
 void CItemCatapult::CreateTarget()
 {
-    if (m_pTarget)
+    if (GetTarget())
         return;
-    CEditorItemBase* target = CreateCatapultPartner(kCatapultTargetItemType, this, true);
+    CEditorItemBase* target = CreatePartner(m_VoxelPosition, IntVector3D());
     if (!target)
         return;
+    RecordPartnerAdded(target, CreateLinkTo(target));
     if (m_UpVector.z == -1)
     {
         // Only a target straight below can be reached from a ceiling.
@@ -175,14 +141,11 @@ void CItemCatapult::CreateTarget()
 
 void CItemCatapult::AlignTargetWithFacing()
 {
-    if (!m_pTarget)
+    if (!GetTarget())
         return;
     IntVector3D landing;
     g_VoxelTestChamber.TraceItemToObstruction(this, &landing, 0, false);
-    CMoveObject* move = new CMoveObject(m_pTarget, false);
-    m_pTarget->OrientToSurface(landing, -m_UpVector);
-    move->CaptureEnd();
-    Record(move);
+    RecordPartnerMove(landing, -m_UpVector);
     RecordLaunchSpeedUpdate();
 }
 
@@ -199,16 +162,16 @@ void CItemCatapult::RecordLaunchSpeedUpdate()
 void CItemCatapult::OnPlaced()
 {
     CEditorItemBase::OnPlaced();
-    if (!m_pTarget)
+    if (!GetTarget())
         CreateTarget();
-    if (!m_pTarget)
+    if (!GetTarget())
         return;
-    const IntVector3D& targetUp = m_pTarget->GetUpVector();
+    const IntVector3D& targetUp = GetTarget()->GetUpVector();
     bool vertical = false;
     if (m_UpVector.z == 0)
         vertical = false;
     else if (g_InteractionState != INTERACTION_COPY_DRAG && targetUp.z == m_UpVector.z &&
-             m_pTarget->GetVoxelPosition() == m_VoxelPosition)
+             GetTarget()->GetVoxelPosition() == m_VoxelPosition)
         vertical = true;
     else
         vertical = IsTargetOnFacingRay();
@@ -235,7 +198,7 @@ void CItemCatapult::OnDragStart()
 void CItemCatapult::OnMoved(const IntVector3D&, const QVector3D&, const IntVector3D&, const IntVector3D&,
                             const QVector3D&, const IntVector3D&)
 {
-    if (!m_pTarget)
+    if (!GetTarget())
         return;
     // An undo or redo replays the target's own recorded moves.
     if (m_UpVector.z != 0 && IsVerticallyAligned() && !IsReplayingHistory())
@@ -249,8 +212,8 @@ void CItemCatapult::OnPropertyChanged(int property, const CUtlText&, const CUtlT
         return;
     if (newValue.EqualsCString(kVerticalAlignmentOn) && !IsReplayingHistory())
         AlignTargetWithFacing();
-    if (m_pTarget)
-        m_pTarget->SetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT, newValue, false);
+    if (GetTarget())
+        GetTarget()->SetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT, newValue, false);
 }
 
 void CItemCatapult::CopyStateFrom(CEditorItemBase* source)
@@ -259,16 +222,14 @@ void CItemCatapult::CopyStateFrom(CEditorItemBase* source)
     if (const auto* catapult = dynamic_cast<const CItemCatapult*>(source))
         SetArcHeight(catapult->m_flArcHeight);
     CreateTarget();
-    if (!m_pTarget)
+    if (!GetTarget())
         return;
     if (IsVerticallyAligned())
     {
         AlignTargetWithFacing();
         return;
     }
-    m_pTarget->SetVoxelPosition(m_VoxelPosition);
-    m_pTarget->SetAngles(m_Angles);
-    m_pTarget->InvalidateOccupiedVoxels();
+    PlacePartnerHere();
 }
 
 // ---- Errors and facing -------------------------------------------------------------------------
@@ -276,20 +237,20 @@ void CItemCatapult::CopyStateFrom(CEditorItemBase* source)
 void CItemCatapult::UpdateErrorState()
 {
     CEditorItemBase::UpdateErrorState();
-    if (!m_pTarget)
+    if (!GetTarget())
         return;
     // From a ceiling the target must stand straight below, facing up.
     SetErrorFlag(ITEM_ERROR_NOT_ALIGNED, m_UpVector.z == -1 && !IsTargetOnFacingRay());
-    if (m_UpVector.z == 0 && m_pTarget->GetUpVector() == m_UpVector)
+    if (m_UpVector.z == 0 && GetTarget()->GetUpVector() == m_UpVector)
         SetErrorFlag(ITEM_ERROR_INVALID_POSITION, true);
 }
 
 void CItemCatapult::RefreshErrorState()
 {
     CEditorItemBase::RefreshErrorState();
-    if (!m_pTarget)
+    if (!GetTarget())
         return;
-    const IntVector3D& targetVoxel = m_pTarget->GetVoxelPosition();
+    const IntVector3D& targetVoxel = GetTarget()->GetVoxelPosition();
     const IntVector3D inPlane =
         targetVoxel - m_UpVector * targetVoxel.Dot(m_UpVector) + m_UpVector * m_VoxelPosition.Dot(m_UpVector);
     if (inPlane == m_VoxelPosition)
@@ -349,12 +310,12 @@ QVector3D CItemCatapult::GetLaunchFaceCenter() const { return VoxelFaceCenter(m_
 
 QVector3D CItemCatapult::GetTargetFaceCenter() const
 {
-    return VoxelFaceCenter(m_pTarget->GetVoxelPosition(), m_pTarget->GetUpVector());
+    return VoxelFaceCenter(GetTarget()->GetVoxelPosition(), GetTarget()->GetUpVector());
 }
 
 bool CItemCatapult::IsTargetOnFacingRay() const
 {
-    return IsOnItemFacingRay(m_VoxelPosition, m_UpVector, m_pTarget);
+    return IsOnItemFacingRay(m_VoxelPosition, m_UpVector, GetTarget());
 }
 
 float CItemCatapult::GetStoredLaunchSpeed() const
@@ -367,7 +328,7 @@ float CItemCatapult::GetStoredLaunchSpeed() const
 
 float CItemCatapult::ComputeLaunchSpeed(float height, bool forPlayer) const
 {
-    if (!m_pTarget)
+    if (!GetTarget())
         return 0.0f;
     const QVector3D launch = GetLaunchFaceCenter();
     const QVector3D landing = GetTargetFaceCenter();
@@ -422,7 +383,7 @@ float CItemCatapult::ComputeLaunchSpeed(float height, bool forPlayer) const
 
 void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
 {
-    if (!m_pTarget)
+    if (!GetTarget())
         return;
     const QVector3D launch = GetLaunchFaceCenter();
     const QVector3D landing = GetTargetFaceCenter();
@@ -474,7 +435,7 @@ void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
 QVector3D CItemCatapult::GetTrajectoryApex() const
 {
     const QVector3D launch = GetLaunchFaceCenter();
-    if (!m_pTarget)
+    if (!GetTarget())
         return launch;
     if (IsTargetOnFacingRay())
         return launch + ToQVector3D(m_UpVector) * m_flArcHeight;
@@ -499,7 +460,7 @@ QVector3D CItemCatapult::GetTrajectoryApex() const
 
 float CItemCatapult::ArcHeightForPoint(const QVector3D& point) const
 {
-    if (!m_pTarget)
+    if (!GetTarget())
         return 0.0f;
     const QVector3D launch = GetLaunchFaceCenter();
     if (IsVerticallyAligned())
@@ -541,18 +502,18 @@ void CItemCatapult::DrawThirdPass()
 
 void CItemCatapult::DrawTrajectory()
 {
-    if (!m_pTarget)
+    if (!GetTarget())
         return;
-    if (m_pTarget->GetVoxelPosition() == m_VoxelPosition && m_pTarget->GetUpVector() == m_UpVector)
+    if (GetTarget()->GetVoxelPosition() == m_VoxelPosition && GetTarget()->GetUpVector() == m_UpVector)
         return;
     const bool selected =
-        m_nSelectionState == kItemSelected || m_pTarget->GetSelectionState() == kItemSelected;
+        m_nSelectionState == kItemSelected || GetTarget()->GetSelectionState() == kItemSelected;
     const bool ghost = (ViewPassBits() & PASS_BIT_GHOST) != 0;
     if (ghost && !selected)
         return;
     if (HasErrorFlag(ITEM_ERROR_NOT_ALIGNED))
     {
-        DrawLineBetweenItems(this, m_pTarget, g_ItemColorError);
+        DrawLineBetweenItems(this, GetTarget(), g_ItemColorError);
         return;
     }
     if (IsTargetOnFacingRay())
@@ -594,7 +555,7 @@ void CItemCatapult::ExportTriggerBrush(const IntVector3D& origin, CExportCounts*
 void CItemCatapult::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     // A catapult still waiting for its first drop has nowhere to launch to.
-    if (!m_pTarget)
+    if (!GetTarget())
         return;
     const CUtlText name = GetInstanceName();
     WriteKMXFuncInstanceHeader(this, 0, m_pDefinition->targetName, m_nID, counts, output);

@@ -5,26 +5,49 @@
 #include "cellwright/core/editorvector.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/itemhandle.h"
+#include "cellwright/items/classes/itempair.h"
 
 // The definition type of the landing target a catapult creates for itself.
 constexpr const char* kCatapultTargetItemType = "ITEM_CATAPULT_TARGET";
 // The arc height a catapult starts with, in voxels; also what a chamber file
 // without one gives.
 constexpr float kDefaultCatapultArcHeight = 3.0f;
+// The vertical alignment property's values, shared by catapult and target.
+constexpr const char* kVerticalAlignmentOn = "1";
+constexpr const char* kVerticalAlignmentOff = "0";
 
-class CItemCatapult : public CEditorItemBase
+// What a catapult and its target do alike as the two ends of one pair: they
+// go together, and each makes and places its own new partner when it is
+// copied.
+template <class PairEnd>
+class CItemCatapultPairEnd : public PairEnd
 {
 public:
-    // ---- Overridden item operations ---------------------------------------------------
-    // A catapult-target link makes its receiver the target.
-    void AddOutputConnection(CEditorItemConnection* connection) override;
-    // The target whose link goes is forgotten: it may be destroyed next.
-    void RemoveOutputConnection(CEditorItemConnection* connection) override;
-    CEditorItemBase* GetLinkedItem() override;
-    void UpdateErrorState() override;
-    bool IsFullyFormed() override;
-    // The target goes with the catapult, in the same undo step.
+    // The partner goes too, in the same undo step.
     void OnDeleted() override;
+    // Each end's own state copy makes its new partner and places it; the
+    // original partner's state is not copied onto it, which would move this
+    // end onto that partner.
+    void CopyFrom(CEditorItemBase* source) override { CEditorItemBase::CopyFrom(source); }
+
+protected:
+    using PairEnd::PairEnd;
+
+    // The partner takes this end's voxel and angles.
+    void PlacePartnerHere();
+};
+
+// The catapult sends the pair's link; its receiver, of whatever class, is the
+// target.
+using CItemCatapultEnd = CItemCatapultPairEnd<CItemPairSender<CEditorItemBase, CEditorItemBase>>;
+
+class CItemCatapult : public CItemCatapultEnd
+{
+public:
+    CItemCatapult();
+
+    // ---- Overridden item operations ---------------------------------------------------
+    void UpdateErrorState() override;
     // Also turns the catapult towards the place it launches to.
     void RefreshErrorState() override;
     void UpdateAnchorOffset() override;
@@ -71,7 +94,7 @@ public:
     // The predicted flight, or the error line while the pair is misplaced.
     void DrawTrajectory();
 
-    CEditorItemBase* GetTarget() const { return m_pTarget; }
+    CEditorItemBase* GetTarget() const { return m_pPartner; }
     bool IsVerticallyAligned() const;
     float GetArcHeight() const { return m_flArcHeight; }
     // Ignores a height that is not a finite number.
@@ -107,14 +130,9 @@ private:
     // The trigger brush at the origin (map units).
     void ExportTriggerBrush(const IntVector3D& origin, CExportCounts* counts, CUtlText* out) const;
 
-    CEditorItemBase* m_pTarget = nullptr;
     float m_flArcHeight = kDefaultCatapultArcHeight;
     float m_flDragStartArcHeight = kDefaultCatapultArcHeight;
 };
-
-// Creates the other item of a catapult pair on the item's voxel, linked
-// catapult to target, and records both; null when none could be made.
-CEditorItemBase* CreateCatapultPartner(const char* type, CEditorItemBase* item, bool itemIsCatapult);
 
 // Changes a catapult's arc height.
 class CAdjustCatapultHeight : public IEditorAction
@@ -139,3 +157,25 @@ private:
     float m_flOldHeight;
     float m_flNewHeight;
 };
+
+// Defined out of the class as CItemPairEnd's members are, for the same reason.
+
+template <class PairEnd>
+void CItemCatapultPairEnd<PairEnd>::OnDeleted()
+{
+    PairEnd::OnDeleted();
+    if (this->m_pPartner)
+        CEditorActionManager::GetInstance()->RecordAction(new CAddObject(false, this->m_pPartner));
+}
+
+template <class PairEnd>
+void CItemCatapultPairEnd<PairEnd>::PlacePartnerHere()
+{
+    this->m_pPartner->SetVoxelPosition(this->m_VoxelPosition);
+    this->m_pPartner->SetAngles(this->m_Angles);
+    this->m_pPartner->InvalidateOccupiedVoxels();
+}
+
+extern template class CItemPairEnd<CEditorItemBase, CEditorItemBase>;
+extern template class CItemPairSender<CEditorItemBase, CEditorItemBase>;
+extern template class CItemCatapultPairEnd<CItemPairSender<CEditorItemBase, CEditorItemBase>>;

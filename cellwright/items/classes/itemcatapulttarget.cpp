@@ -17,50 +17,32 @@ void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->Record
 
 bool IsReplayingHistory() { return CEditorActionManager::GetInstance()->IsBusy(); }
 
-const char* const kVerticalAlignmentOn = "1";
-const char* const kVerticalAlignmentOff = "0";
+const ItemPairTexts_t kPairTexts = {kCatapultItemType, "Catapult target cannot create its catapult",
+                                    "Catapult target ignores its connection from", ": that is not a catapult"};
 
 }  // namespace
 
+template class CItemPairEnd<CEditorItemBase, CItemCatapult>;
+template class CItemPairReceiver<CEditorItemBase, CItemCatapult>;
+template class CItemCatapultPairEnd<CItemPairReceiver<CEditorItemBase, CItemCatapult>>;
+
+CItemCatapultTarget::CItemCatapultTarget() : CItemCatapultTargetEnd(CONNECTION_CATAPULT_TARGET, kPairTexts) {}
+
 // ---- The pair ----------------------------------------------------------------------------------
-
-void CItemCatapultTarget::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
-{
-    if (connection->GetType() == CONNECTION_CATAPULT_TARGET)
-        m_pCatapult = dynamic_cast<CItemCatapult*>(connection->GetSender());
-    CEditorItemBase::AddInputConnection(connection, fromFile);
-}
-
-void CItemCatapultTarget::RemoveInputConnection(CEditorItemConnection* connection)
-{
-    CEditorItemBase::RemoveInputConnection(connection);
-    if (connection->GetType() == CONNECTION_CATAPULT_TARGET && connection->GetSender() == m_pCatapult)
-        m_pCatapult = nullptr;
-}
-
-CEditorItemBase* CItemCatapultTarget::GetLinkedItem() { return m_pCatapult; }
-
-bool CItemCatapultTarget::IsFullyFormed() { return m_pCatapult != nullptr; }
 
 bool CItemCatapultTarget::IsOnCatapultsFacingRay() const
 {
-    return IsOnItemFacingRay(m_VoxelPosition, m_UpVector, m_pCatapult);
-}
-
-void CItemCatapultTarget::OnDeleted()
-{
-    CEditorItemBase::OnDeleted();
-    if (m_pCatapult)
-        Record(new CAddObject(false, m_pCatapult));
+    return IsOnItemFacingRay(m_VoxelPosition, m_UpVector, GetCatapult());
 }
 
 void CItemCatapultTarget::CreateCatapult()
 {
-    if (m_pCatapult)
+    if (GetCatapult())
         return;
-    CEditorItemBase* created = CreateCatapultPartner(kCatapultItemType, this, false);
+    CItemCatapult* created = CreatePartner(m_VoxelPosition, IntVector3D());
     if (!created)
         return;
+    RecordPartnerAdded(created, CreateLinkFrom(created));
     g_EditorItemFactory.SelectItem(created);
     g_InteractionState = INTERACTION_COPY_DRAG;
 }
@@ -69,14 +51,12 @@ void CItemCatapultTarget::CopyStateFrom(CEditorItemBase* source)
 {
     CEditorItemBase::CopyStateFrom(source);
     CreateCatapult();
-    if (!m_pCatapult)
+    if (!GetCatapult())
         return;
-    m_pCatapult->SetVoxelPosition(m_VoxelPosition);
-    m_pCatapult->SetAngles(m_Angles);
-    m_pCatapult->InvalidateOccupiedVoxels();
+    PlacePartnerHere();
     const auto* target = dynamic_cast<const CItemCatapultTarget*>(source);
-    if (target && target->m_pCatapult)
-        m_pCatapult->SetArcHeight(target->m_pCatapult->GetArcHeight());
+    if (target && target->GetCatapult())
+        GetCatapult()->SetArcHeight(target->GetCatapult()->GetArcHeight());
 }
 
 // ---- Moves and drops ---------------------------------------------------------------------------
@@ -84,46 +64,46 @@ void CItemCatapultTarget::CopyStateFrom(CEditorItemBase* source)
 void CItemCatapultTarget::OnDragStart()
 {
     CEditorItemBase::OnDragStart();
-    if (m_pCatapult)
-        m_pCatapult->CaptureDragStartArcHeight();
+    if (GetCatapult())
+        GetCatapult()->CaptureDragStartArcHeight();
 }
 
 void CItemCatapultTarget::OnMoved(const IntVector3D&, const QVector3D&, const IntVector3D&, const IntVector3D&,
                                   const QVector3D&, const IntVector3D&)
 {
-    if (m_pCatapult)
-        m_pCatapult->UpdateLaunchSpeed(nullptr);
+    if (GetCatapult())
+        GetCatapult()->UpdateLaunchSpeed(nullptr);
 }
 
 void CItemCatapultTarget::OnPlaced()
 {
     CEditorItemBase::OnPlaced();
-    if (!m_pCatapult)
+    CItemCatapult* const catapult = GetCatapult();
+    if (!catapult)
         return;
     bool vertical = false;
     if (m_UpVector.z == 0)
         vertical = false;
-    else if (m_UpVector.z == m_pCatapult->GetUpVector().z &&
-             m_VoxelPosition == m_pCatapult->GetVoxelPosition())
+    else if (m_UpVector.z == catapult->GetUpVector().z && m_VoxelPosition == catapult->GetVoxelPosition())
         vertical = true;
     else
         vertical = IsOnCatapultsFacingRay();
     // Recorded, so that undoing the drop also restores the alignment.
     g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_VERTICAL_ALIGNMENT,
                                         CUtlText(vertical ? kVerticalAlignmentOn : kVerticalAlignmentOff));
-    Record(new CAdjustCatapultHeight(m_pCatapult, m_pCatapult->GetDragStartArcHeight(), m_pCatapult->GetArcHeight()));
+    Record(new CAdjustCatapultHeight(catapult, catapult->GetDragStartArcHeight(), catapult->GetArcHeight()));
 }
 
 void CItemCatapultTarget::OnPropertyChanged(int property, const CUtlText&, const CUtlText& newValue)
 {
-    if (property != ITEM_PROPERTY_VERTICAL_ALIGNMENT || !m_pCatapult)
+    if (property != ITEM_PROPERTY_VERTICAL_ALIGNMENT || !GetCatapult())
         return;
     // The catapult takes the value first: realigning works out the launch
     // speed, which depends on it. An undo or redo replays the alignment's
     // own recorded move.
-    m_pCatapult->SetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT, newValue, false);
+    GetCatapult()->SetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT, newValue, false);
     if (newValue.EqualsCString(kVerticalAlignmentOn) && !IsReplayingHistory())
-        m_pCatapult->AlignTargetWithFacing();
+        GetCatapult()->AlignTargetWithFacing();
 }
 
 // ---- Errors ------------------------------------------------------------------------------------
@@ -132,10 +112,10 @@ void CItemCatapultTarget::UpdateErrorState()
 {
     CEditorItemBase::UpdateErrorState();
     SetErrorFlag(ITEM_ERROR_IN_GOO, false);
-    if (!m_pCatapult)
+    if (!GetCatapult())
         return;
-    SetErrorFlag(ITEM_ERROR_NOT_ALIGNED, m_pCatapult->GetUpVector().z == -1 && !IsOnCatapultsFacingRay());
-    if (m_UpVector.z == 0 && m_UpVector == m_pCatapult->GetUpVector())
+    SetErrorFlag(ITEM_ERROR_NOT_ALIGNED, GetCatapult()->GetUpVector().z == -1 && !IsOnCatapultsFacingRay());
+    if (m_UpVector.z == 0 && m_UpVector == GetCatapult()->GetUpVector())
         SetErrorFlag(ITEM_ERROR_INVALID_POSITION, true);
 }
 
@@ -143,12 +123,13 @@ void CItemCatapultTarget::UpdateErrorState()
 
 void CItemCatapultTarget::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
-    if (m_pCatapult && m_UpVector.z == -1 &&
+    const CItemCatapult* const catapult = GetCatapult();
+    if (catapult && m_UpVector.z == -1 &&
         GetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT).EqualsCString(kVerticalAlignmentOn))
     {
-        const QVector3D launch = VoxelFaceCenter(m_pCatapult->GetVoxelPosition(), m_pCatapult->GetUpVector());
+        const QVector3D launch = VoxelFaceCenter(catapult->GetVoxelPosition(), catapult->GetUpVector());
         const QVector3D landing = VoxelFaceCenter(m_VoxelPosition, m_UpVector);
-        const QVector3D apex = m_pCatapult->GetTrajectoryApex();
+        const QVector3D apex = catapult->GetTrajectoryApex();
         if (landing.z - launch.z > apex.z - launch.z)
             return;
     }

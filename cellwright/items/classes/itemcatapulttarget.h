@@ -2,27 +2,22 @@
 // its moves, drags, alignment and deletion on to it.
 #pragma once
 
-#include "cellwright/items/base/editoritembase.h"
-
-class CItemCatapult;
+#include "cellwright/items/classes/itemcatapult.h"
 
 // The definition type of the catapult a copied target creates for itself.
 constexpr const char* kCatapultItemType = "ITEM_CATAPULT";
 
-class CItemCatapultTarget : public CEditorItemBase
+// The target receives the pair's link from its catapult.
+using CItemCatapultTargetEnd = CItemCatapultPairEnd<CItemPairReceiver<CEditorItemBase, CItemCatapult>>;
+
+class CItemCatapultTarget : public CItemCatapultTargetEnd
 {
 public:
-    // A catapult-target link makes its sender the catapult; the catapult
-    // whose link goes is forgotten, since it may be destroyed next.
-    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
-    void RemoveInputConnection(CEditorItemConnection* connection) override;
-    CEditorItemBase* GetLinkedItem() override;
+    CItemCatapultTarget();
+
     // A target may stand in goo; from a ceiling catapult it must stand
     // straight below, and on a wall it must not face the catapult's way.
     void UpdateErrorState() override;
-    bool IsFullyFormed() override;
-    // The catapult goes with the target, in the same undo step.
-    void OnDeleted() override;
     void OnDragStart() override;
     // Recomputes the catapult's launch; no sound.
     void OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset, const IntVector3D& oldAngles,
@@ -38,11 +33,13 @@ public:
     // hands it to the user to drop.
     void CreateCatapult();
 
-    CItemCatapult* GetCatapult() const { return m_pCatapult; }
+    CItemCatapult* GetCatapult() const { return m_pPartner; }
 
 private:
     // The target stands straight out from the catapult's face, facing it.
     bool IsOnCatapultsFacingRay() const;
-
-    CItemCatapult* m_pCatapult = nullptr;
 };
+
+extern template class CItemPairEnd<CEditorItemBase, CItemCatapult>;
+extern template class CItemPairReceiver<CEditorItemBase, CItemCatapult>;
+extern template class CItemCatapultPairEnd<CItemPairReceiver<CEditorItemBase, CItemCatapult>>;

@@ -85,6 +85,7 @@ void CItemCube::QueueAnimation(int animation) { CEditorItemBase::QueueAnimation(
 // ---- Pairing --------------------------------------------------------------------------------
 
 template class CItemPairEnd<CEditorItemBase, CItemCubeDropper>;
+template class CItemPairSender<CEditorItemBase, CItemCubeDropper>;
 template class CItemDropperOwner<CItemCubeDropper>;
 
 void CItemCube::CreateLinkedItems() { m_pPartner = CreateDropper(); }

@@ -88,4 +88,5 @@ private:
 };
 
 extern template class CItemPairEnd<CEditorItemBase, CItemCubeDropper>;
+extern template class CItemPairSender<CEditorItemBase, CItemCubeDropper>;
 extern template class CItemDropperOwner<CItemCubeDropper>;

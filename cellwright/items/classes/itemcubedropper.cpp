@@ -48,6 +48,7 @@ int CItemCubeDropper::ExportedCubeType(int64_t cubeType)
 // ---- Pairing --------------------------------------------------------------------------------
 
 template class CItemPairEnd<CItemBaseDropper, CItemCube>;
+template class CItemPairReceiver<CItemBaseDropper, CItemCube>;
 template class CItemPairedDropper<CItemCube>;
 
 CItemCubeDropper::CItemCubeDropper() : CItemPairedDropper(CONNECTION_BOX_DROPPER, kPairTexts) {}

@@ -57,4 +57,5 @@ private:
 };
 
 extern template class CItemPairEnd<CItemBaseDropper, CItemCube>;
+extern template class CItemPairReceiver<CItemBaseDropper, CItemCube>;
 extern template class CItemPairedDropper<CItemCube>;

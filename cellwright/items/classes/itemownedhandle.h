@@ -19,7 +19,7 @@ template <class Partner>
 Partner* PartnerOfClass(CEditorItemBase* partner, const char* lead, const char* tail)
 {
     Partner* typed = dynamic_cast<Partner*>(partner);
-    if (!typed)
+    if (!typed && partner)
     {
         const CUtlText type = partner->GetTypeName();
         LogItemMessage({lead, type.Text(), tail});

@@ -65,6 +65,7 @@ void PreparePaintExportType(CEditorItemBase* item)
 // ---- Pairing --------------------------------------------------------------------------------
 
 template class CItemPairEnd<CItemBaseDropper, CItemPaintSplat>;
+template class CItemPairReceiver<CItemBaseDropper, CItemPaintSplat>;
 template class CItemPairedDropper<CItemPaintSplat>;
 template class CItemPaintPairEnd<CItemPairedDropper<CItemPaintSplat>>;
 

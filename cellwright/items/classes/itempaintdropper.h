@@ -113,5 +113,6 @@ private:
 };
 
 extern template class CItemPairEnd<CItemBaseDropper, CItemPaintSplat>;
+extern template class CItemPairReceiver<CItemBaseDropper, CItemPaintSplat>;
 extern template class CItemPairedDropper<CItemPaintSplat>;
 extern template class CItemPaintPairEnd<CItemPairedDropper<CItemPaintSplat>>;

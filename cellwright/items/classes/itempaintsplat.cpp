@@ -28,6 +28,7 @@ bool IsPlacingOrDragging()
 // ---- Pairing --------------------------------------------------------------------------------
 
 template class CItemPairEnd<CEditorItemBase, CItemPaintDropper>;
+template class CItemPairSender<CEditorItemBase, CItemPaintDropper>;
 template class CItemDropperOwner<CItemPaintDropper>;
 template class CItemPaintPairEnd<CItemDropperOwner<CItemPaintDropper>>;
 

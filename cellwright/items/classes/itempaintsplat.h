@@ -61,5 +61,6 @@ private:
 };
 
 extern template class CItemPairEnd<CEditorItemBase, CItemPaintDropper>;
+extern template class CItemPairSender<CEditorItemBase, CItemPaintDropper>;
 extern template class CItemDropperOwner<CItemPaintDropper>;
 extern template class CItemPaintPairEnd<CItemDropperOwner<CItemPaintDropper>>;

@@ -3,7 +3,7 @@
 // its dropper). Each end keeps the item at the far end of that link as its
 // partner, but only one of the partner's class, and forgets it as the link
 // goes. The link runs one way, so the sending and the receiving end each
-// watch their own side of it (see itembasedropper.h).
+// watch their own side of it (CItemPairSender, CItemPairReceiver).
 #pragma once
 
 #include "cellwright/core/editoractionmanager.h"
@@ -70,6 +70,34 @@ private:
     const ItemPairTexts_t& m_Texts;
 };
 
+// The end the pair's link goes out from.
+template <class Base, class Partner>
+class CItemPairSender : public CItemPairEnd<Base, Partner>
+{
+public:
+    void AddOutputConnection(CEditorItemConnection* connection) override;
+    void RemoveOutputConnection(CEditorItemConnection* connection) override;
+
+protected:
+    using CItemPairEnd<Base, Partner>::CItemPairEnd;
+
+    CEditorItemConnection* CreateLinkTo(Partner* partner) { return this->CreatePairLink(this, partner); }
+};
+
+// The end the pair's link comes in to.
+template <class Base, class Partner>
+class CItemPairReceiver : public CItemPairEnd<Base, Partner>
+{
+public:
+    void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
+    void RemoveInputConnection(CEditorItemConnection* connection) override;
+
+protected:
+    using CItemPairEnd<Base, Partner>::CItemPairEnd;
+
+    CEditorItemConnection* CreateLinkFrom(Partner* partner) { return this->CreatePairLink(partner, this); }
+};
+
 // Defined out of the class so that only each end's own unit, which knows the
 // partner's class, makes them (each end's header declares its instance extern).
 
@@ -126,4 +154,32 @@ void CItemPairEnd<Base, Partner>::ForgetPartnerOf(const CEditorItemConnection* c
     // A partner destroyed for good takes its link along: never point at it.
     if (connection->GetType() == m_nLinkType && farEnd == m_pPartner)
         m_pPartner = nullptr;
+}
+
+template <class Base, class Partner>
+void CItemPairSender<Base, Partner>::AddOutputConnection(CEditorItemConnection* connection)
+{
+    Base::AddOutputConnection(connection);
+    this->TakePartnerFrom(connection, connection->GetReceiver());
+}
+
+template <class Base, class Partner>
+void CItemPairSender<Base, Partner>::RemoveOutputConnection(CEditorItemConnection* connection)
+{
+    Base::RemoveOutputConnection(connection);
+    this->ForgetPartnerOf(connection, connection->GetReceiver());
+}
+
+template <class Base, class Partner>
+void CItemPairReceiver<Base, Partner>::AddInputConnection(CEditorItemConnection* connection, bool fromFile)
+{
+    Base::AddInputConnection(connection, fromFile);
+    this->TakePartnerFrom(connection, connection->GetSender());
+}
+
+template <class Base, class Partner>
+void CItemPairReceiver<Base, Partner>::RemoveInputConnection(CEditorItemConnection* connection)
+{
+    Base::RemoveInputConnection(connection);
+    this->ForgetPartnerOf(connection, connection->GetSender());
 }

@@ -311,6 +311,23 @@ TEST_F(CatapultPair, ACatapultWithoutItsTargetIsNotWhole)
     EXPECT_EQ(catapult->GetArcHeight(), kDefaultCatapultArcHeight);
 }
 
+TEST_F(CatapultPair, ATargetKeepsItsCatapultWhenAPairLinkComesFromAnotherItem)
+{
+    CItemCatapult* catapult = PlacePair(IntVector3D(2, 2, 0), IntVector3D(5, 2, 0));
+    ASSERT_NE(catapult, nullptr);
+    auto* target = dynamic_cast<CItemCatapultTarget*>(catapult->GetTarget());
+    ASSERT_NE(target, nullptr);
+    CEditorItemBase* button =
+        Factory().CreateItemByType(CUtlText("ITEM_BUTTON_FLOOR"), IntVector3D(4, 4, 0), IntVector3D());
+    ASSERT_NE(button, nullptr);
+    keeltest::ClearLog();
+    ASSERT_NE(Factory().CreateConnection(button, target, CONNECTION_CATAPULT_TARGET, true, false), nullptr);
+    EXPECT_EQ(target->GetCatapult(), catapult);
+    EXPECT_EQ(target->GetLinkedItem(), catapult);
+    EXPECT_EQ(LogCountContaining(" Catapult target ignores its connection from ITEM_BUTTON_FLOOR : that is not a catapult"),
+              1u);
+}
+
 // ---- Undo, redo and the chamber file ---------------------------------------------------------
 
 std::vector<std::string> Snapshot()
