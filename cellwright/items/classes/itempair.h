@@ -1,7 +1,8 @@
 // The two items of a pair that make each other and stay joined by one link of
 // the pair's own connection type (a cube and its dropper, a paint splat and
-// its dropper). Each end keeps the item at the far end of that link as its
-// partner, but only one of the partner's class, and forgets it as the link
+// its dropper, a catapult and its target). Each end keeps the item at the far
+// end of that link as its partner, but only one of the partner's class (the
+// catapult takes an item of any class), and forgets it as the link
 // goes. The link runs one way, so the sending and the receiving end each
 // watch their own side of it (CItemPairSender, CItemPairReceiver).
 #pragma once
