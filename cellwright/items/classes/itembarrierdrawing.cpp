@@ -183,14 +183,7 @@ void BuildFrameBarQuads(const QVector3D& centre, const QVector3D& f, const QVect
 
 void CItemBarrierAnchor::DrawModel()
 {
-    IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport)
-        return;
-    int modelInfo[3];
-    GetSubTypeModelInfo(0, modelInfo);
-    const QVector3D position = GetPosition() - ToQVector3D(m_ForwardVector) * kModelSetBack;
-    viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], GetRenderColor(), position, m_Angles,
-                           RENDER_NAME_MODEL, m_nID, 0, 0.0f);
+    DrawModelMesh(GetPosition() - ToQVector3D(m_ForwardVector) * kModelSetBack, m_Angles, 0, 0.0f);
     DrawFrame();
 }
 

@@ -185,16 +185,7 @@ void CItemPaintSplat::OnPropertyChanged(int property, const CUtlText&, const CUt
 
 // ---- Drawing and export ---------------------------------------------------------------------
 
-void CItemPaintSplat::DrawModel()
-{
-    IEditorViewServices* viewport = FindEditorViewport();
-    if (!viewport)
-        return;
-    int modelInfo[3];
-    GetSubTypeModelInfo(0, modelInfo);
-    viewport->DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], GetRenderColor(), GetPosition(), m_Angles,
-                           RENDER_NAME_MODEL, m_nID, 0, 0.0f);
-}
+void CItemPaintSplat::DrawModel() { DrawModelMesh(GetPosition(), m_Angles, 0, 0.0f); }
 
 void CItemPaintSplat::PrepareForExport() { PreparePaintExportType(this); }
 
