@@ -358,6 +358,18 @@ void ImmDraw_End()
 
 // ---- Recordings --------------------------------------------------------------------------
 
+CImmDrawRecording::DrawingState CImmDrawRecording::DrawingState::Of(const CImmDrawState& state)
+{
+    return DrawingState{state.m_CurrentColor, {state.m_TexCoord[0], state.m_TexCoord[1]}, state.m_bTexturing,
+                        state.m_nBoundTexture};
+}
+
+bool CImmDrawRecording::DrawingState::operator==(const DrawingState& other) const
+{
+    return colour == other.colour && texCoord[0] == other.texCoord[0] && texCoord[1] == other.texCoord[1] &&
+           texturing == other.texturing && texture == other.texture;
+}
+
 void CImmDrawRecording::Start()
 {
     CImmDrawState& state = ImmDraw_State();
@@ -366,6 +378,9 @@ void CImmDrawRecording::Start()
     m_nKeptVertices = 0;
     m_nContextSerial = state.m_nContextSerial;
     m_bRecorded = false;
+    // Outside a context nothing is drawn, so nothing is recorded either.
+    m_bHoldsEveryBatch = state.m_pRenderContext != nullptr;
+    m_Start = DrawingState::Of(state);
     state.m_pRecording = this;
 }
 
@@ -375,8 +390,7 @@ void CImmDrawRecording::Stop()
     if (state.m_pRecording != this)
         return;
     state.m_pRecording = nullptr;
-    m_Final = FinalState{state.m_CurrentColor, {state.m_TexCoord[0], state.m_TexCoord[1]}, state.m_bTexturing,
-                         state.m_nBoundTexture};
+    m_Final = DrawingState::Of(state);
     m_bRecorded = true;
 }
 
@@ -385,13 +399,21 @@ bool CImmDrawRecording::IsFromPreviousContext() const
     return m_bRecorded && ImmDraw_State().m_nContextSerial == m_nContextSerial + 1;
 }
 
+bool CImmDrawRecording::StartsFromCurrentState() const
+{
+    return m_bRecorded && m_bHoldsEveryBatch && m_Start == DrawingState::Of(ImmDraw_State());
+}
+
 void CImmDrawRecording::OnBatchBegun(CImmDrawState& state, ImmDrawCodeValue mode, int primitiveCount,
                                    int vertexRoom)
 {
     // A batch dropped with its context left its vertices behind.
     m_Vertices.SetCount(m_nKeptVertices);
     if (!m_Vertices.AddElementsToTail(vertexRoom))
+    {
+        m_bHoldsEveryBatch = false;
         return;  // no memory: the batch is drawn, not recorded
+    }
     m_Batches.AddToTail(Batch{mode, primitiveCount, false, 0, m_nKeptVertices, 0});
     state.m_pRecordedVertices = m_Vertices.Base() + m_nKeptVertices;
 }

@@ -356,10 +356,12 @@ private:
 
 // The batches drawn while it records, kept to be drawn again as they were:
 // the flashlight pass draws the chamber's faces that the normal pass worked
-// out just before, only under another light. Each batch is drawn again with
-// the texture switch and texture it was drawn with, and the current colour,
-// texture coordinate and texture state are left as the recorded drawing
-// left them. The memory is kept from one recording to the next.
+// out just before, only under another light, and the depth-shadow pass draws
+// the boxes of the frame before while the chamber's faces are the same. Each
+// batch is drawn again with the texture switch and texture it was drawn
+// with, and the current colour, texture coordinate and texture state are
+// left as the recorded drawing left them. The memory is kept from one
+// recording to the next.
 class CImmDrawRecording
 {
 public:
@@ -382,6 +384,11 @@ public:
     // Whether it was recorded in the drawing context before the current one,
     // with nothing drawn, ticked or handled in a context between.
     bool IsFromPreviousContext() const;
+    // Whether it holds every batch drawn while it recorded, and the current
+    // colour, texture coordinate and texture state are those it started
+    // from: then drawing that depends on nothing else, drawn again now,
+    // would draw what a replay draws.
+    bool StartsFromCurrentState() const;
 
     // Called by the layer for a batch opened and closed while recording.
     void OnBatchBegun(CImmDrawState& state, ImmDrawCodeValue mode, int primitiveCount, int vertexRoom);
@@ -397,20 +404,27 @@ private:
         int firstVertex;
         int vertexCount;
     };
-    struct FinalState
+    // The state that drawing reads from and leaves behind.
+    struct DrawingState
     {
         ColorRGBA colour;
         float texCoord[2];
         bool texturing;
         int texture;
+
+        static DrawingState Of(const CImmDrawState& state);
+        bool operator==(const DrawingState& other) const;
     };
 
     CUtlDynArray<Batch> m_Batches;
     CUtlDynArray<ImmDrawPackedVertex> m_Vertices;
-    FinalState m_Final{};
+    DrawingState m_Start{};
+    DrawingState m_Final{};
     int m_nKeptVertices = 0;  // those of the batches closed so far
     uint32_t m_nContextSerial = 0;
     bool m_bRecorded = false;
+    // False when a batch was drawn but not recorded, or none could be drawn.
+    bool m_bHoldsEveryBatch = false;
 };
 
 // ---- Matrices ----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 void CVoxelTestChamber::UpdateVoxelCachedData()
 {
     PANELKIT_PROFILE_SCOPE("CVoxelTestChamber::UpdateVoxelCachedData");
+    ++m_nFaceBitsGeneration;
     // Without a viewport there is no corner shading to ask for; the codes stay 0.
     IEditorViewServices* viewport = FindEditorViewport();
     ForEachVoxelInBox(IntVector3D(), m_ChamberSize - IntVector3D(1, 1, 1), [this, viewport](const IntVector3D& voxel) {

@@ -355,6 +355,9 @@ public:
 
     // Recomputes the face bits and corner codes of every voxel of the chamber.
     void UpdateVoxelCachedData();
+    // Counts those recomputations: drawing kept from the face bits is
+    // current while the count and the chamber size are those it was made at.
+    uint32_t GetFaceBitsGeneration() const { return m_nFaceBitsGeneration; }
     // The id of the square on side 0..5 of the voxel (side convention); the
     // two names of a square give one id. 0 for other sides.
     static int GetFaceID(int x, int y, int z, int side);
@@ -603,6 +606,7 @@ private:
     int32_t m_nBudgetBrushes;
     int32_t m_nBudgetBrushSides;
     int32_t m_nBudgetOverlays;
+    uint32_t m_nFaceBitsGeneration = 0;
 };
 
 extern CVoxelTestChamber g_VoxelTestChamber;

@@ -567,6 +567,9 @@ public:
     // The depth-shadow pass's box behind every face but the ceilings, in
     // batches as large as 16-bit indices allow.
     void DrawShadowCasterBoxes();
+    // Those boxes, drawn again as the last depth-shadow pass drew them while
+    // the chamber's faces are unchanged, else worked out and recorded.
+    void DrawShadowCasters();
     // One front face of the voxel into the batches, by the running pass.
     void DrawTexturedSquareXYShaded(int face, const IntVector3D& voxel, float facingWeight,
                                     CBatchGeometrySurfaceTexturePrivate& squares, CBatchGeometryQuadPrivate& rims);
@@ -893,6 +896,11 @@ protected:
     // its batches were drawn while the faces were walked (the rest after).
     CImmDrawRecording m_FaceRecording;
     int m_nFaceBatchesWhileWalking = 0;
+    // The depth-shadow pass's boxes as last drawn, and the chamber's face
+    // generation and size they were worked out from.
+    CImmDrawRecording m_ShadowCasterRecording;
+    uint32_t m_nShadowCasterFaceGeneration = 0;
+    IntVector3D m_ShadowCasterChamberSize;
     int m_nBackfacePickMask = 0;
     bool m_bDoubleClickLatch = false;
     bool m_bCopyMadeLatch = false;

@@ -419,7 +419,7 @@ void CQJqEditorViewport::DrawFacesOfPass()
     ImmDraw_PushMatrix();
     ImmDraw_Enable(IMMDRAW_BLEND);
     if (bits & PASS_BIT_DEPTH_SHADOW)
-        DrawShadowCasterBoxes();
+        DrawShadowCasters();
     else
         DrawVisibleFaces(squares, rims);
     if (recorded)
@@ -534,6 +534,27 @@ void CQJqEditorViewport::DrawShadowCasterBoxes()
         if (face != ORIENTATION_CEILING)
             run.Add(ShadowCasterBoxOf(voxel, face));
     });
+}
+
+void CQJqEditorViewport::DrawShadowCasters()
+{
+    // The boxes follow from the face bits alone, which change only when the
+    // chamber's cache is rebuilt after an edit: between edits the last
+    // pass's vertices are copied rather than worked out from the whole grid.
+    const uint32_t faceGeneration = g_VoxelTestChamber.GetFaceBitsGeneration();
+    const IntVector3D chamberSize = g_VoxelTestChamber.ChamberSize();
+    if (m_ShadowCasterRecording.StartsFromCurrentState() && faceGeneration == m_nShadowCasterFaceGeneration &&
+        chamberSize == m_ShadowCasterChamberSize)
+    {
+        m_ShadowCasterRecording.Replay(0, m_ShadowCasterRecording.BatchCount());
+        m_ShadowCasterRecording.RestoreFinalState();
+        return;
+    }
+    m_ShadowCasterRecording.Start();
+    DrawShadowCasterBoxes();
+    m_ShadowCasterRecording.Stop();
+    m_nShadowCasterFaceGeneration = faceGeneration;
+    m_ShadowCasterChamberSize = chamberSize;
 }
 
 namespace {

@@ -482,6 +482,53 @@ TEST_F(ImmDrawTest, ModelsDrawByIndexBetweenDepthAndFogApplication)
     EXPECT_EQ(CountCalls(Render().Calls(), "OverrideDepthEnable 0"), 3u);
 }
 
+// A quad recorded from the state current when the recording started.
+void RecordOneQuad(CImmDrawRecording& recording)
+{
+    recording.Start();
+    ImmDraw_Begin(IMMDRAW_QUAD, 1);
+    EmitVertices(4);
+    ImmDraw_End();
+    recording.Stop();
+}
+
+TEST_F(ImmDrawTest, ARecordingIsDrawnAlikeOnlyFromTheStateItStartedFromWithEveryBatchHeld)
+{
+    struct Case
+    {
+        const char* change;
+        void (*apply)();
+    };
+    const Case changes[] = {
+        {"colour", [] { ImmDraw_Color4ub(9, 9, 9, 9); }},
+        {"texture coordinate", [] { ImmDraw_TexCoord2f(0.5f, 0.0f); }},
+        {"texturing", [] { ImmDraw_Enable(IMMDRAW_TEXTURE_2D); }},
+        {"bound texture", [] { ImmDraw_BindTexture(IMMDRAW_TEXTURE_2D, 3); }},
+    };
+    for (const Case& c : changes)
+    {
+        ImmDraw_Color4ub(1, 2, 3, 4);
+        ImmDraw_TexCoord2f(0.0f, 0.0f);
+        ImmDraw_Disable(IMMDRAW_TEXTURE_2D);
+        ImmDraw_BindTexture(IMMDRAW_TEXTURE_2D, 0);
+        CImmDrawRecording recording;
+        EXPECT_FALSE(recording.StartsFromCurrentState()) << "nothing recorded yet";
+        RecordOneQuad(recording);
+        EXPECT_TRUE(recording.StartsFromCurrentState()) << c.change;
+        c.apply();
+        EXPECT_FALSE(recording.StartsFromCurrentState()) << c.change;
+    }
+
+    // Outside a context nothing is drawn, so the recording holds nothing to
+    // draw again later.
+    ImmDraw_EndContext();
+    CImmDrawRecording outside;
+    RecordOneQuad(outside);
+    ImmDraw_BeginContext();
+    EXPECT_EQ(outside.BatchCount(), 0);
+    EXPECT_FALSE(outside.StartsFromCurrentState());
+}
+
 TEST(ImmDrawState, StartsWithTheDefaultsOfTheEntryObject)
 {
     const CImmDrawState state;

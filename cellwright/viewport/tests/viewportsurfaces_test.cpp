@@ -580,6 +580,41 @@ TEST_F(FacePasses, AChangeInAContextBetweenThePassesIsDrawnByTheFlashlightPass)
     EXPECT_EQ(after, VertexCount(FacesOfPass(RENDER_PASS_FLASHLIGHT)));
 }
 
+int BoxCount(const std::vector<standin::RecordedDraw>& draws)
+{
+    int boxes = 0;
+    for (const standin::RecordedDraw& draw : draws)
+        boxes += int(draw.vertices.size()) / 24;
+    return boxes;
+}
+
+TEST_F(FacePasses, TheDepthShadowPassDrawsItsLastBoxesAgainUntilTheFacesChange)
+{
+    OpenChamber(IntVector3D(4, 4, 3));
+    const std::vector<standin::RecordedDraw> workedOut = FacesOfPass(RENDER_PASS_DEPTH_SHADOW);
+    ExpectSameDraws(FacesOfPass(RENDER_PASS_DEPTH_SHADOW), workedOut);
+    // A rebuild after a voxel is filled: the new faces.
+    Solid(IntVector3D(1, 1, 0));
+    const std::vector<standin::RecordedDraw> afterEdit = FacesOfPass(RENDER_PASS_DEPTH_SHADOW);
+    EXPECT_EQ(BoxCount(afterEdit), CountSurfaceFaces(5));
+    EXPECT_NE(BoxCount(afterEdit), BoxCount(workedOut));
+    // A smaller chamber before its faces are rebuilt: only its own voxels.
+    g_VoxelTestChamber.SetChamberSize(IntVector3D(2, 2, 3));
+    EXPECT_EQ(BoxCount(FacesOfPass(RENDER_PASS_DEPTH_SHADOW)), CountSurfaceFaces(5));
+}
+
+TEST_F(FacePasses, DepthShadowBoxesTakeTheTextureCoordinateCurrentWhenTheyAreDrawn)
+{
+    OpenChamber(IntVector3D(3, 2, 2));
+    FacesOfPass(RENDER_PASS_DEPTH_SHADOW);
+    ImmDraw_TexCoord2f(0.25f, 0.75f);
+    const std::vector<standin::RecordedDraw> draws = FacesOfPass(RENDER_PASS_DEPTH_SHADOW);
+    ASSERT_FALSE(draws.empty());
+    for (const standin::RecordedDraw& draw : draws)
+        for (const standin::RecordedVertex& v : draw.vertices)
+            ASSERT_TRUE(v.texCoord[0] == 0.25f && v.texCoord[1] == 0.25f);
+}
+
 TEST_F(SurfaceDrawing, DepthShadowPassPutsABoxBehindEveryFaceButCeilings)
 {
     OpenChamber(IntVector3D(3, 2, 2));
