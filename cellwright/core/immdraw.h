@@ -11,6 +11,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorvector.h"
@@ -187,14 +188,11 @@ public:
     static void WriteVertexInto(const HostMeshDesc& desc, ImmDrawPackedVertex* recorded, int slot,
                                 const ImmDrawPackedVertex& vertex)
     {
-        float* position = StrideSlot(desc.position, desc.positionStride, slot);
-        position[0] = vertex.position[0];
-        position[1] = vertex.position[1];
-        position[2] = vertex.position[2];
-        *StrideSlot(desc.color, desc.colorStride, slot) = vertex.color;
-        float* st = StrideSlot(desc.texCoord, desc.texCoordStride, slot);
-        st[0] = vertex.texCoord[0];
-        st[1] = vertex.texCoord[1];
+        // Copied as bytes: the compiler may then move them in wide words,
+        // since the host's streams cannot overlap the vertex they copy.
+        memcpy(StrideSlot(desc.position, desc.positionStride, slot), vertex.position, sizeof vertex.position);
+        memcpy(StrideSlot(desc.color, desc.colorStride, slot), &vertex.color, sizeof vertex.color);
+        memcpy(StrideSlot(desc.texCoord, desc.texCoordStride, slot), vertex.texCoord, sizeof vertex.texCoord);
         if (recorded)
             recorded[slot] = vertex;
     }
