@@ -901,6 +901,11 @@ protected:
     CImmDrawRecording m_ShadowCasterRecording;
     uint32_t m_nShadowCasterFaceGeneration = 0;
     IntVector3D m_ShadowCasterChamberSize;
+    // The soft drop shadow as last drawn, and the chamber size and columns'
+    // heights it was worked out from.
+    CImmDrawRecording m_DropShadowRecording;
+    IntVector3D m_DropShadowChamberSize;
+    CUtlDynArray<int> m_DropShadowHeights;
     int m_nBackfacePickMask = 0;
     bool m_bDoubleClickLatch = false;
     bool m_bCopyMadeLatch = false;

@@ -2,6 +2,7 @@
 // while a palette item is placed, the chamber's soft drop shadow and the
 // gradient disc behind the scene.
 #include <math.h>
+#include <string.h>
 
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/voxelchamber.h"
@@ -103,6 +104,19 @@ public:
         return m_Heights.IsValidIndex(i * m_nRows + j) && m_Heights[i * m_nRows + j] >= layer;
     }
 
+    bool HasHeights(const CUtlDynArray<int>& heights) const
+    {
+        return heights.Count() == m_Heights.Count() &&
+               (m_Heights.IsEmpty() || memcmp(heights.Base(), m_Heights.Base(), sizeof(int) * size_t(m_Heights.Count())) == 0);
+    }
+
+    void CopyHeightsTo(CUtlDynArray<int>& heights) const
+    {
+        heights.SetCount(m_Heights.Count());
+        if (heights.Count() == m_Heights.Count() && !m_Heights.IsEmpty())
+            memcpy(heights.Base(), m_Heights.Base(), sizeof(int) * size_t(m_Heights.Count()));
+    }
+
 private:
     // 8 - z of the column's lowest open voxel below the levels, 0 when all
     // of them are solid (as every column outside the chamber is).
@@ -143,6 +157,20 @@ void EmitShadowQuad(CImmDrawBatch& batch, const ShadowHeightGrid& grid, int x, i
         const int corner = (first + k) & 3;
         batch.Vertex(QVector3D(float(cornerX[corner]), float(cornerY[corner]), height),
                      ColorRGBA{0, 0, 0, uint8_t(dark[corner] ? alpha : 0)});
+    }
+}
+
+void DrawShadowLayers(const IntVector3D& size, const ShadowHeightGrid& grid)
+{
+    for (int layer = kShadowLayers; layer >= 1; --layer)
+    {
+        CImmDrawBatch batch(IMMDRAW_QUAD, (size.x + 2) * (size.y + 2));
+        const uint8_t alpha = uint8_t(int(float(layer) * 0.125f * 18.0f));
+        // Just below the chamber's floor slab, each layer a little lower.
+        const float height = float(-1.0 - layer * 0.025);
+        for (int x = -1; x <= size.x; ++x)
+            for (int y = -1; y <= size.y; ++y)
+                EmitShadowQuad(batch, grid, x, y, layer, alpha, height);
     }
 }
 
@@ -215,15 +243,22 @@ void CQJqEditorViewport::DrawDropShadowsSoft()
     const ShadowHeightGrid grid(size);
     ImmDraw_DepthMask(false);
     ImmDraw_Enable(IMMDRAW_BLEND);
-    for (int layer = kShadowLayers; layer >= 1; --layer)
+    // The quads follow from the chamber size and the columns' heights
+    // alone: while those are the last frame's, its vertices are copied
+    // rather than worked out again corner by corner.
+    if (m_DropShadowRecording.StartsFromCurrentState() && size == m_DropShadowChamberSize &&
+        grid.HasHeights(m_DropShadowHeights))
     {
-        CImmDrawBatch batch(IMMDRAW_QUAD, (size.x + 2) * (size.y + 2));
-        const uint8_t alpha = uint8_t(int(float(layer) * 0.125f * 18.0f));
-        // Just below the chamber's floor slab, each layer a little lower.
-        const float height = float(-1.0 - layer * 0.025);
-        for (int x = -1; x <= size.x; ++x)
-            for (int y = -1; y <= size.y; ++y)
-                EmitShadowQuad(batch, grid, x, y, layer, alpha, height);
+        m_DropShadowRecording.Replay(0, m_DropShadowRecording.BatchCount());
+        m_DropShadowRecording.RestoreFinalState();
+    }
+    else
+    {
+        m_DropShadowRecording.Start();
+        DrawShadowLayers(size, grid);
+        m_DropShadowRecording.Stop();
+        m_DropShadowChamberSize = size;
+        grid.CopyHeightsTo(m_DropShadowHeights);
     }
     ImmDraw_Disable(IMMDRAW_BLEND);
     ImmDraw_DepthMask(true);

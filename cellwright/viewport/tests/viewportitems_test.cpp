@@ -256,6 +256,32 @@ TEST_F(DropShadow, AnOpenColumnCastsAFeatheredFootprintOfEveryLayer)
     }
 }
 
+TEST_F(DropShadow, EachDrawFollowsTheColumnsAsTheyStandThen)
+{
+    SolidChamber(4, {IntVector3D(2, 2, 0)});
+    view->DrawDropShadowsSoft();
+    const std::map<std::pair<int, int>, int> first = AlphaByPoint();
+    Render().ClearRecording();
+    view->DrawDropShadowsSoft();
+    EXPECT_EQ(AlphaByPoint(), first);
+
+    // The column moves with no cache rebuild between: the shadow moves too.
+    g_VoxelTestChamber.SetSolid(IntVector3D(2, 2, 0), true);
+    g_VoxelTestChamber.SetSolid(IntVector3D(0, 0, 0), false);
+    Render().ClearRecording();
+    view->DrawDropShadowsSoft();
+    const std::map<std::pair<int, int>, int> moved = AlphaByPoint();
+    EXPECT_EQ(moved.at({0, 0}), 4 * 78);
+    EXPECT_EQ(moved.at({2, 2}), 0);
+
+    // A wider chamber: one more row of quads.
+    editorworld::ResetChamber(IntVector3D(6, 5, 4));
+    Render().ClearRecording();
+    view->DrawDropShadowsSoft();
+    ASSERT_EQ(Draws().size(), 8u);
+    EXPECT_EQ(Draws()[0].vertices.size(), size_t(8 * 7 * 4));
+}
+
 TEST_F(DropShadow, OnlyTheNormalPassDrawsIt)
 {
     SolidChamber(4, {IntVector3D(2, 2, 0)});
