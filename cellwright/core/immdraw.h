@@ -387,6 +387,24 @@ public:
     // from: then drawing that depends on nothing else, drawn again now,
     // would draw what a replay draws.
     bool StartsFromCurrentState() const;
+    // Drawing that depends only on what the caller compared (sameInputs)
+    // and on the drawing state: draws the recorded batches again while both
+    // are as they were, else records draw() afresh. True when it recorded,
+    // so the caller keeps the inputs it compared.
+    template <class Draw>
+    bool DrawAgainOrRecord(bool sameInputs, Draw draw)
+    {
+        if (sameInputs && StartsFromCurrentState())
+        {
+            Replay(0, BatchCount());
+            RestoreFinalState();
+            return false;
+        }
+        Start();
+        draw();
+        Stop();
+        return true;
+    }
 
     // Called by the layer for a batch opened and closed while recording.
     void OnBatchBegun(CImmDrawState& state, ImmDrawCodeValue mode, int primitiveCount, int vertexRoom);

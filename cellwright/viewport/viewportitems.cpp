@@ -106,18 +106,22 @@ public:
 
     bool HasHeights(const CUtlDynArray<int>& heights) const
     {
-        return heights.Count() == m_Heights.Count() &&
-               (m_Heights.IsEmpty() || memcmp(heights.Base(), m_Heights.Base(), sizeof(int) * size_t(m_Heights.Count())) == 0);
+        if (heights.Count() != m_Heights.Count())
+            return false;
+        return m_Heights.IsEmpty() || memcmp(heights.Base(), m_Heights.Base(), HeightBytes()) == 0;
     }
 
+    // A copy that could not grow keeps its old count, so the next frame
+    // finds the heights changed and draws afresh.
     void CopyHeightsTo(CUtlDynArray<int>& heights) const
     {
         heights.SetCount(m_Heights.Count());
         if (heights.Count() == m_Heights.Count() && !m_Heights.IsEmpty())
-            memcpy(heights.Base(), m_Heights.Base(), sizeof(int) * size_t(m_Heights.Count()));
+            memcpy(heights.Base(), m_Heights.Base(), HeightBytes());
     }
 
 private:
+    size_t HeightBytes() const { return sizeof(int) * size_t(m_Heights.Count()); }
     // 8 - z of the column's lowest open voxel below the levels, 0 when all
     // of them are solid (as every column outside the chamber is).
     static int ColumnHeight(IntVector3D voxel, int levels)
@@ -246,17 +250,9 @@ void CQJqEditorViewport::DrawDropShadowsSoft()
     // The quads follow from the chamber size and the columns' heights
     // alone: while those are the last frame's, its vertices are copied
     // rather than worked out again corner by corner.
-    if (m_DropShadowRecording.StartsFromCurrentState() && size == m_DropShadowChamberSize &&
-        grid.HasHeights(m_DropShadowHeights))
+    const bool sameColumns = size == m_DropShadowChamberSize && grid.HasHeights(m_DropShadowHeights);
+    if (m_DropShadowRecording.DrawAgainOrRecord(sameColumns, [&] { DrawShadowLayers(size, grid); }))
     {
-        m_DropShadowRecording.Replay(0, m_DropShadowRecording.BatchCount());
-        m_DropShadowRecording.RestoreFinalState();
-    }
-    else
-    {
-        m_DropShadowRecording.Start();
-        DrawShadowLayers(size, grid);
-        m_DropShadowRecording.Stop();
         m_DropShadowChamberSize = size;
         grid.CopyHeightsTo(m_DropShadowHeights);
     }

@@ -543,18 +543,13 @@ void CQJqEditorViewport::DrawShadowCasters()
     // pass's vertices are copied rather than worked out from the whole grid.
     const uint32_t faceGeneration = g_VoxelTestChamber.GetFaceBitsGeneration();
     const IntVector3D chamberSize = g_VoxelTestChamber.ChamberSize();
-    if (m_ShadowCasterRecording.StartsFromCurrentState() && faceGeneration == m_nShadowCasterFaceGeneration &&
-        chamberSize == m_ShadowCasterChamberSize)
+    const bool sameFaces =
+        faceGeneration == m_nShadowCasterFaceGeneration && chamberSize == m_ShadowCasterChamberSize;
+    if (m_ShadowCasterRecording.DrawAgainOrRecord(sameFaces, [this] { DrawShadowCasterBoxes(); }))
     {
-        m_ShadowCasterRecording.Replay(0, m_ShadowCasterRecording.BatchCount());
-        m_ShadowCasterRecording.RestoreFinalState();
-        return;
+        m_nShadowCasterFaceGeneration = faceGeneration;
+        m_ShadowCasterChamberSize = chamberSize;
     }
-    m_ShadowCasterRecording.Start();
-    DrawShadowCasterBoxes();
-    m_ShadowCasterRecording.Stop();
-    m_nShadowCasterFaceGeneration = faceGeneration;
-    m_ShadowCasterChamberSize = chamberSize;
 }
 
 namespace {
