@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <charconv>
 #include <type_traits>
 
 #include <emmintrin.h>
@@ -46,35 +47,63 @@ void AppendVoxelBlockKey(KeyValues* block, KeyValues*& last, KeyValues* key)
 
 namespace {
 
+// A row's digits are made in two SSE2 blocks, which hold the widest row's.
+constexpr size_t kRowDigitBytes = 2 * sizeof(__m128i);
+static_assert(kVoxelRowTextSize - 2 <= int(kRowDigitBytes), "a row's digits fit two blocks");
+
+// '0' or '1' for each of the low sixteen bits, lowest first: each byte of the
+// block holds the byte of bits it stands for and is tested against its own bit.
+__m128i SixteenBitDigits(uint32_t bits)
+{
+    __m128i bytes = _mm_cvtsi32_si128(int(bits & 0xFFFF));
+    bytes = _mm_unpacklo_epi8(bytes, bytes);
+    bytes = _mm_unpacklo_epi16(bytes, bytes);
+    bytes = _mm_unpacklo_epi32(bytes, bytes);  // the low byte eight times, then the high one
+    const __m128i bitOfByte = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i set = _mm_cmpeq_epi8(_mm_and_si128(bytes, bitOfByte), bitOfByte);
+    return _mm_sub_epi8(_mm_set1_epi8('0'), set);  // a set byte is -1
+}
+
+// The digits of bits 0 to 31 of a row's bits: kRowDigitBytes bytes at at.
+void PutRowDigits(uint32_t bits, char* at)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), SixteenBitDigits(bits));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + sizeof(__m128i)), SixteenBitDigits(bits >> 16));
+}
+
+// Room for a row's text: the prefix, every digit PutRowDigits stores, the terminator.
+constexpr size_t kRowTextRoom = 1 + kRowDigitBytes + 1;
+
 // Writes the row text of the cells from 0 to lastX of a row's bits: the
 // prefix, then "1" or "0" per cell; returns its length. row holds
-// kVoxelRowTextSize bytes.
+// kRowTextRoom bytes.
 size_t FormatVoxelRow(uint32_t bits, int lastX, char* row)
 {
     row[0] = g_VoxelRowPrefix[0];
-    for (int x = 0; x <= lastX; ++x)
-        row[1 + x] = char('0' + ((bits >> x) & 1));
+    PutRowDigits(bits, row + 1);
     const int length = lastX >= 0 ? lastX + 2 : 1;
     row[length] = '\0';
     return size_t(length);
 }
 
 // "<letter><number>" for the numbers from 0 to last, each formatted once
-// rather than once per block or row that bears it, lengths beside.
+// rather than once per block or row that bears it.
 class NumberedNames
 {
 public:
     NumberedNames(char letter, int last)
     {
         for (int number = 0; number <= last; ++number)
-            m_Lengths[number] = size_t(snprintf(m_Names[number], sizeof(m_Names[number]), "%c%d", letter, number));
+        {
+            char* const name = m_Names[number];
+            name[0] = letter;
+            *std::to_chars(name + 1, name + sizeof(m_Names[number]) - 1, number).ptr = '\0';
+        }
     }
     const char* Name(int number) const { return m_Names[number]; }
-    size_t Length(int number) const { return m_Lengths[number]; }
 
 private:
     char m_Names[kMaxChamberSize + 1][8];
-    size_t m_Lengths[kMaxChamberSize + 1];
 };
 
 }  // namespace
@@ -97,7 +126,7 @@ void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const Vox
     // Every block and row is new and named once, so each is linked after
     // the last one made rather than looked up by name in its block.
     KeyValues* lastZBlocks[kVoxelFlagBlockCount] = {};
-    char row[kVoxelRowTextSize];
+    char row[kRowTextRoom];
     for (int z = 0; z <= size.z; ++z)
     {
         KeyValues* zBlocks[kVoxelFlagBlockCount];
@@ -122,6 +151,61 @@ void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const Vox
         KeyValues::Destroy(rowNames[y]);
 }
 
+namespace {
+
+// The depth of the row lines: under the root, "Voxels", a flag's block and a Z block.
+constexpr int kVoxelRowDepth = 4;
+
+// The rows of a Z block as key lines, written straight into the text: a row
+// line is the head its y always has (the indent, the quoted name, the value's
+// opening quote and prefix), the digits and the closing quote. Neither names
+// nor digits ever need a backslash, so nothing is scanned for one.
+class VoxelRowLines
+{
+public:
+    using ZBlockBits = uint32_t[kMaxChamberSize + 1][kVoxelFlagBlockCount];
+
+    VoxelRowLines(const NumberedNames& rowNames, int lastY)
+    {
+        for (int y = 0; y <= lastY; ++y)
+            m_HeadLengths[y] = size_t(snprintf(m_Heads[y], sizeof(m_Heads[y]), "%.*s\"%s\"\t\t\"%s", kVoxelRowDepth,
+                                               "\t\t\t\t", rowNames.Name(y), g_VoxelRowPrefix));
+    }
+
+    // The rows of one Z block of a flag's block, from y = size.y down to 0;
+    // rowBits is the block's bits[z].
+    void Write(KeyValuesTextWriter& out, const IntVector3D& size, const ZBlockBits& rowBits, int flag) const
+    {
+        const size_t digitCount = size.x >= 0 ? size_t(size.x + 1) : 0;
+        char* const room = out.Room(size_t(size.y + 1) * kMostLineBytes);
+        if (!room)
+            return;
+        char* at = room;
+        for (int y = size.y; y >= 0; --y)
+        {
+            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_Heads[y]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), head);
+            at += m_HeadLengths[y];
+            PutRowDigits(rowBits[y][flag], at);
+            at += digitCount;
+            *at++ = '"';
+            *at++ = '\n';
+        }
+        out.Advance(size_t(at - room));
+    }
+
+private:
+    // A head and a row's digits are each stored in whole blocks; a line's
+    // closing quote and end follow.
+    static constexpr size_t kHeadBytes = sizeof(__m128i);
+    static constexpr size_t kMostLineBytes = kHeadBytes + kRowDigitBytes + 2;
+
+    char m_Heads[kVoxelGridCells][kHeadBytes] = {};
+    size_t m_HeadLengths[kVoxelGridCells] = {};
+};
+
+}  // namespace
+
 void WriteVoxelBlock(KeyValuesTextWriter& out, const IntVector3D& size, const VoxelFlagBits& flags)
 {
     // The text the tree of AppendVoxelFlagBlocks is written as, one line per
@@ -129,7 +213,7 @@ void WriteVoxelBlock(KeyValuesTextWriter& out, const IntVector3D& size, const Vo
     // block without rows and a flag block without Z blocks are left out.
     const NumberedNames rowNames('Y', size.y);
     const NumberedNames zNames('Z', size.z);
-    char row[kVoxelRowTextSize];
+    const VoxelRowLines rowLines(rowNames, size.y);
     out.BeginBlock(1, "Voxels");
     for (int flag = 0; flag < kVoxelFlagBlockCount && size.z >= 0; ++flag)
     {
@@ -137,11 +221,7 @@ void WriteVoxelBlock(KeyValuesTextWriter& out, const IntVector3D& size, const Vo
         for (int z = 0; z <= size.z && size.y >= 0; ++z)
         {
             out.BeginBlock(3, zNames.Name(z));
-            for (int y = size.y; y >= 0; --y)
-            {
-                const size_t rowLength = FormatVoxelRow(flags.bits[z][y][flag], size.x, row);
-                out.WriteKeyLine(4, rowNames.Name(y), rowNames.Length(y), row, rowLength);
-            }
+            rowLines.Write(out, size, flags.bits[z], flag);
             out.EndBlock(3);
         }
         out.EndBlock(2);
