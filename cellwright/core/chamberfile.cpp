@@ -108,6 +108,56 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A row of cells along x as one byte each, in whole SSE2 blocks.
+constexpr int kRowCellBytes = 2 * int(sizeof(__m128i));
+static_assert(kVoxelGridCells <= kRowCellBytes, "a row of cells fits two blocks");
+
+// A cell's flags as bits 0 to 3 of one byte, in flag block order.
+uint8_t CellFlagBits(const VoxelCell_t& cell)
+{
+    return uint8_t(cell.solid | cell.quindleable[0] << 1 | cell.quindleable[1] << 2 | cell.quindleable[2] << 3);
+}
+
+// Bit x set where byte x of a row of cells' flag bytes has the flag's bit.
+uint32_t RowBitsOfFlag(const uint8_t (&cells)[kRowCellBytes], int flag)
+{
+    const __m128i bit = _mm_set1_epi8(char(1 << flag));
+    uint32_t rowBits = 0;
+    for (int block = 0; block < 2; ++block)
+    {
+        const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(cells) + block);
+        rowBits |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, bit), bit))) << (16 * block);
+    }
+    return rowBits;
+}
+
+}  // namespace
+
+void VoxelFlagBits::GatherCells(const IntVector3D& size,
+                                const VoxelCell_t (&grid)[kVoxelGridCells][kVoxelGridCells][kVoxelGridCells])
+{
+    // The grid is read in its own order, as Gather reads it, but a shift by x
+    // and an or into memory for every flag of every cell cost as much again
+    // as the reading: each cell's flags go instead into a byte of its row,
+    // and a row of bytes turns into the row's four sets of bits by one mask
+    // test per block and flag.
+    memset(bits, 0, sizeof(bits));
+    alignas(16) uint8_t rows[kVoxelGridCells][kVoxelGridCells][kRowCellBytes] = {};
+    for (int x = 0; x <= size.x; ++x)
+        for (int y = 0; y <= size.y; ++y)
+        {
+            const VoxelCell_t* column = grid[x][y];
+            for (int z = 0; z <= size.z; ++z)
+                rows[z][y][x] = CellFlagBits(column[z]);
+        }
+    for (int z = 0; z <= size.z; ++z)
+        for (int y = 0; y <= size.y; ++y)
+            for (int flag = 0; flag < kVoxelFlagBlockCount; ++flag)
+                bits[z][y][flag] = RowBitsOfFlag(rows[z][y], flag);
+}
+
 void AppendVoxelFlagBlocks(KeyValues* voxels, const IntVector3D& size, const VoxelFlagBits& flags)
 {
     KeyValues* flagBlocks[kVoxelFlagBlockCount];
@@ -266,8 +316,6 @@ public:
 private:
     KeyValues* m_pRoot;
 };
-
-bool VoxelFlag(const VoxelCell_t& cell, int flag) { return flag == 0 ? cell.solid : cell.quindleable[flag - 1]; }
 
 // The header of a chamber file, read before anything of it is applied.
 struct ChamberFileHeader
@@ -628,7 +676,7 @@ bool CVoxelTestChamber::WriteFile(const CUtlText& path)
     out.BeginBlock(0, kChamberFileRootKey);
     WriteHeaderKeys(*this, out);
     VoxelFlagBits flags;
-    flags.Gather(m_ChamberSize, [this](const IntVector3D& voxel, int flag) { return VoxelFlag(CellAt(voxel), flag); });
+    flags.GatherCells(m_ChamberSize, m_Grid);
     WriteVoxelBlock(out, m_ChamberSize, flags);
     ChamberItems().WriteItemsText(out, 1);
     out.EndBlock(0);

@@ -60,6 +60,9 @@ struct VoxelFlagBits
                         cell[flag] |= uint32_t(flagOf(IntVector3D(x, y, z), flag) ? 1 : 0) << x;
                 }
     }
+    // The same from the cells of a chamber's grid, indexed [x][y][z].
+    void GatherCells(const IntVector3D& size,
+                     const VoxelCell_t (&grid)[kVoxelGridCells][kVoxelGridCells][kVoxelGridCells]);
 };
 
 // An open keeps the memory it read its file into for the next open; a new
