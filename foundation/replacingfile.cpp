@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,6 +14,12 @@ const char kTemporarySuffix[] = ".tmp";
 // it names stale. False when the file's own path does not fit the buffer.
 bool FollowLinks(char* path, int size)
 {
+    // Only a link as the last component changes where the file lies: linked
+    // folders before it lead the temporary file and the rename to the same
+    // folder as the file. One lstat spares resolving every component.
+    struct stat info;
+    if (lstat(path, &info) == 0 && !S_ISLNK(info.st_mode))
+        return true;
     char target[PATH_MAX];
     // A path the system cannot resolve is not a local file: used as given.
     if (!realpath(path, target))

@@ -59,26 +59,40 @@ TEST_F(ReplacingFileTest, AFileReachedThroughALinkIsReplacedWhereItLiesAndTheLin
     m_Folder.WriteFile("links/.keep", "");
     const std::string link = m_Folder.Root() + "/links/chamber.jqc";
     ASSERT_EQ(symlink("../real/chamber.jqc", link.c_str()), 0);
+    // A link to that link, and a linked folder with the file in it.
+    ASSERT_EQ(symlink("chamber.jqc", (m_Folder.Root() + "/links/again.jqc").c_str()), 0);
+    const std::string folderLink = m_Folder.Root() + "/linkedfolder";
+    ASSERT_EQ(symlink("real", folderLink.c_str()), 0);
 
     // By its full path and by a name the search path resolves.
-    for (const std::string& path : {link, std::string("links/chamber.jqc")})
+    for (const std::string& path : {link, std::string("links/chamber.jqc"), std::string("links/again.jqc"),
+                                    folderLink + "/chamber.jqc", std::string("linkedfolder/chamber.jqc")})
     {
         SCOPED_TRACE(path);
         const std::string bytes = "new chamber by " + path;
         ASSERT_TRUE(Write(path, bytes));
-        struct stat info;
-        ASSERT_EQ(lstat(link.c_str(), &info), 0);
-        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link is still a link";
+        for (const std::string& kept : {link, m_Folder.Root() + "/links/again.jqc", folderLink})
+        {
+            struct stat info;
+            ASSERT_EQ(lstat(kept.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISLNK(info.st_mode)) << kept << " is still a link";
+        }
         EXPECT_EQ(m_Folder.ReadFile("real/chamber.jqc"), bytes);
         EXPECT_FALSE(TemporaryLeftIn("real"));
         EXPECT_FALSE(TemporaryLeftIn("links"));
     }
 
-    // A failure leaves the target as it was, through the link too.
-    m_Folder.Files().InjectWriteFailure(standin::FileSystem::WriteFailure::Close, 10);
-    EXPECT_FALSE(Write(link, "cut short"));
-    m_Folder.Files().ClearWriteFailures();
-    EXPECT_EQ(m_Folder.ReadFile("links/chamber.jqc"), "new chamber by links/chamber.jqc");
+    // A failure leaves the target as it was, through either link too.
+    for (const std::string& path : {link, folderLink + "/chamber.jqc"})
+    {
+        SCOPED_TRACE(path);
+        const std::string before = m_Folder.ReadFile("real/chamber.jqc");
+        m_Folder.Files().InjectWriteFailure(standin::FileSystem::WriteFailure::Close, 10);
+        EXPECT_FALSE(Write(path, "cut short"));
+        m_Folder.Files().ClearWriteFailures();
+        EXPECT_EQ(m_Folder.ReadFile("real/chamber.jqc"), before);
+        EXPECT_FALSE(TemporaryLeftIn("real"));
+    }
 }
 
 }  // namespace
