@@ -3,11 +3,16 @@
 // its own, and the checks loaded items go through.
 #include "cellwright/items/base/itemchamberfile.h"
 
+#include <limits.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/orientation.h"
@@ -51,13 +56,33 @@ const char* FormatIntVector(const IntVector3D& value, char* text)
                             [](char* at, char* end, int v) { return std::to_chars(at, end, v).ptr; });
 }
 
+namespace {
+
+// "%g" writes a whole number of fewer than seven digits as those digits alone,
+// as integer formatting does, but a negative zero as "-0".
+bool WrittenAsInteger(double value)
+{
+    constexpr double kSevenDigits = 1e6;
+    return value > -kSevenDigits && value < kSevenDigits && value == double(int(value)) &&
+           !(value == 0.0 && signbit(value));
+}
+
+// "%g": six significant digits in the shorter of the fixed and exponent forms.
+// Most components of positions and facings are whole numbers, which integer
+// formatting writes for a fraction of the cost.
+char* PutGeneralFloat(char* at, char* end, double value)
+{
+    if (WrittenAsInteger(value))
+        return std::to_chars(at, end, int(value)).ptr;
+    return std::to_chars(at, end, value, std::chars_format::general, 6).ptr;
+}
+
+}  // namespace
+
 const char* FormatFloatVector(const QVector3D& value, char* text)
 {
-    // "%g": six significant digits in the shorter of the fixed and exponent forms.
     const double components[3] = {double(value.x), double(value.y), double(value.z)};
-    return FormatVectorText(components, text, [](char* at, char* end, double v) {
-        return std::to_chars(at, end, v, std::chars_format::general, 6).ptr;
-    });
+    return FormatVectorText(components, text, PutGeneralFloat);
 }
 
 void WriteIntVectorKey(KeyValues* node, const char* key, const IntVector3D& value)
@@ -253,6 +278,37 @@ void WriteItemKeys(const CEditorItemFactory& factory, int index, CEditorItemBase
     out.WriteExtraKeys(item);
 }
 
+// The list position of each item, as CEditorItemFactory::IndexOfItem gives
+// it, found by a binary search over the items in address order: a search
+// through the list for each end of each connection took longer than the
+// rest of writing the connections.
+class ItemIndices
+{
+public:
+    explicit ItemIndices(const CEditorItemFactory& factory)
+    {
+        m_ByAddress.reserve(size_t(factory.GetItemCount()));
+        for (int i = 0; i < factory.GetItemCount(); ++i)
+            m_ByAddress.emplace_back(factory.GetItem(i), i);
+        // An item listed twice is found at its first position, as in the list.
+        std::sort(m_ByAddress.begin(), m_ByAddress.end(), std::less<Entry>());
+    }
+
+    // -1 for no item, a deleted item or one not in the list.
+    int Of(const CEditorItemBase* item) const
+    {
+        if (!item || item->IsDeleted())
+            return -1;
+        const auto found = std::lower_bound(m_ByAddress.begin(), m_ByAddress.end(), Entry(item, INT_MIN),
+                                            std::less<Entry>());
+        return found != m_ByAddress.end() && found->first == item ? found->second : -1;
+    }
+
+private:
+    using Entry = std::pair<const CEditorItemBase*, int>;
+    std::vector<Entry> m_ByAddress;
+};
+
 void WriteItemsPart(const CEditorItemFactory& factory, IItemsPartOutput& out)
 {
     if (factory.GetItemCount() > 0)
@@ -268,13 +324,14 @@ void WriteItemsPart(const CEditorItemFactory& factory, IItemsPartOutput& out)
     }
     if (factory.GetConnectionCount() > 0)
     {
+        const ItemIndices indices(factory);
         out.BeginBlock("Connections");
         for (int i = 0; i < factory.GetConnectionCount(); ++i)
         {
             const CEditorItemConnection* connection = factory.GetConnection(i);
             out.BeginBlock("Connection");
-            out.WriteInt("Sender", factory.IndexOfItem(connection->GetSender()));
-            out.WriteInt("Receiver", factory.IndexOfItem(connection->GetReceiver()));
+            out.WriteInt("Sender", indices.Of(connection->GetSender()));
+            out.WriteInt("Receiver", indices.Of(connection->GetReceiver()));
             out.WriteString("Type", factory.GetConnectionTypeName(connection->GetType()).Text());
             out.EndBlock();
         }

@@ -90,10 +90,17 @@ TEST_F(ItemChamberFile, VectorKeysMatchPrintfsForm)
         EXPECT_STREQ(node->ReadString("v"), expected);
     };
     const float edges[] = {0.0f, -0.0f, 1e-5f, 1e-4f, 0.0001234567f, 999999.4f, 999999.6f, 1e6f, -123456.5f,
-                           3.4028235e38f, 1.4e-45f, 1.17549435e-38f, INFINITY, -INFINITY, 0.1f, 2.5f, 64.0f};
+                           3.4028235e38f, 1.4e-45f, 1.17549435e-38f, INFINITY, -INFINITY, 0.1f, 2.5f, 64.0f,
+                           999999.0f, 1000001.0f, 333333.0f, 2147483648.0f, NAN};
     for (float edge : edges)
         expectPrintfForm(edge, -edge, edge * 3.0f);
     std::mt19937 random(11);
+    // Whole numbers, the usual components, on both sides of a million.
+    for (int i = 0; i < 1000; ++i)
+    {
+        const int whole = int(random() % 4000001) - 2000000;
+        expectPrintfForm(float(whole), float(-whole / 3), float(whole % 1000));
+    }
     for (int i = 0; i < 3000; ++i)
     {
         uint32_t bits[3];
