@@ -17,7 +17,33 @@ class KeyValues;
 
 class KeyValuesTextWriter
 {
+private:
+    // A node's name as written and as it goes into the text, quoted and
+    // escaped, when that fits the entry; 0 in quotedLength when it does not.
+    struct NameEntry
+    {
+        HKeySymbol symbol = INVALID_KEY_SYMBOL;
+        const char* text = nullptr;
+        size_t length = 0;
+        size_t quotedLength = 0;
+        char quoted[48];
+    };
+
 public:
+    // A key's name that is written again and again, quoted and escaped once,
+    // for a writer with the same escapes. The name's text must outlive it.
+    class KeyName
+    {
+    public:
+        KeyName() = default;
+        KeyName(const char* name, bool escapes);
+        const char* Text() const { return m_Entry.text; }
+
+    private:
+        friend class KeyValuesTextWriter;
+        NameEntry m_Entry;
+    };
+
     // The text goes at the buffer's put position; the buffer must grow in
     // memory (CUtlBuffer::GrowsInMemory).
     KeyValuesTextWriter(CUtlBuffer& buffer, bool escapes);
@@ -35,6 +61,9 @@ public:
     void WriteKeyLine(int depth, const char* name, size_t nameLength, const char* value, size_t valueLength);
     void WriteStringKey(int depth, const char* name, const char* value);
     void WriteIntKey(int depth, const char* name, int value);
+    void BeginBlock(int depth, const KeyName& name);
+    void WriteStringKey(int depth, const KeyName& name, const char* value);
+    void WriteIntKey(int depth, const KeyName& name, int value);
     void WriteUint64Key(int depth, const char* name, uint64_t value);
     void WriteFloatKey(int depth, const char* name, float value);
     // A node as a child of a block at depth - 1 is written: a block when it
@@ -73,18 +102,9 @@ public:
 private:
     static constexpr uint32_t kNameEntries = 256;
 
-    // A node's name as written and as it goes into the text, quoted and
-    // escaped, when that fits the entry; 0 in quotedLength when it does not.
-    struct NameEntry
-    {
-        HKeySymbol symbol = INVALID_KEY_SYMBOL;
-        const char* text = nullptr;
-        size_t length = 0;
-        size_t quotedLength = 0;
-        char quoted[48];
-    };
-
     bool Grow(size_t count);
+    // The quoted form of a name into its entry, when it fits.
+    static void QuoteName(NameEntry& entry, bool escapes);
     // The name of a node through a small cache keyed by symbol, so that the
     // host is asked for each name, and it is escaped, once per write.
     const NameEntry& NameOf(const KeyValues* node);
@@ -99,6 +119,8 @@ private:
     // out); EndKeyLine closes the line after the value, which ends at at.
     char* StartKeyLine(int depth, const NameEntry& name, size_t valueLength);
     void EndKeyLine(char* at);
+    // A key line of a text value.
+    void WriteTextLine(int depth, const NameEntry& name, const char* value, size_t valueLength);
     // A key line whose value putText formats straight into the line.
     template <class Value>
     void WriteNumberLine(int depth, const NameEntry& name, Value value, size_t (*putText)(char*, Value));

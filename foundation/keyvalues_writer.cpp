@@ -220,17 +220,28 @@ inline __attribute__((always_inline)) const KeyValuesTextWriter::NameEntry& KeyV
         entry.symbol = symbol;
         entry.text = node->KeyName();
         entry.length = strlen(entry.text);
-        entry.quotedLength = 0;
-        if (2 * entry.length + 2 <= sizeof(entry.quoted))
-        {
-            char* at = entry.quoted;
-            *at++ = '"';
-            at = PutEscaped(at, entry.text, entry.length, m_bEscapes);
-            *at++ = '"';
-            entry.quotedLength = size_t(at - entry.quoted);
-        }
+        QuoteName(entry, m_bEscapes);
     }
     return entry;
+}
+
+void KeyValuesTextWriter::QuoteName(NameEntry& entry, bool escapes)
+{
+    entry.quotedLength = 0;
+    if (2 * entry.length + 2 > sizeof(entry.quoted))
+        return;
+    char* at = entry.quoted;
+    *at++ = '"';
+    at = PutEscaped(at, entry.text, entry.length, escapes);
+    *at++ = '"';
+    entry.quotedLength = size_t(at - entry.quoted);
+}
+
+KeyValuesTextWriter::KeyName::KeyName(const char* name, bool escapes)
+{
+    m_Entry.text = name;
+    m_Entry.length = strlen(name);
+    QuoteName(m_Entry, escapes);
 }
 
 KeyValuesTextWriter::NameEntry KeyValuesTextWriter::UncachedName(const char* name, size_t length)
@@ -389,11 +400,16 @@ void KeyValuesTextWriter::EndBlock(int depth)
     Advance(size_t(at - room));
 }
 
+void KeyValuesTextWriter::WriteTextLine(int depth, const NameEntry& name, const char* value, size_t valueLength)
+{
+    if (char* at = StartKeyLine(depth, name, valueLength))
+        EndKeyLine(PutEscaped(at, value, valueLength, m_bEscapes));
+}
+
 void KeyValuesTextWriter::WriteKeyLine(int depth, const char* name, size_t nameLength, const char* value,
                                        size_t valueLength)
 {
-    if (char* at = StartKeyLine(depth, UncachedName(name, nameLength), valueLength))
-        EndKeyLine(PutEscaped(at, value, valueLength, m_bEscapes));
+    WriteTextLine(depth, UncachedName(name, nameLength), value, valueLength);
 }
 
 void KeyValuesTextWriter::WriteStringKey(int depth, const char* name, const char* value)
@@ -405,6 +421,19 @@ void KeyValuesTextWriter::WriteStringKey(int depth, const char* name, const char
 void KeyValuesTextWriter::WriteIntKey(int depth, const char* name, int value)
 {
     WriteNumberLine(depth, UncachedName(name, strlen(name)), value, PutIntText);
+}
+
+void KeyValuesTextWriter::BeginBlock(int depth, const KeyName& name) { PutBlockStart(depth, name.m_Entry); }
+
+void KeyValuesTextWriter::WriteStringKey(int depth, const KeyName& name, const char* value)
+{
+    if (value && *value)
+        WriteTextLine(depth, name.m_Entry, value, strlen(value));
+}
+
+void KeyValuesTextWriter::WriteIntKey(int depth, const KeyName& name, int value)
+{
+    WriteNumberLine(depth, name.m_Entry, value, PutIntText);
 }
 
 void KeyValuesTextWriter::WriteUint64Key(int depth, const char* name, uint64_t value)

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "foundation/keyvalues_textwriter.h"
 #include "foundation/tests/keyvalues_io_support.h"
+#include "foundation/utlbuffer.h"
 
 namespace {
 
@@ -35,6 +37,34 @@ TEST_F(TreeTextWriterTest, WritesQuotedNamesAndValuesInIndentedBlocks)
     tree->WriteString("sub/k", "v");
     EXPECT_EQ(WriteToText(tree.root), "\"quindle2_puzzle\"\n{\n\t\"Version\"\t\t\"14\"\n\t\"sub\"\n\t{\n"
                                       "\t\t\"k\"\t\t\"v\"\n\t}\n}\n");
+}
+
+// A name quoted once is written as the same name given as text each time,
+// escaped as the writer escapes, short enough to keep its quoted form or not.
+TEST_F(TreeTextWriterTest, NamesQuotedOnceAreWrittenAsNamesGivenAsText)
+{
+    // The same lines under a name of either form.
+    auto write = [](bool escapes, const auto& name) {
+        CUtlBuffer text;
+        KeyValuesTextWriter out(text, escapes);
+        out.BeginBlock(0, name);
+        out.WriteIntKey(1, name, -12);
+        out.WriteStringKey(1, name, "v\"\\");
+        out.WriteStringKey(1, name, "");
+        out.EndBlock(0);
+        EXPECT_TRUE(out.Finish());
+        return std::string(static_cast<const char*>(text.Base()), size_t(text.TellPut()));
+    };
+    const char* const names[] = {"Index", "", "say \"hi\"", "back\\slash", "ITEM_PROPERTY_CONNECTION_COUNT",
+                                 "a name far too long for the quoted \"form\" to be kept \\"};
+    for (const bool escapes : {true, false})
+        for (const char* name : names)
+        {
+            SCOPED_TRACE(std::string(name) + (escapes ? " with escapes" : " without"));
+            EXPECT_EQ(write(escapes, KeyValuesTextWriter::KeyName(name, escapes)), write(escapes, name));
+        }
+    EXPECT_EQ(write(true, KeyValuesTextWriter::KeyName("say \"hi\"", true)),
+              "\"say \\\"hi\\\"\"\n{\n\t\"say \\\"hi\\\"\"\t\t\"-12\"\n\t\"say \\\"hi\\\"\"\t\t\"v\\\"\\\\\"\n}\n");
 }
 
 TEST_F(TreeTextWriterTest, ValueForms)

@@ -5,6 +5,7 @@
 
 #include <limits.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -238,10 +239,13 @@ public:
     CItemsPartText(const CItemsPartText&) = delete;
     CItemsPartText& operator=(const CItemsPartText&) = delete;
 
-    void BeginBlock(const char* name) override { m_Out.BeginBlock(m_nDepth++, name); }
+    void BeginBlock(const char* name) override { m_Out.BeginBlock(m_nDepth++, QuotedName(name)); }
     void EndBlock() override { m_Out.EndBlock(--m_nDepth); }
-    void WriteInt(const char* name, int value) override { m_Out.WriteIntKey(m_nDepth, name, value); }
-    void WriteString(const char* name, const char* value) override { m_Out.WriteStringKey(m_nDepth, name, value); }
+    void WriteInt(const char* name, int value) override { m_Out.WriteIntKey(m_nDepth, QuotedName(name), value); }
+    void WriteString(const char* name, const char* value) override
+    {
+        m_Out.WriteStringKey(m_nDepth, QuotedName(name), value);
+    }
     void WriteExtraKeys(CEditorItemBase& item) override
     {
         m_pExtraKeys->ClearChildren();
@@ -251,9 +255,24 @@ public:
     }
 
 private:
+    // Every name of the items part is quoted once per save rather than once
+    // per item. The names come from this file's literals and the item tables,
+    // which stay as they are for the length of a save: a name is known by
+    // its address.
+    const KeyValuesTextWriter::KeyName& QuotedName(const char* name)
+    {
+        KeyValuesTextWriter::KeyName& entry = m_Names[(reinterpret_cast<uintptr_t>(name) >> 3) % kNameEntries];
+        if (entry.Text() != name)
+            entry = KeyValuesTextWriter::KeyName(name, m_Out.Escapes());
+        return entry;
+    }
+
+    static constexpr size_t kNameEntries = 64;
+
     KeyValuesTextWriter& m_Out;
     int m_nDepth;
     KeyValues* const m_pExtraKeys;
+    KeyValuesTextWriter::KeyName m_Names[kNameEntries];
 };
 
 // The properties the item has, each under its chamber-file key, in table
