@@ -104,26 +104,32 @@ LifeRecord_t* CEditorItemBase::AcquireLifeRecord() { return LifeRecord_t::Acquir
 void CEditorItemBase::Setup(int id, const IntVector3D& voxel, const IntVector3D& angles,
                             EditorItemDef_t* definition)
 {
-    SetupPlacementAndLooks(id, voxel, angles, definition);
+    Setup(id, voxel, OrientationOfAngles(angles), definition);
+}
+
+void CEditorItemBase::Setup(int id, const IntVector3D& voxel, const ItemOrientation_t& orientation,
+                            EditorItemDef_t* definition)
+{
+    SetupPlacementAndLooks(id, voxel, orientation, definition);
     RefreshOccupiedVoxels();
     BuildConnectionPoints();
 }
 
-void CEditorItemBase::SetupLeavingVoxelsOutOfDate(int id, const IntVector3D& voxel, const IntVector3D& angles,
-                                                  EditorItemDef_t* definition)
+void CEditorItemBase::SetupLeavingVoxelsOutOfDate(int id, const IntVector3D& voxel,
+                                                  const ItemOrientation_t& orientation, EditorItemDef_t* definition)
 {
-    SetupPlacementAndLooks(id, voxel, angles, definition);
+    SetupPlacementAndLooks(id, voxel, orientation, definition);
     InvalidateOccupiedVoxels();
     BuildConnectionPoints();
 }
 
-void CEditorItemBase::SetupPlacementAndLooks(int id, const IntVector3D& voxel, const IntVector3D& angles,
+void CEditorItemBase::SetupPlacementAndLooks(int id, const IntVector3D& voxel, const ItemOrientation_t& orientation,
                                              EditorItemDef_t* definition)
 {
     m_pDefinition = definition;
     m_nID = id;
     m_VoxelPosition = voxel;
-    SetAngles(angles);
+    SetOrientation(orientation);
     m_flCreationTime = float(g_flEditorTime);
     if (definition)
     {
@@ -261,13 +267,21 @@ void CEditorItemBase::SetVoxelPosition(const IntVector3D& voxel)
     m_VoxelPosition = voxel;
 }
 
-void CEditorItemBase::SetAngles(const IntVector3D& angles)
+ItemOrientation_t OrientationOfAngles(const IntVector3D& angles)
 {
-    m_Angles = angles;
-    DeriveAxesFromAngles();
+    ItemOrientation_t orientation{angles, IntVector3D(), IntVector3D()};
+    AnglesToIntAxes(angles, &orientation.forward, nullptr, &orientation.up);
+    return orientation;
 }
 
-void CEditorItemBase::DeriveAxesFromAngles() { AnglesToIntAxes(m_Angles, &m_ForwardVector, nullptr, &m_UpVector); }
+void CEditorItemBase::SetAngles(const IntVector3D& angles) { SetOrientation(OrientationOfAngles(angles)); }
+
+void CEditorItemBase::SetOrientation(const ItemOrientation_t& orientation)
+{
+    m_Angles = orientation.angles;
+    m_ForwardVector = orientation.forward;
+    m_UpVector = orientation.up;
+}
 
 // ---- Properties and subtype -------------------------------------------------------------------
 
@@ -288,13 +302,18 @@ const char* CEditorItemBase::GetPropertyText(int property) const
 
 void CEditorItemBase::SetPropertyValue(int property, const CUtlText& value, bool notify)
 {
+    SetPropertyText(property, value.Text(), notify);
+}
+
+void CEditorItemBase::SetPropertyText(int property, const char* value, bool notify)
+{
     CUtlText* current = m_Properties.Find(property);
     if (!current)
         return;
     // Kept up to the value's first NUL, as a copy of it would be; the value
     // may be the stored text itself. Stored where it was found rather than
     // looked for again.
-    const auto store = [&] { *current = CUtlText::Borrowed(value.Text()); };
+    const auto store = [&] { CItemPropertyMap::StoreText(*current, value); };
     const auto takeEffect = [&] {
         const bool picksSubType =
             m_pDefinition && m_pDefinition->subTypeProperty != -1 && property == m_pDefinition->subTypeProperty;
@@ -342,7 +361,7 @@ void CEditorItemBase::UpdateConnectionCountProperty()
 void CEditorItemBase::SetPropertyInt(int property, int value, bool notify)
 {
     const CFmtStrN<16> text("%d", value);
-    SetPropertyValue(property, CUtlText::Borrowed(text.Get()), notify);
+    SetPropertyText(property, text.Get(), notify);
 }
 
 const EditorItemSubType_t* CEditorItemBase::GetCurrentSubTypeRecord() const

@@ -16,6 +16,17 @@ struct Matrix4x4;
 struct ItemVoxel_t;
 struct LifeRecord_t;
 
+// Integer Euler angles with the forward and up axes they give
+// (AnglesToIntAxes): worked out once where many items share their angles.
+struct ItemOrientation_t
+{
+    IntVector3D angles;
+    IntVector3D forward;
+    IntVector3D up;
+};
+// The orientation of those angles, axes and all.
+ItemOrientation_t OrientationOfAngles(const IntVector3D& angles);
+
 // Two occupied voxels at one position clash: their collide kinds meet or
 // one is embedded, and one fills its voxel or they share a face cell.
 bool ItemVoxelsClash(const ItemVoxel_t& a, const ItemVoxel_t& b);
@@ -211,9 +222,11 @@ public:
     // Completes a newly created item: id, placement, properties, handle
     // position, model and icons by the definition.
     void Setup(int id, const IntVector3D& voxel, const IntVector3D& angles, EditorItemDef_t* definition);
+    // Setup with the axes of the angles worked out already.
+    void Setup(int id, const IntVector3D& voxel, const ItemOrientation_t& orientation, EditorItemDef_t* definition);
     // Setup but for the occupied voxels, which stay out of date until first
     // asked for.
-    void SetupLeavingVoxelsOutOfDate(int id, const IntVector3D& voxel, const IntVector3D& angles,
+    void SetupLeavingVoxelsOutOfDate(int id, const IntVector3D& voxel, const ItemOrientation_t& orientation,
                                      EditorItemDef_t* definition);
     // Switches the item to another definition and takes its tint.
     void SetDefinition(EditorItemDef_t* definition);
@@ -290,6 +303,8 @@ public:
     // Stores the value of a property the item has and applies its side
     // effects; a property the item lacks changes and calls nothing.
     void SetPropertyValue(int property, const CUtlText& value, bool notify);
+    // SetPropertyValue with the value's text up to its NUL.
+    void SetPropertyText(int property, const char* value, bool notify);
     // SetPropertyValue with the number in decimal, formatted on the stack.
     void SetPropertyInt(int property, int value, bool notify);
     const CItemPropertyMap& GetPropertyMap() const { return m_Properties; }
@@ -466,10 +481,9 @@ protected:
     ItemConnectionPoint_t BuildConnectionPoint(const ItemConnectionPointDef_t& definition) const;
 
     // Setup's steps before the occupied voxels and after them.
-    void SetupPlacementAndLooks(int id, const IntVector3D& voxel, const IntVector3D& angles,
+    void SetupPlacementAndLooks(int id, const IntVector3D& voxel, const ItemOrientation_t& orientation,
                                 EditorItemDef_t* definition);
-    // Re-derives forward and up from the angles.
-    void DeriveAxesFromAngles();
+    void SetOrientation(const ItemOrientation_t& orientation);
     void RequestItemGridRebuild() const;
     // The connection limit on one of the lists, then the definition's
     // standard command for that direction.

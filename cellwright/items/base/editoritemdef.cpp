@@ -1,5 +1,7 @@
 #include "cellwright/items/base/editoritemdef.h"
 
+#include <string.h>
+
 const CUtlText g_DefaultSubTypeSounds[kSoundCount] = {
     "JqEditor.PlaceOther", "JqEditor.ExpandOther", "JqEditor.CollapseOther", "JqEditor.RemoveOther", "", "",
 };
@@ -62,8 +64,17 @@ void CItemPropertyMap::ResetTo(const CItemPropertyMap& values)
          theirs = values.m_Tree.Successor(theirs), mine = m_Tree.Successor(mine))
     {
         m_Tree[mine].property = values.m_Tree[theirs].property;
-        m_Tree[mine].value.SetText(values.m_Tree[theirs].value.Text());
+        StoreText(m_Tree[mine].value, values.m_Tree[theirs].value.Text());
     }
+}
+
+void CItemPropertyMap::StoreText(CUtlText& value, const char* text)
+{
+    // SetText keeps the text up to its NUL, and the NUL: equal bytes with it
+    // included leave nothing to change.
+    const size_t bytes = strlen(text) + 1;
+    if (size_t(value.Size()) != bytes || memcmp(value.Text(), text, bytes) != 0)
+        value.SetText(text);
 }
 
 const CUtlText* CItemPropertyMap::Find(int property) const

@@ -64,6 +64,10 @@ public:
     // Makes the map hold exactly the other map's properties and values. A map
     // that holds as many properties already keeps its texts' memory.
     void ResetTo(const CItemPropertyMap& values);
+    // value.SetText(text), skipped when the value holds that text already:
+    // items read from a file nearly always keep the values they had, or
+    // their defaults.
+    static void StoreText(CUtlText& value, const char* text);
     // Exchanges the values and their memory; nothing is copied.
     void Swap(CItemPropertyMap& other) { m_Tree.Swap(other.m_Tree); }
     // The property's value, or null when the map lacks it.

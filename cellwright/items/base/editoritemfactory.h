@@ -14,6 +14,7 @@ class CEditorItemBase;
 class CEditorItemConnection;
 class CUtlBuffer;
 struct CExportCounts;
+struct ItemOrientation_t;
 class KeyValues;
 class KeyValuesTextWriter;
 
@@ -130,7 +131,8 @@ public:
     // As CreateItem, for an item of a chamber file whose offset and property
     // values are applied next: a plain item's occupied voxels are left out of
     // date rather than computed for the defaults first.
-    CEditorItemBase* CreateLoadedItem(int definitionIndex, const IntVector3D& voxel, const IntVector3D& angles);
+    CEditorItemBase* CreateLoadedItem(int definitionIndex, const IntVector3D& voxel,
+                                      const ItemOrientation_t& orientation);
     // A new live item of the named definition at that voxel, angles in
     // degrees; null when no definition has that type.
     CEditorItemBase* CreateItemByType(const CUtlText& typeName, const IntVector3D& voxel,
@@ -397,8 +399,8 @@ private:
 
     // Says once per definition that it names no class.
     void WarnMissingClass(int definitionIndex);
-    CEditorItemBase* CreateAndSetUpItem(int definitionIndex, const IntVector3D& voxel, const IntVector3D& angles,
-                                        bool loaded);
+    CEditorItemBase* CreateAndSetUpItem(int definitionIndex, const IntVector3D& voxel,
+                                        const ItemOrientation_t& orientation, bool loaded);
 
     // The lists keep their memory where new items are about to fill them,
     // sparing the regrowth of each list as a file's items arrive, and so do

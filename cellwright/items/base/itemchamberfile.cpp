@@ -396,9 +396,17 @@ bool CompareLoadedItemIndex(const LoadedItemIndex& a, const LoadedItemIndex& b)
 class LoadedItemIndexMap
 {
 public:
-    explicit LoadedItemIndexMap(int expected) { m_Entries.EnsureCapacity(expected); }
+    // Room for the item blocks counted; one more is not entered.
+    explicit LoadedItemIndexMap(int counted) { m_Entries.SetCount(counted); }
 
-    void Add(int index, CEditorItemBase* item) { m_Entries.AddToTail({index, m_Entries.Count(), item}); }
+    // Written in place: an append would go through the general insert.
+    void Add(int index, CEditorItemBase* item)
+    {
+        if (m_nAdded == m_Entries.Count())
+            return;
+        m_Entries[m_nAdded] = {index, m_nAdded, item};
+        ++m_nAdded;
+    }
     // Keeps of each Index the entry of the last block that had it.
     void Sort();
     // The item of that Index, or null.
@@ -406,12 +414,13 @@ public:
 
 private:
     CUtlDynArray<LoadedItemIndex> m_Entries;
+    int m_nAdded = 0;
 };
 
 void LoadedItemIndexMap::Sort()
 {
     LoadedItemIndex* entries = m_Entries.Base();
-    const int count = m_Entries.Count();
+    const int count = m_nAdded;
     // The writer's items come in order of Index already.
     if (!std::is_sorted(entries, entries + count, CompareLoadedItemIndex))
         std::sort(entries, entries + count, CompareLoadedItemIndex);
@@ -467,36 +476,75 @@ private:
 bool IsUnitAxis(const IntVector3D& v) { return abs(v.x) + abs(v.y) + abs(v.z) == 1; }
 
 // Items stand square to the walls: every angle a multiple of 90 degrees,
-// giving axes that index the orientation tables.
-bool AreRightAngles(const IntVector3D& angles)
+// giving axes that index the orientation tables. The orientation is set
+// whenever the angles are multiples of 90 degrees.
+bool AreRightAngles(const IntVector3D& angles, ItemOrientation_t& orientation)
 {
     if (angles.x % 90 != 0 || angles.y % 90 != 0 || angles.z % 90 != 0)
         return false;
-    IntVector3D forward, up;
-    AnglesToIntAxes(angles, &forward, nullptr, &up);
-    return IsUnitAxis(forward) && IsUnitAxis(up) && forward.Dot(up) == 0;
+    orientation = OrientationOfAngles(angles);
+    return IsUnitAxis(orientation.forward) && IsUnitAxis(orientation.up) && orientation.forward.Dot(orientation.up) == 0;
 }
 
-// Whether angles are right angles, the last answer kept: most items of a
-// chamber share their angles, and each answer works out the axes.
-class RightAngleCheck
+// The orientation of an item's angles when they are right angles, the last
+// answer kept: most items of a chamber share their angles, and each answer
+// works out the axes, which the item then takes as they are.
+class RightAngleOrientation
 {
 public:
-    bool Holds(const IntVector3D& angles)
+    // Null when the angles are not right angles.
+    const ItemOrientation_t* Of(const IntVector3D& angles)
     {
-        if (!m_bAsked || !(angles == m_LastAngles))
+        if (!m_bAsked || !(angles == m_Last.angles))
         {
-            m_LastAngles = angles;
-            m_bLastHeld = AreRightAngles(angles);
+            m_bLastHeld = AreRightAngles(angles, m_Last);
+            m_Last.angles = angles;
             m_bAsked = true;
         }
-        return m_bLastHeld;
+        return m_bLastHeld ? &m_Last : nullptr;
     }
 
 private:
-    IntVector3D m_LastAngles;
+    ItemOrientation_t m_Last;
     bool m_bLastHeld = false;
     bool m_bAsked = false;
+};
+
+// The definition index of an item type named in a block, the last few
+// types found kept by their text: a chamber holds a few types over and over,
+// and the definitions are searched name by name. A type no definition has is
+// looked up every time, so that each block says so.
+class LoadedTypeDefinitions
+{
+public:
+    explicit LoadedTypeDefinitions(const CEditorItemFactory& factory) : m_Factory(factory) {}
+
+    // The tree holds the type texts until the read ends.
+    int Find(const char* type)
+    {
+        for (const FoundType& found : m_Found)
+            if (found.type && strcmp(found.type, type) == 0)
+                return found.definition;
+        const int definition = m_Factory.FindItemDefinitionIndex(CUtlText::Borrowed(type));
+        if (definition >= 0)
+        {
+            m_Found[m_nNextSlot] = {type, definition};
+            m_nNextSlot = (m_nNextSlot + 1) % kKept;
+        }
+        return definition;
+    }
+
+private:
+    static constexpr int kKept = 4;
+    struct FoundType
+    {
+        const char* type;
+        int definition;
+    };
+
+    const CEditorItemFactory& m_Factory;
+    FoundType m_Found[kKept] = {};
+    int m_nNextSlot = 0;
 };
 
 // The keys a chamber file's item and connection blocks are read by, the
@@ -504,7 +552,7 @@ private:
 class ChamberBlockKeys
 {
 public:
-    explicit ChamberBlockKeys(const CEditorItemFactory& factory) : m_Factory(factory) {}
+    explicit ChamberBlockKeys(const CEditorItemFactory& factory) : types(factory), m_Factory(factory) {}
 
     const BlockKey& Property(int property)
     {
@@ -525,7 +573,8 @@ public:
     const BlockKey angles{"Angles"};
     const BlockKey sender{"Sender"};
     const BlockKey receiver{"Receiver"};
-    RightAngleCheck rightAngles;
+    RightAngleOrientation rightAngles;
+    LoadedTypeDefinitions types;
 
 private:
     const CEditorItemFactory& m_Factory;
@@ -552,10 +601,10 @@ bool IsSafePropertyValue(const char* value)
     return true;
 }
 
-void LogSkippedItem(const CUtlText& type, const char* why, const char* key, const IntVector3D& value)
+void LogSkippedItem(const char* type, const char* why, const char* key, const IntVector3D& value)
 {
     const CFmtStrN<256> text("%d %d %d", value.x, value.y, value.z);
-    LogItemMessage({"Loaded item,", type.Text(), why, key, text.Get()});
+    LogItemMessage({"Loaded item,", type, why, key, text.Get()});
 }
 
 // Each property the item has takes the value under its chamber-file key, or
@@ -579,10 +628,7 @@ void ReadPropertyValues(const CEditorItemFactory& factory, ChamberBlockKeys& key
                             "holds a quote or a control character!  Using its default."});
             value = nullptr;
         }
-        if (value)
-            item->SetPropertyValue(property, CUtlText::Borrowed(value), false);
-        else
-            item->SetPropertyValue(property, info.defaultValue, false);
+        item->SetPropertyText(property, value ? value : info.defaultValue.Text(), false);
     }
 }
 
@@ -595,8 +641,8 @@ void LogInvalidConnectionEnd(const char* what, int index)
 // A block that cannot be loaded is reported and left out; null then.
 CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* node)
 {
-    const CUtlText type = CUtlText::Borrowed(keys.type.ReadString(node, ""));
-    const int definition = factory.FindItemDefinitionIndex(type);
+    const char* const type = keys.type.ReadString(node, "");
+    const int definition = keys.types.Find(type);
     if (definition < 0)
         return nullptr;
     const IntVector3D voxel = ParseIntVector3D(keys.voxelPos.ReadString(node, ""));
@@ -606,12 +652,13 @@ CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, ChamberBlockKeys& key
         LogSkippedItem(type, ", lies outside the item grid!  SKIPPING!", "VoxelPos:", voxel);
         return nullptr;
     }
-    if (!keys.rightAngles.Holds(angles))
+    const ItemOrientation_t* orientation = keys.rightAngles.Of(angles);
+    if (!orientation)
     {
         LogSkippedItem(type, ", is not turned by right angles!  SKIPPING!", "Angles:", angles);
         return nullptr;
     }
-    CEditorItemBase* item = factory.CreateLoadedItem(definition, voxel, angles);
+    CEditorItemBase* item = factory.CreateLoadedItem(definition, voxel, *orientation);
     if (!item)
         return nullptr;
     item->SetLocalOffset(ParseQVector3D(keys.localPos.ReadString(node, "")));

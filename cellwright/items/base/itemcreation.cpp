@@ -18,17 +18,17 @@ void CEditorItemFactory::WarnMissingClass(int definitionIndex)
 CEditorItemBase* CEditorItemFactory::CreateItem(int definitionIndex, const IntVector3D& voxel,
                                                 const IntVector3D& angles)
 {
-    return CreateAndSetUpItem(definitionIndex, voxel, angles, false);
+    return CreateAndSetUpItem(definitionIndex, voxel, OrientationOfAngles(angles), false);
 }
 
 CEditorItemBase* CEditorItemFactory::CreateLoadedItem(int definitionIndex, const IntVector3D& voxel,
-                                                      const IntVector3D& angles)
+                                                      const ItemOrientation_t& orientation)
 {
-    return CreateAndSetUpItem(definitionIndex, voxel, angles, true);
+    return CreateAndSetUpItem(definitionIndex, voxel, orientation, true);
 }
 
 CEditorItemBase* CEditorItemFactory::CreateAndSetUpItem(int definitionIndex, const IntVector3D& voxel,
-                                                        const IntVector3D& angles, bool loaded)
+                                                        const ItemOrientation_t& orientation, bool loaded)
 {
     if (definitionIndex < 0 || definitionIndex >= GetItemDefinitionCount())
         return nullptr;
@@ -40,15 +40,15 @@ CEditorItemBase* CEditorItemFactory::CreateAndSetUpItem(int definitionIndex, con
     // from a file those of the items the file replaced.
     const bool plain =
         !definition->createFn || definition->createFn == &CEditorItemFactory::CreateItemOfClass<CEditorItemBase>;
-    CEditorItemBase* item = plain && (m_bExportRunning || loaded) ? NewPlainItemInSpareBlock() : nullptr;
+    CEditorItemBase* item = plain && (m_bExportRunning || loaded) ? NewPlainItemInSpareBlock(definition) : nullptr;
     if (!item)
         item = definition->createFn ? (this->*definition->createFn)() : CreateItemOfClass<CEditorItemBase>();
     // Only the plain class computes its voxels from nothing but its placement
     // and definition, with no state of its own that the computation sets.
     if (loaded && plain)
-        item->SetupLeavingVoxelsOutOfDate(m_nNextItemID++, voxel, angles, definition);
+        item->SetupLeavingVoxelsOutOfDate(m_nNextItemID++, voxel, orientation, definition);
     else
-        item->Setup(m_nNextItemID++, voxel, angles, definition);
+        item->Setup(m_nNextItemID++, voxel, orientation, definition);
     m_Items.AddToTail(item);
     item->OnCreated();
     // A class that cannot stand on its definition marks the new item

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemconnection.h"
@@ -13,6 +14,14 @@ namespace {
 // its own, clears its items after that; a flag outside the lists, since what
 // their destructor writes into them the optimiser may drop.
 bool g_bSpareBlocksDestroyed = false;
+
+// A kept plain item and the definition of its last life, which is only
+// compared, never read.
+struct SpareItem
+{
+    CEditorItemBase* item;
+    const EditorItemDef_t* definition;
+};
 
 // No more than one export's temporary items and connections at once, or the
 // plain items of the chamber a read replaced; they go when the item manager
@@ -29,13 +38,13 @@ public:
     void Release()
     {
         for (int i = 0; i < m_Items.Count(); ++i)
-            delete m_Items[i];
+            delete m_Items[i].item;
         m_Items.Purge();
         for (int i = 0; i < m_AntLineBlocks.Count(); ++i)
             ::operator delete(m_AntLineBlocks[i]);
         m_AntLineBlocks.Purge();
     }
-    CUtlDynArray<CEditorItemBase*> m_Items;  // restarted, each as a new plain item
+    CUtlDynArray<SpareItem> m_Items;  // restarted, each as a new plain item
     CUtlDynArray<void*> m_AntLineBlocks;
 };
 
@@ -54,12 +63,32 @@ T TakeTail(CUtlDynArray<T>& list)
     return last;
 }
 
+// The kept item of that definition nearest the tail moves to the tail, when
+// one lies among the last few: the items of a chamber come in a mix of a few
+// types, and an item that had the type keeps property texts that its
+// defaults and the file's values then find in place. Only a few are looked
+// at, so that a mix of many types costs no search of the whole list.
+void MoveLikeItemToTail(CUtlDynArray<SpareItem>& items, const EditorItemDef_t* definition)
+{
+    constexpr int kSearched = 4;
+    const int tail = items.Count() - 1;
+    for (int i = tail; i >= 0 && i > tail - kSearched; --i)
+        if (items[i].definition == definition)
+        {
+            std::swap(items[i], items[tail]);
+            return;
+        }
+}
+
 }  // namespace
 
-CEditorItemBase* NewPlainItemInSpareBlock()
+CEditorItemBase* NewPlainItemInSpareBlock(const EditorItemDef_t* definition)
 {
     CSpareItemBlocks* spare = SpareBlocks();
-    return spare && spare->m_Items.Count() > 0 ? TakeTail(spare->m_Items) : nullptr;
+    if (!spare || spare->m_Items.Count() == 0)
+        return nullptr;
+    MoveLikeItemToTail(spare->m_Items, definition);
+    return TakeTail(spare->m_Items).item;
 }
 
 bool DestroyIntoSpareBlock(CEditorItemBase* item)
@@ -68,8 +97,9 @@ bool DestroyIntoSpareBlock(CEditorItemBase* item)
     // Only the plain class's whole state is known to a restart.
     if (!spare || typeid(*item) != typeid(CEditorItemBase))
         return false;
+    const EditorItemDef_t* definition = item->GetDefinition();
     item->RestartKeepingMemory();
-    spare->m_Items.AddToTail(item);
+    spare->m_Items.AddToTail({item, definition});
     return true;
 }
 

@@ -9,10 +9,12 @@
 class CEditorItemBase;
 class CEditorItemConnection;
 class CEditorItemConnectionAntLine;
+struct EditorItemDef_t;
 
-// A plain item as newly constructed, in a kept one's memory; null when none
-// is kept. Its property map may hold an earlier life's values until Setup.
-CEditorItemBase* NewPlainItemInSpareBlock();
+// A plain item as newly constructed, in a kept one's memory, preferably one
+// whose last life had that definition; null when none is kept. Its property
+// map may hold an earlier life's values until Setup.
+CEditorItemBase* NewPlainItemInSpareBlock(const EditorItemDef_t* definition);
 // Ends a plain item's life and keeps its memory; false, doing nothing, for
 // an item of any derived class. Its connection lists are emptied, the
 // connections left alone.

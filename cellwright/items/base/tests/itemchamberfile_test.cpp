@@ -18,6 +18,7 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/hostservices.h"
+#include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
@@ -529,6 +530,49 @@ TEST_F(ItemChamberFileRead, EachBlocksAnglesDecideAndConnectionsFindTheirIndices
                      "connection 0 -> 1 type 0", "connection 1 -> 2 type 0"}));
 }
 
+// Blocks of more types than a read keeps found, mixed, with a type no
+// definition has among them, each block with angles of its own or those of
+// the block before: every item takes its own block's definition and the axes
+// of its own angles, and each unknown block is reported.
+TEST_F(ItemChamberFileRead, EachBlockTakesItsOwnTypeAndAxesInAMixOfManyTypes)
+{
+    const char* const types[] = {"ITEM_BUTTON", "ITEM_DOOR",       "ITEM_BEAM",       "ITEM_EXTENT",
+                                 "ITEM_PLAIN",  "ITEM_PLAIN_TIMER", "ITEM_PLAIN_OPEN", "ITEM_CLASSLESS"};
+    const IntVector3D angles[] = {IntVector3D(0, 0, 0),   IntVector3D(0, 90, 0),  IntVector3D(0, 90, 0),
+                                  IntVector3D(-90, 180, 0), IntVector3D(90, 0, 0),  IntVector3D(0, -90, 180),
+                                  IntVector3D(0, 270, 90)};
+    const KeyValuesPtr root = NewNode("quindle2_puzzle");
+    KeyValues* items = root->CreateChild("Items");
+    std::vector<std::pair<std::string, IntVector3D>> expected;
+    for (int i = 0; i < 24; ++i)
+    {
+        const std::string type = i % 6 == 5 ? "ITEM_UNKNOWN" : types[(i * 3) % 8];
+        const IntVector3D& turned = angles[i % 7];
+        KeyValues* item = items->CreateChild("Item");
+        item->WriteInt("Index", i);
+        item->WriteString("Type", type.c_str());
+        item->WriteString("VoxelPos", (std::to_string(i % 12) + " " + std::to_string(i / 12) + " 1").c_str());
+        char text[kVectorTextSize];
+        item->WriteString("Angles", FormatIntVector(turned, text));
+        if (type != "ITEM_UNKNOWN")
+            expected.emplace_back(type, turned);
+    }
+
+    Factory().ReadItems(root.get());
+    EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  Unrecognised item type: ITEM_UNKNOWN"), 4u);
+    ASSERT_EQ(Factory().GetItemCount(), int(expected.size()));
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        const CEditorItemBase* item = Factory().GetItem(i);
+        EXPECT_STREQ(item->GetTypeName().Text(), expected[size_t(i)].first.c_str()) << i;
+        IntVector3D forward, up;
+        AnglesToIntAxes(expected[size_t(i)].second, &forward, nullptr, &up);
+        EXPECT_EQ(item->GetAngles(), expected[size_t(i)].second) << i;
+        EXPECT_EQ(item->GetForwardVector(), forward) << i;
+        EXPECT_EQ(item->GetUpVector(), up) << i;
+    }
+}
+
 // Keys are found in any letter case, the first of a name counting; blocks
 // count only under their exact names; whole-number values read as their
 // digits; connections find their items by Index whatever the blocks' order,
@@ -637,7 +681,8 @@ TEST_F(ItemChamberFileRead, PlainItemsReadBackOccupyTheVoxelsOfTheirPlacement)
 }
 
 // The plain items a read replaces come back in another order, each to hold
-// an item of another type with a property of its own.
+// an item of its own type or another, with a property of its own: first over
+// items that all had another type's property, then over the items it read.
 TEST_F(ItemChamberFileRead, PlainItemsReadOverPlainItemsOfOtherTypesHoldTheirOwnProperties)
 {
     for (int i = 0; i < 4; ++i)
@@ -649,6 +694,10 @@ TEST_F(ItemChamberFileRead, PlainItemsReadOverPlainItemsOfOtherTypesHoldTheirOwn
     }
     const std::vector<std::string> written = Describe();
     ASSERT_TRUE(Write("plain.jqc"));
+    Factory().Clear();
+    for (int i = 0; i < 4; ++i)
+        Create("ITEM_PLAIN_OPEN", IntVector3D(2 * i, 3, 0))
+            ->SetPropertyValue(ITEM_PROPERTY_START_OPEN, CUtlText("a value no item of the file holds"), false);
     for (int read = 0; read < 2; ++read)
     {
         ASSERT_TRUE(Read("plain.jqc"));

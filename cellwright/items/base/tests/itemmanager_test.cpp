@@ -1,6 +1,8 @@
 // The item manager's renderables and queries over placed items.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -270,6 +272,37 @@ TEST(ItemPropertyMapReset, HoldsExactlyTheOtherMapsPropertiesWhateverItHeldBefor
             const bool wanted = target.Find(entry.first) != nullptr;
             EXPECT_EQ(kept, wanted) << c.what << " " << entry.first;
         }
+    }
+}
+
+// A value takes a text as SetText would, to the byte: up to the text's NUL
+// and the NUL, whatever bytes or size the value held, also when it reads
+// alike already.
+TEST(ItemPropertyMapStore, AValueEndsHoldingTheTextAndItsNulExactly)
+{
+    const struct
+    {
+        const char* what;
+        CUtlText before;
+        const char* text;
+    } cases[] = {
+        {"empty, no bytes", CUtlText(), ""},
+        {"the same", CUtlText("3"), "3"},
+        {"the same and more after a NUL", CUtlText(CUtlText("3\0x", 4), CUtlText::BYTE_COPY), "3"},
+        {"a prefix of the text", CUtlText("3"), "30"},
+        {"the text a prefix of it", CUtlText("30"), "3"},
+        {"last character other", CUtlText("abc"), "abd"},
+        {"to empty", CUtlText("abc"), ""},
+    };
+    for (const auto& c : cases)
+    {
+        CUtlText value(c.before, CUtlText::BYTE_COPY);
+        CItemPropertyMap::StoreText(value, c.text);
+        CUtlText expected(c.before, CUtlText::BYTE_COPY);
+        expected.SetText(c.text);
+        ASSERT_EQ(value.Size(), expected.Size()) << c.what;
+        EXPECT_EQ(memcmp(value.Text(), expected.Text(), size_t(expected.Size())), 0) << c.what;
+        EXPECT_EQ(value.Size(), int(strlen(c.text)) + 1) << c.what;
     }
 }
 
