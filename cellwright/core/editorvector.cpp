@@ -185,6 +185,13 @@ bool ScanThreeWholeNumbers(const char* text, WholeNumbers& numbers)
     return *p == '\0';
 }
 
+// "0 0 0" exactly, the text of most offsets, facings and angles in a file:
+// checked a character at a time, so nothing past its end is read.
+bool IsZeroVectorText(const char* text)
+{
+    return text[0] == '0' && text[1] == ' ' && text[2] == '0' && text[3] == ' ' && text[4] == '0' && text[5] == '\0';
+}
+
 // "-0" reads as a negative zero, as the general reading gives it.
 float SignedFloat(int32_t magnitude, bool negative) { return negative ? -float(magnitude) : float(magnitude); }
 
@@ -210,6 +217,8 @@ QVector3D editorvector_detail::ParseQVector3DGeneral(const char* text)
 
 QVector3D ParseQVector3D(const char* text)
 {
+    if (text && IsZeroVectorText(text))
+        return QVector3D(0.0f, 0.0f, 0.0f);
     WholeNumbers numbers;
     if (text && ScanThreeWholeNumbers(text, numbers))
         return QVector3D(SignedFloat(numbers.magnitude[0], numbers.negative[0]),
@@ -226,6 +235,8 @@ IntVector3D ParseIntVector3D(const char* text)
     // floats would give the same three times over. Above it a float has no
     // room for the half that rounding adds, and odd numbers round up.
     constexpr int32_t kRoundedAsTheyStand = int32_t(1) << 23;
+    if (text && IsZeroVectorText(text))
+        return IntVector3D(0, 0, 0);
     WholeNumbers numbers;
     if (text && ScanThreeWholeNumbers(text, numbers) && numbers.magnitude[0] < kRoundedAsTheyStand &&
         numbers.magnitude[1] < kRoundedAsTheyStand && numbers.magnitude[2] < kRoundedAsTheyStand)

@@ -244,6 +244,8 @@ TEST_F(VectorText, WholeNumbersReadAsTheGeneralReadingReadsThem)
         "2147483647 -2147483648 0", "4294967296 1 1", "99999999999999999999 1 1", "-", "- 1 2", "--1 2 3",
         "+1 2 3", "1. 2 3", "1.0 2 3", "1e3 2 3", "0x10 2 3", "1 2 3x", "1x 2 3", "1\t2 3", "1 2 3\t",
         "\t1 2 3", "1 -2 -3", "-1234567 7654321 -0000007", "1 2 -", "nan 1 2", "inf -inf 0",
+        // Near misses of the three zeros that most vector texts are.
+        "0 0 0 ", " 0 0 0", "0  0 0", "0 0 05", "0 0 0.5", "0 0 -0", "0 0 5", "0 5 0", "5 0 0", "0 0", "0 0 0 1",
     };
     for (const char* text : awkward)
         expectSameAsGeneral(text);
