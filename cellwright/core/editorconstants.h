@@ -63,6 +63,8 @@ static_assert(SOUND_DESELECTED + 1 == kSoundCount, "one number per sound name");
 // An orientation is a face direction 0..5: +x, +y, +z, -x, -y, -z; the
 // opposite of o is (o + 3) mod 6. The normals double as unit axis vectors.
 constexpr int kOrientationCount = 6;
+// Whether an index names one of the orientations, and so a voxel's face.
+constexpr bool IsOrientation(int orientation) { return orientation >= 0 && orientation < kOrientationCount; }
 constexpr int ORIENTATION_FLOOR = 2;    // +z: the face of a floor, looking up
 constexpr int ORIENTATION_CEILING = 5;  // -z
 constexpr IntVector3D g_OrientationNormals[kOrientationCount] = {

@@ -3,6 +3,7 @@
 // code that composes directions in expressions.
 
 #include "cellwright/core/editorvector.h"
+#include "math/matrix4x4.h"
 #include "math/vector.h"
 
 inline QVector3D Cross(const QVector3D& a, const QVector3D& b) { return Vec3Cross(a, b); }
@@ -12,4 +13,14 @@ inline QVector3D Normalized(QVector3D v)
 {
     NormalizeVec3(v);
     return v;
+}
+
+inline QVector3D Midpoint(const QVector3D& a, const QVector3D& b) { return (a + b) * 0.5f; }
+
+// v turned by the rotation part of a matrix.
+inline QVector3D Rotated(const Matrix4x4& rotation, const QVector3D& v)
+{
+    Vec3 out;
+    Matrix4x4RotateVec3(rotation, v, out);
+    return out;
 }

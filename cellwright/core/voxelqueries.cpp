@@ -9,8 +9,6 @@
 
 namespace {
 
-bool IsFace(int face) { return face >= 0 && face < kOrientationCount; }
-
 // Faces 0..2 name the walls on the voxel's low sides, held by its own cell;
 // faces 3..5 the walls on its high sides, held by the next cell up that axis.
 IntVector3D WallCellOfFace(const IntVector3D& voxel, int face)
@@ -48,7 +46,7 @@ bool& CVoxelTestChamber::WallFlag(const IntVector3D& voxel, int face)
 
 bool CVoxelTestChamber::IsQuindleable(const IntVector3D& voxel, int face) const
 {
-    if (!IsFace(face))
+    if (!IsOrientation(face))
         return false;
     if (IsInBounds(voxel))
         return CellAt(WallCellOfFace(voxel, face)).quindleable[face % 3];
@@ -62,7 +60,7 @@ void CVoxelTestChamber::SetQuindleable(const IntVector3D& voxel, int face, bool 
 {
     if (!IsInBounds(voxel))
         return;
-    if (IsFace(face))
+    if (IsOrientation(face))
     {
         WallFlag(voxel, face) = value;
     }
@@ -82,7 +80,7 @@ void CVoxelTestChamber::GetWallTextureInfo(const IntVector3D& voxel, int face, i
 {
     variant = 0;
     flag = true;
-    if (!IsInBounds(voxel) || !IsFace(face))
+    if (!IsInBounds(voxel) || !IsOrientation(face))
         return;
     const int axis = face % 3;
     const VoxelCell_t& cell = CellAt(WallCellOfFace(voxel, face));
@@ -93,7 +91,7 @@ void CVoxelTestChamber::GetWallTextureInfo(const IntVector3D& voxel, int face, i
 
 bool CVoxelTestChamber::IsBorderLayerSolid(int side) const
 {
-    if (!IsFace(side))
+    if (!IsOrientation(side))
         return true;
     const int axis = side % 3;
     IntVector3D mins(0, 0, 0);

@@ -4,8 +4,10 @@
 // writes: its drawn route and end shapes as overlays.
 #include "cellwright/export/itemdefaultexport.h"
 
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/exportstats.h"
@@ -85,21 +87,10 @@ void ExportEmbedFaceSolids(const CEditorItemBase& item, CExportCounts& counts, C
     }
 }
 
-
 // Overlay sizes of an antline's strips and end shapes, in map units.
 constexpr int kStripWidthUnits = 16;
 constexpr int kShapeSizeUnits = 32;
 constexpr float kStripCircleUnits = 16.0f;
-
-bool IsOrientation(int orientation) { return orientation >= 0 && orientation < kOrientationCount; }
-
-QVector3D Midpoint(const QVector3D& a, const QVector3D& b) { return (a + b) * 0.5f; }
-
-QVector3D UnitVector(QVector3D v)
-{
-    NormalizeVec3(v);
-    return v;
-}
 
 IntVector3D Rounded(const QVector3D& v) { return RoundToIntVector3D(v); }
 
@@ -124,7 +115,7 @@ void CEditorItemConnectionAntLine::ExportSegment(const AntLineSegment_t& segment
                                                   IntVector3D(kStripWidthUnits, int(length), 0));
     const IntVector3D origin = Rounded(Midpoint(segment.start, segment.end) * kVoxelUnits);
     const float extentU = segment.kind == kAntLineStraight ? 0.25f : 1.0f;
-    WriteKMXInfoOverlay(overlay, origin, g_OrientationNormals[segment.face], Rounded(UnitVector(along)), extentU,
+    WriteKMXInfoOverlay(overlay, origin, g_OrientationNormals[segment.face], Rounded(Normalized(along)), extentU,
                         length / kStripCircleUnits, counts, output);
 }
 
@@ -136,7 +127,7 @@ void CEditorItemConnectionAntLine::ExportSignage(const AntLineSignage_t& end, co
     const ItemOverlay_t overlay = BorrowedOverlay(GetSignageTable().GetShapeMaterial(end.shape), name,
                                                   IntVector3D(kShapeSizeUnits, kShapeSizeUnits, 0));
     const IntVector3D origin = Rounded(Midpoint(end.shapeCorners[0], end.shapeCorners[2]) * kVoxelUnits);
-    const IntVector3D uDirection = Rounded(UnitVector(end.shapeCorners[0] - end.shapeCorners[1]));
+    const IntVector3D uDirection = Rounded(Normalized(end.shapeCorners[0] - end.shapeCorners[1]));
     WriteKMXInfoOverlay(overlay, origin, g_OrientationNormals[end.shapeFace], uDirection, 1.0f, 1.0f, counts,
                         output);
 }

@@ -188,6 +188,13 @@ void AppendKMXSolidEditorBlock(CKMXBlockText& block, const char* colour)
 
 void AppendKMXFloat(CUtlText& out, float value) { CKMXBlockText(out).Float(value); }
 
+CUtlText KMXFloatText(float value)
+{
+    CUtlText text;
+    AppendKMXFloat(text, value);
+    return text;
+}
+
 // ---- The block builder --------------------------------------------------------------------
 
 CKMXBlockText& CKMXBlockText::CharsInPieces(const char* chars, int count)

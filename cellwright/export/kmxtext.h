@@ -22,6 +22,8 @@ void AppendKMXSolidEditorBlock(CUtlText& out, const char* colour);
 void AppendKMXSolidEditorBlock(CKMXBlockText& out, const char* colour);
 // "%g", except that zero of either sign prints as 0.
 void AppendKMXFloat(CUtlText& out, float value);
+// The same as a text of its own.
+CUtlText KMXFloatText(float value);
 
 // The room the formatters below need at out: the longest number they write,
 // with room to spare.

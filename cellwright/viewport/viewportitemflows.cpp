@@ -4,6 +4,7 @@
 // Every move is recorded in the undo batch the left press opened, so that
 // cancelling a drag takes all of it back at once.
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemdef.h"
@@ -42,8 +43,6 @@ int ConfigChangedSound(int handleType)
 CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
 
 CEditorItemBase* SelectedItem() { return g_EditorItemFactory.GetSelectedItem(); }
-
-bool IsFace(int face) { return face >= 0 && face < kOrientationCount; }
 
 bool IsCopyable(const CEditorItemBase* item) { return item && item->GetDefinition() && item->GetDefinition()->copyable; }
 
@@ -92,7 +91,7 @@ struct ItemLook
 bool LandingAtSelectionEnd(const EditorItemDef_t* definition, SelectionCorner_t& landing)
 {
     landing = g_VoxelTestChamber.GetSelection().GetEnd();
-    if (!IsFace(landing.face))
+    if (!IsOrientation(landing.face))
         return false;
     const int invalid = definition ? definition->invalidSurface : 0;
     if (landing.face == ORIENTATION_FLOOR && (invalid & INVALID_SURFACE_FLOOR) && !(invalid & INVALID_SURFACE_CEILING))
@@ -380,7 +379,7 @@ void CQJqEditorViewport::ConvertDragToCopy()
     if (!item || !item->IsPlaced() || !IsCopyable(item))
         return;
     const SelectionCorner_t end = g_VoxelTestChamber.GetSelection().GetEnd();
-    if (!IsFace(end.face))
+    if (!IsOrientation(end.face))
         return;
     const IntVector3D normal = g_OrientationNormals[end.face];
     const IntVector3D angles = item->GetAngles();

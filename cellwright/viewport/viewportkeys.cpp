@@ -44,6 +44,22 @@ IntVector3D WithDiagonalStep(float yaw, const IntVector3D& straight, const IntVe
     return straight;
 }
 
+// Gives the selection the corners move(start, end, newStart, newEnd) works
+// out from its current ones, keeping their faces, as one undoable step;
+// nothing without a selection or when move answers false.
+template <class Move>
+void MoveSelectionCorners(Move move)
+{
+    CVoxelTestChamber& chamber = g_VoxelTestChamber;
+    const CVoxelSelection& selection = chamber.GetSelection();
+    if (!selection.IsSet())
+        return;
+    const SelectionCorner_t start = selection.GetStart(), end = selection.GetEnd();
+    IntVector3D newStart, newEnd;
+    if (move(start.voxel, end.voxel, newStart, newEnd))
+        chamber.SetSelectionWithUndo(newStart, start.face, newEnd, end.face);
+}
+
 }  // namespace
 
 IntVector3D CQJqEditorViewport::ClampToChamber(const IntVector3D& voxel)
@@ -194,40 +210,31 @@ void CQJqEditorViewport::StepCursor(int command)
 
 void CQJqEditorViewport::StepSelection(const IntVector3D& step)
 {
-    CVoxelTestChamber& chamber = g_VoxelTestChamber;
-    const CVoxelSelection& selection = chamber.GetSelection();
-    if (!selection.IsSet())
-        return;
-    const SelectionCorner_t start = selection.GetStart(), end = selection.GetEnd();
-    IntVector3D newStart = start.voxel + step, newEnd = end.voxel + step;
-    if (m_bShiftHeld && m_bAltHeld)
-    {
-        // The whole selection moves, or nothing does.
-        if (!chamber.IsInBounds(newStart) || !chamber.IsInBounds(newEnd))
-            return;
-    }
-    else
-    {
+    MoveSelectionCorners([&](const IntVector3D& start, const IntVector3D& end, IntVector3D& newStart,
+                             IntVector3D& newEnd) {
+        newStart = start + step;
+        newEnd = end + step;
+        // With both keys held the whole selection moves, or nothing does.
+        if (m_bShiftHeld && m_bAltHeld)
+            return g_VoxelTestChamber.IsInBounds(newStart) && g_VoxelTestChamber.IsInBounds(newEnd);
         newStart = ClampToChamber(newStart);
         newEnd = ClampToChamber(newEnd);
         if (m_bShiftHeld)
-            newStart = start.voxel;
+            newStart = start;
         else if (m_bAltHeld)
-            newEnd = end.voxel;
+            newEnd = end;
         else
             newStart = newEnd;
-    }
-    chamber.SetSelectionWithUndo(newStart, start.face, newEnd, end.face);
+        return true;
+    });
 }
 
 void CQJqEditorViewport::StepSelectionEnd(const IntVector3D& step)
 {
-    CVoxelTestChamber& chamber = g_VoxelTestChamber;
-    const CVoxelSelection& selection = chamber.GetSelection();
-    if (!selection.IsSet())
-        return;
-    const SelectionCorner_t start = selection.GetStart(), end = selection.GetEnd();
-    const IntVector3D newEnd = ClampToChamber(end.voxel + step);
-    const IntVector3D newStart = m_bShiftHeld ? start.voxel : newEnd;
-    chamber.SetSelectionWithUndo(newStart, start.face, newEnd, end.face);
+    MoveSelectionCorners([&](const IntVector3D& start, const IntVector3D& end, IntVector3D& newStart,
+                             IntVector3D& newEnd) {
+        newEnd = ClampToChamber(end + step);
+        newStart = m_bShiftHeld ? start : newEnd;
+        return true;
+    });
 }

@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/orientation.h"
@@ -145,8 +146,6 @@ bool IsCopyable(const CEditorItemBase* item)
 {
     return item && item->GetDefinition() && item->GetDefinition()->copyable;
 }
-
-bool IsFace(int face) { return face >= 0 && face < kOrientationCount; }
 
 }  // namespace
 
@@ -340,7 +339,7 @@ int CQJqEditorViewport::ChooseSelectionHit(const unsigned* buffer, int hitCount,
         voxel = m_pHoveredItem->GetVoxelPosition();
         face = OrientationFromNormal(m_pHoveredItem->GetUpVector());
     }
-    else if (m_pHoveredItem && result == RENDER_NAME_NO_MOVE_MODEL && IsFace(face) &&
+    else if (m_pHoveredItem && result == RENDER_NAME_NO_MOVE_MODEL && IsOrientation(face) &&
              !g_VoxelTestChamber.IsSolid(voxel - g_OrientationNormals[face]))
     {
         // A fixed model on an open face stands for the model's own face; one
@@ -350,7 +349,7 @@ int CQJqEditorViewport::ChooseSelectionHit(const unsigned* buffer, int hitCount,
     }
     m_flPickedOffset = float(offset) / kPickUnitsPerVoxel;
     // A face number no drawing pushes would point the selection at no wall.
-    if (!IsFace(face))
+    if (!IsOrientation(face))
         return result;
     CVoxelTestChamber& chamber = g_VoxelTestChamber;
     const CVoxelSelection& selection = chamber.GetSelection();
@@ -420,7 +419,7 @@ void CQJqEditorViewport::ShowCaratCursor()
     if (selection.IsSurface())
     {
         const int face = selection.GetEnd().face;
-        cursor = IsFace(face) ? GetDirectionCursor(g_OrientationNormalsFloat[face]) : CURSOR_MOVE;
+        cursor = IsOrientation(face) ? GetDirectionCursor(g_OrientationNormalsFloat[face]) : CURSOR_MOVE;
     }
     else if (m_DragVoxel != IntVector3D(0, 0, 0))
     {

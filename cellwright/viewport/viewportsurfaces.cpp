@@ -20,7 +20,6 @@
 
 namespace {
 
-
 // Base colours by face, for walls whose tone flag is set and clear.
 constexpr ColorRGBA kFaceColoursToned[kOrientationCount] = {
     {179, 180, 178, 255}, {206, 207, 205, 255}, {242, 243, 241, 255},
@@ -154,8 +153,6 @@ void FaceCorners(const IntVector3D& voxel, int face, QVector3D corners[4])
     for (int corner = 0; corner < 4; ++corner)
         corners[corner] = origin + frame.cornerOffsets[corner];
 }
-
-bool IsFace(int face) { return face >= 0 && face < kOrientationCount; }
 
 QVector3D FaceCentre(const IntVector3D& voxel, int face)
 {
@@ -614,7 +611,7 @@ void CQJqEditorViewport::DrawTexturedSquareXYShaded(int face, const IntVector3D&
                                                     CBatchGeometryQuadPrivate& rims)
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawTexturedSquareXYShaded");
-    if (!IsFace(face))
+    if (!IsOrientation(face))
         return;
     const CVoxelTestChamber& chamber = g_VoxelTestChamber;
     if (m_nRenderPassBits & PASS_BIT_DEPTH_SHADOW)
@@ -723,7 +720,7 @@ void CQJqEditorViewport::DrawOutline(const IntVector3D& voxel, int face, float f
                                      CBatchGeometryQuadPrivate& rims)
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawOutline");
-    if ((m_nRenderPassBits & (PASS_BIT_PICKING | PASS_BIT_DEPTH_SHADOW)) || !IsFace(face) ||
+    if ((m_nRenderPassBits & (PASS_BIT_PICKING | PASS_BIT_DEPTH_SHADOW)) || !IsOrientation(face) ||
         g_VoxelTestChamber.IsSolid(voxel))
         return;
     const IntVector3D& n = g_OrientationNormals[face];
@@ -741,7 +738,7 @@ void CQJqEditorViewport::DrawOutline(const IntVector3D& voxel, int face, float f
 void CQJqEditorViewport::DrawBackfaceSelection(const IntVector3D& voxel, int face)
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawBackfaceSelection");
-    if (!(m_nRenderPassBits & PASS_BIT_PICKING) || !IsFace(face) || !g_VoxelTestChamber.IsInBounds(voxel) ||
+    if (!(m_nRenderPassBits & PASS_BIT_PICKING) || !IsOrientation(face) || !g_VoxelTestChamber.IsInBounds(voxel) ||
         !g_VoxelTestChamber.IsSurfaceFace(voxel, face))
         return;
     const bool everyFace = m_bAltHeld && IsDraggingItem();
@@ -798,7 +795,7 @@ void CQJqEditorViewport::DrawFrontFaceProfile(const IntVector3D& voxel, int face
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawFrontFaceProfile");
     const int width = m_RenderSettings.profileStyle;
-    if (width < 1 || !IsFace(face))
+    if (width < 1 || !IsOrientation(face))
         return;
     IntVector3D u, v;
     GetOrientationAxes(face, u, v);
@@ -831,7 +828,7 @@ void CQJqEditorViewport::DrawBackfaceOutline(const IntVector3D& voxel, int face,
                                              const ColorRGBA& colour)
 {
     PANELKIT_PROFILE_SCOPE("CQJqEditorViewport::DrawBackfaceOutline");
-    if (!IsFace(face))
+    if (!IsOrientation(face))
         return;
     const CVoxelTestChamber& chamber = g_VoxelTestChamber;
     if (!item && (!AreShellOutlinesShown() || chamber.IsSolid(voxel)))

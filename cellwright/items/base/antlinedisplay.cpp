@@ -2,6 +2,7 @@
 // strips of circles along the walls, a signage panel at each end, the same
 // strips and shapes as map overlays, and for the map export a temporary
 // indicator item at the receiver.
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
@@ -30,18 +31,7 @@ constexpr float kPanelLift = 0.02f;
 constexpr float kCirclesPerVoxel = 8.0f;
 constexpr int kAntlineHollowCircle = 2;
 
-
-bool IsOrientation(int orientation) { return orientation >= 0 && orientation < kOrientationCount; }
-
 QVector3D NormalOf(int orientation) { return g_OrientationNormalsFloat[orientation]; }
-
-QVector3D Midpoint(const QVector3D& a, const QVector3D& b) { return (a + b) * 0.5f; }
-
-QVector3D UnitVector(QVector3D v)
-{
-    NormalizeVec3(v);
-    return v;
-}
 
 void PanelCorners(const QVector3D& centre, int face, QVector3D corners[4])
 {
@@ -220,7 +210,7 @@ void CEditorItemConnectionAntLine::DrawSegment(const AntLineSegment_t& segment, 
     if (!IsOrientation(segment.face))
         return;
     const QVector3D along = segment.end - segment.start;
-    const QVector3D d = UnitVector(along);
+    const QVector3D d = Normalized(along);
     const QVector3D n = NormalOf(segment.face);
     const QVector3D s = Cross(n, d) * kStripHalfWidth;
     const QVector3D lift = n * kStripLift;

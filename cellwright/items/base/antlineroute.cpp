@@ -5,6 +5,7 @@
 // no route exists the connection falls back to signage panels at both ends.
 #include <limits.h>
 
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
@@ -24,8 +25,6 @@ constexpr float kSamePointTolerance = 0.01f;
 constexpr float kHalfStripWidth = 1.0f / 16.0f;
 
 using PointGroups = CUtlDynArray<CUtlDynArray<ItemConnectionPoint_t>>;
-
-bool IsOrientation(int orientation) { return orientation >= 0 && orientation < kOrientationCount; }
 
 int FaceOf(const SurfacePathNode_t* node) { return node->surface->face; }
 

@@ -3,6 +3,7 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
@@ -46,13 +47,6 @@ Matrix4x4 RotationAbout(const IntVector3D& axis, float degrees)
     Matrix4x4 rotation;
     Matrix4x4FromAxisAngle(rotation, ToQVector3D(axis), degrees);
     return rotation;
-}
-
-QVector3D Rotated(const Matrix4x4& rotation, const QVector3D& v)
-{
-    Vec3 out;
-    Matrix4x4RotateVec3(rotation, v, out);
-    return out;
 }
 
 IntVector3D RotatedAxis(const Matrix4x4& rotation, const IntVector3D& v)

@@ -66,13 +66,6 @@ const char* const kTriggerSpawnFlags = "4105";
 // A launch name holding this is an assist trigger's.
 const char* const kAssistNameMark = "Trigger";
 
-CUtlText FormattedSpeed(float speed)
-{
-    CUtlText text;
-    AppendKMXFloat(text, speed);
-    return text;
-}
-
 // A trigger's connections block with these output lines.
 void AppendConnectionsBlock(CUtlText& out, const CUtlText* lines, int count)
 {
@@ -624,8 +617,8 @@ void CItemCatapult::ExportAssistTrigger(const CUtlText& name, const CUtlText& la
             direction.AssignFormatted("%d %d %d", angles.x, angles.y, angles.z);
             AppendKMXKeyValue(*out, 1, "launchDirection", direction.Text());
         }
-        AppendKMXKeyValue(*out, 1, "physicsSpeed", FormattedSpeed(ComputeLaunchSpeed(m_flArcHeight, false)).Text());
-        AppendKMXKeyValue(*out, 1, "playerSpeed", FormattedSpeed(ComputeLaunchSpeed(m_flArcHeight, true)).Text());
+        AppendKMXKeyValue(*out, 1, "physicsSpeed", KMXFloatText(ComputeLaunchSpeed(m_flArcHeight, false)).Text());
+        AppendKMXKeyValue(*out, 1, "playerSpeed", KMXFloatText(ComputeLaunchSpeed(m_flArcHeight, true)).Text());
         AppendKMXIntVectorKeyValue(*out, "origin", origin, 1);
         // It fires once per launch, then waits for the main trigger.
         const CUtlText lines[] = {FormatConnectionKeyValue(CUtlText("OnCatapulted"), name, CUtlText("Disable"))};
@@ -648,8 +641,8 @@ void CItemCatapult::ExportLaunchTrigger(const CUtlText& name, const CUtlText& la
         AppendKMXKeyValue(*out, 1, "StartDisabled", "0");
         AppendKMXKeyValue(*out, 1, "Visible", "0");
         AppendKMXKeyValue(*out, 1, "launchTarget", launchTarget.Text());
-        AppendKMXKeyValue(*out, 1, "physicsSpeed", FormattedSpeed(ComputeLaunchSpeed(m_flArcHeight, false)).Text());
-        AppendKMXKeyValue(*out, 1, "playerSpeed", FormattedSpeed(ComputeLaunchSpeed(m_flArcHeight, true)).Text());
+        AppendKMXKeyValue(*out, 1, "physicsSpeed", KMXFloatText(ComputeLaunchSpeed(m_flArcHeight, false)).Text());
+        AppendKMXKeyValue(*out, 1, "playerSpeed", KMXFloatText(ComputeLaunchSpeed(m_flArcHeight, true)).Text());
         if (!viaAssist)
             AppendKMXKeyValue(*out, 1, "AirCtrlSupressionTime", "0");
         AppendKMXIntVectorKeyValue(*out, "origin", origin, 1);

@@ -57,13 +57,6 @@ void AppendIntVariable(CUtlText& out, const char* key, const char* variable, int
     AppendKMXKeyValue(out, 1, key, text.Text());
 }
 
-CUtlText FormattedSpeed(float speed)
-{
-    CUtlText text;
-    AppendKMXFloat(text, speed);
-    return text;
-}
-
 }  // namespace
 
 // ---- The placement marker -----------------------------------------------------------------
@@ -141,7 +134,7 @@ void CItemPaintDropper::ExportBombCatapult(const CUtlText& catapultName, const C
     WriteKMXEntityHeader("trigger_catapult", catapultName.Text(), counts, out);
     if (out)
     {
-        const CUtlText speed = FormattedSpeed(ComputeBombCatapultSpeed());
+        const CUtlText speed = KMXFloatText(ComputeBombCatapultSpeed());
         AppendKMXKeyValue(*out, 1, "spawnflags", kBombTriggerSpawnFlags);
         AppendKMXKeyValue(*out, 1, "StartDisabled", "0");
         AppendKMXKeyValue(*out, 1, "Visible", "0");

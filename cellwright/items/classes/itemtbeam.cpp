@@ -3,6 +3,7 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/linedraw.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/kmxentity.h"
@@ -66,13 +67,6 @@ ColorRGBA WithAlpha(ColorRGBA colour, int alpha)
 {
     colour.a = uint8_t(alpha);
     return colour;
-}
-
-QVector3D Rotated(const Matrix4x4& rotation, const QVector3D& v)
-{
-    Vec3 out;
-    Matrix4x4RotateVec3(rotation, v, out);
-    return out;
 }
 
 // One helix of segments points + 1 points about the beam's axis.
