@@ -76,6 +76,15 @@ constexpr int kMaxEntries = 0x10000;
 // A bucket hash is 16-bit: more buckets than this would never be used.
 constexpr int kMaxBuckets = 0x10000;
 
+// Images are binary: a text buffer is refused with a warning.
+bool IsBinaryImageBuffer(const CUtlBuffer& buffer)
+{
+    if (!buffer.IsText())
+        return true;
+    Warning("CCountedStringPool: string pool images are binary only\n");
+    return false;
+}
+
 }  // namespace
 
 CCountedStringPool::CCountedStringPool(bool caseSensitive) : m_FreeListStart(0), m_bCaseSensitive(caseSensitive)
@@ -216,11 +225,8 @@ void CCountedStringPool::PrintAll() const
 
 bool CCountedStringPool::WriteImage(CUtlBuffer& buffer) const
 {
-    if (buffer.IsText())
-    {
-        Warning("CCountedStringPool: string pool images are binary only\n");
+    if (!IsBinaryImageBuffer(buffer))
         return false;
-    }
     if (m_Elements.Count() < 2)
         return true;
     // Refused before anything is written, so no partial image is left behind.
@@ -343,11 +349,8 @@ void CCountedStringPool::TakeContents(CCountedStringPool& other)
 
 bool CCountedStringPool::ReadImage(CUtlBuffer& buffer)
 {
-    if (buffer.IsText())
-    {
-        Warning("CCountedStringPool: string pool images are binary only\n");
+    if (!IsBinaryImageBuffer(buffer))
         return false;
-    }
     const int magic = buffer.GetInt();
     if (!buffer.IsValid() || magic != kImageMagic)
         return false;

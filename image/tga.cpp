@@ -659,15 +659,29 @@ bool ReadTga(uint8_t* destination, CUtlBuffer& buffer, int destinationWidth, int
                            destinationGamma, mipmaps ? 0 : 1);
 }
 
-bool ReadTgaFile(uint8_t* destination, const char* path, int destinationWidth, int destinationHeight,
-                 PixelFormat format, float destinationGamma, bool mipmaps)
+namespace {
+
+// Reads the file at path whole and hands read a buffer over its bytes; false
+// when the file cannot be read.
+template <class Read>
+bool ReadWholeFile(const char* path, Read read)
 {
     CUtlDynStorage<uint8_t> file;
     int fileBytes = 0;
     if (!ReadFileToMemory(path, file, -1, &fileBytes))
         return false;
     CUtlBuffer buffer(file.Base(), fileBytes, CUtlBuffer::READ_ONLY_BUFFER);
-    return ReadTga(destination, buffer, destinationWidth, destinationHeight, format, destinationGamma, mipmaps);
+    return read(buffer);
+}
+
+}  // namespace
+
+bool ReadTgaFile(uint8_t* destination, const char* path, int destinationWidth, int destinationHeight,
+                 PixelFormat format, float destinationGamma, bool mipmaps)
+{
+    return ReadWholeFile(path, [&](CUtlBuffer& buffer) {
+        return ReadTga(destination, buffer, destinationWidth, destinationHeight, format, destinationGamma, mipmaps);
+    });
 }
 
 bool ReadTgaToMemory(CUtlBuffer& buffer, CUtlDynStorage<uint8_t>& memory, int& width, int& height)
@@ -682,12 +696,7 @@ bool ReadTgaToMemory(CUtlBuffer& buffer, CUtlDynStorage<uint8_t>& memory, int& w
 
 bool ReadTgaFileToMemory(const char* path, CUtlDynStorage<uint8_t>& memory, int& width, int& height)
 {
-    CUtlDynStorage<uint8_t> file;
-    int fileBytes = 0;
-    if (!ReadFileToMemory(path, file, -1, &fileBytes))
-        return false;
-    CUtlBuffer buffer(file.Base(), fileBytes, CUtlBuffer::READ_ONLY_BUFFER);
-    return ReadTgaToMemory(buffer, memory, width, height);
+    return ReadWholeFile(path, [&](CUtlBuffer& buffer) { return ReadTgaToMemory(buffer, memory, width, height); });
 }
 
 // ---- Writing ------------------------------------------------------------------------------

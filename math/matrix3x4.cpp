@@ -201,18 +201,10 @@ void Matrix3x4ConcatAligned(const Matrix3x4& a, const Matrix3x4& b, Matrix3x4& o
     ConcatRows<AlignedAccess>(a, b, out);
 }
 
-Matrix3x4* Matrix3x4ArrayPreRotateInPlace(Matrix3x4* array, int count, const Matrix3x4& m)
-{
-    const Matrix3x4 rotation = m;  // m may lie inside the array
-    for (int i = 0; i < count; ++i)
-        PreRotateAligned(&rotation[0][0], array[i], array[i]);
-    return array + (count > 0 ? count : 0);
-}
-
 const Matrix3x4* Matrix3x4ArrayPreRotate(const Matrix3x4* array, int count, const Matrix3x4& m,
                                          Matrix3x4* out)
 {
-    const Matrix3x4 rotation = m;
+    const Matrix3x4 rotation = m;  // m may lie inside the array or out
     for (int i = 0; i < count; ++i)
         PreRotateAligned(&rotation[0][0], array[i], out[i]);
     return array + (count > 0 ? count : 0);
@@ -228,14 +220,6 @@ void Matrix3x4Concat(const Matrix3x4& a, const Matrix3x4& b, Matrix3x4& out)
 void Matrix3x4ConcatAligned(const Matrix3x4& a, const Matrix3x4& b, Matrix3x4& out)
 {
     mathscalar::Matrix3x4Concat(a, b, out);
-}
-
-Matrix3x4* Matrix3x4ArrayPreRotateInPlace(Matrix3x4* array, int count, const Matrix3x4& m)
-{
-    const Matrix3x4 rotation = m;
-    for (int i = 0; i < count; ++i)
-        mathscalar::Matrix3x4PreRotate(rotation, array[i], array[i]);
-    return array + (count > 0 ? count : 0);
 }
 
 const Matrix3x4* Matrix3x4ArrayPreRotate(const Matrix3x4* array, int count, const Matrix3x4& m,
@@ -485,4 +469,12 @@ int BoxPlaneSideMask(const Vec3& mins, const Vec3& maxs, const TracePlane& plane
     if (nearDistance < d)
         sides |= BOX_BEHIND_PLANE;
     return sides;
+}
+
+// Each matrix is read whole before its result is stored, so the output may
+// be the array itself.
+Matrix3x4* Matrix3x4ArrayPreRotateInPlace(Matrix3x4* array, int count, const Matrix3x4& m)
+{
+    Matrix3x4ArrayPreRotate(array, count, m, array);
+    return array + (count > 0 ? count : 0);
 }
