@@ -138,11 +138,10 @@ uint32_t RowBitsOfFlag(const uint8_t (&cells)[kRowCellBytes], int flag)
 void VoxelFlagBits::GatherCells(const IntVector3D& size,
                                 const VoxelCell_t (&grid)[kVoxelGridCells][kVoxelGridCells][kVoxelGridCells])
 {
-    // The grid is read in its own order, as Gather reads it, but a shift by x
-    // and an or into memory for every flag of every cell cost as much again
-    // as the reading: each cell's flags go instead into a byte of its row,
-    // and a row of bytes turns into the row's four sets of bits by one mask
-    // test per block and flag.
+    // The grid is read in its own order into one flag byte per cell, laid
+    // out row by row; each row of bytes then turns into its four sets of
+    // bits by one SSE2 mask test per block and flag. Fast since no cell pays
+    // a shift by its x and an or into memory for each of its flags.
     memset(bits, 0, sizeof(bits));
     alignas(16) uint8_t rows[kVoxelGridCells][kVoxelGridCells][kRowCellBytes] = {};
     for (int x = 0; x <= size.x; ++x)
@@ -617,8 +616,8 @@ bool LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* writt
 bool IsEmptiedVoxelBlock(KeyValues* voxels) { return voxels && voxels->IsEmpty(); }
 
 // The cell whose bit in its rows' bits is cellBit takes its four flags from
-// them: a test against a mask fixed for the column, where a shift by the
-// cell's x took a slow shift by a variable count per flag.
+// them: a test against a mask fixed for the column, cheaper than shifting
+// each flag's bits by the cell's x.
 void SetFileFlags(VoxelCell_t& cell, const uint32_t* bits, uint32_t cellBit)
 {
     cell.solid = (bits[0] & cellBit) != 0;

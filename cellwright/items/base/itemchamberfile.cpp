@@ -298,9 +298,9 @@ void WriteItemKeys(const CEditorItemFactory& factory, int index, CEditorItemBase
 }
 
 // The list position of each item, as CEditorItemFactory::IndexOfItem gives
-// it, found by a binary search over the items in address order: a search
-// through the list for each end of each connection took longer than the
-// rest of writing the connections.
+// it, found by a binary search over the items in address order: a walk of
+// the list for every end of every connection would grow with the items
+// times the connections.
 class ItemIndices
 {
 public:
