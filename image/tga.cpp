@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "foundation/utlbuffer.h"
+#include "foundation/wholefile.h"
 #include "host/filesystem.h"
 #include "host/hostinterfaces.h"
 #include "image/pixelrow.h"
@@ -659,29 +660,12 @@ bool ReadTga(uint8_t* destination, CUtlBuffer& buffer, int destinationWidth, int
                            destinationGamma, mipmaps ? 0 : 1);
 }
 
-namespace {
-
-// Reads the file at path whole and hands read a buffer over its bytes; false
-// when the file cannot be read.
-template <class Read>
-bool ReadWholeFile(const char* path, Read read)
-{
-    CUtlDynStorage<uint8_t> file;
-    int fileBytes = 0;
-    if (!ReadFileToMemory(path, file, -1, &fileBytes))
-        return false;
-    CUtlBuffer buffer(file.Base(), fileBytes, CUtlBuffer::READ_ONLY_BUFFER);
-    return read(buffer);
-}
-
-}  // namespace
-
 bool ReadTgaFile(uint8_t* destination, const char* path, int destinationWidth, int destinationHeight,
                  PixelFormat format, float destinationGamma, bool mipmaps)
 {
-    return ReadWholeFile(path, [&](CUtlBuffer& buffer) {
-        return ReadTga(destination, buffer, destinationWidth, destinationHeight, format, destinationGamma, mipmaps);
-    });
+    CUtlBuffer buffer;
+    return ReadWholeFile(path, buffer) &&
+           ReadTga(destination, buffer, destinationWidth, destinationHeight, format, destinationGamma, mipmaps);
 }
 
 bool ReadTgaToMemory(CUtlBuffer& buffer, CUtlDynStorage<uint8_t>& memory, int& width, int& height)
@@ -696,7 +680,8 @@ bool ReadTgaToMemory(CUtlBuffer& buffer, CUtlDynStorage<uint8_t>& memory, int& w
 
 bool ReadTgaFileToMemory(const char* path, CUtlDynStorage<uint8_t>& memory, int& width, int& height)
 {
-    return ReadWholeFile(path, [&](CUtlBuffer& buffer) { return ReadTgaToMemory(buffer, memory, width, height); });
+    CUtlBuffer buffer;
+    return ReadWholeFile(path, buffer) && ReadTgaToMemory(buffer, memory, width, height);
 }
 
 // ---- Writing ------------------------------------------------------------------------------
