@@ -26,7 +26,7 @@ bool IsUnitAxis(const IntVector3D& direction) { return direction.LengthSquared()
 IntVector3D SelectedDirection(const CVoxelSelection& selection)
 {
     const int face = selection.GetEnd().face;
-    return face >= 0 && face < kOrientationCount ? g_OrientationNormals[face] : IntVector3D(0, 0, 0);
+    return IsOrientation(face) ? g_OrientationNormals[face] : IntVector3D(0, 0, 0);
 }
 
 // Calls fn(voxel) for each anchor voxel of the item.

@@ -1,3 +1,4 @@
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/linedraw.h"
 
 #include <math.h>
@@ -366,7 +367,7 @@ void DrawAnglesTripod(const QVector3D& origin, const IntVector3D& angles)
 IntVector3D VoxelToSurfaceCoords(const IntVector3D& u, const IntVector3D& v, const IntVector3D& voxel,
                                  int orientation)
 {
-    const bool validOrientation = orientation >= 0 && orientation < kOrientationCount;
+    const bool validOrientation = IsOrientation(orientation);
     const IntVector3D n = validOrientation ? g_OrientationNormals[orientation] : IntVector3D();
     return IntVector3D(voxel.Dot(u) - AxisOffset(u), voxel.Dot(v) - AxisOffset(v), voxel.Dot(n) - AxisOffset(n));
 }

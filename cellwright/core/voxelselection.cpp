@@ -10,7 +10,7 @@ int Component(const IntVector3D& v, int axis) { return axis == 0 ? v.x : (axis =
 
 IntVector3D FaceNormalOrZero(int face)
 {
-    return face >= 0 && face < kOrientationCount ? g_OrientationNormals[face] : IntVector3D();
+    return IsOrientation(face) ? g_OrientationNormals[face] : IntVector3D();
 }
 
 // One axis of the box between corners on different faces. A corner whose

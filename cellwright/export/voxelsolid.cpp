@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // The three plane points of each side as corner selectors: 0 the voxel's
 // low coordinate on that axis, 1 its high one. Each winding makes the plane
 // face out of the cube.
@@ -38,9 +37,7 @@ constexpr const char* kSideVAxes[3] = {"[0 0 -1 0] 0.25", "[0 0 -1 0] 0.25", "[0
 // The material of every wall that borders goo, whatever its flag and side.
 constexpr const char* kGooWallMaterial = "metal/black_wall_metal_002b";
 
-bool IsSide(int side) { return side >= 0 && side < kOrientationCount; }
-
-bool IsFloorOrCeiling(int side) { return side == 2 || side == 5; }
+bool IsFloorOrCeiling(int side) { return side == ORIENTATION_FLOOR || side == ORIENTATION_CEILING; }
 
 void AppendSidePlane(CKMXBlockText& out, int x, int y, int z, int side)
 {
@@ -108,7 +105,7 @@ void CollectSmallGridItems(CVoxelTestChamber& chamber)
 
 bool CVoxelTestChamber::HasSmallGridItem(const IntVector3D& voxel, int side) const
 {
-    if (!IsSide(side))
+    if (!IsOrientation(side))
         return false;
     const IntVector3D& dir = g_OrientationNormals[side];
     const IntVector3D openVoxel = voxel + dir;
@@ -155,7 +152,7 @@ CUtlText CVoxelTestChamber::FormatKMXVoxelSide(int x, int y, int z, int side, bo
 void AppendKMXVoxelSide(CKMXBlockText& out, CVoxelTestChamber& chamber, int x, int y, int z, int side,
                         bool quindleable)
 {
-    if (!IsSide(side))
+    if (!IsOrientation(side))
         return;
     const IntVector3D voxel(x, y, z);
     const IntVector3D neighbour = voxel + g_OrientationNormals[side];

@@ -293,7 +293,7 @@ void CQJqEditorViewport::ComputeFaceCornerOcclusion(const IntVector3D& voxel, in
                 AddSolidNeighbours(voxel, kFloorNeighboursAbove, counts);
         }
     }
-    else if (face >= 0 && face < kOrientationCount && face != ORIENTATION_CEILING && m_RenderSettings.ambientWalls)
+    else if (IsOrientation(face) && face != ORIENTATION_CEILING && m_RenderSettings.ambientWalls)
     {
         AddSolidNeighbours(voxel, kWallNeighbours[WallTableRow(face)], counts);
         // Nothing lies above the top layer to shade its upper corners.

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "cellwright/core/batchgeometry.h"
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
@@ -39,13 +40,11 @@ constexpr ColorRGBA kOtherVoxelColour = {255, 100, 100, 75};
 
 using PointGroup = CUtlDynArray<ItemConnectionPoint_t>;
 
-bool IsValidFace(int face) { return face >= 0 && face < kOrientationCount; }
-
 // A face number worked out from a definition's direction may name no face;
 // such a point is on no usable surface.
 bool IsFreeSurfacePoint(const IntVector3D& voxel, int face, const QVector3D& point)
 {
-    return IsValidFace(face) && g_VoxelTestChamber.IsSurfacePointFree(voxel, face, point);
+    return IsOrientation(face) && g_VoxelTestChamber.IsSurfacePointFree(voxel, face, point);
 }
 
 bool IsSolid(const IntVector3D& voxel) { return g_VoxelTestChamber.IsSolid(voxel); }
@@ -186,7 +185,7 @@ void AddQuad(CBatchGeometry& quads, const QVector3D corners[4], const ColorRGBA&
 void AddPointMarker(CBatchGeometry& triangles, const QVector3D& position, int face, const IntVector3D& direction,
                     const ColorRGBA& colour)
 {
-    if (!IsValidFace(face))
+    if (!IsOrientation(face))
         return;
     const QVector3D normal = ToQVector3D(g_OrientationNormals[face]);
     const QVector3D along = ToQVector3D(direction);
@@ -230,7 +229,7 @@ void AddSurfaceCell(CBatchGeometry& quads, const IntVector3D& voxel, const ItemV
                     const ColorRGBA& colour)
 {
     const int face = OrientationFromNormal(cell.normal);
-    if (!IsValidFace(face))
+    if (!IsOrientation(face))
         return;
     const QVector3D half(kCellSize * 0.5f, kCellSize * 0.5f, kCellSize * 0.5f);
     const QVector3D normal = ToQVector3D(cell.normal);
