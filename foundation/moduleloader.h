@@ -8,14 +8,15 @@
 #pragma once
 
 #include "foundation/interface.h"
+#include "foundation/pathtools.h"
 
 // Module handle of the dynamic loader; null for none.
 typedef void* ModuleHandle;
 
 enum
 {
-    MAX_MODULE_PATH = 1024,       // module paths, terminator included
-    MAX_MODULE_VARIANT_NAME = 260 // names with a variant suffix, terminator included
+    MAX_MODULE_PATH = kLongPathBufferSize,  // module paths, terminator included
+    MAX_MODULE_VARIANT_NAME = kPathBufferSize  // names with a variant suffix, terminator included
 };
 
 // The module, or null when it cannot be loaded.

@@ -5,6 +5,12 @@
 // Output buffers follow the bounded copy and append rules of strtools.h.
 #pragma once
 
+// The bytes of a path buffer, the terminator included: the host's own path
+// buffers, and the longer ones that take whatever the system hands back
+// (full paths, the working folder).
+constexpr int kPathBufferSize = 260;
+constexpr int kLongPathBufferSize = 1024;
+
 inline bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 // ---- Components and extensions ------------------------------------------------------

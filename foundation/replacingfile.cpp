@@ -39,17 +39,17 @@ CReplacingFileWriter::CReplacingFileWriter(IHostFileSystem* fileSystem, const ch
     // An existing file may sit on a later search path than the one a new
     // file would go to; the replacement must land beside it, where it is read.
     if (fileSystem->FileExists(path, pathId) &&
-        fileSystem->RelativePathToFullPath(path, pathId, m_Target, kPathSize))
+        fileSystem->RelativePathToFullPath(path, pathId, m_Target, kLongPathBufferSize))
     {
         m_pPathId = nullptr;
-        if (!FollowLinks(m_Target, kPathSize))
+        if (!FollowLinks(m_Target, kLongPathBufferSize))
             return;
     }
-    else if (snprintf(m_Target, kPathSize, "%s", path) >= kPathSize)
+    else if (snprintf(m_Target, kLongPathBufferSize, "%s", path) >= kLongPathBufferSize)
     {
         return;
     }
-    if (snprintf(m_Temporary, kPathSize, "%s%s", m_Target, kTemporarySuffix) >= kPathSize)
+    if (snprintf(m_Temporary, kLongPathBufferSize, "%s%s", m_Target, kTemporarySuffix) >= kLongPathBufferSize)
         return;
     m_File = fileSystem->Open(m_Temporary, "wb", m_pPathId);
 }

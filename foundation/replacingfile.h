@@ -3,6 +3,7 @@
 // file's place only once every byte of it was stored.
 #pragma once
 
+#include "foundation/pathtools.h"
 #include "host/filesystem.h"
 
 class CReplacingFileWriter
@@ -27,13 +28,11 @@ public:
     bool Commit(bool everythingWritten);
 
 private:
-    static constexpr int kPathSize = 1024;
-
     void Abandon();
 
     IHostFileSystem* m_pFileSystem;
     const char* m_pPathId;
     FileHandle_t m_File = FILESYSTEM_INVALID_HANDLE;
-    char m_Target[kPathSize];
-    char m_Temporary[kPathSize];
+    char m_Target[kLongPathBufferSize];
+    char m_Temporary[kLongPathBufferSize];
 };

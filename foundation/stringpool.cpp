@@ -378,25 +378,23 @@ bool CCountedStringPool::ReadImage(CUtlBuffer& buffer)
 
 namespace {
 
-constexpr int kMaxPathBytes = 260;
-
 struct PathParts
 {
-    char directory[kMaxPathBytes];
-    char file[kMaxPathBytes];
+    char directory[kPathBufferSize];
+    char file[kPathBufferSize];
 };
 
 // Cleans the path and splits it after its directory part; false when it does
 // not fit the 260-byte path buffer.
 bool SplitPath(const char* path, PathParts* parts)
 {
-    if (V_SafeLength(path) >= kMaxPathBytes)
+    if (V_SafeLength(path) >= kPathBufferSize)
         return false;
-    char cleaned[kMaxPathBytes];
-    V_CopyBounded(cleaned, path, kMaxPathBytes);
+    char cleaned[kPathBufferSize];
+    V_CopyBounded(cleaned, path, kPathBufferSize);
     V_RemoveDotSlashes(cleaned, '/');
-    V_DirectoryPart(cleaned, parts->directory, kMaxPathBytes);
-    V_CopyBounded(parts->file, cleaned + V_SafeLength(parts->directory), kMaxPathBytes);
+    V_DirectoryPart(cleaned, parts->directory, kPathBufferSize);
+    V_CopyBounded(parts->file, cleaned + V_SafeLength(parts->directory), kPathBufferSize);
     return true;
 }
 

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The path tools' buffer size for the path operations.
-constexpr int kPathBufferSize = 260;
-
 // Whether piece (pieceLength characters) matches text at its start.
 bool PieceMatchesAt(const char* text, const char* piece, int pieceLength)
 {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kPixelBytes = 4;
-
 // The source interval [start, end) that destination cell index covers at
 // the given scale, kept inside [0, limit].
 struct SourceSpan
@@ -126,14 +124,14 @@ void ResamplePixel(const unsigned char* source, size_t sourceRowBytes, const Axi
         const float rowWeight = rows.Weight(rowTap);
         for (int columnTap = columns.First(column); columnTap < columns.End(column); ++columnTap)
         {
-            const unsigned char* pixel = sourceLine + size_t(columns.Cell(columnTap)) * kPixelBytes;
+            const unsigned char* pixel = sourceLine + size_t(columns.Cell(columnTap)) * kRgbaPixelBytes;
             const __m128 weight = _mm_set1_ps(columns.Weight(columnTap) * rowWeight);
             sums = _mm_add_ps(sums, _mm_mul_ps(PixelAsFloats(pixel), weight));
         }
     }
-    float sum[kPixelBytes];
+    float sum[kRgbaPixelBytes];
     _mm_storeu_ps(sum, sums);
-    for (int i = 0; i < kPixelBytes; ++i)
+    for (int i = 0; i < kRgbaPixelBytes; ++i)
         out[i] = RoundToByte(sum[i]);
 }
 
@@ -167,12 +165,12 @@ int BoxFilterResampleWindowRGBA(const unsigned char* source, int sourceWidth, in
         !rows.Build(window.top, window.height, scaleY, sourceHeight))
         return IMAGE_RESULT_OUT_OF_MEMORY;
 
-    const size_t sourceRowBytes = size_t(sourceWidth) * kPixelBytes;
-    const size_t destinationRowBytes = size_t(window.width) * kPixelBytes;
+    const size_t sourceRowBytes = size_t(sourceWidth) * kRgbaPixelBytes;
+    const size_t destinationRowBytes = size_t(window.width) * kRgbaPixelBytes;
     for (int row = 0; row < window.height; ++row)
     {
         unsigned char* out = destination + size_t(row) * destinationRowBytes;
-        for (int column = 0; column < window.width; ++column, out += kPixelBytes)
+        for (int column = 0; column < window.width; ++column, out += kRgbaPixelBytes)
             ResamplePixel(source, sourceRowBytes, rows, row, columns, column, out);
     }
     return IMAGE_RESULT_OK;
@@ -184,7 +182,7 @@ int CenterInCanvasRGBA(const unsigned char* source, int sourceWidth, int sourceH
     if (!source || !destination)
         return IMAGE_RESULT_READ_FAILED;
     if (destinationWidth > 0 && destinationHeight > 0)
-        memset(destination, 0, size_t(destinationWidth) * size_t(destinationHeight) * kPixelBytes);
+        memset(destination, 0, size_t(destinationWidth) * size_t(destinationHeight) * kRgbaPixelBytes);
     if (destinationWidth < sourceWidth || destinationHeight < sourceHeight)
         return IMAGE_RESULT_DECODE_FAILED;
     if (sourceWidth <= 0 || sourceHeight <= 0)
@@ -192,11 +190,11 @@ int CenterInCanvasRGBA(const unsigned char* source, int sourceWidth, int sourceH
 
     const int left = (destinationWidth - sourceWidth) / 2;
     const int top = (destinationHeight - sourceHeight) / 2;
-    const size_t sourceRowBytes = size_t(sourceWidth) * kPixelBytes;
-    const size_t destinationRowBytes = size_t(destinationWidth) * kPixelBytes;
+    const size_t sourceRowBytes = size_t(sourceWidth) * kRgbaPixelBytes;
+    const size_t destinationRowBytes = size_t(destinationWidth) * kRgbaPixelBytes;
     for (int row = 0; row < sourceHeight; ++row)
     {
-        memcpy(destination + size_t(top + row) * destinationRowBytes + size_t(left) * kPixelBytes,
+        memcpy(destination + size_t(top + row) * destinationRowBytes + size_t(left) * kRgbaPixelBytes,
                source + size_t(row) * sourceRowBytes, sourceRowBytes);
     }
     return IMAGE_RESULT_OK;

@@ -29,7 +29,6 @@ constexpr float kInverse1023 = 0.0009775171f;  // 1 / 1023 as a float
 constexpr float kInverse255 = 0.003921569f;
 constexpr float kSignedByteStep = 0.007843138f;  // 2 / 255
 constexpr int kGammaEntries = 1024;
-constexpr int kTgaHeaderBytes = 18;
 
 // ---- Gamma tables ----------------------------------------------------------------
 
@@ -485,7 +484,7 @@ bool FloatBitMap_t::WriteTGAImage(const char* fileName) const
     // The header holds 16-bit sizes.
     if (!fileName || NumCols() > 0xFFFF || NumRows() > 0xFFFF)
         return false;
-    uint8_t header[kTgaHeaderBytes] = {};
+    uint8_t header[TGA_FILE_HEADER_SIZE] = {};
     header[2] = 2;
     header[12] = uint8_t(NumCols() & 0xFF);
     header[13] = uint8_t(NumCols() >> 8);
@@ -493,8 +492,8 @@ bool FloatBitMap_t::WriteTGAImage(const char* fileName) const
     header[15] = uint8_t(NumRows() >> 8);
     header[16] = 32;
     header[17] = 0x20;
-    CUtlBuffer out(0, kTgaHeaderBytes + NumCols() * NumRows() * 4);
-    out.WriteBytes(header, kTgaHeaderBytes);
+    CUtlBuffer out(0, TGA_FILE_HEADER_SIZE + NumCols() * NumRows() * 4);
+    out.WriteBytes(header, TGA_FILE_HEADER_SIZE);
     for (int y = 0; y < NumRows(); ++y)
     {
         for (int x = 0; x < NumCols(); ++x)

@@ -38,6 +38,11 @@ enum ImageResult
     IMAGE_RESULT_CONVERTER_MISSING = 9,
 };
 
+// The bytes of one pixel of an RGBA picture, and of the RGB rows a JPEG
+// holds.
+constexpr int kRgbaPixelBytes = 4;
+constexpr int kRgbPixelBytes = 3;
+
 // The largest picture side the editor can use; readers refuse larger pictures.
 constexpr int kMaxImageSide = 16384;
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kRgbaBytes = 4;
-constexpr int kRgbBytes = 3;
 // Working memory the decoder may take besides the picture itself; enough
 // for progressive pictures well beyond what the editor shows.
 constexpr long kMaxJpegDecoderMemory = 256L * 1024 * 1024;
@@ -127,8 +125,8 @@ int StartDecompress(jpeg_decompress_struct& cinfo, bool rgba)
 // that StartDecompress asked for in its place.
 bool IsRgbOutput(const jpeg_decompress_struct& cinfo)
 {
-    return (cinfo.out_color_space == JCS_RGB && cinfo.output_components == kRgbBytes) ||
-           (cinfo.out_color_space == JCS_EXT_RGBA && cinfo.output_components == kRgbaBytes);
+    return (cinfo.out_color_space == JCS_RGB && cinfo.output_components == kRgbPixelBytes) ||
+           (cinfo.out_color_space == JCS_EXT_RGBA && cinfo.output_components == kRgbaPixelBytes);
 }
 
 // Pixel memory of the output at bytesPerPixel; 0 (warned) when an int cannot count it.
@@ -189,7 +187,7 @@ int CheckFileOutput(const jpeg_decompress_struct& cinfo, const JpegFileOutput_t&
         return IsRgbOutput(cinfo) ? IMAGE_RESULT_OK : IMAGE_RESULT_JPEG_NOT_RGB;
     if (output.requirePowerOfTwo && (!IsPowerOfTwo(cinfo.image_width) || !IsPowerOfTwo(cinfo.image_height)))
         return IMAGE_RESULT_UNSUPPORTED;
-    return cinfo.output_components == kRgbBytes ? IMAGE_RESULT_OK : IMAGE_RESULT_UNSUPPORTED;
+    return cinfo.output_components == kRgbPixelBytes ? IMAGE_RESULT_OK : IMAGE_RESULT_UNSUPPORTED;
 }
 
 unsigned char* LoadJpegFile(const char* path, int& width, int& height, int& result, const JpegFileOutput_t& output)
@@ -215,7 +213,7 @@ unsigned char* LoadJpegFile(const char* path, int& width, int& height, int& resu
     jpeg_stdio_src(&cinfo, file);
 
     const PixelFormat format = output.rgba ? PixelFormat::RGBA8888 : PixelFormat::RGB888;
-    const int bytesPerPixel = output.rgba ? kRgbaBytes : kRgbBytes;
+    const int bytesPerPixel = output.rgba ? kRgbaPixelBytes : kRgbPixelBytes;
     int status = StartDecompress(cinfo, output.rgba);
     int bytes = 0;
     if (status == IMAGE_RESULT_OK)
@@ -288,7 +286,7 @@ int DecodeJpegMemory(const ImageMemoryBlock_t& block, CUtlBuffer& out, int& widt
     int status = StartDecompress(cinfo, rgba);
     if (status == IMAGE_RESULT_OK && rgba && !IsRgbOutput(cinfo))
         status = IMAGE_RESULT_JPEG_NOT_RGB;
-    if (status == IMAGE_RESULT_OK && !rgba && cinfo.output_components != kRgbBytes)
+    if (status == IMAGE_RESULT_OK && !rgba && cinfo.output_components != kRgbPixelBytes)
         status = IMAGE_RESULT_DECODE_FAILED;
     if (status == IMAGE_RESULT_OK && !rgba)
     {
@@ -296,7 +294,7 @@ int DecodeJpegMemory(const ImageMemoryBlock_t& block, CUtlBuffer& out, int& widt
         height = int(cinfo.output_height);
     }
     const PixelFormat format = rgba ? PixelFormat::RGBA8888 : PixelFormat::RGB888;
-    const int bytesPerPixel = rgba ? kRgbaBytes : kRgbBytes;
+    const int bytesPerPixel = rgba ? kRgbaPixelBytes : kRgbPixelBytes;
     int bytes = 0;
     unsigned char* pixels = nullptr;
     if (status == IMAGE_RESULT_OK && (bytes = OutputBytes(cinfo, format)) <= 0)

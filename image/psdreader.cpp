@@ -12,7 +12,6 @@
 namespace {
 
 constexpr float kPSDGamma = 2.2f;
-constexpr int kPixelBytes = 4;
 constexpr int kTableChannels = 4;
 constexpr int kResourceHeadBytes = 6;  // signature and id, before the name
 constexpr int kIptcHeadBytes = 5;      // marker, record, dataset number, length
@@ -81,7 +80,7 @@ bool SizeFits(const PSDHeader_t& header)
 {
     return header.width > 0 && header.height > 0 && header.width <= uint32_t(kMaxImageSide) &&
            header.height <= uint32_t(kMaxImageSide) &&
-           uint64_t(header.width) * header.height * kPixelBytes <= uint64_t(INT_MAX);
+           uint64_t(header.width) * header.height * kRgbaPixelBytes <= uint64_t(INT_MAX);
 }
 
 // The header at the get position when it is readable, without moving it.
@@ -237,7 +236,7 @@ template <class ReadRow>
 bool ReadChannels(CUtlBuffer& buffer, int channelCount, int modeRow, const PSDPalette_t& palette, Bitmap_t& bitmap,
                   ReadRow readRow)
 {
-    if (!bitmap.IsValid() || bitmap.bytesPerPixel != kPixelBytes || modeRow < 0 || modeRow > PSD_EXTRA_ALPHA_ROW)
+    if (!bitmap.IsValid() || bitmap.bytesPerPixel != kRgbaPixelBytes || modeRow < 0 || modeRow > PSD_EXTRA_ALPHA_ROW)
         return false;
     CUtlDynArray<uint8_t> row;
     row.SetCount(bitmap.width);
@@ -257,7 +256,7 @@ bool ReadChannels(CUtlBuffer& buffer, int channelCount, int modeRow, const PSDPa
             if (pixelByte < 0)
                 continue;
             uint8_t* pixel = bitmap.PixelAt(0, y) + pixelByte;
-            for (int x = 0; x < bitmap.width; ++x, pixel += kPixelBytes)
+            for (int x = 0; x < bitmap.width; ++x, pixel += kRgbaPixelBytes)
                 *pixel = row[x];
         }
     }
@@ -278,7 +277,7 @@ void ForEachPixel(Bitmap_t& bitmap, FinishPixel finish)
     for (int y = 0; y < bitmap.height; ++y)
     {
         uint8_t* pixel = bitmap.PixelAt(0, y);
-        for (int x = 0; x < bitmap.width; ++x, pixel += kPixelBytes)
+        for (int x = 0; x < bitmap.width; ++x, pixel += kRgbaPixelBytes)
             finish(pixel);
     }
 }
@@ -415,7 +414,7 @@ bool ReadPSDChannelsRaw(CUtlBuffer& buffer, int channelCount, int modeRow, const
 
 void FinishPSDPixels(int channelCount, int modeRow, const PSDPalette_t& palette, Bitmap_t& bitmap)
 {
-    if (!bitmap.IsValid() || bitmap.bytesPerPixel != kPixelBytes)
+    if (!bitmap.IsValid() || bitmap.bytesPerPixel != kRgbaPixelBytes)
         return;
     switch (modeRow)
     {

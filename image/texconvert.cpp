@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kNoLimit = -1;
-constexpr int kTgaHeaderBytes = 18;
 constexpr int kMaxTemporaryNames = 100000;
 
 const char kUnlitMaterialFormat[] =
@@ -199,23 +198,24 @@ int FitCanvas(int width, int height, int maxWidth, int maxHeight, CanvasSize_t& 
 bool WriteCanvasTga(const char* path, TgaFileHeader_t header, const unsigned char* rgba, int width, int height)
 {
     const size_t pixelBytes = size_t(width) * size_t(height) * 4;
-    uint8_t* file = static_cast<uint8_t*>(g_pMemAlloc->Alloc(kTgaHeaderBytes + pixelBytes));
+    uint8_t* file = static_cast<uint8_t*>(g_pMemAlloc->Alloc(TGA_FILE_HEADER_SIZE + pixelBytes));
     if (!file)
         return false;
     header.idLength = 0;
     header.colorMapType = 0;
     header.colorMapFirstIndex = header.colorMapLength = 0;
     header.colorMapEntryBits = 0;
-    const uint8_t bytes[kTgaHeaderBytes] = {header.idLength, header.colorMapType, header.imageType,
-                                            uint8_t(header.colorMapFirstIndex), uint8_t(header.colorMapFirstIndex >> 8),
-                                            uint8_t(header.colorMapLength), uint8_t(header.colorMapLength >> 8),
-                                            header.colorMapEntryBits, uint8_t(header.xOrigin),
-                                            uint8_t(header.xOrigin >> 8), uint8_t(header.yOrigin),
-                                            uint8_t(header.yOrigin >> 8), uint8_t(width), uint8_t(width >> 8),
-                                            uint8_t(height), uint8_t(height >> 8), 32,
-                                            uint8_t(header.descriptor | TGA_DESCRIPTOR_TOP_TO_BOTTOM)};
-    memcpy(file, bytes, kTgaHeaderBytes);
-    uint8_t* out = file + kTgaHeaderBytes;
+    const uint8_t bytes[TGA_FILE_HEADER_SIZE] = {header.idLength, header.colorMapType, header.imageType,
+                                                 uint8_t(header.colorMapFirstIndex),
+                                                 uint8_t(header.colorMapFirstIndex >> 8),
+                                                 uint8_t(header.colorMapLength), uint8_t(header.colorMapLength >> 8),
+                                                 header.colorMapEntryBits, uint8_t(header.xOrigin),
+                                                 uint8_t(header.xOrigin >> 8), uint8_t(header.yOrigin),
+                                                 uint8_t(header.yOrigin >> 8), uint8_t(width), uint8_t(width >> 8),
+                                                 uint8_t(height), uint8_t(height >> 8), 32,
+                                                 uint8_t(header.descriptor | TGA_DESCRIPTOR_TOP_TO_BOTTOM)};
+    memcpy(file, bytes, TGA_FILE_HEADER_SIZE);
+    uint8_t* out = file + TGA_FILE_HEADER_SIZE;
     for (size_t i = 0; i < pixelBytes; i += 4)
     {
         out[i] = rgba[i + 2];
@@ -223,7 +223,7 @@ bool WriteCanvasTga(const char* path, TgaFileHeader_t header, const unsigned cha
         out[i + 2] = rgba[i];
         out[i + 3] = rgba[i + 3];
     }
-    const bool written = ReplaceFileWith(path, file, kTgaHeaderBytes + pixelBytes);
+    const bool written = ReplaceFileWith(path, file, TGA_FILE_HEADER_SIZE + pixelBytes);
     g_pMemAlloc->Free(file);
     return written;
 }

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr ColorRGBA kWhite = {255, 255, 255, 255};
-
 ImmDrawPackedVertex PackedVertex(const QVector3D& position, const ColorRGBA& colour, float s, float t)
 {
     // t is flipped as ImmDraw_TexCoord2f flips it.

@@ -16,8 +16,6 @@ const IntVector3D& Normal(int orientation) { return g_OrientationNormals[orienta
 int& Component(IntVector3D& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 int Component(const IntVector3D& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
-
 // The four faces of the walls around a wall of face a, in the order the wall
 // flag copy visits them.
 void GetSideFaces(int face, int sides[4])
@@ -144,7 +142,7 @@ void CVoxelTestChamber::SetSolidWithUndo(const IntVector3D& voxel, bool solid, b
     if (deleteItems)
         RecordItemRemovalsAt(voxel);
     if (solid != IsSolid(voxel))
-        Record(new CSetSolid(solid, voxel));
+        RecordEditorAction(new CSetSolid(solid, voxel));
 }
 
 void CVoxelTestChamber::SetRegionSolid(const IntVector3D& mins, const IntVector3D& maxs, bool solid,
@@ -158,7 +156,7 @@ void CVoxelTestChamber::SetRegionSolid(const IntVector3D& mins, const IntVector3
 void CVoxelTestChamber::ResizeWithUndo(const IntVector3D& delta)
 {
     const IntVector3D oldSize = m_ChamberSize;
-    Record(new CSetChamberSize(oldSize + delta));
+    RecordEditorAction(new CSetChamberSize(oldSize + delta));
     if (IsPositiveAxis(delta))
         SetRegionSolid(delta * delta.Dot(oldSize), oldSize, true, false, false);
 }

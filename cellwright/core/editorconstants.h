@@ -91,6 +91,9 @@ struct ColorRGBA
     constexpr bool operator!=(const ColorRGBA& o) const { return !(*this == o); }
 };
 
+// Opaque white: as a tint it leaves what it tints as it is.
+constexpr ColorRGBA kWhite = {255, 255, 255, 255};
+
 // An item's tint by its state. "Glow" colours are for the glow pass, where
 // "OnQuindleable" ones apply when the wall under the item accepts quindle
 // shots. The default is also the default "RenderColor" of item definitions;

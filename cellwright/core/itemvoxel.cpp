@@ -1,5 +1,7 @@
 #include "cellwright/core/itemvoxel.h"
 
+#include <cmath>
+
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/orientation.h"
 
@@ -22,6 +24,14 @@ void BlockRange(int sideAlongAxis, int extent, int& first, int& end)
 }
 
 }  // namespace
+
+bool IsSubCellRowUnder(float place, int row)
+{
+    // A little over half a cell, so that a strip on a boundary takes both rows.
+    constexpr float kRowReach = 0.15f;
+    constexpr float kCellSize = 1.0f / float(kVoxelSubCells);
+    return std::fabs(place - kCellSize * (float(row) + 0.5f)) <= kRowReach;
+}
 
 ItemVoxel_t::ItemVoxel_t(const ItemVoxel_t& other)
     : position(other.position),

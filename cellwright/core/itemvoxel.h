@@ -23,6 +23,11 @@ constexpr int COLLIDE_BARRIERS_AND_BRIDGES = COLLIDE_GLASS | COLLIDE_GRATING | C
 // Cells per voxel edge of the sub-voxel grid.
 constexpr int kVoxelSubCells = 4;
 
+// Whether a strip running along a voxel at place across it (0 to 1) lies
+// over the row of cells row (0 to kVoxelSubCells - 1) along the same axis:
+// one row, or two where the place falls on a quarter boundary.
+bool IsSubCellRowUnder(float place, int row);
+
 // One occupied cell of a voxel face.
 struct ItemVoxelSurface_t
 {

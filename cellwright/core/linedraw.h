@@ -72,6 +72,8 @@ void DrawOrientedRect(float uFrom, float vFrom, float uTo, float vTo, float offs
 
 // The path start + velocity * t falling at 4.6875 voxel units per second
 // squared, cut into segmentCount pieces over duration, every other drawn.
+// The items draw their predicted flights in kTrajectoryArcSegments pieces.
+constexpr int kTrajectoryArcSegments = 21;
 void DrawTrajectoryArc(int segmentCount, const QVector3D& start, const QVector3D& velocity, float duration,
                        const ColorRGBA& colour);
 

@@ -146,10 +146,13 @@ private:
     int32_t m_nButtons;
 };
 
+// A wheel event's delta for one step of the wheel.
+constexpr int kWheelDeltaPerStep = 120;
+
 class QWheelEvent : public QInputEvent
 {
 public:
-    // delta: 120 per wheel step, positive away from the user.
+    // delta: kWheelDeltaPerStep per wheel step, positive away from the user.
     QWheelEvent(int type, int modifiers, int x, int y, int delta)
         : QInputEvent(type, modifiers), m_nX(x), m_nY(y), m_nDelta(delta)
     {

@@ -196,6 +196,9 @@ public:
     virtual bool IsSelectedItemBeingPlaced() const = 0;
 };
 
+// Whether the pass being drawn has that PASS_BIT_ value set.
+inline bool PassHas(const IEditorViewServices& viewport, int bit) { return (viewport.GetRenderPassBits() & bit) != 0; }
+
 // The view registered now, or null while there is none.
 IEditorViewServices* GetEditorViewServices();
 // The view registers itself when it is made and passes null when it goes.

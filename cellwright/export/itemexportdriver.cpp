@@ -26,8 +26,6 @@ namespace {
 ItemClassExportPass g_pfnItemClassExportPass = nullptr;
 unsigned int g_nItemExportRunNumber = 0;
 
-bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type == CONNECTION_TBEAM_POLARITY; }
-
 // The counts record of the item's type; null for an item without a
 // definition the statistics know.
 CExportCounts* CountsOfItem(const CEditorItemBase* item)

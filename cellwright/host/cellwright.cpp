@@ -126,7 +126,7 @@ void CCellwright::RequestScreenshot(ScreenshotDoneFn done, bool nameAfterChamber
     path.AppendText(info.folder);
     if (nameAfterChamber && info.savePath.CharCount() > 0)
     {
-        char baseName[1024];
+        char baseName[kLongPathBufferSize];
         V_BaseNameNoExtension(info.savePath, baseName, sizeof(baseName));
         path.AppendCString(baseName);
         path.AppendCString(".jpg");

@@ -16,6 +16,7 @@
 #include "cellwright/host/publishtags.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
+#include "foundation/pathtools.h"
 #include "foundation/strtools.h"
 #include "host/engine.h"
 #include "host/filesystem.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr const char* kChamberFileExtension = ".jqc";
 // Where the game's own sample chambers lie, relative to the game folder.
 constexpr const char* kSdkPuzzlesFolder = "..\\sdk_content\\puzzles\\";
-// The host's path buffers hold this many bytes, the terminator included.
-constexpr int kHostPathSize = 260;
 
 // The path with the chamber extension, unless it names one already.
 CUtlText WithChamberExtension(const char* path)
@@ -50,10 +49,10 @@ CUtlText LastComponentOf(const char* directory)
 {
     // The closing separator is left out of the copy, and with it anything
     // past the host's path size.
-    char buffer[kHostPathSize];
+    char buffer[kPathBufferSize];
     int kept = int(strlen(directory)) - 1;
-    if (kept > kHostPathSize - 1)
-        kept = kHostPathSize - 1;
+    if (kept > kPathBufferSize - 1)
+        kept = kPathBufferSize - 1;
     if (kept < 0)
         kept = 0;
     memcpy(buffer, directory, size_t(kept));
@@ -212,7 +211,7 @@ void CopyUntitledThumbnail(const PuzzleInfo& info)
 // that may name another file.
 void RemoveAutosaveFile(const CUtlText& relativePath)
 {
-    if (relativePath.CharCount() >= kHostPathSize)
+    if (relativePath.CharCount() >= kPathBufferSize)
         return;
     g_pHostFiles->RemoveFile(relativePath.WithCharReplaced('\\', '/'), nullptr);
 }

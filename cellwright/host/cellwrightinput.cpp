@@ -11,7 +11,6 @@ namespace {
 
 // The host cursor shown while the editor takes input.
 constexpr int kInputCursorCode = 2;
-constexpr int kWheelDeltaPerStep = 120;
 
 }  // namespace
 

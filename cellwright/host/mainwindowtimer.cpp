@@ -31,10 +31,6 @@ namespace {
 // A frame longer than this (the editor was hidden, or the host stalled) moves
 // the animations on by this much only.
 constexpr double kMaxFrameDelta = 0.1;
-constexpr int kPathSize = 1024;
-// Paths the autosave files are removed by: a longer folder would be cut and
-// could name another chamber's files.
-constexpr int kAutosavePathSize = 260;
 constexpr int kNormalCursor = 0;
 // An autosave that cannot be read is kept under its name with this added
 // (and a number from 2 on when that is taken), where no autosave writes.
@@ -62,16 +58,16 @@ void TidySeparators(char* path)
 // a warning, when it cannot be read.
 CUtlText WorkingFolder()
 {
-    char current[kPathSize];
-    if (!V_CurrentDirectory(current, kPathSize))
+    char current[kLongPathBufferSize];
+    if (!V_CurrentDirectory(current, kLongPathBufferSize))
     {
         Warning("[QUINDLE2 CELLWRIGHT] The working directory could not be read; the tools folder is empty\n");
         return CUtlText("");
     }
     TidySeparators(current);
-    char absolute[kPathSize];
-    if (!V_MakeAbsolutePath(absolute, kPathSize, current, nullptr))
-        V_CopyBounded(absolute, current, kPathSize);
+    char absolute[kLongPathBufferSize];
+    if (!V_MakeAbsolutePath(absolute, kLongPathBufferSize, current, nullptr))
+        V_CopyBounded(absolute, current, kLongPathBufferSize);
     TidySeparators(absolute);
     CUtlText folder(absolute);
     folder.AppendChar('/');
@@ -205,10 +201,11 @@ void CQJqEditorMainWindow::DeleteAutosave()
 {
     m_bAutosavePresent = false;
     const CUtlText folderText = PuzzlesFolderText();
-    if (folderText.CharCount() >= kAutosavePathSize)
+    // A longer folder would be cut and could name another chamber's files.
+    if (folderText.CharCount() >= kPathBufferSize)
         return;
-    char folder[kAutosavePathSize];
-    V_CopyBounded(folder, folderText, kAutosavePathSize);
+    char folder[kPathBufferSize];
+    V_CopyBounded(folder, folderText, kPathBufferSize);
     V_SetSeparators(folder, '/');
     for (const char* name : {"autosave.jqc", "autosave.jpg"})
     {

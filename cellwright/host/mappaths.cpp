@@ -18,9 +18,6 @@
 
 namespace {
 
-// The size the host's full-path call writes into.
-constexpr int kFullPathSize = 1024;
-
 // The map source name a title gives: its last component only, so that no
 // title can send the export outside the maps folder.
 const char* LastPathComponent(const char* path)
@@ -38,14 +35,14 @@ const char* LastPathComponent(const char* path)
 
 FoundFileInfo_t ResolveGamePath(const CUtlText& path)
 {
-    char full[kFullPathSize] = "";
+    char full[kLongPathBufferSize] = "";
     if (g_pHostFiles)
         g_pHostFiles->RelativePathToFullPath(path.Text(), "GAME", full, sizeof(full));
     if (!full[0])
         snprintf(full, sizeof(full), "%s", path.Text());
 
     FoundFileInfo_t info;
-    char part[kFullPathSize] = "";
+    char part[kLongPathBufferSize] = "";
     if (V_DirectoryPart(full, part, sizeof(part)))
         V_TrimTrailingSeparator(part);
     info.directory = part;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kRgbaBytes = 4;
-constexpr int kRgbBytes = 3;
 // The aspect of the screenshot, compared as a float as the screen's is.
 constexpr float kScreenshotAspect = float(kScreenshotWidth) / float(kScreenshotHeight);
 constexpr int kJpegQuality = 100;
@@ -42,7 +40,7 @@ private:
 // of the screen blown up (a 1 x 1080 screen shows 1 x 0.56).
 constexpr float kMinimumShownScreenPixels = 16.0f;
 
-size_t RgbaBytes(int width, int height) { return size_t(width) * size_t(height) * kRgbaBytes; }
+size_t RgbaBytes(int width, int height) { return size_t(width) * size_t(height) * kRgbaPixelBytes; }
 
 // The size the screen is scaled to: the smallest that covers the screenshot
 // with the screen's aspect kept. Computed in floats, as the sides may not
@@ -75,7 +73,7 @@ bool MiddleOfCoveringSize(int screenWidth, int screenHeight, ResampleWindow& win
     }
     // The scaled screen's sides must fit the resample, and an int.
     if (width > float(kMaxResampleDimension) || height > float(kMaxResampleDimension) ||
-        size_t(screenWidth) > SIZE_MAX / kRgbaBytes / size_t(screenHeight))
+        size_t(screenWidth) > SIZE_MAX / kRgbaPixelBytes / size_t(screenHeight))
     {
         Warning("Cannot take a screenshot of a %d x %d screen: it is too large\n", screenWidth, screenHeight);
         return false;
@@ -113,12 +111,12 @@ bool CompressRgbRows(const unsigned char* rgb, CUtlBuffer* buffer)
     jpeg_UtlBuffer_dest(&cinfo, buffer);
     cinfo.image_width = kScreenshotWidth;
     cinfo.image_height = kScreenshotHeight;
-    cinfo.input_components = kRgbBytes;
+    cinfo.input_components = kRgbPixelBytes;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, kJpegQuality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    const size_t rowBytes = size_t(kScreenshotWidth) * kRgbBytes;
+    const size_t rowBytes = size_t(kScreenshotWidth) * kRgbPixelBytes;
     while (cinfo.next_scanline < cinfo.image_height)
     {
         // libjpeg takes rows as writable pointers but only reads them.
@@ -133,7 +131,7 @@ bool CompressRgbRows(const unsigned char* rgb, CUtlBuffer* buffer)
 // The screenshot as a JPEG file in buffer; false when it could not be made.
 bool EncodeScreenshot(const unsigned char* pixels, CUtlBuffer& buffer)
 {
-    const HostBlock rgb(size_t(kScreenshotWidth) * kScreenshotHeight * kRgbBytes);
+    const HostBlock rgb(size_t(kScreenshotWidth) * kScreenshotHeight * kRgbPixelBytes);
     if (!rgb.Bytes())
         return false;
     ConvertPixelFormat(pixels, PixelFormat::RGBA8888, rgb.Bytes(), PixelFormat::RGB888, kScreenshotWidth,

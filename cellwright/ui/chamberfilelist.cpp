@@ -2,12 +2,10 @@
 
 #include <string.h>
 
+#include "foundation/pathtools.h"
 #include "host/hostinterfaces.h"
 
 namespace {
-
-// Room for any path the host hands back.
-constexpr int kFullPathSize = 1024;
 
 // The position of the last '/' or '\\' in text, or -1.
 int FindLastSeparator(const char* text)
@@ -49,7 +47,7 @@ CUtlText FullPathOfFound(const CUtlText& query, const char* name)
 {
     const int separator = FindLastSeparator(query.Text());
     const CUtlText relative = separator >= 0 ? query.Left(separator + 1).Concat(name) : CUtlText(name);
-    char fullPath[kFullPathSize] = {};
+    char fullPath[kLongPathBufferSize] = {};
     if (!g_pHostFiles->RelativePathToFullPath(relative.Text(), "GAME", fullPath, sizeof(fullPath)) || !fullPath[0])
         return relative;
     return CUtlText(fullPath);

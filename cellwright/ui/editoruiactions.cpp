@@ -19,8 +19,6 @@
 
 namespace {
 
-CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
-
 // Callbacks are stored per slot without the widget's class; one put on the
 // wrong kind of widget does nothing rather than misread it.
 CEditorUISubMenuItem* AsEntry(CEditorUIPanel* widget) { return dynamic_cast<CEditorUISubMenuItem*>(widget); }
@@ -250,7 +248,7 @@ void UIActionSetConnectionVisibility(CEditorUIPanel* widget, const UIWidgetCallb
     if (!entry || !item)
         return;
     const int visibility = entry->GetIndex();
-    Actions().RecordAction(new CSetConnectionVisibility(item, visibility));
+    EditorActions().RecordAction(new CSetConnectionVisibility(item, visibility));
     g_EditorItemFactory.PlayEditorSound(EDITOR_SOUND_MENU_FOCUS);
     MarkRadioOfParent(*entry, visibility);
 }
@@ -349,7 +347,7 @@ void UIActionRemoveConnection(CEditorUIPanel* widget, const UIWidgetCallbackArgs
         if (other)
             other->QueueHeartAnimation(ANIM_ICON_HEART_BREAK, false);
         SetConnectionHighlighted(connection, false);
-        Actions().RecordAction(new CPlaceConnection(connection, false));
+        EditorActions().RecordAction(new CPlaceConnection(connection, false));
         g_EditorItemFactory.PlayEditorSound(EDITOR_SOUND_DISCONNECT_ITEMS);
     }
     // The list may have changed while the menu stayed open; the menu
@@ -373,7 +371,7 @@ void UIActionItemMenuClosed(CEditorUIPanel* widget, const UIWidgetCallbackArgs&)
 void UIActionToggleCoop(CEditorUIPanel* widget, const UIWidgetCallbackArgs&)
 {
     if (widget)
-        Actions().RecordAction(new CToggleUIItem(&UIActionToggleCoopFromHistory));
+        EditorActions().RecordAction(new CToggleUIItem(&UIActionToggleCoopFromHistory));
     else
         ToggleCoopSetup();
 }

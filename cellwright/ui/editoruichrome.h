@@ -8,6 +8,11 @@ constexpr ColorRGBA kChromeBarNormal = {0, 0, 0, 28};
 constexpr ColorRGBA kChromeBarHovered = {0, 0, 0, 52};
 constexpr ColorRGBA kChromeBarPressed = {0, 0, 0, 88};
 
+// The highlight under the pointer: over a bar's hovered button, with its
+// outline, and as a drop-down menu item's hovered fill.
+constexpr ColorRGBA kHighlightFill = {158, 255, 248, 128};
+constexpr ColorRGBA kHighlightOutline = {0, 0, 0, 255};
+
 // The chrome ends its bars in 15-degree slants: a slant across a bar of
 // thickness t runs (int)(t / kChromeSlantCosine) pixels along it. The value
 // is cos 15 degrees as a float holds it, which the slant lengths depend on.

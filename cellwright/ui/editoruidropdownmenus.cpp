@@ -15,17 +15,15 @@
 #include "cellwright/ui/editoruipushbutton.h"
 #include "cellwright/ui/editoruisubmenu.h"
 #include "cellwright/ui/editoruisubmenuitem.h"
+#include "foundation/pathtools.h"
 
 namespace {
-
-// The folder's path is kept to the length the host's paths have.
-constexpr int kFolderPathSize = 1024;
 
 // The folder under the puzzles folder where the open chamber's files are
 // kept, with "/" separators and no trailing one.
 CUtlText ChamberFolder(const PuzzleInfo* info)
 {
-    char path[kFolderPathSize];
+    char path[kLongPathBufferSize];
     snprintf(path, sizeof(path), "puzzles\\%s", info ? info->folder.Text() : "");
     size_t length = strlen(path);
     if (length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\'))

@@ -31,8 +31,6 @@ constexpr ColorRGBA kLogoTint = {0, 0, 0, 52};
 constexpr ColorRGBA kTransparent = {0, 0, 0, 0};
 constexpr ColorRGBA kButtonText = {0, 0, 0, 156};
 constexpr ColorRGBA kHoveredButtonText = {0, 0, 0, 200};
-constexpr ColorRGBA kHighlightFill = {158, 255, 248, 128};
-constexpr ColorRGBA kHighlightOutline = {0, 0, 0, 255};
 
 }  // namespace
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr ColorRGBA kWhite = {255, 255, 255, 255};
-
 bool IsValidColorState(int state) { return state >= 0 && state < kUIColorStateCount; }
 
 }  // namespace

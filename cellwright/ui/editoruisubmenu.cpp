@@ -23,7 +23,6 @@ constexpr ColorRGBA kShadowColour = {0, 0, 0, 128};
 constexpr ColorRGBA kErrorBoxColour = {255, 216, 0, 185};
 constexpr ColorRGBA kErrorBoxOutline = {165, 158, 0, 255};
 constexpr ColorRGBA kErrorLineColour = {0, 0, 0, 255};
-constexpr ColorRGBA kWhite = {255, 255, 255, 255};
 
 // The title bar is this much taller than its text.
 constexpr int kTitleBarPadding = 6;

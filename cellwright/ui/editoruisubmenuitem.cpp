@@ -3,6 +3,7 @@
 #include "cellwright/core/hostservices.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/ui/editoruicheckbox.h"
+#include "cellwright/ui/editoruichrome.h"
 #include "cellwright/ui/editoruilabel.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruimenu.h"
@@ -17,7 +18,6 @@ constexpr int kShortcutFont = 4;
 constexpr ColorRGBA kTextColour = {0, 0, 0, 255};
 constexpr ColorRGBA kDisabledTextColour = {128, 128, 128, 255};
 constexpr ColorRGBA kShortcutColour = {140, 140, 140, 255};
-constexpr ColorRGBA kWhite = {255, 255, 255, 255};
 constexpr ColorRGBA kBlack = {0, 0, 0, 255};
 constexpr ColorRGBA kDisabledIconTint = {128, 128, 128, 128};
 
@@ -59,7 +59,7 @@ void LabelSize(const CEditorUILabel* label, int* width, int* height)
 CEditorUISubMenuItem::CEditorUISubMenuItem(const CUtlText& text, CEditorUISubMenu* parent) : m_pParent(parent)
 {
     SetText(text);
-    SetColor(UI_COLOR_HOVERED, {158, 255, 248, 128});
+    SetColor(UI_COLOR_HOVERED, kHighlightFill);
     SetColor(UI_COLOR_PRESSED, {142, 229, 223, 128});
     SetColor(UI_COLOR_IDLE, {0, 0, 0, 0});
     SetColorState(UI_COLOR_IDLE);

@@ -16,7 +16,6 @@ constexpr int kArrowInset = 3;
 constexpr int kArrowPadding = 6;
 // The display starts right of the arrows.
 constexpr int kDisplayIndent = 35;
-constexpr ColorRGBA kWhite = {255, 255, 255, 255};
 
 }  // namespace
 

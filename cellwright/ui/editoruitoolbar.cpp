@@ -36,8 +36,6 @@ constexpr int kTooltipMargin = 5;
 constexpr ColorRGBA kButtonTints[3] = {{255, 255, 255, 150}, {255, 255, 255, 200}, {255, 255, 255, 255}};
 constexpr ColorRGBA kTooltipText = {0, 0, 0, 200};
 constexpr ColorRGBA kTooltipBackground = {205, 208, 206, 128};
-constexpr ColorRGBA kHighlightFill = {158, 255, 248, 128};
-constexpr ColorRGBA kHighlightOutline = {0, 0, 0, 255};
 
 }  // namespace
 

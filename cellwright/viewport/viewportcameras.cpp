@@ -278,7 +278,6 @@ constexpr float kTanHalfVerticalFov = 0.17632697547331969f;
 
 // One wheel step moves the camera to this fraction of its distance.
 constexpr float kWheelStepFactor = 0.85f;
-constexpr int kWheelDeltaPerStep = 120;
 // The pointer must move this far from the last wheel step before the
 // only-zooming-in mode decides again whether to zoom toward it.
 constexpr int kWheelRedecideDistance = 20;

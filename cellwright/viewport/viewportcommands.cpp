@@ -24,8 +24,6 @@ constexpr float kPanNudgeVertical = 0.0028f;
 constexpr float kPanNudgeHorizontal = 0.003f;
 constexpr float kOrbitNudge = 0.0025f;
 
-CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
-
 void SendConsoleCommand(const char* command)
 {
     if (IEditorHostServices* host = GetEditorHostServices())
@@ -63,7 +61,7 @@ void CQJqEditorViewport::ExecuteCommand(int command)
     const bool undoDuringDrag = command == EDITOR_COMMAND_UNDO && g_InteractionState != INTERACTION_IDLE;
     const bool ownStep = !IsSelectedItemBeingPlaced() && !undoDuringDrag;
     if (ownStep)
-        Actions().FlushBatches();
+        EditorActions().FlushBatches();
     RunCommand(command);
     if (!ownStep)
         return;
@@ -72,9 +70,9 @@ void CQJqEditorViewport::ExecuteCommand(int command)
     // it and takes it back whole. A request made before the command was
     // met by the flush above.
     if (IsSelectedItemBeingPlaced())
-        Actions().WithdrawFlushRequest();
+        EditorActions().WithdrawFlushRequest();
     else
-        Actions().RequestFlush();
+        EditorActions().RequestFlush();
 }
 
 void CQJqEditorViewport::RunCommand(int command)
@@ -109,11 +107,11 @@ bool CQJqEditorViewport::RunSessionCommand(int command)
         // While the pointer is busy the key only takes that back, even when
         // it had changed nothing yet, never the step before.
         if (!CancelInteraction() && !interacting)
-            Actions().Undo();
+            EditorActions().Undo();
         break;
     case EDITOR_COMMAND_REDO:
         CloseMenus();
-        Actions().Redo();
+        EditorActions().Redo();
         break;
     case EDITOR_COMMAND_CANCEL_CURRENT_ACTION: CancelAll(); break;
     case EDITOR_COMMAND_SWITCH_TO_GAME_VIEW:
@@ -219,10 +217,10 @@ void CQJqEditorViewport::MakeSelectionSolid()
     g_EditorItemFactory.PlayEditorSound(EDITOR_SOUND_EXTRUDE);
     if (selection.IsSurface())
     {
-        Actions().BeginBatch(EXTRUSION_BATCH);
+        EditorActions().BeginBatch(EXTRUSION_BATCH);
         if (!chamber.PullSelectedSurface())
             m_flCollisionHintFade = kCollisionHintSeconds;
-        Actions().EndBatch(true);
+        EditorActions().EndBatch(true);
         return;
     }
     const IntVector3D mins = selection.GetMins(), maxs = selection.GetMaxs();
@@ -241,10 +239,10 @@ void CQJqEditorViewport::MakeSelectionVoid()
     g_EditorItemFactory.PlayEditorSound(EDITOR_SOUND_CARVE);
     if (chamber.GetSelection().IsSurface())
     {
-        Actions().BeginBatch(EXTRUSION_BATCH);
+        EditorActions().BeginBatch(EXTRUSION_BATCH);
         if (!chamber.PushSelectedSurface())
             m_flCollisionHintFade = kCollisionHintSeconds;
-        Actions().EndBatch(true);
+        EditorActions().EndBatch(true);
         return;
     }
     chamber.ClearSelectedRegion(false);
@@ -292,11 +290,11 @@ void CQJqEditorViewport::DeleteSelected()
     }
     else
     {
-        Actions().RecordAction(new CAddObject(false, item));
+        EditorActions().RecordAction(new CAddObject(false, item));
         item->PlaySubTypeSound(SOUND_DELETED);
         if (item->IsDeleted())
             item->DisconnectAllOfType(CONNECTION_ANY);
-        Actions().RecordAction(new CSelectItem(item, kItemNotSelected));
+        EditorActions().RecordAction(new CSelectItem(item, kItemNotSelected));
     }
     g_VoxelTestChamber.MarkModified();
 }

@@ -40,8 +40,6 @@ int ConfigChangedSound(int handleType)
     }
 }
 
-CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
-
 CEditorItemBase* SelectedItem() { return g_EditorItemFactory.GetSelectedItem(); }
 
 bool IsCopyable(const CEditorItemBase* item) { return item && item->GetDefinition() && item->GetDefinition()->copyable; }
@@ -294,7 +292,7 @@ void CQJqEditorViewport::MoveSelectedItemToSelectionEnd()
     CMoveObject* move = new CMoveObject(item, true);
     g_VoxelTestChamber.MoveItem(item, end.voxel, offset, normal);
     move->CaptureEnd();
-    Actions().RecordAction(move);
+    EditorActions().RecordAction(move);
 }
 
 CEditorItemBase* CQJqEditorViewport::CreatePaletteItemAtSelectionEnd(int typeIndex, int subtypeIndex)
@@ -314,7 +312,7 @@ CEditorItemBase* CQJqEditorViewport::CreatePaletteItemAtSelectionEnd(int typeInd
     item->PlaceOnSurface(end.voxel, normal);
     item->OnMoved(oldVoxel, oldOffset, oldAngles, item->GetVoxelPosition(), item->GetLocalOffset(),
                   item->GetAngles());
-    Actions().RecordAction(new CAddObject(true, item));
+    EditorActions().RecordAction(new CAddObject(true, item));
     g_EditorItemFactory.SelectItem(item);
     return item;
 }
@@ -349,7 +347,7 @@ void CQJqEditorViewport::UpdateHandleDrag(const ScreenPoint& point)
         if (sound != kNoSound)
             g_EditorItemFactory.PlayEditorSound(sound);
     }
-    Actions().RecordAction(move);
+    EditorActions().RecordAction(move);
 }
 
 void CQJqEditorViewport::UpdateCatapultArcDrag(const ScreenPoint& point)
@@ -385,7 +383,7 @@ void CQJqEditorViewport::ConvertDragToCopy()
     const IntVector3D angles = item->GetAngles();
 
     // The dragged item goes back where the drag began.
-    Actions().CancelOpenBatches();
+    EditorActions().CancelOpenBatches();
 
     CEditorItemBase* copy = g_EditorItemFactory.CopyItem(item);
     if (!copy)
@@ -395,7 +393,7 @@ void CQJqEditorViewport::ConvertDragToCopy()
     copy->PlaceOnSurface(end.voxel, normal);
     copy->SetAngles(angles);
     move->CaptureEnd();
-    Actions().RecordAction(move);
+    EditorActions().RecordAction(move);
 
     g_VoxelTestChamber.SetSelectionWithUndo(end.voxel, end.face, end.voxel, end.face);
     g_EditorItemFactory.SelectItem(copy);

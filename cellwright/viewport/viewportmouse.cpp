@@ -44,8 +44,6 @@ UIMouseState MouseStateOf(const QMouseEvent* event)
     return state;
 }
 
-CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
-
 bool IsBackedBySolid(const SelectionCorner_t& corner)
 {
     if (corner.face < 0 || corner.face >= kOrientationCount)
@@ -92,7 +90,7 @@ void CQJqEditorViewport::mousePressEvent(QMouseEvent* event)
     // Only a press of the left button itself opens a fresh batch: a right or
     // middle press while the left is held cancels the drag's open batch.
     if (event->button() == Qt::LeftButton && g_InteractionState != INTERACTION_COPY_DRAG)
-        Actions().FlushBatches();
+        EditorActions().FlushBatches();
     if (m_bUIEnabled)
         m_bUITookPress = m_UIManager.OnMousePressed(MouseStateOf(event));
     if (m_bUITookPress)
@@ -128,7 +126,7 @@ void CQJqEditorViewport::MousePressRMB(QMouseEvent* event)
         CancelAll();
         return;
     }
-    Actions().FlushBatches();
+    EditorActions().FlushBatches();
     m_PressPoint = PointOf(event);
     BeginPan();
     m_bBackgroundPress = true;
@@ -349,7 +347,7 @@ void CQJqEditorViewport::mouseReleaseEvent(QMouseEvent* event)
 
 void CQJqEditorViewport::MouseReleaseLMB(QMouseEvent* event)
 {
-    Actions().RequestFlush();
+    EditorActions().RequestFlush();
     switch (g_InteractionState)
     {
     case INTERACTION_IDLE:
@@ -513,7 +511,7 @@ void CQJqEditorViewport::OpenContextMenu()
 bool CQJqEditorViewport::CancelInteraction()
 {
     bool cancelled = false;
-    if (Actions().CancelOpenBatches())
+    if (EditorActions().CancelOpenBatches())
     {
         g_VoxelTestChamber.MarkModified();
         cancelled = true;
@@ -548,6 +546,6 @@ bool CQJqEditorViewport::CancelAll()
     // The cleared selection is filed at once: left in the open batch, the
     // next cancel would take it back and clear it again, and never find
     // the view idle.
-    Actions().FlushBatches();
+    EditorActions().FlushBatches();
     return cancelled || closed || cleared;
 }

@@ -12,8 +12,6 @@ namespace {
 
 CEditorItemFactory& Manager() { return g_EditorItemFactory; }
 
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
-
 class CItemManagerChamberItems final : public IChamberItems
 {
 public:
@@ -63,11 +61,11 @@ public:
     {
         CMoveObject* move = new CMoveObject(item, notify);
         move->SetEndState(item->GetVoxelPosition() + delta, item->GetLocalOffset(), item->GetAngles());
-        Record(move);
+        RecordEditorAction(move);
     }
     void RecordItemRemoval(CEditorItemBase* item) override
     {
-        Record(new CAddObject(false, item));
+        RecordEditorAction(new CAddObject(false, item));
         item->DisconnectAllOfType(CONNECTION_ANY);
     }
     void SelectItemsInSelection() override { Manager().SelectItemsInSelection(); }

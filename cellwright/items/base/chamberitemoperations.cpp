@@ -40,8 +40,6 @@ struct TractorBeamMenu
 };
 TractorBeamMenu g_TractorBeamMenu;
 
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
-
 bool IsTractorBeam(const CEditorItemBase* item) { return item->GetTypeName().EqualsCString("ITEM_TBEAM"); }
 
 // The definition index AddStockItem(n) picks, or -1 when there is none.
@@ -89,7 +87,7 @@ void CVoxelTestChamber::ConnectItems(CEditorItemBase* a, CEditorItemBase* b, int
     }
     CEditorItemConnection* connection = g_EditorItemFactory.CreateConnection(sender, receiver, type, false, true);
     if (connection)
-        Record(new CPlaceConnection(connection, true));
+        RecordEditorAction(new CPlaceConnection(connection, true));
 }
 
 CEditorItemBase* CVoxelTestChamber::AddItemAtSelection(const CUtlText& typeName)
@@ -97,7 +95,7 @@ CEditorItemBase* CVoxelTestChamber::AddItemAtSelection(const CUtlText& typeName)
     CEditorItemBase* item =
         g_EditorItemFactory.CreateItemByType(typeName, m_Selection.GetStart().voxel, IntVector3D(0, 0, 0));
     if (item)
-        Record(new CAddObject(true, item));
+        RecordEditorAction(new CAddObject(true, item));
     return item;
 }
 
@@ -136,7 +134,7 @@ bool CVoxelTestChamber::MoveItem(CEditorItemBase* item, const IntVector3D& voxel
 void CVoxelTestChamber::SetItemConfigWithUndo(CEditorItemBase* item, int config)
 {
     if (item)
-        Record(new CSetConfig(item, config));
+        RecordEditorAction(new CSetConfig(item, config));
 }
 
 void CVoxelTestChamber::DeleteItemAt(const IntVector3D& voxel)

@@ -87,6 +87,12 @@ constexpr int kHandlePositionDirections = 0;
 constexpr int kHandlePositionFiveCentre = 11;
 constexpr int kHandlePositionOther = 4;
 
+// Handle positions count steps of this many degrees; a quarter turn is 9.
+constexpr int kDegreesPerHandleStep = 10;
+constexpr int kDegreesPerQuarterTurn = 90;
+constexpr int kHandleStepsPerQuarterTurn = kDegreesPerQuarterTurn / kDegreesPerHandleStep;
+inline bool IsQuarterTurnHandlePosition(int index) { return index % kHandleStepsPerQuarterTurn == 0; }
+
 class CEditorItemBase : public CAnimationCallbackTarget
 {
 public:

@@ -8,6 +8,7 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
@@ -65,8 +66,6 @@ QVector3D FromEighths(const QVector3D& eighths)
 }
 
 IntVector3D ComponentAbs(const IntVector3D& v) { return IntVector3D(abs(v.x), abs(v.y), abs(v.z)); }
-
-float Dot(const IntVector3D& a, const QVector3D& b) { return Vec3Dot(ToQVector3D(a), b); }
 
 // A point lying beyond the face it started on carries on over the edge by
 // the overshoot: up a wall that rises there, or down one where the surface

@@ -30,10 +30,6 @@ bool TakeOut(CUtlDynArray<T*>& list, const T* element)
     return true;
 }
 
-bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type == CONNECTION_TBEAM_POLARITY; }
-
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
-
 // A connection that a chamber read replaces keeps its block for the ones the
 // read makes; any other is freed.
 void DestroyConnectionWhileClearing(CEditorItemConnection* connection, bool keepBlock)
@@ -84,7 +80,7 @@ CEditorItemBase* CEditorItemFactory::CopyItem(CEditorItemBase* item)
         DiscardItems(doomed);
         return nullptr;
     }
-    Record(new CAddObject(true, copy));
+    RecordEditorAction(new CAddObject(true, copy));
     copy->SetPlaced(false);
     return copy;
 }
@@ -285,7 +281,7 @@ void CEditorItemFactory::TranslateAntLines(const IntVector3D& delta)
 {
     for (int i = 0; i < m_Connections.Count(); ++i)
         if (IsAntLineType(m_Connections[i]->GetType()))
-            Record(new CMoveAntLine(static_cast<CEditorItemConnectionAntLine*>(m_Connections[i]), delta));
+            RecordEditorAction(new CMoveAntLine(static_cast<CEditorItemConnectionAntLine*>(m_Connections[i]), delta));
 }
 
 // ---- Clearing -----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritembase.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -27,8 +28,6 @@ QVector3D Transformed(const Matrix3x4& m, const QVector3D& v)
     return QVector3D(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
                      m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
 }
-
-float Dot(const IntVector3D& a, const QVector3D& b) { return float(a.x) * b.x + float(a.y) * b.y + float(a.z) * b.z; }
 
 bool ShareACell(const ItemVoxel_t& a, const ItemVoxel_t& b)
 {

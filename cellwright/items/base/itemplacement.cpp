@@ -16,9 +16,8 @@ namespace {
 
 // The editor sound a pseudo-handle plays when it is dragged to a new place.
 constexpr int kSoundPseudoHandleChanged = 16;
-// Handle positions count steps of this many degrees (5-position handles
-// have their centre at kHandlePositionFiveCentre).
-constexpr int kDegreesPerHandleStep = 10;
+// 36-direction handles count steps of this many degrees; 5-position
+// handles have their centre at kHandlePositionFiveCentre.
 constexpr int kDegreesPerFineHandleStep = 5;
 // In-between positions of the 8- and 6-position handles sit 4 steps past a
 // main direction and turn 40 degrees less.
@@ -39,8 +38,6 @@ const CentreOffsetPair kCentreOffsetPairs[] = {
     {"ITEM_LASER_CATCHER_CENTER", "ITEM_LASER_CATCHER_OFFSET"},
     {"ITEM_LASER_RELAY_CENTER", "ITEM_LASER_RELAY_OFFSET"},
 };
-
-bool IsMultipleOf9(int index) { return index % 9 == 0; }
 
 Matrix4x4 RotationAbout(const IntVector3D& axis, float degrees)
 {
@@ -175,7 +172,7 @@ void CEditorItemBase::SetHandlePosition(int index)
     case HANDLE_NONE:
         return;
     case HANDLE_4_DIRECTIONS:
-        if (!IsMultipleOf9(index))
+        if (!IsQuarterTurnHandlePosition(index))
             return;
         RotateAboutUp(index * kDegreesPerHandleStep);
         break;
@@ -206,13 +203,13 @@ void CEditorItemBase::SetFacingFromHandle(int index)
 
 bool CEditorItemBase::SetBackedOffPosition(int index)
 {
-    if (IsMultipleOf9(index))
+    if (IsQuarterTurnHandlePosition(index))
     {
         RotateAboutUp(index * kDegreesPerHandleStep);
         m_LocalOffset = Scaled(m_ForwardVector, kBackOffsetMainDirection);
         return true;
     }
-    if (!IsMultipleOf9(index - kInBetweenStep))
+    if (!IsQuarterTurnHandlePosition(index - kInBetweenStep))
         return false;
     RotateAboutUp(index * kDegreesPerHandleStep - kInBetweenStep * kDegreesPerHandleStep);
     // The 6-position handle's in-between positions stand at the centre.
@@ -224,7 +221,7 @@ bool CEditorItemBase::SetBackedOffPosition(int index)
 void CEditorItemBase::SetCentreOrOffsetPosition(int index)
 {
     const CUtlText type = GetTypeName();
-    if (IsMultipleOf9(index))
+    if (IsQuarterTurnHandlePosition(index))
     {
         for (const CentreOffsetPair& pair : kCentreOffsetPairs)
             if (type.EqualsCString(pair.centre))

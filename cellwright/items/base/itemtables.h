@@ -72,6 +72,9 @@ enum ConnectionType
     CONNECTION_TYPE_COUNT
 };
 
+// The connection types drawn and exported as ant lines.
+inline bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type == CONNECTION_TBEAM_POLARITY; }
+
 // Given where a connection type is looked for, matches every type.
 constexpr int CONNECTION_ANY = 10;
 

@@ -21,14 +21,7 @@ const HandleOwnerSetup_t kBarrierExtents = {
     /*keepsDistancesThroughDrag=*/false,
     /*placesNewHandles=*/false,
 };
-// Handle positions turn the barrier in steps of this many degrees; only
-// whole quarter turns keep its axes on the grid.
-constexpr int kDegreesPerHandleStep = 10;
-constexpr int kHandleStepsPerQuarterTurn = 9;
-constexpr int kDegreesPerExtentSlot = 90;
 constexpr IntVector3D kFacingDown(0, 0, -1);
-
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
 bool IsLive(const CEditorItemBase* item) { return item && !item->IsDeleted(); }
 
@@ -61,7 +54,7 @@ void CItemBarrierAnchor::AimHandle(CItemBarrierExtent& extent, int slot)
     IntVector3D angles;
     IntAxesToAngles(-m_UpVector, m_ForwardVector, angles);
     extent.SetAngles(angles);
-    extent.RotateAboutUp(kDegreesPerExtentSlot * (slot + 1));
+    extent.RotateAboutUp(kDegreesPerQuarterTurn * (slot + 1));
 }
 
 int CItemBarrierAnchor::FindExtentByForward(const IntVector3D& direction) const
@@ -102,7 +95,7 @@ void CItemBarrierAnchor::PlaceExtents(const int distances[kExtentCount], bool re
         if (move)
         {
             move->CaptureEnd();
-            Record(move);
+            RecordEditorAction(move);
         }
     }
 }
@@ -265,7 +258,7 @@ void CItemBarrierAnchor::OnMoved(const IntVector3D& oldVoxel, const QVector3D& o
 void CItemBarrierAnchor::SetHandlePosition(int index)
 {
     // The index is not kept, so that every turn records a change.
-    if (index % kHandleStepsPerQuarterTurn != 0)
+    if (!IsQuarterTurnHandlePosition(index))
         return;
     int distances[kExtentCount];
     GetExtentDistances(distances, m_VoxelPosition);

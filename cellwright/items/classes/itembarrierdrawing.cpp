@@ -39,8 +39,6 @@ constexpr unsigned int kUpwardPanelPickName = 10;
 constexpr int kGlassAlpha = 120;
 constexpr float kUnselectedAlphaScale = 0.3f;
 
-const ColorRGBA kWhite{255, 255, 255, 255};
-
 // The three shades of a frame: the bar's top, then its two sloping faces.
 struct FrameColours
 {

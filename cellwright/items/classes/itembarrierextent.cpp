@@ -18,10 +18,6 @@ namespace {
 // The handle model sits a quarter voxel back from the extent's spot, down
 // onto the barrier's plane.
 constexpr float kHandleInset = 0.25f;
-// The pick strips reach this far across the axis, to either side, and this
-// many voxels along it beyond the neighbouring voxels.
-constexpr float kPickStripHalfWidth = 100.0f;
-constexpr float kPickStripReach = 101.0f;
 const ColorRGBA kOwnVoxelStripColour{0, 0, 0, 255};
 const ColorRGBA kNeighbourStripColour{255, 0, 255, 255};
 

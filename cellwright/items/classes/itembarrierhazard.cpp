@@ -34,10 +34,6 @@ const HandleOwnerSetup_t kHazardFarEnds = {
     /*placesNewHandles=*/true,
 };
 
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
-
-bool IsReplayingHistory() { return CEditorActionManager::GetInstance()->IsBusy(); }
-
 // |(a - b) . axis| for a unit axis, worked out wide so that voxels read from a
 // file cannot overflow it, then held within int.
 int AxisDistance(const IntVector3D& a, const IntVector3D& b, const IntVector3D& axis)
@@ -178,8 +174,8 @@ void CItemBarrierHazard::RepositionExtents(int distanceA, int distanceB, bool re
     {
         moveA->CaptureEnd();
         moveB->CaptureEnd();
-        Record(moveA);
-        Record(moveB);
+        RecordEditorAction(moveA);
+        RecordEditorAction(moveB);
     }
     InvalidateOccupiedVoxels();
 }

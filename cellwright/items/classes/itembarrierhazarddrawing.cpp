@@ -51,7 +51,6 @@ constexpr FieldColours kLaserFieldColours = {
     {255, 0, 0, 0},     {255, 0, 0, 180},     {255, 96, 32, 24},    {255, 64, 64, 75},
     {255, 64, 32, 60}, {255, 102, 139, 30}, {255, 156, 172, 240}, {255, 147, 174, 128},
 };
-constexpr ColorRGBA kWhite = {255, 255, 255, 255};
 constexpr FieldColours kUnknownTypeColours = {kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite};
 
 struct GuideColours

@@ -19,13 +19,10 @@ namespace {
 // little off the field's plane.
 constexpr float kModelSetBack = 0.5f;
 constexpr float kModelLift = 0.16f;
-// The pick strips: the middle one spans this far either side of the far
-// end, the neighbours from there to the reach, all this wide either side.
+// The pick strips: the middle one spans this far either side of a point
+// this far ahead of the far end, the neighbours from there to the reach.
 constexpr float kPickStripMiddle = 0.6f;
-constexpr float kPickStripReach = 101.0f;
-constexpr float kPickStripHalfWidth = 100.0f;
 constexpr float kPickStripLead = 0.25f;
-const ColorRGBA kPickStripColour{255, 255, 255, 255};
 
 IntVector3D TruncatedVoxel(const QVector3D& position)
 {
@@ -148,12 +145,12 @@ void CItemBarrierHazardExtent::DrawWhileEditing()
     ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
     ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
     DrawPickStrip(centre, forward, side, -kPickStripMiddle, kPickStripMiddle, face, TruncatedVoxel(m_ModelPosition),
-                  kPickStripColour);
+                  kWhite);
     for (const int direction : {1, -1})
     {
         const float s = float(direction);
         DrawPickStrip(centre, forward, side, kPickStripMiddle * s, kPickStripReach * s, face,
-                      TruncatedVoxel(m_ModelPosition + forward * s), kPickStripColour);
+                      TruncatedVoxel(m_ModelPosition + forward * s), kWhite);
     }
     ImmDraw_DepthFunc(IMMDRAW_LESS);
 }

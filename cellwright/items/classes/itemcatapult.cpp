@@ -46,9 +46,8 @@ constexpr float kUnitsPerVoxel = float(kVoxelUnits);
 constexpr float kTurnAwayAngle = 135.0f;
 constexpr float kTurnTowardAngle = 45.0f;
 
-// The predicted flight: its pieces, the shortest flight the drawing times
+// The predicted flight: the shortest flight the drawing times
 // (a voxel, in map units) and its colours.
-constexpr int kTrajectorySegments = 21;
 constexpr float kShortestDrawnFlight = float(kVoxelUnits);
 constexpr ColorRGBA kTrajectoryColour = {255, 255, 255, 75};
 constexpr uint8_t kTrajectorySelectedGhostAlpha = 100;
@@ -81,10 +80,6 @@ IntVector3D TriggerOrigin(const QVector3D& faceCenter, const IntVector3D& up, in
 {
     return RoundToIntVector3D(faceCenter * float(kVoxelUnits) + ToQVector3D(up) * float(lift));
 }
-
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
-
-bool IsReplayingHistory() { return CEditorActionManager::GetInstance()->IsBusy(); }
 
 int ViewPassBits()
 {
@@ -129,7 +124,7 @@ void CItemCatapult::CreateTarget()
         g_EditorItemFactory.SelectItem(target);
         g_InteractionState = INTERACTION_COPY_DRAG;
     }
-    Record(new CAdjustCatapultHeight(this, m_flDragStartArcHeight, m_flArcHeight));
+    RecordEditorAction(new CAdjustCatapultHeight(this, m_flDragStartArcHeight, m_flArcHeight));
 }
 
 void CItemCatapult::AlignTargetWithFacing()
@@ -171,7 +166,7 @@ void CItemCatapult::OnPlaced()
     // Recorded, so that undoing the drop also restores the alignment.
     g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_VERTICAL_ALIGNMENT,
                                         CUtlText(vertical ? kVerticalAlignmentOn : kVerticalAlignmentOff));
-    Record(new CAdjustCatapultHeight(this, m_flDragStartArcHeight, m_flArcHeight));
+    RecordEditorAction(new CAdjustCatapultHeight(this, m_flDragStartArcHeight, m_flArcHeight));
 }
 
 void CItemCatapult::UpdateAnchorOffset()
@@ -268,7 +263,7 @@ void CItemCatapult::RefreshErrorState()
     CMoveObject* move = new CMoveObject(this, true);
     RotateAboutUp(turn);
     move->CaptureEnd();
-    Record(move);
+    RecordEditorAction(move);
 }
 
 bool CItemCatapult::IsVerticallyAligned() const
@@ -528,7 +523,7 @@ void CItemCatapult::DrawTrajectory()
     ColorRGBA colour = kTrajectoryColour;
     if (selected)
         colour.a = ghost ? kTrajectorySelectedGhostAlpha : kTrajectorySelectedAlpha;
-    DrawTrajectoryArc(kTrajectorySegments, launch, velocity, flightTime, colour);
+    DrawTrajectoryArc(kTrajectoryArcSegments, launch, velocity, flightTime, colour);
 }
 
 // ---- Map export ----------------------------------------------------------------------------------

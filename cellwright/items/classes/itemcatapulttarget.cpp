@@ -13,10 +13,6 @@
 
 namespace {
 
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
-
-bool IsReplayingHistory() { return CEditorActionManager::GetInstance()->IsBusy(); }
-
 const ItemPairTexts_t kPairTexts = {kCatapultItemType, "Catapult target cannot create its catapult",
                                     "Catapult target ignores its connection from", ": that is not a catapult"};
 
@@ -91,7 +87,8 @@ void CItemCatapultTarget::OnPlaced()
     // Recorded, so that undoing the drop also restores the alignment.
     g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_VERTICAL_ALIGNMENT,
                                         CUtlText(vertical ? kVerticalAlignmentOn : kVerticalAlignmentOff));
-    Record(new CAdjustCatapultHeight(catapult, catapult->GetDragStartArcHeight(), catapult->GetArcHeight()));
+    RecordEditorAction(
+        new CAdjustCatapultHeight(catapult, catapult->GetDragStartArcHeight(), catapult->GetArcHeight()));
 }
 
 void CItemCatapultTarget::OnPropertyChanged(int property, const CUtlText&, const CUtlText& newValue)

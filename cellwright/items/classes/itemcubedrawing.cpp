@@ -29,8 +29,6 @@ constexpr float kReflectionGuideStart = 0.0095f;
 const QVector3D kReflectionGuideBase(0.5f, 0.5f, 0.1625f);
 const QVector3D kHalfVoxel(0.5f, 0.5f, 0.5f);
 
-bool PassHas(const IEditorViewServices& viewport, int bit) { return (viewport.GetRenderPassBits() & bit) != 0; }
-
 }  // namespace
 
 void CItemCube::DrawModel() { DrawCubeModel(); }

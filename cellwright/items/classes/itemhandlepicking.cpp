@@ -18,6 +18,21 @@ void DrawPickStrip(const QVector3D& centre, const QVector3D& axis, const QVector
     ImmDraw_End();
 }
 
+void DrawAxisHandlePickStrips(IEditorViewServices& viewport, const QVector3D& reference,
+                              const IntVector3D& axis, int face, const IntVector3D& voxel)
+{
+    const QVector3D along = ToQVector3D(axis);
+    Vec3 across;
+    Vec3Cross(along, viewport.GetMainCamera().m_Forward, across);
+    const QVector3D side = QVector3D(across) * kPickStripHalfWidth;
+    ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
+    ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
+    DrawPickStrip(reference, along, side, -0.5f, 1.0f, face, voxel, kWhite);
+    DrawPickStrip(reference, along, side, 1.0f, kPickStripReach + 0.25f, face, voxel + axis, kWhite);
+    DrawPickStrip(reference, along, side, -0.5f, -kPickStripReach + 0.25f, face, voxel - axis, kWhite);
+    ImmDraw_DepthFunc(IMMDRAW_LESS);
+}
+
 bool SelectedItemStandsOnPlatforms()
 {
     const CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();

@@ -37,11 +37,23 @@ private:
     int m_nCount;
 };
 
+// Pick strips reach this far to either side of their axis, and this many
+// voxels along it: wherever the pointer goes in a drag, a strip is under it.
+constexpr float kPickStripHalfWidth = 100.0f;
+constexpr float kPickStripReach = 101.0f;
+
 // One strip of pick quads reaching side to either side of the axis through
 // centre, from near to far along it, drawn in both windings (so it is hit
 // from either side) under the names of the face and the voxel it stands for.
 void DrawPickStrip(const QVector3D& centre, const QVector3D& axis, const QVector3D& side, float near, float far,
                    int face, const IntVector3D& voxel, const ColorRGBA& colour);
+
+// The strips a handle dragged along axis is read from, over everything else:
+// its own voxel's from half a voxel behind reference to one ahead, and the
+// neighbours' on from there to the reach either way, each strip turned to
+// face the camera.
+void DrawAxisHandlePickStrips(IEditorViewServices& viewport, const QVector3D& reference,
+                              const IntVector3D& axis, int face, const IntVector3D& voxel);
 
 // The item being placed or dragged stands on platforms and panels, so they
 // offer it their tops to pick.

@@ -8,6 +8,7 @@
 #include "cellwright/core/itemvoxel.h"
 #include "cellwright/core/linedraw.h"
 #include "cellwright/core/orientation.h"
+#include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/base/editoritemfactory.h"
@@ -18,10 +19,6 @@ namespace {
 // The bridge runs until a solid voxel or a barrier's glass: other bridges
 // never stop it.
 constexpr int kBridgeTraceFlags = COLLIDE_GLASS;
-// A sub-cell row carries the bridge when the bridge's place across the voxel
-// is this close to the row's centre: one row, or two at a quarter boundary.
-constexpr float kRowReach = 0.15f;
-constexpr float kSubCellSize = 1.0f / float(kVoxelSubCells);
 // Height of the bridge's middle in its voxel, where an item stands on it.
 constexpr float kMiddleHeight = 0.5f;
 // The strip is half a voxel wide and one voxel long per voxel of the bridge.
@@ -43,10 +40,6 @@ constexpr float kDimStrength = 0.5f;
 
 const char* const kStartOn = "1";
 const char* const kStartOff = "0";
-
-IntVector3D PositiveAxis(const IntVector3D& v) { return v.x + v.y + v.z >= 0 ? v : -v; }
-
-float Dot(const IntVector3D& a, const QVector3D& b) { return float(a.x) * b.x + float(a.y) * b.y + float(a.z) * b.z; }
 
 ColorRGBA Scaled(ColorRGBA colour, float strength)
 {
@@ -105,11 +98,11 @@ void CItemLightBridge::TraceEndVoxel()
 void CItemLightBridge::RefreshOccupiedVoxels()
 {
     TraceEndVoxel();
-    const IntVector3D across = PositiveAxis(m_ForwardVector);
+    const IntVector3D across = AbsAxis(m_ForwardVector);
     const float place = Dot(across, m_LocalOffset + QVector3D(0.5f, 0.5f, 0.5f));
     CUtlDynArray<IntVector3D> rows;
     for (int row = 0; row < kVoxelSubCells; ++row)
-        if (fabsf(place - (kSubCellSize * float(row) + kSubCellSize * 0.5f)) <= kRowReach)
+        if (IsSubCellRowUnder(place, row))
             rows.AddToTail(across * row);
 
     CUtlDynArray<ItemVoxel_t> voxels;

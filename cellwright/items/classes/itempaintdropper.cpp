@@ -28,12 +28,9 @@ constexpr float kLaunchLift = 48.0f;
 constexpr float kUnitsPerVoxel = float(kVoxelUnits);
 // The flight time the drawing uses while the launch cannot be computed.
 constexpr float kBlockedFlightTime = 1.0f;
-// A wall dropper must stand more than this many voxels out from its splat.
-constexpr float kMinimumLaunchDistance = 1.0f;
 
 // The guide from the dropper to its splat: a dashed line below a ceiling
 // dropper, the blobs' arc from a wall one.
-constexpr int kTrajectorySegments = 21;
 constexpr int kGuideLineWidth = 2;
 constexpr int kGuideDashPixels = 10;
 constexpr uint8_t kGuideAlpha = 64;
@@ -60,6 +57,17 @@ void PreparePaintExportType(CEditorItemBase* item)
 {
     const int64_t paintType = V_ParseInt64(item->GetPropertyText(ITEM_PROPERTY_PAINT_TYPE));
     item->SetPropertyInt(ITEM_PROPERTY_PAINT_EXPORT_TYPE, ExportedPaintType(paintType), true);
+}
+
+bool IsOnWallLaunchLine(const IntVector3D& wallNormal, const QVector3D& toSplat)
+{
+    // A launch must clear more than this many voxels out from the wall.
+    constexpr float kMinimumLaunchDistance = 1.0f;
+    if (toSplat.z >= 0.0f)
+        return false;
+    if (float(wallNormal.x) * toSplat.x + float(wallNormal.y) * toSplat.y <= kMinimumLaunchDistance)
+        return false;
+    return float(wallNormal.y) * toSplat.x - float(wallNormal.x) * toSplat.y == 0.0f;
 }
 
 // ---- Pairing --------------------------------------------------------------------------------
@@ -189,12 +197,7 @@ bool CItemPaintDropper::IsOnLaunchLine(const IntVector3D& voxel, const IntVector
     IntVector3D splatVoxel = m_pPartner->GetVoxelPosition();
     IntVector3D splatNormal = m_pPartner->GetUpVector();
     ComputeSplatTarget(splatVoxel, splatNormal, true);
-    const QVector3D d = VoxelFaceCenter(splatVoxel, splatNormal) - launch;
-    if (d.z >= 0.0f)
-        return false;
-    if (float(normal.x) * d.x + float(normal.y) * d.y <= kMinimumLaunchDistance)
-        return false;
-    if (float(normal.y) * d.x - float(normal.x) * d.y != 0.0f)
+    if (!IsOnWallLaunchLine(normal, VoxelFaceCenter(splatVoxel, splatNormal) - launch))
         return false;
     // An embedded part of another item in the wall would be shot through.
     if (const CUtlDynArray<SmallGridEntry_t>* cell = g_VoxelTestChamber.GetSmallGridCell(voxel - normal))
@@ -362,5 +365,5 @@ void CItemPaintDropper::DrawSecondPass()
     // The speed first: it brings the flight time up to date.
     const float speed = GetLaunchSpeed();
     const QVector3D velocity = ToQVector3D(m_UpVector) * (speed / kUnitsPerVoxel);
-    DrawTrajectoryArc(kTrajectorySegments, start, velocity, m_flFlightTime, colour);
+    DrawTrajectoryArc(kTrajectoryArcSegments, start, velocity, m_flFlightTime, colour);
 }

@@ -28,6 +28,10 @@ constexpr int kPaintFlowBomb = 4;
 int ExportedPaintType(int64_t paintType);
 // Sets the item's paint export type from its paint type, with notification.
 void PreparePaintExportType(CEditorItemBase* item);
+// Whether a wall dropper facing wallNormal can shoot its blobs onto a splat
+// the offset toSplat away (face centre to face centre, in voxels): lower,
+// more than a voxel out from the wall and straight ahead of it.
+bool IsOnWallLaunchLine(const IntVector3D& wallNormal, const QVector3D& toSplat);
 
 class CItemPaintDropper : public CItemPaintPairEnd<CItemPairedDropper<CItemPaintSplat>>
 {

@@ -14,8 +14,6 @@ namespace {
 
 const ItemPairTexts_t kPairTexts = {kPaintDropperItemType, "Paint splat cannot create its dropper",
                                     "Paint splat ignores its connection to", ": that is not a paint dropper"};
-// A wall splat must lie more than this many voxels out from its dropper.
-constexpr float kMinimumLaunchDistance = 1.0f;
 
 // An item is dragged, or a copy or a new item is being placed.
 bool IsPlacingOrDragging()
@@ -124,12 +122,8 @@ bool CItemPaintSplat::IsOnDropperLine(const IntVector3D& voxel, const IntVector3
 {
     if (!HasEnabledDropper() || m_StoredPartnerUp.z != 0)
         return false;
-    const QVector3D d = VoxelFaceCenter(voxel, normal) - VoxelFaceCenter(m_StoredPartnerVoxel, m_StoredPartnerUp);
-    if (d.z >= 0.0f)
-        return false;
-    if (float(m_StoredPartnerUp.x) * d.x + float(m_StoredPartnerUp.y) * d.y <= kMinimumLaunchDistance)
-        return false;
-    return float(m_StoredPartnerUp.y) * d.x - float(m_StoredPartnerUp.x) * d.y == 0.0f;
+    const QVector3D toSplat = VoxelFaceCenter(voxel, normal) - VoxelFaceCenter(m_StoredPartnerVoxel, m_StoredPartnerUp);
+    return IsOnWallLaunchLine(m_StoredPartnerUp, toSplat);
 }
 
 bool CItemPaintSplat::IsSpecialDropTarget(const IntVector3D& voxel, const IntVector3D& normal)

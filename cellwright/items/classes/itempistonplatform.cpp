@@ -23,8 +23,6 @@ const HandleOwnerSetup_t kPistonHandles = {
 };
 const IntVector3D kFloorUp(0, 0, 1);
 
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
-
 int LevelOf(const CEditorItemBase* extent, const IntVector3D& voxel, const IntVector3D& up)
 {
     return (extent->GetVoxelPosition() - voxel).Dot(up);
@@ -80,8 +78,8 @@ void CItemPistonPlatform::SetExtentLevels(int startLevel, int endLevel, bool rec
     {
         startMove->CaptureEnd();
         endMove->CaptureEnd();
-        Record(startMove);
-        Record(endMove);
+        RecordEditorAction(startMove);
+        RecordEditorAction(endMove);
     }
     InvalidateOccupiedVoxels();
 }

@@ -34,8 +34,6 @@ constexpr uint8_t kTravelLineAlphaGhost = 100;
 constexpr uint8_t kTravelLineAlphaUnselected = 128;
 constexpr int kUnselectedTravelLineSegments = 5;
 constexpr float kEndCrossHalfSize = 0.1f;
-constexpr float kPickStripHalfWidth = 100.0f;
-const ColorRGBA kWhite{255, 255, 255, 255};
 
 QVector3D Scaled(const IntVector3D& direction, float length) { return ToQVector3D(direction) * length; }
 
@@ -47,8 +45,6 @@ void DrawMesh(IEditorViewServices& viewport, const CEditorItemBase& item, int mo
     viewport.DrawItemMesh(modelInfo[0], modelInfo[1], modelInfo[2], colour, position, angles, renderName,
                           item.GetID(), 0, 0.0f);
 }
-
-bool PassHas(const IEditorViewServices& viewport, int bit) { return (viewport.GetRenderPassBits() & bit) != 0; }
 
 }  // namespace
 
@@ -193,15 +189,5 @@ void CItemPistonPlatformExtent::DrawWhileEditing()
     const bool low = m_pOwner->IsReversed() || !m_bEndHandle;
     const QVector3D reference =
         VoxelCenter(m_VoxelPosition) + m_pOwner->GetLocalOffset() + (low ? up * -0.5f : QVector3D());
-    Vec3 across;
-    Vec3Cross(up, viewport->GetMainCamera().m_Forward, across);
-    const QVector3D side = QVector3D(across) * kPickStripHalfWidth;
-    const int face = OrientationFromNormal(m_UpVector);
-
-    ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
-    ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
-    DrawPickStrip(reference, up, side, -0.5f, 1.0f, face, m_VoxelPosition, kWhite);
-    DrawPickStrip(reference, up, side, 1.0f, 101.25f, face, m_VoxelPosition + m_UpVector, kWhite);
-    DrawPickStrip(reference, up, side, -0.5f, -100.75f, face, m_VoxelPosition - m_UpVector, kWhite);
-    ImmDraw_DepthFunc(IMMDRAW_LESS);
+    DrawAxisHandlePickStrips(*viewport, reference, m_UpVector, OrientationFromNormal(m_UpVector), m_VoxelPosition);
 }

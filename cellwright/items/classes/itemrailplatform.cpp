@@ -26,8 +26,6 @@ const HandleOwnerSetup_t kRailHandles = {
     /*keepsDistancesThroughDrag=*/true,
     /*placesNewHandles=*/false,
 };
-constexpr int kDegreesPerQuarterTurn = 90;
-constexpr int kHandleStepsPerQuarterTurn = 9;
 enum RailInstance
 {
     kRailPocketInstance = 0,
@@ -41,8 +39,6 @@ enum RailInstance
 const char* const kLiftTargetName = "raillift";
 // Every collision class except antlines, which may cross the rail.
 constexpr int kCollideAllButAntlines = ~COLLIDE_ANTLINES;
-
-void Record(IEditorAction* action) { CEditorActionManager::GetInstance()->RecordAction(action); }
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 IntVector3D SignOf(const IntVector3D& v) { return IntVector3D(Sign(v.x), Sign(v.y), Sign(v.z)); }
@@ -126,7 +122,7 @@ void CItemRailPlatform::SetExtentDistances(const int distances[kExtentCount], bo
             if (move)
             {
                 move->CaptureEnd();
-                Record(move);
+                RecordEditorAction(move);
             }
         }
     }
@@ -195,7 +191,7 @@ void CItemRailPlatform::AddOutputConnection(CEditorItemConnection* connection)
 
 void CItemRailPlatform::SetHandlePosition(int index)
 {
-    if (index % kHandleStepsPerQuarterTurn != 0)
+    if (!IsQuarterTurnHandlePosition(index))
         return;
     SaveHandleDistances();
     CEditorItemBase::SetHandlePosition(index);

@@ -22,12 +22,8 @@ constexpr int kRailPieceModel = 1;
 constexpr int kRailPieceInGooModel = 2;
 // A pulled-out handle sits half a voxel back toward the platform.
 constexpr float kPulledHandleInset = 0.5f;
-constexpr float kPickStripHalfWidth = 100.0f;
 // A wall platform's top stands this far out from the wall.
 constexpr float kTopRise = 0.2f;
-const ColorRGBA kWhite{255, 255, 255, 255};
-
-bool PassHas(const IEditorViewServices& viewport, int bit) { return (viewport.GetRenderPassBits() & bit) != 0; }
 
 }  // namespace
 
@@ -117,18 +113,8 @@ void CItemRailPlatformExtent::DrawWhileEditing()
     IEditorViewServices* viewport = FindEditorViewport();
     if (!viewport || !m_pOwner || m_nSelectionState != kItemSelected || !IsDraggingAnItem())
         return;
-    const QVector3D forward = ToQVector3D(m_ForwardVector);
     const QVector3D reference =
         ToQVector3D(m_VoxelPosition) + QVector3D(0.5f, 0.5f, 0.5f) + m_pOwner->GetLocalOffset();
-    Vec3 across;
-    Vec3Cross(forward, viewport->GetMainCamera().m_Forward, across);
-    const QVector3D side = QVector3D(across) * kPickStripHalfWidth;
-    const int face = OrientationFromNormal(m_UpVector);
-
-    ImmDraw_LoadName(RENDER_NAME_ITEM_SURFACE);
-    ImmDraw_DepthFunc(IMMDRAW_ALWAYS);
-    DrawPickStrip(reference, forward, side, -0.5f, 1.0f, face, m_VoxelPosition, kWhite);
-    DrawPickStrip(reference, forward, side, 1.0f, 101.25f, face, m_VoxelPosition + m_ForwardVector, kWhite);
-    DrawPickStrip(reference, forward, side, -0.5f, -100.75f, face, m_VoxelPosition - m_ForwardVector, kWhite);
-    ImmDraw_DepthFunc(IMMDRAW_LESS);
+    DrawAxisHandlePickStrips(*viewport, reference, m_ForwardVector, OrientationFromNormal(m_UpVector),
+                             m_VoxelPosition);
 }

@@ -20,7 +20,6 @@ using drawtest::SegmentsOf;
 using standin::RecordedDraw;
 
 constexpr ColorRGBA kBlack = {0, 0, 0, 255};
-constexpr ColorRGBA kWhite = {255, 255, 255, 255};
 
 TEST(ClipSegmentToPlane, KeepsThePartOnThePositiveSide)
 {
