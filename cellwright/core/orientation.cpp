@@ -101,6 +101,12 @@ bool IsPositiveAxisFloat(const QVector3D& axis) { return axis.x + axis.y + axis.
 
 IntVector3D AbsAxis(const IntVector3D& axis) { return IsPositiveAxis(axis) ? axis : -axis; }
 
+IntVector3D SignOf(const IntVector3D& v)
+{
+    auto sign = [](int value) { return (value > 0) - (value < 0); };
+    return IntVector3D(sign(v.x), sign(v.y), sign(v.z));
+}
+
 void BuildMatrixFromAxes(const IntVector3D& forward, const IntVector3D& up, Matrix3x4& out)
 {
     Matrix3x4SetColumn(ToQVector3D(forward), 0, out);

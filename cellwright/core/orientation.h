@@ -25,6 +25,9 @@ bool IsPositiveAxis(const IntVector3D& axis);
 bool IsPositiveAxisFloat(const QVector3D& axis);
 // The axis itself when positive, else its negation.
 IntVector3D AbsAxis(const IntVector3D& axis);
+// Each component's sign, -1, 0 or 1: the grid step from one end of an offset
+// towards the other.
+IntVector3D SignOf(const IntVector3D& v);
 // Columns 0..2 become forward, up x forward and up; the translation stays.
 void BuildMatrixFromAxes(const IntVector3D& forward, const IntVector3D& up, Matrix3x4& out);
 // The same columns with no translation: the turn of an item's frame alone.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/items/base/editoritemconnection.h"
@@ -25,8 +26,6 @@ constexpr int kProbeLastCell = 2;
 constexpr float kLandingLevelStep = 1.0f / kCubeLandingLevels;
 
 bool IsOne(const CUtlText& value) { return value.EqualsCString("1"); }
-
-int Sign(int value) { return (value > 0) - (value < 0); }
 
 bool IsDropperProperty(int property)
 {
@@ -269,7 +268,7 @@ void CItemCube::FindLandingPoint()
         return;
     const IntVector3D& start = m_pPartner->GetVoxelPosition();
     const IntVector3D offset = m_VoxelPosition - start;
-    const IntVector3D step(Sign(offset.x), Sign(offset.y), Sign(offset.z));
+    const IntVector3D step = SignOf(offset);
     // Unit steps reach the cube only along an axis or a true diagonal; a
     // pair from a chamber file that is apart by unequal amounts would never
     // get there. Such a pair does not land, and no walk is longer than the

@@ -40,9 +40,6 @@ const char* const kLiftTargetName = "raillift";
 // Every collision class except antlines, which may cross the rail.
 constexpr int kCollideAllButAntlines = ~COLLIDE_ANTLINES;
 
-int Sign(int value) { return (value > 0) - (value < 0); }
-IntVector3D SignOf(const IntVector3D& v) { return IntVector3D(Sign(v.x), Sign(v.y), Sign(v.z)); }
-
 int AxesDiffering(const IntVector3D& a, const IntVector3D& b)
 {
     return int(a.x != b.x) + int(a.y != b.y) + int(a.z != b.z);
