@@ -111,14 +111,19 @@ void CEditorItemBase::Setup(int id, const IntVector3D& voxel, const ItemOrientat
                             EditorItemDef_t* definition)
 {
     SetupPlacementAndLooks(id, voxel, orientation, definition);
+    InitPropertiesFromDefinition();
     RefreshOccupiedVoxels();
     BuildConnectionPoints();
 }
 
-void CEditorItemBase::SetupLeavingVoxelsOutOfDate(int id, const IntVector3D& voxel,
-                                                  const ItemOrientation_t& orientation, EditorItemDef_t* definition)
+void CEditorItemBase::SetupForFileValues(int id, const IntVector3D& voxel, const ItemOrientation_t& orientation,
+                                         EditorItemDef_t* definition)
 {
     SetupPlacementAndLooks(id, voxel, orientation, definition);
+    // The values are the file's or the defaults, set next: copying the
+    // defaults in first would only be undone.
+    if (definition)
+        m_Properties.ResetPropertiesTo(definition->propertyDefaults);
     InvalidateOccupiedVoxels();
     BuildConnectionPoints();
 }
@@ -134,7 +139,6 @@ void CEditorItemBase::SetupPlacementAndLooks(int id, const IntVector3D& voxel, c
     if (definition)
     {
         m_RenderColor = definition->renderColor;
-        InitPropertiesFromDefinition();
         m_nHandlePosition = InitialHandlePosition(definition->movementHandle);
         int modelInfo[3];
         GetSubTypeModelInfo(0, modelInfo);

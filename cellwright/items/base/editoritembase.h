@@ -230,10 +230,12 @@ public:
     void Setup(int id, const IntVector3D& voxel, const IntVector3D& angles, EditorItemDef_t* definition);
     // Setup with the axes of the angles worked out already.
     void Setup(int id, const IntVector3D& voxel, const ItemOrientation_t& orientation, EditorItemDef_t* definition);
-    // Setup but for the occupied voxels, which stay out of date until first
-    // asked for.
-    void SetupLeavingVoxelsOutOfDate(int id, const IntVector3D& voxel, const ItemOrientation_t& orientation,
-                                     EditorItemDef_t* definition);
+    // Setup for an item whose property values a chamber file gives next: the
+    // occupied voxels stay out of date until first asked for, and the
+    // property map takes the definition's properties with values that the
+    // caller then sets, every one of them.
+    void SetupForFileValues(int id, const IntVector3D& voxel, const ItemOrientation_t& orientation,
+                            EditorItemDef_t* definition);
     // Switches the item to another definition and takes its tint.
     void SetDefinition(EditorItemDef_t* definition);
     EditorItemDef_t* GetDefinition() const { return m_pDefinition; }

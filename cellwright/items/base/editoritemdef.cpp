@@ -1,7 +1,5 @@
 #include "cellwright/items/base/editoritemdef.h"
 
-#include <string.h>
-
 const CUtlText g_DefaultSubTypeSounds[kSoundCount] = {
     "JqEditor.PlaceOther", "JqEditor.ExpandOther", "JqEditor.CollapseOther", "JqEditor.RemoveOther", "", "",
 };
@@ -45,7 +43,11 @@ void CItemPropertyMap::SetAll(const CItemPropertyMap& values)
     }
 }
 
-void CItemPropertyMap::ResetTo(const CItemPropertyMap& values)
+void CItemPropertyMap::ResetTo(const CItemPropertyMap& values) { ResetTo(values, true); }
+
+void CItemPropertyMap::ResetPropertiesTo(const CItemPropertyMap& values) { ResetTo(values, false); }
+
+void CItemPropertyMap::ResetTo(const CItemPropertyMap& values, bool copyTexts)
 {
     if (m_Tree.Count() != values.m_Tree.Count())
     {
@@ -64,23 +66,54 @@ void CItemPropertyMap::ResetTo(const CItemPropertyMap& values)
          theirs = values.m_Tree.Successor(theirs), mine = m_Tree.Successor(mine))
     {
         m_Tree[mine].property = values.m_Tree[theirs].property;
-        StoreText(m_Tree[mine].value, values.m_Tree[theirs].value.Text());
+        if (copyTexts)
+            StoreText(m_Tree[mine].value, values.m_Tree[theirs].value.Text());
     }
 }
 
+namespace {
+
+// Whether the value's bytes are the text's up to its NUL and the NUL, as
+// SetText would leave them. Compared a byte at a time: values are a few
+// characters long, shorter than what a length and a block compare cost.
+bool HoldsText(const CUtlText& value, const char* text)
+{
+    const char* const held = value.Text();
+    const int size = value.Size();
+    for (int i = 0; i < size; ++i)
+    {
+        if (held[i] != text[i])
+            return false;
+        if (text[i] == '\0')
+            return i + 1 == size;
+    }
+    return false;
+}
+
+}  // namespace
+
 void CItemPropertyMap::StoreText(CUtlText& value, const char* text)
 {
-    // SetText keeps the text up to its NUL, and the NUL: equal bytes with it
-    // included leave nothing to change.
-    const size_t bytes = strlen(text) + 1;
-    if (size_t(value.Size()) != bytes || memcmp(value.Text(), text, bytes) != 0)
+    if (!HoldsText(value, text))
         value.SetText(text);
 }
 
 const CUtlText* CItemPropertyMap::Find(int property) const
 {
-    const Tree_t::IndexType_t found = m_Tree.FindElement(ItemPropertyValue_t{property, CUtlText()});
-    return found == Tree_t::InvalidIndex() ? nullptr : &m_Tree.Element(found).value;
+    // The tree's own search takes a whole element, whose text would be made
+    // and freed on every look-up: items look their values up many times.
+    Tree_t::IndexType_t node = m_Tree.Root();
+    while (node != Tree_t::InvalidIndex())
+    {
+        const ItemPropertyValue_t& entry = m_Tree.Element(node);
+        if (ComparePropertyIndex(property, entry.property))
+            node = m_Tree.LeftChild(node);
+        else if (ComparePropertyIndex(entry.property, property))
+            node = m_Tree.RightChild(node);
+        else
+            return &entry.value;
+    }
+    return nullptr;
 }
 
 CUtlText* CItemPropertyMap::Find(int property)

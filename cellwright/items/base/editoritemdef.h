@@ -64,6 +64,9 @@ public:
     // Makes the map hold exactly the other map's properties and values. A map
     // that holds as many properties already keeps its texts' memory.
     void ResetTo(const CItemPropertyMap& values);
+    // ResetTo for a map whose every value the caller sets next: a map that
+    // holds as many properties already keeps its texts as they stand.
+    void ResetPropertiesTo(const CItemPropertyMap& values);
     // value.SetText(text), skipped when the value holds that text already:
     // items read from a file nearly always keep the values they had, or
     // their defaults.
@@ -80,6 +83,8 @@ public:
 private:
     // Replaces the value of a property the map has; false when it lacks it.
     bool Replace(int property, const CUtlText& value);
+    // ResetTo, the texts of a map of as many properties copied or not.
+    void ResetTo(const CItemPropertyMap& values, bool copyTexts);
 
     Tree_t m_Tree;
 };

@@ -130,7 +130,8 @@ public:
     CEditorItemBase* CreateItem(int definitionIndex, const IntVector3D& voxel, const IntVector3D& angles);
     // As CreateItem, for an item of a chamber file whose offset and property
     // values are applied next: a plain item's occupied voxels are left out of
-    // date rather than computed for the defaults first.
+    // date rather than computed for the defaults first, and its property
+    // values are left for the caller to set, every one of them.
     CEditorItemBase* CreateLoadedItem(int definitionIndex, const IntVector3D& voxel,
                                       const ItemOrientation_t& orientation);
     // A new live item of the named definition at that voxel, angles in

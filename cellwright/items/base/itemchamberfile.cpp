@@ -510,28 +510,31 @@ private:
     bool m_bAsked = false;
 };
 
-// The definition index of an item type named in a block, the last few
-// types found kept by their text: a chamber holds a few types over and over,
-// and the definitions are searched name by name. A type no definition has is
-// looked up every time, so that each block says so.
-class LoadedTypeDefinitions
+// The row a type named in a block finds (an item definition, a connection
+// type), the last few types found kept by their text: a chamber names a few
+// types over and over, and the rows are searched name by name. A type no row
+// has is looked up every time, so that each block says so.
+class FoundTypeRows
 {
 public:
-    explicit LoadedTypeDefinitions(const CEditorItemFactory& factory) : m_Factory(factory) {}
+    // The row of the name, or -1 after the lookup's message.
+    typedef int (CEditorItemFactory::*Lookup)(const CUtlText& name) const;
+
+    FoundTypeRows(const CEditorItemFactory& factory, Lookup lookup) : m_Factory(factory), m_Lookup(lookup) {}
 
     // The tree holds the type texts until the read ends.
     int Find(const char* type)
     {
         for (const FoundType& found : m_Found)
             if (found.type && strcmp(found.type, type) == 0)
-                return found.definition;
-        const int definition = m_Factory.FindItemDefinitionIndex(CUtlText::Borrowed(type));
-        if (definition >= 0)
+                return found.row;
+        const int row = (m_Factory.*m_Lookup)(CUtlText::Borrowed(type));
+        if (row >= 0)
         {
-            m_Found[m_nNextSlot] = {type, definition};
+            m_Found[m_nNextSlot] = {type, row};
             m_nNextSlot = (m_nNextSlot + 1) % kKept;
         }
-        return definition;
+        return row;
     }
 
 private:
@@ -539,10 +542,11 @@ private:
     struct FoundType
     {
         const char* type;
-        int definition;
+        int row;
     };
 
     const CEditorItemFactory& m_Factory;
+    const Lookup m_Lookup;
     FoundType m_Found[kKept] = {};
     int m_nNextSlot = 0;
 };
@@ -552,7 +556,12 @@ private:
 class ChamberBlockKeys
 {
 public:
-    explicit ChamberBlockKeys(const CEditorItemFactory& factory) : types(factory), m_Factory(factory) {}
+    explicit ChamberBlockKeys(const CEditorItemFactory& factory)
+        : itemTypes(factory, &CEditorItemFactory::FindItemDefinitionIndex),
+          connectionTypes(factory, &CEditorItemFactory::FindConnectionTypeIndex),
+          m_Factory(factory)
+    {
+    }
 
     const BlockKey& Property(int property)
     {
@@ -566,15 +575,17 @@ public:
 
     const ExactBlockName item{"Item"};
     const ExactBlockName connection{"Connection"};
-    const BlockKey index{"Index"};
-    const BlockKey type{"Type"};
-    const BlockKey voxelPos{"VoxelPos"};
-    const BlockKey localPos{"LocalPos"};
-    const BlockKey angles{"Angles"};
-    const BlockKey sender{"Sender"};
-    const BlockKey receiver{"Receiver"};
+    // Kept from read to read, as a key's symbol is once it has one.
+    static inline const BlockKey index{"Index"};
+    static inline const BlockKey type{"Type"};
+    static inline const BlockKey voxelPos{"VoxelPos"};
+    static inline const BlockKey localPos{"LocalPos"};
+    static inline const BlockKey angles{"Angles"};
+    static inline const BlockKey sender{"Sender"};
+    static inline const BlockKey receiver{"Receiver"};
     RightAngleOrientation rightAngles;
-    LoadedTypeDefinitions types;
+    FoundTypeRows itemTypes;
+    FoundTypeRows connectionTypes;
 
 private:
     const CEditorItemFactory& m_Factory;
@@ -642,7 +653,7 @@ void LogInvalidConnectionEnd(const char* what, int index)
 CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* node)
 {
     const char* const type = keys.type.ReadString(node, "");
-    const int definition = keys.types.Find(type);
+    const int definition = keys.itemTypes.Find(type);
     if (definition < 0)
         return nullptr;
     const IntVector3D voxel = ParseIntVector3D(keys.voxelPos.ReadString(node, ""));
@@ -703,7 +714,7 @@ void ReadItemNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValue
     }
 }
 
-void ReadConnectionNodes(CEditorItemFactory& factory, const ChamberBlockKeys& keys, KeyValues* connections,
+void ReadConnectionNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* connections,
                          const LoadedItemIndexMap& map)
 {
     for (KeyValues* node = connections ? connections->FirstChild() : nullptr; node; node = node->NextSibling())
@@ -712,7 +723,7 @@ void ReadConnectionNodes(CEditorItemFactory& factory, const ChamberBlockKeys& ke
             continue;
         const int senderIndex = keys.sender.ReadInt(node, -1);
         const int receiverIndex = keys.receiver.ReadInt(node, -1);
-        const int type = factory.FindConnectionTypeIndex(CUtlText::Borrowed(keys.type.ReadString(node, "")));
+        const int type = keys.connectionTypes.Find(keys.type.ReadString(node, ""));
         if (type < 0)
             continue;
         CEditorItemBase* sender = FindLoadedItem(map, senderIndex);

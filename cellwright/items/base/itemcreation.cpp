@@ -46,7 +46,7 @@ CEditorItemBase* CEditorItemFactory::CreateAndSetUpItem(int definitionIndex, con
     // Only the plain class computes its voxels from nothing but its placement
     // and definition, with no state of its own that the computation sets.
     if (loaded && plain)
-        item->SetupLeavingVoxelsOutOfDate(m_nNextItemID++, voxel, orientation, definition);
+        item->SetupForFileValues(m_nNextItemID++, voxel, orientation, definition);
     else
         item->Setup(m_nNextItemID++, voxel, orientation, definition);
     m_Items.AddToTail(item);

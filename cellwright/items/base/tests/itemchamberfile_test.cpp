@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -703,6 +704,85 @@ TEST_F(ItemChamberFileRead, PlainItemsReadOverPlainItemsOfOtherTypesHoldTheirOwn
         ASSERT_TRUE(Read("plain.jqc"));
         EXPECT_EQ(Describe(), written) << "read " << read;
     }
+}
+
+// Plain items read over plain items of their own type, each of which held a
+// value of its own: a block's value is taken, and where the block lacks the
+// key or holds a value that is refused, the table's default, never what the
+// replaced item held.
+TEST_F(ItemChamberFileRead, PlainItemsReadOverTheirOwnTypeTakeTheDefaultWhereABlockGivesNoValue)
+{
+    const char* const key = Factory().GetPropertyInfo(ITEM_PROPERTY_TIMER_DELAY).key.Text();
+    const struct
+    {
+        const char* what;
+        const char* value;  // null: the block has no such key
+        const char* expected;
+    } cases[] = {
+        {"missing", nullptr, "3"},
+        {"given", "7", "7"},
+        {"refused", "1\" \"x", "3"},
+        {"the replaced item's own", "99", "99"},
+    };
+    for (int read = 0; read < 2; ++read)
+    {
+        Factory().Clear();
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            Create("ITEM_PLAIN_TIMER", IntVector3D(2 * i, 1, 0))
+                ->SetPropertyValue(ITEM_PROPERTY_TIMER_DELAY, CUtlText("99"), false);
+        const KeyValuesPtr root = NewNode("quindle2_puzzle");
+        KeyValues* items = root->CreateChild("Items");
+        for (int i = 0; i < int(std::size(cases)); ++i)
+        {
+            KeyValues* item = items->CreateChild("Item");
+            item->WriteInt("Index", i);
+            item->WriteString("Type", "ITEM_PLAIN_TIMER");
+            item->WriteString("VoxelPos", (std::to_string(2 * i) + " 1 0").c_str());
+            if (cases[i].value)
+                item->WriteString(key, cases[i].value);
+        }
+
+        Factory().ReadItems(root.get());
+        ASSERT_EQ(Factory().GetItemCount(), int(std::size(cases)));
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            EXPECT_STREQ(Factory().GetItem(i)->GetPropertyText(ITEM_PROPERTY_TIMER_DELAY), cases[i].expected)
+                << cases[i].what << ", read " << read;
+    }
+}
+
+// Connection blocks of more types than a read keeps found, mixed, with a
+// type no row has among them: each connection takes its own block's type,
+// and each unknown block is reported.
+TEST_F(ItemChamberFileRead, EachConnectionTakesItsOwnTypeInAMixOfManyTypes)
+{
+    const KeyValuesPtr root = NewNode("quindle2_puzzle");
+    KeyValues* items = root->CreateChild("Items");
+    for (int i = 0; i < 2; ++i)
+    {
+        KeyValues* item = items->CreateChild("Item");
+        item->WriteInt("Index", i);
+        item->WriteString("Type", "ITEM_BEAM");
+        item->WriteString("VoxelPos", (std::to_string(2 * i) + " 1 0").c_str());
+    }
+    KeyValues* connections = root->CreateChild("Connections");
+    std::vector<int> expected;
+    for (int i = 0; i < 20; ++i)
+    {
+        const int type = i % 4 == 3 ? -1 : (i * 5) % CONNECTION_TYPE_COUNT;
+        KeyValues* connection = connections->CreateChild("Connection");
+        connection->WriteInt("Sender", i % 2);
+        connection->WriteInt("Receiver", 1 - i % 2);
+        connection->WriteString("Type", type < 0 ? "CONNECTION_WORMHOLE"
+                                                 : Factory().GetConnectionTypeName(type).Text());
+        if (type >= 0)
+            expected.push_back(type);
+    }
+
+    Factory().ReadItems(root.get());
+    EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  Unrecognised connection type: CONNECTION_WORMHOLE"), 5u);
+    ASSERT_EQ(Factory().GetConnectionCount(), int(expected.size()));
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+        EXPECT_EQ(Factory().GetConnection(i)->GetType(), expected[size_t(i)]) << i;
 }
 
 // Items that are not whole are deleted with their partners and connections,

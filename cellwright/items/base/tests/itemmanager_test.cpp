@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -271,6 +273,42 @@ TEST(ItemPropertyMapReset, HoldsExactlyTheOtherMapsPropertiesWhateverItHeldBefor
             const bool kept = map.Find(entry.first) != nullptr;
             const bool wanted = target.Find(entry.first) != nullptr;
             EXPECT_EQ(kept, wanted) << c.what << " " << entry.first;
+        }
+
+        // Reset for values set next: the other map's properties, each text
+        // left as it stood where the map held as many, else the other's.
+        CItemPropertyMap forValues;
+        for (const auto& entry : c.before)
+            forValues.Set(entry.first, CUtlText(entry.second.c_str()));
+        forValues.ResetPropertiesTo(target);
+        Entries expected = c.target;
+        if (c.before.size() == c.target.size())
+            for (size_t i = 0; i < expected.size(); ++i)
+                expected[i].second = c.before[i].second;
+        EXPECT_EQ(PropertyEntries(forValues), expected) << c.what;
+        for (const auto& entry : expected)
+            EXPECT_NE(forValues.Find(entry.first), nullptr) << c.what << " " << entry.first;
+    }
+}
+
+// Every number of the table is looked up in a map of many values set in a
+// mixed order: found with its own value where set, and nowhere else.
+TEST(ItemPropertyMapFind, FindsEachPropertyItHoldsAndNoOther)
+{
+    const int held[] = {20, 3, 43, 0, 9, 31, 12, 5, 27, 1};
+    CItemPropertyMap map;
+    for (const int property : held)
+        map.Set(property, CUtlText(std::to_string(property * 7).c_str()));
+    const CItemPropertyMap& constMap = map;
+    for (int property = -1; property <= ITEM_PROPERTY_COUNT; ++property)
+    {
+        const bool isHeld = std::find(std::begin(held), std::end(held), property) != std::end(held);
+        const CUtlText* value = constMap.Find(property);
+        ASSERT_EQ(value != nullptr, isHeld) << property;
+        EXPECT_EQ(map.Find(property), value) << property;
+        if (value)
+        {
+            EXPECT_EQ(value->Text(), std::to_string(property * 7)) << property;
         }
     }
 }
