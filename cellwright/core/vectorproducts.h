@@ -19,10 +19,7 @@ inline QVector3D Midpoint(const QVector3D& a, const QVector3D& b) { return (a + 
 
 // The dot product of a grid axis or offset with a point: the point's place
 // along the axis.
-inline float Dot(const IntVector3D& a, const QVector3D& b)
-{
-    return float(a.x) * b.x + float(a.y) * b.y + float(a.z) * b.z;
-}
+inline float Dot(const IntVector3D& a, const QVector3D& b) { return Vec3Dot(ToQVector3D(a), b); }
 
 // v turned by the rotation part of a matrix.
 inline QVector3D Rotated(const Matrix4x4& rotation, const QVector3D& v)
