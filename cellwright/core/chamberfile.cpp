@@ -331,7 +331,7 @@ struct ChamberFileHeader
     bool previewDirty = true;
 };
 
-void ReadHeader(KeyValues* root, const char* path, ChamberFileHeader& header)
+void ReadHeader(KeyValues* root, ChamberFileHeader& header)
 {
     header.appID = root->ReadInt("AppID", 0);
     header.version = root->ReadInt("Version", 0);
@@ -340,16 +340,6 @@ void ReadHeader(KeyValues* root, const char* path, ChamberFileHeader& header)
     header.fileID = root->ReadUint64("FileID", 0);
     header.createdTime = root->ReadUint64("Timestamp_Created", 0);
     header.modifiedTime = root->ReadUint64("Timestamp_Modified", 0);
-    // A file that never recorded its times takes the time it was last changed.
-    if (header.createdTime == 0 || header.modifiedTime == 0)
-    {
-        const long fileTime = g_pHostFiles ? g_pHostFiles->GetFileTime(path, "MOD") : 0;
-        const uint64_t stamp = fileTime > 0 ? uint64_t(fileTime) : 0;
-        if (header.createdTime == 0)
-            header.createdTime = stamp;
-        if (header.modifiedTime == 0)
-            header.modifiedTime = stamp;
-    }
     header.coop = root->ReadInt("Coop", 0) != 0;
     header.compileTime = root->ReadFloat("CompileTime", kDefaultChamberCompileTime);
     header.previewDirty = root->ReadInt("PreviewDirty", 1) != 0;
@@ -646,7 +636,23 @@ void WriteHeaderKeys(const CVoxelTestChamber& chamber, KeyValuesTextWriter& out)
     out.WriteStringKey(1, "ChamberSize", size);
 }
 
-void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
+// A file that never recorded its times takes the time it was last changed:
+// asked of the file system only when the window's record takes the times.
+void TakeFileTimes(const ChamberFileHeader& header, const char* path, PuzzleInfo& info)
+{
+    info.createdTime = int64_t(header.createdTime);
+    info.modifiedTime = int64_t(header.modifiedTime);
+    if (header.createdTime != 0 && header.modifiedTime != 0)
+        return;
+    const long fileTime = g_pHostFiles ? g_pHostFiles->GetFileTime(path, "MOD") : 0;
+    const int64_t stamp = fileTime > 0 ? int64_t(fileTime) : 0;
+    if (header.createdTime == 0)
+        info.createdTime = stamp;
+    if (header.modifiedTime == 0)
+        info.modifiedTime = stamp;
+}
+
+void ApplyHeader(const ChamberFileHeader& header, const char* path, CVoxelTestChamber& chamber)
 {
     if (IEditorHostServices* window = FindEditorMainWindow())
     {
@@ -655,8 +661,7 @@ void ApplyHeader(const ChamberFileHeader& header, CVoxelTestChamber& chamber)
         window->UpdateWindowTitle();
         info.description = header.description;
         info.fileID = header.fileID;
-        info.createdTime = int64_t(header.createdTime);
-        info.modifiedTime = int64_t(header.modifiedTime);
+        TakeFileTimes(header, path, info);
         info.coop = header.coop;
     }
     chamber.SetCompileTime(header.compileTime);
@@ -705,13 +710,13 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     // refused file leaves the open chamber, its record and its unsaved-work
     // flags as they were.
     ChamberFileHeader header;
-    ReadHeader(root, path, header);
+    ReadHeader(root, header);
     IntVector3D size;
     if (header.version != kChamberFileVersion || header.appID != kChamberFileAppID || !ReadChamberSize(root, size))
         return false;
 
     ClearModifiedFlags();
-    ApplyHeader(header, *this);
+    ApplyHeader(header, path, *this);
     // The rows read from the text serve as they are; a file without a
     // "Voxels" block gives its cells no flags.
     VoxelFlagBits treeRows;
