@@ -45,6 +45,132 @@ private:
     }
 };
 
+// Clears the flag's rows of the z-th block from "Y<fromY>" up, which the
+// file does not have.
+void ClearRowsFrom(VoxelFlagBits& rows, int z, int flag, int fromY)
+{
+    for (int y = fromY; y <= kMaxChamberSize; ++y)
+        rows.bits[z][y][flag] = 0;
+}
+
+// A whole Z block's rows in the writer's form, as the bytes from just after
+// the block's "{" through its "}": the rows from "Y<top>" down to "Y0", each
+// as WrittenRow reads it with the same number of cells, then the line of the
+// "}". A file's blocks all share one layout, so after the first block is read
+// the others are checked against it with one masked compare per sixteen
+// bytes and their digits taken from where they must lie, where reading row
+// by row paid for each row's start, length and next place on its own.
+class WrittenZBlockLayout
+{
+public:
+    bool IsLaid() const { return m_nTop >= 0; }
+
+    void Lay(int top, int cellCount, const WrittenRowStarts& starts)
+    {
+        memset(m_Bytes, 0, sizeof(m_Bytes));
+        memset(m_Compared, 0, sizeof(m_Compared));
+        size_t at = 0;
+        for (int y = top; y >= 0; --y)
+        {
+            if (starts.length[y] == 0)
+                return;
+            Put(at, starts.bytes[y], size_t(starts.length[y]), kWholeByte);
+            m_DigitsAt[y] = at;
+            // A cell is "0" or "1", which differ in their lowest bit alone.
+            memset(m_Bytes + at, '0', size_t(cellCount));
+            memset(m_Compared + at, kAllButLowestBit, size_t(cellCount));
+            at += size_t(cellCount);
+            Put(at, "\"", 1, kWholeByte);
+        }
+        Put(at, kClosingLine, sizeof(kClosingLine) - 1, kWholeByte);
+        m_nLength = at;
+        m_nComparedLength = (at + kComparedStep - 1) / kComparedStep * kComparedStep;
+        // The last row's cells are loaded thirty-two bytes at a time.
+        const size_t lastCellsEnd = m_DigitsAt[0] + 32;
+        m_nReadLength = lastCellsEnd > m_nComparedLength ? lastCellsEnd : m_nComparedLength;
+        m_nTop = top;
+        m_nCells = cellCount;
+        m_CellMask = cellCount < 32 ? (uint32_t(1) << cellCount) - 1 : UINT32_MAX;
+    }
+
+    int CellCount() const { return m_nCells; }
+
+    // The length of the block's bytes from text when they are exactly this
+    // layout, its rows then in rows' z-th block of the flag (rows above the
+    // top cleared); 0, with nothing stored, for any other bytes, or when
+    // fewer bytes than a read loads are available.
+    size_t Read(const char* text, size_t available, int z, int flag, VoxelFlagBits& rows) const
+    {
+        if (!IsLaid() || available < m_nReadLength || !MatchesSSE2(text))
+            return 0;
+        for (int y = m_nTop; y >= 0; --y)
+            rows.bits[z][y][flag] = OnesOf32SSE2(text + m_DigitsAt[y]) & m_CellMask;
+        ClearRowsFrom(rows, z, flag, m_nTop + 1);
+        return m_nLength;
+    }
+
+private:
+    // The bytes after the last row: the line of the block's "}", three blocks deep.
+    static constexpr char kClosingLine[] = "\n\t\t\t}";
+    static constexpr unsigned char kWholeByte = 0xFF;
+    static constexpr unsigned char kAllButLowestBit = 0xFE;
+    static constexpr size_t kMostRowBytes = sizeof(WrittenRowStarts::bytes[0]) + kMostRowCells + 1;
+    static constexpr size_t kMostBytes = (kMaxChamberSize + 1) * kMostRowBytes + sizeof(kClosingLine) - 1;
+    static constexpr size_t kComparedStep = 4 * 16;  // four sixteen-byte compares a step
+    static constexpr size_t kRoom = (kMostBytes + kComparedStep - 1) / kComparedStep * kComparedStep;
+
+    void Put(size_t& at, const char* bytes, size_t length, unsigned char compared)
+    {
+        memcpy(m_Bytes + at, bytes, length);
+        memset(m_Compared + at, compared, length);
+        at += length;
+    }
+
+    // Whether the block's bytes from text match: each sixteen masked by
+    // which of their bits count and compared, the differences gathered and
+    // tested once at the end, four blocks a step so that the loop costs
+    // little beside the compares. The bytes past the block count for nothing.
+    bool MatchesSSE2(const char* text) const
+    {
+        __m128i differ = _mm_setzero_si128();
+        for (size_t at = 0; at < m_nComparedLength; at += kComparedStep)
+        {
+            const __m128i low = _mm_or_si128(DifferenceSSE2(text, at), DifferenceSSE2(text, at + 16));
+            const __m128i high = _mm_or_si128(DifferenceSSE2(text, at + 32), DifferenceSSE2(text, at + 48));
+            differ = _mm_or_si128(differ, _mm_or_si128(low, high));
+        }
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+    }
+
+    // The bits of the sixteen bytes at at that differ from the layout's.
+    __m128i DifferenceSSE2(const char* text, size_t at) const
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i compared = _mm_load_si128(reinterpret_cast<const __m128i*>(m_Compared + at));
+        const __m128i expected = _mm_load_si128(reinterpret_cast<const __m128i*>(m_Bytes + at));
+        return _mm_xor_si128(_mm_and_si128(bytes, compared), expected);
+    }
+
+    // Bit i set for a "1" at cells[i], over thirty-two bytes.
+    static uint32_t OnesOf32SSE2(const char* cells)
+    {
+        const __m128i one = _mm_set1_epi8('1');
+        const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), one);
+        const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16)), one);
+        return uint32_t(_mm_movemask_epi8(low)) | (uint32_t(_mm_movemask_epi8(high)) << 16);
+    }
+
+    alignas(16) char m_Bytes[kRoom];
+    alignas(16) unsigned char m_Compared[kRoom];  // which bits of each byte must match; none past the end
+    size_t m_DigitsAt[kMaxChamberSize + 1];       // where row y's cells start
+    size_t m_nLength = 0;
+    size_t m_nComparedLength = 0;
+    size_t m_nReadLength = 0;  // the bytes a read loads from the text
+    int m_nTop = -1;           // none laid out yet
+    int m_nCells = 0;
+    uint32_t m_CellMask = 0;
+};
+
 // Reads the plain form of tree text the writer gives a chamber file: quoted
 // texts without escapes, braces and blanks. Each read skips the blanks before
 // it and fails on anything else, leaving the file to the tree-text reader,
@@ -141,6 +267,28 @@ public:
             return false;
         m_p += startLength + m_nRowCells + 1;
         return true;
+    }
+
+    // A whole Z block after its "{", through its "}", in the layout of the
+    // block read row by row before it; the block's rows then in rows, those
+    // above its top cleared. False, with nothing read, for a block in any
+    // other form, or before a block has been read row by row.
+    bool WrittenZBlock(int z, int flag, VoxelFlagBits& rows)
+    {
+        const size_t length = m_ZBlockLayout.Read(m_p, size_t(m_pEnd - m_p), z, flag, rows);
+        if (length == 0)
+            return false;
+        m_p += length;
+        m_nRowCells = m_ZBlockLayout.CellCount();
+        return true;
+    }
+
+    // Lays the Z blocks that follow out like the one just read row by row
+    // from "Y<top>" down, unless an earlier block has set their layout.
+    void LayZBlocksOut(int top)
+    {
+        if (!m_ZBlockLayout.IsLaid())
+            m_ZBlockLayout.Lay(top, m_nRowCells, m_Starts);
     }
 
     // The cells of a row after its prefix, and its closing quote.
@@ -245,6 +393,7 @@ private:
     const char* const m_pEnd;
     const WrittenRowStarts& m_Starts = WrittenRowStarts::Get();
     int m_nRowCells = -1;  // the cells of the last row read; none yet
+    WrittenZBlockLayout m_ZBlockLayout;
 };
 
 bool IsNamed(const char* text, size_t length, const char* name)
@@ -289,17 +438,11 @@ bool FindVoxelBlock(WrittenTextCursor& cursor)
     }
 }
 
-// Clears the flag's rows of the z-th block from "Y<fromY>" up, which the
-// file does not have.
-void ClearRowsFrom(VoxelFlagBits& rows, int z, int flag, int fromY)
-{
-    for (int y = fromY; y <= kMaxChamberSize; ++y)
-        rows.bits[z][y][flag] = 0;
-}
-
 // The rows of one Z block, from the top one down to "Y0", after its "{".
 bool ReadZBlockRows(WrittenTextCursor& cursor, int z, int flag, VoxelFlagBits& rows)
 {
+    if (cursor.WrittenZBlock(z, flag, rows))
+        return true;
     if (cursor.Brace('}'))
     {
         ClearRowsFrom(rows, z, flag, 0);
@@ -315,7 +458,10 @@ bool ReadZBlockRows(WrittenTextCursor& cursor, int z, int flag, VoxelFlagBits& r
             return false;
     }
     ClearRowsFrom(rows, z, flag, top + 1);
-    return cursor.Brace('}');
+    if (!cursor.Brace('}'))
+        return false;
+    cursor.LayZBlocksOut(top);
+    return true;
 }
 
 // The four flag blocks in file order, each of Z blocks "Z0" on, and the
