@@ -615,6 +615,32 @@ void SetFileFlags(VoxelCell_t& cell, const uint32_t* bits, uint32_t cellBit)
         cell.quindleable[wall] = (bits[1 + wall] & cellBit) != 0;
 }
 
+// ResetCell without surfaces and SetFileFlags at once, for the cell whose
+// flags are bit x of its four rows' bits (x in cellShift's low quadword).
+// One shift and mask of the four rows gives the flags as 0 or 1; the solid
+// flag is stored alone, and the last padding byte, the drained goo and the
+// quindle flags (bytes 3 to 10) in one eight-byte store: two stores, where
+// setting the fields one by one took a test per flag and five stores.
+void ResetCellToFileFlagsSSE2(VoxelCell_t& cell, const uint32_t* bits, __m128i cellShift)
+{
+    static_assert(offsetof(VoxelCell_t, solid) == 0 && offsetof(VoxelCell_t, gooState) == 4 &&
+                      offsetof(VoxelCell_t, quindleable) == 8 && sizeof(cell.quindleable) == 3 &&
+                      offsetof(VoxelCell_t, wallVariationFlags) == 11,
+                  "the solid flag, padding to byte 4, the goo, then the quindle flags up to byte 11");
+    static_assert(sizeof(bool) == 1 && kGooNone == 0, "a flag is the byte 0 or 1; no goo is zero bytes");
+    const __m128i rows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits));
+    const __m128i flags = _mm_and_si128(_mm_srl_epi32(rows, cellShift), _mm_set1_epi32(1));
+    const uint8_t solid = uint8_t(_mm_cvtsi128_si32(flags));
+    memcpy(&cell.solid, &solid, sizeof(solid));
+    // The flags' bytes twice over; the quindle flags of the second time lie
+    // in bytes 5 to 7, which go to bytes 8 to 10 of the cell.
+    const __m128i words = _mm_packs_epi32(flags, flags);
+    const __m128i bytes = _mm_packus_epi16(words, words);
+    const __m128i quindleBytes = _mm_setr_epi8(0, 0, 0, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(reinterpret_cast<char*>(&cell) + 3),
+                     _mm_and_si128(bytes, quindleBytes));
+}
+
 // The header keys, in file order.
 void WriteHeaderKeys(const CVoxelTestChamber& chamber, KeyValuesTextWriter& out)
 {
@@ -759,10 +785,13 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
                 const int lastFlagged = x <= flagged.x && y <= flagged.y ? flagged.z : -1;
                 const int lastBoth = lastReset < lastFlagged ? lastReset : lastFlagged;
                 const uint32_t cellBit = uint32_t(1) << x;
+                const __m128i cellShift = _mm_cvtsi32_si128(x);
                 for (int z = 0; z <= lastBoth; ++z)
                 {
-                    ResetCell(column[z], surfaces);
-                    SetFileFlags(column[z], rows->bits[z][y], cellBit);
+                    // ResetCell's change, its goo and solid flag set with the file's flags.
+                    if (surfaces)
+                        ReleaseFaceSurfaces(column[z]);
+                    ResetCellToFileFlagsSSE2(column[z], rows->bits[z][y], cellShift);
                 }
                 for (int z = lastBoth + 1; z <= lastReset; ++z)
                     ResetCell(column[z], surfaces);
