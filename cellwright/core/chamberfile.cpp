@@ -786,6 +786,8 @@ void CVoxelTestChamber::ResetGridToFileFlags(const IntVector3D& size, const Voxe
                 const int lastBoth = lastReset < lastFlagged ? lastReset : lastFlagged;
                 const uint32_t cellBit = uint32_t(1) << x;
                 const __m128i cellShift = _mm_cvtsi32_si128(x);
+                // Four cells a step: counting the loop took a third of each cell's instructions.
+#pragma GCC unroll 4
                 for (int z = 0; z <= lastBoth; ++z)
                 {
                     // ResetCell's change, its goo and solid flag set with the file's flags.
