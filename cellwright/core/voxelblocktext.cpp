@@ -15,32 +15,52 @@ constexpr int kMostRowCells = 31;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The bytes the writer puts before the cells of each row, as a row's
-// indentation lies four blocks deep.
-struct WrittenRowStarts
+// The bytes the writer puts before each of a run of things numbered 0 to
+// 25, each matched with one sixteen-byte compare where the general reads
+// skip blanks and test byte by byte.
+struct WrittenStarts
 {
     alignas(16) char bytes[kMaxChamberSize + 1][16];
     int length[kMaxChamberSize + 1];
     unsigned compared[kMaxChamberSize + 1];  // a bit per byte of the start, for its compare
 
-    static const WrittenRowStarts& Get()
+    // Before the cells of the row "Y<y>": line break, indentation four
+    // blocks deep, name, blanks, quote and prefix.
+    static const WrittenStarts& OfRows()
     {
-        static const WrittenRowStarts starts;
+        static const WrittenStarts starts("\n\t\t\t\t\"Y%d\"\t\t\"%s", g_VoxelRowPrefix);
         return starts;
     }
 
-private:
-    WrittenRowStarts()
+    // The Z block "Z<z>" up to its "{": line break, indentation three blocks
+    // deep, name, line break, indentation and "{".
+    static const WrittenStarts& OfZBlocks()
     {
-        for (int y = 0; y <= kMaxChamberSize; ++y)
+        static const WrittenStarts starts("\n\t\t\t\"Z%d\"\n\t\t\t%s", "{");
+        return starts;
+    }
+
+    // Whether the sixteen bytes from text begin with the start of number n.
+    bool BeginSSE2(const char* text, int n) const
+    {
+        const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(bytes[n])));
+        return length[n] != 0 && (unsigned(_mm_movemask_epi8(same)) & compared[n]) == compared[n];
+    }
+
+private:
+    // format takes the number and then last.
+    WrittenStarts(const char* format, const char* last)
+    {
+        for (int n = 0; n <= kMaxChamberSize; ++n)
         {
             char text[32];
-            const int written = V_FormatBounded(text, sizeof(text), "\n\t\t\t\t\"Y%d\"\t\t\"%s", y, g_VoxelRowPrefix);
+            const int written = V_FormatBounded(text, sizeof(text), format, n, last);
             // A start longer than one compare is never matched.
-            length[y] = written > 0 && written <= int(sizeof(bytes[y])) ? written : 0;
-            memset(bytes[y], 0, sizeof(bytes[y]));
-            memcpy(bytes[y], text, size_t(length[y]));
-            compared[y] = (1u << length[y]) - 1;
+            length[n] = written > 0 && written <= int(sizeof(bytes[n])) ? written : 0;
+            memset(bytes[n], 0, sizeof(bytes[n]));
+            memcpy(bytes[n], text, size_t(length[n]));
+            compared[n] = (1u << length[n]) - 1;
         }
     }
 };
@@ -65,7 +85,7 @@ class WrittenZBlockLayout
 public:
     bool IsLaid() const { return m_nTop >= 0; }
 
-    void Lay(int top, int cellCount, const WrittenRowStarts& starts)
+    void Lay(int top, int cellCount, const WrittenStarts& starts)
     {
         memset(m_Bytes, 0, sizeof(m_Bytes));
         memset(m_Compared, 0, sizeof(m_Compared));
@@ -114,7 +134,7 @@ private:
     static constexpr char kClosingLine[] = "\n\t\t\t}";
     static constexpr unsigned char kWholeByte = 0xFF;
     static constexpr unsigned char kAllButLowestBit = 0xFE;
-    static constexpr size_t kMostRowBytes = sizeof(WrittenRowStarts::bytes[0]) + kMostRowCells + 1;
+    static constexpr size_t kMostRowBytes = sizeof(WrittenStarts::bytes[0]) + kMostRowCells + 1;
     static constexpr size_t kMostBytes = (kMaxChamberSize + 1) * kMostRowBytes + sizeof(kClosingLine) - 1;
     static constexpr size_t kComparedStep = 4 * 16;  // four sixteen-byte compares a step
     static constexpr size_t kRoom = (kMostBytes + kComparedStep - 1) / kComparedStep * kComparedStep;
@@ -255,17 +275,23 @@ public:
     // read, for a row in any other form or too near the text's end.
     bool WrittenRow(int y, uint32_t& bits)
     {
-        const int startLength = m_Starts.length[y];
-        if (m_pEnd - m_p < 16 + 32 || startLength == 0)
-            return false;
-        const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p)),
-                                            _mm_load_si128(reinterpret_cast<const __m128i*>(m_Starts.bytes[y])));
-        if ((unsigned(_mm_movemask_epi8(same)) & m_Starts.compared[y]) != m_Starts.compared[y])
+        const int startLength = m_RowStarts.length[y];
+        if (m_pEnd - m_p < 16 + 32 || !m_RowStarts.BeginSSE2(m_p, y))
             return false;
         const int count = QuotedCellsOf32SSE2(m_p + startLength, bits);
         if (count < 0 || count != m_nRowCells)
             return false;
         m_p += startLength + m_nRowCells + 1;
+        return true;
+    }
+
+    // The Z block "Z<z>" named and opened in exactly the bytes the writer
+    // gives it; false, with nothing read, for a block in any other form.
+    bool WrittenZBlockStart(int z)
+    {
+        if (z > kMaxChamberSize || m_pEnd - m_p < 16 || !m_ZBlockStarts.BeginSSE2(m_p, z))
+            return false;
+        m_p += m_ZBlockStarts.length[z];
         return true;
     }
 
@@ -288,7 +314,7 @@ public:
     void LayZBlocksOut(int top)
     {
         if (!m_ZBlockLayout.IsLaid())
-            m_ZBlockLayout.Lay(top, m_nRowCells, m_Starts);
+            m_ZBlockLayout.Lay(top, m_nRowCells, m_RowStarts);
     }
 
     // The cells of a row after its prefix, and its closing quote.
@@ -391,7 +417,8 @@ private:
 
     const char* m_p;
     const char* const m_pEnd;
-    const WrittenRowStarts& m_Starts = WrittenRowStarts::Get();
+    const WrittenStarts& m_RowStarts = WrittenStarts::OfRows();
+    const WrittenStarts& m_ZBlockStarts = WrittenStarts::OfZBlocks();
     int m_nRowCells = -1;  // the cells of the last row read; none yet
     WrittenZBlockLayout m_ZBlockLayout;
 };
@@ -476,10 +503,16 @@ bool ReadFlagBlocks(WrittenTextCursor& cursor, VoxelFlagBits& rows)
             !cursor.Brace('{'))
             return false;
         int z = 0;
-        for (; !cursor.Brace('}'); ++z)
+        for (;; ++z)
         {
-            if (z > kMaxChamberSize || !cursor.QuotedNumbered('Z', z) || !cursor.Brace('{') ||
-                !ReadZBlockRows(cursor, z, flag, rows))
+            if (!cursor.WrittenZBlockStart(z))
+            {
+                if (cursor.Brace('}'))
+                    break;
+                if (z > kMaxChamberSize || !cursor.QuotedNumbered('Z', z) || !cursor.Brace('{'))
+                    return false;
+            }
+            if (!ReadZBlockRows(cursor, z, flag, rows))
                 return false;
         }
         for (; z <= kMaxChamberSize; ++z)

@@ -104,7 +104,7 @@ TEST(WrittenVoxelBlock, EveryRowReadsBackAsWritten)
 struct BlockChange
 {
     const char* name;
-    const char* from;  // the text changed, first found from the block's "{"
+    const char* from;  // the text changed, first found from the block's name
     const char* to;
     bool taken;  // false: the file is left to the tree
     int y;       // the row whose bits change, or -1
@@ -115,7 +115,7 @@ std::string ChangedInBlock(std::string text, const std::string& flagBlock, int z
 {
     const size_t flagAt = text.find("\"" + flagBlock + "\"");
     const size_t blockAt = text.find("\"Z" + std::to_string(z) + "\"", flagAt);
-    const size_t at = text.find(change.from, text.find('{', blockAt));
+    const size_t at = text.find(change.from, blockAt);
     EXPECT_NE(at, std::string::npos) << change.from;
     return text.replace(at, strlen(change.from), change.to);
 }
@@ -141,6 +141,8 @@ TEST(WrittenVoxelBlock, ABlockOutOfTheWritersFormReadsAsTheTreeReadsIt)
         {"the block's top row left out", "\n\t\t\t\t\"Y3\"\t\t\"f101001\"", "", true, 3, 0},
         {"the block's closing brace on the last row's line", "\"\n\t\t\t}", "\" }", true, -1, 0},
         {"a row named otherwise", "\"Y1\"", "\"Y01\"", false, -1, 0},
+        {"the block opened on its name's line", "\"Z2\"\n\t\t\t{", "\"Z2\" {", true, -1, 0},
+        {"the block named otherwise", "\"Z2\"", "\"Z02\"", false, -1, 0},
     };
     const std::string written = WrittenFile(size, flags, kItemsTail);
     for (const BlockChange& change : changes)
