@@ -10,6 +10,7 @@
 // a buffer that slides a window over a file is read through its own
 // operations. Both give the same tokens.
 #include <errno.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -94,13 +95,14 @@ CThreadFastMutex& ReaderLock()
 class KeyNameSymbols
 {
 public:
-    void Lookup(const char* name, int length, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
+    // Returns the name's entry, or -1 where the name is not kept.
+    int Lookup(const char* name, int length, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
     {
         if (length >= kMaxCachedName)
         {
             AskHost(name, nameSymbol, caseSymbol);
             m_nLast = kNoName;
-            return;
+            return -1;
         }
         // The keys of a file's blocks come in the same order block after
         // block: the names that followed the last one the last times are
@@ -111,7 +113,7 @@ public:
             {
                 Take(predicted, nameSymbol, caseSymbol);
                 Follow(predicted);
-                return;
+                return predicted;
             }
         }
         const uint32_t hash = HashKeyName(name, size_t(length));
@@ -130,17 +132,18 @@ public:
                 entry.nameSymbol = *nameSymbol;
                 entry.caseSymbol = *caseSymbol;
                 Follow(index);
-                return;
+                return index;
             }
             if (entry.hash == hash && Holds(entry, name, length))
             {
                 Take(index, nameSymbol, caseSymbol);
                 Follow(index);
-                return;
+                return index;
             }
         }
         AskHost(name, nameSymbol, caseSymbol);  // a crowded neighbourhood: not kept
         m_nLast = kNoName;
+        return -1;
     }
 
     // The entry of a name predicted to follow the last one looked up whose
@@ -158,6 +161,36 @@ public:
     }
 
     int MatchedLength(int index) const { return m_Entries[index].length - 1; }
+
+    // The entry of a name predicted to follow the last one looked up whose
+    // key head (LearnHead) is the text at p, which has kMaxKeyHead bytes to
+    // read; -1 for none. Written text repeats each key's line break,
+    // indentation, quotes and gap exactly, so that one match takes them all.
+    int MatchPredictedHead(const unsigned char* p) const
+    {
+        const int16_t(&next)[2] = m_Entries[m_nLast].next;
+        if (HoldsHead(m_Entries[next[0]], p))
+            return next[0];
+        if (HoldsHead(m_Entries[next[1]], p))
+            return next[1];
+        return -1;
+    }
+
+    int HeadLength(int index) const { return m_Entries[index].headLength; }
+
+    // Keeps the text of a plain key whose name is the entry's at index (-1:
+    // none): from the end of the token before it, through whitespace, the
+    // quoted name and whitespace, to the value's opening quote or the
+    // block's brace. Only whitespace and a plain name lie in it, so that the
+    // text matching it reads the same in either escape mode.
+    void LearnHead(int index, const unsigned char* head, size_t length)
+    {
+        if (index < 0 || length > size_t(kMaxKeyHead) || !m_Entries[index].plain)
+            return;
+        Entry& entry = m_Entries[index];
+        memcpy(entry.head, head, length);
+        entry.headLength = uint8_t(length);
+    }
 
     // The name of a MatchPredicted entry, looked up.
     void TakeMatched(int index, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
@@ -181,6 +214,10 @@ public:
         return true;
     }
 
+    // The longest key head kept: a chamber file's longest property name
+    // with its indentation, quotes and gap.
+    static constexpr int kMaxKeyHead = 48;
+
 private:
     static constexpr int kEntries = 2048;
     static constexpr int kMaxProbes = 8;
@@ -191,23 +228,27 @@ private:
     static constexpr int16_t kNoName = kEntries;
     static_assert(kEntries + 1 <= INT16_MAX, "an entry's index fits its successor field");
 
-    // 64 bytes, so that an entry's place is its index shifted, and one
-    // entry is one cache line.
+    // Two cache lines, so that an entry's place is its index shifted: the
+    // first holds all that a key read by its head needs, the second the
+    // name's text for the lookups by text.
     struct alignas(64) Entry
     {
-        uint32_t hash;
-        uint8_t length;  // the name's length + 1; 0 for a free entry
-        bool plain;      // a MatchPredicted candidate (IsPlainName)
         // The entries looked up after this one the last two different times,
         // the latest first: an item block's properties differ from kind to
         // kind, and two cover the kinds that alternate.
         int16_t next[2] = {kNoName, kNoName};
-        char text[kMaxCachedName];  // the name, then a double quote
+        uint8_t headLength = 0;  // 0 while no head is kept
         HKeySymbol nameSymbol;
         HKeySymbol caseSymbol;
+        unsigned char head[kMaxKeyHead];
+
+        alignas(64) uint32_t hash;
+        uint8_t length;  // the name's length + 1; 0 for a free entry
+        bool plain;      // a MatchPredicted candidate (IsPlainName)
+        char text[kMaxCachedName];  // the name, then a double quote
     };
     static_assert(kMaxCachedName >= 32, "an entry holds two compares of sixteen bytes");
-    static_assert(sizeof(Entry) == 64, "an entry fills one cache line");
+    static_assert(offsetof(Entry, hash) == 64 && sizeof(Entry) == 128, "an entry's head fills one cache line");
 
     // name lies in the reader's token, so that sixteen bytes can be read
     // from it as from an entry's text: most names are compared in one go.
@@ -222,6 +263,32 @@ private:
                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(name)));
         const unsigned needed = (1u << length) - 1;
         return (unsigned(_mm_movemask_epi8(same)) & needed) == needed;
+    }
+
+    // Whether text starts with the entry's key head; text has kMaxKeyHead
+    // bytes to read. Up to three compares of sixteen bytes, the last ending
+    // where the head ends.
+    static bool HoldsHead(const Entry& entry, const unsigned char* text)
+    {
+        static_assert(kMaxKeyHead <= 48, "three compares of sixteen bytes cover a head");
+        const int bytes = entry.headLength;
+        unsigned same = EqualBytes16(entry.head, text);
+        if (bytes <= 16)
+        {
+            const unsigned needed = (1u << bytes) - 1;
+            return bytes != 0 && (same & needed) == needed;
+        }
+        same &= EqualBytes16(entry.head + bytes - 16, text + bytes - 16);
+        if (bytes > 32)
+            same &= EqualBytes16(entry.head + 16, text + 16);
+        return same == 0xFFFFu;
+    }
+
+    // A bit for each of the sixteen bytes at a and b that are equal (SSE2).
+    static unsigned EqualBytes16(const void* a, const void* b)
+    {
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(static_cast<const __m128i*>(a)),
+                                                         _mm_loadu_si128(static_cast<const __m128i*>(b)))));
     }
 
     // Whether text holds the entry's name and closing quote; text has as
@@ -312,26 +379,24 @@ public:
     explicit ErrorStackLevel(HKeySymbol blockName) : m_State(State())
     {
         PushErrorEntry(blockName);
-        m_KeyIndex = PushErrorEntry(INVALID_KEY_SYMBOL);
-        if (m_KeyIndex > m_State.errorMaxIndex)
-            m_State.errorMaxIndex = m_KeyIndex;
+        const int keyIndex = PushErrorEntry(INVALID_KEY_SYMBOL);
+        if (keyIndex > m_State.errorMaxIndex)
+            m_State.errorMaxIndex = keyIndex;
+        m_pKey = keyIndex < kErrorStackSize ? &m_State.errorStack[keyIndex] : &m_UnkeptKey;
     }
     ~ErrorStackLevel() { m_State.errorDepth -= 2; }
     ErrorStackLevel(const ErrorStackLevel&) = delete;
     ErrorStackLevel& operator=(const ErrorStackLevel&) = delete;
 
-    // Set once per key read: the state is kept rather than looked up each time.
-    void SetKey(HKeySymbol symbol)
-    {
-        if (m_KeyIndex < kErrorStackSize)
-            m_State.errorStack[m_KeyIndex] = symbol;
-    }
+    // Set once per key read: one store to where the entry is kept.
+    void SetKey(HKeySymbol symbol) { *m_pKey = symbol; }
     // Block levels open around this one, this one included.
     static int Depth() { return State().errorDepth / 2; }
 
 private:
     ReaderState& m_State;
-    int m_KeyIndex;
+    HKeySymbol* m_pKey;
+    HKeySymbol m_UnkeptKey = INVALID_KEY_SYMBOL;  // the entry of a level past the stack's end
 };
 
 // ---- Tokens -----------------------------------------------------------------------------
@@ -610,6 +675,7 @@ public:
     {
         if (!m_pStart || m_bFailed || m_bPending)
             return PlainStep::None;
+        const unsigned char* const start = m_pNext;
         const unsigned char* name = SkipWhitespaceRun(m_pNext, m_pEnd);
         if (name == m_pEnd)
             return PlainStep::None;
@@ -635,10 +701,47 @@ public:
             step = ReadValueByScans(afterName, escape, key);
         if (step == PlainStep::None)
             return PlainStep::None;
+        int entry = predicted;
         if (predicted >= 0)
             symbols.TakeMatched(predicted, &key.nameSymbol, &key.caseSymbol);
         else
-            LookUpName(name + 1, int(nameClose - name - 1), symbols, key);
+            entry = LookUpName(name + 1, int(nameClose - name - 1), symbols, key);
+        const unsigned char* const headEnd =
+            step == PlainStep::Block ? m_pNext - 1 : reinterpret_cast<const unsigned char*>(key.value) - 1;
+        symbols.LearnHead(entry, start, size_t(headEnd - start + 1));
+        return step;
+    }
+
+    // Reads, where the text at the read position is the key head kept for a
+    // name predicted to come next, that key: with its value when that is a
+    // plain quoted text, or with the brace opening its block. Unlike
+    // ReadPlainKey it leaves what follows a value unread: the caller reads a
+    // condition there before a key in the general form. None, reading
+    // nothing, for anything else. (A read that failed left nothing to read.)
+    PlainStep ReadPredictedKey(bool useEscapes, KeyNameSymbols& symbols, PlainQuotedKey& key)
+    {
+        if (m_bPending || m_pEnd - m_pNext < kPredictedKeyReadable)
+            return PlainStep::None;
+        const int predicted = symbols.MatchPredictedHead(m_pNext);
+        if (predicted < 0)
+            return PlainStep::None;
+        const unsigned char* const headEnd = m_pNext + symbols.HeadLength(predicted) - 1;
+        PlainStep step;
+        if (*headEnd == '{')
+        {
+            step = TakeBlockOpen(headEnd, key);
+        }
+        else
+        {
+            const unsigned char* const close = ShortValueClose(headEnd, useEscapes ? '\\' : 0x7F);
+            if (!close)
+                return PlainStep::None;
+            key.value = reinterpret_cast<const char*>(headEnd + 1);
+            key.valueLength = size_t(close - headEnd - 1);
+            m_pNext = close + 1;
+            step = PlainStep::Value;
+        }
+        symbols.TakeMatched(predicted, &key.nameSymbol, &key.caseSymbol);
         return step;
     }
     // The length of the text of the token ReadToken last returned.
@@ -648,6 +751,21 @@ private:
     // ReadValueInWindow reads 32 bytes from where a name ends, and a value
     // opening in them must have sixteen to read after its opening quote.
     static constexpr ptrdiff_t kKeyWindowReadable = 32 + 16;
+    // ReadPredictedKey compares a key head, and a value opening at its end
+    // has sixteen to read.
+    static constexpr ptrdiff_t kPredictedKeyReadable = KeyNameSymbols::kMaxKeyHead + 16;
+
+    // PlainQuotedClose for the quote at open, which has sixteen bytes to read
+    // after it: a value shorter than that, as most are, is found by one test.
+    inline __attribute__((always_inline)) const unsigned char* ShortValueClose(const unsigned char* open,
+                                                                               unsigned char escape) const
+    {
+        const int stops = QuotedStopMask(LoadBytes(open + 1), escape);
+        if (!stops)
+            return PlainQuotedClose(open, escape);
+        const unsigned char* const stop = open + 1 + __builtin_ctz(unsigned(stops));
+        return *stop == '"' ? stop : nullptr;
+    }
 
     // ReadPlainKey's step after the name, where its text lies in the 32 bytes
     // at p: a key line of a chamber file nearly always does, and one set of
@@ -711,12 +829,12 @@ private:
 
     // A name that was not predicted: looked up from the token, as the host's
     // symbol tables take terminated text.
-    __attribute__((noinline)) void LookUpName(const unsigned char* name, int length, KeyNameSymbols& symbols,
-                                              PlainQuotedKey& key)
+    __attribute__((noinline)) int LookUpName(const unsigned char* name, int length, KeyNameSymbols& symbols,
+                                             PlainQuotedKey& key)
     {
         memcpy(m_pToken, name, size_t(length));
         m_pToken[length] = '\0';
-        symbols.Lookup(m_pToken, length, &key.nameSymbol, &key.caseSymbol);
+        return symbols.Lookup(m_pToken, length, &key.nameSymbol, &key.caseSymbol);
     }
 
     // Kept out of line so that handing back a pushed-back token stays cheap
@@ -1100,7 +1218,8 @@ inline __attribute__((always_inline)) bool TypeShortDecimal(const char* text, si
 
 // Types a value by what its text reads as: an 18-character "0x" hex number
 // is 64-bit, a whole-text float is a float, a whole-text 32-bit integer an
-// int, anything else (the empty text too) text.
+// int, anything else text. The text is not empty and may start a number
+// (CanStartNumber, CanBeInfinityOrNan).
 __attribute__((noinline)) TypedValue TypeOtherValue(const char* text, size_t length)
 {
     TypedValue value{KeyValues::TYPE_STRING, 0, 0.0f, 0};
@@ -1110,8 +1229,6 @@ __attribute__((noinline)) TypedValue TypeOtherValue(const char* text, size_t len
         value.uint64Value = ParseHex64(text + 2);
         return value;
     }
-    if (!CanStartNumber(text[0]) || !CanBeInfinityOrNan(text, length))
-        return value;
     NumberReads reads;
     if (!IsPlainNumberText(text, length) || !ReadPlainNumber(text, length, reads))
         ReadNumberWithCLibrary(text, length, reads);
@@ -1129,13 +1246,16 @@ __attribute__((noinline)) TypedValue TypeOtherValue(const char* text, size_t len
     return value;
 }
 
-// TypeOtherValue's typing, with the values a chamber file holds most typed
-// inline: inlined in the loop over a block's keys, so that the typed value
-// comes back in registers rather than through memory.
+// Types a value as TypeOtherValue does, with the values a chamber file holds
+// most typed inline: inlined in the loop over a block's keys, so that the
+// typed value comes back in registers rather than through memory. Texts that
+// cannot read as a number, such as the names of kinds and connections, are
+// told apart here rather than after a call.
 inline __attribute__((always_inline)) TypedValue TypeValue(const char* text, size_t length)
 {
     TypedValue value{KeyValues::TYPE_STRING, 0, 0.0f, 0};
-    if (length == 0 || TypeShortDecimal(text, length, value))
+    if (length == 0 || TypeShortDecimal(text, length, value) || !CanStartNumber(text[0]) ||
+        !CanBeInfinityOrNan(text, length))
         return value;
     return TypeOtherValue(text, length);
 }
@@ -1287,6 +1407,10 @@ public:
 private:
     // A key the one-pass form read whole: its value, or its block read next.
     void AddPlainKey(PlainStep step, const PlainQuotedKey& plain);
+    // What follows the last key's value, where it was left unread: a
+    // condition there keeps or drops that key, anything else is read again
+    // as the next key's.
+    void ReadConditionAfterValue();
     // A key in the general form: unquoted, escaped, conditional or cut
     // short. False once the block ends: at its closing brace, or at an
     // error, which is reported.
@@ -1316,19 +1440,33 @@ private:
     // Keys are linked after the last one read, without walking the list
     // again for each key of a long block.
     KeyValues* m_pLast;
+    KeyValues* m_pBeforeLast = nullptr;  // the key before a plain m_pLast
 };
 
 void KeyValuesBlockReader::ReadKeys()
 {
+    const bool escapes = m_pBlock->EscapesEnabled();
+    // The last key is a value read by its head, and what follows it unread.
+    bool valueEndUnread = false;
     for (;;)
     {
         PlainQuotedKey plain;
-        const PlainStep step = m_Source.ReadPlainKey(m_pBlock->EscapesEnabled(), m_Symbols, plain);
+        PlainStep step = m_Source.ReadPredictedKey(escapes, m_Symbols, plain);
+        const bool byHead = step != PlainStep::None;
+        if (!byHead)
+            step = m_Source.ReadPlainKey(escapes, m_Symbols, plain);
         if (step == PlainStep::BlockEnd)
             return;
         if (step != PlainStep::None)
+        {
             AddPlainKey(step, plain);
-        else if (!ReadGeneralKey())
+            valueEndUnread = byHead && step == PlainStep::Value;
+            continue;
+        }
+        if (valueEndUnread)
+            ReadConditionAfterValue();
+        valueEndUnread = false;
+        if (!ReadGeneralKey())
             return;
     }
 }
@@ -1338,6 +1476,7 @@ inline __attribute__((always_inline)) void KeyValuesBlockReader::AddPlainKey(Pla
                                                                              const PlainQuotedKey& plain)
 {
     m_Level.SetKey(plain.caseSymbol);
+    m_pBeforeLast = m_pLast;
     m_pLast = m_pBlock->NewKeyAfter(m_pArena, m_pLast, plain.nameSymbol, plain.caseSymbol, plain.value,
                                     plain.valueLength);
     if (step == PlainStep::Block)
@@ -1345,6 +1484,16 @@ inline __attribute__((always_inline)) void KeyValuesBlockReader::AddPlainKey(Pla
         m_Level.SetKey(INVALID_KEY_SYMBOL);
         m_pLast->ReadNestedBlock(m_pResourceName, m_Source, m_pfnSymbolProc);
     }
+}
+
+void KeyValuesBlockReader::ReadConditionAfterValue()
+{
+    bool quoted, conditional;
+    const char* const token = ReadToken(&quoted, &conditional);
+    if (!token || !conditional)
+        m_Source.PushBack();
+    else if (!KeyValues::TestCondition(token, m_pfnSymbolProc))
+        DropLastKey(m_pBeforeLast);
 }
 
 bool KeyValuesBlockReader::ReadGeneralKey()

@@ -408,6 +408,17 @@ protected:
 
     // A comment long enough that the text does not fit one file window.
     static std::string Padding() { return "//" + std::string(20000, 'p') + "\n"; }
+
+    // A root block holding body, then tail, after Padding(): read from memory
+    // and through the window, it gives the same tree and warnings.
+    void ExpectRootBlockReadsAlike(const std::string& body, const std::string& tail, bool escapes)
+    {
+        const std::string text = Padding() + "\"root\"\n{\n" + body + tail;
+        const auto fromMemory = ReadFromMemory(text, escapes);
+        const auto throughWindow = ReadThroughWindow(text, escapes);
+        EXPECT_EQ(fromMemory.first, throughWindow.first);
+        EXPECT_EQ(fromMemory.second, throughWindow.second);
+    }
 };
 
 TEST_F(TreeTextDifferentialTest, RandomTreesReadAndWriteAsExpected)
@@ -576,13 +587,72 @@ TEST_F(TreeTextDifferentialTest, KeysAtTheEdgesOfThePlainFormReadAlikeFromMemory
         SCOPED_TRACE(test.what);
         // Padded so that every key but the last has sixteen bytes of text after it.
         for (const std::string& tail : {std::string("\n}\n"), std::string("\n}\n") + std::string(40, ' ')})
-        {
-            const std::string text = Padding() + "\"root\"\n{\n" + test.body + tail;
-            const auto fromMemory = ReadFromMemory(text, test.escapes);
-            const auto throughWindow = ReadThroughWindow(text, test.escapes);
-            EXPECT_EQ(fromMemory.first, throughWindow.first);
-            EXPECT_EQ(fromMemory.second, throughWindow.second);
-        }
+            ExpectRootBlockReadsAlike(test.body, tail, test.escapes);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Writer-form blocks of the same keys, three times so that the reader has
+// learnt each key's line as a whole, then the block met, which differs from
+// them somewhere on a line the reader expects to be the same.
+std::string LearntThenMet(const std::string& met)
+{
+    const std::string learnt = "\t\"hb\"\n\t{\n\t\t\"hk\"\t\t\"1\"\n\t\t\"hm\"\t\t\"two\"\n\t\t\"hs\"\n\t\t{\n"
+                               "\t\t\t\"hx\"\t\t\"3\"\n\t\t}\n\t\t\"hp_56789abcdef0123456789abcdef0123456789\"\t\t\"4\"\n"
+                               "\t}\n";
+    return learnt + learnt + learnt + met;
+}
+
+// A line that starts as a learnt one must read the same whatever follows the
+// part that matched: the value's own text, what comes after the value, and
+// the end of the text.
+TEST_F(TreeTextDifferentialTest, KeysMetAgainOnTheirLearntLinesReadAlikeFromMemoryAndThroughAWindow)
+{
+    struct Case
+    {
+        const char* what;
+        std::string met;
+        bool escapes;
+    };
+    const std::string open = "\t\"hb\"\n\t{\n\t\t\"hk\"\t\t";
+    const std::string rest = "\n\t\t\"hm\"\t\t\"two\"\n\t}\n";
+    const Case cases[] = {
+        {"the same block", LearntThenMet(""), false},
+        {"a condition that keeps the value", LearntThenMet(open + "\"1\" [$DIFFON]" + rest), false},
+        {"a condition that drops the value", LearntThenMet(open + "\"1\" [$DIFFOFF]" + rest), false},
+        {"a condition that drops the block's first value",
+         LearntThenMet("\t\"hb\"\n\t{\n\t\t\"hk\"\t\t\"1\"[$DIFFOFF]" + rest), false},
+        {"a bad condition", LearntThenMet(open + "\"1\" [$DIFFON &]" + rest), false},
+        {"a comment after the value", LearntThenMet(open + "\"1\" // note" + rest), false},
+        {"a word after the value", LearntThenMet(open + "\"1\" hw \"5\"" + rest), false},
+        {"a brace after the value", LearntThenMet(open + "\"1\" { \"hi\" \"6\" }" + rest), false},
+        {"a NUL after the value", LearntThenMet(open + "\"1\"" + std::string(1, '\0') + rest), false},
+        {"a long value", LearntThenMet(open + "\"" + std::string(40, 'v') + "\"" + rest), false},
+        {"a value of 1023 bytes", LearntThenMet(open + "\"" + std::string(1023, 'v') + "\"" + rest), false},
+        {"a value of 1024 bytes", LearntThenMet(open + "\"" + std::string(1024, 'v') + "\"" + rest), false},
+        {"an escape in the value", LearntThenMet(open + "\"a\\tb\\\"c\"" + rest), true},
+        {"a backslash without escapes", LearntThenMet(open + "\"a\\\"" + rest), false},
+        {"the byte 0x7F without escapes", LearntThenMet(open + "\"a\x7F\"" + rest), false},
+        {"a NUL in the value", LearntThenMet(open + "\"a" + std::string(1, '\0') + "b\"" + rest), false},
+        {"a value left open", LearntThenMet(open + "\"1"), false},
+        {"the text ending after the value", LearntThenMet(open + "\"1\""), false},
+        {"another indentation", LearntThenMet("\t\"hb\"\n\t{\n\t\"hk\"\t\t\"1\"\n \t\t\"hm\"\t\t\"two\"\n\t}\n"), false},
+        {"a condition before the block",
+         LearntThenMet("\t\"hb\"\n\t{\n\t\t\"hs\" [$DIFFOFF]\n\t\t{\n\t\t\t\"hx\"\t\t\"3\"\n\t\t}\n\t}\n"), false},
+        {"a longer name", LearntThenMet("\t\"hb\"\n\t{\n\t\t\"hkk\"\t\t\"1\"" + rest), false},
+        {"a long name ending otherwise",
+         LearntThenMet("\t\"hb\"\n\t{\n\t\t\"hk\"\t\t\"1\"\n\t\t\"hm\"\t\t\"two\"\n\t\t\"hs\"\n\t\t{\n\t\t}\n"
+                       "\t\t\"hp_56789abcdef0123456789abcdef0123456789\" \"4\"\n\t}\n"),
+         false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        for (const std::string& tail : {std::string("}\n"), std::string("}\n") + std::string(60, ' ')})
+            ExpectRootBlockReadsAlike(test.met, tail, test.escapes);
     }
 }
 
