@@ -209,18 +209,21 @@ void KeyValues::DestroyChain(KeyValues* first, const KeyValues* stop, KeyNodeFre
     KeyValues* node = first;
     while (node && node != stop)
     {
-        KeyValues* next = node->m_pPeer;
-        node->m_pPeer = nullptr;
-        // Most keys of a tree read from text are values whose text, if any,
-        // lies in the node itself: with nothing under them and nothing of
-        // their own to free they go straight back.
-        if (!node->m_pSub && !node->m_wsValue && (!node->m_sValue || node->HasInlineText()))
+        KeyValues* const next = node->m_pPeer;
+        // The keys of a tree read from text are nearly all values whose
+        // text, if any, lies in the node itself, or blocks: with nothing of
+        // their own to free, they go straight back after their children,
+        // without the node being written to.
+        if (!node->m_wsValue && (!node->m_sValue || node->HasInlineText()))
         {
+            if (node->m_pSub)
+                DestroyChain(node->m_pSub, node, batch);
             node->~KeyValues();
             batch.Free(node);
         }
         else
         {
+            node->m_pPeer = nullptr;
             DestroyInto(node, batch);
         }
         node = next;
