@@ -95,6 +95,19 @@ public:
         const uint32_t written = m_iKeyNameCaseSensitive1 | (uint32_t(m_iKeyNameCaseSensitive2) << 8);
         return written == kNoSymbol24 ? INVALID_KEY_SYMBOL : HKeySymbol(written);
     }
+    // A name's two symbols as a node keeps them: 24 bits each, kNoSymbol24
+    // for none. The tree-text reader works them out once for each name it
+    // keeps rather than once per key.
+    struct SymbolFields
+    {
+        uint32_t name;
+        uint32_t written;
+    };
+    static SymbolFields FieldsOfSymbols(HKeySymbol nameSymbol, HKeySymbol caseSymbol)
+    {
+        return {nameSymbol < 0 ? kNoSymbol24 : uint32_t(nameSymbol) & kNoSymbol24,
+                caseSymbol < 0 ? kNoSymbol24 : uint32_t(caseSymbol) & kNoSymbol24};
+    }
     // Quoted strings of this node's block use C escapes when read and written.
     void EnableEscapes(bool on) { m_bHasEscapeSequences = on; }
     bool EscapesEnabled() const { return m_bHasEscapeSequences != 0; }
@@ -231,17 +244,20 @@ public:
     void UnpackIntoStructure(const UnpackField* table, void* dest);
 
 private:
-    // An unnamed node with every field clear; inline, as the tree-text reader
-    // makes one for every key.
-    KeyValues()
-        : m_iKeyName(kNoSymbol24),
-          m_iKeyNameCaseSensitive1(0xFF),
+    // An unnamed node with every field clear.
+    KeyValues() : KeyValues(SymbolFields{kNoSymbol24, kNoSymbol24}, 0) {}
+    // A node named by name, with the given escape flag and every other field
+    // clear; inline, as the tree-text reader makes one for every key, and
+    // each field is written once.
+    KeyValues(SymbolFields name, unsigned char escapes)
+        : m_iKeyName(name.name),
+          m_iKeyNameCaseSensitive1(name.written & 0xFF),
           m_sValue(nullptr),
           m_wsValue(nullptr),
           m_pValue(nullptr),
           m_iDataType(TYPE_NONE),
-          m_bHasEscapeSequences(0),
-          m_iKeyNameCaseSensitive2(0xFFFF),
+          m_bHasEscapeSequences(escapes),
+          m_iKeyNameCaseSensitive2(static_cast<uint16_t>(name.written >> 8)),
           m_pPeer(nullptr),
           m_pSub(nullptr),
           m_pChain(nullptr)
@@ -253,14 +269,12 @@ private:
 
     // LookupPath for a path of at least one name.
     KeyValues* LookupPathComponents(const char* path, bool create);
-    // Inline: the tree-text reader sets the symbols of every key it reads.
     void SetSymbols(HKeySymbol nameSymbol, HKeySymbol caseSymbol)
     {
-        const uint32_t name = nameSymbol < 0 ? kNoSymbol24 : uint32_t(nameSymbol) & kNoSymbol24;
-        const uint32_t written = caseSymbol < 0 ? kNoSymbol24 : uint32_t(caseSymbol) & kNoSymbol24;
-        m_iKeyName = name;
-        m_iKeyNameCaseSensitive1 = written & 0xFF;
-        m_iKeyNameCaseSensitive2 = static_cast<uint16_t>(written >> 8);
+        const SymbolFields fields = FieldsOfSymbols(nameSymbol, caseSymbol);
+        m_iKeyName = fields.name;
+        m_iKeyNameCaseSensitive1 = fields.written & 0xFF;
+        m_iKeyNameCaseSensitive2 = static_cast<uint16_t>(fields.written >> 8);
     }
     KeyValues* LastChild() const;
     // The child before child in the list (null when child is first), and
@@ -315,11 +329,11 @@ private:
     void ReadNestedBlock(const char* resourceName, KeyValuesTextSource& source, GetSymbolProc_t symbolProc);
     void SkipBlock(KeyValuesTextSource& source);
     // A new last child after last, this block's last child so far, with the
-    // given symbols and, for a value token, its typed value; its memory from
+    // given name and, for a value token, its typed value; its memory from
     // arena (may be null). A value shorter than sixteen bytes has sixteen to
     // read.
-    KeyValues* NewKeyAfter(KeyNodeArena* arena, KeyValues* last, HKeySymbol nameSymbol, HKeySymbol caseSymbol,
-                           const char* value = nullptr, size_t length = 0);
+    KeyValues* NewKeyAfter(KeyNodeArena* arena, KeyValues* last, SymbolFields name, const char* value = nullptr,
+                           size_t length = 0);
     // Rename, with the host's symbols of names read before remembered.
     void RenameFromToken(const char* token);
     void ParseIncludedKeys(const char* resourceName, const char* includeName, IHostFileSystem* fileSystem,

@@ -131,6 +131,7 @@ public:
                 entry.plain = IsPlainName(name, length);
                 entry.nameSymbol = *nameSymbol;
                 entry.caseSymbol = *caseSymbol;
+                entry.fields = KeyValues::FieldsOfSymbols(*nameSymbol, *caseSymbol);
                 Follow(index);
                 return index;
             }
@@ -192,10 +193,12 @@ public:
         entry.headLength = uint8_t(length);
     }
 
-    // The name of a MatchPredicted entry, looked up.
-    void TakeMatched(int index, HKeySymbol* nameSymbol, HKeySymbol* caseSymbol)
+    // The name of a MatchPredicted or MatchPredictedHead entry, looked up:
+    // its symbols as a node keeps them, and the symbol as written.
+    void TakeMatched(int index, KeyValues::SymbolFields* fields, HKeySymbol* caseSymbol)
     {
-        Take(index, nameSymbol, caseSymbol);
+        *fields = m_Entries[index].fields;
+        *caseSymbol = m_Entries[index].caseSymbol;
         Follow(index);
     }
 
@@ -214,9 +217,10 @@ public:
         return true;
     }
 
-    // The longest key head kept: a chamber file's longest property name
-    // with its indentation, quotes and gap.
-    static constexpr int kMaxKeyHead = 48;
+    // The longest key head kept, which fills its entry's first cache line:
+    // a chamber file's longest property name with its indentation, quotes
+    // and gap is 34 bytes.
+    static constexpr int kMaxKeyHead = 40;
 
 private:
     static constexpr int kEntries = 2048;
@@ -240,6 +244,7 @@ private:
         uint8_t headLength = 0;  // 0 while no head is kept
         HKeySymbol nameSymbol;
         HKeySymbol caseSymbol;
+        KeyValues::SymbolFields fields;  // of nameSymbol and caseSymbol
         unsigned char head[kMaxKeyHead];
 
         alignas(64) uint32_t hash;
@@ -606,7 +611,7 @@ enum class PlainStep
 // A key read whole by KeyValuesTextSource::ReadPlainKey.
 struct PlainQuotedKey
 {
-    HKeySymbol nameSymbol;
+    KeyValues::SymbolFields name;
     HKeySymbol caseSymbol;
     // Not terminated: valueLength bytes, with sixteen to read when fewer;
     // null for a block.
@@ -703,7 +708,7 @@ public:
             return PlainStep::None;
         int entry = predicted;
         if (predicted >= 0)
-            symbols.TakeMatched(predicted, &key.nameSymbol, &key.caseSymbol);
+            symbols.TakeMatched(predicted, &key.name, &key.caseSymbol);
         else
             entry = LookUpName(name + 1, int(nameClose - name - 1), symbols, key);
         const unsigned char* const headEnd =
@@ -741,7 +746,7 @@ public:
             m_pNext = close + 1;
             step = PlainStep::Value;
         }
-        symbols.TakeMatched(predicted, &key.nameSymbol, &key.caseSymbol);
+        symbols.TakeMatched(predicted, &key.name, &key.caseSymbol);
         return step;
     }
     // The length of the text of the token ReadToken last returned.
@@ -834,7 +839,10 @@ private:
     {
         memcpy(m_pToken, name, size_t(length));
         m_pToken[length] = '\0';
-        return symbols.Lookup(m_pToken, length, &key.nameSymbol, &key.caseSymbol);
+        HKeySymbol nameSymbol;
+        const int entry = symbols.Lookup(m_pToken, length, &nameSymbol, &key.caseSymbol);
+        key.name = KeyValues::FieldsOfSymbols(nameSymbol, key.caseSymbol);
+        return entry;
     }
 
     // Kept out of line so that handing back a pushed-back token stays cheap
@@ -1302,13 +1310,13 @@ void KeyValues::RenameFromToken(const char* token)
 // Inline, in the loop of a block's keys, where a call's frame would cost as
 // much as the node's making.
 inline __attribute__((always_inline)) KeyValues* KeyValues::NewKeyAfter(KeyNodeArena* arena, KeyValues* last,
-                                                                        HKeySymbol nameSymbol, HKeySymbol caseSymbol,
-                                                                        const char* value, size_t length)
+                                                                        SymbolFields name, const char* value,
+                                                                        size_t length)
 {
     KeyValues* key;
     if (!value)
     {
-        key = new (InlineTextBytes{0, arena}) KeyValues();
+        key = new (InlineTextBytes{0, arena}) KeyValues(name, m_bHasEscapeSequences);
     }
     else
     {
@@ -1319,7 +1327,8 @@ inline __attribute__((always_inline)) KeyValues* KeyValues::NewKeyAfter(KeyNodeA
             // A short text goes over in one sixteen-byte copy (SSE2), given
             // room for it: a call to memcpy costs more than the copy.
             const bool shortText = length < kInlineTextReadableBytes;
-            key = new (InlineTextBytes{shortText ? kInlineTextReadableBytes : length + 1, arena}) KeyValues();
+            key = new (InlineTextBytes{shortText ? kInlineTextReadableBytes : length + 1, arena})
+                KeyValues(name, m_bHasEscapeSequences);
             key->m_sValue = key->InlineText();
             if (shortText)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(key->m_sValue),
@@ -1330,13 +1339,13 @@ inline __attribute__((always_inline)) KeyValues* KeyValues::NewKeyAfter(KeyNodeA
         }
         else if (typed.type == TYPE_UINT64)
         {
-            key = new (InlineTextBytes{sizeof(uint64_t), arena}) KeyValues();
+            key = new (InlineTextBytes{sizeof(uint64_t), arena}) KeyValues(name, m_bHasEscapeSequences);
             key->m_sValue = key->InlineText();
             memcpy(key->m_sValue, &typed.uint64Value, sizeof(uint64_t));
         }
         else
         {
-            key = new (InlineTextBytes{0, arena}) KeyValues();
+            key = new (InlineTextBytes{0, arena}) KeyValues(name, m_bHasEscapeSequences);
             if (typed.type == TYPE_INT)
                 key->m_iValue = typed.intValue;
             else
@@ -1344,8 +1353,6 @@ inline __attribute__((always_inline)) KeyValues* KeyValues::NewKeyAfter(KeyNodeA
         }
         key->m_iDataType = static_cast<unsigned char>(typed.type);
     }
-    key->SetSymbols(nameSymbol, caseSymbol);
-    key->m_bHasEscapeSequences = m_bHasEscapeSequences;
     if (last)
         last->m_pPeer = key;
     else
@@ -1477,8 +1484,7 @@ inline __attribute__((always_inline)) void KeyValuesBlockReader::AddPlainKey(Pla
 {
     m_Level.SetKey(plain.caseSymbol);
     m_pBeforeLast = m_pLast;
-    m_pLast = m_pBlock->NewKeyAfter(m_pArena, m_pLast, plain.nameSymbol, plain.caseSymbol, plain.value,
-                                    plain.valueLength);
+    m_pLast = m_pBlock->NewKeyAfter(m_pArena, m_pLast, plain.name, plain.value, plain.valueLength);
     if (step == PlainStep::Block)
     {
         m_Level.SetKey(INVALID_KEY_SYMBOL);
@@ -1514,7 +1520,8 @@ bool KeyValuesBlockReader::ReadGeneralKey()
     // The key's node is made once its value is known, so that a text value
     // can share the node's memory.
     const bool isValue = token && !IsUnquoted(token, quoted, '}') && !IsUnquoted(token, quoted, '{') && !conditional;
-    KeyValues* const key = m_pBlock->NewKeyAfter(m_pArena, m_pLast, nameSymbol, caseSymbol, isValue ? token : nullptr,
+    KeyValues* const key = m_pBlock->NewKeyAfter(m_pArena, m_pLast, KeyValues::FieldsOfSymbols(nameSymbol, caseSymbol),
+                                                 isValue ? token : nullptr,
                                                  isValue ? size_t(m_Source.LastTokenLength()) : 0);
     m_pLast = key;
     if (!ReadValueOrBlock(key, token, quoted, conditional, accepted))
