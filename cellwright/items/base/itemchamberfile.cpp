@@ -139,10 +139,12 @@ public:
 
     KeyValues* In(KeyValues* block) const
     {
+        // Only a plain name ever has a symbol: one test for the usual look-up.
+        if (m_Symbol != INVALID_KEY_SYMBOL)
+            return block->FindChildBySymbol(m_Symbol);
         if (!m_bPlain)
             return block->LookupPath(m_pName, false);
-        if (m_Symbol == INVALID_KEY_SYMBOL)
-            m_Symbol = KeyValuesSystem()->GetSymbolForString(m_pName, false);
+        m_Symbol = KeyValuesSystem()->GetSymbolForString(m_pName, false);
         // A name no key has yet has no symbol, and so no key in the block.
         return m_Symbol == INVALID_KEY_SYMBOL ? nullptr : block->FindChildBySymbol(m_Symbol);
     }
@@ -563,14 +565,21 @@ public:
     {
     }
 
-    const BlockKey& Property(int property)
+    // A property's table row and the key it is read by.
+    struct PropertyKey
     {
-        if (!m_PropertyResolved[property])
+        const ItemPropertyInfo_t* info = nullptr;
+        BlockKey key;
+    };
+    const PropertyKey& Property(int property)
+    {
+        PropertyKey& resolved = m_Properties[property];
+        if (!resolved.info)
         {
-            m_Properties[property] = BlockKey(m_Factory.GetPropertyInfo(property).key.Text());
-            m_PropertyResolved[property] = true;
+            resolved.info = &m_Factory.GetPropertyInfo(property);
+            resolved.key = BlockKey(resolved.info->key.Text());
         }
-        return m_Properties[property];
+        return resolved;
     }
 
     const ExactBlockName item{"Item"};
@@ -589,8 +598,7 @@ public:
 
 private:
     const CEditorItemFactory& m_Factory;
-    BlockKey m_Properties[ITEM_PROPERTY_COUNT];
-    bool m_PropertyResolved[ITEM_PROPERTY_COUNT] = {};
+    PropertyKey m_Properties[ITEM_PROPERTY_COUNT];
 };
 
 // Compared without adding the grid's offset, which a file's value could
@@ -622,16 +630,16 @@ void LogSkippedItem(const char* type, const char* why, const char* key, const In
 // the table's default when the key is missing or its value is unsafe.
 // Setting a value never adds or removes a property, so the walk in property
 // order stays valid while the values change.
-void ReadPropertyValues(const CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* node,
-                        CEditorItemBase* item)
+void ReadPropertyValues(ChamberBlockKeys& keys, KeyValues* node, CEditorItemBase* item)
 {
     const CItemPropertyMap::Tree_t& entries = item->GetPropertyMap().Entries();
     for (auto i = entries.FirstInorder(); i != entries.InvalidIndex(); i = entries.Successor(i))
     {
         const int property = entries[i].property;
-        const ItemPropertyInfo_t& info = factory.GetPropertyInfo(property);
+        const ChamberBlockKeys::PropertyKey& key = keys.Property(property);
+        const ItemPropertyInfo_t& info = *key.info;
         IntDigits digits;
-        const char* value = keys.Property(property).ReadText(node, nullptr, digits);
+        const char* value = key.key.ReadText(node, nullptr, digits);
         if (value && !IsSafePropertyValue(value))
         {
             const CUtlText type = item->GetTypeName();
@@ -673,7 +681,7 @@ CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, ChamberBlockKeys& key
     if (!item)
         return nullptr;
     item->SetLocalOffset(ParseQVector3D(keys.localPos.ReadString(node, "")));
-    ReadPropertyValues(factory, keys, node, item);
+    ReadPropertyValues(keys, node, item);
     item->LoadExtraKeys(node);
     return item;
 }
@@ -714,9 +722,13 @@ void ReadItemNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValue
     }
 }
 
+// A new ant line marks the chamber's geometry changed, so that its route is
+// searched on fresh surfaces. Nothing reads the mark while connections are
+// made: one mark after the last serves them all.
 void ReadConnectionNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* connections,
                          const LoadedItemIndexMap& map)
 {
+    bool antLineMade = false;
     for (KeyValues* node = connections ? connections->FirstChild() : nullptr; node; node = node->NextSibling())
     {
         if (!keys.connection.Names(node))
@@ -732,9 +744,11 @@ void ReadConnectionNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, Ke
         CEditorItemBase* receiver = FindLoadedItem(map, receiverIndex);
         if (!receiver)
             LogInvalidConnectionEnd("Invalid receiver in connection! Receiver: ", receiverIndex);
-        if (sender && receiver)
-            factory.CreateConnection(sender, receiver, type, true, true);
+        if (sender && receiver && factory.CreateConnection(sender, receiver, type, true, false))
+            antLineMade = antLineMade || IsAntLineType(type);
     }
+    if (antLineMade)
+        g_VoxelTestChamber.MarkGeometryChanged();
 }
 
 }  // namespace

@@ -750,12 +750,10 @@ TEST_F(ItemChamberFileRead, PlainItemsReadOverTheirOwnTypeTakeTheDefaultWhereABl
     }
 }
 
-// Connection blocks of more types than a read keeps found, mixed, with a
-// type no row has among them: each connection takes its own block's type,
-// and each unknown block is reported.
-TEST_F(ItemChamberFileRead, EachConnectionTakesItsOwnTypeInAMixOfManyTypes)
+// A chamber's tree with two items, Index 0 and 1, for connection blocks to join.
+KeyValuesPtr TwoBeamsToConnect()
 {
-    const KeyValuesPtr root = NewNode("quindle2_puzzle");
+    KeyValuesPtr root = NewNode("quindle2_puzzle");
     KeyValues* items = root->CreateChild("Items");
     for (int i = 0; i < 2; ++i)
     {
@@ -764,6 +762,15 @@ TEST_F(ItemChamberFileRead, EachConnectionTakesItsOwnTypeInAMixOfManyTypes)
         item->WriteString("Type", "ITEM_BEAM");
         item->WriteString("VoxelPos", (std::to_string(2 * i) + " 1 0").c_str());
     }
+    return root;
+}
+
+// Connection blocks of more types than a read keeps found, mixed, with a
+// type no row has among them: each connection takes its own block's type,
+// and each unknown block is reported.
+TEST_F(ItemChamberFileRead, EachConnectionTakesItsOwnTypeInAMixOfManyTypes)
+{
+    const KeyValuesPtr root = TwoBeamsToConnect();
     KeyValues* connections = root->CreateChild("Connections");
     std::vector<int> expected;
     for (int i = 0; i < 20; ++i)
@@ -783,6 +790,42 @@ TEST_F(ItemChamberFileRead, EachConnectionTakesItsOwnTypeInAMixOfManyTypes)
     ASSERT_EQ(Factory().GetConnectionCount(), int(expected.size()));
     for (int i = 0; i < Factory().GetConnectionCount(); ++i)
         EXPECT_EQ(Factory().GetConnection(i)->GetType(), expected[size_t(i)]) << i;
+}
+
+// A read that makes ant lines leaves the chamber's geometry marked changed,
+// so that their routes are searched on fresh surfaces; connections of the
+// other types, or a missing end, leave the surfaces as they were.
+TEST_F(ItemChamberFileRead, AntLinesReadMarkTheGeometryChangedAndNoOtherConnections)
+{
+    const struct
+    {
+        const char* types[2];
+        int receiver;
+        bool marked;
+    } cases[] = {
+        {{"CONNECTION_HAZARD", nullptr}, 1, false},
+        {{"CONNECTION_STANDARD", nullptr}, 7, false},
+        {{"CONNECTION_HAZARD", "CONNECTION_STANDARD"}, 1, true},
+        {{"CONNECTION_TBEAM_POLARITY", "CONNECTION_HAZARD"}, 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        const KeyValuesPtr root = TwoBeamsToConnect();
+        KeyValues* connections = root->CreateChild("Connections");
+        for (const char* type : c.types)
+        {
+            if (!type)
+                continue;
+            KeyValues* connection = connections->CreateChild("Connection");
+            connection->WriteInt("Sender", 0);
+            connection->WriteInt("Receiver", c.receiver);
+            connection->WriteString("Type", type);
+        }
+        Factory().TakeConnectionRefreshRequest();
+
+        Factory().ReadItems(root.get());
+        EXPECT_EQ(Factory().IsConnectionRefreshRequested(), c.marked) << c.types[0];
+    }
 }
 
 // Items that are not whole are deleted with their partners and connections,
