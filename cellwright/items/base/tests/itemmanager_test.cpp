@@ -251,6 +251,9 @@ TEST(ItemPropertyMapReset, HoldsExactlyTheOtherMapsPropertiesWhateverItHeldBefor
         {"more", {{8, "a"}}, {{0, "p"}, {8, "q"}, {43, "r"}}},
         {"none", {{5, "a"}}, {}},
         {"from none", {}, {{5, "a"}}},
+        {"as many, trees of other shapes",
+         {{0, "a"}, {1, "b"}, {2, "c"}, {3, "d"}, {4, "e"}, {5, "f"}, {6, "g"}, {7, "h"}, {8, "i"}, {9, "j"}},
+         {{43, "k"}, {40, "l"}, {36, "m"}, {31, "n"}, {27, "o"}, {22, "p"}, {18, "q"}, {13, "r"}, {10, "s"}, {2, "t"}}},
     };
     for (const auto& c : cases)
     {
@@ -259,8 +262,13 @@ TEST(ItemPropertyMapReset, HoldsExactlyTheOtherMapsPropertiesWhateverItHeldBefor
             map.Set(entry.first, CUtlText(entry.second.c_str()));
         for (const auto& entry : c.target)
             target.Set(entry.first, CUtlText(entry.second.c_str()));
+        // Listed in the order set, which shapes the trees; walked by number.
+        Entries inOrder = c.target;
+        std::sort(inOrder.begin(), inOrder.end());
+        Entries beforeInOrder = c.before;
+        std::sort(beforeInOrder.begin(), beforeInOrder.end());
         map.ResetTo(target);
-        EXPECT_EQ(PropertyEntries(map), c.target) << c.what;
+        EXPECT_EQ(PropertyEntries(map), inOrder) << c.what;
         // Found by number as well as walked: the tree's order holds.
         for (const auto& entry : c.target)
         {
@@ -281,10 +289,10 @@ TEST(ItemPropertyMapReset, HoldsExactlyTheOtherMapsPropertiesWhateverItHeldBefor
         for (const auto& entry : c.before)
             forValues.Set(entry.first, CUtlText(entry.second.c_str()));
         forValues.ResetPropertiesTo(target);
-        Entries expected = c.target;
+        Entries expected = inOrder;
         if (c.before.size() == c.target.size())
             for (size_t i = 0; i < expected.size(); ++i)
-                expected[i].second = c.before[i].second;
+                expected[i].second = beforeInOrder[i].second;
         EXPECT_EQ(PropertyEntries(forValues), expected) << c.what;
         for (const auto& entry : expected)
             EXPECT_NE(forValues.Find(entry.first), nullptr) << c.what << " " << entry.first;
