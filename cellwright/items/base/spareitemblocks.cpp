@@ -1,6 +1,7 @@
 #include "cellwright/items/base/spareitemblocks.h"
 
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -55,6 +56,17 @@ CSpareItemBlocks* SpareBlocks()
     return g_bSpareBlocksDestroyed ? nullptr : &blocks;
 }
 
+// An append at the tail: the general insert, which also checks for a value
+// from inside the list and for elements to move up, took a third of the
+// cost of keeping a block.
+template <class T>
+void Append(CUtlDynArray<T>& list, const T& value)
+{
+    static_assert(std::is_trivially_copyable<T>::value, "the new tail is assigned, not constructed");
+    if (list.AddElementsToTail(1))
+        list.Tail() = value;
+}
+
 template <class T>
 T TakeTail(CUtlDynArray<T>& list)
 {
@@ -99,7 +111,7 @@ bool DestroyIntoSpareBlock(CEditorItemBase* item)
         return false;
     const EditorItemDef_t* definition = item->GetDefinition();
     item->RestartKeepingMemory();
-    spare->m_Items.AddToTail({item, definition});
+    Append(spare->m_Items, SpareItem{item, definition});
     return true;
 }
 
@@ -118,7 +130,7 @@ bool DestroyIntoSpareBlock(CEditorItemConnection* connection)
     if (!spare || typeid(*connection) != typeid(CEditorItemConnectionAntLine))
         return false;
     connection->~CEditorItemConnection();
-    spare->m_AntLineBlocks.AddToTail(connection);
+    Append(spare->m_AntLineBlocks, static_cast<void*>(connection));
     return true;
 }
 
