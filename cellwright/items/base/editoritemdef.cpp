@@ -1,5 +1,7 @@
 #include "cellwright/items/base/editoritemdef.h"
 
+#include "cellwright/items/base/propertiesinorder.h"
+
 const CUtlText g_DefaultSubTypeSounds[kSoundCount] = {
     "JqEditor.PlaceOther", "JqEditor.ExpandOther", "JqEditor.CollapseOther", "JqEditor.RemoveOther", "", "",
 };
@@ -43,47 +45,6 @@ void CItemPropertyMap::SetAll(const CItemPropertyMap& values)
     }
 }
 
-namespace {
-
-// A tree's nodes in order, the way back up kept on a stack of the left
-// spines: the tree's Successor climbs the parent links and checks each node
-// it is given, several times the work of a step for the few values an item
-// has.
-class InorderNodes
-{
-public:
-    typedef CItemPropertyMap::Tree_t Tree_t;
-    typedef Tree_t::IndexType_t Index_t;
-
-    explicit InorderNodes(const Tree_t& tree) : m_Tree(tree) { PushLeftSpine(tree.Root()); }
-
-    // InvalidIndex() after the last.
-    Index_t Next()
-    {
-        if (m_nDepth == 0)
-            return Tree_t::InvalidIndex();
-        const Index_t node = m_Stack[--m_nDepth];
-        PushLeftSpine(m_Tree.RightChild(node));
-        return node;
-    }
-
-private:
-    void PushLeftSpine(Index_t node)
-    {
-        for (; node != Tree_t::InvalidIndex(); node = m_Tree.LeftChild(node))
-            m_Stack[m_nDepth++] = node;
-    }
-
-    // A red-black tree is at most twice as deep as the bits of its count.
-    static constexpr int kMaxDepth = 2 * 8 * int(sizeof(Index_t));
-
-    const Tree_t& m_Tree;
-    Index_t m_Stack[kMaxDepth];
-    int m_nDepth = 0;
-};
-
-}  // namespace
-
 void CItemPropertyMap::ResetTo(const CItemPropertyMap& values) { ResetTo(values, true); }
 
 void CItemPropertyMap::ResetPropertiesTo(const CItemPropertyMap& values) { ResetTo(values, false); }
@@ -102,8 +63,8 @@ void CItemPropertyMap::ResetTo(const CItemPropertyMap& values, bool copyTexts)
     // had another type's properties (an open reuses the replaced items in
     // any order). Taken as a copy of the text would take it, up to its
     // first NUL.
-    InorderNodes mine(m_Tree);
-    InorderNodes theirs(values.m_Tree);
+    PropertiesInOrder mine(m_Tree);
+    PropertiesInOrder theirs(values.m_Tree);
     for (auto from = theirs.Next(); from != Tree_t::InvalidIndex(); from = theirs.Next())
     {
         ItemPropertyValue_t& entry = m_Tree[mine.Next()];

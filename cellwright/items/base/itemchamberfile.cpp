@@ -23,6 +23,7 @@
 #include "cellwright/items/base/editoritemconnection.h"
 #include "cellwright/items/base/editoritemfactory.h"
 #include "cellwright/items/base/itemlog.h"
+#include "cellwright/items/base/propertiesinorder.h"
 #include "cellwright/items/base/spareitemblocks.h"
 #include "foundation/keyvalues.h"
 #include "foundation/keyvalues_textwriter.h"
@@ -282,7 +283,8 @@ private:
 void WritePropertyKeys(const CEditorItemFactory& factory, const CEditorItemBase& item, IItemsPartOutput& out)
 {
     const CItemPropertyMap::Tree_t& entries = item.GetPropertyMap().Entries();
-    for (auto i = entries.FirstInorder(); i != entries.InvalidIndex(); i = entries.Successor(i))
+    PropertiesInOrder walk(entries);
+    for (auto i = walk.Next(); i != entries.InvalidIndex(); i = walk.Next())
         out.WriteString(factory.GetPropertyInfo(entries[i].property).key.Text(), entries[i].value.Text());
 }
 
@@ -633,7 +635,8 @@ void LogSkippedItem(const char* type, const char* why, const char* key, const In
 void ReadPropertyValues(ChamberBlockKeys& keys, KeyValues* node, CEditorItemBase* item)
 {
     const CItemPropertyMap::Tree_t& entries = item->GetPropertyMap().Entries();
-    for (auto i = entries.FirstInorder(); i != entries.InvalidIndex(); i = entries.Successor(i))
+    PropertiesInOrder walk(entries);
+    for (auto i = walk.Next(); i != entries.InvalidIndex(); i = walk.Next())
     {
         const int property = entries[i].property;
         const ChamberBlockKeys::PropertyKey& key = keys.Property(property);
