@@ -15,6 +15,20 @@ constexpr int kMostRowCells = 31;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The byte masks of two sixteen-byte compares as one 32-bit mask.
+uint32_t MaskOf32SSE2(__m128i low, __m128i high)
+{
+    return uint32_t(_mm_movemask_epi8(low)) | (uint32_t(_mm_movemask_epi8(high)) << 16);
+}
+
+// Bit i set for a "1" at cells[i], over thirty-two bytes.
+uint32_t OnesOf32SSE2(const char* cells)
+{
+    const __m128i one = _mm_set1_epi8('1');
+    return MaskOf32SSE2(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), one),
+                        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16)), one));
+}
+
 // The bytes the writer puts before each of a run of things numbered 0 to
 // 25, each matched with one sixteen-byte compare where the general reads
 // skip blanks and test byte by byte.
@@ -169,15 +183,6 @@ private:
         const __m128i compared = _mm_load_si128(reinterpret_cast<const __m128i*>(m_Compared + at));
         const __m128i expected = _mm_load_si128(reinterpret_cast<const __m128i*>(m_Bytes + at));
         return _mm_xor_si128(_mm_and_si128(bytes, compared), expected);
-    }
-
-    // Bit i set for a "1" at cells[i], over thirty-two bytes.
-    static uint32_t OnesOf32SSE2(const char* cells)
-    {
-        const __m128i one = _mm_set1_epi8('1');
-        const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), one);
-        const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16)), one);
-        return uint32_t(_mm_movemask_epi8(low)) | (uint32_t(_mm_movemask_epi8(high)) << 16);
     }
 
     alignas(16) char m_Bytes[kRoom];
@@ -356,22 +361,16 @@ private:
         static_assert(kMostRowCells < 32, "two sixteen-byte loads cover the longest row and its quote");
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 16));
-        const uint32_t ones = OnesOf32(_mm_cmpeq_epi8(low, _mm_set1_epi8('1')),
-                                       _mm_cmpeq_epi8(high, _mm_set1_epi8('1')));
+        const uint32_t ones = OnesOf32SSE2(cells);
         // "0" and "1" differ in their lowest bit alone.
         const __m128i notLowest = _mm_set1_epi8(char(0xFE));
-        const uint32_t digits = OnesOf32(_mm_cmpeq_epi8(_mm_and_si128(low, notLowest), _mm_set1_epi8('0')),
-                                         _mm_cmpeq_epi8(_mm_and_si128(high, notLowest), _mm_set1_epi8('0')));
+        const uint32_t digits = MaskOf32SSE2(_mm_cmpeq_epi8(_mm_and_si128(low, notLowest), _mm_set1_epi8('0')),
+                                             _mm_cmpeq_epi8(_mm_and_si128(high, notLowest), _mm_set1_epi8('0')));
         const int count = digits == UINT32_MAX ? 32 : __builtin_ctz(~digits);
         if (count > kMostRowCells || cells[count] != '"')
             return -1;
         bits = ones & ((uint32_t(1) << count) - 1);
         return count;
-    }
-
-    static uint32_t OnesOf32(__m128i low, __m128i high)
-    {
-        return uint32_t(_mm_movemask_epi8(low)) | (uint32_t(_mm_movemask_epi8(high)) << 16);
     }
 
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
