@@ -8,10 +8,10 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemtables.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
 

@@ -10,8 +10,8 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/itemclasses/itembarrieranchor.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "standin/game/headlessgame.h"
 #include "tests/support/editorworld.h"
 

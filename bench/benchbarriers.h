@@ -9,8 +9,8 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itembarrieranchor.h"
+#include "cellwright/itemclasses/itembarrieranchor.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "foundation/utlbuffer.h"
 
 namespace benchbarriers {

@@ -10,9 +10,9 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemtables.h"
-#include "cellwright/items/classes/itembarrierhazard.h"
+#include "cellwright/itemclasses/itembarrierhazard.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemtables.h"
 #include "foundation/utlbuffer.h"
 
 namespace benchhazards {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "foundation/utlbuffer.h"
 
 namespace benchitems {

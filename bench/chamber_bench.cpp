@@ -5,7 +5,7 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "tests/support/editorworld.h"
 
 static void BM_UndoRedoWholeChamber(benchmark::State& state)

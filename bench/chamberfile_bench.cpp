@@ -20,7 +20,7 @@
 #include "bench/ratioreport.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 

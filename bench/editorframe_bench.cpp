@@ -14,8 +14,8 @@
 #include "bench/benchitems.h"
 #include "bench/ratioreport.h"
 #include "cellwright/host/editormainwindow.h"
-#include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 
 namespace {

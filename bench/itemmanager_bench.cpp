@@ -9,9 +9,9 @@
 #include "bench/benchitems.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "tests/support/editorworld.h"
 
 namespace {

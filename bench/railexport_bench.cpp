@@ -14,9 +14,9 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itemrailplatform.h"
-#include "cellwright/items/classes/itemrailplatformextent.h"
+#include "cellwright/itemclasses/itemrailplatform.h"
+#include "cellwright/itemclasses/itemrailplatformextent.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
 

@@ -4,7 +4,7 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 
 static void BuildWholeGraph(CVoxelTestChamber& chamber)
 {

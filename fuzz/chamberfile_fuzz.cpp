@@ -15,9 +15,9 @@
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelblocktext.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "fuzz/hostfolder.h"
 #include "tests/support/editorworld.h"
 

@@ -1,9 +1,9 @@
 // Item definition text from a buffer, as the editor reads its definition
 // file. Every definition read has a type and knows its place in the list,
 // and the connection point groups grow only as far as a point that was kept.
-#include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itemclassrows.h"
+#include "cellwright/itemclasses/itemclassrows.h"
+#include "cellwright/items/editoritemdef.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "fuzz/fuzzsupport.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "cellwright/export/exportstats.h"
 
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/keptexportmemory.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/keptexportmemory.h"
 
 CExportStats g_ExportStats;
 

@@ -5,7 +5,7 @@
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
-#include "cellwright/items/base/editoritemdef.h"
+#include "cellwright/items/editoritemdef.h"
 #include "math/matrix4x4.h"
 
 namespace {

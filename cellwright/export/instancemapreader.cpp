@@ -5,7 +5,7 @@
 
 #include "cellwright/core/editorvector.h"
 #include "cellwright/export/brushwinding.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "foundation/keyvalues.h"
 #include "foundation/pathtools.h"
 #include "foundation/utlbuffer.h"

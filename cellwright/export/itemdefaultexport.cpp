@@ -15,10 +15,10 @@
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
 #include "cellwright/export/worldsolids.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/itemdefaultexport.h"
-#include "cellwright/items/base/signagetable.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/itemdefaultexport.h"
+#include "cellwright/items/signagetable.h"
 #include "foundation/profilescope.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "cellwright/export/itemdisplaynames.h"
 
-#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/itemtables.h"
 
 namespace {
 

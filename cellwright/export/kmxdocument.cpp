@@ -10,10 +10,10 @@
 #include "cellwright/export/kmxtext.h"
 #include "cellwright/export/voxelsolid.h"
 #include "cellwright/export/worldsolids.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemlog.h"
-#include "cellwright/items/base/keptexportmemory.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemlog.h"
+#include "cellwright/items/keptexportmemory.h"
 #include "foundation/profilescope.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/kmxtext.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemdef.h"
+#include "cellwright/items/editoritemfactory.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxtext.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemfactory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportsolid.h"
 #include "cellwright/export/kmxtext.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/editoritembase.h"
 #include "foundation/profilescope.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/qevents.h"
 #include "cellwright/export/mapexport.h"
-#include "cellwright/items/classes/itemclassrows.h"
+#include "cellwright/itemclasses/itemclassrows.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/viewport/editorviewport.h"

@@ -14,7 +14,7 @@
 #include "cellwright/host/mappaths.h"
 #include "cellwright/host/screenshotjpeg.h"
 #include "cellwright/host/publishtags.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "foundation/pathtools.h"
 #include "foundation/strtools.h"

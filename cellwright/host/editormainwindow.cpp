@@ -9,7 +9,7 @@
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/keybindings.h"
 #include "cellwright/host/mainwindowmessages.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruipalette.h"
 #include "cellwright/viewport/editorviewport.h"

@@ -14,7 +14,7 @@
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/host/mainwindowmessages.h"
 #include "cellwright/host/mappaths.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "host/hostinterfaces.h"
 #include "keel/platform.h"
 

@@ -13,7 +13,7 @@
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/host/mainwindowmessages.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/convarref.h"
 #include "foundation/pathtools.h"

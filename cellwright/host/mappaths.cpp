@@ -8,7 +8,7 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/mainwindowmessages.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/editormainwindow.h"

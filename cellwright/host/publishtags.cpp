@@ -4,10 +4,10 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/export/itemdisplaynames.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemdef.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemtables.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "cellwright/ui/editoruiconnectionview.h"
 
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/editoritembase.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/uiviewservices.h"
 

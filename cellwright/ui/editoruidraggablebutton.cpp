@@ -1,6 +1,6 @@
 #include "cellwright/ui/editoruidraggablebutton.h"
 
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruipalette.h"
 #include "cellwright/ui/uiviewservices.h"

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include "cellwright/core/hostservices.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruibordercontrols.h"
 #include "cellwright/ui/editoruibudgetbar.h"
 #include "cellwright/ui/editoruiconnectionview.h"

@@ -8,8 +8,8 @@
 #include <wchar.h>
 
 #include "cellwright/core/editorconstants.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/itemtables.h"
 #include "cellwright/ui/editoruipanel.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"

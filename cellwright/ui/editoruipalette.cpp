@@ -2,8 +2,8 @@
 
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/viewservices.h"
-#include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemdef.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruidraggablebutton.h"
 #include "cellwright/ui/editoruilabel.h"
 #include "cellwright/ui/editoruimanager.h"

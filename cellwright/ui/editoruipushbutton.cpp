@@ -1,6 +1,6 @@
 #include "cellwright/ui/editoruipushbutton.h"
 
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruilabel.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruisubmenuitem.h"

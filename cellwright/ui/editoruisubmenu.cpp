@@ -1,7 +1,7 @@
 #include "cellwright/ui/editoruisubmenu.h"
 
 #include "cellwright/core/hostservices.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/editoritembase.h"
 #include "cellwright/ui/editoruilabel.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruimenu.h"

@@ -1,7 +1,7 @@
 #include "cellwright/ui/editoruisubmenuitem.h"
 
 #include "cellwright/core/hostservices.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruicheckbox.h"
 #include "cellwright/ui/editoruichrome.h"
 #include "cellwright/ui/editoruilabel.h"

@@ -2,7 +2,7 @@
 
 #include <stdio.h>
 
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruilabel.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruipushbutton.h"

@@ -5,8 +5,8 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/chamberitemoperations.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/chamberitemoperations.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "foundation/profilescope.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemactions.h"
-#include "cellwright/items/base/itemlinks.h"
-#include "cellwright/items/classes/itemcatapult.h"
+#include "cellwright/itemclasses/itemcatapult.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemdef.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemactions.h"
+#include "cellwright/items/itemlinks.h"
 #include "cellwright/viewport/editorviewport.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/qevents.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "keel/platform.h"
 

@@ -3,9 +3,9 @@
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemconnection.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/profilescope.h"
 

@@ -2,9 +2,9 @@
 // is registered by name before the host loads the assets, and the widget
 // tree is built.
 #include "cellwright/core/immdraw.h"
-#include "cellwright/items/base/chamberitemoperations.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/signagetable.h"
+#include "cellwright/items/chamberitemoperations.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/signagetable.h"
 #include "cellwright/viewport/editorviewport.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/vectorproducts.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/profilescope.h"
 

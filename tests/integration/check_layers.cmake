@@ -12,7 +12,7 @@ file(WRITE ${tree}/CMakeLists.txt
      "cmake_minimum_required(VERSION 3.25)\nproject(scratch CXX)\n"
      "set(CMAKE_EXPORT_COMPILE_COMMANDS ON)\n"
      "include(${ROOT}/cmake/Targets.cmake)\n"
-     "add_subdirectory(foundation)\nadd_subdirectory(cellwright/core)\nadd_subdirectory(cellwright/items/base)\n")
+     "add_subdirectory(foundation)\nadd_subdirectory(cellwright/core)\nadd_subdirectory(cellwright/items)\n")
 
 file(WRITE ${tree}/foundation/CMakeLists.txt "cw_subsystem_library(NAME foundation)\n")
 file(WRITE ${tree}/foundation/counter.h "#pragma once\nint CountFoundation();\n")
@@ -29,12 +29,12 @@ file(WRITE ${tree}/cellwright/core/chamber.cpp
      "__attribute__((weak)) int CountSeam();\n"
      "int CountChamber() { return CountFoundation() + int(std::to_string(CountSeam ? CountSeam() : 0).size()); }\n")
 # Test helpers of a library may use anything.
-file(WRITE ${tree}/cellwright/core/tests/chamberhelper.h "#pragma once\n#include \"cellwright/items/base/item.h\"\n")
+file(WRITE ${tree}/cellwright/core/tests/chamberhelper.h "#pragma once\n#include \"cellwright/items/item.h\"\n")
 
-file(WRITE ${tree}/cellwright/items/base/CMakeLists.txt "cw_subsystem_library(NAME items DEPS core foundation)\n")
-file(WRITE ${tree}/cellwright/items/base/item.h "#pragma once\nint CountItems();\n")
-file(WRITE ${tree}/cellwright/items/base/item.cpp
-     "#include \"cellwright/items/base/item.h\"\n#include \"cellwright/core/chamber.h\"\n"
+file(WRITE ${tree}/cellwright/items/CMakeLists.txt "cw_subsystem_library(NAME items DEPS core foundation)\n")
+file(WRITE ${tree}/cellwright/items/item.h "#pragma once\nint CountItems();\n")
+file(WRITE ${tree}/cellwright/items/item.cpp
+     "#include \"cellwright/items/item.h\"\n#include \"cellwright/core/chamber.h\"\n"
      "int CountItems() { return CountChamber() + 1; }\n")
 
 function(run_checked)
@@ -62,14 +62,14 @@ expect_acceptance("the clean tree")
 
 # Core's header reaches up into the item library, core links it, and the
 # libraries are told they form a loop.
-file(APPEND ${tree}/cellwright/core/chamber.h "#include \"cellwright/items/base/item.h\"\n")
+file(APPEND ${tree}/cellwright/core/chamber.h "#include \"cellwright/items/item.h\"\n")
 string(CONCAT loop_property "LINK_INTERFACE" "_MULTIPLICITY")
 file(WRITE ${tree}/cellwright/core/CMakeLists.txt
      "cw_subsystem_library(NAME core\n  DEPS foundation items)\n"
      "set_target_properties(core PROPERTIES ${loop_property} 3)\n")
 check_tree()
 expect_refusal("upward include"
-               "cellwright/core/chamber.h:3: core includes cellwright/items/base/item.h of items, which is above core")
+               "cellwright/core/chamber.h:3: core includes cellwright/items/item.h of items, which is above core")
 expect_refusal("upward link edge" "cellwright/core/CMakeLists.txt:2: core links items, which is above core")
 expect_refusal("link loop" "cellwright/core/CMakeLists.txt:3: ${loop_property}")
 file(WRITE ${tree}/cellwright/core/chamber.h "${chamber_header}")
@@ -92,10 +92,10 @@ string(FIND "${output}" "the symbol check needs a build" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "without a build: no word of the skipped symbol check in:\n${output}")
 endif()
-file(APPEND ${tree}/cellwright/core/chamber.h "#include \"cellwright/items/base/item.h\"\n")
+file(APPEND ${tree}/cellwright/core/chamber.h "#include \"cellwright/items/item.h\"\n")
 run_tree_check(${ROOT}/scripts/check-layers --root ${tree} --nm ${NM} ${tree}/no-build)
 expect_refusal("upward include without a build"
-               "cellwright/core/chamber.h:3: core includes cellwright/items/base/item.h of items, which is above core")
+               "cellwright/core/chamber.h:3: core includes cellwright/items/item.h of items, which is above core")
 
 # The tests of a library link only it, those below and test support that
 # links nothing above it: core's tests on support that links core pass, on

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "foundation/tests/gamefolder.h"
 
 // Base: the item class's own test fixture.

@@ -8,7 +8,7 @@
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/worldsolids.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/editoritembase.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
 

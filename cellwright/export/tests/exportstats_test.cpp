@@ -7,7 +7,7 @@
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/itemdisplaynames.h"
-#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/itemtables.h"
 #include "tests/support/editorworld.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/kmxentity.h"
 #include "cellwright/export/tests/exporttestutil.h"
-#include "cellwright/items/base/editoritemdef.h"
+#include "cellwright/items/editoritemdef.h"
 #include "tests/support/fixturefile.h"
 #include "tests/support/runtimefixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cellwright/export/instancemapreader.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "foundation/keyvalues.h"
 #include "foundation/tests/gamefolder.h"
 #include "foundation/utlbuffer.h"

@@ -10,8 +10,8 @@
 #include "cellwright/export/exportstats.h"
 #include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/export/voxelsolid.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
 

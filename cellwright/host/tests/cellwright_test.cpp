@@ -13,7 +13,7 @@
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/host/puzzlemodel.h"
 #include "cellwright/host/tests/entryobjecttest.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/tests/gamefolder.h"
@@ -21,7 +21,7 @@
 #include "host/hostpanel.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
-#include "cellwright/items/base/tests/itemtestutil.h"
+#include "cellwright/items/tests/itemtestutil.h"
 
 namespace {
 

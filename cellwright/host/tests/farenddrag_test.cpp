@@ -11,9 +11,9 @@
 #include "cellwright/core/immdraw.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/inputtestutil.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itembarrierhazardextent.h"
-#include "cellwright/items/classes/tests/hazardtestutil.h"
+#include "cellwright/itemclasses/itembarrierhazardextent.h"
+#include "cellwright/itemclasses/tests/hazardtestutil.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "standin/keel/testcontrol.h"
 

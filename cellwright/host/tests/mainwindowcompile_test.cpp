@@ -15,7 +15,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/editormainwindow.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/editoritembase.h"
 #include "foundation/convar.h"
 #include "standin/game/headlessgame.h"
 #include "standin/keel/testcontrol.h"

@@ -9,7 +9,7 @@
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/inputtestutil.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruimenu.h"
 #include "cellwright/viewport/editorviewport.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemtables.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemtables.h"
 #include "tests/support/editorworld.h"
 
 namespace {

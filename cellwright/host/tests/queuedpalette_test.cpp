@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cellwright/host/tests/inputtestutil.h"
-#include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemdef.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruidraggablebutton.h"
 #include "cellwright/ui/editoruilabel.h"
 #include "cellwright/ui/editoruipalette.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cellwright/items/classes/tests/doortestutil.h"
-#include "cellwright/items/classes/tests/handletestutil.h"
+#include "cellwright/itemclasses/tests/doortestutil.h"
+#include "cellwright/itemclasses/tests/handletestutil.h"
 #include "cellwright/ui/editoruiactions.h"
 #include "cellwright/ui/editoruipanel.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/editoritembase.h"
 #include "cellwright/ui/editoruilabel.h"
 #include "cellwright/ui/editoruisubmenu.h"
 #include "cellwright/ui/editoruisubmenuitem.h"

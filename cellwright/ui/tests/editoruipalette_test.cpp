@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruidraggablebutton.h"
 #include "cellwright/ui/editoruilabel.h"
 #include "cellwright/ui/editoruimanager.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruibordercontrols.h"
 #include "cellwright/ui/editoruiconnectionview.h"
 #include "cellwright/ui/editoruidraggablebutton.h"

@@ -9,10 +9,10 @@
 #include "cellwright/core/tests/drawtestutil.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemtables.h"
-#include "cellwright/items/classes/itemlightbridge.h"
-#include "cellwright/items/classes/tests/hazardtestutil.h"
+#include "cellwright/itemclasses/itemlightbridge.h"
+#include "cellwright/itemclasses/tests/hazardtestutil.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemtables.h"
 #include "cellwright/viewport/tests/viewporttestutil.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cellwright/core/hostservices.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/editoritembase.h"
 #include "cellwright/viewport/tests/handlestestutil.h"
 
 namespace {

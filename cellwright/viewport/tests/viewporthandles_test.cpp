@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/itemtables.h"
-#include "cellwright/items/classes/itemcatapult.h"
+#include "cellwright/itemclasses/itemcatapult.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemdef.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemtables.h"
 #include "cellwright/viewport/tests/handlestestutil.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/tests/itemtestutil.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemdef.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/tests/itemtestutil.h"
 #include "cellwright/ui/editoruipalette.h"
 #include "cellwright/viewport/tests/viewporttestutil.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cellwright/core/voxelfacesurface.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/classes/itemcatapult.h"
+#include "cellwright/itemclasses/itemcatapult.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/tests/handlestestutil.h"
 #include "standin/keel/testcontrol.h"
 

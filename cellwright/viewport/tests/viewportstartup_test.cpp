@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cellwright/core/immdraw.h"
-#include "cellwright/items/base/chamberitemoperations.h"
-#include "cellwright/items/base/editoritemdef.h"
-#include "cellwright/items/base/editoritemfactory.h"
-#include "cellwright/items/base/signagetable.h"
+#include "cellwright/items/chamberitemoperations.h"
+#include "cellwright/items/editoritemdef.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/signagetable.h"
 #include "cellwright/viewport/tests/viewporttestutil.h"
 #include "foundation/utlbuffer.h"
 

@@ -9,8 +9,8 @@
 
 #include "cellwright/core/batchgeometry.h"
 #include "cellwright/core/voxelchamber.h"
-#include "cellwright/items/base/editoritembase.h"
-#include "cellwright/items/base/editoritemfactory.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/tests/viewporttestutil.h"
 
 namespace {

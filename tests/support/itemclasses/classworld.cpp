@@ -1,8 +1,8 @@
 // The item classes' part of a test's editor world: clearing the world
 // registers every item class with the item manager, as the entry object's
 // start-up does.
-#include "cellwright/items/classes/itemcatapult.h"
-#include "cellwright/items/classes/itemclassrows.h"
+#include "cellwright/itemclasses/itemcatapult.h"
+#include "cellwright/itemclasses/itemclassrows.h"
 #include "tests/support/editorworld_internal.h"
 #include "tests/support/editorworld.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cellwright/core/qevents.h"
-#include "cellwright/items/base/chamberitemoperations.h"
-#include "cellwright/items/base/editoritembase.h"
+#include "cellwright/items/chamberitemoperations.h"
+#include "cellwright/items/editoritembase.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "tests/support/editorworld_internal.h"

@@ -1,0 +1,408 @@
+// The catapult and its target over the project's item definitions: placing
+// the pair, aligning and turning it, its errors, the chamber file and undo.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/itemclasses/itemcatapult.h"
+#include "cellwright/itemclasses/itemcatapulttarget.h"
+#include "cellwright/itemclasses/tests/catapulttestutil.h"
+#include "cellwright/itemclasses/tests/handletestutil.h"
+#include "cellwright/itemclasses/tests/projectitemstest.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemactions.h"
+#include "cellwright/items/itemtables.h"
+#include "cellwright/items/tests/itemtestutil.h"
+#include "foundation/strtools.h"
+#include "tests/support/chamberroundtrip.h"
+#include "tests/support/editorworld.h"
+
+namespace {
+
+CEditorActionManager& Manager() { return *CEditorActionManager::GetInstance(); }
+CEditorItemFactory& Factory() { return g_EditorItemFactory; }
+
+using namespace catapulttest;
+// The chamber: 8 x 8 voxels, 6 high; its floor faces are at z 0, its
+// ceiling faces at z 6.
+const IntVector3D kChamber(8, 8, 6);
+
+// Sets an item's voxel and angles as a recorded move, as a drag step does.
+void MoveTo(CEditorItemBase* item, const IntVector3D& voxel, const IntVector3D& forward, const IntVector3D& up)
+{
+    CMoveObject* move = new CMoveObject(item, true);
+    move->SetEndState(voxel, QVector3D(), AnglesFor(forward, up));
+    Manager().RecordAction(move);
+}
+
+// A drag of the item that ends with its drop, as one undo step.
+void DragAndDrop(CEditorItemBase* item, const IntVector3D& voxel, const IntVector3D& forward,
+                 const IntVector3D& up)
+{
+    item->OnDragStart();
+    g_InteractionState = INTERACTION_ITEM_DRAG;
+    MoveTo(item, voxel, forward, up);
+    item->OnPlaced();
+    g_InteractionState = INTERACTION_IDLE;
+    Manager().FlushBatches();
+}
+
+std::string Vertical(const CEditorItemBase* item)
+{
+    return item->GetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT).Text();
+}
+
+class CatapultPair : public ProjectItemsTest
+{
+protected:
+    CatapultPair() : ProjectItemsTest(kChamber) {}
+
+    // A catapult dragged in from the palette and dropped on that face, as
+    // one undo step; off the ceiling its target is then in the user's hand.
+    CItemCatapult* PlaceCatapult(const IntVector3D& voxel, const IntVector3D& up, const IntVector3D& forward = kEast)
+    {
+        CEditorItemBase* item =
+            Factory().CreateItemFromPalette(Factory().FindItemDefinitionIndex(CUtlText("ITEM_CATAPULT")), 0, voxel);
+        auto* catapult = dynamic_cast<CItemCatapult*>(item);
+        EXPECT_NE(catapult, nullptr) << "the definition's class builds a catapult";
+        if (!catapult)
+            return nullptr;
+        Manager().RecordAction(new CAddObject(true, catapult));
+        g_InteractionState = INTERACTION_COPY_DRAG;
+        MoveTo(catapult, voxel, forward, up);
+        catapult->OnPlaced();
+        return catapult;
+    }
+
+    // The target in the user's hand dropped there, ending the placement.
+    static void DropTarget(CItemCatapult* catapult, const IntVector3D& voxel, const IntVector3D& up)
+    {
+        CEditorItemBase* target = catapult->GetTarget();
+        ASSERT_NE(target, nullptr);
+        MoveTo(target, voxel, ForwardOn(up), up);
+        target->OnPlaced();
+        g_InteractionState = INTERACTION_IDLE;
+        Manager().FlushBatches();
+    }
+
+    CItemCatapult* PlacePair(const IntVector3D& voxel, const IntVector3D& targetVoxel)
+    {
+        CItemCatapult* catapult = PlaceCatapult(voxel, kFloor);
+        if (catapult)
+            DropTarget(catapult, targetVoxel, kFloor);
+        return catapult;
+    }
+};
+
+TEST_F(CatapultPair, AFloorCatapultHandsOverItsTargetAndADropOnItsOwnVoxelLaunchesStraightUp)
+{
+    const IntVector3D voxel(2, 2, 0);
+    CItemCatapult* catapult = PlaceCatapult(voxel, kFloor);
+    ASSERT_NE(catapult, nullptr);
+    auto* target = dynamic_cast<CItemCatapultTarget*>(catapult->GetTarget());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(Factory().GetItemCount(), 2);
+    EXPECT_EQ(target->GetCatapult(), catapult);
+    EXPECT_TRUE(catapult->IsFullyFormed() && target->IsFullyFormed());
+    ASSERT_EQ(catapult->GetOutputConnections().Count(), 1);
+    EXPECT_EQ(catapult->GetOutputConnections()[0]->GetType(), CONNECTION_CATAPULT_TARGET);
+    // The target waits on the catapult's voxel, selected and following the mouse.
+    EXPECT_EQ(target->GetVoxelPosition(), voxel);
+    EXPECT_EQ(target->GetSelectionState(), kItemSelected);
+    EXPECT_EQ(g_InteractionState, INTERACTION_COPY_DRAG);
+    EXPECT_EQ(Vertical(catapult), "0");
+
+    DropTarget(catapult, voxel, kFloor);
+    EXPECT_EQ(Vertical(catapult), "1");
+    EXPECT_EQ(Vertical(target), "1");
+    // Straight up onto the ceiling above, facing down.
+    EXPECT_EQ(target->GetVoxelPosition(), IntVector3D(2, 2, 5));
+    EXPECT_EQ(target->GetUpVector(), kCeiling);
+    // Realigned, the launch speed is that of the straight-up launch.
+    CUtlText speed;
+    speed.AssignFormatted("%g", catapult->ComputeLaunchSpeed(kDefaultCatapultArcHeight, false));
+    EXPECT_STREQ(catapult->GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED).Text(), speed.Text());
+    EXPECT_FLOAT_EQ(catapult->ComputeLaunchSpeed(kDefaultCatapultArcHeight, false), 600.0f * std::sqrt(384.0f / 300.0f));
+}
+
+TEST_F(CatapultPair, ACeilingCatapultsTargetIsAlignedBelowAtOnceAndMisplacedOffThatLine)
+{
+    CItemCatapult* catapult = PlaceCatapult(IntVector3D(3, 3, 5), kCeiling);
+    ASSERT_NE(catapult, nullptr);
+    Manager().FlushBatches();
+    CEditorItemBase* target = catapult->GetTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetVoxelPosition(), IntVector3D(3, 3, 0));
+    EXPECT_EQ(target->GetUpVector(), kFloor);
+    EXPECT_EQ(Vertical(catapult), "1");
+    EXPECT_EQ(Vertical(target), "1");
+    EXPECT_NE(target->GetSelectionState(), kItemSelected) << "nothing is handed over";
+    // The ceiling is 6 voxels above the floor: the arc reaches down at least that far.
+    EXPECT_FLOAT_EQ(catapult->GetArcHeight(), 6.0f);
+    catapult->RefreshErrorState();
+    target->RefreshErrorState();
+    EXPECT_FALSE(catapult->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED));
+    EXPECT_FALSE(target->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED));
+
+    DragAndDrop(target, IntVector3D(5, 3, 0), kEast, kFloor);
+    catapult->UpdateErrorState();
+    target->UpdateErrorState();
+    EXPECT_TRUE(catapult->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED));
+    EXPECT_TRUE(target->HasErrorFlag(ITEM_ERROR_NOT_ALIGNED));
+    EXPECT_FALSE(catapult->HasNoBlockingErrors());
+}
+
+TEST_F(CatapultPair, DroppingTheTargetDecidesTheAlignment)
+{
+    struct Case
+    {
+        const char* name;
+        IntVector3D voxel, up;
+        const char* vertical;
+    };
+    const Case cases[] = {
+        {"elsewhere on the floor", {6, 2, 0}, kFloor, "0"},
+        {"on a wall", {7, 2, 2}, IntVector3D(-1, 0, 0), "0"},
+        {"on the ceiling straight above", {2, 2, 5}, kCeiling, "1"},
+        {"on the ceiling off the line", {3, 2, 5}, kCeiling, "0"},
+        {"back on the catapult's voxel", {2, 2, 0}, kFloor, "1"},
+    };
+    CItemCatapult* catapult = PlacePair(IntVector3D(2, 2, 0), IntVector3D(5, 5, 0));
+    ASSERT_NE(catapult, nullptr);
+    for (const Case& c : cases)
+    {
+        // From a parabolic launch each time.
+        Factory().SetItemProperty(catapult, ITEM_PROPERTY_VERTICAL_ALIGNMENT, CUtlText("0"));
+        DragAndDrop(catapult->GetTarget(), c.voxel, ForwardOn(c.up), c.up);
+        EXPECT_EQ(Vertical(catapult), c.vertical) << c.name;
+        EXPECT_EQ(Vertical(catapult->GetTarget()), c.vertical) << c.name;
+    }
+}
+
+TEST_F(CatapultPair, DroppingTheCatapultDecidesTheAlignment)
+{
+    struct Case
+    {
+        const char* name;
+        IntVector3D voxel, up, forward;
+        IntVector3D targetVoxel, targetUp;
+        int state;
+        const char* vertical;
+    };
+    const Case cases[] = {
+        {"on the target's voxel", {2, 2, 0}, kFloor, kEast, {2, 2, 0}, kFloor, INTERACTION_ITEM_DRAG, "1"},
+        {"on the target's voxel while handing it over", {2, 2, 0}, kFloor, kEast, {2, 2, 0}, kFloor,
+         INTERACTION_COPY_DRAG, "0"},
+        {"under the target on the ceiling", {2, 2, 0}, kFloor, kEast, {2, 2, 5}, kCeiling, INTERACTION_COPY_DRAG,
+         "1"},
+        {"away from the target", {2, 2, 0}, kFloor, kEast, {5, 2, 0}, kFloor, INTERACTION_ITEM_DRAG, "0"},
+        {"on a wall facing the target", {0, 2, 2}, kEast, kNorth, {7, 2, 2}, IntVector3D(-1, 0, 0),
+         INTERACTION_ITEM_DRAG, "0"},
+    };
+    for (const Case& c : cases)
+    {
+        editorworld::Clear();
+        editorworld::ResetChamber(kChamber);
+        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
+        auto* catapult = dynamic_cast<CItemCatapult*>(
+            Factory().CreateItemByType(CUtlText("ITEM_CATAPULT"), c.voxel, AnglesFor(c.forward, c.up)));
+        CEditorItemBase* target = Factory().CreateItemByType(CUtlText("ITEM_CATAPULT_TARGET"), c.targetVoxel,
+                                                             AnglesFor(ForwardOn(c.targetUp), c.targetUp));
+        ASSERT_TRUE(catapult && target) << c.name;
+        Factory().CreateConnection(catapult, target, CONNECTION_CATAPULT_TARGET, true, false);
+        g_InteractionState = c.state;
+        catapult->OnPlaced();
+        EXPECT_EQ(Vertical(catapult), c.vertical) << c.name;
+        EXPECT_EQ(Vertical(target), c.vertical) << c.name;
+        Manager().Clear();
+    }
+}
+
+TEST_F(CatapultPair, AWallCatapultWithItsTargetFacingTheSameWayIsMisplaced)
+{
+    CItemCatapult* catapult = PlaceCatapult(IntVector3D(0, 3, 2), kEast, kNorth);
+    ASSERT_NE(catapult, nullptr);
+    DropTarget(catapult, IntVector3D(0, 5, 2), kEast);
+    EXPECT_EQ(Vertical(catapult), "0");
+    catapult->UpdateErrorState();
+    catapult->GetTarget()->UpdateErrorState();
+    EXPECT_TRUE(catapult->HasErrorFlag(ITEM_ERROR_INVALID_POSITION));
+    EXPECT_TRUE(catapult->GetTarget()->HasErrorFlag(ITEM_ERROR_INVALID_POSITION));
+
+    DragAndDrop(catapult->GetTarget(), IntVector3D(5, 3, 0), kEast, kFloor);
+    catapult->UpdateErrorState();
+    EXPECT_FALSE(catapult->HasErrorFlag(ITEM_ERROR_INVALID_POSITION));
+}
+
+TEST_F(CatapultPair, ATargetInGooShowsNoGooError)
+{
+    CItemCatapult* catapult = PlacePair(IntVector3D(1, 1, 0), IntVector3D(5, 5, 0));
+    ASSERT_NE(catapult, nullptr);
+    g_VoxelTestChamber.CellAt(IntVector3D(5, 5, 0)).gooState = kGooFilled;
+    g_VoxelTestChamber.CellAt(IntVector3D(1, 1, 0)).gooState = kGooFilled;
+    catapult->UpdateErrorState();
+    catapult->GetTarget()->UpdateErrorState();
+    EXPECT_FALSE(catapult->GetTarget()->HasErrorFlag(ITEM_ERROR_IN_GOO));
+    EXPECT_TRUE(catapult->HasErrorFlag(ITEM_ERROR_IN_GOO));
+}
+
+// The catapult turns its back to the launch along the axis nearest to it:
+// for a target ahead, beside or diagonally off to a side.
+TEST_F(CatapultPair, TheCatapultTurnsItsBackToTheLaunchInOneStep)
+{
+    struct Case
+    {
+        const char* name;
+        IntVector3D targetVoxel;
+        IntVector3D forward;
+    };
+    // The catapult at (3, 3) faces north at first; its right is east.
+    const Case cases[] = {
+        {"behind", {3, 0, 0}, kNorth},
+        {"ahead", {3, 6, 0}, IntVector3D(0, -1, 0)},
+        {"to the right", {6, 3, 0}, IntVector3D(-1, 0, 0)},
+        {"to the left", {0, 3, 0}, kEast},
+        {"right and a little ahead", {6, 4, 0}, IntVector3D(-1, 0, 0)},
+        {"left and a little ahead", {0, 4, 0}, kEast},
+        {"ahead and a little right", {4, 6, 0}, IntVector3D(0, -1, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        editorworld::Clear();
+        editorworld::ResetChamber(kChamber);
+        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
+        CItemCatapult* catapult = PlaceCatapult(IntVector3D(3, 3, 0), kFloor, kNorth);
+        ASSERT_NE(catapult, nullptr);
+        DropTarget(catapult, c.targetVoxel, kFloor);
+        catapult->RefreshErrorState();
+        EXPECT_EQ(catapult->GetForwardVector(), c.forward) << c.name;
+        // Once turned, a second look changes nothing.
+        catapult->RefreshErrorState();
+        EXPECT_EQ(catapult->GetForwardVector(), c.forward) << c.name;
+    }
+}
+
+TEST_F(CatapultPair, ACatapultWithoutItsTargetIsNotWhole)
+{
+    CEditorItemBase* item =
+        Factory().CreateItemByType(CUtlText("ITEM_CATAPULT"), IntVector3D(2, 2, 0), AnglesFor(kEast, kFloor));
+    auto* catapult = dynamic_cast<CItemCatapult*>(item);
+    ASSERT_NE(catapult, nullptr);
+    EXPECT_FALSE(catapult->IsFullyFormed());
+    EXPECT_EQ(catapult->GetLinkedItem(), nullptr);
+    auto* target = dynamic_cast<CItemCatapultTarget*>(
+        Factory().CreateItemByType(CUtlText("ITEM_CATAPULT_TARGET"), IntVector3D(4, 2, 0), AnglesFor(kEast, kFloor)));
+    ASSERT_NE(target, nullptr);
+    EXPECT_FALSE(target->IsFullyFormed());
+    // Without a partner the operations do nothing.
+    target->OnMoved(IntVector3D(), QVector3D(), IntVector3D(), IntVector3D(), QVector3D(), IntVector3D());
+    target->UpdateErrorState();
+    catapult->DrawTrajectory();
+    catapult->AlignTargetWithFacing();
+    EXPECT_EQ(catapult->GetArcHeight(), kDefaultCatapultArcHeight);
+}
+
+TEST_F(CatapultPair, ATargetKeepsItsCatapultWhenAPairLinkComesFromAnotherItem)
+{
+    CItemCatapult* catapult = PlacePair(IntVector3D(2, 2, 0), IntVector3D(5, 2, 0));
+    ASSERT_NE(catapult, nullptr);
+    auto* target = dynamic_cast<CItemCatapultTarget*>(catapult->GetTarget());
+    ASSERT_NE(target, nullptr);
+    CEditorItemBase* button =
+        Factory().CreateItemByType(CUtlText("ITEM_BUTTON_FLOOR"), IntVector3D(4, 4, 0), IntVector3D());
+    ASSERT_NE(button, nullptr);
+    keeltest::ClearLog();
+    ASSERT_NE(Factory().CreateConnection(button, target, CONNECTION_CATAPULT_TARGET, true, false), nullptr);
+    EXPECT_EQ(target->GetCatapult(), catapult);
+    EXPECT_EQ(target->GetLinkedItem(), catapult);
+    EXPECT_EQ(LogCountContaining(" Catapult target ignores its connection from ITEM_BUTTON_FLOOR : that is not a catapult"),
+              1u);
+}
+
+// ---- Undo, redo and the chamber file ---------------------------------------------------------
+
+std::vector<std::string> Snapshot()
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        items.push_back(catapulttest::DescribeItem(Factory().GetItem(i)));
+    // Undone deletions bring items back at the end of the list.
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+TEST_F(CatapultPair, UndoAndRedoOfAScriptedEditRestoreThePairs)
+{
+    CItemCatapult* catapult = nullptr;
+    CItemCatapult* copy = nullptr;
+    const std::vector<std::function<void()>> steps = {
+        [&] { catapult = PlacePair(IntVector3D(1, 1, 0), IntVector3D(5, 1, 0)); },
+        [&] {
+            // The arc handle dragged up, one height action on release.
+            catapult->OnDragStart();
+            g_InteractionState = INTERACTION_HANDLE_DRAG;
+            for (float height : {3.5f, 4.0f, 4.75f})
+                catapult->UpdateLaunchSpeed(&height);
+            catapult->OnPlaced();
+            g_InteractionState = INTERACTION_IDLE;
+            Manager().FlushBatches();
+        },
+        [&] { DragAndDrop(catapult->GetTarget(), IntVector3D(5, 4, 0), kEast, kFloor); },
+        [&] { DragAndDrop(catapult->GetTarget(), IntVector3D(1, 1, 0), kEast, kFloor); },
+        [&] { DragAndDrop(catapult, IntVector3D(3, 3, 0), kEast, kFloor); },
+        [&] {
+            copy = dynamic_cast<CItemCatapult*>(Factory().CopyItem(catapult));
+            ASSERT_NE(copy, nullptr);
+            g_InteractionState = INTERACTION_COPY_DRAG;
+            MoveTo(copy, IntVector3D(6, 6, 0), kEast, kFloor);
+            copy->OnPlaced();
+            DropTarget(copy, IntVector3D(6, 1, 0), kFloor);
+        },
+        [&] {
+            Manager().RecordAction(new CAddObject(false, copy->GetTarget()));
+            Manager().FlushBatches();
+        },
+        [&] {
+            Manager().RecordAction(new CAddObject(false, catapult));
+            Manager().FlushBatches();
+        },
+    };
+    const std::vector<std::vector<std::string>> history = ExpectScriptUndoesAndRedoes(
+        steps, std::function<std::vector<std::string>()>(Snapshot));
+    // The copy and its own target were live before the deletions; each
+    // deletion took a whole pair.
+    EXPECT_EQ(history[history.size() - 3].size(), 4u);
+    EXPECT_EQ(history[history.size() - 2].size(), 2u);
+    EXPECT_EQ(history.back().size(), 0u);
+}
+
+using CatapultChamberFile = ChamberRoundTripTest<CatapultPair>;
+
+TEST_F(CatapultChamberFile, ThePairReadsBackLinkedWithItsArcHeight)
+{
+    CItemCatapult* catapult = PlacePair(IntVector3D(1, 1, 0), IntVector3D(5, 3, 0));
+    ASSERT_NE(catapult, nullptr);
+    const float height = 4.25f;
+    catapult->UpdateLaunchSpeed(&height);
+    const std::vector<std::string> before = Snapshot();
+    RoundTrip();
+    EXPECT_EQ(Snapshot(), before);
+    CUtlDynArray<CEditorItemBase*> catapults;
+    Factory().CollectItemsOfType(CUtlText("ITEM_CATAPULT"), catapults);
+    ASSERT_EQ(catapults.Count(), 1);
+    auto* loaded = dynamic_cast<CItemCatapult*>(catapults[0]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->GetTarget(), nullptr);
+    EXPECT_FLOAT_EQ(loaded->GetArcHeight(), 4.25f);
+}
+
+}  // namespace

@@ -1,0 +1,820 @@
+// The items part of a chamber file: every live item and connection, written
+// under the chamber root and read back from it, the keys each item adds of
+// its own, and the checks loaded items go through.
+#include "cellwright/items/itemchamberfile.h"
+
+#include <limits.h>
+#include <math.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "cellwright/core/editorconstants.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemlog.h"
+#include "cellwright/items/propertiesinorder.h"
+#include "cellwright/items/spareitemblocks.h"
+#include "foundation/keyvalues.h"
+#include "foundation/keyvalues_textwriter.h"
+#include "foundation/strtools.h"
+
+namespace {
+
+// The three components, a blank between, each formatted by format(at, end,
+// component) into text of kVectorTextSize bytes.
+template <class Component, class Format>
+const char* FormatVectorText(const Component (&components)[3], char* text, const Format& format)
+{
+    char* at = text;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i > 0)
+            *at++ = ' ';
+        at = format(at, text + kVectorTextSize - 1, components[i]);
+    }
+    *at = '\0';
+    return text;
+}
+
+}  // namespace
+
+// to_chars gives the text of "%d" and "%g" without printf's format parsing
+// and locale, which took most of a save's time for the items.
+const char* FormatIntVector(const IntVector3D& value, char* text)
+{
+    const int components[3] = {value.x, value.y, value.z};
+    return FormatVectorText(components, text,
+                            [](char* at, char* end, int v) { return std::to_chars(at, end, v).ptr; });
+}
+
+namespace {
+
+// "%g" writes a whole number of fewer than seven digits as those digits alone,
+// as integer formatting does, but a negative zero as "-0".
+bool WrittenAsInteger(double value)
+{
+    constexpr double kSevenDigits = 1e6;
+    return value > -kSevenDigits && value < kSevenDigits && value == double(int(value)) &&
+           !(value == 0.0 && signbit(value));
+}
+
+// "%g": six significant digits in the shorter of the fixed and exponent forms.
+// Most components of positions and facings are whole numbers, which integer
+// formatting writes for a fraction of the cost.
+char* PutGeneralFloat(char* at, char* end, double value)
+{
+    if (WrittenAsInteger(value))
+        return std::to_chars(at, end, int(value)).ptr;
+    return std::to_chars(at, end, value, std::chars_format::general, 6).ptr;
+}
+
+}  // namespace
+
+const char* FormatFloatVector(const QVector3D& value, char* text)
+{
+    const double components[3] = {double(value.x), double(value.y), double(value.z)};
+    return FormatVectorText(components, text, PutGeneralFloat);
+}
+
+void WriteIntVectorKey(KeyValues* node, const char* key, const IntVector3D& value)
+{
+    char text[kVectorTextSize];
+    node->WriteString(key, FormatIntVector(value, text));
+}
+
+void WriteFloatVectorKey(KeyValues* node, const char* key, const QVector3D& value)
+{
+    char text[kVectorTextSize];
+    node->WriteString(key, FormatFloatVector(value, text));
+}
+
+// "ConnectionVisiblity" is misspelt in every chamber file already written,
+// so it stays that way.
+void CEditorItemBase::SaveExtraKeys(KeyValues* node)
+{
+    WriteFloatVectorKey(node, "Facing", m_Facing);
+    node->WriteInt("ConnectionVisiblity", m_nConnectionVisibility);
+}
+
+namespace {
+
+// A whole number in decimal, as "%d" writes it.
+class IntDigits
+{
+public:
+    const char* Of(int value)
+    {
+        *std::to_chars(m_Text, m_Text + sizeof(m_Text) - 1, value).ptr = '\0';
+        return m_Text;
+    }
+
+private:
+    char m_Text[16];
+};
+
+// A key of item and connection blocks whose name becomes the tree's key
+// symbol once rather than once per block. Like a path look-up it matches
+// names in any letter case and takes the first match; a name that is not one
+// plain key is looked up as a path. A name no key has had yet has no symbol:
+// it is asked for again until it has one, which the host then keeps for the
+// life of the process.
+class BlockKey
+{
+public:
+    BlockKey() = default;
+    explicit BlockKey(const char* name)
+        : m_pName(name), m_bPlain(name && *name && !strchr(name, '/') && strlen(name) < kLongestPlainName)
+    {
+    }
+
+    KeyValues* In(KeyValues* block) const
+    {
+        // Only a plain name ever has a symbol: one test for the usual look-up.
+        if (m_Symbol != INVALID_KEY_SYMBOL)
+            return block->FindChildBySymbol(m_Symbol);
+        if (!m_bPlain)
+            return block->LookupPath(m_pName, false);
+        m_Symbol = KeyValuesSystem()->GetSymbolForString(m_pName, false);
+        // A name no key has yet has no symbol, and so no key in the block.
+        return m_Symbol == INVALID_KEY_SYMBOL ? nullptr : block->FindChildBySymbol(m_Symbol);
+    }
+    const char* ReadString(KeyValues* block, const char* defaultValue) const
+    {
+        KeyValues* key = In(block);
+        return key ? key->ReadString(nullptr, defaultValue) : defaultValue;
+    }
+    int ReadInt(KeyValues* block, int defaultValue) const
+    {
+        KeyValues* key = In(block);
+        return key ? key->ReadInt(nullptr, defaultValue) : defaultValue;
+    }
+    // ReadString's text, a whole number written into the caller's digits
+    // rather than into the tree's key.
+    const char* ReadText(KeyValues* block, const char* defaultValue, IntDigits& digits) const
+    {
+        KeyValues* key = In(block);
+        if (key && key->GetValueType() == KeyValues::TYPE_INT)
+            return digits.Of(key->ReadInt());
+        return key ? key->ReadString(nullptr, defaultValue) : defaultValue;
+    }
+
+private:
+    // Well inside the length of one key of a path.
+    static constexpr size_t kLongestPlainName = 64;
+
+    const char* m_pName = nullptr;
+    bool m_bPlain = false;
+    mutable HKeySymbol m_Symbol = INVALID_KEY_SYMBOL;
+};
+
+}  // namespace
+
+void CEditorItemBase::LoadExtraKeys(KeyValues* node)
+{
+    // Kept from item to item: a look-up by path would hash the names again
+    // for every item.
+    static const BlockKey facing("Facing");
+    static const BlockKey connectionVisibility("ConnectionVisiblity");
+    m_Facing = ParseQVector3D(facing.ReadString(node, ""));
+    m_nConnectionVisibility = connectionVisibility.ReadInt(node, 0);
+}
+
+namespace {
+
+// Where the keys of the items part go: blocks of the chamber's tree, or the
+// lines of the chamber file's text, which a save writes without the tree.
+class IItemsPartOutput
+{
+public:
+    virtual void BeginBlock(const char* name) = 0;
+    virtual void EndBlock() = 0;
+    virtual void WriteInt(const char* name, int value) = 0;
+    virtual void WriteString(const char* name, const char* value) = 0;
+    // The item's own keys (SaveExtraKeys) in the current block.
+    virtual void WriteExtraKeys(CEditorItemBase& item) = 0;
+
+protected:
+    ~IItemsPartOutput() = default;
+};
+
+class CItemsPartTree final : public IItemsPartOutput
+{
+public:
+    explicit CItemsPartTree(KeyValues* root) { m_Blocks[0] = root; }
+
+    void BeginBlock(const char* name) override
+    {
+        m_Blocks[m_nDepth + 1] = m_Blocks[m_nDepth]->CreateChild(name);
+        ++m_nDepth;
+    }
+    void EndBlock() override { --m_nDepth; }
+    void WriteInt(const char* name, int value) override { m_Blocks[m_nDepth]->WriteInt(name, value); }
+    void WriteString(const char* name, const char* value) override { m_Blocks[m_nDepth]->WriteString(name, value); }
+    void WriteExtraKeys(CEditorItemBase& item) override { item.SaveExtraKeys(m_Blocks[m_nDepth]); }
+
+private:
+    KeyValues* m_Blocks[3] = {};  // the root, a part's block, an item's or connection's block
+    int m_nDepth = 0;
+};
+
+// The lines the tree above would be written as. Only an item's own keys
+// pass through a node, one reused from item to item.
+class CItemsPartText final : public IItemsPartOutput
+{
+public:
+    CItemsPartText(KeyValuesTextWriter& out, int depth)
+        : m_Out(out), m_nDepth(depth), m_pExtraKeys(new KeyValues("Item"))
+    {
+        m_pExtraKeys->EnableEscapes(out.Escapes());
+    }
+    ~CItemsPartText() { KeyValues::Destroy(m_pExtraKeys); }
+    CItemsPartText(const CItemsPartText&) = delete;
+    CItemsPartText& operator=(const CItemsPartText&) = delete;
+
+    void BeginBlock(const char* name) override { m_Out.BeginBlock(m_nDepth++, QuotedName(name)); }
+    void EndBlock() override { m_Out.EndBlock(--m_nDepth); }
+    void WriteInt(const char* name, int value) override { m_Out.WriteIntKey(m_nDepth, QuotedName(name), value); }
+    void WriteString(const char* name, const char* value) override
+    {
+        m_Out.WriteStringKey(m_nDepth, QuotedName(name), value);
+    }
+    void WriteExtraKeys(CEditorItemBase& item) override
+    {
+        m_pExtraKeys->ClearChildren();
+        item.SaveExtraKeys(m_pExtraKeys);
+        for (KeyValues* key = m_pExtraKeys->FirstChild(); key; key = key->NextSibling())
+            m_Out.WriteNode(key, m_nDepth);
+    }
+
+private:
+    // Every name of the items part is quoted once per save rather than once
+    // per item. The names come from this file's literals and the item tables,
+    // which stay as they are for the length of a save: a name is known by
+    // its address.
+    const KeyValuesTextWriter::KeyName& QuotedName(const char* name)
+    {
+        KeyValuesTextWriter::KeyName& entry = m_Names[(reinterpret_cast<uintptr_t>(name) >> 3) % kNameEntries];
+        if (entry.Text() != name)
+            entry = KeyValuesTextWriter::KeyName(name, m_Out.Escapes());
+        return entry;
+    }
+
+    static constexpr size_t kNameEntries = 64;
+
+    KeyValuesTextWriter& m_Out;
+    int m_nDepth;
+    KeyValues* const m_pExtraKeys;
+    KeyValuesTextWriter::KeyName m_Names[kNameEntries];
+};
+
+// The properties the item has, each under its chamber-file key, in table
+// order: the order of the item's map.
+void WritePropertyKeys(const CEditorItemFactory& factory, const CEditorItemBase& item, IItemsPartOutput& out)
+{
+    const CItemPropertyMap::Tree_t& entries = item.GetPropertyMap().Entries();
+    PropertiesInOrder walk(entries);
+    for (auto i = walk.Next(); i != entries.InvalidIndex(); i = walk.Next())
+        out.WriteString(factory.GetPropertyInfo(entries[i].property).key.Text(), entries[i].value.Text());
+}
+
+void WriteItemKeys(const CEditorItemFactory& factory, int index, CEditorItemBase& item, IItemsPartOutput& out)
+{
+    char vector[kVectorTextSize];
+    out.WriteInt("Index", index);
+    out.WriteString("Type", item.GetDefinition() ? item.GetDefinition()->type.Text() : "");
+    out.WriteInt("Deletable", item.IsDeletable() ? 1 : 0);
+    out.WriteString("VoxelPos", FormatIntVector(item.GetVoxelPosition(), vector));
+    out.WriteString("LocalPos", FormatFloatVector(item.GetLocalOffset(), vector));
+    out.WriteString("Angles", FormatIntVector(item.GetAngles(), vector));
+    WritePropertyKeys(factory, item, out);
+    out.WriteExtraKeys(item);
+}
+
+// The list position of each item, as CEditorItemFactory::IndexOfItem gives
+// it, found by a binary search over the items in address order: a walk of
+// the list for every end of every connection would grow with the items
+// times the connections.
+class ItemIndices
+{
+public:
+    explicit ItemIndices(const CEditorItemFactory& factory)
+    {
+        m_ByAddress.reserve(size_t(factory.GetItemCount()));
+        for (int i = 0; i < factory.GetItemCount(); ++i)
+            m_ByAddress.emplace_back(factory.GetItem(i), i);
+        // An item listed twice is found at its first position, as in the list.
+        std::sort(m_ByAddress.begin(), m_ByAddress.end(), std::less<Entry>());
+    }
+
+    // -1 for no item, a deleted item or one not in the list.
+    int Of(const CEditorItemBase* item) const
+    {
+        if (!item || item->IsDeleted())
+            return -1;
+        const auto found = std::lower_bound(m_ByAddress.begin(), m_ByAddress.end(), Entry(item, INT_MIN),
+                                            std::less<Entry>());
+        return found != m_ByAddress.end() && found->first == item ? found->second : -1;
+    }
+
+private:
+    using Entry = std::pair<const CEditorItemBase*, int>;
+    std::vector<Entry> m_ByAddress;
+};
+
+void WriteItemsPart(const CEditorItemFactory& factory, IItemsPartOutput& out)
+{
+    if (factory.GetItemCount() > 0)
+    {
+        out.BeginBlock("Items");
+        for (int i = 0; i < factory.GetItemCount(); ++i)
+        {
+            out.BeginBlock("Item");
+            WriteItemKeys(factory, i, *factory.GetItem(i), out);
+            out.EndBlock();
+        }
+        out.EndBlock();
+    }
+    if (factory.GetConnectionCount() > 0)
+    {
+        const ItemIndices indices(factory);
+        out.BeginBlock("Connections");
+        for (int i = 0; i < factory.GetConnectionCount(); ++i)
+        {
+            const CEditorItemConnection* connection = factory.GetConnection(i);
+            out.BeginBlock("Connection");
+            out.WriteInt("Sender", indices.Of(connection->GetSender()));
+            out.WriteInt("Receiver", indices.Of(connection->GetReceiver()));
+            out.WriteString("Type", factory.GetConnectionTypeName(connection->GetType()).Text());
+            out.EndBlock();
+        }
+        out.EndBlock();
+    }
+}
+
+}  // namespace
+
+void CEditorItemFactory::WriteItems(KeyValues* root)
+{
+    CItemsPartTree tree(root);
+    WriteItemsPart(*this, tree);
+}
+
+void CEditorItemFactory::WriteItemsText(KeyValuesTextWriter& out, int depth)
+{
+    CItemsPartText text(out, depth);
+    WriteItemsPart(*this, text);
+}
+
+// ---- Reading -------------------------------------------------------------------------------------
+
+namespace {
+
+// The file's Index values point at the items made from their blocks; a
+// connection names its items by these values.
+struct LoadedItemIndex
+{
+    int index;
+    int order;  // among the loaded blocks, in file order
+    CEditorItemBase* item;
+};
+
+// By Index, then in file order.
+bool CompareLoadedItemIndex(const LoadedItemIndex& a, const LoadedItemIndex& b)
+{
+    return a.index != b.index ? CompareFileItemIndex(a.index, b.index) : a.order < b.order;
+}
+
+// The loaded items by Index: filled in file order, then sorted once for the
+// connections. A later block with an Index already seen takes it over.
+class LoadedItemIndexMap
+{
+public:
+    // Room for the item blocks counted; one more is not entered.
+    explicit LoadedItemIndexMap(int counted) { m_Entries.SetCount(counted); }
+
+    // Written in place: an append would go through the general insert.
+    void Add(int index, CEditorItemBase* item)
+    {
+        if (m_nAdded == m_Entries.Count())
+            return;
+        m_Entries[m_nAdded] = {index, m_nAdded, item};
+        ++m_nAdded;
+    }
+    // Keeps of each Index the entry of the last block that had it.
+    void Sort();
+    // The item of that Index, or null.
+    CEditorItemBase* Find(int index) const;
+
+private:
+    CUtlDynArray<LoadedItemIndex> m_Entries;
+    int m_nAdded = 0;
+};
+
+void LoadedItemIndexMap::Sort()
+{
+    LoadedItemIndex* entries = m_Entries.Base();
+    const int count = m_nAdded;
+    // The writer's items come in order of Index already.
+    if (!std::is_sorted(entries, entries + count, CompareLoadedItemIndex))
+        std::sort(entries, entries + count, CompareLoadedItemIndex);
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (i + 1 == count || entries[i + 1].index != entries[i].index)
+            entries[kept++] = entries[i];
+    m_Entries.SetCount(kept);
+}
+
+CEditorItemBase* LoadedItemIndexMap::Find(int index) const
+{
+    const LoadedItemIndex* begin = m_Entries.Base();
+    const LoadedItemIndex* end = begin + m_Entries.Count();
+    // The writer numbers the items from 0 on: each then stands at its Index,
+    // since the entries are sorted by it and have it once.
+    if (index >= 0 && index < m_Entries.Count() && begin[index].index == index)
+        return begin[index].item;
+    const LoadedItemIndex* found = std::lower_bound(
+        begin, end, index,
+        [](const LoadedItemIndex& entry, int wanted) { return CompareFileItemIndex(entry.index, wanted); });
+    return found != end && found->index == index ? found->item : nullptr;
+}
+
+// At most this many item blocks are loaded from one file; the rest are
+// counted and dropped.
+constexpr int kMaxLoadedItems = 65535;
+
+CEditorItemBase* FindLoadedItem(const LoadedItemIndexMap& map, int index)
+{
+    return index < 0 ? nullptr : map.Find(index);
+}
+
+// Whether a node is named exactly so, letter case included: compared by the
+// symbol of the name as written.
+class ExactBlockName
+{
+public:
+    explicit ExactBlockName(const char* name)
+    {
+        HKeySymbol anyCase;
+        m_Symbol = KeyValuesSystem()->GetSymbolForStringCaseSensitive(anyCase, name, false);
+    }
+    bool Names(const KeyValues* node) const
+    {
+        return m_Symbol != INVALID_KEY_SYMBOL && node->GetCaseSymbol() == m_Symbol;
+    }
+
+private:
+    HKeySymbol m_Symbol;
+};
+
+bool IsUnitAxis(const IntVector3D& v) { return abs(v.x) + abs(v.y) + abs(v.z) == 1; }
+
+// Items stand square to the walls: every angle a multiple of 90 degrees,
+// giving axes that index the orientation tables. The orientation is set
+// whenever the angles are multiples of 90 degrees.
+bool AreRightAngles(const IntVector3D& angles, ItemOrientation_t& orientation)
+{
+    if (angles.x % 90 != 0 || angles.y % 90 != 0 || angles.z % 90 != 0)
+        return false;
+    orientation = OrientationOfAngles(angles);
+    return IsUnitAxis(orientation.forward) && IsUnitAxis(orientation.up) && orientation.forward.Dot(orientation.up) == 0;
+}
+
+// The orientation of an item's angles when they are right angles, the last
+// answer kept: most items of a chamber share their angles, and each answer
+// works out the axes, which the item then takes as they are.
+class RightAngleOrientation
+{
+public:
+    // Null when the angles are not right angles.
+    const ItemOrientation_t* Of(const IntVector3D& angles)
+    {
+        if (!m_bAsked || !(angles == m_Last.angles))
+        {
+            m_bLastHeld = AreRightAngles(angles, m_Last);
+            m_Last.angles = angles;
+            m_bAsked = true;
+        }
+        return m_bLastHeld ? &m_Last : nullptr;
+    }
+
+private:
+    ItemOrientation_t m_Last;
+    bool m_bLastHeld = false;
+    bool m_bAsked = false;
+};
+
+// The row a type named in a block finds (an item definition, a connection
+// type), the last few types found kept by their text: a chamber names a few
+// types over and over, and the rows are searched name by name. A type no row
+// has is looked up every time, so that each block says so.
+class FoundTypeRows
+{
+public:
+    // The row of the name, or -1 after the lookup's message.
+    typedef int (CEditorItemFactory::*Lookup)(const CUtlText& name) const;
+
+    FoundTypeRows(const CEditorItemFactory& factory, Lookup lookup) : m_Factory(factory), m_Lookup(lookup) {}
+
+    // The tree holds the type texts until the read ends.
+    int Find(const char* type)
+    {
+        for (const FoundType& found : m_Found)
+            if (found.type && strcmp(found.type, type) == 0)
+                return found.row;
+        const int row = (m_Factory.*m_Lookup)(CUtlText::Borrowed(type));
+        if (row >= 0)
+        {
+            m_Found[m_nNextSlot] = {type, row};
+            m_nNextSlot = (m_nNextSlot + 1) % kKept;
+        }
+        return row;
+    }
+
+private:
+    static constexpr int kKept = 4;
+    struct FoundType
+    {
+        const char* type;
+        int row;
+    };
+
+    const CEditorItemFactory& m_Factory;
+    const Lookup m_Lookup;
+    FoundType m_Found[kKept] = {};
+    int m_nNextSlot = 0;
+};
+
+// The keys a chamber file's item and connection blocks are read by, the
+// property keys resolved when an item first has the property.
+class ChamberBlockKeys
+{
+public:
+    explicit ChamberBlockKeys(const CEditorItemFactory& factory)
+        : itemTypes(factory, &CEditorItemFactory::FindItemDefinitionIndex),
+          connectionTypes(factory, &CEditorItemFactory::FindConnectionTypeIndex),
+          m_Factory(factory)
+    {
+    }
+
+    // A property's table row and the key it is read by.
+    struct PropertyKey
+    {
+        const ItemPropertyInfo_t* info = nullptr;
+        BlockKey key;
+    };
+    const PropertyKey& Property(int property)
+    {
+        PropertyKey& resolved = m_Properties[property];
+        if (!resolved.info)
+        {
+            resolved.info = &m_Factory.GetPropertyInfo(property);
+            resolved.key = BlockKey(resolved.info->key.Text());
+        }
+        return resolved;
+    }
+
+    const ExactBlockName item{"Item"};
+    const ExactBlockName connection{"Connection"};
+    // Kept from read to read, as a key's symbol is once it has one.
+    static inline const BlockKey index{"Index"};
+    static inline const BlockKey type{"Type"};
+    static inline const BlockKey voxelPos{"VoxelPos"};
+    static inline const BlockKey localPos{"LocalPos"};
+    static inline const BlockKey angles{"Angles"};
+    static inline const BlockKey sender{"Sender"};
+    static inline const BlockKey receiver{"Receiver"};
+    RightAngleOrientation rightAngles;
+    FoundTypeRows itemTypes;
+    FoundTypeRows connectionTypes;
+
+private:
+    const CEditorItemFactory& m_Factory;
+    PropertyKey m_Properties[ITEM_PROPERTY_COUNT];
+};
+
+// Compared without adding the grid's offset, which a file's value could
+// overflow.
+bool IsInItemGrid(const IntVector3D& voxel)
+{
+    const IntVector3D low = IntVector3D(0, 0, 0) - g_SmallGridOffset;
+    const IntVector3D high = IntVector3D(kSmallGridCells, kSmallGridCells, kSmallGridCells) - g_SmallGridOffset;
+    return voxel >= low && voxel < high;
+}
+
+// Property values go into the map source text between double quotes, where
+// a quote or a control character could start keys or entities of its own.
+bool IsSafePropertyValue(const char* value)
+{
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(value); *c; ++c)
+        if (*c == '"' || *c < 0x20 || *c == 0x7F)
+            return false;
+    return true;
+}
+
+void LogSkippedItem(const char* type, const char* why, const char* key, const IntVector3D& value)
+{
+    const CFmtStrN<256> text("%d %d %d", value.x, value.y, value.z);
+    LogItemMessage({"Loaded item,", type, why, key, text.Get()});
+}
+
+// Each property the item has takes the value under its chamber-file key, or
+// the table's default when the key is missing or its value is unsafe.
+// Setting a value never adds or removes a property, so the walk in property
+// order stays valid while the values change.
+void ReadPropertyValues(ChamberBlockKeys& keys, KeyValues* node, CEditorItemBase* item)
+{
+    const CItemPropertyMap::Tree_t& entries = item->GetPropertyMap().Entries();
+    PropertiesInOrder walk(entries);
+    for (auto i = walk.Next(); i != entries.InvalidIndex(); i = walk.Next())
+    {
+        const int property = entries[i].property;
+        const ChamberBlockKeys::PropertyKey& key = keys.Property(property);
+        const ItemPropertyInfo_t& info = *key.info;
+        IntDigits digits;
+        const char* value = key.key.ReadText(node, nullptr, digits);
+        if (value && !IsSafePropertyValue(value))
+        {
+            const CUtlText type = item->GetTypeName();
+            LogItemMessage({"Loaded item,", type.Text(), ", property", info.key.Text(),
+                            "holds a quote or a control character!  Using its default."});
+            value = nullptr;
+        }
+        item->SetPropertyText(property, value ? value : info.defaultValue.Text(), false);
+    }
+}
+
+void LogInvalidConnectionEnd(const char* what, int index)
+{
+    const CFmtStrN<32> text("%d", index);
+    LogItemMessage({what, text.Get()});
+}
+
+// A block that cannot be loaded is reported and left out; null then.
+CEditorItemBase* ReadItemNode(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* node)
+{
+    const char* const type = keys.type.ReadString(node, "");
+    const int definition = keys.itemTypes.Find(type);
+    if (definition < 0)
+        return nullptr;
+    const IntVector3D voxel = ParseIntVector3D(keys.voxelPos.ReadString(node, ""));
+    const IntVector3D angles = ParseIntVector3D(keys.angles.ReadString(node, ""));
+    if (!IsInItemGrid(voxel))
+    {
+        LogSkippedItem(type, ", lies outside the item grid!  SKIPPING!", "VoxelPos:", voxel);
+        return nullptr;
+    }
+    const ItemOrientation_t* orientation = keys.rightAngles.Of(angles);
+    if (!orientation)
+    {
+        LogSkippedItem(type, ", is not turned by right angles!  SKIPPING!", "Angles:", angles);
+        return nullptr;
+    }
+    CEditorItemBase* item = factory.CreateLoadedItem(definition, voxel, *orientation);
+    if (!item)
+        return nullptr;
+    item->SetLocalOffset(ParseQVector3D(keys.localPos.ReadString(node, "")));
+    ReadPropertyValues(keys, node, item);
+    item->LoadExtraKeys(node);
+    return item;
+}
+
+int CountItemNodes(const ChamberBlockKeys& keys, const KeyValues* items)
+{
+    int count = 0;
+    for (const KeyValues* node = items ? items->FirstChild() : nullptr; node && count < kMaxLoadedItems;
+         node = node->NextSibling())
+        if (keys.item.Names(node))
+            ++count;
+    return count;
+}
+
+void ReadItemNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* items, LoadedItemIndexMap& map)
+{
+    int read = 0;
+    int dropped = 0;
+    for (KeyValues* node = items ? items->FirstChild() : nullptr; node; node = node->NextSibling())
+    {
+        if (!keys.item.Names(node))
+            continue;
+        if (read == kMaxLoadedItems)
+        {
+            ++dropped;
+            continue;
+        }
+        ++read;
+        if (CEditorItemBase* item = ReadItemNode(factory, keys, node))
+            map.Add(keys.index.ReadInt(node, 0), item);
+    }
+    if (dropped > 0)
+    {
+        const CFmtStrN<32> count("%d", dropped);
+        const CFmtStrN<32> limit("%d", kMaxLoadedItems);
+        LogItemMessage({"Too many items in chamber file! Only the first", limit.Get(), "are loaded; dropped:",
+                        count.Get()});
+    }
+}
+
+// A new ant line marks the chamber's geometry changed, so that its route is
+// searched on fresh surfaces. Nothing reads the mark while connections are
+// made: one mark after the last serves them all.
+void ReadConnectionNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* connections,
+                         const LoadedItemIndexMap& map)
+{
+    bool antLineMade = false;
+    for (KeyValues* node = connections ? connections->FirstChild() : nullptr; node; node = node->NextSibling())
+    {
+        if (!keys.connection.Names(node))
+            continue;
+        const int senderIndex = keys.sender.ReadInt(node, -1);
+        const int receiverIndex = keys.receiver.ReadInt(node, -1);
+        const int type = keys.connectionTypes.Find(keys.type.ReadString(node, ""));
+        if (type < 0)
+            continue;
+        CEditorItemBase* sender = FindLoadedItem(map, senderIndex);
+        if (!sender)
+            LogInvalidConnectionEnd("Invalid sender in connection! Sender: ", senderIndex);
+        CEditorItemBase* receiver = FindLoadedItem(map, receiverIndex);
+        if (!receiver)
+            LogInvalidConnectionEnd("Invalid receiver in connection! Receiver: ", receiverIndex);
+        if (sender && receiver && factory.CreateConnection(sender, receiver, type, true, false))
+            antLineMade = antLineMade || IsAntLineType(type);
+    }
+    if (antLineMade)
+        g_VoxelTestChamber.MarkGeometryChanged();
+}
+
+}  // namespace
+
+void CEditorItemFactory::ReadItems(KeyValues* root)
+{
+    ChamberBlockKeys keys(*this);
+    KeyValues* items = root ? root->LookupPath("Items") : nullptr;
+    // Sized before the old items go: a larger block asked for right after
+    // many small ones were freed makes the C library merge them all first.
+    LoadedItemIndexMap map(CountItemNodes(keys, items));
+    ClearItems(true);
+    ReadItemNodes(*this, keys, items, map);
+    map.Sort();
+    ReadConnectionNodes(*this, keys, root ? root->LookupPath("Connections") : nullptr, map);
+    // What no loaded item or connection took of the kept plain items and
+    // ant-line blocks (the old chamber's and the last export's).
+    ReleaseSpareItemBlocks();
+    ValidateLoadedItems();
+    for (int i = 0; i < GetItemCount(); ++i)
+        GetItem(i)->InvalidateOccupiedVoxels();
+    RequestItemGridRebuild();
+}
+
+// ---- Validation ----------------------------------------------------------------------------------
+
+bool CEditorItemFactory::ValidateLoadedItems()
+{
+    // An item and its partners can list each other: each is listed once and
+    // deleted once, its connections with it.
+    CUtlDynArray<CEditorItemBase*> doomed;
+    for (int i = 0; i < GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = GetItem(i);
+        if (item->IsFullyFormed())
+            continue;
+        const CUtlText type = item->GetTypeName();
+        LogItemMessage({"Loaded item,", type.Text(), ", is not fully formed!  DELETING!"});
+        if (doomed.Find(item) < 0)
+            doomed.AddToTail(item);
+        item->CollectLinkedItems(doomed);
+    }
+    DiscardItems(doomed);
+    return doomed.Count() == 0;
+}
+
+bool CEditorItemFactory::ValidateItems()
+{
+    const IEditorViewServices* view = GetEditorViewServices();
+    if (view && view->IsSelectedItemBeingPlaced())
+        return false;
+    ValidateLoadedItems();
+    bool valid = true;
+    for (int i = 0; i < GetItemCount(); ++i)
+    {
+        const CEditorItemBase* item = GetItem(i);
+        if (item->HasNoBlockingErrors())
+            continue;
+        const IntVector3D& voxel = item->GetVoxelPosition();
+        const CFmtStrN<16> x("%d", voxel.x), y("%d", voxel.y), z("%d", voxel.z);
+        LogItemMessage({"INVALID ITEM: ", item->GetDefinition()->targetName.Text(), "\t(", x.Get(), ",", y.Get(), ",",
+                        z.Get(), ")"});
+        valid = false;
+    }
+    return valid;
+}

@@ -1,0 +1,59 @@
+// The item manager's per-frame step: edits raise requests, and the work they
+// ask for is done here once per frame, at one point of the tick.
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
+
+void CEditorItemFactory::Update()
+{
+    if (TakeAnchorUpdateRequest())
+    {
+        UpdateAllAnchorOffsets();
+        // Also raises the connection-points request served below.
+        g_VoxelTestChamber.MarkGeometryChanged();
+    }
+    if (TakeItemGridRebuildRequest())
+        RebuildItemGrid();
+    if (TakeConnectionRefreshRequest())
+        MarkAllConnectionPointsDirty();
+    // One route search at a time, each spread over frames of its own.
+    for (int i = 0; i < m_Connections.Count(); ++i)
+    {
+        if (m_Connections[i]->NeedsUpdate())
+        {
+            m_Connections[i]->Update();
+            break;
+        }
+    }
+    for (int i = 0; i < m_Items.Count(); ++i)
+        m_Items[i]->AdvanceAnimations();
+}
+
+void CEditorItemFactory::RebuildItemGrid()
+{
+    g_VoxelTestChamber.ClearSmallGrid();
+    for (int i = 0; i < m_Items.Count(); ++i)
+        m_Items[i]->RefreshAndAddToVoxelGrid();
+    // Error states read the grid, so only once every item is in it.
+    for (int i = 0; i < m_Items.Count(); ++i)
+        m_Items[i]->RefreshErrorState();
+    if (TakeErrorSoundRequest())
+        PlayEditorSound(EDITOR_SOUND_ERROR);
+    if (TakeCorrectionSoundRequest())
+        PlayEditorSound(EDITOR_SOUND_CORRECTION);
+}
+
+void CEditorItemFactory::MarkAllConnectionPointsDirty()
+{
+    for (int i = 0; i < m_Items.Count(); ++i)
+        m_Items[i]->MarkConnectionPointsDirty();
+    for (int i = 0; i < m_Connections.Count(); ++i)
+        m_Connections[i]->ResetRoute();
+}
+
+void CEditorItemFactory::UpdateAllAnchorOffsets()
+{
+    for (int i = 0; i < m_Items.Count(); ++i)
+        m_Items[i]->UpdateAnchorOffset();
+}

@@ -1,0 +1,106 @@
+// The item-class registry, and the editor sounds the item manager plays.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/tests/itemtestutil.h"
+#include "tests/support/editorworld.h"
+
+namespace {
+
+class OtherItem : public CEditorItemBase
+{
+};
+
+using ItemClassRegistry = ItemFactoryTest;
+
+TEST_F(ItemClassRegistry, LookupsIgnoreLetterCaseOnly)
+{
+    EXPECT_EQ(Factory().FindItemClass("itembase"), nullptr) << "empty before registration";
+    Factory().RegisterItemClasses();
+    const ItemCreateFn plain = &CEditorItemFactory::CreateItemOfClass<CEditorItemBase>;
+    struct Case
+    {
+        const char* name;
+        bool found;
+    } const cases[] = {
+        {"ItemBase", true}, {"ITEMBASE", true}, {"itembase", true}, {"itembases", false}, {"", false},
+        {"itembas", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Factory().FindItemClass(c.name), c.found ? plain : nullptr) << c.name;
+    EXPECT_EQ(LogLines(), Lines({})) << "the registry prints nothing";
+}
+
+TEST_F(ItemClassRegistry, RegisteringAgainReplacesTheCreateFunction)
+{
+    Factory().RegisterItemClasses();
+    const int count = Factory().GetItemClassCount();
+    Factory().RegisterItemClass("ItemBase", &CEditorItemFactory::CreateItemOfClass<OtherItem>);
+    EXPECT_EQ(Factory().GetItemClassCount(), count);
+    EXPECT_EQ(Factory().FindItemClass("itembase"), &CEditorItemFactory::CreateItemOfClass<OtherItem>);
+    Factory().RegisterItemClasses();
+    EXPECT_EQ(Factory().GetItemClassCount(), count);
+    EXPECT_EQ(Factory().FindItemClass("itembase"), &CEditorItemFactory::CreateItemOfClass<CEditorItemBase>);
+}
+
+TEST_F(ItemClassRegistry, CreateFunctionBuildsANewObjectEachCall)
+{
+    Factory().RegisterItemClasses();
+    const ItemCreateFn create = Factory().FindItemClass("itembase");
+    ASSERT_NE(create, nullptr);
+    std::unique_ptr<CEditorItemBase> first((Factory().*create)());
+    std::unique_ptr<CEditorItemBase> second((Factory().*create)());
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->GetDefinition(), nullptr) << "set-up is the item manager's next step";
+}
+
+TEST_F(ItemClassRegistry, DefinitionReaderTakesTheRegisteredClass)
+{
+    Factory().RegisterItemClasses();
+    ReadDefinitionText(Factory(), "ItemData { Item { Type A ItemClass ITEMBASE } Item { Type B ItemClass Nothing } "
+                                  "Item { Type C } }");
+    ASSERT_EQ(Factory().GetItemDefinitionCount(), 3);
+    const ItemCreateFn plain = &CEditorItemFactory::CreateItemOfClass<CEditorItemBase>;
+    EXPECT_EQ(Factory().GetItemDefinition(0)->createFn, plain);
+    EXPECT_EQ(Factory().GetItemDefinition(1)->createFn, nullptr);
+    EXPECT_EQ(Factory().GetItemDefinition(2)->createFn, plain) << "ItemBase is the default class";
+}
+
+class EditorSounds : public EditorWorldTest
+{
+};
+
+TEST_F(EditorSounds, PlayedByNumberOnlyWithNamesWindowAndSwitch)
+{
+    CEditorItemFactory fresh;
+    fresh.PlayEditorSound(21);
+    EXPECT_TRUE(editorworld::SoundsPlayed().empty()) << "no names before the sounds are set up";
+    const int reads = editorworld::SoundScriptReads();
+    fresh.InitEditorSounds();
+    EXPECT_EQ(editorworld::SoundScriptReads(), reads + 1);
+
+    fresh.PlayEditorSound(21);
+    fresh.PlayEditorSound(0);
+    fresh.PlayEditorSound(22);
+    fresh.PlayEditorSound(-1);
+    EXPECT_EQ(editorworld::SoundsPlayed(),
+              (std::vector<std::string>{"JqEditor.DropperDisabled", "JqEditor.OnEditorStartup"}));
+
+    editorworld::SetPlaySoundsEnabled(false);
+    fresh.PlayEditorSound(5);
+    editorworld::SetPlaySoundsEnabled(true);
+    editorworld::SetMainWindowExists(false);
+    fresh.PlaySoundByName("JqEditor.Error");
+    editorworld::SetMainWindowExists(true);
+    EXPECT_EQ(editorworld::SoundsPlayed().size(), 2u) << "silent while switched off or without a window";
+    fresh.PlayEditorSound(16);
+    EXPECT_EQ(editorworld::SoundsPlayed().back(), "JqEditor.ConfigPseudoHandleChanged");
+}
+
+}  // namespace
