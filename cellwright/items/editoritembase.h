@@ -120,8 +120,9 @@ public:
     // The definition's MovementHandle value.
     virtual int GetHandleType();
     // Whether the item stops a trace stepping from voxel to the voxel behind
-    // under those trace flags; distance receives how far in. The base stops
-    // nothing. Asked through GetAnchorSurface.
+    // under those trace flags, or offers a resting surface there; distance
+    // receives how far in. The base stops nothing. GetAnchorSurface asks the
+    // same slot.
     virtual bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
                                  int flags);
     // Stores the flag, then tells the item it was deleted or restored.
@@ -167,7 +168,7 @@ public:
     virtual void InvalidateOccupiedVoxels();
     // Writes the item's entities (counting only when output is null); the
     // base writes the func_instance of the definition's first instance.
-    // Asked through Export.
+    // Export asks the same slot.
     virtual void ExportInstance(CExportCounts* counts, CUtlText* output);
     // The keys of the item's own beyond the standard ones of a chamber file.
     virtual void SaveExtraKeys(KeyValues* node);
@@ -216,12 +217,14 @@ public:
 
     // ---- What the trace, the anchoring and the map export ask ---------------------------
 
-    // Item classes answer through TestChamberEdit and ExportInstance; an item
-    // class written against these older names may override them instead, and
-    // callers ask here so that either override is heard.
-    virtual bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
-                                  int flags);
-    virtual void Export(CExportCounts* counts, CUtlText* output);
+    // The anchoring's and the export's names of the two slots above. They are
+    // not virtual: a class overrides TestChamberEdit and ExportInstance, and
+    // either name reaches that one override.
+    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance, int flags)
+    {
+        return TestChamberEdit(voxel, voxelBehind, distance, flags);
+    }
+    void Export(CExportCounts* counts, CUtlText* output) { ExportInstance(counts, output); }
 
     // ---- Life cycle ------------------------------------------------------------------
 

@@ -21,8 +21,6 @@ bool CEditorItemBase::SpansVoxelFace(const IntVector3D& voxel, const IntVector3D
     return m_VoxelPosition == voxel && m_UpVector == dir;
 }
 
-void CEditorItemBase::Export(CExportCounts* counts, CUtlText* output) { ExportInstance(counts, output); }
-
 void CEditorItemBase::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
     if (g_pItemDefaultExport)

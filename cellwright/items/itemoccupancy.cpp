@@ -51,12 +51,6 @@ bool ItemVoxelsClash(const ItemVoxel_t& a, const ItemVoxel_t& b)
     return a.whole || b.whole || a.surfaces.Count() == 0 || b.surfaces.Count() == 0 || ShareACell(a, b);
 }
 
-bool CEditorItemBase::GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
-                                       int flags)
-{
-    return TestChamberEdit(voxel, voxelBehind, distance, flags);
-}
-
 bool CEditorItemBase::TestChamberEdit(const IntVector3D&, const IntVector3D&, float* distance, int)
 {
     if (distance)

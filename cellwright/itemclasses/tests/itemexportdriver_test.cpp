@@ -126,13 +126,6 @@ protected:
     }
 };
 
-// The same, written against the export's older name.
-class COlderStepItem : public CStepItem
-{
-public:
-    void Export(CExportCounts*, CUtlText*) override { Note("older export"); }
-};
-
 
 class ItemExportDriver : public FreshExportIdsTest<EditorWorldTest>
 {
@@ -163,7 +156,6 @@ private:
     {
         WarmUpExportOnce([] {
             Factory().RegisterItemClass("StepItem", &CEditorItemFactory::CreateItemOfClass<CStepItem>);
-            Factory().RegisterItemClass("OlderStepItem", &CEditorItemFactory::CreateItemOfClass<COlderStepItem>);
             ReadContentDefinitions();
             BuildSmallChamber();
             Document();
@@ -331,17 +323,16 @@ TEST_F(ItemExportDriver, EveryItemIsPreparedBeforeAnyIsWrittenAndWrittenBeforeAn
 {
     CUtlBuffer definition;
     const std::string text = "ItemData\n{\nItem\n{\nType \"ITEM_STEP\"\nItemClass \"StepItem\"\n}\n"
-                             "Item\n{\nType \"ITEM_OLDER_STEP\"\nItemClass \"OlderStepItem\"\n}\n}\n";
+                             "Item\n{\nType \"ITEM_OTHER_STEP\"\nItemClass \"StepItem\"\n}\n}\n";
     definition.WriteBytes(text.data(), int(text.size()));
     Factory().ReadItemDefinitions(definition);
     editorworld::ResetChamber(IntVector3D(1, 1, 1));
     Add("ITEM_STEP", IntVector3D(0, 0, 0));
-    Add("ITEM_OLDER_STEP", IntVector3D(0, 0, 0));
+    Add("ITEM_OTHER_STEP", IntVector3D(0, 0, 0));
     g_Steps.clear();
     Chamber().GetKMXExportString(nullptr);
-    // Each item's own export is heard, by whichever name its class overrides.
     const std::vector<std::string> expected = {
-        "prepare 0", "prepare 1", "export 0", "overlays 0", "older export 1", "overlays 1", "finish 0", "finish 1",
+        "prepare 0", "prepare 1", "export 0", "overlays 0", "export 1", "overlays 1", "finish 0", "finish 1",
     };
     EXPECT_EQ(g_Steps, expected);
     g_Steps.clear();

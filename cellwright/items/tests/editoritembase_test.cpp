@@ -31,6 +31,13 @@ public:
     }
     void BuildConnectionPoints() override { ++connectionPointBuilds; }
     void CreateLinkedItems() override { ++linkedCreations; }
+    bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D&, float* distance, int flags) override
+    {
+        traces.push_back(voxel);
+        *distance = 0.25f;
+        return flags == 1;
+    }
+    void ExportInstance(CExportCounts*, CUtlText* output) override { exportOutputs.push_back(output); }
 
     // A finish callback on the item's own model that calls this item.
     void PlayWithCallback(int sequence)
@@ -52,6 +59,8 @@ public:
     int connectionPointBuilds = 0;
     int linkedCreations = 0;
     std::vector<int> finished;
+    std::vector<IntVector3D> traces;
+    std::vector<const CUtlText*> exportOutputs;
 };
 
 const char* const kDefinitions = R"(ItemData
@@ -174,6 +183,26 @@ TEST_F(ItemBaseTest, SetupTakesPlacementHandleModelAndIconsFromTheDefinition)
     EXPECT_EQ(item->GetPropertyCount(), 6);
     EXPECT_STREQ(item->GetPropertyValue(ITEM_PROPERTY_TIMER_DELAY).Text(), "3");
     g_flEditorTime = 0.0;
+}
+
+// Each slot has two names, the anchoring's and the trace's, the driver's and
+// the instance writer's; an override of the slot answers under both.
+TEST_F(ItemBaseTest, AnOverrideAnswersUnderBothNamesOfItsSlot)
+{
+    CEditorItemBase* item = CreateProbe();
+    ProbeItem* probe = static_cast<ProbeItem*>(item);
+    float distance = -1.0f;
+    EXPECT_TRUE(item->GetAnchorSurface(IntVector3D(1, 0, 0), IntVector3D(), &distance, 1));
+    EXPECT_FLOAT_EQ(distance, 0.25f);
+    distance = -1.0f;
+    EXPECT_FALSE(item->TestChamberEdit(IntVector3D(2, 0, 0), IntVector3D(), &distance, 2));
+    EXPECT_FLOAT_EQ(distance, 0.25f);
+    EXPECT_EQ(probe->traces, (std::vector<IntVector3D>{IntVector3D(1, 0, 0), IntVector3D(2, 0, 0)}));
+
+    CUtlText first, second;
+    item->Export(nullptr, &first);
+    item->ExportInstance(nullptr, &second);
+    EXPECT_EQ(probe->exportOutputs, (std::vector<const CUtlText*>{&first, &second}));
 }
 
 TEST_F(ItemBaseTest, CreationCountsIdsAndKeepsTheLiveList)

@@ -19,7 +19,7 @@ namespace {
 class RestingPanel : public CEditorItemBase
 {
 public:
-    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D&, float* distance, int flags) override
+    bool TestChamberEdit(const IntVector3D& voxel, const IntVector3D&, float* distance, int flags) override
     {
         asked.push_back(voxel);
         *distance = surfaceHeight;
