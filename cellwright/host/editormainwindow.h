@@ -274,7 +274,7 @@ CQJqEditorMainWindow* GetEditorMainWindow();
 // The process-wide cursor stack of long operations: a push shows its shape
 // until the matching pop; the normal cursor (0) stays at the bottom. Empty
 // until the first push or pop.
-extern CUtlDynArray<int> g_BusyCursorStack;
+const CUtlDynArray<int>& BusyCursorStack();
 void PushBusyCursor(int shape);
 void PopBusyCursor();
 

@@ -219,23 +219,37 @@ void CQJqEditorMainWindow::DeleteAutosave()
     }
 }
 
-CUtlDynArray<int> g_BusyCursorStack;
+namespace {
+
+// A function-local static: it exists from the first push or pop whatever the
+// order of the static initialisers, and is freed when the plug-in unloads.
+CUtlDynArray<int>& MutableBusyCursorStack()
+{
+    static CUtlDynArray<int> g_BusyCursorStack;
+    return g_BusyCursorStack;
+}
+
+}  // namespace
+
+const CUtlDynArray<int>& BusyCursorStack() { return MutableBusyCursorStack(); }
 
 void PushBusyCursor(int shape)
 {
-    if (g_BusyCursorStack.IsEmpty())
-        g_BusyCursorStack.AddToTail(kNormalCursor);
-    g_BusyCursorStack.AddToTail(shape);
+    CUtlDynArray<int>& stack = MutableBusyCursorStack();
+    if (stack.IsEmpty())
+        stack.AddToTail(kNormalCursor);
+    stack.AddToTail(shape);
     ShowCursorShape(shape);
 }
 
 void PopBusyCursor()
 {
-    if (g_BusyCursorStack.IsEmpty())
-        g_BusyCursorStack.AddToTail(kNormalCursor);
-    if (g_BusyCursorStack.Count() > 1)
-        g_BusyCursorStack.Remove(g_BusyCursorStack.Count() - 1);
-    ShowCursorShape(g_BusyCursorStack.Tail());
+    CUtlDynArray<int>& stack = MutableBusyCursorStack();
+    if (stack.IsEmpty())
+        stack.AddToTail(kNormalCursor);
+    if (stack.Count() > 1)
+        stack.Remove(stack.Count() - 1);
+    ShowCursorShape(stack.Tail());
 }
 
 bool CellwrightPlaySoundsEnabled()

@@ -344,15 +344,15 @@ TEST_F(MainWindowTest, ExtraPopsLeaveTheNormalCursor)
     PopBusyCursor();
     ASSERT_FALSE(editorworld::CursorShapesShown().empty());
     EXPECT_EQ(editorworld::CursorShapesShown().back(), 0);
-    ASSERT_EQ(g_BusyCursorStack.Count(), 1) << "the normal cursor stays at the bottom";
-    EXPECT_EQ(g_BusyCursorStack[0], 0);
+    ASSERT_EQ(BusyCursorStack().Count(), 1) << "the normal cursor stays at the bottom";
+    EXPECT_EQ(BusyCursorStack()[0], 0);
     PushBusyCursor(kBusyCursorKind);
     EXPECT_EQ(editorworld::CursorShapesShown().back(), kBusyCursorKind);
-    EXPECT_EQ(g_BusyCursorStack.Count(), 2);
-    EXPECT_EQ(g_BusyCursorStack.Tail(), kBusyCursorKind);
+    EXPECT_EQ(BusyCursorStack().Count(), 2);
+    EXPECT_EQ(BusyCursorStack()[1], kBusyCursorKind);
     PopBusyCursor();
     EXPECT_EQ(editorworld::CursorShapesShown().back(), 0);
-    EXPECT_EQ(g_BusyCursorStack.Count(), 1);
+    EXPECT_EQ(BusyCursorStack().Count(), 1);
 }
 
 TEST_F(MainWindowTest, ConsoleSwitchTheHostLacksReadsOff)
