@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/itemclasses/itemangledpanel.h"
@@ -36,6 +37,8 @@
 
 namespace {
 
+// The row makes an item of exactly that class: a subclass does not pass, so
+// a row that makes the wrong class of a family is caught as well.
 template <class ItemClass>
 bool CreatesClass(const CEditorItemFactory& factory, const char* key)
 {
@@ -43,7 +46,7 @@ bool CreatesClass(const CEditorItemFactory& factory, const char* key)
     if (!create)
         return false;
     std::unique_ptr<CEditorItemBase> item((const_cast<CEditorItemFactory&>(factory).*create)());
-    return dynamic_cast<ItemClass*>(item.get()) != nullptr;
+    return item && typeid(*item) == typeid(ItemClass);
 }
 
 using ItemClassRows = EditorWorldTest;
