@@ -28,7 +28,7 @@ function(cw_subsystem_library)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
-    # A folder that only has headers so far still gets a target to link.
+    # A folder of headers alone still gets a target to link.
     set(sources ${CW_ROOT}/cmake/empty.cpp)
   endif()
   add_library(${ARG_NAME} STATIC ${sources} ${headers})

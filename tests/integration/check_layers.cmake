@@ -19,15 +19,16 @@ file(WRITE ${tree}/foundation/counter.h "#pragma once\nint CountFoundation();\n"
 file(WRITE ${tree}/foundation/counter.cpp
      "#include \"foundation/counter.h\"\nint CountFoundation() { return 1; }\n")
 
-# Core calls down, into the C++ library, and through a seam nothing defines.
+# Core calls down, into the C++ library, and through a weak symbol that no
+# library of the tree defines (it lies outside the tree).
 set(core_lists "cw_subsystem_library(NAME core DEPS foundation)\n")
 file(WRITE ${tree}/cellwright/core/CMakeLists.txt "${core_lists}")
 set(chamber_header "#pragma once\nint CountChamber();\n")
 file(WRITE ${tree}/cellwright/core/chamber.h "${chamber_header}")
 file(WRITE ${tree}/cellwright/core/chamber.cpp
      "#include <string>\n#include \"cellwright/core/chamber.h\"\n#include \"foundation/counter.h\"\n"
-     "__attribute__((weak)) int CountSeam();\n"
-     "int CountChamber() { return CountFoundation() + int(std::to_string(CountSeam ? CountSeam() : 0).size()); }\n")
+     "__attribute__((weak)) int CountOutside();\n"
+     "int CountChamber() { return CountFoundation() + int(std::to_string(CountOutside ? CountOutside() : 0).size()); }\n")
 # Test helpers of a library may use anything.
 file(WRITE ${tree}/cellwright/core/tests/chamberhelper.h "#pragma once\n#include \"cellwright/items/item.h\"\n")
 

@@ -269,14 +269,6 @@ bool HostSession::LayOutOutputFolder(std::string* error)
 
 bool HostSession::StartEditor(std::string* error)
 {
-    for (Operation needed : {kSetHostInterfaces, kInit, kApplySchemeSettings, kFinishInit, kUpdate, kSetShowing,
-                             kSetActive})
-        if (!m_Plugin.Has(needed))
-        {
-            *error = std::string("the plug-in has no ") + OperationName(needed) + " to start the editor with";
-            return false;
-        }
-
     keeltest::UseManualClock(1000.0);
     m_Game.Engine().SetScreenSize(kScreenWidth, kScreenHeight);
     m_Game.Render().SetViewport(kScreenWidth, kScreenHeight);
@@ -295,10 +287,7 @@ bool HostSession::StartEditor(std::string* error)
                              &m_Game.ProcessUtilities(), &m_Game.Vars(), &m_Game.Events());
     editor.Init(&m_Game.Panel());
     editor.ApplySchemeSettings(&m_Game.GuiScheme());
-    if (m_Plugin.Has(kLoadAssets))
-        editor.LoadAssets();
-    else
-        m_Log.Progress("start: the plug-in has no LoadAssets yet; items draw without their models");
+    editor.LoadAssets();
     for (const std::string& refused : m_Game.ModelInformation().RefusedFiles())
         m_Log.Progress("start: model file " + refused);
     editor.FinishInit();
@@ -311,26 +300,13 @@ void HostSession::Stop()
 {
     if (m_Started)
     {
-        if (m_Plugin.Has(kClose))
-            Editor().Close();
-        if (m_Plugin.Has(kQuit))
-            Editor().Quit();
+        Editor().Close();
+        Editor().Quit();
         m_Log.TakePluginLines();
         m_Started = false;
     }
     m_Plugin.Unload();
     m_Log.TakePluginLines();
-}
-
-bool HostSession::Available(std::initializer_list<Operation> operations, std::string* reason) const
-{
-    for (Operation operation : operations)
-        if (!m_Plugin.Has(operation))
-        {
-            *reason = std::string("the plug-in has no ") + OperationName(operation) + " yet";
-            return false;
-        }
-    return true;
 }
 
 // ---- Frames -----------------------------------------------------------------------------
@@ -358,12 +334,9 @@ void HostSession::RunFrames(int count)
 void HostSession::DrawFrame()
 {
     ICellwright& editor = Editor();
-    if (m_Plugin.Has(kRenderCellwright))
-        editor.RenderCellwright(nullptr, nullptr, nullptr, 0);
-    if (m_Plugin.Has(kRenderCellwrightGlow))
-        editor.RenderCellwrightGlow();
-    if (m_Plugin.Has(kRenderCellwrightUI))
-        editor.RenderCellwrightUI(0, 0);
+    editor.RenderCellwright(nullptr, nullptr, nullptr, 0);
+    editor.RenderCellwrightGlow();
+    editor.RenderCellwrightUI(0, 0);
 }
 
 // The game answers the editor's show and hide commands and loads the maps it
@@ -600,21 +573,16 @@ bool HostSession::Wheel(const ScriptCommand& command, std::string* reason)
 
 // ---- Chambers ---------------------------------------------------------------------------
 
-bool HostSession::Title(const std::string& title, std::string* reason)
+void HostSession::Title(const std::string& title)
 {
-    if (!Available({kGetPuzzleInfo, kSetPuzzleInfo}, reason))
-        return false;
     PuzzleInfo record = *Editor().GetPuzzleInfo();
     record.title = CUtlText(title.c_str());
     Editor().SetPuzzleInfo(&record);
     Frame();
-    return true;
 }
 
 bool HostSession::Save(const std::string& copyName, std::string* reason)
 {
-    if (!Available({kSaveFromGame, kGetPuzzleInfo}, reason))
-        return false;
     const size_t commandsBefore = m_Game.Engine().Commands().size();
     Editor().SaveFromGame(false);
     Frame();
@@ -637,8 +605,6 @@ bool HostSession::Save(const std::string& copyName, std::string* reason)
 
 bool HostSession::Open(const std::string& file, std::string* reason)
 {
-    if (!Available({kOpenPuzzle, kGetPuzzleInfo}, reason))
-        return false;
     std::string editorPath = m_LastSavePath;
     if (!file.empty() && !PlaceChamberToOpen(file, &editorPath, reason))
         return false;
@@ -701,8 +667,6 @@ bool HostSession::LoggedSince(size_t first, const char* fragment) const
 // given; the host finds the file by what changed in the maps folder.
 bool HostSession::Export(const std::string& name, std::string* reason)
 {
-    if (!Available({kExportToPath}, reason))
-        return false;
     const std::string mapsFolder = m_Root + kMapSourceFolder;
     const FileTimes before = MapSources(mapsFolder);
     Editor().ExportToPath(name.c_str());
@@ -721,8 +685,6 @@ bool HostSession::Export(const std::string& name, std::string* reason)
 
 bool HostSession::Compile(std::string* reason)
 {
-    if (!Available({kCompile, kIsCompiling, kGetCompileResult}, reason))
-        return false;
     m_Compiled = true;
     m_CompileSucceeded = false;
     const std::string mapBefore = m_MapCommand;
@@ -734,8 +696,7 @@ bool HostSession::Compile(std::string* reason)
     {
         if (RealSeconds() > deadline)
         {
-            if (m_Plugin.Has(kCancelCompile))
-                Editor().CancelCompile();
+            Editor().CancelCompile();
             *reason = "the compile did not end within " + std::to_string(int(kCompileSeconds)) + " s";
             return false;
         }
@@ -763,8 +724,6 @@ bool HostSession::Compile(std::string* reason)
 
 bool HostSession::Screenshot(std::string* reason)
 {
-    if (!Available({kRequestScreenshot, kRenderCellwrightGlow}, reason))
-        return false;
     // A compile that loaded its map hid the editor: the player comes back to
     // it. Right after the compile the editor may still be fading out, and a
     // picture then would show it farther off than a shown editor does.
@@ -803,12 +762,12 @@ bool HostSession::Run(const ScriptCommand& command, std::string* reason)
     case CommandKind::Drag: return Drag(command, reason);
     case CommandKind::Wheel: return Wheel(command, reason);
     case CommandKind::New:
-        if (!Available({kNewPuzzle}, reason))
-            return false;
         Editor().NewPuzzle(false);
         Frame();
         return true;
-    case CommandKind::Title: return Title(command.text, reason);
+    case CommandKind::Title:
+        Title(command.text);
+        return true;
     case CommandKind::Save: return Save(command.text, reason);
     case CommandKind::Open: return Open(command.text, reason);
     case CommandKind::Export: return Export(command.text, reason);

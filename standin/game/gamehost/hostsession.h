@@ -74,8 +74,6 @@ public:
 
 private:
     ICellwright& Editor() const { return *m_Plugin.Entry(); }
-    // Every operation a command needs has a body; otherwise the reason.
-    bool Available(std::initializer_list<Operation> operations, std::string* reason) const;
 
     bool LayOutOutputFolder(std::string* error);
     bool StartEditor(std::string* error);
@@ -104,7 +102,7 @@ private:
     bool PlayedSince(size_t first, const char* sound);
     bool Drag(const ScriptCommand& command, std::string* reason);
     bool Wheel(const ScriptCommand& command, std::string* reason);
-    bool Title(const std::string& title, std::string* reason);
+    void Title(const std::string& title);
     bool Save(const std::string& copyName, std::string* reason);
     bool Open(const std::string& file, std::string* reason);
     bool PlaceChamberToOpen(const std::string& file, std::string* editorPath, std::string* reason);

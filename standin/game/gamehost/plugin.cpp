@@ -4,27 +4,6 @@
 
 namespace gamehost {
 
-namespace {
-
-const char* const kOperationNames[kOperationCount] = {
-    "SetHostInterfaces", "ApplySchemeSettings", "SetShowing", "UpdateDefault", "Update", "RenderCellwright",
-    "RenderCellwrightGlow", "RenderCellwrightUI", "ShouldDrawWorld", "CaptureFreezeFrame", "GetFlashlightState",
-    "KeyPress", "KeyRelease", "MousePress", "MouseRelease", "MouseDoubleClick", "MouseWheel", "MouseMove",
-    "NewPuzzle", "OpenPuzzle", "SaveFromGame", "Compile", "CancelCompile", "IsCompiling", "SetActive", "IsActive",
-    "IsModified", "IsPreviewDirty", "HasInvalidItems", "IsOverBudget", "WasJustSaved", "RequestScreenshot",
-    "GetPuzzleInfo", "SetPuzzleInfo", "CancelViewportActivity", "PlayStartupSound", "PlayExitSound",
-    "GetCompileResult", "GetPuzzleTags", "HandleEscape", "CanClose", "Quit", "Init", "LoadAssets", "FinishInit",
-    "Reset", "Close", "OpenFromPuzzlesFolder", "SaveToPuzzlesFolder", "ExportToPath", "Publish", "Autosave",
-    "LoadFromKeyValues", "IsMultiplayerSession",
-};
-
-}  // namespace
-
-const char* OperationName(Operation operation)
-{
-    return operation >= 0 && operation < kOperationCount ? kOperationNames[operation] : "?";
-}
-
 bool Plugin::Load(const std::string& path, std::string* error)
 {
     Unload();
@@ -52,16 +31,6 @@ void Plugin::Unload()
     if (m_Library)
         dlclose(m_Library);
     m_Library = nullptr;
-}
-
-bool Plugin::Has(Operation operation) const
-{
-    if (!m_Entry || operation < 0 || operation >= kOperationCount)
-        return false;
-    // The table pointer is the object's first word; the slots follow in the
-    // interface's order (the interface has no destructor of its own).
-    void* const* table = *reinterpret_cast<void* const* const*>(m_Entry);
-    return table[operation] != nullptr;
 }
 
 }  // namespace gamehost

@@ -1,6 +1,5 @@
 // The built plug-in as the game loads it: the library opened, the entry
-// object read from its exported g_pCellwright, and which operations it has
-// bodies for.
+// object read from its exported g_pCellwright.
 #pragma once
 
 #include <string>
@@ -8,24 +7,6 @@
 #include "host/icellwright.h"
 
 namespace gamehost {
-
-// Slots of the entry object's table, in the interface's order.
-enum Operation : int
-{
-    kSetHostInterfaces, kApplySchemeSettings, kSetShowing, kUpdateDefault, kUpdate, kRenderCellwright,
-    kRenderCellwrightGlow, kRenderCellwrightUI, kShouldDrawWorld, kCaptureFreezeFrame, kGetFlashlightState,
-    kKeyPress, kKeyRelease, kMousePress, kMouseRelease, kMouseDoubleClick, kMouseWheel, kMouseMove,
-    kNewPuzzle, kOpenPuzzle, kSaveFromGame, kCompile, kCancelCompile, kIsCompiling, kSetActive, kIsActive,
-    kIsModified, kIsPreviewDirty, kHasInvalidItems, kIsOverBudget, kWasJustSaved, kRequestScreenshot,
-    kGetPuzzleInfo, kSetPuzzleInfo, kCancelViewportActivity, kPlayStartupSound, kPlayExitSound,
-    kGetCompileResult, kGetPuzzleTags, kHandleEscape, kCanClose, kQuit, kInit, kLoadAssets, kFinishInit,
-    kReset, kClose, kOpenFromPuzzlesFolder, kSaveToPuzzlesFolder, kExportToPath, kPublish, kAutosave,
-    kLoadFromKeyValues, kIsMultiplayerSession,
-    kOperationCount
-};
-static_assert(kOperationCount == 54, "the entry object has 54 operations");
-
-const char* OperationName(Operation operation);
 
 class Plugin
 {
@@ -42,11 +23,6 @@ public:
     void Unload();
 
     ICellwright* Entry() const { return m_Entry; }
-
-    // The plug-in has a body for the operation. A part of the editor not
-    // built yet links as an unresolved weak reference, which leaves its slot
-    // in the table empty; calling it would jump to nothing.
-    bool Has(Operation operation) const;
 
 private:
     void* m_Library = nullptr;

@@ -25,8 +25,9 @@ void Record(const char* handler, const Event* event)
     editorworld_detail::RecordHandlerCall(handler, event);
 }
 
-// A real viewport that lets the editorworld helpers set what the parts not
-// built yet (picking, the input state machine, start-up) would set.
+// A real viewport that lets the editorworld helpers set what picking, the
+// input state machine and start-up would otherwise set, so that a test can
+// start from the state it needs.
 class TestViewport final : public CQJqEditorViewport, public ITestView
 {
 public:
@@ -151,8 +152,9 @@ public:
     }
 };
 
-// What the bodies of the operations not built yet record.
-struct UnbuiltViewState
+// The hits a test scripts in place of a rendered pick, and how many picks
+// they answered.
+struct ScriptedPickState
 {
     // The hit records every pick answers instead of rendering, and their
     // count, while scripted.
@@ -162,7 +164,7 @@ struct UnbuiltViewState
     int pickRenders = 0;
 };
 
-UnbuiltViewState g_Unbuilt;
+ScriptedPickState g_ScriptedPick;
 
 // The tests' view, which the hook below makes a test viewport.
 TestViewport& View() { return dynamic_cast<TestViewport&>(editorworld_detail::TestView()); }
@@ -172,7 +174,7 @@ std::unique_ptr<ITestView> MakeTestViewport()
     auto viewport = std::make_unique<TestViewport>();
     // The view's start-up hands the tractor-beam choice to its widgets.
     SetTractorBeamMenuCallback(&CEditorUIManager::ShowTractorBeamConnectionMenuOf, &viewport->GetUIManager());
-    g_Unbuilt = UnbuiltViewState();
+    g_ScriptedPick = ScriptedPickState();
     return viewport;
 }
 
@@ -209,22 +211,22 @@ void SetSpaceHeld(bool held) { View().SetSpaceHeld(held); }
 
 void SetPickHits(const std::vector<unsigned>& words, int hitCount)
 {
-    g_Unbuilt.pickScripted = true;
-    g_Unbuilt.pickWords = words;
-    g_Unbuilt.pickHitCount = hitCount;
+    g_ScriptedPick.pickScripted = true;
+    g_ScriptedPick.pickWords = words;
+    g_ScriptedPick.pickHitCount = hitCount;
 }
 
-void ClearPickHits() { g_Unbuilt.pickScripted = false; }
+void ClearPickHits() { g_ScriptedPick.pickScripted = false; }
 
 bool ScriptedPickHits(unsigned* buffer, int size, int* hitCount)
 {
-    if (!g_Unbuilt.pickScripted)
+    if (!g_ScriptedPick.pickScripted)
         return false;
-    ++g_Unbuilt.pickRenders;
-    const std::vector<unsigned>& words = g_Unbuilt.pickWords;
+    ++g_ScriptedPick.pickRenders;
+    const std::vector<unsigned>& words = g_ScriptedPick.pickWords;
     for (size_t i = 0; i < words.size() && int(i) < size; ++i)
         buffer[i] = words[i];
-    *hitCount = g_Unbuilt.pickHitCount;
+    *hitCount = g_ScriptedPick.pickHitCount;
     return true;
 }
 
@@ -244,6 +246,6 @@ std::vector<unsigned> PickBufferWords(const std::vector<PickHit>& hits)
 
 void SetPickedHits(const std::vector<PickHit>& hits) { SetPickHits(PickBufferWords(hits), int(hits.size())); }
 
-int PickRenders() { return g_Unbuilt.pickRenders; }
+int PickRenders() { return g_ScriptedPick.pickRenders; }
 
 }  // namespace editorworld
