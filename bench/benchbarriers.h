@@ -12,6 +12,7 @@
 #include "cellwright/itemclasses/itembarrieranchor.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "foundation/utlbuffer.h"
+#include "tests/support/shippedchambers.h"
 
 namespace benchbarriers {
 
@@ -60,17 +61,7 @@ inline void ReadDefinitions()
 inline CItemBarrierAnchor* AddBarrier(const IntVector3D& voxel, const IntVector3D& forward, const IntVector3D& up,
                                       int type, int right, int top, int left)
 {
-    IntVector3D angles;
-    IntAxesToAngles(forward, up, angles);
-    CItemBarrierAnchor* barrier = dynamic_cast<CItemBarrierAnchor*>(
-        g_EditorItemFactory.CreateItemByType(CUtlText("ITEM_BARRIER"), voxel, angles));
-    if (!barrier)
-        return nullptr;
-    barrier->CreateLinkedItems();
-    barrier->SetSubType(type);
-    const int distances[CItemBarrierAnchor::kExtentCount] = {right, top, left};
-    barrier->PlaceExtents(distances, false);
-    return barrier;
+    return shippedchambers::AddBarrier(voxel, forward, up, type, right, top, left);
 }
 
 // The ten barriers of the largest chamber, or the first pairs of them; the

@@ -1,17 +1,19 @@
 // A headless game whose file system writes into a fresh temporary folder,
-// for the benchmarks that write files through the game: the folder and
-// whatever the benchmark left in it go when the game does.
+// for the benchmarks that write files through the game, and that can hold
+// the shipped content where the game keeps it: the folder and whatever the
+// benchmark left in it go when the game does.
 #pragma once
 
-#include <dirent.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "standin/game/headlessgame.h"
+#include "standin/tools/toolslayout.h"
+#include "tests/support/shippedchambers.h"
 
 // Linux's memory file system, where a sync returns at once, when the
 // machine has it; else the temporary folder.
@@ -50,24 +52,33 @@ public:
     }
     bool LeaveWorkingFolder() const { return chdir(m_PreviousFolder) == 0; }
 
+    // Copies the source tree's content below the folder as the headless
+    // game host lays it out, makes its game folder a search path and reads
+    // its model files into the game's model cache, so that an entry object
+    // started next reads the shipped item file and loads its models as the
+    // editor does in the game; false when the content could not be placed.
+    bool LayOutShippedContent()
+    {
+        std::string error;
+        if (m_Root.empty() || !standin_tools::LayOutContent(m_Root + "/", shippedchambers::ContentPath(""), &error))
+            return false;
+        const std::string gameFolder = m_Root + "/" + standin_tools::kContentGameFolder;
+        m_Game.Files().AddSearchPath(gameFolder, "GAME");
+        m_Game.Files().AddSearchPath(gameFolder, "MOD");
+        m_Game.ModelInformation().LoadFilesThrough(m_Game.Files(), m_Game.Models());
+        return true;
+    }
+
     std::string PathOf(const char* name) const { return m_Root + "/" + name; }
     const std::string& Root() const { return m_Root; }
     standin::HeadlessGame& Game() { return m_Game; }
 
 private:
-    // The benchmarks write plain files only, so one level is all there is.
     void RemoveFolder() const
     {
-        if (m_Root.empty())
-            return;
-        if (DIR* folder = opendir(m_Root.c_str()))
-        {
-            while (const dirent* entry = readdir(folder))
-                if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-                    unlink(PathOf(entry->d_name).c_str());
-            closedir(folder);
-        }
-        rmdir(m_Root.c_str());
+        std::error_code failure;
+        if (!m_Root.empty())
+            std::filesystem::remove_all(m_Root, failure);
     }
 
     std::string m_Root;

@@ -14,6 +14,7 @@
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemtables.h"
 #include "foundation/utlbuffer.h"
+#include "tests/support/shippedchambers.h"
 
 namespace benchhazards {
 
@@ -62,25 +63,13 @@ inline void ReadDefinitions()
 // turn.
 inline std::vector<CItemBarrierHazard*> PlaceFields(int firstRow, int count)
 {
-    CEditorItemFactory& factory = g_EditorItemFactory;
-    const int definition = factory.FindItemDefinitionIndex(CUtlText("ITEM_BARRIER_HAZARD"));
     const int middle = (g_VoxelTestChamber.ChamberSize().x - 1) / 2;
-    IntVector3D angles;
-    IntAxesToAngles(IntVector3D(0, 1, 0), IntVector3D(0, 0, 1), angles);
     std::vector<CItemBarrierHazard*> fields;
     for (int i = 0; i < count; ++i)
-    {
-        const IntVector3D voxel(middle, firstRow + 2 * i, 0);
-        auto* field = dynamic_cast<CItemBarrierHazard*>(factory.CreateItemFromPalette(definition, 0, voxel));
-        if (!field)
-            continue;
-        field->SetAngles(angles);
-        field->SetPlaced(true);
-        field->SetPropertyValue(ITEM_PROPERTY_BARRIER_HAZARD_TYPE, CUtlText(i % 2 == 0 ? "0" : "1"), true);
-        field->RepositionExtents(middle, middle, false);
-        fields.push_back(field);
-    }
-    CEditorActionManager::GetInstance()->Clear();
+        if (CItemBarrierHazard* field =
+                shippedchambers::AddHazardField(IntVector3D(middle, firstRow + 2 * i, 0), IntVector3D(0, 1, 0), i % 2,
+                                                middle))
+            fields.push_back(field);
     return fields;
 }
 

@@ -1,8 +1,10 @@
-// Writing and reading the chamber file of the largest chamber, every cell
-// holding a pattern of set and clear flags, against plain fwrite and fread of
-// the same bytes: once with the voxels alone and once with 150 items wired in
-// pairs besides. Every C++ allocation goes to the host allocator, as in the
-// plug-in, and each open and save reports the blocks it allocated.
+// Writing and reading chamber files against plain fwrite and fread of the
+// same bytes: the largest chamber with every cell holding a pattern of set
+// and clear flags and no items, and the chambers that stand for a user's,
+// built from the shipped item file (the one the default editing session
+// leaves, and the largest one with 200 items and 40 wires). Every C++
+// allocation goes to the host allocator, as in the plug-in, and each open
+// and save reports the blocks it allocated.
 //
 // The files lie on a memory file system where there is one, and the ratios
 // are of CPU time: a save syncs its file before it replaces the old one,
@@ -16,13 +18,13 @@
 #include <vector>
 
 #include "bench/benchgamefolder.h"
-#include "bench/benchitems.h"
 #include "bench/ratioreport.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
+#include "tests/support/shippedchambers.h"
 
 namespace {
 
@@ -30,7 +32,10 @@ namespace {
 constexpr const char* kChamberFileName = "largest.jqc";
 constexpr const char* kPlainFileName = "plain.bin";
 
-constexpr int kItemCount = 150;
+// The chambers, the benchmarks' argument.
+constexpr int kPatternedVoxels = 0;
+constexpr int kDefaultSessionChamber = 1;
+constexpr int kFullChamber = 2;
 
 // The most an open and a save may take, in times an fread and an fwrite of
 // the file's bytes.
@@ -45,9 +50,10 @@ void ReportAllocations(benchmark::State& state, int64_t allocationsBefore)
         benchmark::Counter(double(AllocationsSoFar() - allocationsBefore) / double(state.iterations()));
 }
 
-void FillLargestChamber(CVoxelTestChamber& chamber, int itemCount)
+void FillWithPatternedVoxels(CVoxelTestChamber& chamber)
 {
-    benchitems::PlaceItems(itemCount, itemCount / 2);
+    g_EditorItemFactory.Clear();
+    chamber.ResetGrid();
     chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
     for (int x = 0; x <= kMaxChamberSize; ++x)
         for (int y = 0; y <= kMaxChamberSize; ++y)
@@ -60,10 +66,33 @@ void FillLargestChamber(CVoxelTestChamber& chamber, int itemCount)
             }
 }
 
-// The bytes of the largest chamber's file, written once.
-std::vector<char> LargestChamberFileBytes(const BenchGameFolder& folder, int itemCount)
+// The chamber to write and read; its items from the shipped item file.
+void BuildChamber(int chamber)
 {
-    FillLargestChamber(g_VoxelTestChamber, itemCount);
+    if (chamber == kPatternedVoxels)
+    {
+        FillWithPatternedVoxels(g_VoxelTestChamber);
+        return;
+    }
+    shippedchambers::ReadShippedItemDefinitions();
+    if (chamber == kDefaultSessionChamber)
+    {
+        shippedchambers::BuildDefaultSessionChamber();
+        shippedchambers::RouteWires();
+    }
+    else
+        shippedchambers::BuildFullChamber();
+}
+
+// The measured save and open, kept out of line so that a profiler can count
+// their calls alone (callgrind's calls to them).
+[[gnu::noinline]] bool MeasuredSave(const CUtlText& path) { return g_VoxelTestChamber.WriteFile(path); }
+[[gnu::noinline]] bool MeasuredOpen(const CUtlText& path) { return g_VoxelTestChamber.ReadFile(path); }
+
+// The bytes of the chamber's file, written once.
+std::vector<char> ChamberFileBytes(const BenchGameFolder& folder, int chamber)
+{
+    BuildChamber(chamber);
     std::vector<char> bytes;
     if (!g_VoxelTestChamber.WriteFile(CUtlText(folder.PathOf(kChamberFileName).c_str())))
         return bytes;
@@ -78,10 +107,10 @@ std::vector<char> LargestChamberFileBytes(const BenchGameFolder& folder, int ite
     return bytes;
 }
 
-void FwriteChamberBytes(benchmark::State& state, int itemCount)
+void BM_FwriteChamberBytes(benchmark::State& state)
 {
     BenchGameFolder folder(MemoryFolderParent());
-    const std::vector<char> bytes = LargestChamberFileBytes(folder, itemCount);
+    const std::vector<char> bytes = ChamberFileBytes(folder, int(state.range(0)));
     for (auto _ : state)
     {
         FILE* file = fopen(folder.PathOf(kPlainFileName).c_str(), "wb");
@@ -93,10 +122,10 @@ void FwriteChamberBytes(benchmark::State& state, int itemCount)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
-void FreadChamberBytes(benchmark::State& state, int itemCount)
+void BM_FreadChamberBytes(benchmark::State& state)
 {
     BenchGameFolder folder(MemoryFolderParent());
-    const std::vector<char> bytes = LargestChamberFileBytes(folder, itemCount);
+    const std::vector<char> bytes = ChamberFileBytes(folder, int(state.range(0)));
     std::vector<char> readBack(bytes.size());
     for (auto _ : state)
     {
@@ -110,61 +139,54 @@ void FreadChamberBytes(benchmark::State& state, int itemCount)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
-void WriteLargestChamberFile(benchmark::State& state, int itemCount)
+void BM_WriteChamberFile(benchmark::State& state)
 {
     BenchGameFolder folder(MemoryFolderParent());
-    FillLargestChamber(g_VoxelTestChamber, itemCount);
+    BuildChamber(int(state.range(0)));
     const CUtlText path(folder.PathOf(kChamberFileName).c_str());
     const int64_t allocationsBefore = AllocationsSoFar();
     for (auto _ : state)
     {
-        if (!g_VoxelTestChamber.WriteFile(path))
+        if (!MeasuredSave(path))
             state.SkipWithError("the chamber file could not be written");
     }
     ReportAllocations(state, allocationsBefore);
 }
 
-void ReadLargestChamberFile(benchmark::State& state, int itemCount)
+void BM_ReadChamberFile(benchmark::State& state)
 {
     BenchGameFolder folder(MemoryFolderParent());
-    FillLargestChamber(g_VoxelTestChamber, itemCount);
+    BuildChamber(int(state.range(0)));
+    const int itemCount = g_EditorItemFactory.GetItemCount();
+    const int connectionCount = g_EditorItemFactory.GetConnectionCount();
     const CUtlText path(folder.PathOf(kChamberFileName).c_str());
     if (!g_VoxelTestChamber.WriteFile(path))
         state.SkipWithError("the chamber file could not be written");
     const int64_t allocationsBefore = AllocationsSoFar();
     for (auto _ : state)
     {
-        if (!g_VoxelTestChamber.ReadFile(path))
+        if (!MeasuredOpen(path))
             state.SkipWithError("the chamber file could not be read");
     }
     ReportAllocations(state, allocationsBefore);
-    if (g_EditorItemFactory.GetItemCount() != itemCount || g_EditorItemFactory.GetConnectionCount() != itemCount / 2)
+    if (g_EditorItemFactory.GetItemCount() != itemCount || g_EditorItemFactory.GetConnectionCount() != connectionCount)
         state.SkipWithError("the items did not read back");
+    state.counters["items"] = itemCount;
 }
 
-}  // namespace
+// Each chamber in turn: the patterned voxels, the default session's, the
+// full one.
+void ChamberArguments(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(kPatternedVoxels)->Arg(kDefaultSessionChamber)->Arg(kFullChamber)->ArgName("chamber");
+    benchmark->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_FwriteChamberBytes)->Apply(ChamberArguments);
+BENCHMARK(BM_FreadChamberBytes)->Apply(ChamberArguments);
+BENCHMARK(BM_WriteChamberFile)->Apply(ChamberArguments);
+BENCHMARK(BM_ReadChamberFile)->Apply(ChamberArguments);
 
-// The full chamber alone, then with its items.
-BENCHMARK_CAPTURE(FwriteChamberBytes, Voxels, 0)->Name("BM_FwriteChamberBytes")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FreadChamberBytes, Voxels, 0)->Name("BM_FreadChamberBytes")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WriteLargestChamberFile, Voxels, 0)
-    ->Name("BM_WriteLargestChamberFile")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReadLargestChamberFile, Voxels, 0)
-    ->Name("BM_ReadLargestChamberFile")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FwriteChamberBytes, Items, kItemCount)
-    ->Name("BM_FwriteChamberBytesWithItems")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FreadChamberBytes, Items, kItemCount)
-    ->Name("BM_FreadChamberBytesWithItems")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WriteLargestChamberFile, Items, kItemCount)
-    ->Name("BM_WriteLargestChamberFileWithItems")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReadLargestChamberFile, Items, kItemCount)
-    ->Name("BM_ReadLargestChamberFileWithItems")
-    ->Unit(benchmark::kMillisecond);
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -174,8 +196,10 @@ int main(int argc, char** argv)
     g_flEditorFrameDelta = 0.016;  // a 60 Hz frame
     return RunBenchmarksWithRatios(
         argc, argv,
-        {{"BM_ReadLargestChamberFile", "BM_FreadChamberBytes", kOpenTargetRatio, true},
-         {"BM_WriteLargestChamberFile", "BM_FwriteChamberBytes", kSaveTargetRatio, true},
-         {"BM_ReadLargestChamberFileWithItems", "BM_FreadChamberBytesWithItems", kOpenTargetRatio, true},
-         {"BM_WriteLargestChamberFileWithItems", "BM_FwriteChamberBytesWithItems", kSaveTargetRatio, true}});
+        {{"BM_ReadChamberFile/chamber:0", "BM_FreadChamberBytes/chamber:0", kOpenTargetRatio, true},
+         {"BM_WriteChamberFile/chamber:0", "BM_FwriteChamberBytes/chamber:0", kSaveTargetRatio, true},
+         {"BM_ReadChamberFile/chamber:1", "BM_FreadChamberBytes/chamber:1", kOpenTargetRatio, true},
+         {"BM_WriteChamberFile/chamber:1", "BM_FwriteChamberBytes/chamber:1", kSaveTargetRatio, true},
+         {"BM_ReadChamberFile/chamber:2", "BM_FreadChamberBytes/chamber:2", kOpenTargetRatio, true},
+         {"BM_WriteChamberFile/chamber:2", "BM_FwriteChamberBytes/chamber:2", kSaveTargetRatio, true}});
 }

@@ -1,26 +1,28 @@
 // The editor's whole frame as the host drives it while the editor is shown:
 // the entry object's update (input, the main window's tick, the view) and
 // the three render operations (the scene with its depth shadow map and
-// flashlight pass, the glow pass, the interface pass), on the largest
-// chamber with 200 items. With the mouse still, and with the mouse moving
-// every frame, as it does while the player looks around: each move picks
-// what lies under the pointer. The host only counts the draws, so that the
-// time is the editor's.
+// flashlight pass, the glow pass, the interface pass). The entry object
+// starts over the shipped content as in the game, reading the item file and
+// loading the models, and draws the chamber the default session leaves and
+// the largest chamber with 200 items and a block selected. With the mouse
+// still, and with the mouse moving every frame, as it does while the player
+// looks around: each move picks what lies under the pointer. The host only
+// counts the draws, so that the time is the editor's.
 #include <benchmark/benchmark.h>
 #include <math.h>
 
 #include "bench/benchentry.h"
 #include "bench/benchgamefolder.h"
-#include "bench/benchitems.h"
 #include "bench/ratioreport.h"
+#include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
+#include "tests/support/shippedchambers.h"
 
 namespace {
 
-constexpr int kItemCount = 200;
 constexpr int kScreenWidth = 1280, kScreenHeight = 720;
 constexpr float kFrameSeconds = 0.016f;  // a 60 Hz frame
 constexpr float kShadowMapSize = 1024.0f;
@@ -78,13 +80,34 @@ void RunEditorFrame(standin::HeadlessGame& game, CCellwright& entry, BenchFlashl
     RunEditorFrame(game, entry, flashlight);
 }
 
+// The chambers drawn, the benchmark's first argument.
+constexpr int kDefaultSessionChamber = 0;
+constexpr int kFullChamber = 1;
+
+// The chamber built from the item file the entry object read; in the
+// largest one a block in the middle is selected, so that the carat takes
+// part.
+void BuildChamber(int chamber)
+{
+    if (chamber == kDefaultSessionChamber)
+    {
+        shippedchambers::BuildDefaultSessionChamber();
+        return;
+    }
+    shippedchambers::BuildFullChamber();
+    CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
+    selection.SetStart(SelectionCorner_t{IntVector3D(10, 10, 1), 2});
+    selection.SetEnd(SelectionCorner_t{IntVector3D(13, 12, 3), 5});
+}
+
 void BM_EditorFrame(benchmark::State& state)
 {
-    const bool mouseMoves = state.range(0) != 0;
+    const int chamber = int(state.range(0));
+    const bool mouseMoves = state.range(1) != 0;
     BenchGameFolder folder;
-    if (!folder.EnterAsWorkingFolder())
+    if (!folder.LayOutShippedContent() || !folder.EnterAsWorkingFolder())
     {
-        state.SkipWithError("no working folder");
+        state.SkipWithError("no working folder with the shipped content");
         return;
     }
     standin::HeadlessGame& game = folder.Game();
@@ -94,7 +117,8 @@ void BM_EditorFrame(benchmark::State& state)
         BenchEntry bench(game);
         CCellwright& entry = bench.Entry();
         entry.m_pMainWindow->SetAutosaveInterval(kAutosaveNeverDue);
-        benchitems::PlaceSceneItems(kItemCount);
+        entry.LoadAssets();
+        BuildChamber(chamber);
         // Shown at once, input on; this first visible frame autosaves.
         entry.SetShowing(true);
         entry.FinishInit();
@@ -116,17 +140,24 @@ void BM_EditorFrame(benchmark::State& state)
         }
         state.counters["draws_per_frame"] =
             benchmark::Counter(double(game.Render().Counts().draws), benchmark::Counter::kAvgIterations);
+        state.counters["items"] = g_EditorItemFactory.GetItemCount();
         game.Render().SetCounting(false);
     }
     if (!folder.LeaveWorkingFolder())
         state.SkipWithError("working folder not restored");
 }
-BENCHMARK(BM_EditorFrame)->Arg(0)->Arg(1)->ArgName("mouse_moves")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrame)
+    ->ArgsProduct({{kDefaultSessionChamber, kFullChamber}, {0, 1}})
+    ->ArgNames({"full_chamber", "mouse_moves"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(argc, argv, {},
-                                   {{"BM_EditorFrame/mouse_moves:0", 2.0}, {"BM_EditorFrame/mouse_moves:1", 2.0}});
+                                   {{"BM_EditorFrame/full_chamber:0/mouse_moves:0", 2.0},
+                                    {"BM_EditorFrame/full_chamber:0/mouse_moves:1", 2.0},
+                                    {"BM_EditorFrame/full_chamber:1/mouse_moves:0", 2.0},
+                                    {"BM_EditorFrame/full_chamber:1/mouse_moves:1", 2.0}});
 }

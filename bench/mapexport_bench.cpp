@@ -1,11 +1,12 @@
-// The map export of the largest chamber with 150 items, 40 wires routed
-// between them, six hazard fields and ten barriers across it (208 items
-// with the fields' and barriers' extents): the counting pass that every editor tick runs for the budget
-// bar, and the full text export that compiling runs once, to a text and to
-// a file, against a plain writer of the same bytes that formats every
-// number with snprintf (and then writes them with fwrite). The same chamber
-// with a fifth and three fifths of its items shows whether the cost per
-// byte grows with the items. Allocations are counted per pass and per item.
+// The map export of the chambers that stand for a user's, built from the
+// shipped item file: the one the default editing session leaves, and the
+// largest one with 200 items and 40 wires. The counting pass that every
+// editor tick runs for the budget bar, and the full text export that
+// compiling runs once, to a text and to a file, against a plain writer of
+// the same bytes that formats every number with snprintf (and then writes
+// them with fwrite). The two chambers' costs per byte show whether the cost
+// grows with the chamber only as its document does. Allocations are counted
+// per pass and per item.
 #include <benchmark/benchmark.h>
 
 #include <ctype.h>
@@ -18,21 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "bench/benchbarriers.h"
 #include "bench/benchgamefolder.h"
-#include "bench/benchhazards.h"
 #include "cellwright/core/hostservices.h"
-#include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
-#include "cellwright/items/editoritembase.h"
-#include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
-#include "cellwright/itemclasses/itembarrieranchor.h"
 #include "bench/ratioreport.h"
 #include "foundation/utlbuffer.h"
 #include "keel/memalloc.h"
 #include "tests/support/editorworld.h"
+#include "tests/support/shippedchambers.h"
 
 // ---- Allocation count -------------------------------------------------------------------
 // Every allocation of the program goes to the host allocator, as in the
@@ -85,208 +81,45 @@ void operator delete(void* block, size_t) noexcept { g_pMemAlloc->Free(block); }
 
 namespace {
 
-// Items of three kinds: a sender, a receiver sunk into the floor with two
-// overlays, and the goo; and the types the export creates for itself.
-const char* const kDefinitions = R"(ItemData
-{
-Item
-{
-Type "ITEM_BENCH_SENDER"
-Exporting
-{
-Instances { "0" { Name "instances/bench/sender.kmx" EntityCount "3" BrushCount "1" BrushSideCount "6" } }
-TargetName "sender"
-Outputs { CONNECTION_STANDARD { Activate "instance:output;OnPressed" Deactivate "instance:output;OnUnpressed" } }
-OccupiedVoxels { Voxel { Pos "0 0 0" CollideType "COLLIDE_SOLID" CollideAgainst "COLLIDE_SOLID" } }
-ConnectionPoints { Point { Pos "7 3 0" Dir "-1 0 0" SignageOffset "7 1 0" } }
-}
-}
-Item
-{
-Type "ITEM_BENCH_RECEIVER"
-Properties { ConnectionCount { DefaultValue "0" Index "1" } }
-Exporting
-{
-Instances { "0" { Name "instances/bench/receiver.kmx" EntityCount "5" BrushCount "0" BrushSideCount "0" } }
-TargetName "receiver"
-Inputs { CONNECTION_STANDARD { Activate "instance:input;Open" Deactivate "instance:input;Close" } }
-OccupiedVoxels { Voxel { Pos "0 0 0" CollideType "COLLIDE_SOLID" CollideAgainst "COLLIDE_SOLID" } }
-ConnectionPoints { Point { Pos "0 3 0" Dir "1 0 0" SignageOffset "0 5 0" } }
-EmbeddedVoxels { Voxel { Pos "0 0 0" } }
-EmbedFace { Solid { Center "64 32 128" Dimensions "128 64 4" Grid "4x4" } }
-Overlay { Material "signage/bench_a" Center "64 32 0" Dimensions "64 64 0" Rotation "0" }
-Overlay { Material "signage/bench_b" Center "64 96 0" Dimensions "64 64 0" Rotation "90" }
-}
-}
-Item
-{
-Type "ITEM_GOO"
-Editor { Deletable "0" }
-Exporting
-{
-Instances { "0" { Name "instances/bench/goo.kmx" EntityCount "4" BrushCount "0" BrushSideCount "0" } }
-TargetName "goo"
-OccupiedVoxels { Voxel { Pos "0 0 0" } }
-}
-}
-Item
-{
-Type "ITEM_POINT_LIGHT"
-Editor { Deletable "0" }
-Exporting
-{
-Instances { "0" { Name "instances/bench/light.kmx" EntityCount "4" BrushCount "0" BrushSideCount "0" } }
-TargetName "light"
-}
-}
-Item
-{
-Type "ITEM_INDICATOR_TOGGLE"
-Editor { Deletable "0" }
-Properties { IndicatorName { DefaultValue "" Index "1" } }
-Exporting
-{
-Instances { "0" { Name "instances/bench/toggle.kmx" EntityCount "4" BrushCount "0" BrushSideCount "0" } }
-TargetName "indicator_toggle"
-Inputs { CONNECTION_STANDARD { Activate "instance:input;Activate" Deactivate "instance:input;Deactivate" } }
-}
-}
-}
-)";
-
 CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 
-void ReadDefinitions()
+// The chambers measured, the benchmarks' argument.
+constexpr int kDefaultSessionChamber = 0;
+constexpr int kFullChamber = 1;
+
+// The chamber from the shipped item file, every wire's search ended, in a
+// cleared editor world (the map export and the item classes, no main
+// window and so no view); or the benchmark skipped.
+bool BuildChamber(benchmark::State& state, int chamber)
 {
-    CUtlBuffer text;
-    text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
-    Factory().ReadItemDefinitions(text);
-    benchbarriers::ReadDefinitions();
-}
-
-CEditorItemBase* AddOnFloor(const char* type, int x, int y)
-{
-    return Factory().CreateItemByType(type, IntVector3D(x, y, 0), IntVector3D());
-}
-
-// The largest chamber is five fifths; smaller ones keep that share of each
-// kind of item: 41 items in one fifth, 126 in three.
-constexpr int kLargestChamberFifths = 5;
-
-// Sender and receiver pairs stand in the four-voxel slabs between the glass
-// walls (at x = 3, 8, 13, 18 and 23), the sender in the slab's first column
-// facing +x and the receiver two voxels on, each a quarter turn from the one
-// before, so that most wires have to find their way round to the receiver's
-// side. Their rows keep clear of the goo and of the hazard fields.
-constexpr int kSlabFirstColumns[] = {4, 9, 14, 19, 0};
-constexpr int kPairRows[] = {5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 17, 19, 21, 23};
-constexpr int kSlabs = int(sizeof(kSlabFirstColumns) / sizeof(kSlabFirstColumns[0]));
-constexpr int kPairs = 60;
-static_assert(kSlabs * int(sizeof(kPairRows) / sizeof(kPairRows[0])) >= kPairs, "a slot for every pair");
-
-IntVector3D SenderVoxel(int pair) { return IntVector3D(kSlabFirstColumns[pair % kSlabs], kPairRows[pair / kSlabs], 0); }
-
-CEditorItemBase* AddTurnedReceiver(int pair)
-{
-    const IntVector3D facings[] = {IntVector3D(1, 0, 0), IntVector3D(0, 1, 0), IntVector3D(-1, 0, 0),
-                                   IntVector3D(0, -1, 0)};
-    IntVector3D angles;
-    IntAxesToAngles(facings[pair % 4], IntVector3D(0, 0, 1), angles);
-    return Factory().CreateItemByType("ITEM_BENCH_RECEIVER", SenderVoxel(pair) + IntVector3D(2, 0, 0), angles);
-}
-
-// Frames enough for the wall graph of the largest chamber and for any one
-// route search.
-constexpr int kMaxSettlingFrames = 100000;
-
-void StepEditorClock() { g_flEditorTime += g_flEditorFrameDelta; }
-
-// The wall graph, then every wire's route search to its end, as the
-// editor's ticks run them; false when a wire found no route.
-bool RouteWires()
-{
-    CVoxelTestChamber& chamber = g_VoxelTestChamber;
-    g_flEditorFrameDelta = 0.1;
-    chamber.MarkGeometryChanged();
-    for (int frame = 0; frame < kMaxSettlingFrames && !chamber.IsSurfacePassDone(2); ++frame)
-    {
-        StepEditorClock();
-        chamber.UpdateSurfaceCache();
-    }
-    bool everyWireRouted = chamber.IsSurfacePassDone(2);
-    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
-    {
-        // The hazard fields' links to their far ends are connections too.
-        auto* wire = dynamic_cast<CEditorItemConnectionAntLine*>(Factory().GetConnection(i));
-        if (!wire)
-            continue;
-        for (int frame = 0; frame < kMaxSettlingFrames && wire->NeedsUpdate(); ++frame)
-        {
-            StepEditorClock();
-            wire->Update();
-        }
-        everyWireRouted = everyWireRouted && wire->GetRoute().Count() > 0;
-    }
-    return everyWireRouted;
-}
-
-// 25 x 25 x 25 with every fifth wall accepting shots, a goo pool in one
-// corner, 60 senders, 60 receivers sunk into the floor, 30 goo items and
-// 40 routed wires, then the six hazard fields and the ten barriers; of each
-// the share fifths / 5. False when a wire found no route.
-bool BuildChamber(int fifths = kLargestChamberFifths)
-{
-    // A cleared editor world has the map export and the item classes; no
-    // main window, and so no view, is open.
     editorworld::Clear();
     editorworld::SetMainWindowExists(false);
-    CVoxelTestChamber& chamber = g_VoxelTestChamber;
-    chamber.ResetGrid();
-    chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
-    for (int x = 0; x < kVoxelGridCells; ++x)
-        for (int y = 0; y < kVoxelGridCells; ++y)
-            for (int z = 0; z < kVoxelGridCells; ++z)
-                for (int axis = 0; axis < 3; ++axis)
-                    chamber.CellAt(IntVector3D(x, y, z)).quindleable[axis] = (x + y + z + axis) % 5 == 0;
-    for (int x = 0; x < 6; ++x)
-        for (int y = 0; y < 5; ++y)
-            chamber.CellAt(IntVector3D(x, y, 0)).gooState = 2;
-
-    ReadDefinitions();
-    for (int i = 0; i < 6 * fifths; ++i)
-        AddOnFloor("ITEM_GOO", i % 6, i / 6);
-    CEditorItemBase* senders[kPairs];
-    CEditorItemBase* receivers[kPairs];
-    for (int i = 0; i < kPairs * fifths / kLargestChamberFifths; ++i)
+    bool built = shippedchambers::ReadShippedItemDefinitions();
+    if (built && chamber == kDefaultSessionChamber)
     {
-        senders[i] = AddOnFloor("ITEM_BENCH_SENDER", SenderVoxel(i).x, SenderVoxel(i).y);
-        receivers[i] = AddTurnedReceiver(i);
+        shippedchambers::BuildDefaultSessionChamber();
+        built = shippedchambers::RouteWires();
     }
-    for (int i = 0; i < 8 * fifths; ++i)
-        Factory().CreateConnection(senders[i], receivers[i], CONNECTION_STANDARD, false, false);
-
-    // Six fields, fizzlers and laser fields in turn, each across the whole
-    // chamber along x and up to its ceiling.
-    benchhazards::ReadDefinitions();
-    benchhazards::PlaceFields(14, (6 * fifths + 2) / 5);
-
-    // Ten barriers: glass walls and grating floors crossing them.
-    benchbarriers::PlaceBarriers(fifths);
-    chamber.ClearSmallGrid();
-    for (int i = 0; i < Factory().GetItemCount(); ++i)
-        Factory().GetItem(i)->RefreshAndAddToVoxelGrid();
-    return RouteWires();
-}
-
-// The chamber with fifths / 5 of its items, or the benchmark skipped: it
-// would measure wires that write nothing.
-bool BuildChamberWithRoutedWires(benchmark::State& state, int fifths = kLargestChamberFifths)
-{
-    if (BuildChamber(fifths))
+    else if (built)
+        built = shippedchambers::BuildFullChamber();
+    if (built)
         return true;
-    state.SkipWithError("a wire of the chamber found no route");
+    state.SkipWithError("the chamber could not be built from the shipped item file");
     Factory().Clear();
     return false;
+}
+
+// Each chamber in turn, the default session's first.
+void ChamberArguments(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(kDefaultSessionChamber)->Arg(kFullChamber)->ArgName("full_chamber");
+    benchmark->Unit(benchmark::kMillisecond);
+}
+
+void ReportChamber(benchmark::State& state)
+{
+    state.counters["items"] = Factory().GetItemCount();
+    state.counters["routed_wires"] = shippedchambers::CountRoutedWires();
 }
 
 // ---- The yardstick: the document written plainly ---------------------------------------
@@ -399,7 +232,7 @@ std::string ExportedDocument()
 constexpr const char* kExportFileName = "largest.kmx";
 constexpr const char* kPlainFileName = "plain.kmx";
 
-// The allocations per item of the largest chamber's counting pass and text
+// The allocations per item of the full chamber's counting pass and text
 // export, printed with their targets after the run.
 double g_CountingPassAllocationsPerItem = -1.0;
 double g_TextExportAllocationsPerItem = -1.0;
@@ -424,56 +257,58 @@ void PrintAllocationsPerItem(const char* name, double perItem, double target)
         printf("allocations per item %s = %.2f (target at most %g)\n", name, perItem, target);
 }
 
+// The measured export, kept out of line so that a profiler can count the
+// measured calls alone, without the warming one (callgrind's calls to it).
+[[gnu::noinline]] void MeasuredExport(CUtlText* text) { g_VoxelTestChamber.GetKMXExportString(text); }
+
 }  // namespace
 
 static void BM_CountingPass(benchmark::State& state)
 {
-    if (!BuildChamberWithRoutedWires(state))
+    const int chamber = int(state.range(0));
+    if (!BuildChamber(state, chamber))
         return;
     g_VoxelTestChamber.GetKMXExportString(nullptr);  // warm
     const int64_t allocationsBefore = g_AllocationCount;
     for (auto _ : state)
-        g_VoxelTestChamber.GetKMXExportString(nullptr);
-    g_CountingPassAllocationsPerItem = ReportAllocations(state, allocationsBefore);
+        MeasuredExport(nullptr);
+    const double allocationsPerItem = ReportAllocations(state, allocationsBefore);
+    if (chamber == kFullChamber)
+        g_CountingPassAllocationsPerItem = allocationsPerItem;
+    ReportChamber(state);
     state.counters["brushes"] = g_ExportStats.world.brushes;
     // The wires' strips and end shapes.
     state.counters["wire_overlays"] = g_ExportStats.connections.overlays;
     Factory().Clear();
 }
-BENCHMARK(BM_CountingPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountingPass)->Apply(ChamberArguments);
 
-// The full text export of the chamber with fifths / 5 of its items.
-static void MeasureTextExport(benchmark::State& state, int fifths)
+// The full text export; the costs per byte of the two chambers are compared.
+static void BM_TextExport(benchmark::State& state)
 {
-    if (!BuildChamberWithRoutedWires(state, fifths))
+    const int chamber = int(state.range(0));
+    if (!BuildChamber(state, chamber))
         return;
     const int64_t allocationsBefore = g_AllocationCount;
     int64_t bytes = 0;
     for (auto _ : state)
     {
         CUtlText text;
-        g_VoxelTestChamber.GetKMXExportString(&text);
+        MeasuredExport(&text);
         bytes += text.CharCount();
     }
     const double allocationsPerItem = ReportAllocations(state, allocationsBefore);
-    if (fifths == kLargestChamberFifths)
+    if (chamber == kFullChamber)
         g_TextExportAllocationsPerItem = allocationsPerItem;
     state.SetBytesProcessed(bytes);
-    state.counters["items"] = Factory().GetItemCount();
+    ReportChamber(state);
     Factory().Clear();
 }
-
-static void BM_FullTextExport(benchmark::State& state) { MeasureTextExport(state, kLargestChamberFifths); }
-BENCHMARK(BM_FullTextExport)->Unit(benchmark::kMillisecond);
-
-// The fifths of the chamber's items as the argument; the per-byte costs of
-// the smallest and the largest are compared.
-static void BM_TextExportByItems(benchmark::State& state) { MeasureTextExport(state, int(state.range(0))); }
-BENCHMARK(BM_TextExportByItems)->Arg(1)->Arg(3)->Arg(kLargestChamberFifths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextExport)->Apply(ChamberArguments);
 
 static void BM_FileExport(benchmark::State& state)
 {
-    if (!BuildChamberWithRoutedWires(state))
+    if (!BuildChamber(state, kFullChamber))
         return;
     const BenchGameFolder folder;
     const CUtlText path(folder.PathOf(kExportFileName).c_str());
@@ -491,22 +326,29 @@ static void BM_FileExport(benchmark::State& state)
 }
 BENCHMARK(BM_FileExport)->Unit(benchmark::kMillisecond);
 
+// The full chamber's document, split into the pieces the plain writer
+// writes; empty, with the benchmark skipped, when it could not be.
+static std::vector<DocumentPiece> PiecesOfFullChamber(benchmark::State& state, std::string& document)
+{
+    if (!BuildChamber(state, kFullChamber))
+        return {};
+    document = ExportedDocument();
+    Factory().Clear();
+    std::vector<DocumentPiece> pieces = SplitIntoPieces(document);
+    std::string check;
+    WritePiecesPlainly(document, pieces, check);
+    if (check == document)
+        return pieces;
+    state.SkipWithError("the plain writer does not give back the document");
+    return {};
+}
+
 static void BM_SnprintfYardstick(benchmark::State& state)
 {
-    if (!BuildChamberWithRoutedWires(state))
+    std::string document;
+    const std::vector<DocumentPiece> pieces = PiecesOfFullChamber(state, document);
+    if (pieces.empty())
         return;
-    const std::string document = ExportedDocument();
-    Factory().Clear();
-    const std::vector<DocumentPiece> pieces = SplitIntoPieces(document);
-    {
-        std::string check;
-        WritePiecesPlainly(document, pieces, check);
-        if (check != document)
-        {
-            state.SkipWithError("the plain writer does not give back the document");
-            return;
-        }
-    }
     int64_t bytes = 0;
     for (auto _ : state)
     {
@@ -524,11 +366,10 @@ BENCHMARK(BM_SnprintfYardstick)->Unit(benchmark::kMillisecond);
 // The yardstick's document, then written to a file with one fwrite.
 static void BM_SnprintfYardstickThenFwrite(benchmark::State& state)
 {
-    if (!BuildChamberWithRoutedWires(state))
+    std::string document;
+    const std::vector<DocumentPiece> pieces = PiecesOfFullChamber(state, document);
+    if (pieces.empty())
         return;
-    const std::string document = ExportedDocument();
-    Factory().Clear();
-    const std::vector<DocumentPiece> pieces = SplitIntoPieces(document);
     const BenchGameFolder folder;
     const std::string path = folder.PathOf(kPlainFileName);
     for (auto _ : state)
@@ -552,13 +393,13 @@ int main(int argc, char** argv)
 {
     CountHostAllocations();
     const int result = RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_FullTextExport", "BM_SnprintfYardstick", 1.0},
-                                    {"BM_FileExport", "BM_SnprintfYardstickThenFwrite", 1.0},
-                                    {"BM_CountingPass", "BM_SnprintfYardstick", 0.0}},
-                                   {{"BM_CountingPass", 2.0}},
-                                   {{"BM_TextExportByItems/1", "BM_TextExportByItems/5", 1.3}});
-    PrintAllocationsPerItem("BM_CountingPass", g_CountingPassAllocationsPerItem,
+                                   {{"BM_TextExport/full_chamber:1", "BM_SnprintfYardstick", 1.0},
+                                    {"BM_FileExport", "BM_SnprintfYardstickThenFwrite", 1.0}},
+                                   {{"BM_CountingPass/full_chamber:0", 2.0}, {"BM_CountingPass/full_chamber:1", 2.0}},
+                                   {{"BM_TextExport/full_chamber:0", "BM_TextExport/full_chamber:1", 1.3}});
+    PrintAllocationsPerItem("BM_CountingPass/full_chamber:1", g_CountingPassAllocationsPerItem,
                             kCountingPassAllocationsPerItemTarget);
-    PrintAllocationsPerItem("BM_FullTextExport", g_TextExportAllocationsPerItem, kTextExportAllocationsPerItemTarget);
+    PrintAllocationsPerItem("BM_TextExport/full_chamber:1", g_TextExportAllocationsPerItem,
+                            kTextExportAllocationsPerItemTarget);
     return result;
 }

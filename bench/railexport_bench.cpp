@@ -145,5 +145,6 @@ int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"BM_CountingExportRails", "BM_CountingExportNoRails", 0.0},
-                                    {"BM_PlatformsOwnCounting", "BM_CountingExportRails", 0.0}});
+                                    {"BM_PlatformsOwnCounting", "BM_CountingExportRails", 0.0}},
+                                   {{"BM_CountingExportRails", 0.0}, {"BM_CountingExportNoRails", 0.0}});
 }

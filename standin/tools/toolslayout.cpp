@@ -10,6 +10,18 @@ namespace {
 
 const char* const kLaidOutFolders[] = {"bin", "sdk_content/maps", "quindle2/maps/cellwright", "quindle2/puzzles"};
 
+struct ContentFile
+{
+    const char* source;       // below the content folder
+    const char* destination;  // below the root
+};
+const ContentFile kContentFiles[] = {
+    {"editoritems.txt", "quindle2_dlc2/scripts/editoritems.txt"},
+    {"scripts/game_sounds_editor.txt", "quindle2/scripts/game_sounds_editor.txt"},
+    {"sdk_content/maps/instances", "sdk_content/maps/instances"},
+    {"models", "quindle2/models"},
+};
+
 }  // namespace
 
 const std::vector<std::string>& ToolFileNames()
@@ -39,6 +51,26 @@ bool LayOutToolsFolder(const std::string& root, const std::string& compilerPath,
         if (failure)
         {
             *error = "cannot install " + link + ": " + failure.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LayOutContent(const std::string& root, const std::string& contentFolder, std::string* error)
+{
+    std::error_code failure;
+    for (const ContentFile& file : kContentFiles)
+    {
+        const fs::path destination = root + file.destination;
+        fs::create_directories(destination.parent_path(), failure);
+        if (!failure)
+            fs::copy(contentFolder + "/" + file.source, destination,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, failure);
+        if (failure)
+        {
+            *error = std::string("cannot place ") + file.source + " in " + destination.string() + ": " +
+                     failure.message();
             return false;
         }
     }

@@ -51,7 +51,7 @@ const char kConnectSound[] = "JqEditor.ConnectItems";
 
 const char kPlayerFolder[] = "player";
 // Folders of the game and tools layout the editor names its files by.
-const char kGameFolder[] = "quindle2/";
+constexpr const char* kGameFolder = standin_tools::kContentGameFolder;
 const char kPuzzlesFolder[] = "puzzles/";
 const char kMapSourceFolder[] = "sdk_content/maps/";
 const char kMapSourceExtension[] = ".kmx";
@@ -59,19 +59,6 @@ const char kMapSourceExtension[] = ".kmx";
 const char kLoadedChamberLine[] = "Loaded puzzle";
 const char kSaveChamberCommand[] = "cellwright_save_chamber";
 const char kShowCommand[] = "cellwright_show ";
-
-// The content files the editor reads, by their place in the output folder.
-struct ContentFile
-{
-    const char* source;       // below the content folder
-    const char* destination;  // below the output folder
-};
-const ContentFile kContentFiles[] = {
-    {"editoritems.txt", "quindle2_dlc2/scripts/editoritems.txt"},
-    {"scripts/game_sounds_editor.txt", "quindle2/scripts/game_sounds_editor.txt"},
-    {"sdk_content/maps/instances", "sdk_content/maps/instances"},
-    {"models", "quindle2/models"},
-};
 
 // The screenshot the plug-in reported finished; the callback has no context.
 std::string g_ScreenshotPath;
@@ -250,21 +237,7 @@ bool HostSession::LayOutOutputFolder(std::string* error)
             return false;
         }
     }
-    for (const ContentFile& file : kContentFiles)
-    {
-        const fs::path destination = m_Root + file.destination;
-        fs::create_directories(destination.parent_path(), failure);
-        if (!failure)
-            fs::copy(m_Options.content + "/" + file.source, destination,
-                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, failure);
-        if (failure)
-        {
-            *error = std::string("cannot place ") + file.source + " in " + destination.string() + ": " +
-                     failure.message();
-            return false;
-        }
-    }
-    return true;
+    return standin_tools::LayOutContent(m_Root, m_Options.content, error);
 }
 
 bool HostSession::StartEditor(std::string* error)
