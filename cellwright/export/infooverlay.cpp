@@ -112,6 +112,11 @@ void AppendOverlayBody(CUtlText& out, const ItemOverlay_t& overlay, const IntVec
 
 }  // namespace
 
+ItemOverlay_t BorrowedOverlay(const char* material, const char* targetName, const IntVector3D& dimensions)
+{
+    return ItemOverlay_t{CUtlText::Borrowed(material), CUtlText::Borrowed(targetName), IntVector3D(), dimensions};
+}
+
 CKMXOverlayListsScope::CKMXOverlayListsScope() : m_pOuterLists(g_pSharedOverlayLists)
 {
     g_pSharedOverlayLists = &m_Lists;

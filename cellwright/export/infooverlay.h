@@ -10,6 +10,10 @@
 struct CExportCounts;
 struct ItemOverlay_t;
 
+// An overlay over a material and target name that outlive it, made without
+// copying them: the counting pass writes such overlays on every tick.
+ItemOverlay_t BorrowedOverlay(const char* material, const char* targetName, const IntVector3D& dimensions);
+
 // The overlay centred on origin (map units) on the wall whose outward unit
 // normal is given, its V axis along up before the overlay's own rotation.
 // Counts one entity and one overlay, with or without output.

@@ -94,14 +94,6 @@ constexpr float kStripCircleUnits = 16.0f;
 
 IntVector3D Rounded(const QVector3D& v) { return RoundToIntVector3D(v); }
 
-// An overlay over texts that outlive it, made without copying them: the
-// counting pass writes every antline's overlays on every tick.
-ItemOverlay_t BorrowedOverlay(const CUtlText& material, const CUtlText& targetName, const IntVector3D& dimensions)
-{
-    return ItemOverlay_t{CUtlText::Borrowed(material.Text()), CUtlText::Borrowed(targetName.Text()), IntVector3D(),
-                         dimensions};
-}
-
 }  // namespace
 
 void CEditorItemConnectionAntLine::ExportSegment(const AntLineSegment_t& segment, const CUtlText& name,
@@ -111,8 +103,9 @@ void CEditorItemConnectionAntLine::ExportSegment(const AntLineSegment_t& segment
         return;
     const QVector3D along = segment.end - segment.start;
     const float length = Vec3Length(along) * kVoxelUnits;
-    const ItemOverlay_t overlay = BorrowedOverlay(GetSignageTable().GetIndicatorLightMaterial(segment.kind), name,
-                                                  IntVector3D(kStripWidthUnits, int(length), 0));
+    const char* material = GetSignageTable().GetIndicatorLightMaterial(segment.kind).Text();
+    const ItemOverlay_t overlay =
+        BorrowedOverlay(material, name.Text(), IntVector3D(kStripWidthUnits, int(length), 0));
     const IntVector3D origin = Rounded(Midpoint(segment.start, segment.end) * kVoxelUnits);
     const float extentU = segment.kind == kAntLineStraight ? 0.25f : 1.0f;
     WriteKMXInfoOverlay(overlay, origin, g_OrientationNormals[segment.face], Rounded(Normalized(along)), extentU,
@@ -124,7 +117,7 @@ void CEditorItemConnectionAntLine::ExportSignage(const AntLineSignage_t& end, co
 {
     if (end.shape == kSignageNoShape || !IsOrientation(end.shapeFace))
         return;
-    const ItemOverlay_t overlay = BorrowedOverlay(GetSignageTable().GetShapeMaterial(end.shape), name,
+    const ItemOverlay_t overlay = BorrowedOverlay(GetSignageTable().GetShapeMaterial(end.shape).Text(), name.Text(),
                                                   IntVector3D(kShapeSizeUnits, kShapeSizeUnits, 0));
     const IntVector3D origin = Rounded(Midpoint(end.shapeCorners[0], end.shapeCorners[2]) * kVoxelUnits);
     const IntVector3D uDirection = Rounded(Normalized(end.shapeCorners[0] - end.shapeCorners[1]));

@@ -83,10 +83,8 @@ void EndSigns()
 void WriteSignOverlay(int material, const char* targetName, const ItemConnectionPoint_t& point,
                       const IntVector3D& forward, CExportCounts& counts, CUtlText* output)
 {
-    ItemOverlay_t overlay;
-    overlay.material = GetSignageTable().GetSignageMaterial(material);
-    overlay.targetName = targetName;
-    overlay.dimensions = IntVector3D(kSignOverlayUnits, kSignOverlayUnits, 0);
+    const ItemOverlay_t overlay = BorrowedOverlay(GetSignageTable().GetSignageMaterial(material).Text(), targetName,
+                                                  IntVector3D(kSignOverlayUnits, kSignOverlayUnits, 0));
     const IntVector3D origin = RoundToIntVector3D(SignCentre(point) * float(kVoxelUnits));
     WriteKMXInfoOverlay(overlay, origin, g_OrientationNormals[point.face], forward, 1.0f, 1.0f, counts, output);
 }

@@ -26,6 +26,7 @@
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/fixturefile.h"
+#include "tests/support/shippedchambers.h"
 
 namespace {
 
@@ -42,16 +43,7 @@ std::string Document()
 }
 
 // The item definition file of our content, read by the item manager.
-void ReadContentDefinitions()
-{
-    const std::string text = GameFolder::ReadWholeFile(std::string(CW_SOURCE_ROOT) + "/content/editoritems.txt");
-    CUtlBuffer buffer;
-    buffer.WriteBytes(text.data(), int(text.size()));
-    Factory().BuildPropertyTable();
-    Factory().BuildConnectionTypeTable();
-    Factory().ClearItemDefinitions();
-    Factory().ReadItemDefinitions(buffer);
-}
+void ReadContentDefinitions() { ASSERT_TRUE(shippedchambers::ReadShippedItemDefinitions()); }
 
 // The item grid as the next update would build it.
 void RebuildItemGrid()
@@ -526,6 +518,31 @@ TEST_F(ItemExportDriver, AWarmCountingPassAllocatesNothingAndClearedItemsKeepNot
 
     Factory().Clear();
     EXPECT_EQ(keeltest::GetAllocStats().liveBlocks, liveBeforeItems) << "blocks kept past the items";
+}
+
+// The chambers that stand for a user's: the one the default editing session
+// leaves, whose exit door puts up its signs once the two wires to it are
+// routed, and the largest one full of items.
+TEST_F(ItemExportDriver, AWarmCountingPassOfTheShippedChambersAllocatesNothing)
+{
+    for (const bool full : {false, true})
+    {
+        Factory().Clear();
+        if (full)
+            ASSERT_TRUE(shippedchambers::BuildFullChamber());
+        else
+        {
+            shippedchambers::BuildDefaultSessionChamber();
+            ASSERT_TRUE(shippedchambers::RouteWires());
+        }
+        Chamber().GetKMXExportString(nullptr);
+        Chamber().GetKMXExportString(nullptr);
+        const keeltest::AllocStats warm = keeltest::GetAllocStats();
+        Chamber().GetKMXExportString(nullptr);
+        const keeltest::AllocStats after = keeltest::GetAllocStats();
+        EXPECT_EQ(after.totalAllocs - warm.totalAllocs, 0) << (full ? "the full chamber" : "the default chamber");
+        EXPECT_EQ(after.liveBlocks, warm.liveBlocks);
+    }
 }
 
 // The item classes' own export steps (a dropper's switched properties, a
