@@ -2,6 +2,8 @@
 
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemlog.h"
 
 namespace {
 
@@ -11,6 +13,50 @@ CEditorItemConnection* FirstOfType(const CUtlDynArray<CEditorItemConnection*>& c
         if (connections[i]->GetType() == type)
             return connections[i];
     return nullptr;
+}
+
+// a sends to b when it can, else b to a; when neither can, sender and
+// receiver are left as they were.
+void OrderPair(CEditorItemBase* a, CEditorItemBase* b, bool ignoreLimits, CEditorItemBase*& sender,
+               CEditorItemBase*& receiver)
+{
+    if (a->CanAcceptOutput(ignoreLimits) && b->CanAcceptInput(ignoreLimits))
+    {
+        sender = a;
+        receiver = b;
+    }
+    else if (b->CanAcceptOutput(ignoreLimits) && a->CanAcceptInput(ignoreLimits))
+    {
+        sender = b;
+        receiver = a;
+    }
+}
+
+// Why the item can take no further wire at the end that already holds count
+// wires; empty while it can.
+CUtlText ConnectionLimitReached(CEditorItemBase* item, int count)
+{
+    CUtlText why;
+    if (count >= kMaxItemConnections)
+        why.AssignFormatted("already has %d wires, the most an item can have", kMaxItemConnections);
+    else if (count >= item->GetConnectionPointCount())
+        why = "has no free connection point for another wire";
+    return why;
+}
+
+// What stops a pair whose sender could send to its receiver: an existing
+// wire or a full end; empty when nothing does.
+CUtlText RefusalOfOrderedPair(CEditorItemBase* sender, CEditorItemBase* receiver)
+{
+    if (g_EditorItemFactory.FindConnection(sender, receiver))
+        return "they are already wired";
+    const CUtlText senderFull = ConnectionLimitReached(sender, sender->GetOutputConnections().Count());
+    if (senderFull.CharCount() > 0)
+        return CUtlText("the sender ").Concat(senderFull);
+    const CUtlText receiverFull = ConnectionLimitReached(receiver, receiver->GetInputConnections().Count());
+    if (receiverFull.CharCount() > 0)
+        return CUtlText("the receiver ").Concat(receiverFull);
+    return CUtlText();
 }
 
 }  // namespace
@@ -31,14 +77,39 @@ CEditorItemConnection* FindItemConnectionOfType(const CEditorItemBase* item, CEd
 void OrderAsSenderReceiver(CEditorItemBase* a, CEditorItemBase* b, CEditorItemBase*& sender,
                            CEditorItemBase*& receiver)
 {
-    if (a->CanAcceptOutput(false) && b->CanAcceptInput(false))
+    OrderPair(a, b, false, sender, receiver);
+}
+
+CUtlText DescribeRefusedWire(CEditorItemBase* a, CEditorItemBase* b)
+{
+    CUtlText text;
+    if (a == b)
     {
-        sender = a;
-        receiver = b;
+        text.AssignFormatted("Cannot wire %s to itself", a->GetTypeName().Text());
+        return text;
     }
-    else if (b->CanAcceptOutput(false) && a->CanAcceptInput(false))
+    if (a->CanConnectWith(b, false))
+        return text;
+
+    // The way round the pair would be wired if nothing were full yet.
+    CEditorItemBase* sender = nullptr;
+    CEditorItemBase* receiver = nullptr;
+    OrderPair(a, b, true, sender, receiver);
+    if (!sender)
     {
-        sender = b;
-        receiver = a;
+        text.AssignFormatted("Cannot wire %s to %s: neither can take a wire from the other", a->GetTypeName().Text(),
+                             b->GetTypeName().Text());
+        return text;
     }
+    const CUtlText reason = RefusalOfOrderedPair(sender, receiver);
+    text.AssignFormatted("Cannot wire %s to %s%s%s", sender->GetTypeName().Text(), receiver->GetTypeName().Text(),
+                         reason.CharCount() > 0 ? ": " : "", reason.Text());
+    return text;
+}
+
+void LogRefusedWire(CEditorItemBase* a, CEditorItemBase* b)
+{
+    const CUtlText text = DescribeRefusedWire(a, b);
+    if (text.CharCount() > 0)
+        LogItemMessage({text.Text()});
 }

@@ -1,6 +1,9 @@
 // Which of two items sends and which receives when the player links them,
-// and finding an item's connection of a given type.
+// why a pair cannot be linked, and finding an item's connection of a given
+// type.
 #pragma once
+
+#include "foundation/utltext.h"
 
 class CEditorItemBase;
 class CEditorItemConnection;
@@ -15,3 +18,11 @@ CEditorItemConnection* FindItemConnectionOfType(const CEditorItemBase* item, CEd
 // a; when neither can, both outputs are left as they were.
 void OrderAsSenderReceiver(CEditorItemBase* a, CEditorItemBase* b, CEditorItemBase*& sender,
                            CEditorItemBase*& receiver);
+
+// Why the player cannot wire a and b (either way round) with the limits in
+// force, as one sentence naming both; empty when CanConnectWith allows it.
+CUtlText DescribeRefusedWire(CEditorItemBase* a, CEditorItemBase* b);
+
+// Writes DescribeRefusedWire as one console line; nothing when the wire can
+// be made.
+void LogRefusedWire(CEditorItemBase* a, CEditorItemBase* b);

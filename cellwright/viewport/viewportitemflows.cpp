@@ -446,6 +446,10 @@ void CQJqEditorViewport::FinishConnection(const ScreenPoint& point)
     }
     else
     {
+        // A click on an item that cannot take the wire says why; one on
+        // nothing just leaves connection mode.
+        if (source && target)
+            LogRefusedWire(source, target);
         g_EditorItemFactory.ShowHeartIfConnectable(source, nullptr);
     }
 }

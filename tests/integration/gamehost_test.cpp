@@ -284,6 +284,27 @@ TEST_F(GameHostTest, WiresSixPairsOfItemsByClicks)
             << wire.sender << " to " << wire.receiver;
 }
 
+// A wire the editor refuses fails its step, and the session's log holds the
+// one line in which the editor says why.
+TEST_F(GameHostTest, ARefusedWireFailsItsStepAndTheEditorSaysWhyOnce)
+{
+    const HostRun run = PlayScript("twice.txt",
+                                   "new\n"
+                                   "drag palette cw_button_pedestal to face 2 3 0 +z\n"
+                                   "drag palette cw_panel_flip to face 4 3 0 +z\n"
+                                   "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\n"
+                                   "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\n");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "step 9/9 (line 9): click face 4 3 0 +z ... failed: the click at ")) << run.output;
+
+    const std::string log = ReadText(Out() + "/session.log");
+    const std::string line =
+        "[QUINDLE2 CELLWRIGHT]  Cannot wire ITEM_BUTTON_PEDESTAL to ITEM_PANEL_FLIP: they are already wired\n";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("Cannot wire", at + line.size()), std::string::npos) << "one line: " << log;
+}
+
 // A cube from the palette waits in the dropper the editor hangs above it,
 // and is picked there by its subtype's second model: dragged by it, the cube
 // and its dropper move to the voxel it is dropped on.

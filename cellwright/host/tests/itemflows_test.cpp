@@ -462,6 +462,43 @@ TEST_F(ItemFlows, ConnectionModeConnectsOnlyWhatCanConnectAndATractorBeamAsksWhi
     EXPECT_EQ(g_InteractionState, INTERACTION_IDLE);
 }
 
+// Each click that makes no wire out of connection mode says why in one
+// console line; a click on no item only leaves the mode.
+TEST_F(ItemFlows, AClickThatMakesNoWireSaysWhyOnce)
+{
+    const auto [source, receiver] = BeginConnectionBesideReceiver();
+    const struct
+    {
+        const char* what;
+        std::vector<Hit> hits;
+        const char* line;
+    } clicks[] = {
+        {"the receiver", {Model(receiver)}, nullptr},
+        {"the receiver again", {Model(receiver)}, "Cannot wire ITEM_TEST to ITEM_TEST: they are already wired"},
+        {"the source itself", {Model(source)}, "Cannot wire ITEM_TEST to itself"},
+        {"the bare floor", {Surface(2, IntVector3D(3, 3, 0))}, nullptr},
+    };
+    int x = 100;
+    for (const auto& click : clicks)
+    {
+        SCOPED_TRACE(click.what);
+        Select(source);
+        View().BeginConnectionMode();
+        ASSERT_EQ(g_InteractionState, INTERACTION_CONNECTING);
+        keeltest::ClearLog();
+        x += 10;
+        Press(x, 100, click.hits);
+        Release(x, 100, click.hits);
+        EXPECT_EQ(LogCountContaining("Cannot wire"), click.line ? 1u : 0u);
+        if (click.line)
+        {
+            const std::string line = std::string("[QUINDLE2 CELLWRIGHT]  ") + click.line + "\n";
+            EXPECT_EQ(LogCountContaining(line.c_str()), 1u);
+        }
+    }
+    EXPECT_EQ(g_EditorItemFactory.GetConnectionCount(), 1);
+}
+
 TEST_F(ItemFlows, RemovingTheConnectionSourceEndsConnectionMode)
 {
     const auto [source, receiver] = BeginConnectionBesideReceiver();

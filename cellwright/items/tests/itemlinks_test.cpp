@@ -6,6 +6,7 @@
 
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/tests/itemtestutil.h"
 #include "tests/support/editorworld.h"
 
 namespace {
@@ -88,6 +89,57 @@ TEST_F(ItemLinks, OrderingRespectsLimitsAndLeavesOutputsWhenNothingFits)
     CEditorItemBase* door = AddItem(ConnectableSpec(false, true));
     const Pair untouched(AddItem(ConnectableSpec(true, true)), AddItem(ConnectableSpec(true, true)));
     EXPECT_EQ(Order(button, door, untouched), untouched);
+}
+
+// Each wire the player cannot make says why, naming the sender first
+// whichever item was picked first.
+TEST_F(ItemLinks, ARefusedWireSaysWhyInOneSentence)
+{
+    editorworld::ItemSpec spec = ConnectableSpec(true, false);
+    spec.type = "ITEM_BUTTON";
+    CEditorItemBase* button = AddItem(spec);
+    CEditorItemBase* otherButton = AddItem(spec);
+    CEditorItemBase* fullButton = FullSender();
+    spec = ConnectableSpec(false, true);
+    spec.type = "ITEM_DOOR";
+    CEditorItemBase* door = AddItem(spec);
+    CEditorItemBase* wiredDoor = AddItem(spec);
+    Connect(button, wiredDoor, CONNECTION_STANDARD);
+    CEditorItemBase* busyDoor = AddItem(spec);
+    for (int i = 0; i < kMaxItemConnections; ++i)
+        Connect(AddItem(ConnectableSpec(true, false)), busyDoor, CONNECTION_STANDARD);
+    spec = ConnectableSpec(true, false, 12);
+    spec.type = "ITEM_BUTTON";
+    CEditorItemBase* busyButton = AddItem(spec);
+    for (int i = 0; i < kMaxItemConnections; ++i)
+        Connect(busyButton, AddItem(ConnectableSpec(false, true)), CONNECTION_STANDARD);
+
+    const struct
+    {
+        CEditorItemBase* picked;
+        CEditorItemBase* clicked;
+        const char* text;
+    } cases[] = {
+        {button, door, ""},
+        {door, button, ""},
+        {button, button, "Cannot wire ITEM_BUTTON to itself"},
+        {button, otherButton, "Cannot wire ITEM_BUTTON to ITEM_BUTTON: neither can take a wire from the other"},
+        {wiredDoor, button, "Cannot wire ITEM_BUTTON to ITEM_DOOR: they are already wired"},
+        {door, fullButton,
+         "Cannot wire ITEM_TEST to ITEM_DOOR: the sender has no free connection point for another wire"},
+        {busyButton, door,
+         "Cannot wire ITEM_BUTTON to ITEM_DOOR: the sender already has 8 wires, the most an item can have"},
+        {button, busyDoor,
+         "Cannot wire ITEM_BUTTON to ITEM_DOOR: the receiver already has 8 wires, the most an item can have"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(DescribeRefusedWire(c.picked, c.clicked).Text(), c.text) << c.text;
+
+    keeltest::ClearLog();
+    LogRefusedWire(button, door);
+    LogRefusedWire(wiredDoor, button);
+    EXPECT_EQ(LogLines(),
+              Lines({"[QUINDLE2 CELLWRIGHT]  Cannot wire ITEM_BUTTON to ITEM_DOOR: they are already wired"}));
 }
 
 }  // namespace
