@@ -284,6 +284,39 @@ TEST_F(GameHostTest, WiresSixPairsOfItemsByClicks)
             << wire.sender << " to " << wire.receiver;
 }
 
+// One pedestal button wired by clicks to three flip panels round it: each
+// wire leaves the button at a connection point of its own, so none is
+// refused, and all three are in the chamber saved, reopened and saved again.
+TEST_F(GameHostTest, WiresOneButtonToThreeReceiversByClicks)
+{
+    const HostRun run = PlayScript("three.txt",
+                                   "new\n"
+                                   "title Three wires\n"
+                                   "drag palette cw_button_pedestal to face 3 3 0 +z\n"
+                                   "drag palette cw_panel_flip to face 3 1 0 +z\n"
+                                   "drag palette cw_panel_flip to face 1 3 0 +z\n"
+                                   "drag palette cw_panel_flip to face 5 3 0 +z\n"
+                                   "click face 3 3 0 +z\nkey k\nclick face 3 1 0 +z\n"
+                                   "click face 3 3 0 +z\nkey k\nclick face 1 3 0 +z\n"
+                                   "click face 3 3 0 +z\nkey k\nclick face 5 3 0 +z\n"
+                                   "save three.jqc\n"
+                                   "open\n"
+                                   "frames 60\n"
+                                   "save reopened.jqc\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The doors and the observation room come first: the button is item 5,
+    // the panels 6 to 8.
+    for (const char* file : {"three.jqc", "reopened.jqc"})
+    {
+        const std::string text = ReadText(Out() + "/" + file);
+        for (int receiver = 6; receiver <= 8; ++receiver)
+            EXPECT_TRUE(Contains(text, "\"Sender\"\t\t\"5\"\n\t\t\t\"Receiver\"\t\t\"" + std::to_string(receiver) +
+                                           "\"\n\t\t\t\"Type\"\t\t\"CONNECTION_STANDARD\""))
+                << file << ": the button to " << receiver;
+    }
+}
+
 // A wire the editor refuses fails its step, and the session's log holds the
 // one line in which the editor says why.
 TEST_F(GameHostTest, ARefusedWireFailsItsStepAndTheEditorSaysWhyOnce)
