@@ -32,17 +32,16 @@ bool WasReportedUnknown(const CExportStats& stats, const CUtlText& typeName)
     return false;
 }
 
-// The reported names stand for one set of definitions; once the item
-// manager holds another, each name is looked up (and reported) again.
+// The reported names stand for one read of the definitions; once the item
+// manager has read or dropped any, each name is looked up (and reported)
+// again.
 void ForgetUnknownTypesOfOtherDefinitions(CExportStats& stats)
 {
-    const int count = g_EditorItemFactory.GetItemDefinitionCount();
-    const EditorItemDef_t* first = count > 0 ? g_EditorItemFactory.GetItemDefinition(0) : nullptr;
-    if (count == stats.unknownTypesDefinitionCount && first == stats.unknownTypesFirstDefinition)
+    const unsigned generation = g_EditorItemFactory.GetItemDefinitionGeneration();
+    if (generation == stats.unknownTypesDefinitionGeneration)
         return;
     stats.unknownTypes.Purge();
-    stats.unknownTypesDefinitionCount = count;
-    stats.unknownTypesFirstDefinition = first;
+    stats.unknownTypesDefinitionGeneration = generation;
 }
 
 }  // namespace

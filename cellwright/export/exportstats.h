@@ -8,7 +8,6 @@
 #include "foundation/utltext.h"
 
 class CVoxelTestChamber;
-struct EditorItemDef_t;
 
 // Totals of one export; writers only add to them.
 struct CExportCounts
@@ -32,11 +31,11 @@ struct CExportStats
     // console message only the first time it is asked for.
     CExportCounts* CountsForItemType(const CUtlText& typeName);
 
-    // Type names already reported as unknown, and the definitions they were
-    // looked up in: a new set of definitions reports them afresh.
+    // Type names already reported as unknown, and the generation of the
+    // definitions they were looked up in: definitions read again report
+    // them afresh.
     CUtlDynArray<CUtlText> unknownTypes;
-    int unknownTypesDefinitionCount = 0;
-    const EditorItemDef_t* unknownTypesFirstDefinition = nullptr;
+    unsigned unknownTypesDefinitionGeneration = 0;
     CExportCounts discarded;
 };
 

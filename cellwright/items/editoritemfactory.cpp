@@ -62,6 +62,7 @@ void CEditorItemFactory::Init()
 
 void CEditorItemFactory::ClearItemDefinitions()
 {
+    ++m_nItemDefinitionGeneration;
     for (int i = 0; i < m_ItemDefinitions.Count(); ++i)
         delete m_ItemDefinitions[i];
     m_ItemDefinitions.Purge();

@@ -263,6 +263,10 @@ public:
 
     // The definitions read from the item definition file, in file order.
     int GetItemDefinitionCount() const { return m_ItemDefinitions.Count(); }
+    // Changes whenever definitions are read or forgotten, so that a cache
+    // built from one set of definitions can tell that it is stale even when
+    // the new set has the same size and reuses the old memory.
+    unsigned GetItemDefinitionGeneration() const { return m_nItemDefinitionGeneration; }
     // The definition at that index; the first one when the index is out of
     // range; null when there are none.
     EditorItemDef_t* GetItemDefinition(int index) const;
@@ -432,6 +436,7 @@ private:
     CUtlDynArray<int> m_ClasslessDefinitionsWarned;
     // Owned; a definition stays where it is while the list grows.
     CUtlDynArray<EditorItemDef_t*> m_ItemDefinitions;
+    unsigned m_nItemDefinitionGeneration = 0;
     CUtlDynArray<EditorRenderableDef_t*> m_RenderableDefinitions;
     ItemPropertyInfo_t m_PropertyTable[ITEM_PROPERTY_COUNT];
     CUtlText m_ConnectionTypeNames[CONNECTION_TYPE_COUNT];

@@ -304,6 +304,7 @@ void CEditorItemFactory::LoadItemDefinitions()
 
 void CEditorItemFactory::ReadItemDefinitions(CUtlBuffer& text)
 {
+    ++m_nItemDefinitionGeneration;
     text.SetTextMode(true, true);
     KeyValues* root = new KeyValues("ItemData");
     root->LoadFromBuffer(kItemDefinitionFileName, text);

@@ -82,6 +82,27 @@ TEST_F(ExportStats, AnUnknownTypeGetsAScratchRecordAndOneMessage)
     EXPECT_EQ(g_ExportStats.CountsForItemType("ITEM_GOO"), &g_ExportStats.itemTypes[1]);
 }
 
+// Definitions read again are another set, even one of the same size in the
+// memory of the set before: a name reported unknown is looked up afresh,
+// found when the new set has it and reported once more when it has not.
+TEST_F(ExportStats, DefinitionsReadAgainLookUpTheNamesReportedBefore)
+{
+    editorworld::SetItemDefinitions({"ITEM_CUBE"});
+    ResetMapExportState(g_ExportStats);
+    EXPECT_EQ(g_ExportStats.CountsForItemType("ITEM_GOO"), &g_ExportStats.discarded);
+
+    editorworld::SetItemDefinitions({"ITEM_GOO"});
+    ResetMapExportState(g_ExportStats);
+    EXPECT_EQ(g_ExportStats.CountsForItemType("ITEM_GOO"), &g_ExportStats.itemTypes[0]);
+    EXPECT_EQ(g_ExportStats.CountsForItemType("ITEM_CUBE"), &g_ExportStats.discarded);
+
+    editorworld::SetItemDefinitions({"ITEM_GOO"});
+    ResetMapExportState(g_ExportStats);
+    EXPECT_EQ(g_ExportStats.CountsForItemType("ITEM_CUBE"), &g_ExportStats.discarded);
+    EXPECT_EQ(LogCountContaining("Unrecognised item type: ITEM_GOO"), 1u);
+    EXPECT_EQ(LogCountContaining("Unrecognised item type: ITEM_CUBE"), 2u) << "once for each read";
+}
+
 // Each tick runs the counting pass afresh: the totals are those of the
 // chamber as it is, whatever the records held before.
 TEST_F(ExportStats, BudgetTotalsAreTheCountsOfTheChamberAsItIs)
