@@ -61,12 +61,12 @@ const char* FormatIntVector(const IntVector3D& value, char* text)
 namespace {
 
 // "%g" writes a whole number of fewer than seven digits as those digits alone,
-// as integer formatting does, but a negative zero as "-0".
+// as integer formatting does. A negative zero, which turning an item leaves
+// behind, is written "0" too: "-0" would mean nothing more to a reader.
 bool WrittenAsInteger(double value)
 {
     constexpr double kSevenDigits = 1e6;
-    return value > -kSevenDigits && value < kSevenDigits && value == double(int(value)) &&
-           !(value == 0.0 && signbit(value));
+    return value > -kSevenDigits && value < kSevenDigits && value == double(int(value));
 }
 
 // "%g": six significant digits in the shorter of the fixed and exponent forms.

@@ -77,17 +77,21 @@ TEST_F(ItemChamberFile, VectorKeysAreStringsInWholeAndShortestFloatForm)
     EXPECT_EQ(node->GetValueType("VoxelPos"), KeyValues::TYPE_STRING);
     EXPECT_STREQ(node->ReadString("VoxelPos"), "-3 0 59");
     EXPECT_STREQ(node->ReadString("LocalPos"), "0.5 -0.25 0");
+    WriteFloatVectorKey(node.get(), "Facing", QVector3D(-0.0f, 85.0f, -0.0f));
+    EXPECT_STREQ(node->ReadString("Facing"), "0 85 0") << "no negative zero";
     EXPECT_STREQ(node->ReadString("Big"), "1e+20 123456 1.23457e+06");
 }
 
 // The vector keys are formatted without printf: checked against it over
-// the edges of both forms and random bit patterns.
+// the edges of both forms and random bit patterns, a negative zero written
+// as zero.
 TEST_F(ItemChamberFile, VectorKeysMatchPrintfsForm)
 {
     const KeyValuesPtr node = NewNode("Item");
+    const auto unsignedZero = [](float v) { return v == 0.0f ? 0.0 : double(v); };
     auto expectPrintfForm = [&](float x, float y, float z) {
         char expected[256];
-        snprintf(expected, sizeof(expected), "%g %g %g", double(x), double(y), double(z));
+        snprintf(expected, sizeof(expected), "%g %g %g", unsignedZero(x), unsignedZero(y), unsignedZero(z));
         WriteFloatVectorKey(node.get(), "v", QVector3D(x, y, z));
         EXPECT_STREQ(node->ReadString("v"), expected);
     };
