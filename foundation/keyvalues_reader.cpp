@@ -64,6 +64,16 @@ struct ReaderState
     // Where the keys of the load under way, included files' among them, get
     // their memory; null between loads.
     KeyNodeArena* arena = nullptr;
+    // The last error reported in the load under way, as it was printed.
+    struct Report
+    {
+        bool made = false;
+        char message[160] = {};
+        const char* fileName = nullptr;
+        int depth = 0;
+        int maxIndex = 0;
+        HKeySymbol stack[kErrorStackSize] = {};
+    } lastReport;
 };
 
 ReaderState& State()
@@ -352,9 +362,41 @@ KeyNameSymbols& NameSymbols()
 
 // ---- Error path ---------------------------------------------------------------------
 
+// The report would print what the last one of this load printed, with no
+// top-level block or include line read since: the same message at the same
+// place. Text that
+// is no tree text at all (a note, a damaged file) would otherwise say
+// "missing {" once for every word in it.
+bool RepeatsLastReport(const ReaderState& state, const char* message)
+{
+    const ReaderState::Report& last = state.lastReport;
+    if (!last.made || strncmp(last.message, message, sizeof(last.message)) != 0 || last.fileName != state.fileName ||
+        last.depth != state.errorDepth || last.maxIndex != state.errorMaxIndex)
+        return false;
+    for (int i = 0; i < state.errorMaxIndex && i < kErrorStackSize; ++i)
+        if (last.stack[i] != state.errorStack[i])
+            return false;
+    return true;
+}
+
+void RememberReport(ReaderState& state, const char* message)
+{
+    ReaderState::Report& last = state.lastReport;
+    last.made = true;
+    snprintf(last.message, sizeof(last.message), "%s", message);
+    last.fileName = state.fileName;
+    last.depth = state.errorDepth;
+    last.maxIndex = state.errorMaxIndex;
+    for (int i = 0; i < state.errorMaxIndex && i < kErrorStackSize; ++i)
+        last.stack[i] = state.errorStack[i];
+}
+
 void ReportError(const char* message)
 {
     ReaderState& state = State();
+    if (RepeatsLastReport(state, message))
+        return;
+    RememberReport(state, message);
     Warning("KeyValues Error: %s in file %s\n", message, state.fileName);
     for (int i = 0; i < state.errorMaxIndex && i < kErrorStackSize; ++i)
     {
@@ -1741,6 +1783,7 @@ public:
     {
         m_State.fileName = resourceName ? resourceName : "";
         m_State.errorMaxIndex = 0;
+        m_State.lastReport.made = false;
         if (!m_pOuterArena)
         {
             m_State.arena = &arena;
@@ -1752,6 +1795,7 @@ public:
     {
         m_State.fileName = m_pOuterFileName;
         m_State.errorMaxIndex = 0;
+        m_State.lastReport.made = false;
         m_State.arena = m_pOuterArena;
     }
     ReaderLoadScope(const ReaderLoadScope&) = delete;
@@ -1832,6 +1876,8 @@ bool KeyValuesTopReader::ReadIncludeLine(const char* token, KeyValuesTextSource&
     const bool isInclude = V_CompareNoCase(token, "#include") == 0;
     if (!isInclude && V_CompareNoCase(token, "#base") != 0)
         return false;
+    // Each line names its own file: its faults are its own.
+    State().lastReport.made = false;
     bool quoted, conditional;
     const char* fileToken = m_pRoot->ReadToken(source, &quoted, &conditional);
     if (!fileToken || !*fileToken)
@@ -1886,6 +1932,8 @@ bool KeyValuesTopReader::ReadConditionAndBlock(KeyValues* key, KeyValuesTextSour
     if (token && IsUnquoted(token, quoted, '{'))
     {
         key->RecursiveLoadFromBuffer(m_pResourceName, source, m_pfnSymbolProc);
+        // Tree text again: a fault after it is a new one, said again.
+        State().lastReport.made = false;
         return accepted;
     }
     ReportError("LoadFromBuffer: missing {");

@@ -166,9 +166,32 @@ TEST_F(TreeTextReaderTest, MissingOpeningBraceSkipsToTheNextKey)
 {
     Tree tree;
     Parse(tree, "first value second { k 1 }");
-    // The word that stood in the brace's place is read again as the next key.
-    EXPECT_EQ(LogCountContaining("KeyValues Error: LoadFromBuffer: missing { in file test.txt"), 2u);
+    // The word that stood in the brace's place is read again as the next key;
+    // the run of words without a brace is said once.
+    EXPECT_EQ(LogCountContaining("KeyValues Error: LoadFromBuffer: missing { in file test.txt"), 1u);
     EXPECT_EQ(Describe(tree.root), "first {}\nvalue {}\nsecond {}\n  k i:1\n");
+}
+
+// A text that is no tree text gives one line, not one per word; a block
+// read between two faults makes the second a fault of its own.
+TEST_F(TreeTextReaderTest, AFaultRepeatedWordByWordIsSaidOnce)
+{
+    const char* const kMissing = "KeyValues Error: LoadFromBuffer: missing { in file test.txt";
+    Tree notes;
+    Parse(notes, "These are my notes, not a chamber.\n");
+    EXPECT_EQ(LogCountContaining(kMissing), 1u);
+    EXPECT_EQ(LogCountContaining("KeyValues Error"), 1u);
+
+    keeltest::ClearLog();
+    Tree twice;
+    Parse(twice, "a x b { k 1 } c y d { k 2 }");
+    EXPECT_EQ(LogCountContaining(kMissing), 2u);
+    EXPECT_EQ(Describe(twice.root), "a {}\nx {}\nb {}\n  k i:1\nc {}\ny {}\nd {}\n  k i:2\n");
+
+    keeltest::ClearLog();
+    Tree again;
+    Parse(again, "one two");
+    EXPECT_EQ(LogCountContaining(kMissing), 1u) << "a new load says it again";
 }
 
 TEST_F(TreeTextReaderTest, EmptyKeyNamesAndNulBytesEndTheBlock)
