@@ -251,7 +251,8 @@ void CCellwright::SaveFromGame(bool newName)
     if (g_VoxelTestChamber.IsPublishPending())
         CopyCompiledPreview(info);
     CopyUntitledThumbnail(info);
-    RemoveAutosaveFile(m_pMainWindow->GetRelativeAutosavePath());
+    if (!m_pMainWindow->KeepsAutosaveFile())
+        RemoveAutosaveFile(m_pMainWindow->GetRelativeAutosavePath());
 }
 
 bool CCellwright::SaveScreenshotJpeg(const CUtlText& path) { return WriteScreenshotJpeg(path); }

@@ -234,6 +234,13 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
         return false;
     }
 
+    if (autosave && !MoveUnreadAutosaveAside())
+    {
+        if (NoteSaveFailure(autosave))
+            WarnSaveFailed();
+        return false;
+    }
+
     const CUtlText savePath = m_PuzzleInfo.savePath;
     if (autosave)
     {

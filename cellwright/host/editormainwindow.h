@@ -125,9 +125,14 @@ public:
     void SetAutosaveInterval(int seconds);
     int GetAutosaveInterval() const { return m_nAutosaveInterval; }
     // Opens the previous run's autosave when there is one: the newer of the
-    // one in the host's chamber folder and the one in the record's folder.
-    // One that cannot be read is kept aside under a name that says so.
+    // one in the host's chamber folder and the one in the record's folder,
+    // else the older. One that cannot be read is kept aside under a name
+    // that says so; an older one not loaded is kept aside before an
+    // autosave would replace it.
     void RestoreAutosave();
+    // The chamber folder's autosave file is one the editor has not read and
+    // must leave in place: no save or deactivation removes it.
+    bool KeepsAutosaveFile() const;
     // Removes the autosave chamber and its thumbnail.
     void DeleteAutosave();
 
@@ -221,6 +226,12 @@ private:
     // when none can be taken, autosaves stop for the session so that none
     // writes over it.
     void SetAsideUnreadableAutosave(const CUtlText& path);
+    // The chamber folder's autosave file is the older one not loaded at start-up.
+    bool HoldsUnreadAutosave() const;
+    // Before an autosave into the chamber folder: an older autosave not
+    // loaded that lies there is renamed, with a warning; false when it could
+    // not be, and the autosave must not be written.
+    bool MoveUnreadAutosaveAside();
     // Ends the slot's tool when it still runs and frees its record, unreported.
     void DropToolProcess(ToolSlot slot);
     // The log line and the warning of a missing tools folder.
@@ -259,6 +270,10 @@ private:
     bool m_bAutosaveFailing = false;
     // An unreadable autosave lies where autosaves go and could not be moved.
     bool m_bAutosaveBlocked = false;
+    // The folder whose autosave was found at start-up, older than the one
+    // loaded, and has not been moved aside yet.
+    bool m_bUnreadAutosaveLeft = false;
+    CUtlText m_UnreadAutosaveFolder;
     bool m_Options[5] = {true, false, false, false, false};
     CUtlText m_SettingsText;
     bool m_bCanceled = false;

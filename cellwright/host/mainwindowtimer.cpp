@@ -32,10 +32,12 @@ namespace {
 // the animations on by this much only.
 constexpr double kMaxFrameDelta = 0.1;
 constexpr int kNormalCursor = 0;
-// An autosave that cannot be read is kept under its name with this added
-// (and a number from 2 on when that is taken), where no autosave writes.
+// An autosave that cannot be read, or an older one that was not loaded, is
+// kept under its name with one of these added (and a number from 2 on when
+// that is taken), where no autosave writes.
 constexpr const char* kUnreadableSuffix = ".unreadable";
-constexpr int kUnreadableNames = 100;
+constexpr const char* kOlderSuffix = ".older";
+constexpr int kAsideNames = 100;
 
 // The autosave file of a chamber folder below the game's puzzles folder.
 CUtlText AutosavePathIn(const CUtlText& folder)
@@ -137,30 +139,44 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
     // Autosaves after a new or opened chamber go to the host's chamber
     // folder; those of the first frames, before either, to the record's
     // folder, empty at start-up. A run ended without deactivation leaves the
-    // player's work in the newer of the two.
-    const CUtlText folders[] = {g_pCellwright ? g_pCellwright->GetChamberSubfolder() : m_PuzzleInfo.folder,
-                                m_PuzzleInfo.folder};
-    const CUtlText* newest = nullptr;
-    long newestTime = 0;
-    for (const CUtlText& folder : folders)
+    // player's work in the newer of the two; when that cannot be read, the
+    // older may still hold some.
+    const CUtlText places[] = {g_pCellwright ? g_pCellwright->GetChamberSubfolder() : m_PuzzleInfo.folder,
+                               m_PuzzleInfo.folder};
+    CUtlText found[2];
+    long foundTime[2] = {0, 0};
+    int count = 0;
+    for (const CUtlText& folder : places)
     {
         const CUtlText path = AutosavePathIn(folder);
-        if (!CQFile::Exists(path))
+        if ((count > 0 && folder.IsEqual(found[0])) || !CQFile::Exists(path))
             continue;
-        const long time = g_pHostFiles->GetFileTime(path, nullptr);
-        if (!newest || time > newestTime)
+        found[count] = folder;
+        foundTime[count] = g_pHostFiles->GetFileTime(path, nullptr);
+        ++count;
+    }
+    if (count == 2 && foundTime[1] > foundTime[0])
+        std::swap(found[0], found[1]);
+    bool loaded = false;
+    for (int i = 0; i < count; ++i)
+    {
+        const CUtlText path = AutosavePathIn(found[i]);
+        if (loaded)
         {
-            newest = &folder;
-            newestTime = time;
+            // Left where it is until an autosave would take its place.
+            m_UnreadAutosaveFolder = found[i];
+            m_bUnreadAutosaveLeft = true;
+        }
+        else if (OpenAutosaveOf(found[i], path))
+        {
+            loaded = true;
+            WarnEditor(kEditorWarningTitle, "Autosave found and loaded.");
+        }
+        else
+        {
+            SetAsideUnreadableAutosave(path);
         }
     }
-    if (!newest)
-        return;
-    const CUtlText path = AutosavePathIn(*newest);
-    if (OpenAutosaveOf(*newest, path))
-        WarnEditor(kEditorWarningTitle, "Autosave found and loaded.");
-    else
-        SetAsideUnreadableAutosave(path);
 }
 
 bool CQJqEditorMainWindow::OpenAutosaveOf(const CUtlText& folder, const CUtlText& path)
@@ -174,17 +190,33 @@ bool CQJqEditorMainWindow::OpenAutosaveOf(const CUtlText& folder, const CUtlText
     return false;
 }
 
-void CQJqEditorMainWindow::SetAsideUnreadableAutosave(const CUtlText& path)
+namespace {
+
+// Renames an autosave to a free name made of its own and the suffix (with a
+// number from 2 on when that is taken); the new name, or empty when none
+// could be taken.
+CUtlText MoveAutosaveAside(const CUtlText& path, const char* suffix)
 {
-    for (int attempt = 1; attempt <= kUnreadableNames; ++attempt)
+    for (int attempt = 1; attempt <= kAsideNames; ++attempt)
     {
         CUtlText aside;
         if (attempt == 1)
-            aside.AssignFormatted("%s%s", path.Text(), kUnreadableSuffix);
+            aside.AssignFormatted("%s%s", path.Text(), suffix);
         else
-            aside.AssignFormatted("%s%s%d", path.Text(), kUnreadableSuffix, attempt);
-        if (CQFile::Exists(aside) || !g_pHostFiles->RenameFile(path, aside, nullptr))
-            continue;
+            aside.AssignFormatted("%s%s%d", path.Text(), suffix, attempt);
+        if (!CQFile::Exists(aside) && g_pHostFiles->RenameFile(path, aside, nullptr))
+            return aside;
+    }
+    return CUtlText("");
+}
+
+}  // namespace
+
+void CQJqEditorMainWindow::SetAsideUnreadableAutosave(const CUtlText& path)
+{
+    const CUtlText aside = MoveAutosaveAside(path, kUnreadableSuffix);
+    if (aside.CharCount() > 0)
+    {
         CUtlText text("Autosave found but it could not be read; it was not loaded and is kept as ");
         text.AppendText(aside);
         WarnEditor(kEditorWarningTitle, text);
@@ -195,6 +227,31 @@ void CQJqEditorMainWindow::SetAsideUnreadableAutosave(const CUtlText& path)
                   "editor restarts, so that none replaces it: ");
     text.AppendText(path);
     WarnEditor(kEditorWarningTitle, text);
+}
+
+bool CQJqEditorMainWindow::HoldsUnreadAutosave() const
+{
+    return m_bUnreadAutosaveLeft && m_PuzzleInfo.folder.IsEqual(m_UnreadAutosaveFolder);
+}
+
+bool CQJqEditorMainWindow::KeepsAutosaveFile() const { return m_bAutosaveBlocked || HoldsUnreadAutosave(); }
+
+bool CQJqEditorMainWindow::MoveUnreadAutosaveAside()
+{
+    if (!HoldsUnreadAutosave())
+        return true;
+    const CUtlText path = AutosavePathIn(m_UnreadAutosaveFolder);
+    if (CQFile::Exists(path))
+    {
+        const CUtlText aside = MoveAutosaveAside(path, kOlderSuffix);
+        if (aside.CharCount() == 0)
+            return false;
+        CUtlText text("An older autosave found at start-up was not loaded; it is kept as ");
+        text.AppendText(aside);
+        WarnEditor(kEditorWarningTitle, text);
+    }
+    m_bUnreadAutosaveLeft = false;
+    return true;
 }
 
 void CQJqEditorMainWindow::DeleteAutosave()
@@ -209,8 +266,8 @@ void CQJqEditorMainWindow::DeleteAutosave()
     V_SetSeparators(folder, '/');
     for (const char* name : {"autosave.jqc", "autosave.jpg"})
     {
-        // An unreadable autosave that could not be set aside stays for the player.
-        if (m_bAutosaveBlocked && strcmp(name, g_AutosaveFileName.Text()) == 0)
+        // An autosave the editor has not read stays for the player.
+        if (KeepsAutosaveFile() && strcmp(name, g_AutosaveFileName.Text()) == 0)
             continue;
         CUtlText path(folder);
         path.AppendCString(name);

@@ -134,6 +134,82 @@ TEST_F(AutosaveRestoreTest, AnUnreadableAutosaveIsKeptAsideAndSurvivesAWholeSess
     EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable2"), "second");
 }
 
+// Two places with an autosave each, the newer unreadable: the older is
+// tried and restored, the newer kept aside; with both unreadable, both are
+// kept, byte for byte, however many autosaves follow.
+TEST_F(AutosaveRestoreTest, WhenTheNewerCannotBeReadTheOlderIsTriedAndNeitherIsWrittenOverUnread)
+{
+    Start();
+    Info().title = "Older work";
+    ASSERT_TRUE(Entry().Autosave());
+    MakeOlder("autosave.jqc", 120);
+    m_Folder.WriteFile("quindle2/puzzles/user42/autosave.jqc", "newer, damaged");
+
+    KillAndStartAgain();
+
+    EXPECT_EQ(keeltest::LogCountContaining(kNotLoaded), 1u);
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable"), "newer, damaged");
+    EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
+    EXPECT_STREQ(Info().title.Text(), "Older work") << "the older one restored";
+    EXPECT_STREQ(Info().folder.Text(), "");
+
+    // Both unreadable: the autosaves of the session that follows take their
+    // places, and both stay as they were under their new names.
+    const std::string olderBytes("\x01 older \xff", 9), newerBytes("newer {", 7);
+    m_Folder.WriteFile("quindle2/puzzles/autosave.jqc", olderBytes);
+    MakeOlder("autosave.jqc", 120);
+    m_Folder.WriteFile("quindle2/puzzles/user42/autosave.jqc", newerBytes);
+    KillAndStartAgain();
+
+    EXPECT_EQ(keeltest::LogCountContaining(kNotLoaded), 2u);
+    EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 0u);
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable2"), newerBytes);
+    EXPECT_EQ(Puzzles("autosave.jqc.unreadable"), olderBytes);
+    ASSERT_TRUE(Entry().Autosave()) << "into the record's folder";
+    Entry().NewPuzzle(true);
+    ASSERT_TRUE(Entry().Autosave()) << "into the host's chamber folder";
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable2"), newerBytes);
+    EXPECT_EQ(Puzzles("autosave.jqc.unreadable"), olderBytes);
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable"), "newer, damaged");
+}
+
+// The newer autosave restored, the older one stays where it is, unread,
+// until an autosave would take its place: then it is kept aside. No save
+// or deactivation removes it before.
+TEST_F(AutosaveRestoreTest, AnOlderAutosaveNotLoadedIsKeptAsideBeforeAnAutosaveTakesItsPlace)
+{
+    Start();
+    Entry().NewPuzzle(true);
+    Info().title = "Older";
+    ASSERT_TRUE(Entry().Autosave());
+    const std::string older = Puzzles("user42/autosave.jqc");
+    MakeOlder("user42/autosave.jqc", 60);
+    Info().folder = "";
+    Info().title = "Newer";
+    ASSERT_TRUE(Entry().Autosave());
+
+    KillAndStartAgain();
+    ASSERT_STREQ(Info().title.Text(), "Newer");
+    EXPECT_EQ(Puzzles("user42/autosave.jqc"), older) << "left in place";
+
+    // A new chamber goes to the host's folder, where the older one lies: a
+    // save there and a deactivation leave it alone.
+    Entry().SetActive(true);
+    Entry().NewPuzzle(true);
+    Info().title = "Fresh";
+    Entry().SaveFromGame(false);
+    ASSERT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\"), 1u);
+    EXPECT_EQ(Puzzles("user42/autosave.jqc"), older) << "not removed by the save";
+
+    ASSERT_TRUE(Entry().Autosave());
+    EXPECT_EQ(keeltest::LogCountContaining("An older autosave found at start-up was not loaded; it is kept as "), 1u);
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.older"), older);
+    EXPECT_NE(Puzzles("user42/autosave.jqc").find("\"Fresh\""), std::string::npos);
+    Entry().SetActive(false);
+    EXPECT_EQ(Puzzles("user42/autosave.jqc"), "(missing)") << "the session's own autosave goes";
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.older"), older);
+}
+
 TEST_F(AutosaveRestoreTest, AnUnreadableAutosaveThatCannotBeMovedStopsTheAutosaves)
 {
     m_Folder.WriteFile("quindle2/puzzles/user42/autosave.jqc", "not a chamber");
