@@ -16,7 +16,6 @@ constexpr int kErrorLineFont = 3;
 constexpr ColorRGBA kTitleColour = {228, 228, 228, 255};
 constexpr ColorRGBA kTitleBarColour = {0, 0, 0, 196};
 constexpr ColorRGBA kIconColumnColour = {200, 200, 200, 240};
-constexpr ColorRGBA kBodyColour = {228, 228, 228, 240};
 constexpr ColorRGBA kEdgeColour = {0, 0, 0, 196};  // separator line, outlines
 constexpr ColorRGBA kSeparatorHighlight = {255, 255, 255, 255};
 constexpr ColorRGBA kShadowColour = {0, 0, 0, 128};
@@ -107,7 +106,7 @@ void CEditorUISubMenu::PaintBody() const
     const int x = GetX(), y = GetY(), w = GetWidth(), h = GetHeight();
     const int t = m_nTitleBarHeight;
     view->DrawFilledRect2D(x, y + t, kIconColumnWidth, h - t, kIconColumnColour);
-    view->DrawFilledRect2D(x + kIconColumnWidth, y + t, w - kIconColumnWidth, h - t, kBodyColour);
+    view->DrawFilledRect2D(x + kIconColumnWidth, y + t, w - kIconColumnWidth, h - t, kSubMenuBodyColour);
     for (int i = 0; i < m_Separators.Count(); ++i)
     {
         const int s = y + t + GetEntryOffset(m_Separators[i]);

@@ -15,6 +15,9 @@ class CUtlText;
 
 // Seconds a submenu takes to grow to its full size.
 constexpr double kSubMenuOpenSeconds = 0.15;
+// The colour of a submenu's body, beside its icon column: drawn exactly while
+// a menu is open, which is how the headless game host sees one.
+constexpr ColorRGBA kSubMenuBodyColour = {228, 228, 228, 240};
 
 class CEditorUISubMenu : public CEditorUIPanel
 {

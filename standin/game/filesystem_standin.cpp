@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace standin {
 
@@ -35,6 +36,39 @@ std::string FileSystem::Normalise(const char* fileName)
             c = '/';
     }
     return name;
+}
+
+namespace {
+
+std::string WholeNormalPath(const std::string& path)
+{
+    std::error_code failure;
+    std::string whole = std::filesystem::absolute(path, failure).lexically_normal().string();
+    while (whole.size() > 1 && whole.back() == '/')
+        whole.pop_back();
+    return whole;
+}
+
+}  // namespace
+
+void FileSystem::RefuseWritesBelow(const std::string& folder)
+{
+    m_ReadOnlyFolders.push_back(WholeNormalPath(folder));
+}
+
+bool FileSystem::IsWriteRefused(const std::string& path) const
+{
+    if (m_ReadOnlyFolders.empty() || path.empty())
+        return false;
+    const std::string whole = WholeNormalPath(path);
+    for (const std::string& folder : m_ReadOnlyFolders)
+    {
+        // "locked" holds "locked/a" but not "lockedout".
+        const bool startsSo = whole.compare(0, folder.size(), folder) == 0;
+        if (startsSo && (whole.size() == folder.size() || whole[folder.size()] == '/'))
+            return true;
+    }
+    return false;
 }
 
 std::vector<const FileSystem::SearchPath*> FileSystem::PathsFor(const char* pathId) const
@@ -72,7 +106,7 @@ FileHandle_t FileSystem::Open(const char* fileName, const char* options, const c
 {
     bool writing = options && (strchr(options, 'w') || strchr(options, 'a') || strchr(options, '+'));
     std::string path = Resolve(fileName, pathId, writing);
-    if (path.empty())
+    if (path.empty() || (writing && IsWriteRefused(path)))
         return FILESYSTEM_INVALID_HANDLE;
     FILE* file = fopen(path.c_str(), options ? options : "rb");
     if (file)
@@ -196,7 +230,7 @@ bool FileSystem::RenameFile(const char* oldName, const char* newName, const char
 {
     std::string from = Resolve(oldName, pathId, false);
     std::string to = Resolve(newName, pathId, true);
-    if (from.empty() || to.empty() || m_FailRenames)
+    if (from.empty() || to.empty() || m_FailRenames || IsWriteRefused(from) || IsWriteRefused(to))
         return false;
     return rename(from.c_str(), to.c_str()) == 0;
 }
@@ -204,7 +238,7 @@ bool FileSystem::RenameFile(const char* oldName, const char* newName, const char
 bool FileSystem::RemoveFile(const char* fileName, const char* pathId)
 {
     std::string path = Resolve(fileName, pathId, false);
-    return !path.empty() && remove(path.c_str()) == 0;
+    return !path.empty() && !IsWriteRefused(path) && remove(path.c_str()) == 0;
 }
 
 void FileSystem::CreateDirHierarchy(const char* path, const char* pathId)
@@ -213,7 +247,7 @@ void FileSystem::CreateDirHierarchy(const char* path, const char* pathId)
     // Each folder on the way down, the last one included.
     for (size_t end = 1; end <= full.size(); ++end)
     {
-        if (end == full.size() || full[end] == '/')
+        if ((end == full.size() || full[end] == '/') && !IsWriteRefused(full.substr(0, end)))
             mkdir(full.substr(0, end).c_str(), 0755);
     }
 }

@@ -59,6 +59,10 @@ public:
     void FailCloses(bool fail) { m_FailCloses = fail; }
     // While set, every RenameFile fails and leaves both names as they were.
     void FailRenames(bool fail) { m_FailRenames = fail; }
+    // A player without write access to the folder: opening a file below it
+    // for writing, renaming to or from it, removing and making folders there
+    // fail, whoever runs the process (root passes the system's own checks).
+    void RefuseWritesBelow(const std::string& folder);
 
     // The points where a write of a whole file can fail, for tests that try
     // each in turn: its first, second, middle or last byte, its flush, its
@@ -78,6 +82,8 @@ private:
     };
 
     static std::string Normalise(const char* fileName);
+    // The resolved path lies in or below a folder refused for writing.
+    bool IsWriteRefused(const std::string& path) const;
     std::vector<const SearchPath*> PathsFor(const char* pathId) const;
 
     struct Listing
@@ -96,6 +102,7 @@ private:
     bool m_FailFlushes = false;
     bool m_FailCloses = false;
     bool m_FailRenames = false;
+    std::vector<std::string> m_ReadOnlyFolders;  // whole, normal paths without a trailing '/'
 };
 
 }  // namespace standin

@@ -7,8 +7,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -160,7 +163,8 @@ TEST_F(GameHostTest, RefusesBadInputWithAClearMessageBeforeAnythingRuns)
 }
 
 // A step that cannot do what it says fails with the reason, ending the
-// session with status 1 after the steps before it.
+// session with status 1 after the steps before it. The sessions run side by
+// side, each in a folder of its own.
 TEST_F(GameHostTest, AStepThatDoesNotDoWhatItSaysFailsWithItsReason)
 {
     const std::string content = std::string(CW_SOURCE_ROOT) + "/content";
@@ -177,12 +181,23 @@ TEST_F(GameHostTest, AStepThatDoesNotDoWhatItSaysFailsWithItsReason)
          "step 2/2 (line 2): open missing.jqc ... failed: there is no chamber file "},
         {"a palette entry that is not there", "new\nclick palette cw_nothing\n",
          "step 2/2 (line 2): click palette cw_nothing ... failed: the palette drawer shows no entry cw_nothing"},
+        {"the palette behind a context menu",
+         "new\ndrag palette cw_button_pedestal to face 2 3 0 +z\nclick face 2 3 0 +z right\n"
+         "click palette cw_panel_flip\n",
+         "step 4/4 (line 4): click palette cw_panel_flip ... failed: a menu is open, and the palette drawer does not "
+         "open while one is"},
+        {"the palette of a hidden editor", "new\nkey tab\nframes 30\ndrag palette cw_panel_flip to face 2 3 0 +z\n",
+         "step 4/4 (line 4): drag palette cw_panel_flip to face 2 3 0 +z ... failed: the editor is hidden"},
     };
-    for (const auto& c : cases)
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        arguments.push_back(Arguments(CW_PLUGIN_PATH, content, m_Scratch + "/out" + std::to_string(i),
+                                      Write("s" + std::to_string(i) + ".txt", cases[i].script)));
+    const std::vector<HostRun> runs = RunHosts(arguments);
+    for (size_t i = 0; i < std::size(cases); ++i)
     {
-        const HostRun run = RunHost(Arguments(CW_PLUGIN_PATH, content, m_Scratch + "/out", Write("s.txt", c.script)));
-        EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.output;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << ": " << run.output;
+        EXPECT_EQ(runs[i].exitCode, 1) << cases[i].what << ": " << runs[i].output;
+        EXPECT_NE(runs[i].output.find(cases[i].message), std::string::npos) << cases[i].what << ": " << runs[i].output;
     }
 }
 
@@ -357,6 +372,80 @@ TEST_F(GameHostTest, ACubeInItsDropperIsPickedWhereItStands)
     EXPECT_TRUE(Contains(text, PlacedItemText("ITEM_DROPPER_CUBE", "5 2 3"))) << "the dropper above it: " << text;
 }
 
+// The files the summary line lists, in the order it lists them.
+std::vector<std::string> SummaryFiles(const std::string& output, const std::string& out)
+{
+    const std::string marker = "files in " + out + ":";
+    const size_t at = output.find(marker);
+    if (at == std::string::npos)
+        return {};
+    std::istringstream line(output.substr(at + marker.size(), output.find('\n', at) - at - marker.size()));
+    std::vector<std::string> files;
+    for (std::string file; line >> file;)
+        files.push_back(file);
+    return files;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A player who may not write the chamber folder: the save step fails with
+// the editor's own message, the autosaves that fail say so once, and the
+// summary names only files.
+TEST_F(GameHostTest, ASessionThatCannotWriteThePlayersFolderFailsItsSave)
+{
+    const HostRun run = RunHost(Arguments(CW_PLUGIN_PATH, std::string(CW_SOURCE_ROOT) + "/content", Out(),
+                                          Write("locked.txt", "new\ntitle Locked\nwait 61\nwait 61\nwait 61\nsave\n")) +
+                                " --read-only quindle2/puzzles/player");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "step 5/6 (line 5): wait 61 ... ok\nstep 6/6 (line 6): save ... failed: "
+                                     "the editor did not save the chamber: Unable to save file.\n"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "summary: 5 of 6 steps done")) << run.output;
+    const std::string log = ReadText(Out() + "/session.log");
+    const std::string warning = "[QUINDLE2 CELLWRIGHT] (Quindle2 Trialsmith) ( Unable to save file.";
+    const size_t waited = log.find("step 5/6 (line 5): wait 61 ... ok");
+    ASSERT_NE(waited, std::string::npos) << log;
+    EXPECT_EQ(Count(log.substr(0, waited), warning), 1u) << "three failed autosaves, said once: " << log;
+    EXPECT_EQ(Count(log, warning), 2u) << "and the save: " << log;
+    const std::vector<std::string> files = SummaryFiles(run.output, Out());
+    ASSERT_FALSE(files.empty()) << run.output;
+    for (const std::string& file : files)
+        EXPECT_TRUE(fs::is_regular_file(Out() + "/" + file)) << file << " in the summary is no file";
+    EXPECT_TRUE(fs::is_empty(Out() + "/quindle2/puzzles/player"));
+}
+
+// Two autosaves a run left, neither readable: the session keeps both, byte
+// for byte, under names that say so, and goes on autosaving.
+TEST_F(GameHostTest, ASessionStartedWithTwoUnreadableAutosavesKeepsBoth)
+{
+    const std::string puzzles = Out() + "/quindle2/puzzles/";
+    const char olderBytes[] = "\x01\x02 older autosave \xff";
+    const std::string older(olderBytes, sizeof(olderBytes) - 1), newer("newer autosave {");
+    Write("out/quindle2/puzzles/autosave.jqc", older);
+    Write("out/quindle2/puzzles/player/autosave.jqc", newer);
+    const fs::path olderPath = puzzles + "autosave.jqc";
+    fs::last_write_time(olderPath, fs::last_write_time(olderPath) - std::chrono::minutes(2));
+
+    const HostRun run = PlayScript("kept.txt", "new\ntitle Kept\nwait 61\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(ReadText(puzzles + "autosave.jqc.unreadable"), older);
+    EXPECT_EQ(ReadText(puzzles + "player/autosave.jqc.unreadable"), newer);
+    const std::string log = ReadText(Out() + "/session.log");
+    EXPECT_EQ(Count(log, "Autosave found but it could not be read; it was not loaded and is kept as "), 2u) << log;
+    EXPECT_EQ(Count(log, "LoadFromBuffer: missing {"), 2u) << "one line for each file: " << log;
+    const std::vector<std::string> files = SummaryFiles(run.output, Out());
+    for (const char* file : {"quindle2/puzzles/autosave.jqc.unreadable",
+                             "quindle2/puzzles/player/autosave.jqc.unreadable", "quindle2/puzzles/autosave.jqc",
+                             "quindle2/puzzles/autosave.jpg"})
+        EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file << " in " << run.output;
+}
+
 // ---- The default session ----------------------------------------------------------------
 
 std::vector<std::string> Lines(const std::string& text)
@@ -483,6 +572,21 @@ TEST_F(DefaultSession, PlaysEveryStepOfTheScriptWithAProgressLineEachAndASummary
         EXPECT_TRUE(fs::is_regular_file(Out(file))) << file;
     }
     EXPECT_TRUE(Contains(Run().output, "map command: changelevel cellwright/preview")) << Run().output;
+
+    // Every file the editor left among the chambers is named too: the saved
+    // chamber and its thumbnail, the autosave and its own; and only files.
+    const std::vector<std::string> files = SummaryFiles(Run().output, s_Out);
+    for (const std::string& file : files)
+        EXPECT_TRUE(fs::is_regular_file(Out(file))) << file;
+    size_t chambers = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Out("quindle2/puzzles")))
+        if (entry.is_regular_file())
+        {
+            ++chambers;
+            const std::string file = entry.path().lexically_relative(s_Out).string();
+            EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file << " in the summary";
+        }
+    EXPECT_GE(chambers, 4u) << "a chamber, its thumbnail, the autosave and its thumbnail";
 }
 
 // Saved, reopened and saved again, the chamber is the same but for the

@@ -11,6 +11,7 @@ namespace gamehost {
 namespace {
 
 constexpr int kMaxFrames = 100000;
+constexpr int kMaxWaitSeconds = 3600;
 constexpr int kMaxWheelSteps = 100;
 // Screen and voxel coordinates a script may name; a chamber is far smaller.
 constexpr int kMaxCoordinate = 65535;
@@ -51,7 +52,8 @@ struct CommandSpelling
 };
 
 const CommandSpelling kCommandNames[] = {
-    {CommandKind::Frames, "frames"},   {CommandKind::Key, "key"},
+    {CommandKind::Frames, "frames"},   {CommandKind::Wait, "wait"},
+    {CommandKind::Key, "key"},
     {CommandKind::Click, "click"},     {CommandKind::DoubleClick, "double-click"},
     {CommandKind::Drag, "drag"},       {CommandKind::Wheel, "wheel"},
     {CommandKind::New, "new"},         {CommandKind::Title, "title"},
@@ -256,6 +258,7 @@ std::string ExpectedArguments(CommandKind kind)
     switch (kind)
     {
     case CommandKind::Frames: return "\"frames <count>\" with a count from 1 to 100000";
+    case CommandKind::Wait: return "\"wait <seconds>\" with a whole number of seconds from 1 to 3600";
     case CommandKind::Key: return "\"key <key>\" with a key name and optional ctrl+, shift+ or alt+ before it";
     case CommandKind::Click: return "\"click <target> [left|right|middle]\" with " + target;
     case CommandKind::DoubleClick: return "\"double-click <target> [left|right|middle]\" with " + target;
@@ -315,6 +318,7 @@ bool ReadArguments(const std::vector<std::string>& words, const std::string& res
     switch (command->kind)
     {
     case CommandKind::Frames: return words.size() == 2 && ReadInt(words[1], 1, kMaxFrames, &command->count);
+    case CommandKind::Wait: return words.size() == 2 && ReadInt(words[1], 1, kMaxWaitSeconds, &command->count);
     case CommandKind::Key: return words.size() == 2 && ReadChord(words[1], &command->key);
     case CommandKind::Click:
     case CommandKind::DoubleClick:
@@ -412,7 +416,7 @@ HostScript ParseHostScript(const std::string& text, const std::string& fileName)
             script.commands.clear();
             script.error = {fileName, lineNumber, QuotableLine(Trimmed(line)),
                             known ? ExpectedArguments(command.kind)
-                                  : "a command (frames, key, click, double-click, drag, wheel, new, title, save, "
+                                  : "a command (frames, wait, key, click, double-click, drag, wheel, new, title, save, "
                                     "open, export, compile, screenshot, undo, redo or expect)"};
             return script;
         }

@@ -3,6 +3,8 @@
 // runs, so that a bad script stops with one clear message and no session.
 //
 //   frames <count>                        runs that many frames (1 to 100000)
+//   wait <seconds>                        lets that much game time pass in
+//                                         one frame (1 to 3600)
 //   key <chord>                           presses and releases a key, held
 //                                         modifiers first: "ctrl+shift+z",
 //                                         "delete", "f9", "a"
@@ -39,6 +41,7 @@ namespace gamehost {
 enum class CommandKind
 {
     Frames,
+    Wait,
     Key,
     Click,
     DoubleClick,
@@ -86,7 +89,7 @@ struct ScriptCommand
     int line = 0;           // 1-based line in the script
     std::string source;     // the line as written, without its comment
 
-    int count = 0;          // frames; wheel steps
+    int count = 0;          // frames; seconds waited; wheel steps
     KeyChord key;
     Target target, to;
     int button = 0;         // host mouse button code

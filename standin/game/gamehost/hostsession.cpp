@@ -22,7 +22,6 @@ namespace gamehost {
 
 namespace {
 
-constexpr float kFrameSeconds = 1.0f / 60.0f;
 // Frames for the show transition (0.4 s) to end and input to be handed over.
 constexpr int kShowFrames = 40;
 // Where the palette drawer's handle is (it is some pixels wide), frames for
@@ -55,8 +54,13 @@ constexpr const char* kGameFolder = standin_tools::kContentGameFolder;
 const char kPuzzlesFolder[] = "puzzles/";
 const char kMapSourceFolder[] = "sdk_content/maps/";
 const char kMapSourceExtension[] = ".kmx";
-// The console line of an open that read its chamber file.
+// The console lines of an open that read its chamber file and of a save
+// that wrote one, which the path follows.
 const char kLoadedChamberLine[] = "Loaded puzzle";
+const std::string kSavedChamberLine = "Saved puzzle: ";
+// The editor's warnings read "[QUINDLE2 CELLWRIGHT] (title) (text)".
+const char kEditorWarningStart[] = "[QUINDLE2 CELLWRIGHT] (";
+const char kEditorWarningMiddle[] = ") (";
 const char kSaveChamberCommand[] = "cellwright_save_chamber";
 const char kShowCommand[] = "cellwright_show ";
 
@@ -83,6 +87,22 @@ std::string Forward(std::string path)
     return path;
 }
 
+// The text of an editor's warning line, without its blanks around; empty
+// for any other line.
+std::string WarningText(const std::string& line)
+{
+    if (line.compare(0, strlen(kEditorWarningStart), kEditorWarningStart) != 0)
+        return std::string();
+    const size_t middle = line.find(kEditorWarningMiddle);
+    const size_t end = line.rfind(')');
+    if (middle == std::string::npos || end == std::string::npos || end < middle + strlen(kEditorWarningMiddle))
+        return std::string();
+    std::string text = line.substr(middle + strlen(kEditorWarningMiddle), end - middle - strlen(kEditorWarningMiddle));
+    text.erase(0, text.find_first_not_of(" \t"));
+    text.erase(text.find_last_not_of(" \t") + 1);
+    return text;
+}
+
 std::vector<std::string> SplitCommands(const std::string& text)
 {
     std::vector<std::string> pieces;
@@ -100,6 +120,23 @@ std::vector<std::string> SplitCommands(const std::string& text)
         start = end + 1;
     }
     return pieces;
+}
+
+// Every regular file below a folder, by its path below it.
+FileStamps StampFilesBelow(const std::string& folder)
+{
+    FileStamps stamps;
+    std::error_code failure;
+    for (fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, failure), end;
+         !failure && entry != end; entry.increment(failure))
+    {
+        std::error_code unreadable;
+        if (!entry->is_regular_file(unreadable))
+            continue;
+        const std::string path = entry->path().lexically_relative(folder).string();
+        stamps[path] = FileStamp{entry->last_write_time(unreadable), entry->file_size(unreadable)};
+    }
+    return stamps;
 }
 
 // The map sources of a folder by the time each was last written.
@@ -212,6 +249,7 @@ bool HostSession::Start(std::string* error)
         m_Root += '/';
     if (!LayOutOutputFolder(error))
         return false;
+    m_FilesAtStart = StampFilesBelow(m_Root);
     if (chdir(m_Root.c_str()) != 0)
     {
         *error = "cannot work in the output folder " + m_Root;
@@ -247,6 +285,8 @@ bool HostSession::StartEditor(std::string* error)
     m_Game.Render().SetViewport(kScreenWidth, kScreenHeight);
     m_Game.Files().AddSearchPath(m_Root + "quindle2", "GAME");
     m_Game.Files().AddSearchPath(m_Root + "quindle2", "MOD");
+    for (const std::string& folder : m_Options.readOnly)
+        m_Game.Files().RefuseWritesBelow(folder[0] == '/' ? folder : m_Root + folder);
     // The editor keeps a player's chambers in a sub-folder named after the
     // last component of the engine's directory.
     m_Game.Engine().SetDirectory(std::string("/home/") + kPlayerFolder + "/");
@@ -284,9 +324,9 @@ void HostSession::Stop()
 
 // ---- Frames -----------------------------------------------------------------------------
 
-bool HostSession::Frame()
+bool HostSession::Frame(float seconds)
 {
-    m_Game.Frame().NextFrame(kFrameSeconds);
+    m_Game.Frame().NextFrame(seconds);
     // What the editor draws is kept only for the frame after it, where the
     // host looks up faces and palette entries.
     m_Game.Render().ClearRecording();
@@ -384,6 +424,11 @@ bool HostSession::LocateHandleGrip(ScreenPoint* point, std::string* reason)
 // the middle.
 bool HostSession::LocatePaletteEntry(const std::string& image, ScreenPoint* point, std::string* reason)
 {
+    if (!m_Showing || !m_Visible)
+    {
+        *reason = "the editor is hidden, so its palette drawer cannot open (key tab shows it again)";
+        return false;
+    }
     PaletteView last;
     int touches = 0, framesSinceTouch = 0;
     // A slide out after each touch, and one in, whatever was running, before.
@@ -411,7 +456,11 @@ bool HostSession::LocatePaletteEntry(const std::string& image, ScreenPoint* poin
         ++touches;
         framesSinceTouch = 0;
     }
-    *reason = "the palette drawer did not open when the pointer touched its handle";
+    if (IsMenuShown(m_Game.Render().Draws()))
+        *reason = "a menu is open, and the palette drawer does not open while one is: a click beside the menu "
+                  "closes it";
+    else
+        *reason = "the palette drawer did not open when the pointer touched its handle";
     return false;
 }
 
@@ -557,6 +606,7 @@ void HostSession::Title(const std::string& title)
 bool HostSession::Save(const std::string& copyName, std::string* reason)
 {
     const size_t commandsBefore = m_Game.Engine().Commands().size();
+    const size_t logBefore = keeltest::LogCount();
     Editor().SaveFromGame(false);
     Frame();
     const std::vector<std::string> commands = m_Game.Engine().Commands();
@@ -565,14 +615,16 @@ bool HostSession::Save(const std::string& copyName, std::string* reason)
         *reason = "the chamber has no title, so the editor asked the game to save it: name it with title first";
         return false;
     }
-    m_LastSavePath = Editor().GetPuzzleInfo()->savePath.Text();
-    const std::string written = FindWritten(m_LastSavePath);
-    if (written.empty())
+    // A failed save leaves the record's path as it was, empty for a chamber
+    // never saved: only the editor's own line says that this one was written.
+    const std::string savePath = Editor().GetPuzzleInfo()->savePath.Text();
+    const std::string written = FindWritten(savePath);
+    if (savePath.empty() || written.empty() || !LoggedSince(logBefore, (kSavedChamberLine + savePath).c_str()))
     {
-        *reason = "no chamber file was written at " + m_LastSavePath;
+        *reason = "the editor did not save the chamber: " + EditorWarningsSince(logBefore);
         return false;
     }
-    AddFile(written.substr(m_Root.size()));
+    m_LastSavePath = savePath;
     return copyName.empty() || CopyIntoOutput(written, copyName, reason);
 }
 
@@ -623,6 +675,19 @@ bool HostSession::PlaceChamberToOpen(const std::string& file, std::string* edito
     }
     *editorPath = std::string(kPuzzlesFolder) + folder + source.filename().string();
     return true;
+}
+
+std::string HostSession::EditorWarningsSince(size_t first) const
+{
+    std::string texts;
+    for (size_t i = first; i < keeltest::LogCount(); ++i)
+    {
+        const keeltest::LogEntry entry = keeltest::LogAt(i);
+        const std::string text = WarningText(entry.text ? entry.text : "");
+        if (entry.level == keeltest::LogLevel::Warning && !text.empty() && texts.find(text) == std::string::npos)
+            texts += (texts.empty() ? "" : "; ") + text;
+    }
+    return texts.empty() ? "see " + std::string(kLogFileName) : texts;
 }
 
 bool HostSession::LoggedSince(size_t first, const char* fragment) const
@@ -727,6 +792,11 @@ bool HostSession::Run(const ScriptCommand& command, std::string* reason)
     switch (command.kind)
     {
     case CommandKind::Frames: RunFrames(command.count); return true;
+    case CommandKind::Wait:
+        // One long frame, then a usual one for the steps after it.
+        Frame(float(command.count) - kFrameSeconds);
+        Frame();
+        return true;
     case CommandKind::Key: Key(command.key); return true;
     case CommandKind::Undo: PressChord({kZCode, {kCtrlCode}}); return true;
     case CommandKind::Redo: PressChord({kZCode, {kCtrlCode, kShiftCode}}); return true;
@@ -811,10 +881,14 @@ std::string HostSession::FindWritten(const std::string& editorPath) const
 {
     const std::string path = Forward(editorPath);
     std::error_code failure;
-    if (!path.empty() && path[0] == '/')
-        return fs::exists(path, failure) ? fs::path(path).lexically_normal().string() : std::string();
+    // An empty path, or one naming a folder, would find the folder it is
+    // looked for in: only a regular file was written.
+    if (path.empty())
+        return std::string();
+    if (path[0] == '/')
+        return fs::is_regular_file(path, failure) ? fs::path(path).lexically_normal().string() : std::string();
     for (const std::string& folder : {m_Root + kGameFolder, m_Root})
-        if (fs::exists(folder + path, failure))
+        if (fs::is_regular_file(folder + path, failure))
             return fs::path(folder + path).lexically_normal().string();
     return std::string();
 }
@@ -828,14 +902,19 @@ bool HostSession::CopyIntoOutput(const std::string& source, const std::string& n
         *reason = "cannot copy " + source + " to " + m_Root + name + ": " + failure.message();
         return false;
     }
-    AddFile(name);
     return true;
 }
 
-void HostSession::AddFile(const std::string& name)
+std::vector<std::string> HostSession::LeftFiles() const
 {
-    if (std::find(m_Files.begin(), m_Files.end(), name) == m_Files.end())
-        m_Files.push_back(name);
+    std::vector<std::string> left;
+    for (const auto& [path, stamp] : StampFilesBelow(m_Root))
+    {
+        const auto before = m_FilesAtStart.find(path);
+        if (path != kLogFileName && (before == m_FilesAtStart.end() || !(before->second == stamp)))
+            left.push_back(path);
+    }
+    return left;
 }
 
 }  // namespace gamehost

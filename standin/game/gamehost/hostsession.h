@@ -6,6 +6,8 @@
 
 #include <stdio.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,21 @@ struct HostOptions
     std::string out;       // the output folder, made when missing
     std::string script;    // the script to play
     std::string compiler;  // the stand-in map compiler program
+    // Folders of the output folder (paths below it, or whole ones) the
+    // game's file system refuses to write, as for a player without write
+    // access to them.
+    std::vector<std::string> readOnly;
 };
+
+// When a file was last written and how long it is: a file the session wrote
+// differs in one or the other from what it was before.
+struct FileStamp
+{
+    std::filesystem::file_time_type written;
+    uintmax_t size = 0;
+    bool operator==(const FileStamp& other) const { return written == other.written && size == other.size; }
+};
+using FileStamps = std::map<std::string, FileStamp>;  // by path below a folder
 
 // The session's log file: the progress lines, printed as well, and between
 // them the plug-in's console lines in the order it wrote them.
@@ -67,8 +83,11 @@ public:
     // Closes the editor and unloads the plug-in.
     void Stop();
 
-    // The files the session left in the output folder, as paths below it.
-    const std::vector<std::string>& Files() const { return m_Files; }
+    // The files the session wrote or changed in the output folder, the log
+    // aside, as paths below it in their order by name: what the editor wrote
+    // (chambers, autosaves, thumbnails, map sources, compiled maps), what the
+    // stand-in tools wrote and the host's copies.
+    std::vector<std::string> LeftFiles() const;
     // The console command that loaded a compiled map; empty when none did.
     const std::string& MapCommand() const { return m_MapCommand; }
 
@@ -78,9 +97,11 @@ private:
     bool LayOutOutputFolder(std::string* error);
     bool StartEditor(std::string* error);
 
-    // One host frame: the clock, Update, the render passes while the editor
-    // is visible, then what the editor asked of the game.
-    bool Frame();
+    // One host frame of that many seconds: the clock, Update, the render
+    // passes while the editor is visible, then what the editor asked of the
+    // game.
+    static constexpr float kFrameSeconds = 1.0f / 60.0f;
+    bool Frame(float seconds = kFrameSeconds);
     void RunFrames(int count);
     void DrawFrame();
     void AnswerConsoleCommands();
@@ -108,6 +129,9 @@ private:
     bool PlaceChamberToOpen(const std::string& file, std::string* editorPath, std::string* reason);
     // A console line holding the fragment was logged at index first or later.
     bool LoggedSince(size_t first, const char* fragment) const;
+    // The texts of the editor's warnings from index first on, or where the
+    // log is when it gave none.
+    std::string EditorWarningsSince(size_t first) const;
     bool Export(const std::string& name, std::string* reason);
     bool Compile(std::string* reason);
     bool Screenshot(std::string* reason);
@@ -118,7 +142,6 @@ private:
     // game folder or the output folder; empty when it is not there.
     std::string FindWritten(const std::string& editorPath) const;
     bool CopyIntoOutput(const std::string& source, const std::string& name, std::string* reason);
-    void AddFile(const std::string& name);
 
     HostOptions m_Options;
     RunLog& m_Log;
@@ -133,7 +156,8 @@ private:
     ScreenPoint m_Pointer;   // where the host last moved the mouse
     bool m_WireStarted = false;  // K was the last input; a click is to end a wire
     size_t m_CommandsAnswered = 0;
-    std::vector<std::string> m_Files;
+    // The output folder's files once it was laid out, before the editor ran.
+    FileStamps m_FilesAtStart;
     std::string m_MapCommand;
     std::string m_LastSavePath;   // as the editor names it
     bool m_CompileSucceeded = false;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "cellwright/ui/editoruisubmenu.h"
+
 namespace gamehost {
 
 namespace {
@@ -153,6 +155,23 @@ bool LocateHandle(const std::vector<standin::RecordedDraw>& draws, int screenWid
         return false;
     }
     return true;
+}
+
+bool IsMenuShown(const std::vector<standin::RecordedDraw>& draws)
+{
+    // A vertex colour holds red in its lowest byte.
+    const ColorRGBA body = kSubMenuBodyColour;
+    const uint32_t bodyColour =
+        uint32_t(body.r) | uint32_t(body.g) << 8 | uint32_t(body.b) << 16 | uint32_t(body.a) << 24;
+    for (const standin::RecordedDraw& draw : draws)
+    {
+        if (draw.selectionMode || IsSceneDraw(draw))
+            continue;
+        for (const standin::RecordedVertex& vertex : draw.vertices)
+            if (vertex.color == bodyColour)
+                return true;
+    }
+    return false;
 }
 
 bool PaletteView::StandsAsIn(const PaletteView& other) const

@@ -51,6 +51,10 @@ struct PaletteView
     bool StandsAsIn(const PaletteView& other) const;
 };
 
+// Whether the editor drew an open menu (a context menu, say), which takes
+// the mouse from every other widget while it is open.
+bool IsMenuShown(const std::vector<standin::RecordedDraw>& draws);
+
 // The drawer as `draws` show it; an entry is found by its image name in any
 // case ("cw_cube_standard" in ".../palette/CW_Cube_Standard").
 PaletteView ReadPalette(const std::vector<standin::RecordedDraw>& draws, int screenHeight, const std::string& image);

@@ -4,6 +4,7 @@
 //
 //   gamehost --plugin <cellwright_dll.so> --content <folder> --out <folder>
 //            [--script <file>] [--compiler <stand-in compiler>]
+//            [--read-only <folder below the output folder>]...
 //
 // Everything is checked before anything runs: a bad option, a missing
 // plug-in or content file, a script line that does not parse or an output
@@ -68,7 +69,7 @@ void Usage()
 {
     fprintf(stderr,
             "usage: gamehost --plugin <cellwright_dll.so> --content <folder> --out <folder> [--script <file>] "
-            "[--compiler <program>]\n");
+            "[--compiler <program>] [--read-only <folder>]...\n");
 }
 
 bool ReadOptions(int argc, char** argv, gamehost::HostOptions* options)
@@ -83,6 +84,11 @@ bool ReadOptions(int argc, char** argv, gamehost::HostOptions* options)
             return false;
         }
         const std::string value = argv[++i];
+        if (value.empty())
+        {
+            fprintf(stderr, "gamehost: %s needs a value\n", name.c_str());
+            return false;
+        }
         if (name == "--plugin")
             options->plugin = value;
         else if (name == "--content")
@@ -93,6 +99,8 @@ bool ReadOptions(int argc, char** argv, gamehost::HostOptions* options)
             options->script = value;
         else if (name == "--compiler")
             options->compiler = value;
+        else if (name == "--read-only")
+            options->readOnly.push_back(value);
         else
         {
             fprintf(stderr, "gamehost: unknown option %s\n", name.c_str());
@@ -243,7 +251,7 @@ int main(int argc, char** argv)
     log.Progress("summary: " + std::to_string(done) + " of " + std::to_string(script.commands.size()) +
                  " steps done");
     std::string files;
-    for (const std::string& file : session.Files())
+    for (const std::string& file : session.LeftFiles())
         files += " " + file;
     log.Progress("files in " + options.out + ":" + files + " " + gamehost::HostSession::kLogFileName);
     log.Progress("map command: " + (session.MapCommand().empty() ? std::string("(none)") : session.MapCommand()));

@@ -133,6 +133,36 @@ TEST_F(HeadlessFileSystemTest, RenameReplacesAndRemoveDeletes)
     EXPECT_EQ(ReadAll("shared.txt", "GAME"), "game") << "the later path's file shows again";
 }
 
+// A folder the player may not write: reading it works, no write, rename,
+// removal or new folder below it does, even for root; beside it all do.
+TEST_F(HeadlessFileSystemTest, AFolderRefusedForWritingIsOnlyRead)
+{
+    mkdir((m_Root + "/mod/locked").c_str(), 0755);
+    WriteFile(m_Root + "/mod/locked/kept.txt", "kept");
+    m_Game.Files().RefuseWritesBelow(m_Root + "/mod/locked/");
+
+    EXPECT_EQ(ReadAll("locked/kept.txt", "MOD"), "kept");
+    const std::string whole = m_Root + "/mod/locked\\new.txt";
+    for (const char* name : {"locked/kept.txt", "locked/new.txt", whole.c_str()})
+        EXPECT_EQ(g_pHostFiles->Open(name, "wb", "MOD"), nullptr) << name;
+    EXPECT_EQ(g_pHostFiles->Open("locked/kept.txt", "ab", "MOD"), nullptr);
+    EXPECT_EQ(g_pHostFiles->Open("scripts/../locked/kept.txt", "r+b", "MOD"), nullptr) << "however the path is put";
+    EXPECT_FALSE(g_pHostFiles->RenameFile("locked/kept.txt", "moved.txt", "MOD"));
+    EXPECT_FALSE(g_pHostFiles->RenameFile("shared.txt", "locked/shared.txt", "MOD"));
+    EXPECT_FALSE(g_pHostFiles->RemoveFile("locked/kept.txt", "MOD"));
+    g_pHostFiles->CreateDirHierarchy("locked/inner", "MOD");
+    EXPECT_FALSE(g_pHostFiles->FileExists("locked/inner", "MOD"));
+    EXPECT_EQ(ReadAll("locked/kept.txt", "MOD"), "kept");
+    EXPECT_EQ(m_Game.Files().OpenFileCount(), 0);
+
+    // A name that only starts like the folder is not in it.
+    FileHandle_t beside = g_pHostFiles->Open("lockedout.txt", "wb", "MOD");
+    ASSERT_NE(beside, nullptr);
+    g_pHostFiles->Close(beside);
+    g_pHostFiles->CreateDirHierarchy("open/inner", "MOD");
+    EXPECT_TRUE(g_pHostFiles->FileExists("open/inner", "MOD"));
+}
+
 // Every name the listing of a wild card gives, run to its end.
 std::vector<std::string> FindAll(const char* wildCard)
 {

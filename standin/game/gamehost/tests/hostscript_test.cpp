@@ -28,7 +28,8 @@ std::string Describe(const ScriptCommand& command)
     std::string text = CommandName(command.kind);
     switch (command.kind)
     {
-    case CommandKind::Frames: return text + " " + std::to_string(command.count);
+    case CommandKind::Frames:
+    case CommandKind::Wait: return text + " " + std::to_string(command.count);
     case CommandKind::Key:
     {
         for (int modifier : command.key.modifierCodes)
@@ -62,6 +63,8 @@ TEST(HostScript, ReadsEveryCommandWithArgumentsThatFit)
     } cases[] = {
         {"frames 1", "frames 1"},
         {"frames 100000", "frames 100000"},
+        {"wait 1", "wait 1"},
+        {"wait 3600", "wait 3600"},
         {"key a", "key code11"},
         {"key Z", "key code36"},
         {"key 0", "key code1"},
@@ -126,6 +129,10 @@ TEST(HostScript, RefusesArgumentsThatDoNotFitNamingWhatItWanted)
         {"frames 3x", "from 1 to 100000"},
         {"frames 2 3", "from 1 to 100000"},
         {"frames 99999999999999999999", "from 1 to 100000"},
+        {"wait", "wait <seconds>"},
+        {"wait 0", "from 1 to 3600"},
+        {"wait 3601", "from 1 to 3600"},
+        {"wait 1.5", "from 1 to 3600"},
         {"key", "key name"},
         {"key ctrl+", "key name"},
         {"key hyper+a", "key name"},
@@ -210,8 +217,8 @@ TEST(HostScript, UnknownCommandNamesFileLineTextAndTheCommandsThereAre)
     ASSERT_FALSE(script.ok);
     EXPECT_TRUE(script.commands.empty()) << "a bad script runs nothing";
     EXPECT_EQ(script.error.Message(),
-              "edits/my script.txt:3: cannot read \"jump at 1 2  # hop\": expected a command (frames, key, click, "
-              "double-click, drag, wheel, new, title, save, open, export, compile, screenshot, undo, redo or expect)");
+              "edits/my script.txt:3: cannot read \"jump at 1 2  # hop\": expected a command (frames, wait, key, "
+              "click, double-click, drag, wheel, new, title, save, open, export, compile, screenshot, undo, redo or expect)");
 }
 
 TEST(HostScript, SkipsCommentsAndBlankLinesAndCountsEveryLine)
