@@ -129,6 +129,19 @@ inline void PrintSpread(const Spread& spread, const char* format)
     printf(" over %zu repetitions)", spread.count);
 }
 
+// Milliseconds, or microseconds for a time too short to show in them.
+inline void PrintTimeSpread(Spread spread)
+{
+    if (spread.median >= 0.01)
+    {
+        PrintSpread(spread, "%.3f ms");
+        return;
+    }
+    for (double* value : {&spread.median, &spread.least, &spread.greatest})
+        *value *= 1e3;
+    PrintSpread(spread, "%.3f us");
+}
+
 // The ratios of the two cases' values, repetition by repetition.
 template <typename Value>
 std::vector<double> RatiosByRepetition(const std::vector<Sample>& measured, const std::vector<Sample>& baseline,
@@ -184,9 +197,9 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, std::initializer_list<
             cpu.push_back(sample.cpuMilliseconds);
         }
         printf("time %s = ", limit.measured);
-        benchratio::PrintSpread(benchratio::SpreadOf(real), "%.3f ms");
+        benchratio::PrintTimeSpread(benchratio::SpreadOf(real));
         printf(", CPU ");
-        benchratio::PrintSpread(benchratio::SpreadOf(cpu), "%.3f ms");
+        benchratio::PrintTimeSpread(benchratio::SpreadOf(cpu));
         if (limit.milliseconds > 0.0)
             printf(" (target at most %g ms)", limit.milliseconds);
         printf("\n");

@@ -39,6 +39,10 @@ float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b
 
 void StudioRender::Record(const std::string& line)
 {
+    // While the context only counts, a benchmark measures the editor's
+    // drawing rather than this log.
+    if (m_Log.IsCounting())
+        return;
     m_Calls.push_back(line);
     m_Log.LogCall("StudioRender." + line);
 }
@@ -99,24 +103,32 @@ void StudioRender::DrawModel(void* results, const HostModelDrawInfo& info, HostM
         m_Log.Fault("a model draw without its set-up, or with options the stand-in does not know");
         return;
     }
+    // While the context only counts, nothing of the draw is kept: a
+    // benchmark's frames would otherwise grow the record without end.
+    const bool recording = !m_Log.IsCounting();
     ModelDraw draw{};
     draw.unknown = renderable->GetClientUnknown();
     draw.origin = renderable->GetRenderOrigin();
     draw.angles = renderable->GetRenderAngles();
     draw.model = renderable->GetModel();
-    for (Matrix3x4& bone : setup->bones)
-        for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 4; ++column)
-                bone[row][column] = kUnwrittenBone;
+    if (recording)
+        for (Matrix3x4& bone : setup->bones)
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column)
+                    bone[row][column] = kUnwrittenBone;
     draw.bonesBuilt = renderable->SetupBones(setup->bones, HostModelDrawSetup::kMaxBones, 0, 0.0f);
-    draw.bones.assign(setup->bones, setup->bones + HostModelDrawSetup::kMaxBones);
+    // The renderable is asked all a game's renderer asks it, kept or not.
     renderable->GetRenderBounds(&draw.renderBounds[0], &draw.renderBounds[1]);
     renderable->GetWorldSpaceBounds(&draw.worldBounds[0], &draw.worldBounds[1]);
     renderable->GetShadowBounds(&draw.shadowBounds[0], &draw.shadowBounds[1]);
     draw.transform = renderable->RenderableToWorldTransform();
-    draw.modelMatrix = m_Log.Current(HOST_MATRIX_MODEL);
-    draw.modulation = m_Modulation;
-    m_ModelDraws.push_back(draw);
+    if (recording)
+    {
+        draw.bones.assign(setup->bones, setup->bones + HostModelDrawSetup::kMaxBones);
+        draw.modelMatrix = m_Log.Current(HOST_MATRIX_MODEL);
+        draw.modulation = m_Modulation;
+        m_ModelDraws.push_back(draw);
+    }
 
     const ModelMesh* mesh = m_pMeshes && draw.model ? m_pMeshes->MeshOf(draw.model->cacheHandle) : nullptr;
     if (mesh && draw.bonesBuilt)

@@ -604,6 +604,23 @@ TEST_F(ModelDrawTest, TheCycleOfAModelDrawReachesRenderWhole)
     EXPECT_NEAR(game.Studio().ModelDraws()[0].bones[0][0][3], (128.0f + 6.0f) / 128.0f, 1e-5f);
 }
 
+// A benchmark's host only counts its draws: the studio renderer then keeps
+// nothing of a model draw, so that measured frames do not grow its record,
+// while the editor's side of the draw runs as before.
+TEST_F(ModelDrawTest, WhileTheHostOnlyCountsTheStudioRendererKeepsNothingOfADraw)
+{
+    Render().SetCounting(true);
+    for (int time = 0; time < 2; ++time)
+        m_pModel->Render(false, 0, 0.25f);
+    EXPECT_TRUE(game.Studio().ModelDraws().empty());
+    EXPECT_TRUE(game.Studio().Calls().empty());
+    EXPECT_EQ(m_pModel->m_flCycle, 0.25f);
+    Render().SetCounting(false);
+
+    m_pModel->Render(false, 0, 0.25f);
+    EXPECT_EQ(game.Studio().ModelDraws().size(), 1u) << "kept again once the host records";
+}
+
 // ---- Sequence facts -----------------------------------------------------------------------------
 
 // Sequence 0 loops at two cycles a second, sequence 1 plays once.
