@@ -289,6 +289,11 @@ static void BM_TextExport(benchmark::State& state)
     const int chamber = int(state.range(0));
     if (!BuildChamber(state, chamber))
         return;
+    {
+        // The first export fills the tables the next ones reuse.
+        CUtlText warm;
+        g_VoxelTestChamber.GetKMXExportString(&warm);
+    }
     const int64_t allocationsBefore = g_AllocationCount;
     int64_t bytes = 0;
     for (auto _ : state)
