@@ -2,9 +2,10 @@
 // the entry object's update (input, the main window's tick, the view) and
 // the three render operations (the scene with its depth shadow map and
 // flashlight pass, the glow pass, the interface pass). The entry object
-// starts over the shipped content as in the game, reading the item file and
-// loading the models, and draws the chamber the default session leaves and
-// the largest chamber with 200 items and a block selected. With the mouse
+// starts over the shipped content as in the game, reading the item file
+// (content/editoritems.txt, laid out where the game keeps it) and loading
+// the models of content/models, and draws the chamber the default session
+// leaves and the largest chamber with 200 items and a block selected. With the mouse
 // still, and with the mouse moving every frame, as it does while the player
 // looks around: each move picks what lies under the pointer. The host only
 // counts the draws, so that the time is the editor's.

@@ -200,7 +200,8 @@ void ForEachVoxelFace(Fn fn)
 }
 
 // fn(voxel, face) for every face that exists, in the order of
-// ForEachVoxelFace.
+// ForEachVoxelFace: the face bits skip empty cells and absent faces, so a
+// walk costs what the chamber shows rather than its whole grid.
 template <class Fn>
 void ForEachSurfaceFace(Fn fn)
 {
@@ -429,6 +430,8 @@ void CQJqEditorViewport::DrawFacesOfPass()
         m_FaceRecording.Stop();
 }
 
+// The flashlight pass copies the batches the normal pass recorded just
+// before it rather than walking and shading the faces a second time.
 void CQJqEditorViewport::RedrawRecordedFaces()
 {
     ImmDraw_LoadName(RENDER_NAME_SURFACE);
