@@ -112,6 +112,8 @@ void CItemBaseDoor::CreateLinkedItems()
     partner->m_bEnabled = false;
     partner->m_pPartnerDoor = this;
     partner->InvalidateOccupiedVoxels();
+    // Its points were built while it was still enabled.
+    partner->MarkConnectionPointsDirty();
     CEditorItemConnection* link =
         g_EditorItemFactory.CreateConnection(this, partner, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
     CEditorActionManager::GetInstance()->RecordAction(new CPlaceConnection(link, true));
@@ -252,6 +254,7 @@ void CItemBaseDoor::LoadExtraKeys(KeyValues* node)
     if (stored >= 0 && stored < GetDoorStyleCount())
         m_nDoorInstanceID = stored;
     m_bEnabled = node->ReadInt("Enabled", 1) != 0;
+    MarkConnectionPointsDirty();
 }
 
 // ---- Map export -----------------------------------------------------------------------------

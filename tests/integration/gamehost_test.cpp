@@ -643,6 +643,29 @@ TEST_F(DefaultSession, TheMapSourceParsesBackWithTheInstanceMapReader)
     EXPECT_GT(CountKMXKeys(tree.Root(), "entity", true), 3) << "the doors, the observation room and the lights";
 }
 
+// How many overlays of the map source carry the material.
+size_t CountOverlaysOf(const std::string& mapSource, const std::string& material)
+{
+    const std::string line = "\t\"material\" \"" + material + "\"\n";
+    size_t count = 0;
+    for (size_t at = mapSource.find(line); at != std::string::npos; at = mapSource.find(line, at + line.size()))
+        ++count;
+    return count;
+}
+
+// Both wires to the exit door find their routes: the map source lays each
+// as an antline, which starts with a turn piece, and no wire ends in the
+// signs a wire without a route shows at both of its ends.
+TEST_F(DefaultSession, BothWiresRunAsAntlinesInTheMapSource)
+{
+    ASSERT_EQ(Run().exitCode, 0) << Run().output;
+    const std::string text = ReadText(Out("sample.kmx"));
+    EXPECT_GE(CountOverlaysOf(text, "signage/indicator_lights/indicator_lights_corner_floor"), 2u);
+    EXPECT_GE(CountOverlaysOf(text, "signage/indicator_lights/indicator_lights_floor"), 2u);
+    for (const char* shape : {"signage/shape0", "signage/signage_shape_"})
+        EXPECT_FALSE(Contains(text, "\t\"material\" \"" + std::string(shape))) << shape;
+}
+
 // The picture the host's view had at the screenshot, as the log gives it.
 struct LoggedCamera
 {

@@ -9,6 +9,7 @@
 
 #include "cellwright/core/editorvector.h"
 
+class CEditorItemBase;
 class CItemBarrierAnchor;
 class CItemBarrierHazard;
 
@@ -46,6 +47,11 @@ void BuildDefaultSessionChamber();
 // searched.
 // False when a search did not end.
 bool BuildFullChamber();
+
+// The palette's first subtype of the type dropped on the surface of the
+// voxel whose normal is up, with the items it brings along, as a drag from
+// the palette leaves it. Null when the item manager has no such definition.
+CEditorItemBase* DropOnSurface(const char* type, const IntVector3D& voxel, const IntVector3D& up);
 
 // A barrier of the type (BARRIER_TYPE_GLASS or BARRIER_TYPE_GRATING) at the
 // voxel, facing forward on the surface whose normal is up, its extents that

@@ -58,18 +58,17 @@ TEST_F(ExitSignage, BothSignsTakeTheFirstGroupWithTwoFreeWallPoints)
     EXPECT_EQ(g_OrientationNormals[figure.face].z, 0) << "on the wall";
     EXPECT_FALSE(exit->IsSignageDirty());
 
-    // A point of the first group taken: both signs move to the other side.
-    exit->OccupyConnectionPoint(exit->GetOutputConnections()[0], 0, 0);
-    EXPECT_TRUE(exit->IsSignageDirty());
-    exit->UpdateSignagePlacement();
-    EXPECT_EQ(exit->GetFigureSign().groupID, 1);
-    EXPECT_EQ(exit->GetArrowSign().groupID, 1);
-
-    // One point of each group taken: no group has two, no signs.
-    exit->OccupyConnectionPoint(exit->GetOutputConnections()[0], 0, 2);
-    exit->UpdateSignagePlacement();
-    EXPECT_EQ(exit->GetFigureSign().groupID, -1);
-    EXPECT_EQ(exit->GetArrowSign().groupID, -1);
+    // The door's points come in pairs, one group id a pair: each pair that
+    // loses a point to a wire sends both signs on to the next pair.
+    for (int pair = 0; pair < 4; ++pair)
+    {
+        exit->OccupyConnectionPoint(exit->GetOutputConnections()[0], 0, 2 * pair);
+        EXPECT_TRUE(exit->IsSignageDirty());
+        exit->UpdateSignagePlacement();
+        const int next = pair < 3 ? pair + 1 : -1;
+        EXPECT_EQ(exit->GetFigureSign().groupID, next) << "pair " << pair << " taken";
+        EXPECT_EQ(exit->GetArrowSign().groupID, next) << "pair " << pair << " taken";
+    }
 }
 
 TEST_F(ExitSignage, ASpotInGooIsNoCandidate)

@@ -105,11 +105,12 @@ TEST_F(ShippedChambers, TheDefaultSessionsChamberIsWhatTheDefaultScriptLeaves)
     EXPECT_EQ(CEditorActionManager::GetInstance()->GetUndoCount(), 0);
 
     EXPECT_TRUE(shippedchambers::RouteWires());
+    EXPECT_EQ(shippedchambers::CountRoutedWires(), 2) << "both wires antlines";
     ExpectEveryItemWhole();
     EXPECT_EQ(LogLines(), Lines({}));
 }
 
-TEST_F(ShippedChambers, TheFullChamberHoldsItsItemsWholeAndEndsEveryWiresSearch)
+TEST_F(ShippedChambers, TheFullChamberHoldsItsItemsWholeAndRoutesEveryWire)
 {
     ASSERT_TRUE(shippedchambers::BuildFullChamber());
     EXPECT_EQ(g_VoxelTestChamber.ChamberSize(), IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
@@ -124,6 +125,7 @@ TEST_F(ShippedChambers, TheFullChamberHoldsItsItemsWholeAndEndsEveryWiresSearch)
     }
     ExpectEveryItemWhole();
     EXPECT_EQ(LogLines(), Lines({}));
+    EXPECT_EQ(shippedchambers::CountRoutedWires(), shippedchambers::kFullChamberWires) << "each wire an antline";
 }
 
 }  // namespace

@@ -74,21 +74,6 @@ void ExtrudeFace(const IntVector3D& voxel, const IntVector3D& normal, bool pull)
     history.EndBatch(true);
 }
 
-// The palette's first subtype of the type dropped on the floor of the voxel.
-CEditorItemBase* DropOnFloor(const char* type, const IntVector3D& voxel)
-{
-    const int definition = Factory().FindItemDefinitionIndex(CUtlText::Borrowed(type));
-    CEditorItemBase* item = Factory().CreateItemFromPalette(definition, 0, voxel);
-    if (!item)
-        return nullptr;
-    const IntVector3D oldVoxel = item->GetVoxelPosition(), oldAngles = item->GetAngles();
-    const QVector3D oldOffset = item->GetLocalOffset();
-    item->PlaceOnSurface(voxel, kFloorUp);
-    item->OnMoved(oldVoxel, oldOffset, oldAngles, item->GetVoxelPosition(), item->GetLocalOffset(), item->GetAngles());
-    item->OnPlaced();
-    return item;
-}
-
 // ---- The full chamber ------------------------------------------------------------------------
 
 // Glass walls stand on the floor across the half of the chamber by the
@@ -190,6 +175,20 @@ constexpr int kPedestalHandleTowardFrontWall = 55;
 
 }  // namespace
 
+CEditorItemBase* DropOnSurface(const char* type, const IntVector3D& voxel, const IntVector3D& up)
+{
+    const int definition = Factory().FindItemDefinitionIndex(CUtlText::Borrowed(type));
+    CEditorItemBase* item = Factory().CreateItemFromPalette(definition, 0, voxel);
+    if (!item)
+        return nullptr;
+    const IntVector3D oldVoxel = item->GetVoxelPosition(), oldAngles = item->GetAngles();
+    const QVector3D oldOffset = item->GetLocalOffset();
+    item->PlaceOnSurface(voxel, up);
+    item->OnMoved(oldVoxel, oldOffset, oldAngles, item->GetVoxelPosition(), item->GetLocalOffset(), item->GetAngles());
+    item->OnPlaced();
+    return item;
+}
+
 std::string ContentPath(const std::string& relativePath)
 {
     return std::string(CW_SOURCE_ROOT) + "/content/" + relativePath;
@@ -218,11 +217,11 @@ void BuildDefaultSessionChamber()
     ExtrudeFace(IntVector3D(3, 2, 0), kFloorUp, true);
     ExtrudeFace(IntVector3D(7, 2, 1), IntVector3D(-1, 0, 0), false);
 
-    CEditorItemBase* pedestal = DropOnFloor("ITEM_BUTTON_PEDESTAL", IntVector3D(2, 3, 0));
-    CEditorItemBase* panel = DropOnFloor("ITEM_PANEL_FLIP", IntVector3D(5, 2, 0));
+    CEditorItemBase* pedestal = DropOnSurface("ITEM_BUTTON_PEDESTAL", IntVector3D(2, 3, 0), kFloorUp);
+    CEditorItemBase* panel = DropOnSurface("ITEM_PANEL_FLIP", IntVector3D(5, 2, 0), kFloorUp);
     CEditorItemBase* exitDoor = FirstItemOfType("ITEM_EXIT_DOOR");
     Wire(pedestal, exitDoor);
-    Wire(DropOnFloor("ITEM_BUTTON_FLOOR", IntVector3D(6, 1, 0)), exitDoor);
+    Wire(DropOnSurface("ITEM_BUTTON_FLOOR", IntVector3D(6, 1, 0), kFloorUp), exitDoor);
     if (panel)
         Chamber().MoveItem(panel, IntVector3D(5, 3, 0), panel->GetLocalOffset(), kFloorUp);
     if (pedestal)
