@@ -364,9 +364,8 @@ KeyNameSymbols& NameSymbols()
 
 // The report would print what the last one of this load printed, with no
 // top-level block or include line read since: the same message at the same
-// place. Text that
-// is no tree text at all (a note, a damaged file) would otherwise say
-// "missing {" once for every word in it.
+// place. Text that is no tree text at all (a note, a damaged file) would
+// otherwise say "missing {" once for every word in it.
 bool RepeatsLastReport(const ReaderState& state, const char* message)
 {
     const ReaderState::Report& last = state.lastReport;

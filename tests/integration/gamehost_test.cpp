@@ -646,11 +646,7 @@ TEST_F(DefaultSession, TheMapSourceParsesBackWithTheInstanceMapReader)
 // How many overlays of the map source carry the material.
 size_t CountOverlaysOf(const std::string& mapSource, const std::string& material)
 {
-    const std::string line = "\t\"material\" \"" + material + "\"\n";
-    size_t count = 0;
-    for (size_t at = mapSource.find(line); at != std::string::npos; at = mapSource.find(line, at + line.size()))
-        ++count;
-    return count;
+    return Count(mapSource, "\t\"material\" \"" + material + "\"\n");
 }
 
 // Both wires to the exit door find their routes: the map source lays each
