@@ -362,17 +362,29 @@ KeyNameSymbols& NameSymbols()
 
 // ---- Error path ---------------------------------------------------------------------
 
-// The report would print what the last one of this load printed, with no
-// top-level block or include line read since: the same message at the same
-// place. Text that is no tree text at all (a note, a damaged file) would
-// otherwise say "missing {" once for every word in it.
+// The entries a report prints as its key path: none before the load's first
+// block, else every one up to the deepest key entry the load has used, so
+// that the path ends at the key in fault (once a deeper block has closed, at
+// the last key read in it, marked as closed).
+int PrintedPathEntries(const ReaderState& state)
+{
+    if (state.errorMaxIndex <= 0)
+        return 0;
+    return state.errorMaxIndex < kErrorStackSize ? state.errorMaxIndex + 1 : kErrorStackSize;
+}
+
+// The report would print what the last one printed, the same message at the
+// same place, with nothing read since that forgets it (a key, a block or an
+// include line). Text that is no tree text at all (a note, a damaged file)
+// would otherwise say "missing {" once for every word in it.
 bool RepeatsLastReport(const ReaderState& state, const char* message)
 {
     const ReaderState::Report& last = state.lastReport;
     if (!last.made || strncmp(last.message, message, sizeof(last.message)) != 0 || last.fileName != state.fileName ||
         last.depth != state.errorDepth || last.maxIndex != state.errorMaxIndex)
         return false;
-    for (int i = 0; i < state.errorMaxIndex && i < kErrorStackSize; ++i)
+    const int entries = PrintedPathEntries(state);
+    for (int i = 0; i < entries; ++i)
         if (last.stack[i] != state.errorStack[i])
             return false;
     return true;
@@ -386,9 +398,13 @@ void RememberReport(ReaderState& state, const char* message)
     last.fileName = state.fileName;
     last.depth = state.errorDepth;
     last.maxIndex = state.errorMaxIndex;
-    for (int i = 0; i < state.errorMaxIndex && i < kErrorStackSize; ++i)
+    const int entries = PrintedPathEntries(state);
+    for (int i = 0; i < entries; ++i)
         last.stack[i] = state.errorStack[i];
 }
+
+// Text read since the last report: a fault after it is a new one.
+void ForgetLastReport(ReaderState& state) { state.lastReport.made = false; }
 
 void ReportError(const char* message)
 {
@@ -397,7 +413,8 @@ void ReportError(const char* message)
         return;
     RememberReport(state, message);
     Warning("KeyValues Error: %s in file %s\n", message, state.fileName);
-    for (int i = 0; i < state.errorMaxIndex && i < kErrorStackSize; ++i)
+    const int entries = PrintedPathEntries(state);
+    for (int i = 0; i < entries; ++i)
     {
         if (state.errorStack[i] == INVALID_KEY_SYMBOL)
             continue;
@@ -429,13 +446,19 @@ public:
         if (keyIndex > m_State.errorMaxIndex)
             m_State.errorMaxIndex = keyIndex;
         m_pKey = keyIndex < kErrorStackSize ? &m_State.errorStack[keyIndex] : &m_UnkeptKey;
+        ForgetLastReport(m_State);
     }
     ~ErrorStackLevel() { m_State.errorDepth -= 2; }
     ErrorStackLevel(const ErrorStackLevel&) = delete;
     ErrorStackLevel& operator=(const ErrorStackLevel&) = delete;
 
-    // Set once per key read: one store to where the entry is kept.
-    void SetKey(HKeySymbol symbol) { *m_pKey = symbol; }
+    // Set once per key read: a store to where the entry is kept, and one
+    // that makes a fault on this key a new one.
+    void SetKey(HKeySymbol symbol)
+    {
+        *m_pKey = symbol;
+        ForgetLastReport(m_State);
+    }
     // Block levels open around this one, this one included.
     static int Depth() { return State().errorDepth / 2; }
 
@@ -1782,7 +1805,7 @@ public:
     {
         m_State.fileName = resourceName ? resourceName : "";
         m_State.errorMaxIndex = 0;
-        m_State.lastReport.made = false;
+        ForgetLastReport(m_State);
         if (!m_pOuterArena)
         {
             m_State.arena = &arena;
@@ -1794,7 +1817,7 @@ public:
     {
         m_State.fileName = m_pOuterFileName;
         m_State.errorMaxIndex = 0;
-        m_State.lastReport.made = false;
+        ForgetLastReport(m_State);
         m_State.arena = m_pOuterArena;
     }
     ReaderLoadScope(const ReaderLoadScope&) = delete;
@@ -1876,7 +1899,7 @@ bool KeyValuesTopReader::ReadIncludeLine(const char* token, KeyValuesTextSource&
     if (!isInclude && V_CompareNoCase(token, "#base") != 0)
         return false;
     // Each line names its own file: its faults are its own.
-    State().lastReport.made = false;
+    ForgetLastReport(State());
     bool quoted, conditional;
     const char* fileToken = m_pRoot->ReadToken(source, &quoted, &conditional);
     if (!fileToken || !*fileToken)
@@ -1930,9 +1953,9 @@ bool KeyValuesTopReader::ReadConditionAndBlock(KeyValues* key, KeyValuesTextSour
     }
     if (token && IsUnquoted(token, quoted, '{'))
     {
+        // Opening the block forgets the last report: a fault after it is a
+        // new one, said again.
         key->RecursiveLoadFromBuffer(m_pResourceName, source, m_pfnSymbolProc);
-        // Tree text again: a fault after it is a new one, said again.
-        State().lastReport.made = false;
         return accepted;
     }
     ReportError("LoadFromBuffer: missing {");

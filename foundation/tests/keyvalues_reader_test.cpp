@@ -1,6 +1,7 @@
 // The tree-text reader: tokens, value typing, conditions, tolerant error
 // handling with key paths, includes and bases.
 #include <string>
+#include <vector>
 
 #include "foundation/tests/keyvalues_io_support.h"
 
@@ -192,6 +193,78 @@ TEST_F(TreeTextReaderTest, AFaultRepeatedWordByWordIsSaidOnce)
     Tree again;
     Parse(again, "one two");
     EXPECT_EQ(LogCountContaining(kMissing), 1u) << "a new load says it again";
+}
+
+// The faults the reader reported since the log was cleared, each as its
+// message line and the key path printed after it: "message | path".
+std::vector<std::string> ReportedFaults()
+{
+    std::vector<std::string> faults;
+    bool inPath = false;
+    for (size_t i = 0; i < keeltest::LogCount(); ++i)
+    {
+        const std::string text = keeltest::LogAt(i).text;
+        if (text.rfind("KeyValues Error: ", 0) == 0)
+        {
+            faults.push_back(text.substr(0, text.size() - 1) + " | ");
+            inPath = true;
+        }
+        else if (text == "\n")
+        {
+            inPath = false;
+        }
+        else if (inPath)
+        {
+            faults.back() += text;
+        }
+    }
+    return faults;
+}
+
+// Distinct faults each get their line, told apart by the key path, which
+// ends at the key in fault; only a fault said again with nothing read
+// between (no key, no block, no include line) is left out.
+TEST_F(TreeTextReaderTest, EveryDistinctFaultIsSaidWithTheKeyInFault)
+{
+    const std::string longWord(2000, 'w');
+    const std::string kCondition = "KeyValues Error: KV Conditional Evaluation Error in file test.txt | ";
+    const std::string kOverflow = "KeyValues Error:  ReadToken overflow in file test.txt | ";
+    const std::string kBraceInKey = "KeyValues Error: RecursiveLoadFromBuffer:  got } in key in file test.txt | ";
+    const std::string kMissing = "KeyValues Error: LoadFromBuffer: missing { in file test.txt | ";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::string> faults;
+    };
+    const Case cases[] = {
+        {"bad conditions on two keys of a block", "root { a [$WIN32 & $LINUX] 1 b [$WIN32 & $LINUX] 2 }",
+         {kCondition + "root, a, ", kCondition + "root, b, "}},
+        {"two over-long values", "root { a " + longWord + " b " + longWord + " }",
+         {kOverflow + "root, a, ", kOverflow + "root, b, "}},
+        {"keys of a nested block", "root { sub { a [$WIN32 & $LINUX] 1 b [$WIN32 & $LINUX] 2 } }",
+         {kCondition + "root, sub, a, ", kCondition + "root, sub, b, "}},
+        {"quoted keys", "root { \"a\" [$WIN32 & $LINUX] \"1\" \"b\" [$WIN32 & $LINUX] \"2\" }",
+         {kCondition + "root, a, ", kCondition + "root, b, "}},
+        {"two keys of one name", "root { a [$WIN32 & $LINUX] 1 a [$WIN32 & $LINUX] 2 }",
+         {kCondition + "root, a, ", kCondition + "root, a, "}},
+        {"the same fault in two root blocks", "root { done { a 1 } k } root { done { a 1 } k }",
+         {kBraceInKey + "root, k, (*done*), (*a*), ", kBraceInKey + "root, k, (*done*), (*a*), "}},
+        {"words after two empty blocks", "x { } y z x { } y z",
+         {kMissing + "(*x*), ", kMissing + "(*x*), "}},
+        {"a file that is no tree text", "\x01\x02 older autosave \xff", {kMissing}},
+        {"a file cut short after a word", "newer autosave {",
+         {kMissing, "KeyValues Error: RecursiveLoadFromBuffer:  got EOF instead of keyname in file test.txt | autosave, "}},
+        {"#include lines without a file", "#include \"\" #include \"\"",
+         {"KeyValues Error: #include is NULL  in file test.txt | ", "KeyValues Error: #include is NULL  in file test.txt | "}},
+    };
+    for (const Case& c : cases)
+    {
+        keeltest::ClearLog();
+        Tree tree;
+        Parse(tree, c.text);
+        EXPECT_EQ(ReportedFaults(), c.faults) << c.name;
+    }
 }
 
 TEST_F(TreeTextReaderTest, EmptyKeyNamesAndNulBytesEndTheBlock)
