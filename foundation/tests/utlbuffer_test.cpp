@@ -176,6 +176,71 @@ TEST_F(UtlBufferTest, DetachedAndAdoptedMemoryChangeOwner)
     EXPECT_EQ(fixed.Base(), external);
 }
 
+// Pointing a buffer at caller memory drops everything it held before: its
+// own block at once, positions, indentation and errors; what follows is set
+// by the new memory, its data and the given flags.
+TEST_F(UtlBufferTest, ExternalMemoryReplacesWhatTheBufferHeld)
+{
+    struct Case
+    {
+        const char* name;
+        int size, initialPut, flags;
+        int endOfData;
+        char afterData;  // the caller's byte after the data: the terminator, or left alone
+    };
+    const Case cases[] = {
+        {"writable, room for the terminator", 8, 3, CUtlBuffer::TEXT_BUFFER, 3, '\0'},
+        {"writable and full", 4, 4, 0, 4, 'm'},
+        {"read-only", 5, 5, CUtlBuffer::READ_ONLY_BUFFER, 5, 'm'},
+        {"empty", 6, 0, CUtlBuffer::GROWABLE_EXTERNAL, 0, '\0'},
+    };
+    for (const Case& c : cases)
+    {
+        CUtlBuffer buffer(0, 0, CUtlBuffer::TEXT_BUFFER);
+        buffer.SetTabDepth(3);
+        buffer.WriteText("owned text");
+        buffer.GetChar();
+        buffer.MoveReadPosition(CUtlBuffer::SEEK_TAIL, -1);  // past the end: the get error
+        ASSERT_FALSE(buffer.IsValid()) << c.name;
+        const int64_t liveBefore = LiveBlocksSinceStart();
+
+        char memory[8];
+        memset(memory, 'm', sizeof(memory));
+        buffer.UseExternalMemory(memory, c.size, c.initialPut, c.flags);
+        EXPECT_EQ(LiveBlocksSinceStart(), liveBefore - 1) << c.name << ": the owned block is freed at once";
+        EXPECT_EQ(buffer.Base(), memory) << c.name;
+        EXPECT_TRUE(buffer.IsExternallyAllocated()) << c.name;
+        EXPECT_EQ(buffer.TellGet(), 0) << c.name;
+        EXPECT_EQ(buffer.TellPut(), c.initialPut) << c.name;
+        EXPECT_EQ(buffer.TellMaxPut(), c.endOfData) << c.name;
+        EXPECT_EQ(buffer.GetTabDepth(), 0) << c.name;
+        EXPECT_TRUE(buffer.IsValid()) << c.name << ": errors cleared, a terminator that does not fit is none";
+        EXPECT_EQ(buffer.GetFlags(), c.flags) << c.name;
+        EXPECT_EQ(memory[c.initialPut], c.afterData) << c.name;
+        if (c.initialPut > 0)
+        {
+            EXPECT_EQ(buffer.GetChar(), 'm') << c.name << ": the caller's bytes are the data";
+        }
+    }
+
+    // Caller memory is never grown in place: without the growable flag a
+    // write past its end fails, with it the data moves to owned memory.
+    char fixed[4];
+    CUtlBuffer refusing;
+    refusing.UseExternalMemory(fixed, sizeof(fixed), 0, 0);
+    refusing.WriteBytes("abcde", 5);
+    EXPECT_EQ(refusing.GetErrorBits(), CUtlBuffer::PUT_OVERFLOW_ERROR);
+    EXPECT_EQ(refusing.Base(), fixed);
+
+    char growable[4];
+    CUtlBuffer growing;
+    growing.UseExternalMemory(growable, sizeof(growable), 0, CUtlBuffer::GROWABLE_EXTERNAL);
+    growing.WriteBytes("abcde", 5);
+    EXPECT_TRUE(growing.IsValid());
+    EXPECT_FALSE(growing.IsExternallyAllocated());
+    EXPECT_EQ(Written(growing), "abcde");
+}
+
 TEST_F(UtlBufferTest, ReadPositionAndGetError)
 {
     char data[] = "abcd";
@@ -433,6 +498,71 @@ TEST_F(UtlBufferTest, EveryEscapeWrittenIsReadBack)
     CUtlBuffer escaped(0, 0, CUtlBuffer::TEXT_BUFFER);
     escaped.WriteDelimitedText(CStringEscapeConversion(), specials);
     EXPECT_EQ(Written(escaped), "\"\\n\\t\\v\\b\\r\\f\\a\\\\\\?\\'\\\"\"");
+}
+
+// One character at a time: in text mode through the conversion's escapes,
+// in binary mode or without a conversion as the plain byte.
+TEST_F(UtlBufferTest, DelimitedCharactersReadAndWriteOneEscapeAtATime)
+{
+    struct ReadCase
+    {
+        const char* name;
+        std::string data;
+        bool text;
+        CUtlCharConversion* conversion;
+        char expected;
+        int position;  // of the get position after the read
+        bool valid;
+    };
+    const ReadCase reads[] = {
+        {"plain character", "ab", true, CStringEscapeConversion(), 'a', 1, true},
+        {"escaped line feed", "\\nb", true, CStringEscapeConversion(), '\n', 2, true},
+        {"escaped quote", "\\\"", true, CStringEscapeConversion(), '"', 2, true},
+        {"unlisted escape: NUL, the letter is read next", "\\qb", true, CStringEscapeConversion(), '\0', 1, true},
+        {"escape character at the end", "\\", true, CStringEscapeConversion(), '\0', 1, true},
+        {"the no-escape conversion's escape", "\x7Fx", true, QuotedNoEscapeConversion(), '\0', 1, true},
+        {"binary mode", "\\n", false, CStringEscapeConversion(), '\\', 1, true},
+        {"no conversion", "\\n", true, nullptr, '\\', 1, true},
+        {"nothing left", "", true, CStringEscapeConversion(), '\0', 0, false},
+    };
+    for (const ReadCase& c : reads)
+    {
+        std::string data = c.data;
+        CUtlBuffer buffer(&data[0], int(data.size()),
+                          CUtlBuffer::READ_ONLY_BUFFER | (c.text ? CUtlBuffer::TEXT_BUFFER : 0));
+        EXPECT_EQ(buffer.ReadDelimitedChar(c.conversion), c.expected) << c.name;
+        EXPECT_EQ(buffer.TellGet(), c.position) << c.name;
+        EXPECT_EQ(buffer.IsValid(), c.valid) << c.name;
+    }
+
+    struct WriteCase
+    {
+        const char* name;
+        bool text;
+        CUtlCharConversion* conversion;
+        char c;
+        std::string expected;  // after a line feed, with tab depth 2 (text mode)
+    };
+    const WriteCase writes[] = {
+        {"plain character", true, CStringEscapeConversion(), 'a', "\n\t\ta"},
+        {"line feed", true, CStringEscapeConversion(), '\n', "\n\t\t\\n"},
+        {"tab", true, CStringEscapeConversion(), '\t', "\n\t\t\\t"},
+        {"double quote", true, CStringEscapeConversion(), '"', "\n\t\t\\\""},
+        {"the no-escape conversion writes every character unchanged", true, QuotedNoEscapeConversion(), '\x7F',
+         "\n\t\t\x7F"},
+        {"binary mode: the plain byte", false, CStringEscapeConversion(), '\n', "\n\n"},
+    };
+    for (const WriteCase& c : writes)
+    {
+        CUtlBuffer buffer(0, 0, c.text ? CUtlBuffer::TEXT_BUFFER : 0);
+        buffer.SetTabDepth(2);
+        buffer.PutChar('\n');
+        buffer.WriteDelimitedChar(c.conversion, c.c);
+        EXPECT_EQ(Written(buffer), c.expected) << c.name;
+    }
+    CUtlBuffer unconverted(0, 0, CUtlBuffer::TEXT_BUFFER);
+    unconverted.WriteDelimitedChar(nullptr, '\n');
+    EXPECT_EQ(Written(unconverted), "\n") << "without a conversion: the plain byte";
 }
 
 TEST_F(UtlBufferTest, ConversionTables)
