@@ -290,6 +290,86 @@ TEST_F(BoneToWorldTest, BoneControllersWhoseSlotLiesOutsideTheCallersValuesAreIg
     EXPECT_LE(LogCountContaining("outside the 96 controller values"), 1u) << "one line at most";
 }
 
+// The pose-to-bone matrix of each bone, in bone order.
+void SetBindPose(StudioModelData& model, const std::vector<Matrix3x4>& poseToBone)
+{
+    for (size_t bone = 0; bone < poseToBone.size(); ++bone)
+        model.Header()->Bone(int(bone))->m_PoseToBone = poseToBone[bone];
+}
+
+Matrix3x4 Rows(const float (&rows)[3][4])
+{
+    Matrix3x4 m;
+    memcpy(m.m, rows, sizeof(m.m));
+    return m;
+}
+
+// From one bone's space to another's through the bind pose: the to bone's
+// pose-to-bone after the rigid inverse of the from bone's.
+TEST_F(BoneToWorldTest, BindPoseBoneToBoneGoesThroughTheBindPose)
+{
+    // Bone 0 sits at (10, 0, 0) in the bind pose; bone 1 at (0, 5, 0);
+    // bone 2 turned a quarter about z at (1, 2, 3), so that its inverse
+    // brings (1, 2, 3) to its origin; bone 3 a quarter turn at the origin.
+    SetBindPose(*m_Model, {Translation(-10, 0, 0), Translation(0, -5, 0), QuarterTurnZ(1, 1, 2, 3),
+                           QuarterTurnZ(1, 0, 0, 0)});
+    Matrix3x4 identity;
+    Matrix3x4Identity(identity);
+    struct Case
+    {
+        const char* name;
+        int from, to;
+        Matrix3x4 expected;
+    };
+    const Case cases[] = {
+        {"two translations", 0, 1, Translation(10, -5, 0)},
+        {"a bone to itself", 2, 2, identity},
+        {"into a turned bone", 0, 3, QuarterTurnZ(1, 0, 10, 0)},
+        {"out of a turned bone", 2, 1, Rows({{0, 1, 0, -2}, {-1, 0, 0, -4}, {0, 0, 1, -3}})},
+    };
+    for (const Case& c : cases)
+    {
+        Matrix3x4 out = Translation(99, 99, 99);
+        CalcBindPoseBoneToBone(m_Hdr.get(), c.from, c.to, out);
+        ExpectMatrixNear(out, c.expected, c.name);
+    }
+}
+
+// A matrix's origin and its rotation as a vector (axis times degrees, the
+// angle within -180..180), both turned by the given angles.
+TEST(MatrixQueriesTest, OriginAndRotationVectorAreTurnedByTheAngles)
+{
+    const EulerAngles none(0, 0, 0);
+    const EulerAngles quarterYaw(0, 90, 0);  // x goes to y, y to -x
+    const Matrix3x4 turnAboutX = Rows({{1, 0, 0, 1}, {0, 0, -1, 0}, {0, 1, 0, 0}});
+    const Matrix3x4 backAboutZ = Rows({{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}});  // 270 degrees, or -90
+    struct Case
+    {
+        const char* name;
+        EulerAngles angles;
+        Matrix3x4 m;
+        Vec3 origin, rotation;
+    };
+    const Case cases[] = {
+        {"no rotation", none, Translation(1, 2, 3), Vec3(1, 2, 3), Vec3(0, 0, 0)},
+        {"a quarter turn about z", none, QuarterTurnZ(1, 1, 2, 3), Vec3(1, 2, 3), Vec3(0, 0, 90)},
+        {"the same, turned by a quarter yaw", quarterYaw, QuarterTurnZ(1, 1, 2, 3), Vec3(-2, 1, 3), Vec3(0, 0, 90)},
+        {"a quarter turn about x, turned by a quarter yaw", quarterYaw, turnAboutX, Vec3(0, 1, 0), Vec3(0, 90, 0)},
+        {"three quarters about z is a quarter back", none, backAboutZ, Vec3(0, 0, 0), Vec3(0, 0, -90)},
+    };
+    for (const Case& c : cases)
+    {
+        Vec3 origin(7, 7, 7), rotation(7, 7, 7);
+        RotateMatrixOriginAndAxis(c.angles, origin, rotation, c.m);
+        EXPECT_NEAR(origin.x, c.origin.x, 1e-4f) << c.name;
+        EXPECT_NEAR(origin.y, c.origin.y, 1e-4f) << c.name;
+        EXPECT_NEAR(origin.z, c.origin.z, 1e-4f) << c.name;
+        EXPECT_NEAR(rotation.x, c.rotation.x, 1e-3f) << c.name;
+        EXPECT_NEAR(rotation.y, c.rotation.y, 1e-3f) << c.name;
+        EXPECT_NEAR(rotation.z, c.rotation.z, 1e-3f) << c.name;
+    }
+}
+
 TEST(MatrixQueriesTest, VelocityOverNoTimeIsThePlainDifference)
 {
     Vec3 linear, angular;
