@@ -70,8 +70,13 @@ struct TgaByteSource
 };
 
 // Pixel layouts of the files: how many bytes a file pixel has and what it
-// is as RGBA8888.
-struct PixelBGR24
+// gives out: RGBA8888 for the images, the file's own bytes for a plain row.
+struct ExpandsToRgba
+{
+    static constexpr int kOutBytes = 4;
+};
+
+struct PixelBGR24 : ExpandsToRgba
 {
     static constexpr int kBytes = 3;
     static void Expand(const uint8_t* in, const TgaReadState&, uint8_t* out)
@@ -83,7 +88,7 @@ struct PixelBGR24
     }
 };
 
-struct PixelBGRA32
+struct PixelBGRA32 : ExpandsToRgba
 {
     static constexpr int kBytes = 4;
     static void Expand(const uint8_t* in, const TgaReadState& state, uint8_t* out)
@@ -93,7 +98,7 @@ struct PixelBGRA32
     }
 };
 
-struct PixelGrey8
+struct PixelGrey8 : ExpandsToRgba
 {
     static constexpr int kBytes = 1;
     static void Expand(const uint8_t* in, const TgaReadState&, uint8_t* out)
@@ -103,7 +108,7 @@ struct PixelGrey8
     }
 };
 
-struct PixelColorMapped
+struct PixelColorMapped : ExpandsToRgba
 {
     static constexpr int kBytes = 1;
     static void Expand(const uint8_t* in, const TgaReadState& state, uint8_t* out)
@@ -112,13 +117,23 @@ struct PixelColorMapped
     }
 };
 
+// A file pixel of Bytes bytes as it stands (at most the 4 of a run's pixel).
+template <int Bytes>
+struct PixelPlain
+{
+    static_assert(Bytes >= 1 && Bytes <= 4, "a run's pixel holds 4 bytes");
+    static constexpr int kBytes = Bytes;
+    static constexpr int kOutBytes = Bytes;
+    static void Expand(const uint8_t* in, const TgaReadState&, uint8_t* out) { memcpy(out, in, Bytes); }
+};
+
 template <class Pixel>
 bool ReadTgaRow(TgaByteSource& source, TgaReadState& state, uint8_t* out, int width)
 {
     if (!source.Has(size_t(width) * Pixel::kBytes))
         return false;
     const uint8_t* in = source.next;
-    for (int i = 0; i < width; ++i, in += Pixel::kBytes, out += 4)
+    for (int i = 0; i < width; ++i, in += Pixel::kBytes, out += Pixel::kOutBytes)
         Pixel::Expand(in, state, out);
     source.next = in;
     return true;
@@ -148,11 +163,11 @@ bool ReadTgaRowRLE(TgaByteSource& source, TgaReadState& state, uint8_t* out, int
             }
         }
         const int count = state.packetRemaining < width - filled ? state.packetRemaining : width - filled;
-        uint8_t* target = out + size_t(filled) * 4;
+        uint8_t* target = out + size_t(filled) * Pixel::kOutBytes;
         if (state.packetIsRun)
         {
             for (int i = 0; i < count; ++i)
-                memcpy(target + size_t(i) * 4, state.runPixel, 4);
+                memcpy(target + size_t(i) * Pixel::kOutBytes, state.runPixel, Pixel::kOutBytes);
         }
         else if (!ReadTgaRow<Pixel>(source, state, target, count))
         {
@@ -585,13 +600,16 @@ bool DecodeTgaRleRow(CUtlBuffer& buffer, TgaReadState& state, int width, int bit
     switch (bitsPerPixel)
     {
     case 8:
-        complete = ReadTgaRowGrey8RLE(source, state, out, width);
+        complete = ReadTgaRowRLE<PixelPlain<1>>(source, state, out, width);
+        break;
+    case 16:
+        complete = ReadTgaRowRLE<PixelPlain<2>>(source, state, out, width);
         break;
     case 24:
-        complete = ReadTgaRowBGR24RLE(source, state, out, width);
+        complete = ReadTgaRowRLE<PixelPlain<3>>(source, state, out, width);
         break;
     case 32:
-        complete = ReadTgaRowBGRA32RLE(source, state, out, width);
+        complete = ReadTgaRowRLE<PixelPlain<4>>(source, state, out, width);
         break;
     default:
         return false;

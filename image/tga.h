@@ -69,9 +69,10 @@ bool ReadTgaFileToMemory(const char* path, CUtlDynStorage<uint8_t>& memory, int&
 // palette the state holds), as RGBA8888 rows top to bottom.
 bool DecodeTgaPixels(CUtlBuffer& buffer, const TgaFileHeader_t& header, TgaReadState& state,
                      CUtlDynStorage<uint8_t>& memory);
-// One row of run-length true-colour (24, 32 bits) or grey (8 bits) pixels as
-// RGBA8888; a packet may carry over into the next row through the state.
-// False when the data ends first.
+// One run-length row as its plain bytes: width pixels of bitsPerPixel / 8
+// bytes each (8, 16, 24 or 32 bits), in the file's order, as an
+// uncompressed image stores them. A packet may carry over into the next row
+// through the state. False when the data ends first or for another depth.
 bool DecodeTgaRleRow(CUtlBuffer& buffer, TgaReadState& state, int width, int bitsPerPixel, uint8_t* out);
 
 // Appends a TGA of the pixels (converted from sourceFormat) to the buffer.

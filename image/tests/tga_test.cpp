@@ -143,6 +143,66 @@ TEST_F(TgaTest, RunLengthPacketsCarryOverRowEnds)
     EXPECT_EQ(grey.pixels, (Bytes{50, 50, 50, 255, 50, 50, 50, 255, 9, 9, 9, 255, 50, 50, 50, 255}));
 }
 
+// One run-length row gives the row's plain bytes, bits / 8 to a pixel in the
+// file's order; a packet that runs past the row's end goes on in the next
+// row decoded with the same state.
+TEST_F(TgaTest, RunLengthRowsDecodeToTheirPlainBytes)
+{
+    struct Case
+    {
+        const char* name;
+        int width, bits;
+        Bytes data;
+        std::vector<Bytes> rows;  // each row's plain bytes, decoded one after another
+    };
+    const Case cases[] = {
+        {"24 bits: a literal, then a run", 5, 24, {0x01, 1, 2, 3, 4, 5, 6, 0x82, 7, 8, 9},
+         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 7, 8, 9, 7, 8, 9}}},
+        {"a run of 5 over rows of 3", 3, 24, {0x84, 10, 20, 30, 0x00, 40, 50, 60},
+         {{10, 20, 30, 10, 20, 30, 10, 20, 30}, {10, 20, 30, 10, 20, 30, 40, 50, 60}}},
+        {"a literal of 4 over rows of 3", 3, 8, {0x03, 1, 2, 3, 4, 0x81, 9},
+         {{1, 2, 3}, {4, 9, 9}}},
+        {"32 bits, alpha kept in place", 2, 32, {0x81, 1, 2, 3, 4}, {{1, 2, 3, 4, 1, 2, 3, 4}}},
+        {"16 bits", 3, 16, {0x00, 0x34, 0x12, 0x81, 0xCD, 0xAB}, {{0x34, 0x12, 0xCD, 0xAB, 0xCD, 0xAB}}},
+    };
+    for (const Case& c : cases)
+    {
+        Bytes data = c.data;
+        CUtlBuffer buffer(data.data(), int(data.size()), CUtlBuffer::READ_ONLY_BUFFER);
+        TgaReadState state;
+        for (size_t row = 0; row < c.rows.size(); ++row)
+        {
+            Bytes out(c.rows[row].size() + 1, 0xEE);
+            ASSERT_TRUE(DecodeTgaRleRow(buffer, state, c.width, c.bits, out.data())) << c.name << " row " << row;
+            EXPECT_EQ(Bytes(out.begin(), out.end() - 1), c.rows[row]) << c.name << " row " << row;
+            EXPECT_EQ(out.back(), 0xEE) << c.name << ": nothing written past the row";
+        }
+        EXPECT_EQ(buffer.TellGet(), int(data.size())) << c.name << ": every packet read, no more";
+    }
+
+    // Data that ends inside the row, and depths that are no whole bytes.
+    const struct
+    {
+        const char* name;
+        int bits;
+        Bytes data;
+    } refused[] = {
+        {"no head", 24, {}},
+        {"a run without its pixel", 24, {0x82, 1, 2}},
+        {"a literal cut short", 8, {0x02, 1, 2}},
+        {"a depth below a byte", 4, {0x82, 1}},
+        {"a depth of odd bits", 15, {0x82, 1, 2}},
+    };
+    for (const auto& c : refused)
+    {
+        Bytes data = c.data;
+        CUtlBuffer buffer(data.data(), int(data.size()), CUtlBuffer::READ_ONLY_BUFFER);
+        TgaReadState state;
+        Bytes out(3 * 4, 0xEE);
+        EXPECT_FALSE(DecodeTgaRleRow(buffer, state, 3, c.bits, out.data())) << c.name;
+    }
+}
+
 TEST_F(TgaTest, ColourMappedPixelsLookUpThePalette)
 {
     struct Case
