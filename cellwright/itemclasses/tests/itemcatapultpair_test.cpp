@@ -385,6 +385,52 @@ TEST_F(CatapultPair, UndoAndRedoOfAScriptedEditRestoreThePairs)
     EXPECT_EQ(history.back().size(), 0u);
 }
 
+// A target copied on its own cannot stand without a catapult: the copy makes
+// its own at its voxel, with the original's arc, and hands it to the user to
+// place; one undo takes the copy and its catapult away.
+TEST_F(CatapultPair, ACopiedTargetMakesItsOwnCatapultForTheUserToPlace)
+{
+    CItemCatapult* catapult = PlacePair(IntVector3D(1, 1, 0), IntVector3D(5, 3, 0));
+    ASSERT_NE(catapult, nullptr);
+    const float height = 4.25f;
+    catapult->UpdateLaunchSpeed(&height);
+    Manager().FlushBatches();
+    ASSERT_NE(catapult->GetArcHeight(), kDefaultCatapultArcHeight);
+    auto* target = dynamic_cast<CItemCatapultTarget*>(catapult->GetTarget());
+    ASSERT_NE(target, nullptr);
+    const std::vector<std::string> before = Snapshot();
+    const int undoSteps = Manager().GetUndoCount();
+
+    auto* copy = dynamic_cast<CItemCatapultTarget*>(Factory().CopyItem(target));
+    ASSERT_NE(copy, nullptr);
+    CItemCatapult* made = copy->GetCatapult();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, catapult);
+    EXPECT_EQ(target->GetCatapult(), catapult) << "the original pair stays as it was";
+    EXPECT_EQ(made->GetTarget(), copy);
+    EXPECT_TRUE(copy->IsFullyFormed());
+    EXPECT_EQ(copy->GetVoxelPosition(), target->GetVoxelPosition());
+    EXPECT_EQ(made->GetVoxelPosition(), copy->GetVoxelPosition());
+    EXPECT_EQ(made->GetAngles(), copy->GetAngles());
+    EXPECT_EQ(made->GetArcHeight(), catapult->GetArcHeight());
+    ASSERT_EQ(made->GetOutputConnections().Count(), 1);
+    const CEditorItemConnection* link = made->GetOutputConnections()[0];
+    EXPECT_EQ(link->GetType(), CONNECTION_CATAPULT_TARGET);
+    EXPECT_EQ(link->GetReceiver(), copy);
+    EXPECT_EQ(Factory().GetSelectedItem(), made);
+    EXPECT_EQ(g_InteractionState, INTERACTION_COPY_DRAG);
+    EXPECT_EQ(Snapshot().size(), before.size() + 2);
+
+    g_InteractionState = INTERACTION_IDLE;
+    Manager().FlushBatches();
+    EXPECT_EQ(Manager().GetUndoCount(), undoSteps + 1) << "the copy and its catapult are one step";
+    const std::vector<std::string> copied = Snapshot();
+    Manager().Undo();
+    EXPECT_EQ(Snapshot(), before);
+    Manager().Redo();
+    EXPECT_EQ(Snapshot(), copied);
+}
+
 using CatapultChamberFile = ChamberRoundTripTest<CatapultPair>;
 
 TEST_F(CatapultChamberFile, ThePairReadsBackLinkedWithItsArcHeight)
