@@ -279,6 +279,14 @@ public:
     // A new item of that type at the selection's start voxel, recorded as
     // added; null (and nothing recorded) when the type cannot be created.
     CEditorItemBase* AddItemAtSelection(const CUtlText& typeName);
+    // A new item of the palette's type and subtype on the face of the voxel
+    // whose normal is given, with the items its type brings along, recorded
+    // as added: what a drag from the palette puts down. It is placed for good
+    // (OnPlaced) where the drag that carries it on ends. Null, and nothing
+    // recorded, when an item with that facing already stands there or the
+    // type cannot be created.
+    CEditorItemBase* AddPaletteItemOnSurface(int typeIndex, int subtypeIndex, const IntVector3D& voxel,
+                                             const IntVector3D& normal);
     // Adds, selects and places one item of a built-in choice: n 0 the next
     // definition in turn, 1..9 a fixed type, above 9 the definition of index
     // n. Nothing is added (and a warning is logged) when there is no such

@@ -1,7 +1,8 @@
 // The chamber's operations on the items in it: linking two items, adding an
-// item at the selection or from the stock choices, and moving, configuring
-// and deleting one. They are the chamber's members, defined here because
-// they need the item manager, which sits above the chamber.
+// item at the selection, from the stock choices or from the palette onto a
+// face, and moving, configuring and deleting one. They are the chamber's
+// members, defined here because they need the item manager, which sits above
+// the chamber.
 #include "cellwright/items/chamberitemoperations.h"
 
 #include "cellwright/core/editoractionmanager.h"
@@ -96,6 +97,22 @@ CEditorItemBase* CVoxelTestChamber::AddItemAtSelection(const CUtlText& typeName)
         g_EditorItemFactory.CreateItemByType(typeName, m_Selection.GetStart().voxel, IntVector3D(0, 0, 0));
     if (item)
         RecordEditorAction(new CAddObject(true, item));
+    return item;
+}
+
+CEditorItemBase* CVoxelTestChamber::AddPaletteItemOnSurface(int typeIndex, int subtypeIndex, const IntVector3D& voxel,
+                                                            const IntVector3D& normal)
+{
+    if (g_EditorItemFactory.FindItemAt(voxel, normal))
+        return nullptr;
+    CEditorItemBase* item = g_EditorItemFactory.CreateItemFromPalette(typeIndex, subtypeIndex, voxel);
+    if (!item)
+        return nullptr;
+    const IntVector3D oldVoxel = item->GetVoxelPosition(), oldAngles = item->GetAngles();
+    const QVector3D oldOffset = item->GetLocalOffset();
+    item->PlaceOnSurface(voxel, normal);
+    item->OnMoved(oldVoxel, oldOffset, oldAngles, item->GetVoxelPosition(), item->GetLocalOffset(), item->GetAngles());
+    RecordEditorAction(new CAddObject(true, item));
     return item;
 }
 

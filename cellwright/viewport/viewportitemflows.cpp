@@ -300,19 +300,11 @@ CEditorItemBase* CQJqEditorViewport::CreatePaletteItemAtSelectionEnd(int typeInd
     SelectionCorner_t end;
     if (!LandingAtSelectionEnd(g_EditorItemFactory.GetItemDefinition(typeIndex), end))
         return nullptr;
-    const IntVector3D& normal = g_OrientationNormals[end.face];
-    if (g_EditorItemFactory.FindItemAt(end.voxel, normal))
-        return nullptr;
-    m_Palette.cursorGhost = CursorGhostModel_t();
-    CEditorItemBase* item = g_EditorItemFactory.CreateItemFromPalette(typeIndex, subtypeIndex, end.voxel);
+    CEditorItemBase* item =
+        g_VoxelTestChamber.AddPaletteItemOnSurface(typeIndex, subtypeIndex, end.voxel, g_OrientationNormals[end.face]);
     if (!item)
         return nullptr;
-    const IntVector3D oldVoxel = item->GetVoxelPosition(), oldAngles = item->GetAngles();
-    const QVector3D oldOffset = item->GetLocalOffset();
-    item->PlaceOnSurface(end.voxel, normal);
-    item->OnMoved(oldVoxel, oldOffset, oldAngles, item->GetVoxelPosition(), item->GetLocalOffset(),
-                  item->GetAngles());
-    EditorActions().RecordAction(new CAddObject(true, item));
+    m_Palette.cursorGhost = CursorGhostModel_t();
     g_EditorItemFactory.SelectItem(item);
     return item;
 }

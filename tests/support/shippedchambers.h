@@ -50,7 +50,8 @@ bool BuildFullChamber();
 
 // The palette's first subtype of the type dropped on the surface of the
 // voxel whose normal is up, with the items it brings along, as a drag from
-// the palette leaves it. Null when the item manager has no such definition.
+// the palette leaves it (its addition recorded for undo). Null when the item
+// manager has no such definition or an item with that facing stands there.
 CEditorItemBase* DropOnSurface(const char* type, const IntVector3D& voxel, const IntVector3D& up);
 
 // A barrier of the type (BARRIER_TYPE_GLASS or BARRIER_TYPE_GRATING) at the

@@ -126,6 +126,53 @@ TEST_F(ChamberItemOperations, AddingAnUnknownTypeAddsAndRecordsNothing)
     EXPECT_EQ(Manager().GetUndoCount(), 0);
 }
 
+// What a drag from the palette puts down: the item stands on the face it
+// reached, not yet placed for good, and one undo takes it away.
+TEST_F(ChamberItemOperations, AddingFromThePaletteStandsTheItemOnTheFaceAndRecordsIt)
+{
+    editorworld::SetItemDefinitions({"ITEM_BUTTON", "ITEM_DOOR"});
+    const IntVector3D voxel(4, 2, 1), wall(-1, 0, 0);
+    CEditorItemBase* item = Chamber().AddPaletteItemOnSurface(1, 0, voxel, wall);
+    Manager().EndBatch(true);
+
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetTypeName().Text(), std::string("ITEM_DOOR"));
+    EXPECT_EQ(editorworld::SurfacePlacements(item), (std::vector<std::pair<IntVector3D, IntVector3D>>{{voxel, wall}}));
+    EXPECT_FALSE(item->IsPlaced()) << "placed for good where the drag ends";
+    EXPECT_EQ(Manager().GetUndoCount(), 1);
+    Manager().Undo();
+    EXPECT_TRUE(item->IsDeleted());
+}
+
+TEST_F(ChamberItemOperations, AddingFromThePaletteRefusesATakenFaceAndAnUnknownType)
+{
+    editorworld::SetItemDefinitions({"ITEM_BUTTON"});
+    const IntVector3D taken(2, 2, 0), floor(0, 0, 1);
+    ASSERT_NE(Chamber().AddPaletteItemOnSurface(0, 0, taken, floor), nullptr);
+    Manager().EndBatch(true);
+    const int itemsBefore = g_EditorItemFactory.GetItemCount();
+
+    const struct
+    {
+        const char* what;
+        int typeIndex;
+        IntVector3D voxel;
+    } refused[] = {
+        {"an item with that facing stands there", 0, taken},
+        {"no such definition", 1, IntVector3D(3, 3, 0)},
+        {"no definition at all", -1, IntVector3D(3, 3, 0)},
+    };
+    for (const auto& c : refused)
+    {
+        EXPECT_EQ(Chamber().AddPaletteItemOnSurface(c.typeIndex, 0, c.voxel, floor), nullptr) << c.what;
+        Manager().EndBatch(true);
+        EXPECT_EQ(g_EditorItemFactory.GetItemCount(), itemsBefore) << c.what;
+        EXPECT_EQ(Manager().GetUndoCount(), 1) << c.what;
+    }
+    EXPECT_NE(Chamber().AddPaletteItemOnSurface(0, 0, taken, IntVector3D(1, 0, 0)), nullptr)
+        << "the voxel's face with another facing is free";
+}
+
 // Eleven definitions, indices 0..10; some stock choices of the table are
 // missing.
 const std::vector<std::string> kDefinitions = {

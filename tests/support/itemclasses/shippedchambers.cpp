@@ -178,14 +178,10 @@ constexpr int kPedestalHandleTowardFrontWall = 55;
 CEditorItemBase* DropOnSurface(const char* type, const IntVector3D& voxel, const IntVector3D& up)
 {
     const int definition = Factory().FindItemDefinitionIndex(CUtlText::Borrowed(type));
-    CEditorItemBase* item = Factory().CreateItemFromPalette(definition, 0, voxel);
-    if (!item)
-        return nullptr;
-    const IntVector3D oldVoxel = item->GetVoxelPosition(), oldAngles = item->GetAngles();
-    const QVector3D oldOffset = item->GetLocalOffset();
-    item->PlaceOnSurface(voxel, up);
-    item->OnMoved(oldVoxel, oldOffset, oldAngles, item->GetVoxelPosition(), item->GetLocalOffset(), item->GetAngles());
-    item->OnPlaced();
+    CEditorItemBase* item = Chamber().AddPaletteItemOnSurface(definition, 0, voxel, up);
+    // Let go where it was put down.
+    if (item)
+        item->OnPlaced();
     return item;
 }
 
