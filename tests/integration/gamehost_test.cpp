@@ -15,7 +15,11 @@
 #include <set>
 #include <sstream>
 
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/exportstats.h"
 #include "cellwright/export/instancemapreader.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "foundation/tests/gamefolder.h"
 #include "foundation/utltext.h"
 #include "host/processes.h"
 #include "image/imageloader.h"
@@ -24,6 +28,8 @@
 #include "standin/game/gamehost/locate.h"
 #include "standin/game/headlessgame.h"
 #include "standin/game/process_standin.h"
+#include "tests/support/editorworld.h"
+#include "tests/support/shippedchambers.h"
 
 namespace fs = std::filesystem;
 
@@ -622,6 +628,65 @@ TEST_F(DefaultSession, TheReopenedChamberSavesAsItWasSavedButForItsModificationS
         EXPECT_TRUE(Contains(text, "\"Sender\"\t\t\"" + std::string(sender) +
                                        "\"\n\t\t\t\"Receiver\"\t\t\"2\"\n\t\t\t\"Type\"\t\t\"CONNECTION_STANDARD\""))
             << "the pedestal button, sixth item, and the floor button, eighth, wired to the exit door, third: " << sender;
+}
+
+// The chamber file from its size on: its voxels, items and wires, without
+// the header, which holds the file's identity, times and title.
+std::string ChamberBody(const std::string& text)
+{
+    const size_t size = text.find("\t\"ChamberSize\"");
+    return size == std::string::npos ? std::string() : text.substr(size);
+}
+
+// The chamber the benchmarks and the allocation tests build in place of
+// playing the default script, saved by the editor in this process with the
+// shipped item file once the editor's ticks have searched its wires' routes
+// and counted its budget, as they do before the session saves.
+std::string SaveShippedDefaultChamber()
+{
+    editorworld::Clear();
+    std::string text;
+    if (shippedchambers::ReadShippedItemDefinitions())
+    {
+        shippedchambers::BuildDefaultSessionChamber();
+        EXPECT_TRUE(shippedchambers::RouteWires());
+        CountBudgetTotals(g_VoxelTestChamber);
+        GameFolder folder;
+        folder.Files().AddSearchPath(folder.Root(), "MOD");
+        const std::string path = folder.Root() + "/built.jqc";
+        if (g_VoxelTestChamber.WriteFile(CUtlText(path.c_str())))
+            text = ReadText(path);
+    }
+    g_EditorItemFactory.Clear();
+    g_EditorItemFactory.ClearItemDefinitions();
+    editorworld::Clear();
+    return text;
+}
+
+// Where the two texts first differ, by line, or "" when they do not.
+std::string FirstDifference(const std::string& built, const std::string& saved)
+{
+    const std::vector<std::string> builtLines = Lines(built), savedLines = Lines(saved);
+    const auto lineOrEnd = [](const std::vector<std::string>& lines, size_t i) {
+        return i < lines.size() ? lines[i] : std::string("(the end)");
+    };
+    for (size_t i = 0; i < std::max(builtLines.size(), savedLines.size()); ++i)
+        if (lineOrEnd(builtLines, i) != lineOrEnd(savedLines, i))
+            return "line " + std::to_string(i + 1) + ": built " + lineOrEnd(builtLines, i) + ", saved " +
+                   lineOrEnd(savedLines, i);
+    return "";
+}
+
+// What the default script leaves is what the shipped chamber stands for: the
+// chamber built without it saves the same voxels, items and wires, so that
+// an edit of the script is an edit of that chamber too.
+TEST_F(DefaultSession, TheShippedDefaultChamberIsTheOneTheScriptSaves)
+{
+    ASSERT_EQ(Run().exitCode, 0) << Run().output;
+    const std::string played = ChamberBody(ReadText(Out("chamber.jqc")));
+    ASSERT_TRUE(Contains(played, "\"Items\"")) << ReadText(Out("chamber.jqc"));
+    EXPECT_EQ(FirstDifference(ChamberBody(SaveShippedDefaultChamber()), played), "")
+        << "counted from the chamber size; the items of the script's save: " << played.substr(played.find("\"Items\""));
 }
 
 // The map source reads back as the tree text the map compilers and the

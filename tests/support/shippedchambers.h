@@ -37,7 +37,9 @@ bool ReadShippedItemDefinitions();
 // raised out of the floor, a niche pushed into the far wall, a pedestal
 // button (turned by its handle) and a weighted floor button wired to the
 // exit door, and a flip panel dragged one voxel on. Its wires still have to
-// search their routes (RouteWires).
+// search their routes (RouteWires). The game host's default-session test
+// saves it and compares it with what the script saves, so an edited script
+// fails that test until this builder follows it.
 void BuildDefaultSessionChamber();
 
 // A new chamber of the largest size, 25 x 25 x 25, with kFullChamberItems
