@@ -254,7 +254,10 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
     if (saved)
     {
         if (autosave)
+        {
             m_bAutosaveFailing = false;
+            NoteSessionAutosaveFolder();
+        }
         LogEditor({"Saved puzzle:", m_PuzzleInfo.savePath});
         if (!autosave)
         {

@@ -133,7 +133,8 @@ public:
     // The chamber folder's autosave file is one the editor has not read and
     // must leave in place: no save or deactivation removes it.
     bool KeepsAutosaveFile() const;
-    // Removes the autosave chamber and its thumbnail.
+    // Removes the autosave chamber and its thumbnail, in the chamber folder
+    // and in every other folder this session autosaved to or restored from.
     void DeleteAutosave();
 
     // ---- Tool runs ----
@@ -232,6 +233,8 @@ private:
     // loaded that lies there is renamed, with a warning; false when it could
     // not be, and the autosave must not be written.
     bool MoveUnreadAutosaveAside();
+    // Remembers the chamber folder as one holding this session's autosave.
+    void NoteSessionAutosaveFolder();
     // Ends the slot's tool when it still runs and frees its record, unreported.
     void DropToolProcess(ToolSlot slot);
     // The log line and the warning of a missing tools folder.
@@ -274,6 +277,9 @@ private:
     // loaded, and has not been moved aside yet.
     bool m_bUnreadAutosaveLeft = false;
     CUtlText m_UnreadAutosaveFolder;
+    // The chamber folders this session wrote an autosave to or restored one
+    // from, since the last deactivation.
+    CUtlDynArray<CUtlText> m_SessionAutosaveFolders;
     bool m_Options[5] = {true, false, false, false, false};
     CUtlText m_SettingsText;
     bool m_bCanceled = false;

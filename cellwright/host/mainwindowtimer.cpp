@@ -39,14 +39,43 @@ constexpr const char* kUnreadableSuffix = ".unreadable";
 constexpr const char* kOlderSuffix = ".older";
 constexpr int kAsideNames = 100;
 
-// The autosave file of a chamber folder below the game's puzzles folder.
-CUtlText AutosavePathIn(const CUtlText& folder)
+// A chamber folder below the game's puzzles folder, as the editor writes it.
+CUtlText PuzzlesFolderOf(const CUtlText& folder)
 {
     CUtlText path = g_GameDir;
     path.AppendText(g_PuzzlesFolder);
     path.AppendText(folder);
+    return path;
+}
+
+// The autosave file of a chamber folder below the game's puzzles folder.
+CUtlText AutosavePathIn(const CUtlText& folder)
+{
+    CUtlText path = PuzzlesFolderOf(folder);
     path.AppendText(g_AutosaveFileName);
     return path;
+}
+
+// Removes a chamber folder's autosave and its thumbnail, or the thumbnail
+// only; a missing file is no error.
+void RemoveAutosaveFiles(const CUtlText& chamberFolder, bool keepChamber)
+{
+    const CUtlText folderText = PuzzlesFolderOf(chamberFolder);
+    // A longer folder would be cut and could name another chamber's files.
+    if (folderText.CharCount() >= kPathBufferSize)
+        return;
+    char folder[kPathBufferSize];
+    V_CopyBounded(folder, folderText, kPathBufferSize);
+    V_SetSeparators(folder, '/');
+    for (const char* name : {"autosave.jqc", "autosave.jpg"})
+    {
+        if (keepChamber && strcmp(name, g_AutosaveFileName.Text()) == 0)
+            continue;
+        CUtlText path(folder);
+        path.AppendCString(name);
+        if (CQFile::Exists(path))
+            g_pHostFiles->RemoveFile(path, nullptr);
+    }
 }
 
 // Trims one trailing separator and turns the others into '/'.
@@ -185,7 +214,11 @@ bool CQJqEditorMainWindow::OpenAutosaveOf(const CUtlText& folder, const CUtlText
     const CUtlText folderBefore = m_PuzzleInfo.folder;
     m_PuzzleInfo.folder = folder;
     if (OpenFile(path, true))
+    {
+        // Read and shown, the autosave is the session's own work from now on.
+        NoteSessionAutosaveFolder();
         return true;
+    }
     m_PuzzleInfo.folder = folderBefore;
     return false;
 }
@@ -254,26 +287,26 @@ bool CQJqEditorMainWindow::MoveUnreadAutosaveAside()
     return true;
 }
 
+void CQJqEditorMainWindow::NoteSessionAutosaveFolder()
+{
+    for (int i = 0; i < m_SessionAutosaveFolders.Count(); ++i)
+        if (m_SessionAutosaveFolders[i].IsEqual(m_PuzzleInfo.folder))
+            return;
+    m_SessionAutosaveFolders.AddToTail(m_PuzzleInfo.folder);
+}
+
 void CQJqEditorMainWindow::DeleteAutosave()
 {
     m_bAutosavePresent = false;
-    const CUtlText folderText = PuzzlesFolderText();
-    // A longer folder would be cut and could name another chamber's files.
-    if (folderText.CharCount() >= kPathBufferSize)
-        return;
-    char folder[kPathBufferSize];
-    V_CopyBounded(folder, folderText, kPathBufferSize);
-    V_SetSeparators(folder, '/');
-    for (const char* name : {"autosave.jqc", "autosave.jpg"})
-    {
-        // An autosave the editor has not read stays for the player.
-        if (KeepsAutosaveFile() && strcmp(name, g_AutosaveFileName.Text()) == 0)
-            continue;
-        CUtlText path(folder);
-        path.AppendCString(name);
-        if (CQFile::Exists(path))
-            g_pHostFiles->RemoveFile(path, nullptr);
-    }
+    // An autosave the editor has not read stays for the player.
+    RemoveAutosaveFiles(m_PuzzleInfo.folder, KeepsAutosaveFile());
+    // New and open move the record to another folder than the one the first
+    // autosaves went to: each the session wrote or restored one in is
+    // cleared too, or the next start would take that file for unsaved work.
+    for (int i = 0; i < m_SessionAutosaveFolders.Count(); ++i)
+        if (!m_SessionAutosaveFolders[i].IsEqual(m_PuzzleInfo.folder))
+            RemoveAutosaveFiles(m_SessionAutosaveFolders[i], false);
+    m_SessionAutosaveFolders.RemoveAll();
 }
 
 namespace {

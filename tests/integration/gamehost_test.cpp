@@ -400,6 +400,73 @@ size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
+// The autosave files, chamber or thumbnail, below the folder, by their paths
+// relative to it.
+std::vector<std::string> AutosaveFilesBelow(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name == "autosave.jqc" || name == "autosave.jpg")
+            found.push_back(entry.path().lexically_relative(folder).string());
+    }
+    return found;
+}
+
+std::string Joined(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (const std::string& part : parts)
+        text += " " + part;
+    return text;
+}
+
+// The log says the session autosaved into the puzzles folder itself, as the
+// first frame does, and into the player's chamber folder.
+void ExpectAutosavesInBothFolders(const std::string& log, const std::string& puzzles)
+{
+    for (const char* folder : {"\\", "\\player\\"})
+        EXPECT_TRUE(Contains(log, "Saved puzzle: " + puzzles + folder + "autosave.jqc\n"))
+            << "an autosave in " << folder << ": " << log;
+}
+
+// A session that ends as a player ends it takes its autosaves along, from
+// the folder of the first frames as from the chamber's: the next start in
+// the same folder restores nothing. An autosave a crashed run left is still
+// restored, as unsaved work.
+TEST_F(GameHostTest, OnlyAnAutosaveACrashLeftIsRestoredAtTheNextStart)
+{
+    const std::string puzzles = Out() + "/quindle2/puzzles";
+    const HostRun first = PlayScript("first.txt",
+                                     "new\n"
+                                     "title Lab\n"
+                                     "drag palette cw_button_pedestal to face 2 3 0 +z\n"
+                                     "save lab.jqc\n"
+                                     "wait 61\n");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const std::string firstLog = ReadText(Out() + "/session.log");
+    ExpectAutosavesInBothFolders(firstLog, puzzles);
+    EXPECT_EQ(Joined(AutosaveFilesBelow(puzzles)), "") << "left by a session that ended as a player ends it";
+
+    const HostRun second = PlayScript("second.txt", "expect modified no\n");
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    const std::string secondLog = ReadText(Out() + "/session.log");
+    EXPECT_FALSE(Contains(secondLog, "Autosave found and loaded.")) << secondLog;
+    EXPECT_FALSE(Contains(secondLog, "has unsaved changes")) << secondLog;
+
+    // The crashed run's last autosave: the chamber as it was saved.
+    fs::copy_file(Out() + "/lab.jqc", puzzles + "/player/autosave.jqc");
+    const HostRun crashed = PlayScript("crashed.txt", "expect modified yes\nsave restored.jqc\n");
+    ASSERT_EQ(crashed.exitCode, 0) << crashed.output;
+    const std::string crashedLog = ReadText(Out() + "/session.log");
+    EXPECT_EQ(Count(crashedLog, "(Quindle2 Trialsmith) (Autosave found and loaded.)"), 1u) << crashedLog;
+    const std::string restored = ReadText(Out() + "/restored.jqc");
+    EXPECT_TRUE(Contains(restored, "\"Title\"\t\t\"Lab\"")) << restored.substr(0, 400);
+    EXPECT_TRUE(Contains(restored, PlacedItemText("ITEM_BUTTON_PEDESTAL", "2 3 0"))) << restored;
+    EXPECT_EQ(Joined(AutosaveFilesBelow(puzzles)), "") << "taken in, saved, and the session ended";
+}
+
 // A player who may not write the chamber folder: the save step fails with
 // the editor's own message, the autosaves that fail say so once, and the
 // summary names only files.
@@ -427,7 +494,8 @@ TEST_F(GameHostTest, ASessionThatCannotWriteThePlayersFolderFailsItsSave)
 }
 
 // Two autosaves a run left, neither readable: the session keeps both, byte
-// for byte, under names that say so, and goes on autosaving.
+// for byte, under names that say so, goes on autosaving, and at its end
+// takes only its own autosaves along.
 TEST_F(GameHostTest, ASessionStartedWithTwoUnreadableAutosavesKeepsBoth)
 {
     const std::string puzzles = Out() + "/quindle2/puzzles/";
@@ -445,11 +513,12 @@ TEST_F(GameHostTest, ASessionStartedWithTwoUnreadableAutosavesKeepsBoth)
     const std::string log = ReadText(Out() + "/session.log");
     EXPECT_EQ(Count(log, "Autosave found but it could not be read; it was not loaded and is kept as "), 2u) << log;
     EXPECT_EQ(Count(log, "LoadFromBuffer: missing {"), 2u) << "one line for each file: " << log;
+    ExpectAutosavesInBothFolders(log, puzzles.substr(0, puzzles.size() - 1));
     const std::vector<std::string> files = SummaryFiles(run.output, Out());
-    for (const char* file : {"quindle2/puzzles/autosave.jqc.unreadable",
-                             "quindle2/puzzles/player/autosave.jqc.unreadable", "quindle2/puzzles/autosave.jqc",
-                             "quindle2/puzzles/autosave.jpg"})
+    for (const char* file :
+         {"quindle2/puzzles/autosave.jqc.unreadable", "quindle2/puzzles/player/autosave.jqc.unreadable"})
         EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file << " in " << run.output;
+    EXPECT_EQ(Joined(AutosaveFilesBelow(puzzles)), "");
 }
 
 // ---- The default session ----------------------------------------------------------------
@@ -580,7 +649,8 @@ TEST_F(DefaultSession, PlaysEveryStepOfTheScriptWithAProgressLineEachAndASummary
     EXPECT_TRUE(Contains(Run().output, "map command: changelevel cellwright/preview")) << Run().output;
 
     // Every file the editor left among the chambers is named too: the saved
-    // chamber and its thumbnail, the autosave and its own; and only files.
+    // chamber and its thumbnail, and only files. The session's autosaves
+    // went with its end.
     const std::vector<std::string> files = SummaryFiles(Run().output, s_Out);
     for (const std::string& file : files)
         EXPECT_TRUE(fs::is_regular_file(Out(file))) << file;
@@ -592,7 +662,8 @@ TEST_F(DefaultSession, PlaysEveryStepOfTheScriptWithAProgressLineEachAndASummary
             const std::string file = entry.path().lexically_relative(s_Out).string();
             EXPECT_NE(std::find(files.begin(), files.end(), file), files.end()) << file << " in the summary";
         }
-    EXPECT_GE(chambers, 4u) << "a chamber, its thumbnail, the autosave and its thumbnail";
+    EXPECT_GE(chambers, 2u) << "a chamber and its thumbnail";
+    EXPECT_EQ(Joined(AutosaveFilesBelow(Out("quindle2/puzzles"))), "");
 }
 
 // Saved, reopened and saved again, the chamber is the same but for the

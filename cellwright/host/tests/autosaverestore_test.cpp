@@ -42,6 +42,24 @@ protected:
         Start();
     }
 
+    // A run killed after its autosave of "Older" into the host's chamber
+    // folder and, a minute later, of "Newer" into the record's empty folder,
+    // started again; the older file as it was written.
+    std::string RestartAfterTwoAutosaves()
+    {
+        Start();
+        Entry().NewPuzzle(true);
+        Info().title = "Older";
+        EXPECT_TRUE(Entry().Autosave());
+        const std::string older = Puzzles("user42/autosave.jqc");
+        MakeOlder("user42/autosave.jqc", 60);
+        Info().folder = "";
+        Info().title = "Newer";
+        EXPECT_TRUE(Entry().Autosave());
+        KillAndStartAgain();
+        return older;
+    }
+
     std::string Puzzles(const std::string& name) const { return m_Folder.ReadFile("quindle2/puzzles/" + name); }
 
     void MakeOlder(const std::string& name, int seconds) const
@@ -85,16 +103,7 @@ TEST_F(AutosaveRestoreTest, ARunKilledAfterItsAutosaveComesBackWithIt)
 
 TEST_F(AutosaveRestoreTest, TheNewerOfTheTwoPlacesIsRestored)
 {
-    Start();
-    Entry().NewPuzzle(true);
-    Info().title = "Older";
-    ASSERT_TRUE(Entry().Autosave());
-    MakeOlder("user42/autosave.jqc", 60);
-    Info().folder = "";
-    Info().title = "Newer";
-    ASSERT_TRUE(Entry().Autosave());
-
-    KillAndStartAgain();
+    RestartAfterTwoAutosaves();
 
     EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
     EXPECT_STREQ(Info().title.Text(), "Newer");
@@ -175,25 +184,15 @@ TEST_F(AutosaveRestoreTest, WhenTheNewerCannotBeReadTheOlderIsTriedAndNeitherIsW
 
 // The newer autosave restored, the older one stays where it is, unread,
 // until an autosave would take its place: then it is kept aside. No save
-// or deactivation removes it before.
+// removes it before.
 TEST_F(AutosaveRestoreTest, AnOlderAutosaveNotLoadedIsKeptAsideBeforeAnAutosaveTakesItsPlace)
 {
-    Start();
-    Entry().NewPuzzle(true);
-    Info().title = "Older";
-    ASSERT_TRUE(Entry().Autosave());
-    const std::string older = Puzzles("user42/autosave.jqc");
-    MakeOlder("user42/autosave.jqc", 60);
-    Info().folder = "";
-    Info().title = "Newer";
-    ASSERT_TRUE(Entry().Autosave());
-
-    KillAndStartAgain();
+    const std::string older = RestartAfterTwoAutosaves();
     ASSERT_STREQ(Info().title.Text(), "Newer");
     EXPECT_EQ(Puzzles("user42/autosave.jqc"), older) << "left in place";
 
     // A new chamber goes to the host's folder, where the older one lies: a
-    // save there and a deactivation leave it alone.
+    // save there leaves it alone.
     Entry().SetActive(true);
     Entry().NewPuzzle(true);
     Info().title = "Fresh";
@@ -208,6 +207,44 @@ TEST_F(AutosaveRestoreTest, AnOlderAutosaveNotLoadedIsKeptAsideBeforeAnAutosaveT
     Entry().SetActive(false);
     EXPECT_EQ(Puzzles("user42/autosave.jqc"), "(missing)") << "the session's own autosave goes";
     EXPECT_EQ(Puzzles("user42/autosave.jqc.older"), older);
+}
+
+// Deactivation ends the session as the player meant it: its autosaves go
+// from every folder it wrote one to, though new moved the chamber to another
+// folder since, so the next start finds none.
+TEST_F(AutosaveRestoreTest, ADeactivatedSessionLeavesNoAutosaveOfItsOwn)
+{
+    Start();
+    Entry().SetActive(true);
+    ASSERT_TRUE(Entry().Autosave()) << "the first frame's, into the record's empty folder";
+    Entry().NewPuzzle(true);
+    Info().title = "Lab";
+    ASSERT_TRUE(Entry().Autosave()) << "into the host's chamber folder";
+    ASSERT_NE(Puzzles("autosave.jqc"), "(missing)");
+    ASSERT_NE(Puzzles("user42/autosave.jqc"), "(missing)");
+    Entry().SetActive(false);
+    EXPECT_EQ(Puzzles("autosave.jqc"), "(missing)");
+    EXPECT_EQ(Puzzles("user42/autosave.jqc"), "(missing)");
+
+    KillAndStartAgain();
+    EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 0u);
+    EXPECT_FALSE(Entry().IsModified());
+    EXPECT_STREQ(Info().title.Text(), "");
+}
+
+// The newer autosave restored and a new chamber started in the folder of the
+// older, unread one: deactivation takes the restored one along, as the
+// session's own, and leaves the unread one where it is.
+TEST_F(AutosaveRestoreTest, DeactivationLeavesAnOlderAutosaveNotLoadedInPlace)
+{
+    const std::string older = RestartAfterTwoAutosaves();
+    ASSERT_STREQ(Info().title.Text(), "Newer");
+    Entry().SetActive(true);
+    Entry().NewPuzzle(true);
+    ASSERT_STREQ(Info().folder.Text(), "user42\\");
+    Entry().SetActive(false);
+    EXPECT_EQ(Puzzles("user42/autosave.jqc"), older);
+    EXPECT_EQ(Puzzles("autosave.jqc"), "(missing)") << "the restored one";
 }
 
 TEST_F(AutosaveRestoreTest, AnUnreadableAutosaveThatCannotBeMovedStopsTheAutosaves)
