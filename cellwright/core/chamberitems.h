@@ -54,7 +54,8 @@ public:
 
     // Records a move of the item by delta; with notify the item is told.
     virtual void RecordItemMove(CEditorItemBase* item, const IntVector3D& delta, bool notify) = 0;
-    // Records the item's removal and disconnects it from every other item.
+    // Records the item's removal and disconnects it from every other item;
+    // the items it cannot be without (its partners) go with it.
     virtual void RecordItemRemoval(CEditorItemBase* item) = 0;
     // Marks or selects the items on the selection box's face.
     virtual void SelectItemsInSelection() = 0;

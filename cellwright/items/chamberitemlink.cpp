@@ -6,6 +6,7 @@
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemactions.h"
+#include "cellwright/items/itemremoval.h"
 #include "cellwright/items/signagetable.h"
 
 namespace {
@@ -63,11 +64,7 @@ public:
         move->SetEndState(item->GetVoxelPosition() + delta, item->GetLocalOffset(), item->GetAngles());
         RecordEditorAction(move);
     }
-    void RecordItemRemoval(CEditorItemBase* item) override
-    {
-        RecordEditorAction(new CAddObject(false, item));
-        item->DisconnectAllOfType(CONNECTION_ANY);
-    }
+    void RecordItemRemoval(CEditorItemBase* item) override { RecordItemRemovalWithPartners(item); }
     void SelectItemsInSelection() override { Manager().SelectItemsInSelection(); }
 
     void ClearItems() override { Manager().Clear(); }

@@ -9,6 +9,7 @@
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemactions.h"
+#include "cellwright/items/itemremoval.h"
 #include "cellwright/items/itemtables.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "keel/dbg.h"
@@ -290,10 +291,8 @@ void CQJqEditorViewport::DeleteSelected()
     }
     else
     {
-        EditorActions().RecordAction(new CAddObject(false, item));
+        RecordItemRemovalWithPartners(item);
         item->PlaySubTypeSound(SOUND_DELETED);
-        if (item->IsDeleted())
-            item->DisconnectAllOfType(CONNECTION_ANY);
         EditorActions().RecordAction(new CSelectItem(item, kItemNotSelected));
     }
     g_VoxelTestChamber.MarkModified();

@@ -1,0 +1,303 @@
+// Items that live only with their partners (a cube and its dropper, a paint
+// splat and its dropper, a catapult and its target, a hazard field, barrier
+// or platform and its handles): an edit that removes one of them never
+// leaves another alone, so that what is saved opens again as it was saved,
+// and one undo brings the whole group back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/itemclasses/itembarrieranchor.h"
+#include "cellwright/itemclasses/itembarrierhazard.h"
+#include "cellwright/itemclasses/itempistonplatform.h"
+#include "cellwright/itemclasses/itemrailplatform.h"
+#include "cellwright/itemclasses/tests/projectitemstest.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemremoval.h"
+#include "cellwright/items/itemtables.h"
+#include "tests/support/chamberroundtrip.h"
+#include "tests/support/editorworld.h"
+#include "tests/support/shippedchambers.h"
+
+namespace {
+
+CEditorItemFactory& Factory() { return g_EditorItemFactory; }
+CEditorActionManager& History() { return *CEditorActionManager::GetInstance(); }
+
+// The chamber: 8 x 8 voxels, 6 high; its floor faces are at z 0, its
+// ceiling faces at z 5, the west wall behind x 0.
+const IntVector3D kChamber(8, 8, 6);
+const IntVector3D kFloor(0, 0, 1);
+const IntVector3D kCeiling(0, 0, -1);
+const IntVector3D kWestWall(1, 0, 0);
+
+const char kNotFullyFormed[] = "is not fully formed!";
+
+CEditorItemBase* Drop(const char* type, const IntVector3D& voxel, const IntVector3D& up)
+{
+    return shippedchambers::DropOnSurface(type, voxel, up);
+}
+
+// A cube or a splat as dropped, its dropper switched on or off.
+CEditorItemBase* DropWithDropper(const char* type, const IntVector3D& voxel, const IntVector3D& up, bool enabled)
+{
+    CEditorItemBase* item = Drop(type, voxel, up);
+    if (item)
+        item->SetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED, CUtlText(enabled ? "1" : "0"), true);
+    return item;
+}
+
+// A catapult whose target stands three voxels off, as a drag leaves it.
+CEditorItemBase* DropCatapult()
+{
+    CEditorItemBase* catapult = Drop("ITEM_CATAPULT", IntVector3D(2, 3, 0), kFloor);
+    CEditorItemBase* target = catapult ? catapult->GetLinkedItem() : nullptr;
+    if (target)
+        target->SetVoxelPosition(IntVector3D(5, 3, 0));
+    return catapult;
+}
+
+CEditorItemBase* DropPistonPlatform()
+{
+    auto* platform = dynamic_cast<CItemPistonPlatform*>(Drop("ITEM_PISTON_PLATFORM", IntVector3D(3, 3, 0), kFloor));
+    if (platform)
+        platform->SetExtentLevels(1, 3, false);
+    return platform;
+}
+
+CEditorItemBase* DropRailPlatform()
+{
+    auto* platform = dynamic_cast<CItemRailPlatform*>(Drop("ITEM_RAIL_PLATFORM", IntVector3D(3, 3, 0), kFloor));
+    const int distances[CItemRailPlatform::kExtentCount] = {2, 2, 2, 2};
+    if (platform)
+        platform->SetExtentDistances(distances, false);
+    return platform;
+}
+
+// An item with the partners it brings along, spread so that a block of one
+// voxel can hold each of them without another where the class lets it.
+struct PairCase
+{
+    const char* name;
+    std::function<CEditorItemBase*()> make;
+};
+
+const PairCase kPairCases[] = {
+    {"cube", [] { return Drop("ITEM_CUBE", IntVector3D(3, 3, 0), kFloor); }},
+    {"cube with its dropper switched off",
+     [] { return DropWithDropper("ITEM_CUBE", IntVector3D(3, 3, 0), kFloor, false); }},
+    {"cube dropper", [] { return Drop("ITEM_DROPPER_CUBE", IntVector3D(3, 3, 5), kCeiling); }},
+    {"floor splat", [] { return Drop("ITEM_PAINT_SPLAT", IntVector3D(3, 3, 0), kFloor); }},
+    {"wall splat", [] { return Drop("ITEM_PAINT_SPLAT", IntVector3D(0, 3, 2), kWestWall); }},
+    {"wall splat with its dropper switched off",
+     [] { return DropWithDropper("ITEM_PAINT_SPLAT", IntVector3D(0, 3, 2), kWestWall, false); }},
+    {"paint dropper", [] { return Drop("ITEM_DROPPER_PAINT", IntVector3D(3, 3, 5), kCeiling); }},
+    {"catapult", DropCatapult},
+    {"hazard field",
+     [] { return shippedchambers::AddHazardField(IntVector3D(3, 3, 0), IntVector3D(1, 0, 0), 0, 2); }},
+    {"glass barrier",
+     [] {
+         return shippedchambers::AddBarrier(IntVector3D(3, 3, 0), IntVector3D(1, 0, 0), kFloor, BARRIER_TYPE_GLASS,
+                                            2, 2, 2);
+     }},
+    {"piston platform", DropPistonPlatform},
+    {"rail platform", DropRailPlatform},
+};
+
+std::string VoxelText(const IntVector3D& voxel)
+{
+    return std::to_string(voxel.x) + " " + std::to_string(voxel.y) + " " + std::to_string(voxel.z);
+}
+
+std::string Describe(const CEditorItemBase* item)
+{
+    return std::string(item->GetTypeName().Text()) + " at " + VoxelText(item->GetVoxelPosition());
+}
+
+// The live items, as type and voxel, in an order that does not depend on
+// the list's (an undone removal puts items back at its end).
+std::vector<std::string> LiveItems()
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        items.push_back(Describe(Factory().GetItem(i)));
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+// The item and every item joined to it through partner links, near or far.
+std::vector<CEditorItemBase*> PairGroup(CEditorItemBase* item)
+{
+    std::vector<CEditorItemBase*> group = {item};
+    for (size_t i = 0; i < group.size(); ++i)
+    {
+        CUtlDynArray<CEditorItemBase*> linked;
+        group[i]->CollectLinkedItems(linked);
+        for (int j = 0; j < linked.Count(); ++j)
+            if (std::find(group.begin(), group.end(), linked[j]) == group.end())
+                group.push_back(linked[j]);
+    }
+    return group;
+}
+
+class PairRemovalBase : public ProjectItemsTest
+{
+protected:
+    PairRemovalBase() : ProjectItemsTest(kChamber) {}
+
+    // The case's group, as the palette leaves it, the history empty.
+    std::vector<CEditorItemBase*> DropGroup(const PairCase& pair)
+    {
+        CEditorItemBase* item = pair.make();
+        if (!item)
+            return {};
+        History().FlushBatches();
+        History().Clear();
+        Factory().RebuildItemGrid();
+        return PairGroup(item);
+    }
+
+    // Selects the one voxel as a block (not a wall's face) and clears it as
+    // the make-void command does, as one undo step.
+    static void ClearBlock(const IntVector3D& voxel)
+    {
+        g_VoxelTestChamber.GetSelection().SetStart({voxel, ORIENTATION_FLOOR});
+        g_VoxelTestChamber.GetSelection().SetEnd({voxel, ORIENTATION_CEILING});
+        g_VoxelTestChamber.ClearSelectedRegion(false);
+        History().FlushBatches();
+        Factory().RebuildItemGrid();
+    }
+
+    // Runs the check for each member of each case's group that a block of
+    // its own voxel can hold without another member, on the group as the
+    // palette leaves it.
+    void ForEachMemberAlone(const std::function<void(CEditorItemBase*)>& check)
+    {
+        for (const PairCase& pair : kPairCases)
+        {
+            std::vector<std::string> members;
+            for (const CEditorItemBase* member : DropGroup(pair))
+                members.push_back(Describe(member));
+            ASSERT_GE(members.size(), 2u) << pair.name;
+            m_Before = LiveItems();
+            int checked = 0;
+            for (const std::string& name : members)
+            {
+                SCOPED_TRACE(std::string(pair.name) + ": " + name);
+                CEditorItemBase* member = nullptr;
+                for (int i = 0; i < Factory().GetItemCount(); ++i)
+                    if (Describe(Factory().GetItem(i)) == name)
+                        member = Factory().GetItem(i);
+                ASSERT_NE(member, nullptr);
+                if (!AloneAt(member, member->GetVoxelPosition()))
+                    continue;
+                check(member);
+                ++checked;
+                // A fresh group for the next member: the check may have read
+                // the items anew.
+                StartOver();
+                DropGroup(pair);
+                ASSERT_EQ(LiveItems(), m_Before);
+            }
+            EXPECT_GE(checked, 1) << pair.name;
+            StartOver();
+        }
+    }
+
+    static void StartOver()
+    {
+        Factory().Clear();
+        History().Clear();
+        editorworld::ResetChamber(kChamber);
+    }
+
+    // Every live item has its partners; gives the live items.
+    static std::vector<std::string> ExpectEveryItemWhole()
+    {
+        for (int i = 0; i < Factory().GetItemCount(); ++i)
+            EXPECT_TRUE(Factory().GetItem(i)->IsFullyFormed()) << Describe(Factory().GetItem(i)) << " is alone";
+        return LiveItems();
+    }
+
+    // One undo brings back the group as dropped, whole; redo takes again
+    // what the edit took.
+    void ExpectUndoRestoresAndRedoRetakes(const std::vector<std::string>& afterEdit) const
+    {
+        History().Undo();
+        Factory().RebuildItemGrid();
+        EXPECT_EQ(LiveItems(), m_Before) << "one undo brings back what the edit took";
+        ExpectEveryItemWhole();
+        History().Redo();
+        Factory().RebuildItemGrid();
+        EXPECT_EQ(LiveItems(), afterEdit) << "and redo takes it again";
+        ExpectEveryItemWhole();
+    }
+
+    // Whether no other item occupies or stands at the voxel. A handle lies
+    // in the voxels its owner spans, so only the owner stands alone.
+    static bool AloneAt(const CEditorItemBase* member, const IntVector3D& voxel)
+    {
+        CUtlDynArray<CEditorItemBase*> there;
+        Factory().CollectItemsAtVoxel(voxel, there);
+        for (int i = 0; i < there.Count(); ++i)
+            if (there[i] != member)
+                return false;
+        return true;
+    }
+
+    // A deletable member went, or, an enabled dropper, only switched
+    // itself off; a handle stays where its owner keeps it.
+    static void ExpectMemberTaken(const CEditorItemBase* member)
+    {
+        if (member->IsDeletable())
+            EXPECT_TRUE(member->IsDeleted() ||
+                        member->GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED).EqualsCString("0"));
+        else
+            EXPECT_FALSE(member->IsDeleted());
+    }
+
+    std::vector<std::string> m_Before;
+};
+
+using PairRemoval = ChamberRoundTripTest<PairRemovalBase>;
+
+// Every member of every group, cleared alone: no member is left without its
+// partners, the chamber saved after the clear opens with the same items and
+// no complaint, and one undo brings the group back whole.
+TEST_F(PairRemoval, AClearedBlockHoldingOneMemberLeavesNoneAloneAndTheChamberOpensAsSaved)
+{
+    ForEachMemberAlone([&](CEditorItemBase* member) {
+        keeltest::ClearLog();
+        ClearBlock(member->GetVoxelPosition());
+        ExpectMemberTaken(member);
+        const std::vector<std::string> saved = ExpectEveryItemWhole();
+        ExpectUndoRestoresAndRedoRetakes(saved);
+
+        RoundTrip();
+        EXPECT_EQ(LiveItems(), saved);
+        EXPECT_EQ(LogCountContaining(kNotFullyFormed), 0u);
+    });
+}
+
+// What the delete key does with the selected item: whichever member it is,
+// none is left alone, and one undo brings the group back.
+TEST_F(PairRemoval, RemovingAnyDeletableMemberLeavesNoMemberAlone)
+{
+    ForEachMemberAlone([&](CEditorItemBase* member) {
+        if (!member->IsDeletable())
+            return;
+        RecordItemRemovalWithPartners(member);
+        History().FlushBatches();
+        ExpectMemberTaken(member);
+        Factory().RebuildItemGrid();
+        ExpectUndoRestoresAndRedoRetakes(ExpectEveryItemWhole());
+    });
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Taking a placed item out of the chamber as recorded steps, together with
+// the items it cannot be without: a cube and its dropper, a paint splat and
+// its dropper, a catapult and its target, an item and its handles. Left
+// behind alone, any of them would be dropped as incomplete the next time the
+// chamber is read or checked, with the work in it.
+#pragma once
+
+#include "foundation/utldynarray.h"
+
+class CEditorItemBase;
+
+// The items joined to the item through partner links, directly or through
+// one another, without the item itself. A player's wires (standard and
+// tractor-beam polarity) join no partners.
+void CollectPartnerItems(CEditorItemBase* item, CUtlDynArray<CEditorItemBase*>& partners);
+
+// Records the item's removal and, when it went, the removal of its partners
+// and of every connection of the items removed, so that one undo brings the
+// whole group back linked. An item that refuses to go, such as an enabled
+// dropper that only switches itself off, keeps its partner links and its
+// partners; the result says whether the item went.
+bool RecordItemRemovalWithPartners(CEditorItemBase* item);
