@@ -378,6 +378,80 @@ TEST_F(GameHostTest, ACubeInItsDropperIsPickedWhereItStands)
     EXPECT_TRUE(Contains(text, PlacedItemText("ITEM_DROPPER_CUBE", "5 2 3"))) << "the dropper above it: " << text;
 }
 
+// Each placed item of a chamber file as its type and voxel, in file order.
+std::vector<std::string> ItemsOf(const std::string& chamber)
+{
+    std::vector<std::string> items;
+    std::istringstream lines(chamber);
+    std::string type;
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream words(line);
+        std::string key, value;
+        words >> key >> value;
+        if (key == "\"Type\"")
+            type = value;
+        else if (key == "\"VoxelPos\"")
+            items.push_back(type + " at " + line.substr(line.find(value)));
+    }
+    return items;
+}
+
+// A paint splat from the palette on the floor gets its dropper on the
+// ceiling above. A block cleared around either of them leaves no half of
+// the pair alone: cleared around the splat both go; cleared around the
+// dropper, the dropper is only switched off and stays linked. An export
+// then keeps every item, and the saved chamber opens as it was saved.
+TEST_F(GameHostTest, AClearedBlockSplitsNoPaintPairAndTheChamberOpensAsSaved)
+{
+    const std::string content = std::string(CW_SOURCE_ROOT) + "/content";
+    const struct
+    {
+        const char* what;
+        const char* block;  // a drag over faces that selects the block
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"the block around the splat", "drag face 3 1 0 +z to face 7 2 1 -x\n", {}},
+        {"the block around the dropper", "drag face 3 5 3 -y to face 7 1 3 -x\n",
+         {"\"ITEM_PAINT_SPLAT\" at \"3 2 0\"", "\"ITEM_DROPPER_PAINT\" at \"3 2 3\""}},
+    };
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const std::string script = std::string("new\ntitle Pair\n"
+                                               "drag palette cw_paint_splat to face 3 2 0 +z\n"
+                                               "save placed.jqc\n") +
+                                   cases[i].block +
+                                   "key -\n"
+                                   "export pair\n"
+                                   "save cleared.jqc\n"
+                                   "open\n"
+                                   "save reopened.jqc\n";
+        arguments.push_back(Arguments(CW_PLUGIN_PATH, content, m_Scratch + "/out" + std::to_string(i),
+                                      Write("s" + std::to_string(i) + ".txt", script)));
+    }
+    const std::vector<HostRun> runs = RunHosts(arguments);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].what);
+        const std::string out = m_Scratch + "/out" + std::to_string(i);
+        ASSERT_EQ(runs[i].exitCode, 0) << runs[i].output;
+        const std::vector<std::string> placed = ItemsOf(ReadText(out + "/placed.jqc"));
+        const std::vector<std::string> cleared = ItemsOf(ReadText(out + "/cleared.jqc"));
+        EXPECT_EQ(ItemsOf(ReadText(out + "/reopened.jqc")), cleared);
+        EXPECT_FALSE(Contains(ReadText(out + "/session.log"), "is not fully formed")) << runs[i].output;
+        // The doors and the observation room stay; of the pair, what the
+        // case keeps.
+        std::vector<std::string> expected;
+        for (const std::string& item : placed)
+            if (!Contains(item, "PAINT"))
+                expected.push_back(item);
+        expected.insert(expected.end(), cases[i].kept.begin(), cases[i].kept.end());
+        EXPECT_EQ(cleared, expected);
+    }
+    EXPECT_TRUE(Contains(ReadText(m_Scratch + "/out1/cleared.jqc"), "\"ITEM_PROPERTY_DROPPER_ENABLED\"\t\t\"0\""));
+}
+
 // The files the summary line lists, in the order it lists them.
 std::vector<std::string> SummaryFiles(const std::string& output, const std::string& out)
 {
