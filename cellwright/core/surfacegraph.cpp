@@ -108,7 +108,7 @@ void CVoxelTestChamber::UpdateSurfaceCache()
 }
 
 template <class Fn>
-void CVoxelTestChamber::RunSurfacePass(bool& done, Fn visit)
+void CVoxelTestChamber::RunSurfacePass(bool& done, SurfacePassPacing pacing, Fn visit)
 {
     IntVector3D& voxel = m_SurfacePassProgress;
     if (voxel.x >= m_ChamberSize.x)
@@ -133,7 +133,7 @@ void CVoxelTestChamber::RunSurfacePass(bool& done, Fn visit)
     }
     do
     {
-        if (!IsWithinFrameTimeBudget())
+        if (pacing == kFrameSlice && !IsWithinFrameTimeBudget())
             return;
         visit(voxel);
     } while (StepVoxel(voxel, m_ChamberSize));
@@ -141,14 +141,27 @@ void CVoxelTestChamber::RunSurfacePass(bool& done, Fn visit)
     done = true;
 }
 
-void CVoxelTestChamber::BuildSurfacesStep()
+void CVoxelTestChamber::BuildSurfacesStep() { BuildSurfaces(kFrameSlice); }
+
+void CVoxelTestChamber::LinkSurfacesStep() { LinkSurfaces(kFrameSlice); }
+
+void CVoxelTestChamber::FinishSurfacePasses()
 {
-    RunSurfacePass(m_bSurfacePass1Done, [this](const IntVector3D& voxel) { BuildVoxelSurfaces(voxel); });
+    if (!m_bSurfacePass1Done)
+        BuildSurfaces(kWholePass);
+    // Pass 2 links the nodes of pass 1, so it waits for it as on the ticks.
+    if (m_bSurfacePass1Done && !m_bSurfacePass2Done)
+        LinkSurfaces(kWholePass);
 }
 
-void CVoxelTestChamber::LinkSurfacesStep()
+void CVoxelTestChamber::BuildSurfaces(SurfacePassPacing pacing)
 {
-    RunSurfacePass(m_bSurfacePass2Done, [this](const IntVector3D& voxel) { LinkVoxelSurfaces(voxel); });
+    RunSurfacePass(m_bSurfacePass1Done, pacing, [this](const IntVector3D& voxel) { BuildVoxelSurfaces(voxel); });
+}
+
+void CVoxelTestChamber::LinkSurfaces(SurfacePassPacing pacing)
+{
+    RunSurfacePass(m_bSurfacePass2Done, pacing, [this](const IntVector3D& voxel) { LinkVoxelSurfaces(voxel); });
 }
 
 void CVoxelTestChamber::BuildVoxelSurfaces(const IntVector3D& voxel)

@@ -394,6 +394,9 @@ public:
     void UpdateSurfaceCache();
     void BuildSurfacesStep();
     void LinkSurfacesStep();
+    // Whatever is left of both passes at once, without the frame's budget:
+    // for work that needs the whole graph before the next tick.
+    void FinishSurfacePasses();
     // Clears the route-search state of every node; blocking and links stay.
     void ResetSurfaceNodes();
     // The node of the wall nearest to the point, or null when the wall has no
@@ -573,9 +576,16 @@ private:
     }
     void DeleteFaceSurfaces(VoxelCell_t& cell);
     // The surface graph's passes: visit(voxel) for each voxel from the
-    // progress voxel on while the frame's budget lasts.
+    // progress voxel on, while the frame's budget lasts or to the pass's end.
+    enum SurfacePassPacing
+    {
+        kFrameSlice,
+        kWholePass,
+    };
     template <class Fn>
-    void RunSurfacePass(bool& done, Fn visit);
+    void RunSurfacePass(bool& done, SurfacePassPacing pacing, Fn visit);
+    void BuildSurfaces(SurfacePassPacing pacing);
+    void LinkSurfaces(SurfacePassPacing pacing);
     void BuildVoxelSurfaces(const IntVector3D& voxel);
     void BuildSurfaceNodes(const IntVector3D& voxel, CVoxelFaceSurface& surface) const;
     void LinkVoxelSurfaces(const IntVector3D& voxel);

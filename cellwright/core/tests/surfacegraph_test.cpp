@@ -182,6 +182,47 @@ TEST_F(SurfaceGraph, SlicedBuildEqualsOneRun)
     EXPECT_TRUE(CaptureGraph() == whole);
 }
 
+// Whatever the ticks have left of the passes, finishing them at once in a
+// frame without time for a single voxel gives the graph the ticks build.
+TEST_F(SurfaceGraph, PassesFinishedAtOnceGiveTheGraphOfTheTicks)
+{
+    const auto makeChamber = [] {
+        editorworld::ResetChamber(IntVector3D(6, 5, 3));
+        editorworld::SetSolid(IntVector3D(2, 2, 0), true);
+        editorworld::SetSolid(IntVector3D(3, 1, 2), true);
+    };
+    makeChamber();
+    BuildGraph();
+    const auto whole = CaptureGraph();
+
+    const struct
+    {
+        const char* where;
+        int slicedTicks;  // ticks of a few voxels each before the finish
+        bool pass1Done;
+    } cases[] = {{"before the first voxel", 0, false}, {"within pass 1", 10, false}, {"within pass 2", 70, true}};
+    g_flEditorFrameDelta = 0.01;
+    for (const auto& c : cases)
+    {
+        makeChamber();
+        Chamber().MarkGeometryChanged();
+        for (int tick = 0; tick < c.slicedTicks; ++tick)
+        {
+            keeltest::UseSteppingClock(200.0 + tick, 0.004);
+            g_flEditorTime += 0.01;
+            Chamber().UpdateSurfaceCache();
+        }
+        ASSERT_EQ(Chamber().IsSurfacePassDone(1), c.pass1Done) << c.where;
+        ASSERT_FALSE(Chamber().IsSurfacePassDone(2)) << c.where;
+        keeltest::UseSteppingClock(300.0, 1.0);
+        g_flEditorTime += 0.01;
+        Chamber().FinishSurfacePasses();
+        EXPECT_TRUE(Chamber().IsSurfacePassDone(1)) << c.where;
+        EXPECT_TRUE(Chamber().IsSurfacePassDone(2)) << c.where;
+        EXPECT_TRUE(CaptureGraph() == whole) << c.where;
+    }
+}
+
 TEST_F(SurfaceGraph, RebuildDropsWallsThatAreGone)
 {
     editorworld::ResetChamber(IntVector3D(4, 4, 3));
