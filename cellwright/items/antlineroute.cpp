@@ -229,7 +229,20 @@ bool CanRouteStep(const IntVector3D& step, const SurfacePathNode_t* from, const 
 
 // ---- The search ---------------------------------------------------------------------------
 
-void CEditorItemConnectionAntLine::Update()
+void CEditorItemConnectionAntLine::Update() { AdvanceSearch(kWithinFrameBudget); }
+
+void CEditorItemConnectionAntLine::FinishSearch()
+{
+    // Each unbounded pass ends the search or starts it over at the
+    // receiver's next group, so the receiver's groups bound the passes; the
+    // bound also keeps a search without a surface graph from looping.
+    CEditorItemBase* receiver = GetReceiver();
+    const int mostPasses = (receiver ? receiver->GetConnectionPoints().Count() : 0) + 2;
+    for (int pass = 0; pass < mostPasses && NeedsUpdate(); ++pass)
+        AdvanceSearch(kToTheEnd);
+}
+
+void CEditorItemConnectionAntLine::AdvanceSearch(SearchPacing pacing)
 {
     if (!g_VoxelTestChamber.IsSurfacePassDone(1) || !g_VoxelTestChamber.IsSurfacePassDone(2))
         return;
@@ -241,7 +254,7 @@ void CEditorItemConnectionAntLine::Update()
     }
     if (m_bRouteDone)
         return;
-    while (IsWithinFrameTimeBudget())
+    while (pacing == kToTheEnd || IsWithinFrameTimeBudget())
     {
         SearchStep();
         if (m_bRouteDone)

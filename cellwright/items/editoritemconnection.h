@@ -110,6 +110,10 @@ public:
     bool NeedsUpdate() override { return !m_bRouteDone; }
     // One time slice of the route search.
     void Update() override;
+    // The route search to its end at once, without the frame's budget, as
+    // the slices of the coming frames would end it; nothing while the
+    // chamber's surface graph is unfinished.
+    void FinishSearch();
     void Draw() override;
     // The drawn segments as indicator-light overlays and both ends' shapes.
     void Export(CExportCounts* counts, CUtlText* output) override;
@@ -153,6 +157,12 @@ protected:
     void BuildSegments();
 
 private:
+    enum SearchPacing
+    {
+        kWithinFrameBudget,
+        kToTheEnd,
+    };
+    void AdvanceSearch(SearchPacing pacing);
     void AddRouteSegment(const QVector3D& first, const QVector3D& second, int face, int kind);
     void PushOpenNode(SurfacePathNode_t* node);
     bool AddSenderStarts();

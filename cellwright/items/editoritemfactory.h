@@ -346,12 +346,20 @@ public:
     // error state, connection points, one connection's route work, then the
     // animations.
     void Update();
+    // What the coming ticks would do to the wires, done at once: the
+    // requests the next update serves, the rest of the chamber's surface
+    // graph, then every pending route search to its end, in the order and
+    // with the results of the ticks. A file written right after an edit or
+    // an open then shows every wire as it will stand.
+    void FinishPendingRouteSearches();
     // Refills the chamber's item grid, then refreshes every error state and
     // plays the requested error and correction sounds once each.
     void RebuildItemGrid();
     // Every live item's connection points out of date, every route reset.
     void MarkAllConnectionPointsDirty();
     void UpdateAllAnchorOffsets();
+    // The re-anchoring, item-grid and connection requests, in that order.
+    void ServeRequests();
 
     // Deferred work that the next per-tick update serves. Edits anywhere in
     // the editor raise these requests; the update takes them one by one.

@@ -7,16 +7,7 @@
 
 void CEditorItemFactory::Update()
 {
-    if (TakeAnchorUpdateRequest())
-    {
-        UpdateAllAnchorOffsets();
-        // Also raises the connection-points request served below.
-        g_VoxelTestChamber.MarkGeometryChanged();
-    }
-    if (TakeItemGridRebuildRequest())
-        RebuildItemGrid();
-    if (TakeConnectionRefreshRequest())
-        MarkAllConnectionPointsDirty();
+    ServeRequests();
     // One route search at a time, each spread over frames of its own.
     for (int i = 0; i < m_Connections.Count(); ++i)
     {
@@ -28,6 +19,31 @@ void CEditorItemFactory::Update()
     }
     for (int i = 0; i < m_Items.Count(); ++i)
         m_Items[i]->AdvanceAnimations();
+}
+
+void CEditorItemFactory::ServeRequests()
+{
+    if (TakeAnchorUpdateRequest())
+    {
+        UpdateAllAnchorOffsets();
+        // Also raises the connection-points request served below.
+        g_VoxelTestChamber.MarkGeometryChanged();
+    }
+    if (TakeItemGridRebuildRequest())
+        RebuildItemGrid();
+    if (TakeConnectionRefreshRequest())
+        MarkAllConnectionPointsDirty();
+}
+
+void CEditorItemFactory::FinishPendingRouteSearches()
+{
+    ServeRequests();
+    g_VoxelTestChamber.FinishSurfacePasses();
+    // The ticks search one wire after another in list order, each laying its
+    // route before the next searches: the same order gives the same routes.
+    for (int i = 0; i < m_Connections.Count(); ++i)
+        if (auto* antline = dynamic_cast<CEditorItemConnectionAntLine*>(m_Connections[i]))
+            antline->FinishSearch();
 }
 
 void CEditorItemFactory::RebuildItemGrid()

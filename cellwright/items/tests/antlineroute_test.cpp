@@ -340,6 +340,98 @@ TEST_F(AntLineRoute, SpentFrameBudgetStopsTheSearchAndSlicesEndAlikeUnbounded)
     }
 }
 
+// What a wire shows once its search has ended.
+struct SettledWire
+{
+    std::vector<AntLineSegment_t> segments;
+    int senderShape = -1, receiverShape = -1, indicator = -1;
+};
+
+std::vector<SettledWire> Settled(const std::vector<CEditorItemConnectionAntLine*>& wires)
+{
+    std::vector<SettledWire> settled;
+    for (const CEditorItemConnectionAntLine* wire : wires)
+    {
+        EXPECT_TRUE(wire->IsRouteDone());
+        const CUtlDynArray<AntLineSegment_t>& segments = wire->GetSegments();
+        settled.push_back({std::vector<AntLineSegment_t>(segments.Base(), segments.Base() + segments.Count()),
+                           wire->GetSenderEnd().shape, wire->GetReceiverEnd().shape, wire->GetIndicatorStyle()});
+    }
+    return settled;
+}
+
+// The editor's ticks, the item manager's update and then the chamber's, until
+// no wire searches any more; the number of ticks.
+int RunTicks()
+{
+    const auto searching = [] {
+        for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
+            if (g_EditorItemFactory.GetConnection(i)->NeedsUpdate())
+                return true;
+        return false;
+    };
+    int ticks = 0;
+    do
+    {
+        g_flEditorTime += 0.1;
+        g_EditorItemFactory.Update();
+        g_VoxelTestChamber.Update();
+    } while (++ticks < 100000 && searching());
+    return ticks;
+}
+
+// Right after an open the item grid, the wall graph and every search are
+// still to come. Finished at once, in a frame without time for any of it,
+// each wire ends as the ticks end it: the route that has to go round one laid
+// before it, the route round an item that blocks wires, and the signage
+// shapes handed out in the wires' order.
+TEST_F(AntLineRoute, PendingSearchesFinishedAtOnceEndAsTheTicksEndThem)
+{
+    Create("ITEM_SHUT", {3, 4, 0});
+    CEditorItemBase* timed = Create("ITEM_TIMED", {1, 6, 0});
+    timed->SetConnectionVisibility(1);
+    CEditorItemBase* shapeOnly = Create("ITEM_EAST", {1, 7, 0});
+    shapeOnly->SetConnectionVisibility(1);
+    const std::vector<CEditorItemConnectionAntLine*> wires = {
+        Connect(Create("ITEM_EAST", {2, 2, 0}), Create("ITEM_WEST", {5, 2, 0})),
+        Connect(Create("ITEM_EAST", {0, 2, 0}), Create("ITEM_WEST", {7, 2, 0})),
+        Connect(Create("ITEM_EAST", {1, 4, 0}), Create("ITEM_WEST", {6, 4, 0})),
+        Connect(timed, Create("ITEM_WEST", {5, 6, 0})),
+        Connect(shapeOnly, Create("ITEM_WEST", {5, 7, 0})),
+    };
+    g_VoxelTestChamber.MarkGeometryChanged();
+
+    keeltest::UseSteppingClock(200.0, 1.0);
+    g_flEditorTime += 0.1;
+    g_EditorItemFactory.FinishPendingRouteSearches();
+    const std::vector<SettledWire> atOnce = Settled(wires);
+    ASSERT_EQ(atOnce.size(), wires.size());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_GT(atOnce[i].segments.size(), 1u) << "wire " << i << " found a route";
+    EXPECT_EQ(atOnce[3].indicator, kIndicatorTimer);
+    EXPECT_EQ(atOnce[3].senderShape, 0);
+    EXPECT_EQ(atOnce[4].senderShape, 1);
+
+    // The same chamber once more, as the ticks settle it a slice at a time.
+    g_VoxelTestChamber.MarkGeometryChanged();
+    keeltest::UseSteppingClock(300.0, 0.01);
+    EXPECT_GT(RunTicks(), 10);
+    const std::vector<SettledWire> ticked = Settled(wires);
+    for (size_t w = 0; w < wires.size(); ++w)
+    {
+        EXPECT_EQ(ticked[w].senderShape, atOnce[w].senderShape) << "wire " << w;
+        EXPECT_EQ(ticked[w].receiverShape, atOnce[w].receiverShape) << "wire " << w;
+        EXPECT_EQ(ticked[w].indicator, atOnce[w].indicator) << "wire " << w;
+        ASSERT_EQ(ticked[w].segments.size(), atOnce[w].segments.size()) << "wire " << w;
+        for (size_t i = 0; i < ticked[w].segments.size(); ++i)
+        {
+            EXPECT_TRUE(coretest::NearlyEqual(ticked[w].segments[i].start, atOnce[w].segments[i].start)) << w << ", " << i;
+            EXPECT_TRUE(coretest::NearlyEqual(ticked[w].segments[i].end, atOnce[w].segments[i].end)) << w << ", " << i;
+            EXPECT_EQ(ticked[w].segments[i].kind, atOnce[w].segments[i].kind) << w << ", " << i;
+        }
+    }
+}
+
 TEST_F(AntLineRoute, WaitsForTheWallGraph)
 {
     CEditorItemConnectionAntLine* antline = Connect(Create("ITEM_EAST", {1, 2, 0}), Create("ITEM_WEST", {5, 2, 0}));
