@@ -247,6 +247,11 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
         m_PuzzleInfo.savePath = folder;
         m_PuzzleInfo.savePath.AppendCString(kAutosaveFileName);
     }
+    // A save the user asks for writes the chamber with every wire settled,
+    // also right after an open or an edit; the autosave leaves that work to
+    // the ticks rather than stall the editing for it.
+    if (!autosave)
+        g_EditorItemFactory.FinishPendingRouteSearches();
     // The file records when it was written; a failed write changed nothing.
     const int64_t modifiedBefore = m_PuzzleInfo.modifiedTime;
     m_PuzzleInfo.modifiedTime = Now();

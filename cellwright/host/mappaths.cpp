@@ -114,6 +114,8 @@ void CQJqEditorMainWindow::ExportMapSource()
         WarnEditor(kEditorWarningTitle, "\nCannot export.  One or more items are in an invalid state.\n");
         return;
     }
+    // The map shows every wire as it will stand, also right after an open.
+    g_EditorItemFactory.FinishPendingRouteSearches();
     // A map exported on its own is not played at once.
     g_bPreviewCompile = false;
     m_MapSourcePath = BuildMapBaseName(kMapNameTitle);

@@ -595,8 +595,6 @@ TEST_F(GameHostTest, ASessionStartedWithTwoUnreadableAutosavesKeepsBoth)
     EXPECT_EQ(Joined(AutosaveFilesBelow(puzzles)), "");
 }
 
-// ---- The default session ----------------------------------------------------------------
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -605,6 +603,66 @@ std::vector<std::string> Lines(const std::string& text)
         lines.push_back(line);
     return lines;
 }
+
+// The lines of a chamber file but the one of the second it was last changed.
+std::vector<std::string> LinesWithoutModifiedStamp(const std::string& path)
+{
+    std::vector<std::string> lines = Lines(ReadText(path));
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& line) { return Contains(line, "\"Timestamp_Modified\""); }),
+                lines.end());
+    return lines;
+}
+
+// The number of the first line where two texts differ; 0 when they agree.
+size_t FirstDifferingLine(const std::string& a, const std::string& b)
+{
+    const std::vector<std::string> linesA = Lines(a), linesB = Lines(b);
+    for (size_t i = 0; i < std::max(linesA.size(), linesB.size()); ++i)
+        if (i >= linesA.size() || i >= linesB.size() || linesA[i] != linesB[i])
+            return i + 1;
+    return 0;
+}
+
+// Right after an open the editor's ticks have not yet routed the wires; an
+// export and a save made then write what they write sixty frames later: the
+// pedestal button's timer at the exit door with its sound, and the overlays
+// of the wire and of the door's signs. A compile right after an open writes
+// the same timer and overlays into the map it compiles.
+TEST_F(GameHostTest, AnExportAndASaveRightAfterAnOpenEqualThoseSixtyFramesLater)
+{
+    const HostRun run = PlayScript("reopened.txt",
+                                   "new\n"
+                                   "title Timed wire\n"
+                                   "drag palette cw_button_pedestal to face 2 3 0 +z\n"
+                                   "click face 2 3 0 +z\nkey k\nclick face 6 5 0 -y\n"
+                                   "save chamber.jqc\n"
+                                   "open\n"
+                                   "export first\n"
+                                   "save first.jqc\n"
+                                   "frames 60\n"
+                                   "export later\n"
+                                   "save later.jqc\n"
+                                   "open\n"
+                                   "compile\n"
+                                   "expect compile ok\n");
+    const std::string out = Out();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const std::string firstMap = ReadText(out + "/first.kmx"), laterMap = ReadText(out + "/later.kmx");
+    EXPECT_TRUE(Contains(laterMap, "\"replace02\" \"$timer_sound 1\"")) << "the wire ends in a timer";
+    EXPECT_TRUE(Contains(laterMap, "\"targetname\" \"exitdoor_arrow\""));
+    EXPECT_EQ(FirstDifferingLine(firstMap, laterMap), 0u) << "the map sources differ at that line";
+
+    EXPECT_TRUE(Contains(ReadText(out + "/first.jqc"), "\"ITEM_PROPERTY_TIMER_SOUND\"\t\t\"1\""));
+    EXPECT_EQ(LinesWithoutModifiedStamp(out + "/first.jqc"), LinesWithoutModifiedStamp(out + "/later.jqc"));
+
+    const std::string compiledMap = ReadText(out + "/sdk_content/maps/preview.kmx");
+    EXPECT_TRUE(Contains(compiledMap, "\"replace02\" \"$timer_sound 1\""));
+    EXPECT_EQ(Count(compiledMap, "\"classname\" \"info_overlay\""), Count(laterMap, "\"classname\" \"info_overlay\""));
+}
+
+// ---- The default session ----------------------------------------------------------------
 
 // The items the default script places, where they stand at its end: the
 // flip panel was dragged one voxel along +y.
@@ -745,16 +803,9 @@ TEST_F(DefaultSession, PlaysEveryStepOfTheScriptWithAProgressLineEachAndASummary
 TEST_F(DefaultSession, TheReopenedChamberSavesAsItWasSavedButForItsModificationStamp)
 {
     ASSERT_EQ(Run().exitCode, 0) << Run().output;
-    const auto withoutStamp = [](const std::string& path) {
-        std::vector<std::string> lines = Lines(ReadText(path));
-        lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                   [](const std::string& line) { return Contains(line, "\"Timestamp_Modified\""); }),
-                    lines.end());
-        return lines;
-    };
-    const std::vector<std::string> first = withoutStamp(Out("chamber.jqc"));
+    const std::vector<std::string> first = LinesWithoutModifiedStamp(Out("chamber.jqc"));
     ASSERT_GT(first.size(), 10u);
-    EXPECT_EQ(withoutStamp(Out("reopened.jqc")), first);
+    EXPECT_EQ(LinesWithoutModifiedStamp(Out("reopened.jqc")), first);
 
     // The edits are in it: the niche widened the chamber by one voxel, the
     // items came from the palette onto the floor, and the wire that undo

@@ -16,11 +16,14 @@
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
 #include "foundation/convar.h"
 #include "standin/game/headlessgame.h"
 #include "standin/keel/testcontrol.h"
 #include "standin/tools/toolfiles.h"
 #include "tests/support/editorworld.h"
+#include "tests/support/shippedchambers.h"
 #include "tests/support/toolsfolder.h"
 
 namespace {
@@ -417,6 +420,48 @@ TEST_F(CompileChainTest, AMapSourceExportedOnItsOwnIsNamedAfterTheGivenName)
     g_pCellwright->ExportToPath("Blocked");
     EXPECT_THAT(Warnings(), ElementsAre("[QUINDLE2 CELLWRIGHT] (Quindle 2 Trialforge) (Couldn't save file. )\n"));
     EXPECT_EQ(Window().GetMapSourcePath().Text(), Tools().Root() + "sdk_content/maps/Blocked.kmx");
+}
+
+// Right after an open or an edit the wires have still to find their routes
+// over the coming frames: an export, a compile and a save settle them first,
+// in a frame without time for any of it, so that what they write does not
+// hang on when they run.
+TEST_F(CompileChainTest, ExportCompileAndSaveSettleTheWiresFirst)
+{
+    const struct
+    {
+        const char* what;
+        void (*run)(CQJqEditorMainWindow& window);
+    } cases[] = {
+        {"export", [](CQJqEditorMainWindow& window) { window.ExportMapSource(); }},
+        {"compile", [](CQJqEditorMainWindow& window) { window.Compile(); }},
+        {"save", [](CQJqEditorMainWindow& window) { EXPECT_TRUE(window.Save()); }},
+    };
+    for (const auto& c : cases)
+    {
+        OpenWindow();
+        ASSERT_TRUE(shippedchambers::ReadShippedItemDefinitions());
+        shippedchambers::BuildDefaultSessionChamber();
+        Info().title = "Wired";
+        Info().savePath = Tools().Path("quindle2/puzzles/wired.jqc").c_str();
+        g_VoxelTestChamber.MarkGeometryChanged();
+        keeltest::UseSteppingClock(100.0, 1.0);
+        g_flEditorTime += 0.1;
+        c.run(Window());
+        keeltest::UseRealClock();
+        PollUntilIdle();
+        int wires = 0;
+        for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
+            if (auto* wire = dynamic_cast<CEditorItemConnectionAntLine*>(g_EditorItemFactory.GetConnection(i)))
+            {
+                ++wires;
+                EXPECT_TRUE(wire->IsRouteDone()) << c.what << ", wire " << i;
+                EXPECT_GT(wire->GetSegments().Count(), 1) << c.what << ", wire " << i;
+            }
+        EXPECT_EQ(wires, 2) << c.what;
+    }
+    g_EditorItemFactory.Clear();
+    g_EditorItemFactory.ClearItemDefinitions();
 }
 
 TEST_F(CompileChainTest, ThePublishingToolGetsTheMapAndTheScreenshot)
