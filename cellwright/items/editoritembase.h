@@ -217,14 +217,17 @@ public:
 
     // ---- What the trace, the anchoring and the map export ask ---------------------------
 
-    // The anchoring's and the export's names of the two slots above. They are
-    // not virtual: a class overrides TestChamberEdit and ExportInstance, and
-    // either name reaches that one override.
-    bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance, int flags)
+    // The anchoring's and the export's names of the two slots above: a class
+    // overrides TestChamberEdit and ExportInstance, and either name reaches
+    // that one override. They are final so that a class declaring one of them
+    // fails to compile instead of being passed by; a call through the base
+    // is bound directly, as to a plain member.
+    virtual bool GetAnchorSurface(const IntVector3D& voxel, const IntVector3D& voxelBehind, float* distance,
+                                  int flags) final
     {
         return TestChamberEdit(voxel, voxelBehind, distance, flags);
     }
-    void Export(CExportCounts* counts, CUtlText* output) { ExportInstance(counts, output); }
+    virtual void Export(CExportCounts* counts, CUtlText* output) final { ExportInstance(counts, output); }
 
     // ---- Life cycle ------------------------------------------------------------------
 
