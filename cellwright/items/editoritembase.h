@@ -72,6 +72,15 @@ extern const ItemErrorBit_t g_ItemErrorBits[kItemErrorBitCount];
 // The most connections of each direction an item takes while limits apply.
 constexpr int kMaxItemConnections = 8;
 
+// Why one more standard connection cannot leave, or reach, an item.
+enum class ConnectionRefusal
+{
+    None,                   // it can
+    NoStandardCommand,      // the definition has no command for that direction
+    AtMostConnections,      // kMaxItemConnections already
+    NoFreeConnectionPoint,  // as many as the item has connection points
+};
+
 // Selection states.
 constexpr int kItemNotSelected = 0;
 constexpr int kItemSelected = 2;
@@ -398,6 +407,10 @@ public:
     // item's number of connection points) refuses.
     bool CanAcceptOutput(bool ignoreLimit);
     bool CanAcceptInput(bool ignoreLimit);
+    // What refuses that connection: the definition's command first, then
+    // the limits unless ignored; None exactly when the above accept it.
+    ConnectionRefusal WhyRefusesOutput(bool ignoreLimit);
+    ConnectionRefusal WhyRefusesInput(bool ignoreLimit);
     // The item could still be either end of a new standard connection.
     bool CanTakeNewConnection();
     // One of the two items can send to the other and they are not linked
@@ -499,10 +512,10 @@ protected:
                                 EditorItemDef_t* definition);
     void SetOrientation(const ItemOrientation_t& orientation);
     void RequestItemGridRebuild() const;
-    // The connection limit on one of the lists, then the definition's
-    // standard command for that direction.
-    bool CanAcceptAnother(const CUtlDynArray<CEditorItemConnection*>& connections, const ItemConnectionIO_t* commands,
-                          bool ignoreLimit);
+    // The definition's standard command for the direction of one of the
+    // lists, then the connection limit on that list.
+    ConnectionRefusal WhyRefusesAnother(const CUtlDynArray<CEditorItemConnection*>& connections,
+                                        const ItemConnectionIO_t* commands, bool ignoreLimit);
     // The subtype record of the definition, or null.
     const EditorItemSubType_t* GetCurrentSubTypeRecord() const;
 

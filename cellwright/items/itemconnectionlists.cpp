@@ -125,25 +125,35 @@ void CEditorItemBase::DisconnectAllOfType(int type)
 
 bool CEditorItemBase::CanAcceptOutput(bool ignoreLimit)
 {
-    return CanAcceptAnother(m_OutputConnections, m_pDefinition ? m_pDefinition->outputs : nullptr, ignoreLimit);
+    return WhyRefusesOutput(ignoreLimit) == ConnectionRefusal::None;
 }
 
-bool CEditorItemBase::CanAcceptInput(bool ignoreLimit)
+bool CEditorItemBase::CanAcceptInput(bool ignoreLimit) { return WhyRefusesInput(ignoreLimit) == ConnectionRefusal::None; }
+
+ConnectionRefusal CEditorItemBase::WhyRefusesOutput(bool ignoreLimit)
 {
-    return CanAcceptAnother(m_InputConnections, m_pDefinition ? m_pDefinition->inputs : nullptr, ignoreLimit);
+    return WhyRefusesAnother(m_OutputConnections, m_pDefinition ? m_pDefinition->outputs : nullptr, ignoreLimit);
 }
 
-bool CEditorItemBase::CanAcceptAnother(const CUtlDynArray<CEditorItemConnection*>& connections,
-                                       const ItemConnectionIO_t* commands, bool ignoreLimit)
+ConnectionRefusal CEditorItemBase::WhyRefusesInput(bool ignoreLimit)
 {
+    return WhyRefusesAnother(m_InputConnections, m_pDefinition ? m_pDefinition->inputs : nullptr, ignoreLimit);
+}
+
+ConnectionRefusal CEditorItemBase::WhyRefusesAnother(const CUtlDynArray<CEditorItemConnection*>& connections,
+                                                     const ItemConnectionIO_t* commands, bool ignoreLimit)
+{
+    if (!commands || !HasStandardCommand(commands))
+        return ConnectionRefusal::NoStandardCommand;
+    if (ignoreLimit)
+        return ConnectionRefusal::None;
     // At or above the limit refuses: a list read from a file may already hold more.
-    if (!ignoreLimit)
-    {
-        const int count = connections.Count();
-        if (count >= GetConnectionPointCount() || count >= kMaxItemConnections)
-            return false;
-    }
-    return commands && HasStandardCommand(commands);
+    const int count = connections.Count();
+    if (count >= kMaxItemConnections)
+        return ConnectionRefusal::AtMostConnections;
+    if (count >= GetConnectionPointCount())
+        return ConnectionRefusal::NoFreeConnectionPoint;
+    return ConnectionRefusal::None;
 }
 
 bool CEditorItemBase::CanTakeNewConnection() { return CanAcceptInput(false) || CanAcceptOutput(false); }

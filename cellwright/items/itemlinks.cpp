@@ -1,9 +1,11 @@
 #include "cellwright/items/itemlinks.h"
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemlog.h"
+#include "keel/keyvaluessystem.h"
 
 namespace {
 
@@ -32,15 +34,62 @@ void OrderPair(CEditorItemBase* a, CEditorItemBase* b, bool ignoreLimits, CEdito
     }
 }
 
-// Why the item can take no further wire at the end that already holds count
-// wires; empty while it can.
-CUtlText ConnectionLimitReached(CEditorItemBase* item, int count)
+// The name the palette shows for the item's variant, translated as the
+// palette translates it; the type name for a variant the palette does not name.
+CUtlText PaletteName(const CEditorItemBase* item)
+{
+    const EditorItemDef_t* definition = item->GetDefinition();
+    const int subType = item->GetSubType();
+    if (!definition || !definition->subTypes.IsValidIndex(subType) ||
+        definition->subTypes[subType].tooltip.CharCount() == 0)
+        return item->GetTypeName();
+    const CUtlText& tooltip = definition->subTypes[subType].tooltip;
+    const IEditorHostServices* host = GetEditorHostServices();
+    const wchar_t* translation = host ? host->FindLocalizedText(tooltip.Text()) : nullptr;
+    if (!translation)
+        return tooltip;
+    char text[256];
+    V_UnicodeToUTF8(translation, text, int(sizeof(text)));
+    return CUtlText(text);
+}
+
+// The palette name and the voxel, so that two items of one kind are told apart.
+CUtlText NameAndPlace(const CEditorItemBase* item)
+{
+    const IntVector3D& voxel = item->GetVoxelPosition();
+    CUtlText text;
+    text.AssignFormatted("%s at (%d, %d, %d)", PaletteName(item).Text(), voxel.x, voxel.y, voxel.z);
+    return text;
+}
+
+// What the connection rule answers for an end that is full; empty for any
+// other answer.
+CUtlText FullEndText(ConnectionRefusal refusal)
 {
     CUtlText why;
-    if (count >= kMaxItemConnections)
+    if (refusal == ConnectionRefusal::AtMostConnections)
         why.AssignFormatted("already has %d wires, the most an item can have", kMaxItemConnections);
-    else if (count >= item->GetConnectionPointCount())
+    else if (refusal == ConnectionRefusal::NoFreeConnectionPoint)
         why = "has no free connection point for another wire";
+    return why;
+}
+
+bool TakesNoWires(CEditorItemBase* item)
+{
+    return item->WhyRefusesOutput(true) == ConnectionRefusal::NoStandardCommand &&
+           item->WhyRefusesInput(true) == ConnectionRefusal::NoStandardCommand;
+}
+
+// Why neither of two items can send to the other, whatever they hold.
+CUtlText RefusalOfUnorderedPair(CEditorItemBase* a, CEditorItemBase* b)
+{
+    const bool aTakesNone = TakesNoWires(a);
+    const bool bTakesNone = TakesNoWires(b);
+    if (aTakesNone && bTakesNone)
+        return "neither takes wires";
+    CUtlText why("neither can take a wire from the other");
+    if (aTakesNone || bTakesNone)
+        why.AssignFormatted("the %s takes no wires", PaletteName(aTakesNone ? a : b).Text());
     return why;
 }
 
@@ -50,10 +99,10 @@ CUtlText RefusalOfOrderedPair(CEditorItemBase* sender, CEditorItemBase* receiver
 {
     if (g_EditorItemFactory.FindConnection(sender, receiver))
         return "they are already wired";
-    const CUtlText senderFull = ConnectionLimitReached(sender, sender->GetOutputConnections().Count());
+    const CUtlText senderFull = FullEndText(sender->WhyRefusesOutput(false));
     if (senderFull.CharCount() > 0)
         return CUtlText("the sender ").Concat(senderFull);
-    const CUtlText receiverFull = ConnectionLimitReached(receiver, receiver->GetInputConnections().Count());
+    const CUtlText receiverFull = FullEndText(receiver->WhyRefusesInput(false));
     if (receiverFull.CharCount() > 0)
         return CUtlText("the receiver ").Concat(receiverFull);
     return CUtlText();
@@ -85,7 +134,7 @@ CUtlText DescribeRefusedWire(CEditorItemBase* a, CEditorItemBase* b)
     CUtlText text;
     if (a == b)
     {
-        text.AssignFormatted("Cannot wire %s to itself", a->GetTypeName().Text());
+        text.AssignFormatted("Cannot wire %s to itself", NameAndPlace(a).Text());
         return text;
     }
     if (a->CanConnectWith(b, false))
@@ -95,14 +144,13 @@ CUtlText DescribeRefusedWire(CEditorItemBase* a, CEditorItemBase* b)
     CEditorItemBase* sender = nullptr;
     CEditorItemBase* receiver = nullptr;
     OrderPair(a, b, true, sender, receiver);
+    const CUtlText reason = sender ? RefusalOfOrderedPair(sender, receiver) : RefusalOfUnorderedPair(a, b);
     if (!sender)
     {
-        text.AssignFormatted("Cannot wire %s to %s: neither can take a wire from the other", a->GetTypeName().Text(),
-                             b->GetTypeName().Text());
-        return text;
+        sender = a;
+        receiver = b;
     }
-    const CUtlText reason = RefusalOfOrderedPair(sender, receiver);
-    text.AssignFormatted("Cannot wire %s to %s%s%s", sender->GetTypeName().Text(), receiver->GetTypeName().Text(),
+    text.AssignFormatted("Cannot wire %s to %s%s%s", NameAndPlace(sender).Text(), NameAndPlace(receiver).Text(),
                          reason.CharCount() > 0 ? ": " : "", reason.Text());
     return text;
 }

@@ -65,6 +65,9 @@ struct ItemSpec
     bool canAnchorOnGoo = false;
     // The definition's type name; empty gives "ITEM_TEST".
     std::string type;
+    // The palette's name of the definition's one variant; empty gives the
+    // definition no variant.
+    std::string paletteName;
     // The registered item class the item is built as; empty gives the
     // plain item.
     std::string itemClass;

@@ -148,11 +148,24 @@ protected:
         return standard;
     }
 
+    // The item as the palette names it, by its type for a definition
+    // without variants, and where it stands.
+    static std::string NameAndPlace(const CEditorItemBase* item)
+    {
+        const auto& subTypes = item->GetDefinition()->subTypes;
+        const bool named = subTypes.IsValidIndex(item->GetSubType()) &&
+                           subTypes[item->GetSubType()].tooltip.CharCount() > 0;
+        const IntVector3D& voxel = item->GetVoxelPosition();
+        return std::string(named ? subTypes[item->GetSubType()].tooltip.Text() : item->GetTypeName().Text()) +
+               " at (" + std::to_string(voxel.x) + ", " + std::to_string(voxel.y) + ", " + std::to_string(voxel.z) +
+               ")";
+    }
+
     static std::string RefusalOfAFullEnd(const CEditorItemBase* sender, const CEditorItemBase* receiver,
                                          const char* end)
     {
-        return std::string("Cannot wire ") + sender->GetTypeName().Text() + " to " + receiver->GetTypeName().Text() +
-               ": the " + end + " already has 8 wires, the most an item can have";
+        return "Cannot wire " + NameAndPlace(sender) + " to " + NameAndPlace(receiver) + ": the " + end +
+               " already has 8 wires, the most an item can have";
     }
 };
 

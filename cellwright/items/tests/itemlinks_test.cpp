@@ -92,27 +92,36 @@ TEST_F(ItemLinks, OrderingRespectsLimitsAndLeavesOutputsWhenNothingFits)
 }
 
 // Each wire the player cannot make says why, naming the sender first
-// whichever item was picked first.
+// whichever item was picked first, each item as the palette names it and
+// where it stands.
 TEST_F(ItemLinks, ARefusedWireSaysWhyInOneSentence)
 {
-    editorworld::ItemSpec spec = ConnectableSpec(true, false);
-    spec.type = "ITEM_BUTTON";
-    CEditorItemBase* button = AddItem(spec);
-    CEditorItemBase* otherButton = AddItem(spec);
+    const auto named = [](bool canSend, bool canReceive, const char* paletteName, const IntVector3D& voxel,
+                          int connectionPoints = 8) {
+        ItemSpec spec = ConnectableSpec(canSend, canReceive, connectionPoints);
+        spec.type = "ITEM_TEST_NAMED";
+        spec.paletteName = paletteName;
+        spec.voxel = voxel;
+        return AddItem(spec);
+    };
+    CEditorItemBase* button = named(true, false, "Button", IntVector3D(1, 0, 0));
+    CEditorItemBase* otherButton = named(true, false, "Button", IntVector3D(2, 0, 0));
     CEditorItemBase* fullButton = FullSender();
-    spec = ConnectableSpec(false, true);
-    spec.type = "ITEM_DOOR";
-    CEditorItemBase* door = AddItem(spec);
-    CEditorItemBase* wiredDoor = AddItem(spec);
+    CEditorItemBase* door = named(false, true, "Door", IntVector3D(3, 0, 0));
+    CEditorItemBase* wiredDoor = named(false, true, "Door", IntVector3D(4, 0, 0));
     Connect(button, wiredDoor, CONNECTION_STANDARD);
-    CEditorItemBase* busyDoor = AddItem(spec);
+    CEditorItemBase* busyDoor = named(false, true, "Door", IntVector3D(5, 0, 0));
     for (int i = 0; i < kMaxItemConnections; ++i)
         Connect(AddItem(ConnectableSpec(true, false)), busyDoor, CONNECTION_STANDARD);
-    spec = ConnectableSpec(true, false, 12);
-    spec.type = "ITEM_BUTTON";
-    CEditorItemBase* busyButton = AddItem(spec);
+    CEditorItemBase* busyButton = named(true, false, "Button", IntVector3D(6, 0, 0), 12);
     for (int i = 0; i < kMaxItemConnections; ++i)
         Connect(busyButton, AddItem(ConnectableSpec(false, true)), CONNECTION_STANDARD);
+    CEditorItemBase* turret = named(false, false, "Turret", IntVector3D(7, 0, 0));
+    CEditorItemBase* otherTurret = named(false, false, "Turret", IntVector3D(8, 0, 0));
+    // The unnamed item of the test's making goes by its type name.
+    ItemSpec unnamed = ConnectableSpec(false, true);
+    unnamed.voxel = IntVector3D(9, 0, 0);
+    CEditorItemBase* plain = AddItem(unnamed);
 
     const struct
     {
@@ -122,15 +131,24 @@ TEST_F(ItemLinks, ARefusedWireSaysWhyInOneSentence)
     } cases[] = {
         {button, door, ""},
         {door, button, ""},
-        {button, button, "Cannot wire ITEM_BUTTON to itself"},
-        {button, otherButton, "Cannot wire ITEM_BUTTON to ITEM_BUTTON: neither can take a wire from the other"},
-        {wiredDoor, button, "Cannot wire ITEM_BUTTON to ITEM_DOOR: they are already wired"},
+        {button, button, "Cannot wire Button at (1, 0, 0) to itself"},
+        {button, otherButton,
+         "Cannot wire Button at (1, 0, 0) to Button at (2, 0, 0): neither can take a wire from the other"},
+        {door, busyDoor, "Cannot wire Door at (3, 0, 0) to Door at (5, 0, 0): neither can take a wire from the other"},
+        {wiredDoor, button, "Cannot wire Button at (1, 0, 0) to Door at (4, 0, 0): they are already wired"},
         {door, fullButton,
-         "Cannot wire ITEM_TEST to ITEM_DOOR: the sender has no free connection point for another wire"},
+         "Cannot wire ITEM_TEST at (0, 0, 0) to Door at (3, 0, 0): the sender has no free connection point for "
+         "another wire"},
         {busyButton, door,
-         "Cannot wire ITEM_BUTTON to ITEM_DOOR: the sender already has 8 wires, the most an item can have"},
+         "Cannot wire Button at (6, 0, 0) to Door at (3, 0, 0): the sender already has 8 wires, the most an item "
+         "can have"},
         {button, busyDoor,
-         "Cannot wire ITEM_BUTTON to ITEM_DOOR: the receiver already has 8 wires, the most an item can have"},
+         "Cannot wire Button at (1, 0, 0) to Door at (5, 0, 0): the receiver already has 8 wires, the most an "
+         "item can have"},
+        {button, turret, "Cannot wire Button at (1, 0, 0) to Turret at (7, 0, 0): the Turret takes no wires"},
+        {turret, door, "Cannot wire Turret at (7, 0, 0) to Door at (3, 0, 0): the Turret takes no wires"},
+        {turret, otherTurret, "Cannot wire Turret at (7, 0, 0) to Turret at (8, 0, 0): neither takes wires"},
+        {plain, door, "Cannot wire ITEM_TEST at (9, 0, 0) to Door at (3, 0, 0): neither can take a wire from the other"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(DescribeRefusedWire(c.picked, c.clicked).Text(), c.text) << c.text;
@@ -138,8 +156,31 @@ TEST_F(ItemLinks, ARefusedWireSaysWhyInOneSentence)
     keeltest::ClearLog();
     LogRefusedWire(button, door);
     LogRefusedWire(wiredDoor, button);
-    EXPECT_EQ(LogLines(),
-              Lines({"[QUINDLE2 CELLWRIGHT]  Cannot wire ITEM_BUTTON to ITEM_DOOR: they are already wired"}));
+    EXPECT_EQ(LogLines(), Lines({"[QUINDLE2 CELLWRIGHT]  Cannot wire Button at (1, 0, 0) to Door at (4, 0, 0): they "
+                                 "are already wired"}));
+}
+
+// The refusal's reasons are the rule's own answers: each end says what
+// stops it, and says nothing while CanAcceptOutput and CanAcceptInput agree.
+TEST_F(ItemLinks, TheRuleNamesWhatRefusesAnEnd)
+{
+    CEditorItemBase* full = FullSender();
+    EXPECT_EQ(full->WhyRefusesOutput(false), ConnectionRefusal::NoFreeConnectionPoint);
+    EXPECT_EQ(full->WhyRefusesOutput(true), ConnectionRefusal::None);
+    EXPECT_EQ(full->WhyRefusesInput(true), ConnectionRefusal::NoStandardCommand);
+    EXPECT_EQ(full->WhyRefusesInput(false), ConnectionRefusal::NoStandardCommand) << "the command comes first";
+
+    CEditorItemBase* busy = AddItem(ConnectableSpec(true, true, 12));
+    for (int i = 0; i < kMaxItemConnections; ++i)
+        Connect(busy, AddItem(ConnectableSpec(false, true)), CONNECTION_STANDARD);
+    EXPECT_EQ(busy->WhyRefusesOutput(false), ConnectionRefusal::AtMostConnections);
+    EXPECT_EQ(busy->WhyRefusesInput(false), ConnectionRefusal::None);
+    for (CEditorItemBase* item : {full, busy})
+        for (bool ignoreLimit : {false, true})
+        {
+            EXPECT_EQ(item->CanAcceptOutput(ignoreLimit), item->WhyRefusesOutput(ignoreLimit) == ConnectionRefusal::None);
+            EXPECT_EQ(item->CanAcceptInput(ignoreLimit), item->WhyRefusesInput(ignoreLimit) == ConnectionRefusal::None);
+        }
 }
 
 }  // namespace

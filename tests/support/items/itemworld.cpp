@@ -135,6 +135,8 @@ std::string DefinitionText(const editorworld::ItemSpec& spec)
     text += "CanAnchorOnGoo " + Quoted(spec.canAnchorOnGoo ? "1" : "0") + "\n";
     if (!spec.movementHandle.empty())
         text += "MovementHandle " + Quoted(spec.movementHandle) + "\n";
+    if (!spec.paletteName.empty())
+        text += "SubType\n{\nPalette\n{\nTooltip " + Quoted(spec.paletteName) + "\n}\n}\n";
     text += "}\nProperties\n{\n";
     for (const auto& property : spec.properties)
     {
