@@ -567,6 +567,21 @@ TEST_F(GameHostTest, ASessionThatCannotWriteThePlayersFolderFailsItsSave)
     EXPECT_TRUE(fs::is_empty(Out() + "/quindle2/puzzles/player"));
 }
 
+// A chamber opened where the player may not write keeps its file as it was:
+// the save step fails, though the file the editor names is there.
+TEST_F(GameHostTest, ASaveOverAChamberThePlayerMayNotWriteFailsAndLeavesTheFile)
+{
+    const std::string chamber = std::string(CW_SOURCE_ROOT) + "/tests/fixtures/chambers/v13.jqc";
+    const HostRun run = RunHost(Arguments(CW_PLUGIN_PATH, std::string(CW_SOURCE_ROOT) + "/content", Out(),
+                                          Write("retitle.txt", "new\nopen " + chamber + "\ntitle B\nsave\n")) +
+                                " --read-only quindle2/puzzles/player");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(Contains(run.output, "step 4/4 (line 4): save ... failed: the editor did not save the chamber: Unable "
+                                     "to save file.\n"))
+        << run.output;
+    EXPECT_EQ(ReadText(Out() + "/quindle2/puzzles/player/v13.jqc"), ReadText(chamber));
+}
+
 // Two autosaves a run left, neither readable: the session keeps both, byte
 // for byte, under names that say so, goes on autosaving, and at its end
 // takes only its own autosaves along.
