@@ -1,6 +1,7 @@
 #include "standin/tools/toolslayout.h"
 
 #include <filesystem>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -75,6 +76,27 @@ bool LayOutContent(const std::string& root, const std::string& contentFolder, st
         }
     }
     return true;
+}
+
+std::vector<std::string> LaidOutFolders(const std::string& contentFolder)
+{
+    std::vector<std::string> folders(std::begin(kLaidOutFolders), std::end(kLaidOutFolders));
+    for (const ContentFile& file : kContentFiles)
+    {
+        const fs::path destination = file.destination;
+        folders.push_back(destination.parent_path().string());
+        // A folder of the content is copied with every folder inside it.
+        const fs::path source = fs::path(contentFolder) / file.source;
+        std::error_code failure;
+        if (!fs::is_directory(source, failure))
+            continue;
+        folders.push_back(destination.string());
+        for (fs::recursive_directory_iterator inside(source, failure), end; !failure && inside != end;
+             inside.increment(failure))
+            if (inside->is_directory(failure))
+                folders.push_back((destination / fs::relative(inside->path(), source, failure)).string());
+    }
+    return folders;
 }
 
 }  // namespace standin_tools

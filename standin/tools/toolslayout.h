@@ -30,4 +30,8 @@ constexpr const char* kContentGameFolder = "quindle2/";
 // with the reason in error, when any of it cannot be placed.
 bool LayOutContent(const std::string& root, const std::string& contentFolder, std::string* error);
 
+// Every folder LayOutToolsFolder and LayOutContent (from contentFolder) make
+// below the root, as paths relative to it; a folder's parents are not listed.
+std::vector<std::string> LaidOutFolders(const std::string& contentFolder);
+
 }  // namespace standin_tools

@@ -156,6 +156,14 @@ TEST_F(GameHostTest, RefusesBadInputWithAClearMessageBeforeAnythingRuns)
          "the content file " + bare + "/editoritems.txt does not exist"},
         {"an output folder that cannot be made", Arguments(CW_PLUGIN_PATH, content, blocker + "/out", good),
          "the output folder " + blocker + "/out cannot be made"},
+        {"a read-only folder below the output folder that names nothing",
+         Arguments(CW_PLUGIN_PATH, content, out, good) + " --read-only quindle2/puzzles/player --read-only quindle2/nothing",
+         "the read-only folder " + out + "/quindle2/nothing does not exist"},
+        {"a whole read-only folder that names nothing",
+         Arguments(CW_PLUGIN_PATH, content, out, good) + " --read-only " + bare + "/nothing",
+         "the read-only folder " + bare + "/nothing does not exist"},
+        {"a read-only folder that is a file", Arguments(CW_PLUGIN_PATH, content, out, good) + " --read-only " + blocker,
+         "the read-only folder " + blocker + " is not a folder"},
         {"an unknown option", "--plugin " + std::string(CW_PLUGIN_PATH) + " --colour blue", "unknown option --colour"},
     };
     for (const auto& c : cases)

@@ -54,6 +54,31 @@ constexpr const char* kGameFolder = standin_tools::kContentGameFolder;
 const char kPuzzlesFolder[] = "puzzles/";
 const char kMapSourceFolder[] = "sdk_content/maps/";
 const char kMapSourceExtension[] = ".kmx";
+
+// The player's own folders the host makes below the output folder, besides
+// the tools layout: the chambers' and the compiled maps'.
+std::vector<std::string> PlayerFolders()
+{
+    return {std::string(kGameFolder) + kPuzzlesFolder + kPlayerFolder,
+            std::string(kGameFolder) + "maps/cellwright/" + kPlayerFolder};
+}
+
+// Whether the folder (relative to the output folder) is one the host lays
+// out or lies on the way to one.
+bool IsLaidOut(const fs::path& folder, const std::string& content)
+{
+    std::vector<std::string> laidOut = standin_tools::LaidOutFolders(content);
+    const std::vector<std::string> player = PlayerFolders();
+    laidOut.insert(laidOut.end(), player.begin(), player.end());
+    for (const std::string& made : laidOut)
+    {
+        const fs::path relative = fs::path(made).lexically_relative(folder);
+        if (!relative.empty() && *relative.begin() != "..")
+            return true;
+    }
+    return false;
+}
+
 // The console lines of an open that read its chamber file and of a save
 // that wrote one, which the path follows.
 const char kLoadedChamberLine[] = "Loaded puzzle";
@@ -236,6 +261,25 @@ void RunLog::TakePluginLines()
 
 // ---- Start and stop ---------------------------------------------------------------------
 
+std::string ReadOnlyFolderProblem(const HostOptions& options)
+{
+    for (const std::string& folder : options.readOnly)
+    {
+        const fs::path whole = (fs::path(options.out) / folder).lexically_normal();
+        std::error_code failure;
+        if (fs::exists(whole, failure))
+        {
+            if (!fs::is_directory(whole, failure))
+                return "the read-only folder " + whole.string() + " is not a folder";
+            continue;
+        }
+        const fs::path below = whole.lexically_relative(fs::path(options.out).lexically_normal());
+        if (below.empty() || *below.begin() == ".." || !IsLaidOut(below, options.content))
+            return "the read-only folder " + whole.string() + " does not exist";
+    }
+    return std::string();
+}
+
 HostSession::HostSession(const HostOptions& options, RunLog& log) : m_Options(options), m_Log(log) {}
 
 HostSession::~HostSession() { Stop(); }
@@ -265,13 +309,12 @@ bool HostSession::LayOutOutputFolder(std::string* error)
     if (!standin_tools::LayOutToolsFolder(m_Root, m_Options.compiler, error))
         return false;
     std::error_code failure;
-    for (const std::string& folder :
-         {std::string(kGameFolder) + kPuzzlesFolder, std::string(kGameFolder) + "maps/cellwright/"})
+    for (const std::string& folder : PlayerFolders())
     {
-        fs::create_directories(m_Root + folder + kPlayerFolder, failure);
+        fs::create_directories(m_Root + folder, failure);
         if (failure)
         {
-            *error = "cannot make " + m_Root + folder + kPlayerFolder + ": " + failure.message();
+            *error = "cannot make " + m_Root + folder + ": " + failure.message();
             return false;
         }
     }

@@ -61,6 +61,11 @@ private:
     size_t m_Taken = 0;
 };
 
+// Empty when every read-only folder of the options names a folder, or one
+// the host lays out in the output folder; otherwise the message naming the
+// first that does not. Asked before anything is made.
+std::string ReadOnlyFolderProblem(const HostOptions& options);
+
 class HostSession
 {
 public:

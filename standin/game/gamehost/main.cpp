@@ -151,6 +151,9 @@ bool CheckInputs(const gamehost::HostOptions& options, std::string* message)
             *message = "the content file " + options.content + "/" + content + " does not exist";
             return false;
         }
+    *message = gamehost::ReadOnlyFolderProblem(options);
+    if (!message->empty())
+        return false;
     fs::create_directories(options.out, failure);
     if (failure || !fs::is_directory(options.out, failure))
     {
