@@ -202,6 +202,11 @@ TEST_F(GameHostTest, AStepThatDoesNotDoWhatItSaysFailsWithItsReason)
          "open while one is"},
         {"the palette of a hidden editor", "new\nkey tab\nframes 30\ndrag palette cw_panel_flip to face 2 3 0 +z\n",
          "step 4/4 (line 4): drag palette cw_panel_flip to face 2 3 0 +z ... failed: the editor is hidden"},
+        {"a wire to a tractor beam whose menu is still open",
+         "new\ndrag palette cw_button_pedestal to face 2 3 0 +z\ndrag palette cw_tbeam to face 4 3 0 +z\n"
+         "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\n",
+         " made no wire yet: the editor asks in a menu which kind of wire to make, and makes it when the menu "
+         "closes\n"},
     };
     std::vector<std::string> arguments;
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -224,6 +229,14 @@ std::string ReadText(const std::string& path)
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
 
 // How a chamber file starts a placed item of the type at the voxel.
 std::string PlacedItemText(const std::string& type, const std::string& voxel)
@@ -357,14 +370,14 @@ TEST_F(GameHostTest, ARefusedWireFailsItsStepAndTheEditorSaysWhyOnce)
                                    "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\n"
                                    "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\n");
     EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string why = "Cannot wire Pedestal Button at (2, 3, 0) to Flip Panel at (4, 3, 0): they are already wired\n";
     EXPECT_TRUE(Contains(run.output, "step 9/9 (line 9): click face 4 3 0 +z ... failed: the click at ")) << run.output;
+    EXPECT_TRUE(Contains(run.output, " made no wire: " + why)) << "the step quotes the editor: " << run.output;
 
     const std::string log = ReadText(Out() + "/session.log");
-    const std::string line =
-        "[QUINDLE2 CELLWRIGHT]  Cannot wire ITEM_BUTTON_PEDESTAL to ITEM_PANEL_FLIP: they are already wired\n";
-    const size_t at = log.find(line);
-    EXPECT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find("Cannot wire", at + line.size()), std::string::npos) << "one line: " << log;
+    const std::string line = "[QUINDLE2 CELLWRIGHT]  " + why;
+    EXPECT_EQ(Count(log, line), 1u) << log;
+    EXPECT_EQ(Count(log, "[QUINDLE2 CELLWRIGHT]  Cannot wire"), 1u) << "one line: " << log;
 }
 
 // A cube from the palette waits in the dropper the editor hangs above it,
@@ -472,14 +485,6 @@ std::vector<std::string> SummaryFiles(const std::string& output, const std::stri
     for (std::string file; line >> file;)
         files.push_back(file);
     return files;
-}
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
 }
 
 // The autosave files, chamber or thumbnail, below the folder, by their paths

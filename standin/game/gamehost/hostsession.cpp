@@ -47,6 +47,11 @@ constexpr int kZCode = 36;
 // item it can be wired to makes the wire, with the editor's connect sound.
 const char kWireKey[] = "k";
 const char kConnectSound[] = "JqEditor.ConnectItems";
+// Frames within which a menu a click opened shows in the full colour the
+// host tells it by (it takes 7).
+constexpr int kMenuFrames = 12;
+// The editor's console line for a wire it refuses, followed by why.
+const char kRefusedWireLine[] = "Cannot wire ";
 
 const char kPlayerFolder[] = "player";
 // Folders of the game and tools layout the editor names its files by.
@@ -565,6 +570,7 @@ bool HostSession::Click(const ScriptCommand& command, std::string* reason)
     const bool wiring = m_WireStarted;
     m_WireStarted = false;
     const size_t soundsBefore = m_Game.Panel().Sounds().size();
+    const size_t logBefore = keeltest::LogCount();
     MoveTo(point);
     PressButton(command.button);
     ReleaseButton(command.button);
@@ -575,10 +581,35 @@ bool HostSession::Click(const ScriptCommand& command, std::string* reason)
         Frame();
         ReleaseButton(command.button);
     }
-    if (wiring && command.button == HOST_MOUSE_LEFT && !PlayedSince(soundsBefore, kConnectSound))
+    if (wiring && command.button == HOST_MOUSE_LEFT)
+        return MadeWire(point, soundsBefore, logBefore, reason);
+    return true;
+}
+
+// The editor makes a wire with its connect sound, except to a tractor beam:
+// there the sound comes with a menu that asks which kind of wire to make,
+// and the wire is made only once the menu closes.
+bool HostSession::MadeWire(const ScreenPoint& point, size_t soundsBefore, size_t logBefore, std::string* reason)
+{
+    const std::string click = "the click at " + std::to_string(point.x) + " " + std::to_string(point.y);
+    if (!PlayedSince(soundsBefore, kConnectSound))
     {
-        *reason = "the click at " + std::to_string(point.x) + " " + std::to_string(point.y) +
-                  " made no wire: K wires the one item selected to an item clicked next that it can be wired to";
+        const std::string refusal = LineLoggedSince(logBefore, kRefusedWireLine);
+        *reason = click + " made no wire: " +
+                  (refusal.empty() ? "K wires the one item selected to an item clicked next that it can be wired to"
+                                   : refusal);
+        return false;
+    }
+    bool menu = IsMenuShown(m_Game.Render().Draws());
+    for (int frame = 0; frame < kMenuFrames && !menu; ++frame)
+    {
+        Frame();
+        menu = IsMenuShown(m_Game.Render().Draws());
+    }
+    if (menu)
+    {
+        *reason = click + " made no wire yet: the editor asks in a menu which kind of wire to make, and makes it "
+                          "when the menu closes";
         return false;
     }
     return true;
@@ -735,13 +766,19 @@ std::string HostSession::EditorWarningsSince(size_t first) const
 
 bool HostSession::LoggedSince(size_t first, const char* fragment) const
 {
+    return !LineLoggedSince(first, fragment).empty();
+}
+
+std::string HostSession::LineLoggedSince(size_t first, const char* fragment) const
+{
     for (size_t i = first; i < keeltest::LogCount(); ++i)
     {
         const keeltest::LogEntry entry = keeltest::LogAt(i);
-        if (entry.text && strstr(entry.text, fragment))
-            return true;
+        const char* at = entry.text ? strstr(entry.text, fragment) : nullptr;
+        if (at)
+            return std::string(at, strcspn(at, "\r\n"));
     }
-    return false;
+    return std::string();
 }
 
 // The editor names the map source after the last part of the name it is

@@ -126,6 +126,9 @@ private:
     void Key(const KeyChord& chord);
     bool Click(const ScriptCommand& command, std::string* reason);
     bool PlayedSince(size_t first, const char* sound);
+    // Whether the click that ends a wire made it; false with the reason,
+    // the editor's own when it gave one.
+    bool MadeWire(const ScreenPoint& point, size_t soundsBefore, size_t logBefore, std::string* reason);
     bool Drag(const ScriptCommand& command, std::string* reason);
     bool Wheel(const ScriptCommand& command, std::string* reason);
     void Title(const std::string& title);
@@ -134,6 +137,9 @@ private:
     bool PlaceChamberToOpen(const std::string& file, std::string* editorPath, std::string* reason);
     // A console line holding the fragment was logged at index first or later.
     bool LoggedSince(size_t first, const char* fragment) const;
+    // The first such line from the fragment on, without its line end; empty
+    // when there is none.
+    std::string LineLoggedSince(size_t first, const char* fragment) const;
     // The texts of the editor's warnings from index first on, or where the
     // log is when it gave none.
     std::string EditorWarningsSince(size_t first) const;
