@@ -128,7 +128,10 @@ bool CEditorItemBase::CanAcceptOutput(bool ignoreLimit)
     return WhyRefusesOutput(ignoreLimit) == ConnectionRefusal::None;
 }
 
-bool CEditorItemBase::CanAcceptInput(bool ignoreLimit) { return WhyRefusesInput(ignoreLimit) == ConnectionRefusal::None; }
+bool CEditorItemBase::CanAcceptInput(bool ignoreLimit)
+{
+    return WhyRefusesInput(ignoreLimit) == ConnectionRefusal::None;
+}
 
 ConnectionRefusal CEditorItemBase::WhyRefusesOutput(bool ignoreLimit)
 {

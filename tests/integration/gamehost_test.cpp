@@ -157,7 +157,8 @@ TEST_F(GameHostTest, RefusesBadInputWithAClearMessageBeforeAnythingRuns)
         {"an output folder that cannot be made", Arguments(CW_PLUGIN_PATH, content, blocker + "/out", good),
          "the output folder " + blocker + "/out cannot be made"},
         {"a read-only folder below the output folder that names nothing",
-         Arguments(CW_PLUGIN_PATH, content, out, good) + " --read-only quindle2/puzzles/player --read-only quindle2/nothing",
+         Arguments(CW_PLUGIN_PATH, content, out, good) +
+             " --read-only quindle2/puzzles/player --read-only quindle2/nothing",
          "the read-only folder " + out + "/quindle2/nothing does not exist"},
         {"a whole read-only folder that names nothing",
          Arguments(CW_PLUGIN_PATH, content, out, good) + " --read-only " + bare + "/nothing",
@@ -370,7 +371,8 @@ TEST_F(GameHostTest, ARefusedWireFailsItsStepAndTheEditorSaysWhyOnce)
                                    "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\n"
                                    "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\n");
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    const std::string why = "Cannot wire Pedestal Button at (2, 3, 0) to Flip Panel at (4, 3, 0): they are already wired\n";
+    const std::string why =
+        "Cannot wire Pedestal Button at (2, 3, 0) to Flip Panel at (4, 3, 0): they are already wired\n";
     EXPECT_TRUE(Contains(run.output, "step 9/9 (line 9): click face 4 3 0 +z ... failed: the click at ")) << run.output;
     EXPECT_TRUE(Contains(run.output, " made no wire: " + why)) << "the step quotes the editor: " << run.output;
 

@@ -148,7 +148,8 @@ TEST_F(ItemLinks, ARefusedWireSaysWhyInOneSentence)
         {button, turret, "Cannot wire Button at (1, 0, 0) to Turret at (7, 0, 0): the Turret takes no wires"},
         {turret, door, "Cannot wire Turret at (7, 0, 0) to Door at (3, 0, 0): the Turret takes no wires"},
         {turret, otherTurret, "Cannot wire Turret at (7, 0, 0) to Turret at (8, 0, 0): neither takes wires"},
-        {plain, door, "Cannot wire ITEM_TEST at (9, 0, 0) to Door at (3, 0, 0): neither can take a wire from the other"},
+        {plain, door,
+         "Cannot wire ITEM_TEST at (9, 0, 0) to Door at (3, 0, 0): neither can take a wire from the other"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(DescribeRefusedWire(c.picked, c.clicked).Text(), c.text) << c.text;
@@ -178,8 +179,10 @@ TEST_F(ItemLinks, TheRuleNamesWhatRefusesAnEnd)
     for (CEditorItemBase* item : {full, busy})
         for (bool ignoreLimit : {false, true})
         {
-            EXPECT_EQ(item->CanAcceptOutput(ignoreLimit), item->WhyRefusesOutput(ignoreLimit) == ConnectionRefusal::None);
-            EXPECT_EQ(item->CanAcceptInput(ignoreLimit), item->WhyRefusesInput(ignoreLimit) == ConnectionRefusal::None);
+            const bool output = item->WhyRefusesOutput(ignoreLimit) == ConnectionRefusal::None;
+            const bool input = item->WhyRefusesInput(ignoreLimit) == ConnectionRefusal::None;
+            EXPECT_EQ(item->CanAcceptOutput(ignoreLimit), output);
+            EXPECT_EQ(item->CanAcceptInput(ignoreLimit), input);
         }
 }
 
