@@ -14,18 +14,25 @@ else()
   add_compile_options(-mcx16)
 endif()
 
+# "undefined" leaves out float-to-integer conversions that do not fit, yet a
+# coordinate read from a file and turned into a grid index is exactly that.
+# Neither compiler counts it among "undefined" when deciding what stops the
+# program, so it is named in both lists: any report fails the test that hit it.
+set(CW_SANITIZERS address,undefined,float-cast-overflow)
+set(CW_SANITIZERS_FATAL undefined,float-cast-overflow)
+
 if(CW_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+  add_compile_options(-fsanitize=${CW_SANITIZERS} -fno-sanitize-recover=${CW_SANITIZERS_FATAL}
                       -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=${CW_SANITIZERS})
 endif()
 
 if(CW_FUZZ)
   # Coverage for libFuzzer in every library a fuzz program links; the
   # programs themselves link the fuzzer's main (fuzz/CMakeLists.txt).
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=fuzzer-no-link,${CW_SANITIZERS}
+                      -fno-sanitize-recover=${CW_SANITIZERS_FATAL} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${CW_SANITIZERS})
 endif()
 
 # Warnings are errors on the project's own code; third-party code (GoogleTest)
