@@ -95,7 +95,9 @@ public:
     // Appends a connection point to the group of that priority, adding empty
     // groups below it as needed; false, adding nothing, for a priority
     // outside 0..kMaxConnectionPointPriority or one the group list cannot
-    // grow to.
+    // grow to, for a position or signage offset that is not a number or lies
+    // further from the item than the item grid is wide, and for a direction
+    // with a component outside -1..1.
     static bool AddConnectionPointDef(const QVector3D& pos, const IntVector3D& dir, const QVector3D& signageOffset,
                                       int priority, int groupID, EditorItemDef_t& definition);
     // Forgets every definition and renderable; the next read starts from none.

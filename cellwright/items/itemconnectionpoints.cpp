@@ -307,8 +307,10 @@ ItemConnectionPoint_t CEditorItemBase::BuildConnectionPoint(const ItemConnection
     point.direction = TransformIntVector3D(frame, definition.dir);
 
     // How far behind the voxel's edge, against the direction, the point lies.
+    // The item's local offset comes from the chamber file unchecked: the
+    // rounding conversion holds a number no int holds to the lowest int.
     const float behind = 0.5f - Dot(point.direction, local);
-    const int voxelsBack = int(floorf(behind));
+    const int voxelsBack = RoundHalfAwayFromZero(floorf(behind));
     point.voxel = m_VoxelPosition - point.direction * voxelsBack;
     point.face = OrientationFromNormal(m_UpVector);
     if (behind > 1.0f)

@@ -3,6 +3,7 @@
 // Two ways of finding keys meet here: blocks walked child by child are
 // matched by their exact name ("Item", "SubType", "Voxel", ...), everything
 // else is looked up by name ignoring letter case, first match winning.
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -262,6 +263,54 @@ void ReadConnectionCommands(const CEditorItemFactory& factory, KeyValues* block,
     }
 }
 
+// Eighths of a voxel across the item grid: a connection point or its signage
+// further than that from the item lies off the grid wherever the item
+// stands, and its voxel arithmetic would run past what an int holds.
+constexpr float kMaxConnectionPointReach = 8.0f * kSmallGridCells;
+
+// Not-a-number and the infinities fail the comparisons too.
+bool IsWithinItemGridReach(const QVector3D& eighths)
+{
+    return fabsf(eighths.x) <= kMaxConnectionPointReach && fabsf(eighths.y) <= kMaxConnectionPointReach &&
+           fabsf(eighths.z) <= kMaxConnectionPointReach;
+}
+
+// A direction is a step of at most one voxel on each axis; a number that no
+// int holds reads as the lowest int and fails here as well.
+bool IsUnitStep(const IntVector3D& dir)
+{
+    return dir.x >= -1 && dir.x <= 1 && dir.y >= -1 && dir.y <= 1 && dir.z >= -1 && dir.z <= 1;
+}
+
+struct UnusablePointValue
+{
+    const char* key;
+    const char* why;
+};
+
+// The first value of a connection point that no item could lay out, with the
+// reason; a null key when every value is usable.
+UnusablePointValue FindUnusablePointValue(const QVector3D& pos, const IntVector3D& dir, const QVector3D& signageOffset)
+{
+    if (!IsWithinItemGridReach(pos))
+        return {"Pos", "off the item grid"};
+    if (!IsUnitStep(dir))
+        return {"Dir", "outside -1 to 1"};
+    if (!IsWithinItemGridReach(signageOffset))
+        return {"SignageOffset", "off the item grid"};
+    return {nullptr, nullptr};
+}
+
+void LogUnusablePoint(KeyValues* point, const UnusablePointValue& unusable, const EditorItemDef_t& definition)
+{
+    CUtlText quoted("\"");
+    quoted.AppendCString(StoredText(point, unusable.key).Text());
+    quoted.AppendCString("\"");
+    LogItemMessage({"Connection point with", unusable.key, quoted.Text(), unusable.why, "skipped in",
+                    definition.type.Text()});
+}
+
+// A point refused for one value leaves the item's other points as they are.
 void ReadConnectionPoints(KeyValues* block, EditorItemDef_t& definition)
 {
     for (KeyValues* child = block->FirstChild(); child; child = child->NextSibling())
@@ -269,10 +318,17 @@ void ReadConnectionPoints(KeyValues* block, EditorItemDef_t& definition)
         const int priority = child->ReadInt("Priority", 0);
         if (!IsNamed(child, "Point"))
             continue;
-        const bool added = CEditorItemFactory::AddConnectionPointDef(
-            ReadFloatVector(child, "Pos"), ReadIntVector(child, "Dir"), ReadFloatVector(child, "SignageOffset"),
-            priority, child->ReadInt("GroupID", 0), definition);
-        if (!added)
+        const QVector3D pos = ReadFloatVector(child, "Pos");
+        const IntVector3D dir = ReadIntVector(child, "Dir");
+        const QVector3D signageOffset = ReadFloatVector(child, "SignageOffset");
+        const UnusablePointValue unusable = FindUnusablePointValue(pos, dir, signageOffset);
+        if (unusable.key)
+        {
+            LogUnusablePoint(child, unusable, definition);
+            continue;
+        }
+        if (!CEditorItemFactory::AddConnectionPointDef(pos, dir, signageOffset, priority, child->ReadInt("GroupID", 0),
+                                                       definition))
             LogItemMessage({"Connection point with an unusable priority skipped in", definition.type.Text()});
     }
 }
@@ -419,6 +475,8 @@ bool CEditorItemFactory::AddConnectionPointDef(const QVector3D& pos, const IntVe
     // one the list cannot grow to is left out.
     CUtlDynArray<CUtlDynArray<ItemConnectionPointDef_t>>& groups = definition.connectionPointGroups;
     if (priority < 0 || priority > kMaxConnectionPointPriority)
+        return false;
+    if (FindUnusablePointValue(pos, dir, signageOffset).key)
         return false;
     if (priority >= groups.Count())
         groups.SetCount(priority + 1);

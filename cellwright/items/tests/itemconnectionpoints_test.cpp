@@ -334,6 +334,22 @@ TEST_F(ItemConnectionPoints, TakingAPointWithdrawsLaterGroupsAtTheSameSpot)
     EXPECT_TRUE(item->IsConnectionPointFree(2, 1));
 }
 
+// A chamber file can give an item any local offset; how many voxels back its
+// points lie then has no int, and the sanitizers watch that conversion.
+TEST_F(ItemConnectionPoints, FarLocalOffsetStillBuildsItsPoint)
+{
+    const QVector3D offsets[] = {{1e12f, 0, 0}, {-1e12f, 0, 0}, {0, 0, HUGE_VALF}, {nanf(""), 0, 0}};
+    for (const QVector3D& offset : offsets)
+    {
+        SCOPED_TRACE(testing::Message() << offset.x << " " << offset.z);
+        StartOver({});
+        CEditorItemBase* item = Create("ITEM_CORNER", {3, 3, 0});
+        item->SetLocalOffset(offset);
+        item->MarkConnectionPointsDirty();
+        EXPECT_EQ(OnlyPoint(item).groupID, 4);
+    }
+}
+
 TEST_F(ItemConnectionPoints, PointsThatDoNotExistAreNeitherFreeNorTaken)
 {
     CEditorItemBase* item = Create("ITEM_SPOTS", {3, 3, 0});

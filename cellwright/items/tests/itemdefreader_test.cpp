@@ -2,6 +2,7 @@
 // cases.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <stdint.h>
 
 #include <functional>
@@ -244,6 +245,27 @@ void CheckConnectionPoints(const CEditorItemFactory& factory)
     EXPECT_EQ(point.groupID, 3);
 }
 
+// Only the two points whose every value an item can lay out are kept, in
+// file order, the second at the item grid's full reach; the next item reads
+// on as usual.
+void CheckConnectionPointValues(const CEditorItemFactory& factory)
+{
+    const auto& groups = Definition(factory, "ITEM_POINT_VALUES").connectionPointGroups;
+    ASSERT_EQ(groups.Count(), 2);
+    ASSERT_EQ(groups[0].Count(), 1);
+    EXPECT_EQ(groups[0][0].dir, IntVector3D(0, -1, 0));
+    EXPECT_EQ(groups[0][0].groupID, 1);
+    ASSERT_EQ(groups[1].Count(), 1);
+    const ItemConnectionPointDef_t& edge = groups[1][0];
+    const float reach = 8.0f * kSmallGridCells;
+    EXPECT_FLOAT_EQ(edge.pos.x, reach);
+    EXPECT_FLOAT_EQ(edge.pos.y, -reach);
+    EXPECT_EQ(edge.dir, IntVector3D(-1, 1, 0));
+    EXPECT_FLOAT_EQ(edge.signageOffset.z, reach);
+    EXPECT_EQ(edge.groupID, 2);
+    EXPECT_EQ(Definition(factory, "ITEM_AFTER").connectionPointGroups[0].Count(), 1);
+}
+
 void CheckVolumeBudget(const CEditorItemFactory& factory)
 {
     EXPECT_EQ(Definition(factory, "ITEM_FULL_GRID").occupiedVoxels.Count(),
@@ -280,6 +302,15 @@ TEST(ItemDefinitionReader, ReadsEachFixtureAsWritten)
         {"connection_points.txt",
          {"[QUINDLE2 CELLWRIGHT]  Connection point with an unusable priority skipped in ITEM_POINTS"},
          CheckConnectionPoints},
+        {"connection_point_values.txt",
+         {"[QUINDLE2 CELLWRIGHT]  Connection point with Pos \"1e12 0 0\" off the item grid skipped in ITEM_POINT_VALUES",
+          "[QUINDLE2 CELLWRIGHT]  Connection point with Dir \"1e12 0 0\" outside -1 to 1 skipped in ITEM_POINT_VALUES",
+          "[QUINDLE2 CELLWRIGHT]  Connection point with Dir \"2 0 0\" outside -1 to 1 skipped in ITEM_POINT_VALUES",
+          "[QUINDLE2 CELLWRIGHT]  Connection point with Pos \"0 -1e39 0\" off the item grid skipped in ITEM_POINT_VALUES",
+          "[QUINDLE2 CELLWRIGHT]  Connection point with Pos \"0 0 0e400\" off the item grid skipped in ITEM_POINT_VALUES",
+          "[QUINDLE2 CELLWRIGHT]  Connection point with SignageOffset \"0 0 -761\" off the item grid skipped in "
+          "ITEM_POINT_VALUES"},
+         CheckConnectionPointValues},
     };
     for (const Case& c : cases)
     {
@@ -318,6 +349,39 @@ TEST(ItemDefinitionReader, ConnectionPointPrioritiesStopAtTheHighestAllowed)
                                                             0, definition),
                   c.added);
         EXPECT_EQ(definition.connectionPointGroups.Count(), c.added ? c.priority + 1 : 0);
+    }
+}
+
+// Values the reader refuses are refused by the operation too, whoever calls
+// it: the item grid's reach on each axis, a direction of unit steps.
+TEST(ItemDefinitionReader, ConnectionPointValuesStayWithinTheItemGrid)
+{
+    const float reach = 8.0f * kSmallGridCells;
+    const float infinity = HUGE_VALF;
+    const float notANumber = nanf("");
+    struct Case
+    {
+        const char* name;
+        QVector3D pos;
+        IntVector3D dir;
+        QVector3D signageOffset;
+        bool added;
+    } const cases[] = {
+        {"at the reach", {reach, -reach, reach}, {1, -1, 0}, {-reach, 0, 0}, true},
+        {"position past it", {0, nextafterf(reach, 2 * reach), 0}, {1, 0, 0}, {}, false},
+        {"position infinite", {-infinity, 0, 0}, {1, 0, 0}, {}, false},
+        {"position not a number", {0, 0, notANumber}, {1, 0, 0}, {}, false},
+        {"direction of two steps", {}, {0, 0, -2}, {}, false},
+        {"direction no int holds", {}, {INT32_MIN, 0, 0}, {}, false},
+        {"signage past the reach", {}, {1, 0, 0}, {0, 1e12f, 0}, false},
+        {"signage not a number", {}, {1, 0, 0}, {notANumber, 0, 0}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EditorItemDef_t definition;
+        EXPECT_EQ(CEditorItemFactory::AddConnectionPointDef(c.pos, c.dir, c.signageOffset, 0, 0, definition), c.added);
+        EXPECT_EQ(definition.connectionPointGroups.Count(), c.added ? 1 : 0);
     }
 }
 
