@@ -668,6 +668,8 @@ TEST_F(GameHostTest, AnExportAndASaveRightAfterAnOpenEqualThoseSixtyFramesLater)
                                    "click face 2 3 0 +z\nkey k\nclick face 6 5 0 -y\n"
                                    "save chamber.jqc\n"
                                    "open\n"
+                                   "save alone.jqc\n"
+                                   "open\n"
                                    "export first\n"
                                    "save first.jqc\n"
                                    "frames 60\n"
@@ -686,6 +688,9 @@ TEST_F(GameHostTest, AnExportAndASaveRightAfterAnOpenEqualThoseSixtyFramesLater)
 
     EXPECT_TRUE(Contains(ReadText(out + "/first.jqc"), "\"ITEM_PROPERTY_TIMER_SOUND\"\t\t\"1\""));
     EXPECT_EQ(LinesWithoutModifiedStamp(out + "/first.jqc"), LinesWithoutModifiedStamp(out + "/later.jqc"));
+    // A save with no export before it in that frame: the button's timer
+    // sound comes from its wire all the same.
+    EXPECT_EQ(LinesWithoutModifiedStamp(out + "/alone.jqc"), LinesWithoutModifiedStamp(out + "/later.jqc"));
 
     const std::string compiledMap = ReadText(out + "/sdk_content/maps/preview.kmx");
     EXPECT_TRUE(Contains(compiledMap, "\"replace02\" \"$timer_sound 1\""));
