@@ -86,8 +86,8 @@ constexpr int kDefaultSessionChamber = 0;
 constexpr int kFullChamber = 1;
 
 // The chamber built from the item file the entry object read; in the
-// largest one a block in the middle is selected, so that the carat takes
-// part.
+// largest one a block in the middle, a voxel above its floor, is selected,
+// so that the carat takes part.
 void BuildChamber(int chamber)
 {
     if (chamber == kDefaultSessionChamber)
@@ -97,8 +97,8 @@ void BuildChamber(int chamber)
     }
     shippedchambers::BuildFullChamber();
     CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
-    selection.SetStart(SelectionCorner_t{IntVector3D(10, 10, 1), 2});
-    selection.SetEnd(SelectionCorner_t{IntVector3D(13, 12, 3), 5});
+    selection.SetStart(SelectionCorner_t{IntVector3D(10, 10, 2), 2});
+    selection.SetEnd(SelectionCorner_t{IntVector3D(13, 12, 4), 5});
 }
 
 void BM_EditorFrame(benchmark::State& state)

@@ -42,12 +42,12 @@ bool ReadShippedItemDefinitions();
 // fails that test until this builder follows it.
 void BuildDefaultSessionChamber();
 
-// A new chamber of the largest size, 25 x 25 x 25, with kFullChamberItems
-// items: glass walls over half of it with a goo pool, hazard fields across
-// the other half, and floor and pedestal buttons with flip and angled panels
-// turned every way, kFullChamberWires of them wired and their routes
-// searched.
-// False when a search did not end.
+// A chamber of the largest size, 25 x 25 x 25, with kFullChamberItems
+// items: glass walls over half of it with a goo pool in a pit pushed out of
+// the floor, hazard fields across the other half, and floor and pedestal
+// buttons with flip and angled panels turned every way, kFullChamberWires of
+// them wired and their routes searched (RouteWires).
+// False when the pit could not be pushed or a search did not end.
 bool BuildFullChamber();
 
 // The palette's first subtype of the type dropped on the surface of the
@@ -68,8 +68,11 @@ CItemBarrierAnchor* AddBarrier(const IntVector3D& voxel, const IntVector3D& forw
 // not kept for undo.
 CItemBarrierHazard* AddHazardField(const IntVector3D& voxel, const IntVector3D& forward, int hazardType, int reach);
 
-// The chamber's wall graph, then every wire's route search to its end, as
-// the editor's ticks run them; false when a search did not end.
+// The editor's tick after edits (the items re-anchored, goo poured again
+// from its items, the item grid and error states rebuilt, the wires' routes
+// started over), the chamber's wall graph, then every wire's route search to
+// its end, as the editor's ticks run them; later ticks change nothing. False
+// when a search did not end.
 bool RouteWires();
 // The wires whose search found a route rather than ending in signs.
 int CountRoutedWires();

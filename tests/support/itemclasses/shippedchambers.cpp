@@ -76,9 +76,12 @@ void ExtrudeFace(const IntVector3D& voxel, const IntVector3D& normal, bool pull)
 
 // ---- The full chamber ------------------------------------------------------------------------
 
-// Glass walls stand on the floor across the half of the chamber by the
-// entrance, floor to ceiling, and a goo pool fills the floor beside the
-// last; hazard fields stand across the other half along x, on every
+// The chamber is made one voxel lower than the largest, and the goo pool's
+// floor pushed down one voxel out of it, which grows it to the largest: the
+// pool fills that pit and no more, and the rest of the floor lies on
+// kFloorLevel. Glass walls stand on the floor across the half of the chamber
+// by the entrance, floor to ceiling, and the goo pool lies beside the last;
+// hazard fields stand across the other half along x, on every
 // other row. Sender and receiver pairs stand on the rows between, the sender
 // first and the receiver two voxels on along x, each a quarter turn from the
 // one before, so that most wires have to find their way round to the
@@ -92,6 +95,7 @@ constexpr int kFieldHalfSenderColumns[] = {0, 4, 8, 12, 16, 20};
 constexpr int kFirstFieldRow = 12;
 constexpr int kFieldCount = 6;
 constexpr int kFieldColumn = 10;
+constexpr int kFloorLevel = 1;
 const IntVector3D kGooMins(18, 0, 0), kGooMaxs(21, kGlassWallRows - 1, 0);
 constexpr int kReceiverDistance = 2;
 
@@ -99,9 +103,25 @@ void MakeLargestNewChamber()
 {
     CVoxelTestChamber& chamber = Chamber();
     chamber.ResetGrid();
-    chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize));
+    chamber.SetChamberSize(IntVector3D(kMaxChamberSize, kMaxChamberSize, kMaxChamberSize - kFloorLevel));
     chamber.CreateDefaultChamber();
     chamber.MarkGeometryChanged();
+}
+
+// The pool's floor selected as a drag over it selects it, and pushed down
+// as the extrusion key does; false when the step was refused.
+bool DigGooPit()
+{
+    CVoxelTestChamber& chamber = Chamber();
+    const int floorFace = OrientationFromNormal(kFloorUp);
+    chamber.GetSelection().SetStart(SelectionCorner_t{kGooMins, floorFace});
+    chamber.GetSelection().SetEnd(SelectionCorner_t{kGooMaxs, floorFace});
+    CEditorActionManager& history = *CEditorActionManager::GetInstance();
+    history.BeginBatch(EXTRUSION_BATCH);
+    const bool pushed = chamber.PushSelectedSurface();
+    history.EndBatch(true);
+    chamber.GetSelection() = CVoxelSelection();
+    return pushed;
 }
 
 void PlaceGlassWalls()
@@ -109,21 +129,22 @@ void PlaceGlassWalls()
     // Facing +x on the floor, right is -y.
     const int anchorRow = kGlassWallRows / 2;
     for (const int x : kGlassWallColumns)
-        AddBarrier(IntVector3D(x, anchorRow, 0), IntVector3D(1, 0, 0), kFloorUp, BARRIER_TYPE_GLASS, anchorRow,
-                   kMaxChamberSize - 1, kGlassWallRows - 1 - anchorRow);
+        AddBarrier(IntVector3D(x, anchorRow, kFloorLevel), IntVector3D(1, 0, 0), kFloorUp, BARRIER_TYPE_GLASS,
+                   anchorRow, kMaxChamberSize - 1 - kFloorLevel, kGlassWallRows - 1 - anchorRow);
 }
 
 void PlaceFieldsAlongX()
 {
     for (int i = 0; i < kFieldCount; ++i)
-        AddHazardField(IntVector3D(kFieldColumn, kFirstFieldRow + 2 * i, 0), IntVector3D(0, 1, 0), i % 2,
+        AddHazardField(IntVector3D(kFieldColumn, kFirstFieldRow + 2 * i, kFloorLevel), IntVector3D(0, 1, 0), i % 2,
                        kMaxChamberSize);
 }
 
-void FillGooPool()
+// A goo item on every voxel of the pit: the first floods the pit, and the
+// others stand in its goo.
+void PourGooPool()
 {
     ForEachVoxelInBox(kGooMins, kGooMaxs, [](const IntVector3D& voxel) {
-        Chamber().CellAt(voxel).gooState = 2;
         Factory().CreateItemByType(CUtlText::Borrowed("ITEM_GOO"), voxel, IntVector3D());
     });
 }
@@ -137,10 +158,10 @@ std::vector<IntVector3D> PairSenderVoxels()
     {
         if (y < kGlassWallRows)
             for (const int x : kGlassHalfSenderColumns)
-                voxels.emplace_back(x, y, 0);
+                voxels.emplace_back(x, y, kFloorLevel);
         else
             for (const int x : kFieldHalfSenderColumns)
-                voxels.emplace_back(x, y, 0);
+                voxels.emplace_back(x, y, kFloorLevel);
     }
     return voxels;
 }
@@ -258,11 +279,12 @@ CItemBarrierHazard* AddHazardField(const IntVector3D& voxel, const IntVector3D& 
 bool BuildFullChamber()
 {
     MakeLargestNewChamber();
+    if (!DigGooPit())
+        return false;
     PlaceGlassWalls();
     PlaceFieldsAlongX();
-    FillGooPool();
+    PourGooPool();
     PlacePairs();
-    RebuildItemGrid();
     CEditorActionManager::GetInstance()->Clear();
     return RouteWires();
 }
@@ -276,6 +298,10 @@ bool RouteWires()
     const double frameDelta = g_flEditorFrameDelta;
     g_flEditorFrameDelta = 0.1;
     chamber.MarkGeometryChanged();
+    // The editor's tick serves what the edits and the change of geometry
+    // asked for (the wires' routes start over, and wait for the wall graph),
+    // so that no later tick starts them again.
+    Factory().Update();
     for (int frame = 0; frame < kMostFrames && !chamber.IsSurfacePassDone(2); ++frame)
     {
         g_flEditorTime += g_flEditorFrameDelta;
