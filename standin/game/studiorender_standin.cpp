@@ -1,6 +1,7 @@
 #include "standin/game/studiorender_standin.h"
 
 #include <math.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -37,14 +38,21 @@ float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b
 
 }  // namespace
 
-void StudioRender::Record(const std::string& line)
+bool StudioRender::IsRecording() const { return !m_Log.IsCounting(); }
+
+void StudioRender::Record(const char* format, ...)
 {
     // While the context only counts, a benchmark measures the editor's
-    // drawing rather than this log.
-    if (m_Log.IsCounting())
+    // drawing rather than this log: nothing is even formatted.
+    if (!IsRecording())
         return;
+    char line[256];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(line, sizeof(line), format, arguments);
+    va_end(arguments);
     m_Calls.push_back(line);
-    m_Log.LogCall("StudioRender." + line);
+    m_Log.LogCall(std::string("StudioRender.") + line);
 }
 
 void StudioRender::ClearAllFlashlights()
@@ -57,16 +65,13 @@ void StudioRender::AddFlashlight(IHostMaterial* material, void* data, const Host
                                  int parameter, IHostTexture* depthTexture)
 {
     m_Flashlights.push_back({state, parameter, depthTexture, !material && !data});
-    char line[256];
-    snprintf(line, sizeof(line), "AddFlashlight %s %s %d %s", NameOf(material), data ? "data" : "(none)", parameter,
-             NameOf(depthTexture));
-    Record(line);
+    Record("AddFlashlight %s %s %d %s", NameOf(material), data ? "data" : "(none)", parameter, NameOf(depthTexture));
 }
 
 void StudioRender::SetLocalLights(int count, const LightSourceDesc* lights)
 {
     m_LocalLights.assign(lights, lights + (lights ? count : 0));
-    Record("SetLocalLights " + std::to_string(count));
+    Record("SetLocalLights %d", count);
 }
 
 void StudioRender::SetAmbientLightColors(const Vec3* colours)
@@ -80,17 +85,13 @@ void StudioRender::SetColorModulation(const float* rgb)
 {
     for (int i = 0; i < 3; ++i)
         m_Modulation[size_t(i)] = rgb[i];
-    char line[128];
-    snprintf(line, sizeof(line), "SetColorModulation %g %g %g", rgb[0], rgb[1], rgb[2]);
-    Record(line);
+    Record("SetColorModulation %g %g %g", rgb[0], rgb[1], rgb[2]);
 }
 
 void StudioRender::SetAlphaModulation(float alpha)
 {
     m_Modulation[3] = alpha;
-    char line[64];
-    snprintf(line, sizeof(line), "SetAlphaModulation %g", alpha);
-    Record(line);
+    Record("SetAlphaModulation %g", double(alpha));
 }
 
 void StudioRender::DrawModel(void* results, const HostModelDrawInfo& info, HostModelDrawSetup* setup,
@@ -105,7 +106,7 @@ void StudioRender::DrawModel(void* results, const HostModelDrawInfo& info, HostM
     }
     // While the context only counts, nothing of the draw is kept: a
     // benchmark's frames would otherwise grow the record without end.
-    const bool recording = !m_Log.IsCounting();
+    const bool recording = IsRecording();
     ModelDraw draw{};
     draw.unknown = renderable->GetClientUnknown();
     draw.origin = renderable->GetRenderOrigin();
@@ -130,7 +131,9 @@ void StudioRender::DrawModel(void* results, const HostModelDrawInfo& info, HostM
         m_ModelDraws.push_back(draw);
     }
 
-    const ModelMesh* mesh = m_pMeshes && draw.model ? m_pMeshes->MeshOf(draw.model->cacheHandle) : nullptr;
+    // Nor is the mesh lit: a counting context draws no frame.
+    const ModelMesh* mesh =
+        recording && m_pMeshes && draw.model ? m_pMeshes->MeshOf(draw.model->cacheHandle) : nullptr;
     if (mesh && draw.bonesBuilt)
         DrawMesh(*mesh, setup->bones[0]);
 }
@@ -185,6 +188,10 @@ void StudioRender::DrawMesh(const ModelMesh& mesh, const Matrix3x4& meshToWorld)
 void ModelRender::ForcedMaterialOverride(IHostMaterial* material, HostMaterialOverride kind)
 {
     m_Current = {material, kind};
+    // While the context only counts, the override is kept for the draws
+    // alone, neither listed nor logged.
+    if (m_Log.IsCounting())
+        return;
     m_Overrides.push_back(m_Current);
     char line[256];
     snprintf(line, sizeof(line), "ModelRender.ForcedMaterialOverride %s %d", NameOf(material), int(kind));
@@ -198,7 +205,8 @@ HostModelDrawSetup* ModelRender::DrawModelSetup(IClientRenderable& renderable, i
         m_Log.Fault("DrawModelSetup: options the stand-in does not know");
     // As the host, a renderable without a model of its own cannot be drawn.
     const bool fails = m_bSetupFails || !renderable.GetModel();
-    m_Log.LogCall(fails ? "ModelRender.DrawModelSetup (none)" : "ModelRender.DrawModelSetup");
+    if (!m_Log.IsCounting())
+        m_Log.LogCall(fails ? "ModelRender.DrawModelSetup (none)" : "ModelRender.DrawModelSetup");
     if (fails)
         return nullptr;
     IClientRenderable* stored = &renderable;

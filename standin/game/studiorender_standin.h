@@ -6,7 +6,8 @@
 // keeps the answers, the bone matrices among them; a model with a mesh in
 // the model cache is drawn into the frame too, posed by its first bone, lit
 // at its corners by the lights and ambient light set and coloured by its
-// mesh's colour times the modulation.
+// mesh's colour times the modulation. While the render context only counts,
+// neither keeps, logs nor draws anything.
 #pragma once
 
 #include <array>
@@ -91,7 +92,10 @@ public:
     const std::vector<ModelDraw>& ModelDraws() const { return m_ModelDraws; }
 
 private:
-    void Record(const std::string& line);
+    bool IsRecording() const;
+    // A call line, formatted as printf does, kept and logged unless the
+    // context only counts.
+    void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void DrawMesh(const ModelMesh& mesh, const Matrix3x4& meshToWorld);
     // The light reaching a surface of the world-space normal, per channel.
     Vec3 LightFor(const Vec3& normal) const;
@@ -116,7 +120,8 @@ public:
     HostModelDrawSetup* DrawModelSetup(IClientRenderable& renderable, int firstOption, int secondOption,
                                        HostModelDrawInfo& info, int lastOption) override;
 
-    // Test hooks.
+    // Test hooks. While the render context only counts, the overrides are
+    // not listed.
     struct Override
     {
         const IHostMaterial* material;

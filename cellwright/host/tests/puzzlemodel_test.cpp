@@ -604,16 +604,22 @@ TEST_F(ModelDrawTest, TheCycleOfAModelDrawReachesRenderWhole)
     EXPECT_NEAR(game.Studio().ModelDraws()[0].bones[0][0][3], (128.0f + 6.0f) / 128.0f, 1e-5f);
 }
 
-// A benchmark's host only counts its draws: the studio renderer then keeps
-// nothing of a model draw, so that measured frames do not grow its record,
-// while the editor's side of the draw runs as before.
+// A benchmark's host only counts its draws: the studio and model renderers
+// then keep and log nothing of a model draw, so that measured frames do not
+// grow their records, while the editor's side of the draw runs as before.
 TEST_F(ModelDrawTest, WhileTheHostOnlyCountsTheStudioRendererKeepsNothingOfADraw)
 {
     Render().SetCounting(true);
     for (int time = 0; time < 2; ++time)
+    {
+        game.ModelRenderer().ForcedMaterialOverride(nullptr, HOST_OVERRIDE_DEPTH_WRITE);
         m_pModel->Render(false, 0, 0.25f);
+    }
     EXPECT_TRUE(game.Studio().ModelDraws().empty());
     EXPECT_TRUE(game.Studio().Calls().empty());
+    EXPECT_TRUE(game.ModelRenderer().Overrides().empty());
+    EXPECT_EQ(game.ModelRenderer().Current().kind, HOST_OVERRIDE_DEPTH_WRITE) << "the override is still in force";
+    EXPECT_TRUE(Render().Calls().empty());
     EXPECT_EQ(m_pModel->m_flCycle, 0.25f);
     Render().SetCounting(false);
 
