@@ -6,6 +6,12 @@
 // allocation goes to the host allocator, as in the plug-in, and each open
 // and save reports the blocks it allocated.
 //
+// Each open is a user's: between two of them the editor's ticks have built
+// the open chamber's wall graph and searched its wires' routes (outside the
+// measured time), which the open frees before it reads. Opened again with no
+// tick between, the file would find nothing of that to free after its first
+// open, and cost less than any open a user makes.
+//
 // The files lie on a memory file system where there is one, and the ratios
 // are of CPU time: a save syncs its file before it replaces the old one,
 // which a plain fwrite does not, so real time would compare the disk's wait
@@ -44,10 +50,10 @@ constexpr double kSaveTargetRatio = 10.0;
 
 int64_t AllocationsSoFar() { return keeltest::GetAllocStats().totalAllocs; }
 
-void ReportAllocations(benchmark::State& state, int64_t allocationsBefore)
+// The blocks the measured calls allocated, per call.
+void ReportAllocations(benchmark::State& state, int64_t allocations)
 {
-    state.counters["allocs"] =
-        benchmark::Counter(double(AllocationsSoFar() - allocationsBefore) / double(state.iterations()));
+    state.counters["allocs"] = benchmark::Counter(double(allocations) / double(state.iterations()));
 }
 
 void FillWithPatternedVoxels(CVoxelTestChamber& chamber)
@@ -150,7 +156,7 @@ void BM_WriteChamberFile(benchmark::State& state)
         if (!MeasuredSave(path))
             state.SkipWithError("the chamber file could not be written");
     }
-    ReportAllocations(state, allocationsBefore);
+    ReportAllocations(state, AllocationsSoFar() - allocationsBefore);
 }
 
 void BM_ReadChamberFile(benchmark::State& state)
@@ -162,13 +168,20 @@ void BM_ReadChamberFile(benchmark::State& state)
     const CUtlText path(folder.PathOf(kChamberFileName).c_str());
     if (!g_VoxelTestChamber.WriteFile(path))
         state.SkipWithError("the chamber file could not be written");
-    const int64_t allocationsBefore = AllocationsSoFar();
+    int64_t allocations = 0;
     for (auto _ : state)
     {
+        // The editor's ticks since the last open, not measured.
+        state.PauseTiming();
+        if (!shippedchambers::RouteWires())
+            state.SkipWithError("the wires are still searching their routes");
+        const int64_t allocationsBefore = AllocationsSoFar();
+        state.ResumeTiming();
         if (!MeasuredOpen(path))
             state.SkipWithError("the chamber file could not be read");
+        allocations += AllocationsSoFar() - allocationsBefore;
     }
-    ReportAllocations(state, allocationsBefore);
+    ReportAllocations(state, allocations);
     if (g_EditorItemFactory.GetItemCount() != itemCount || g_EditorItemFactory.GetConnectionCount() != connectionCount)
         state.SkipWithError("the items did not read back");
     state.counters["items"] = itemCount;
