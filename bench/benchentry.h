@@ -1,7 +1,8 @@
 // The entry object as the host makes it for the frame benchmarks: made and
 // initialised over a headless game, with the host's flashlight and its
 // shadow map; the editor world and the registered host services are put
-// back as they were when it goes.
+// back as they were when it goes. It starts as the game host starts it:
+// nothing makes a chamber before its start-up has read the item file.
 #pragma once
 
 #include <string.h>
@@ -19,7 +20,6 @@ class BenchEntry
 public:
     explicit BenchEntry(standin::HeadlessGame& game)
     {
-        editorworld::Clear();
         m_pTestServices = GetEditorHostServices();
         m_pPreviousEntry = g_pCellwright;
         m_Entry = std::make_unique<CCellwright>();

@@ -37,14 +37,44 @@ inline const char* const kDefinitions = R"(ItemData
     }
 })";
 
+// The types the map export itself looks up or places (goo, point lights,
+// indicator toggles), as the shipped item file defines them; a benchmark
+// whose world reads an item file of its own reads these too, as the game's
+// item file holds them, so that the export finds every type it asks for.
+inline const char* const kExportTypeDefinitions = R"(ItemData
+{
+    Item { Type ITEM_GOO ItemClass ItemGoo Editor { SubType { Name "Goo" } } }
+    Item { Type ITEM_POINT_LIGHT ItemClass ItemBase Editor { SubType { Name "Point Light" } } }
+    Item { Type ITEM_INDICATOR_TOGGLE ItemClass ItemBase Editor { SubType { Name "indicator_toggle" } } }
+})";
+
+inline void ReadExportTypeDefinitions()
+{
+    CUtlBuffer text;
+    text.WriteBytes(kExportTypeDefinitions, int(std::string(kExportTypeDefinitions).size()));
+    g_EditorItemFactory.ReadItemDefinitions(text);
+}
+
+// Whether the item manager holds a definition of the type; unlike its own
+// look-up, a missing one is no error here.
+inline bool DefinesItemType(const CEditorItemFactory& manager, const char* type)
+{
+    for (int i = 0; i < manager.GetItemDefinitionCount(); ++i)
+        if (manager.GetItemDefinition(i)->type.IsEqual(CUtlText::Borrowed(type)))
+            return true;
+    return false;
+}
+
 // Replaces every item with itemCount items and connectionCount standard
 // connections (at most one per button), in a chamber of the largest size.
-// The item classes and tables are those of a cleared editor world.
+// The item classes and tables are those of a cleared editor world, or of an
+// entry object that read the shipped item file; the two types placed join
+// the definitions it holds.
 inline void PlaceItems(int itemCount, int connectionCount)
 {
     CEditorItemFactory& manager = g_EditorItemFactory;
     manager.Clear();
-    if (manager.GetItemDefinitionCount() == 0)
+    if (!DefinesItemType(manager, "ITEM_DOOR"))
     {
         CUtlBuffer text;
         text.WriteBytes(kDefinitions, int(std::string(kDefinitions).size()));

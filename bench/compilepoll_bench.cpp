@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/benchgamefolder.h"
 #include "bench/ratioreport.h"
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/editormainwindow.h"
@@ -27,8 +28,16 @@ void BM_CompileFramePoll(benchmark::State& state)
 {
     ToolsFolder tools;
     tools.MakeWorkingDirectory();
-    standin::HeadlessGame game;
-    game.Bind();
+    // The game's content laid out as the game host lays it out, so that the
+    // main window reads the shipped item file before its view makes a
+    // chamber, as in the game.
+    BenchGameFolder folder;
+    if (!folder.LayOutShippedContent())
+    {
+        state.SkipWithError("the shipped content could not be laid out");
+        return;
+    }
+    standin::HeadlessGame& game = folder.Game();
     game.ProcessUtilities().UseScripts(true);
     editorworld::Clear();
     auto window = std::make_unique<CQJqEditorMainWindow>();
@@ -57,7 +66,6 @@ void BM_CompileFramePoll(benchmark::State& state)
     window->CancelCompile();
     g_pCellwright->m_pMainWindow = nullptr;
     window.reset();
-    game.Unbind();
     editorworld::Clear();
 }
 BENCHMARK(BM_CompileFramePoll)->Unit(benchmark::kMicrosecond);

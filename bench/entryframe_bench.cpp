@@ -23,9 +23,9 @@ constexpr int kAutosaveNeverDue = 1 << 30;
 void BM_EntryVisibleUpdate(benchmark::State& state)
 {
     BenchGameFolder folder;
-    if (!folder.EnterAsWorkingFolder())
+    if (!folder.LayOutShippedContent() || !folder.EnterAsWorkingFolder())
     {
-        state.SkipWithError("no working folder");
+        state.SkipWithError("no working folder with the shipped content");
         return;
     }
     editorworld::Clear();

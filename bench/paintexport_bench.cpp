@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "bench/benchitems.h"
 #include "bench/ratioreport.h"
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/orientation.h"
@@ -133,6 +134,7 @@ void BuildChamber(bool pairs)
     CUtlBuffer text;
     text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
     g_EditorItemFactory.ReadItemDefinitions(text);
+    benchitems::ReadExportTypeDefinitions();
     if (pairs)
     {
         for (int i = 0; i < kPairsPerKind; ++i)

@@ -25,7 +25,7 @@ static void BM_HoverPick(benchmark::State& state)
     benchdraw::DrawWorld world;
     standin::RenderContext& render = world.game.Render();
     {
-        CQJqEditorViewport view;
+        editorworld::QuietlyStarted<CQJqEditorViewport> view;
         view.resizeGL(benchdraw::DrawWorld::kWidth, benchdraw::DrawWorld::kHeight);
         benchitems::PlaceItems(kItemCount, kItemCount / 2);
         g_VoxelTestChamber.UpdateVoxelCachedData();

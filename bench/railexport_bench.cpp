@@ -17,6 +17,7 @@
 #include "cellwright/itemclasses/itemrailplatform.h"
 #include "cellwright/itemclasses/itemrailplatformextent.h"
 #include "cellwright/items/editoritemfactory.h"
+#include "bench/benchitems.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
 
@@ -81,6 +82,7 @@ void BuildChamber(bool pulled)
     text.WriteBytes(kDefinitions, int(strlen(kDefinitions)));
     CEditorItemFactory& factory = g_EditorItemFactory;
     factory.ReadItemDefinitions(text);
+    benchitems::ReadExportTypeDefinitions();
 
     const int definition = factory.FindItemDefinitionIndex(CUtlText("ITEM_RAIL_PLATFORM"));
     IntVector3D angles;

@@ -18,9 +18,9 @@ constexpr float kShadowMapSize = 1024.0f;
 void BM_RenderVisibleFrame(benchmark::State& state)
 {
     BenchGameFolder folder;
-    if (!folder.EnterAsWorkingFolder())
+    if (!folder.LayOutShippedContent() || !folder.EnterAsWorkingFolder())
     {
-        state.SkipWithError("no working folder");
+        state.SkipWithError("no working folder with the shipped content");
         return;
     }
     standin::HeadlessGame& game = folder.Game();

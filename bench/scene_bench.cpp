@@ -24,7 +24,7 @@ static void BM_Draw3DScene(benchmark::State& state)
     benchdraw::DrawWorld world;
     standin::HeadlessGame& game = world.game;
     {
-        CQJqEditorViewport view;
+        editorworld::QuietlyStarted<CQJqEditorViewport> view;
         view.resizeGL(benchdraw::DrawWorld::kWidth, benchdraw::DrawWorld::kHeight);
         benchitems::PlaceSceneItems(kItemCount);
         view.ResetCamera();

@@ -18,7 +18,7 @@ namespace {
 
 // The viewport with the phase of the scene step set and the grid textures
 // the start-up registers.
-class BenchViewport final : public CQJqEditorViewport
+class BenchViewport : public CQJqEditorViewport
 {
 public:
     BenchViewport()
@@ -78,7 +78,7 @@ static void BM_ChamberSurfacesInPass(benchmark::State& state)
     benchdraw::DrawWorld world;
     standin::HeadlessGame& game = world.game;
     {
-        BenchViewport view;
+        editorworld::QuietlyStarted<BenchViewport> view;
         view.resizeGL(benchdraw::DrawWorld::kWidth, benchdraw::DrawWorld::kHeight);
         view.ResetCamera();
         view.SetLightViewSize(pass == RENDER_PASS_DEPTH_SHADOW, 1024);

@@ -64,7 +64,7 @@ static void BM_UIPass(benchmark::State& state)
     benchdraw::DrawWorld world;
     world.game.Render().SetViewport(kScreenWidth, kScreenHeight);
     {
-        CQJqEditorViewport view;
+        editorworld::QuietlyStarted<CQJqEditorViewport> view;
         view.resizeGL(kScreenWidth, kScreenHeight);
         CEditorUIManager& manager = view.GetUIManager();
         g_pEditorUIManager = &manager;

@@ -169,4 +169,10 @@ void SetLogEcho(bool echo)
     g_Echo = echo;
 }
 
+bool IsLogEchoing()
+{
+    Locked lock;
+    return g_Echo;
+}
+
 }  // namespace keeltest

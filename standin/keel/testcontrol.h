@@ -27,6 +27,7 @@ KEEL_API LogEntry LogAt(size_t index);
 KEEL_API size_t LogCountContaining(const char* fragment);
 // Whether log lines are also printed to standard error (on by default).
 KEEL_API void SetLogEcho(bool echo);
+KEEL_API bool IsLogEchoing();
 
 // ---- Allocator ---------------------------------------------------------------
 struct AllocStats

@@ -363,8 +363,35 @@ std::string LabelText(const CEditorUILabel* label);
 std::vector<std::string> ContextMenuTitles();
 // A fresh viewport (GetEditorViewport), registered as the view, whose main
 // camera orbits the origin: no current camera, pass bits 0, an empty texture
-// cache, idle.
+// cache, idle. Started quietly (see QuietlyStarted).
 void ResetViewport();
+
+// While it lives (or until Resume), log lines are still logged but not
+// printed.
+class LogEchoPause
+{
+public:
+    LogEchoPause() : m_bEchoing(keeltest::IsLogEchoing()) { keeltest::SetLogEcho(false); }
+    ~LogEchoPause() { Resume(); }
+    LogEchoPause(const LogEchoPause&) = delete;
+    LogEchoPause& operator=(const LogEchoPause&) = delete;
+    void Resume() const { keeltest::SetLogEcho(m_bEchoing); }
+
+private:
+    bool m_bEchoing;
+};
+
+// A view whose start prints nothing. The test world reads no item file, so
+// the chamber a new view makes cannot place its doors; what the start logs
+// (the item manager's complaint about their types) stays in the log, but is
+// not printed: a program that reads its item file before it makes a
+// chamber, as the game host does, prints no such line.
+template <class View>
+class QuietlyStarted : private LogEchoPause, public View
+{
+public:
+    QuietlyStarted() { Resume(); }
+};
 // The viewport's orbit angles, in degrees as the viewport stores them.
 void SetCameraOrbit(float yaw, float pitch);
 // The viewport's collision hint fade and its camera velocities.

@@ -335,8 +335,12 @@ void ResetViewport()
 {
     // The old view goes first, so that it does not unregister the new one.
     g_pView.reset();
-    const auto makeView = editorworld_detail::Hooks().makeView;
-    g_pView = makeView ? makeView() : MakeRecordingView();
+    // Started quietly, as QuietlyStarted starts a view.
+    {
+        const LogEchoPause quiet;
+        const auto makeView = editorworld_detail::Hooks().makeView;
+        g_pView = makeView ? makeView() : MakeRecordingView();
+    }
     g_pView->Services().GetMainCamera().SetTarget(QVector3D());
     g_InteractionState = INTERACTION_IDLE;
     g_PreviousInteractionState = INTERACTION_IDLE;
