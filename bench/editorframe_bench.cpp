@@ -142,6 +142,7 @@ void BM_EditorFrame(benchmark::State& state)
         state.counters["draws_per_frame"] =
             benchmark::Counter(double(game.Render().Counts().draws), benchmark::Counter::kAvgIterations);
         state.counters["items"] = g_EditorItemFactory.GetItemCount();
+        state.counters["routed_wires"] = shippedchambers::CountRoutedWires();
         game.Render().SetCounting(false);
     }
     if (!folder.LeaveWorkingFolder())
