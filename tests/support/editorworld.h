@@ -375,10 +375,17 @@ public:
     ~LogEchoPause() { Resume(); }
     LogEchoPause(const LogEchoPause&) = delete;
     LogEchoPause& operator=(const LogEchoPause&) = delete;
-    void Resume() const { keeltest::SetLogEcho(m_bEchoing); }
+    // Puts the echo back as it was; only the first call does anything.
+    void Resume()
+    {
+        if (!m_bResumed)
+            keeltest::SetLogEcho(m_bEchoing);
+        m_bResumed = true;
+    }
 
 private:
     bool m_bEchoing;
+    bool m_bResumed = false;
 };
 
 // A view whose start prints nothing. The test world reads no item file, so
