@@ -7,7 +7,6 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editoractions.h"
-#include "cellwright/core/hostservices.h"
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/itemclasses/itembarrieranchor.h"
@@ -291,38 +290,17 @@ bool BuildFullChamber()
 
 bool RouteWires()
 {
-    // Frames enough for the wall graph of the largest chamber and for any
-    // one route search.
-    constexpr int kMostFrames = 100000;
     CVoxelTestChamber& chamber = Chamber();
-    const double frameDelta = g_flEditorFrameDelta;
-    g_flEditorFrameDelta = 0.1;
+    // The wires' routes start over and wait for the wall graph; the item
+    // manager settles both as the editor's ticks would, before a save.
     chamber.MarkGeometryChanged();
-    // The editor's tick serves what the edits and the change of geometry
-    // asked for (the wires' routes start over, and wait for the wall graph),
-    // so that no later tick starts them again.
-    Factory().Update();
-    for (int frame = 0; frame < kMostFrames && !chamber.IsSurfacePassDone(2); ++frame)
-    {
-        g_flEditorTime += g_flEditorFrameDelta;
-        chamber.UpdateSurfaceCache();
-    }
-    bool everySearchEnded = chamber.IsSurfacePassDone(2);
+    Factory().FinishPendingRouteSearches();
+    bool everySearchEnded = chamber.IsSurfacePassDone(1) && chamber.IsSurfacePassDone(2);
+    // Door partners and hazard fields' far ends are linked by connections
+    // without routes.
     for (int i = 0; i < Factory().GetConnectionCount(); ++i)
-    {
-        // Door partners and hazard fields' far ends are linked by
-        // connections without routes.
-        auto* wire = dynamic_cast<CEditorItemConnectionAntLine*>(Factory().GetConnection(i));
-        if (!wire)
-            continue;
-        for (int frame = 0; frame < kMostFrames && wire->NeedsUpdate(); ++frame)
-        {
-            g_flEditorTime += g_flEditorFrameDelta;
-            wire->Update();
-        }
-        everySearchEnded = everySearchEnded && !wire->NeedsUpdate();
-    }
-    g_flEditorFrameDelta = frameDelta;
+        if (auto* wire = dynamic_cast<CEditorItemConnectionAntLine*>(Factory().GetConnection(i)))
+            everySearchEnded = everySearchEnded && !wire->NeedsUpdate();
     return everySearchEnded;
 }
 
