@@ -3,7 +3,8 @@
 // items and its unsaved-work flags exactly as they were; a file that loads
 // leaves only whole items on the item grid, with safe property values and
 // connections between live items. A file whose voxel rows are read straight
-// from its text leaves the grid the tree-text reading of it leaves.
+// from its text leaves the grid the tree-text reading of it leaves. Any text
+// holds the same work as itself, compared either way round with another.
 #include <string.h>
 
 #include <string>
@@ -18,6 +19,7 @@
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
+#include "foundation/utlbuffer.h"
 #include "fuzz/hostfolder.h"
 #include "tests/support/editorworld.h"
 
@@ -203,5 +205,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         folder.WriteFile("tree.jqc", reinterpret_cast<const uint8_t*>(forTheTree.data()), forTheTree.size());
         FUZZ_CHECK(ReadOverUnsavedWork(folder.Path("tree.jqc")) == fromText);
     }
+    // The start-up check of an autosave compares its text with the chamber's
+    // and with a saved file's, and reads its creation time.
+    const char* text = reinterpret_cast<const char*>(data);
+    CUtlBuffer written;
+    FUZZ_CHECK(g_VoxelTestChamber.WriteText(written));
+    const size_t writtenSize = size_t(written.TellMaxPut());
+    FUZZ_CHECK(ChamberTextsHoldSameWork(text, size, text, size));
+    FUZZ_CHECK(ChamberTextsHoldSameWork(text, size, written.String(), writtenSize) ==
+               ChamberTextsHoldSameWork(written.String(), writtenSize, text, size));
+    ChamberTextCreationTime(text, size);
     return 0;
 }

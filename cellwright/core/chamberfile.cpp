@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <charconv>
@@ -696,13 +697,10 @@ void ApplyHeader(const ChamberFileHeader& header, const char* path, CVoxelTestCh
 
 }  // namespace
 
-bool CVoxelTestChamber::WriteFile(const CUtlText& path)
+// The text of the chamber's tree, written without building the tree:
+// thousands of keys made, written and freed again for one save.
+void CVoxelTestChamber::WriteChamberText(KeyValuesTextWriter& out)
 {
-    CBusyCursorScope busy;
-    // The text of the chamber's tree, written without building the tree:
-    // thousands of keys made, written and freed again for one save.
-    CUtlBuffer text;
-    KeyValuesTextWriter out(text, kChamberFileEscapes);
     out.BeginBlock(0, kChamberFileRootKey);
     WriteHeaderKeys(*this, out);
     VoxelFlagBits flags;
@@ -710,7 +708,133 @@ bool CVoxelTestChamber::WriteFile(const CUtlText& path)
     WriteVoxelBlock(out, m_ChamberSize, flags);
     ChamberItems().WriteItemsText(out, 1);
     out.EndBlock(0);
+}
+
+bool CVoxelTestChamber::WriteFile(const CUtlText& path)
+{
+    CBusyCursorScope busy;
+    CUtlBuffer text;
+    KeyValuesTextWriter out(text, kChamberFileEscapes);
+    WriteChamberText(out);
     return out.SaveToFile(g_pHostFiles, path, nullptr);
+}
+
+bool CVoxelTestChamber::WriteText(CUtlBuffer& text)
+{
+    KeyValuesTextWriter out(text, kChamberFileEscapes);
+    WriteChamberText(out);
+    return out.Finish();
+}
+
+namespace {
+
+// Header keys that tell when and how the chamber was written and compiled,
+// not what the player made of it.
+const char* const kHeaderKeysBesideTheWork[] = {"Timestamp_Created", "Timestamp_Modified", "CompileTime",
+                                                "PreviewDirty"};
+
+// One line of a chamber file's text, without its line break.
+struct ChamberTextLine
+{
+    const char* text = nullptr;
+    size_t length = 0;
+};
+
+// The lines of a text, one after the other.
+class ChamberTextLines
+{
+public:
+    ChamberTextLines(const char* text, size_t length) : m_pAt(text), m_pEnd(text + length) {}
+
+    // False once the text is used up.
+    bool Next(ChamberTextLine& line)
+    {
+        if (m_pAt >= m_pEnd)
+            return false;
+        const char* end = static_cast<const char*>(memchr(m_pAt, '\n', size_t(m_pEnd - m_pAt)));
+        const char* next = end ? end + 1 : m_pEnd;
+        if (!end)
+            end = m_pEnd;
+        if (end > m_pAt && end[-1] == '\r')
+            --end;
+        line = {m_pAt, size_t(end - m_pAt)};
+        m_pAt = next;
+        return true;
+    }
+
+private:
+    const char* m_pAt;
+    const char* m_pEnd;
+};
+
+// The line is the header key of that name, as the writer puts it at depth 1:
+// a tab, the quoted name, then the tabs before its value.
+bool IsHeaderKeyLine(const ChamberTextLine& line, const char* name)
+{
+    const size_t nameLength = strlen(name);
+    return line.length > nameLength + 3 && line.text[0] == '\t' && line.text[1] == '"' &&
+           memcmp(line.text + 2, name, nameLength) == 0 && line.text[nameLength + 2] == '"' &&
+           line.text[nameLength + 3] == '\t';
+}
+
+bool IsBesideTheWork(const ChamberTextLine& line)
+{
+    for (const char* key : kHeaderKeysBesideTheWork)
+        if (IsHeaderKeyLine(line, key))
+            return true;
+    return false;
+}
+
+// The next line that is part of the player's work; false at the end.
+bool NextWorkLine(ChamberTextLines& lines, ChamberTextLine& line)
+{
+    while (lines.Next(line))
+        if (!IsBesideTheWork(line))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool ChamberTextsHoldSameWork(const char* a, size_t aLength, const char* b, size_t bLength)
+{
+    ChamberTextLines aLines(a, aLength), bLines(b, bLength);
+    ChamberTextLine aLine, bLine;
+    for (;;)
+    {
+        const bool aMore = NextWorkLine(aLines, aLine);
+        const bool bMore = NextWorkLine(bLines, bLine);
+        if (aMore != bMore)
+            return false;
+        if (!aMore)
+            return true;
+        if (aLine.length != bLine.length || memcmp(aLine.text, bLine.text, aLine.length) != 0)
+            return false;
+    }
+}
+
+int64_t ChamberTextCreationTime(const char* text, size_t length)
+{
+    constexpr const char* kKey = "Timestamp_Created";
+    ChamberTextLines lines(text, length);
+    ChamberTextLine line;
+    while (lines.Next(line))
+    {
+        if (!IsHeaderKeyLine(line, kKey))
+            continue;
+        // Past the quoted name come tabs, then the quoted value.
+        const char* at = line.text + strlen(kKey) + 3;
+        const char* const end = line.text + line.length;
+        while (at < end && *at == '\t')
+            ++at;
+        if (at == end || *at != '"')
+            return 0;
+        char value[32] = {};
+        for (size_t i = 0; ++at < end && *at != '"' && i < sizeof(value) - 1; ++i)
+            value[i] = *at;
+        return int64_t(strtoull(value, nullptr, 0));
+    }
+    return 0;
 }
 
 bool CVoxelTestChamber::ReadFile(const CUtlText& path)

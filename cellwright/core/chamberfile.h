@@ -65,6 +65,14 @@ struct VoxelFlagBits
                      const VoxelCell_t (&grid)[kVoxelGridCells][kVoxelGridCells][kVoxelGridCells]);
 };
 
+// Whether two chamber file texts hold the same chamber and puzzle record.
+// When the chamber was created, last written and compiled, and whether its
+// compiled preview was current, are no part of the player's work and are
+// not compared; both texts are taken as the chamber writer puts its lines.
+bool ChamberTextsHoldSameWork(const char* a, size_t aLength, const char* b, size_t bLength);
+// The creation time a chamber file's text gives; 0 when it gives none.
+int64_t ChamberTextCreationTime(const char* text, size_t length);
+
 // An open keeps the memory it read its file into for the next open; a new
 // or reset chamber, and the chamber's destructor, give it back. The one
 // place that frees it; safe to call again, also from a destructor at unload.

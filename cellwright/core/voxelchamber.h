@@ -28,7 +28,9 @@
 class CBatchGeometry;
 class CEditorItemBase;
 struct CExportCounts;
+class CUtlBuffer;
 class KeyValues;
+class KeyValuesTextWriter;
 struct CVoxelFaceSurface;
 struct SurfacePathNode_t;
 struct ItemVoxel_t;
@@ -514,6 +516,8 @@ public:
     // Saves the chamber, the puzzle record and the items; false when the
     // file could not be written.
     bool WriteFile(const CUtlText& path);
+    // The text WriteFile writes, put into the buffer; false when memory ran out.
+    bool WriteText(CUtlBuffer& text);
     // Opens a chamber file, upgrading an older version first. False when the
     // file cannot be read or is refused; then the chamber, the puzzle record
     // and the unsaved-work flags stay as they were.
@@ -533,6 +537,8 @@ private:
     // way (none when rows is null): the grid is larger than the caches, and
     // a second sweep would read it all again. Bits past the size are not read.
     void ResetGridToFileFlags(const IntVector3D& size, const VoxelFlagBits* rows);
+    // The chamber file's whole text, written line by line.
+    void WriteChamberText(KeyValuesTextWriter& out);
     // The byte of a wall flag, for a voxel inside the chamber and face 0..5.
     bool& WallFlag(const IntVector3D& voxel, int face);
     // Records the removal of the deletable items at the voxel (those facing
