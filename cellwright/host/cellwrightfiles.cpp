@@ -207,15 +207,6 @@ void CopyUntitledThumbnail(const PuzzleInfo& info)
     CQJqEditorMainWindow::CopyFileContents(folder.Concat("untitled.jpg"), destination);
 }
 
-// A path longer than the host's buffer is left alone rather than cut to one
-// that may name another file.
-void RemoveAutosaveFile(const CUtlText& relativePath)
-{
-    if (relativePath.CharCount() >= kPathBufferSize)
-        return;
-    g_pHostFiles->RemoveFile(relativePath.WithCharReplaced('\\', '/'), nullptr);
-}
-
 }  // namespace
 
 void CCellwright::SaveFromGame(bool newName)
@@ -251,8 +242,6 @@ void CCellwright::SaveFromGame(bool newName)
     if (g_VoxelTestChamber.IsPublishPending())
         CopyCompiledPreview(info);
     CopyUntitledThumbnail(info);
-    if (!m_pMainWindow->KeepsAutosaveFile())
-        RemoveAutosaveFile(m_pMainWindow->GetRelativeAutosavePath());
 }
 
 bool CCellwright::SaveScreenshotJpeg(const CUtlText& path) { return WriteScreenshotJpeg(path); }

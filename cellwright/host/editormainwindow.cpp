@@ -274,6 +274,9 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
             m_bModified = false;
             UpdateWindowTitle();
             g_VoxelTestChamber.SetModified(false);
+            // The chamber's file holds the work now: no autosave of this
+            // session is left for a start after a crash to restore.
+            RemoveSessionAutosaves();
         }
         if (g_pCellwright)
             g_pCellwright->RequestScreenshot(nullptr, true, autosave);

@@ -124,17 +124,20 @@ public:
     void SaveSettings() {}
     void SetAutosaveInterval(int seconds);
     int GetAutosaveInterval() const { return m_nAutosaveInterval; }
-    // Opens the previous run's autosave when there is one: the newer of the
-    // one in the host's chamber folder and the one in the record's folder,
-    // else the older. One that cannot be read is kept aside under a name
-    // that says so; an older one not loaded is kept aside before an
-    // autosave would replace it.
+    // Opens the previous run's autosave when it holds work that run left
+    // unsaved: the newer of the one in the host's chamber folder and the one
+    // in the record's folder, else the older. An autosave of no more than
+    // the chamber every start shows, or than the file it was saved to, is
+    // removed; one that cannot be read is kept aside under a name that says
+    // so, and so is an older one not loaded. No thumbnail is left without
+    // its chamber.
     void RestoreAutosave();
-    // The chamber folder's autosave file is one the editor has not read and
-    // must leave in place: no save or deactivation removes it.
-    bool KeepsAutosaveFile() const;
     // Removes the autosave chamber and its thumbnail, in the chamber folder
-    // and in every other folder this session autosaved to or restored from.
+    // and in every other folder this session autosaved to or restored from;
+    // a file that cannot be removed is said once.
+    void RemoveSessionAutosaves();
+    // The session ends: RemoveSessionAutosaves, and no autosave is left to
+    // restore.
     void DeleteAutosave();
 
     // ---- Tool runs ----
@@ -227,12 +230,30 @@ private:
     // when none can be taken, autosaves stop for the session so that none
     // writes over it.
     void SetAsideUnreadableAutosave(const CUtlText& path);
-    // The chamber folder's autosave file is the older one not loaded at start-up.
+    // Renames the folder's autosave, older than the one restored, to a free
+    // name that says so, with a warning.
+    void KeepOlderAutosaveAside(const CUtlText& folder);
+    // The chamber folder's autosave file is one the editor has not read and
+    // must leave in place: no save or deactivation removes it.
+    bool KeepsAutosaveFile() const;
+    // The chamber folder's autosave file is the older one not loaded at
+    // start-up, which could not be renamed then.
     bool HoldsUnreadAutosave() const;
     // Before an autosave into the chamber folder: an older autosave not
     // loaded that lies there is renamed, with a warning; false when it could
     // not be, and the autosave must not be written.
     bool MoveUnreadAutosaveAside();
+    // Renames the older autosave not loaded, with a warning; false when it
+    // could not be.
+    bool SetAsideOlderAutosave();
+    // Removes the file when it is there; false, said once a session, when it
+    // stays.
+    bool RemoveAutosaveFile(const CUtlText& path);
+    // The autosave chamber and thumbnail of a chamber folder; false when
+    // either stays.
+    bool RemoveAutosaveFilesIn(const CUtlText& folder);
+    // The folder's autosave thumbnail, when its chamber is not there.
+    void RemoveLoneThumbnail(const CUtlText& folder);
     // Remembers the chamber folder as one holding this session's autosave.
     void NoteSessionAutosaveFolder();
     // Ends the slot's tool when it still runs and frees its record, unreported.
@@ -278,8 +299,10 @@ private:
     bool m_bUnreadAutosaveLeft = false;
     CUtlText m_UnreadAutosaveFolder;
     // The chamber folders this session wrote an autosave to or restored one
-    // from, since the last deactivation.
+    // from, since the last user's save or deactivation.
     CUtlDynArray<CUtlText> m_SessionAutosaveFolders;
+    // Autosave files whose removal failed, said so already.
+    CUtlDynArray<CUtlText> m_UnremovableAutosaveFiles;
     bool m_Options[5] = {true, false, false, false, false};
     CUtlText m_SettingsText;
     bool m_bCanceled = false;

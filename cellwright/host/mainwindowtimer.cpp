@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "cellwright/core/chamberfile.h"
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/hostservices.h"
@@ -56,26 +57,48 @@ CUtlText AutosavePathIn(const CUtlText& folder)
     return path;
 }
 
-// Removes a chamber folder's autosave and its thumbnail, or the thumbnail
-// only; a missing file is no error.
-void RemoveAutosaveFiles(const CUtlText& chamberFolder, bool keepChamber)
+// The autosave's thumbnail, named after it as every chamber's is.
+constexpr const char* kAutosaveThumbnailName = "autosave.jpg";
+
+// A chamber folder's autosave file of that name with '/' for separators, as
+// the host removes it; empty when the folder is too long for the host's
+// path buffer, where it would be cut and could name another chamber's file.
+CUtlText AutosaveFileToRemove(const CUtlText& chamberFolder, const char* name)
 {
     const CUtlText folderText = PuzzlesFolderOf(chamberFolder);
-    // A longer folder would be cut and could name another chamber's files.
     if (folderText.CharCount() >= kPathBufferSize)
-        return;
+        return CUtlText("");
     char folder[kPathBufferSize];
     V_CopyBounded(folder, folderText, kPathBufferSize);
     V_SetSeparators(folder, '/');
-    for (const char* name : {"autosave.jqc", "autosave.jpg"})
-    {
-        if (keepChamber && strcmp(name, g_AutosaveFileName.Text()) == 0)
-            continue;
-        CUtlText path(folder);
-        path.AppendCString(name);
-        if (CQFile::Exists(path))
-            g_pHostFiles->RemoveFile(path, nullptr);
-    }
+    CUtlText path(folder);
+    path.AppendCString(name);
+    return path;
+}
+
+// Whether an autosave holds work that a run ended without deactivating the
+// editor left unsaved: neither the chamber the editor starts with nor the
+// chamber file that the autosave's creation time names in its folder, when
+// that file holds the same. One that cannot be read counts as work: opening
+// it says what is wrong with it.
+bool AutosaveHoldsWork(const CUtlText& folder, const CUtlText& path, const CUtlBuffer& startChamber)
+{
+    CQFile autosave(path);
+    if (!autosave.OpenForReading())
+        return true;
+    const CUtlBuffer& text = autosave.Content();
+    if (ChamberTextsHoldSameWork(text.String(), size_t(text.TellMaxPut()), startChamber.String(),
+                                 size_t(startChamber.TellMaxPut())))
+        return false;
+    const int64_t created = ChamberTextCreationTime(text.String(), size_t(text.TellMaxPut()));
+    if (created == 0)
+        return true;
+    CUtlText savedPath;
+    savedPath.AssignFormatted("%s%lld.jqc", PuzzlesFolderOf(folder).Text(), static_cast<long long>(created));
+    CQFile saved(savedPath);
+    return !saved.OpenForReading() || !ChamberTextsHoldSameWork(text.String(), size_t(text.TellMaxPut()),
+                                                                saved.Content().String(),
+                                                                size_t(saved.Content().TellMaxPut()));
 }
 
 // Trims one trailing separator and turns the others into '/'.
@@ -172,15 +195,25 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
     // older may still hold some.
     const CUtlText places[] = {g_pCellwright ? g_pCellwright->GetChamberSubfolder() : m_PuzzleInfo.folder,
                                m_PuzzleInfo.folder};
+    const int placeCount = places[0].IsEqual(places[1]) ? 1 : 2;
+    // The chamber shown now is the one every start shows, which the first
+    // frame autosaves: an autosave that holds no more is no work to restore.
+    CUtlBuffer startChamber;
+    g_VoxelTestChamber.WriteText(startChamber);
     CUtlText found[2];
     long foundTime[2] = {0, 0};
     int count = 0;
-    for (const CUtlText& folder : places)
+    for (int place = 0; place < placeCount; ++place)
     {
-        const CUtlText path = AutosavePathIn(folder);
-        if ((count > 0 && folder.IsEqual(found[0])) || !CQFile::Exists(path))
+        const CUtlText path = AutosavePathIn(places[place]);
+        if (!CQFile::Exists(path))
             continue;
-        found[count] = folder;
+        if (!AutosaveHoldsWork(places[place], path, startChamber))
+        {
+            RemoveAutosaveFilesIn(places[place]);
+            continue;
+        }
+        found[count] = places[place];
         foundTime[count] = g_pHostFiles->GetFileTime(path, nullptr);
         ++count;
     }
@@ -192,9 +225,7 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
         const CUtlText path = AutosavePathIn(found[i]);
         if (loaded)
         {
-            // Left where it is until an autosave would take its place.
-            m_UnreadAutosaveFolder = found[i];
-            m_bUnreadAutosaveLeft = true;
+            KeepOlderAutosaveAside(found[i]);
         }
         else if (OpenAutosaveOf(found[i], path))
         {
@@ -206,6 +237,8 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
             SetAsideUnreadableAutosave(path);
         }
     }
+    for (int place = 0; place < placeCount; ++place)
+        RemoveLoneThumbnail(places[place]);
 }
 
 bool CQJqEditorMainWindow::OpenAutosaveOf(const CUtlText& folder, const CUtlText& path)
@@ -262,6 +295,17 @@ void CQJqEditorMainWindow::SetAsideUnreadableAutosave(const CUtlText& path)
     WarnEditor(kEditorWarningTitle, text);
 }
 
+void CQJqEditorMainWindow::KeepOlderAutosaveAside(const CUtlText& folder)
+{
+    // Kept under a name of its own at once: left in place, it would come
+    // back as restored work at a start after this session had ended well.
+    // When it cannot be renamed, it stays where it is until an autosave
+    // would take its place, and that autosave tries again.
+    m_UnreadAutosaveFolder = folder;
+    m_bUnreadAutosaveLeft = true;
+    SetAsideOlderAutosave();
+}
+
 bool CQJqEditorMainWindow::HoldsUnreadAutosave() const
 {
     return m_bUnreadAutosaveLeft && m_PuzzleInfo.folder.IsEqual(m_UnreadAutosaveFolder);
@@ -271,8 +315,11 @@ bool CQJqEditorMainWindow::KeepsAutosaveFile() const { return m_bAutosaveBlocked
 
 bool CQJqEditorMainWindow::MoveUnreadAutosaveAside()
 {
-    if (!HoldsUnreadAutosave())
-        return true;
+    return !HoldsUnreadAutosave() || SetAsideOlderAutosave();
+}
+
+bool CQJqEditorMainWindow::SetAsideOlderAutosave()
+{
     const CUtlText path = AutosavePathIn(m_UnreadAutosaveFolder);
     if (CQFile::Exists(path))
     {
@@ -295,18 +342,57 @@ void CQJqEditorMainWindow::NoteSessionAutosaveFolder()
     m_SessionAutosaveFolders.AddToTail(m_PuzzleInfo.folder);
 }
 
-void CQJqEditorMainWindow::DeleteAutosave()
+bool CQJqEditorMainWindow::RemoveAutosaveFile(const CUtlText& path)
 {
-    m_bAutosavePresent = false;
-    // An autosave the editor has not read stays for the player.
-    RemoveAutosaveFiles(m_PuzzleInfo.folder, KeepsAutosaveFile());
+    if (path.CharCount() == 0 || !CQFile::Exists(path) || g_pHostFiles->RemoveFile(path, nullptr))
+        return true;
+    // Said once: every later save and the session's end try again.
+    for (int i = 0; i < m_UnremovableAutosaveFiles.Count(); ++i)
+        if (m_UnremovableAutosaveFiles[i].IsEqual(path))
+            return false;
+    m_UnremovableAutosaveFiles.AddToTail(path);
+    LogEditor({"Could not remove the autosave file", path});
+    return false;
+}
+
+bool CQJqEditorMainWindow::RemoveAutosaveFilesIn(const CUtlText& folder)
+{
+    const bool chamberRemoved = RemoveAutosaveFile(AutosaveFileToRemove(folder, g_AutosaveFileName));
+    const bool thumbnailRemoved = RemoveAutosaveFile(AutosaveFileToRemove(folder, kAutosaveThumbnailName));
+    return chamberRemoved && thumbnailRemoved;
+}
+
+void CQJqEditorMainWindow::RemoveLoneThumbnail(const CUtlText& folder)
+{
+    if (!CQFile::Exists(AutosavePathIn(folder)))
+        RemoveAutosaveFile(AutosaveFileToRemove(folder, kAutosaveThumbnailName));
+}
+
+void CQJqEditorMainWindow::RemoveSessionAutosaves()
+{
+    // A folder whose files stay is tried again at the next save or the end.
+    CUtlDynArray<CUtlText> folders;
+    folders.Swap(m_SessionAutosaveFolders);
+    // An autosave the editor has not read stays for the player, and so does
+    // its thumbnail.
+    if (!KeepsAutosaveFile() && !RemoveAutosaveFilesIn(m_PuzzleInfo.folder))
+        NoteSessionAutosaveFolder();
     // New and open move the record to another folder than the one the first
     // autosaves went to: each the session wrote or restored one in is
     // cleared too, or the next start would take that file for unsaved work.
-    for (int i = 0; i < m_SessionAutosaveFolders.Count(); ++i)
-        if (!m_SessionAutosaveFolders[i].IsEqual(m_PuzzleInfo.folder))
-            RemoveAutosaveFiles(m_SessionAutosaveFolders[i], false);
-    m_SessionAutosaveFolders.RemoveAll();
+    for (int i = 0; i < folders.Count(); ++i)
+    {
+        if (folders[i].IsEqual(m_PuzzleInfo.folder))
+            continue;
+        if (!RemoveAutosaveFilesIn(folders[i]))
+            m_SessionAutosaveFolders.AddToTail(folders[i]);
+    }
+}
+
+void CQJqEditorMainWindow::DeleteAutosave()
+{
+    m_bAutosavePresent = false;
+    RemoveSessionAutosaves();
 }
 
 namespace {
