@@ -166,6 +166,8 @@ TEST_F(GameHostTest, RefusesBadInputWithAClearMessageBeforeAnythingRuns)
         {"a read-only folder that is a file", Arguments(CW_PLUGIN_PATH, content, out, good) + " --read-only " + blocker,
          "the read-only folder " + blocker + " is not a folder"},
         {"an unknown option", "--plugin " + std::string(CW_PLUGIN_PATH) + " --colour blue", "unknown option --colour"},
+        {"an end that is neither clean nor a crash", Arguments(CW_PLUGIN_PATH, content, out, good) + " --end abrupt",
+         "--end takes clean or crash, not abrupt"},
     };
     for (const auto& c : cases)
     {
@@ -522,17 +524,16 @@ void ExpectAutosavesInBothFolders(const std::string& log, const std::string& puz
 
 // A session that ends as a player ends it takes its autosaves along, from
 // the folder of the first frames as from the chamber's: the next start in
-// the same folder restores nothing. An autosave a crashed run left is still
-// restored, as unsaved work.
+// the same folder restores nothing. A crash leaves the empty chamber of the
+// first frames and the player's work: the restart restores the work only,
+// once; after it ends as a player ends it, the next start restores nothing.
 TEST_F(GameHostTest, OnlyAnAutosaveACrashLeftIsRestoredAtTheNextStart)
 {
     const std::string puzzles = Out() + "/quindle2/puzzles";
-    const HostRun first = PlayScript("first.txt",
-                                     "new\n"
-                                     "title Lab\n"
-                                     "drag palette cw_button_pedestal to face 2 3 0 +z\n"
-                                     "save lab.jqc\n"
-                                     "wait 61\n");
+    const std::string work = "new\n"
+                             "title Lab\n"
+                             "drag palette cw_button_pedestal to face 2 3 0 +z\n";
+    const HostRun first = PlayScript("first.txt", work + "save lab.jqc\nwait 61\n");
     ASSERT_EQ(first.exitCode, 0) << first.output;
     const std::string firstLog = ReadText(Out() + "/session.log");
     ExpectAutosavesInBothFolders(firstLog, puzzles);
@@ -544,16 +545,68 @@ TEST_F(GameHostTest, OnlyAnAutosaveACrashLeftIsRestoredAtTheNextStart)
     EXPECT_FALSE(Contains(secondLog, "Autosave found and loaded.")) << secondLog;
     EXPECT_FALSE(Contains(secondLog, "has unsaved changes")) << secondLog;
 
-    // The crashed run's last autosave: the chamber as it was saved.
-    fs::copy_file(Out() + "/lab.jqc", puzzles + "/player/autosave.jqc");
-    const HostRun crashed = PlayScript("crashed.txt", "expect modified yes\nsave restored.jqc\n");
-    ASSERT_EQ(crashed.exitCode, 0) << crashed.output;
-    const std::string crashedLog = ReadText(Out() + "/session.log");
-    EXPECT_EQ(Count(crashedLog, "(Quindle2 Trialsmith) (Autosave found and loaded.)"), 1u) << crashedLog;
+    const std::string crashArguments = Arguments(CW_PLUGIN_PATH, std::string(CW_SOURCE_ROOT) + "/content", Out(),
+                                                 Write("crashing.txt", work + "wait 61\n")) +
+                                       " --end crash";
+    const HostRun crashing = RunHost(crashArguments);
+    ASSERT_EQ(crashing.exitCode, 0) << crashing.output;
+    ExpectAutosavesInBothFolders(ReadText(Out() + "/session.log"), puzzles);
+    ASSERT_NE(Joined(AutosaveFilesBelow(puzzles)), "") << "a crash leaves its autosaves";
+
+    const HostRun restarted = PlayScript("restarted.txt", "expect modified yes\nsave restored.jqc\n");
+    ASSERT_EQ(restarted.exitCode, 0) << restarted.output;
+    const std::string restartedLog = ReadText(Out() + "/session.log");
+    EXPECT_EQ(Count(restartedLog, "(Quindle2 Trialsmith) (Autosave found and loaded.)"), 1u) << restartedLog;
+    EXPECT_FALSE(Contains(restartedLog, "An older autosave")) << "the empty chamber is no work: " << restartedLog;
     const std::string restored = ReadText(Out() + "/restored.jqc");
     EXPECT_TRUE(Contains(restored, "\"Title\"\t\t\"Lab\"")) << restored.substr(0, 400);
     EXPECT_TRUE(Contains(restored, PlacedItemText("ITEM_BUTTON_PEDESTAL", "2 3 0"))) << restored;
     EXPECT_EQ(Joined(AutosaveFilesBelow(puzzles)), "") << "taken in, saved, and the session ended";
+
+    const HostRun after = PlayScript("after.txt", "expect modified no\n");
+    ASSERT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_FALSE(Contains(ReadText(Out() + "/session.log"), "Autosave found and loaded."));
+}
+
+// A crash after a save, or after a save and an autosave with nothing changed
+// since, leaves no work: the next start restores nothing, and no autosave,
+// chamber or thumbnail, is left. The cases run side by side.
+TEST_F(GameHostTest, ACrashAfterASaveLeavesNothingToRestore)
+{
+    const std::string content = std::string(CW_SOURCE_ROOT) + "/content";
+    const std::string work = "new\n"
+                             "title Lab\n"
+                             "drag palette cw_button_pedestal to face 2 3 0 +z\n";
+    const struct
+    {
+        const char* what;
+        std::string script;
+    } cases[] = {
+        {"saved after the autosaves", work + "wait 61\nsave\n"},
+        {"autosaved after the save", work + "save\nwait 61\n"},
+    };
+    std::vector<std::string> crashing, restarted;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const std::string out = m_Scratch + "/out" + std::to_string(i);
+        crashing.push_back(Arguments(CW_PLUGIN_PATH, content, out, Write("c" + std::to_string(i) + ".txt",
+                                                                          cases[i].script)) +
+                           " --end crash");
+        restarted.push_back(Arguments(CW_PLUGIN_PATH, content, out, Write("restarted.txt", "expect modified no\n")));
+    }
+    const std::vector<HostRun> crashes = RunHosts(crashing);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        ASSERT_EQ(crashes[i].exitCode, 0) << cases[i].what << ": " << crashes[i].output;
+    const std::vector<HostRun> restarts = RunHosts(restarted);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].what);
+        const std::string out = m_Scratch + "/out" + std::to_string(i);
+        EXPECT_EQ(restarts[i].exitCode, 0) << restarts[i].output;
+        const std::string log = ReadText(out + "/session.log");
+        EXPECT_FALSE(Contains(log, "Autosave found and loaded.")) << log;
+        EXPECT_EQ(Joined(AutosaveFilesBelow(out + "/quindle2/puzzles")), "");
+    }
 }
 
 // A player who may not write the chamber folder: the save step fails with

@@ -359,7 +359,7 @@ bool HostSession::StartEditor(std::string* error)
 
 void HostSession::Stop()
 {
-    if (m_Started)
+    if (m_Started && !m_Options.crashAtEnd)
     {
         Editor().Close();
         Editor().Quit();

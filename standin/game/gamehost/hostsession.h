@@ -29,6 +29,9 @@ struct HostOptions
     // game's file system refuses to write, as for a player without write
     // access to them.
     std::vector<std::string> readOnly;
+    // The game stops at the end as a crash stops it: the editor is neither
+    // closed nor deactivated, so whatever it autosaved stays.
+    bool crashAtEnd = false;
 };
 
 // When a file was last written and how long it is: a file the session wrote
@@ -85,7 +88,8 @@ public:
     bool Start(std::string* error);
     // Plays one command; false, with the reason, when it failed.
     bool Run(const ScriptCommand& command, std::string* reason);
-    // Closes the editor and unloads the plug-in.
+    // Closes the editor, unless the session ends in a crash, and unloads
+    // the plug-in.
     void Stop();
 
     // The files the session wrote or changed in the output folder, the log

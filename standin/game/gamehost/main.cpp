@@ -5,6 +5,10 @@
 //   gamehost --plugin <cellwright_dll.so> --content <folder> --out <folder>
 //            [--script <file>] [--compiler <stand-in compiler>]
 //            [--read-only <folder below the output folder>]...
+//            [--end clean|crash]
+//
+// A session ends clean, as a player leaves the editor, unless --end crash
+// stops it as a crash does: the editor neither closed nor deactivated.
 //
 // Everything is checked before anything runs: a bad option, a missing
 // plug-in or content file, a script line that does not parse or an output
@@ -69,7 +73,7 @@ void Usage()
 {
     fprintf(stderr,
             "usage: gamehost --plugin <cellwright_dll.so> --content <folder> --out <folder> [--script <file>] "
-            "[--compiler <program>] [--read-only <folder>]...\n");
+            "[--compiler <program>] [--read-only <folder>]... [--end clean|crash]\n");
 }
 
 bool ReadOptions(int argc, char** argv, gamehost::HostOptions* options)
@@ -101,6 +105,15 @@ bool ReadOptions(int argc, char** argv, gamehost::HostOptions* options)
             options->compiler = value;
         else if (name == "--read-only")
             options->readOnly.push_back(value);
+        else if (name == "--end")
+        {
+            if (value != "clean" && value != "crash")
+            {
+                fprintf(stderr, "gamehost: --end takes clean or crash, not %s\n", value.c_str());
+                return false;
+            }
+            options->crashAtEnd = value == "crash";
+        }
         else
         {
             fprintf(stderr, "gamehost: unknown option %s\n", name.c_str());
