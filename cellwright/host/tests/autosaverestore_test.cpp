@@ -46,10 +46,10 @@ protected:
         Start();
     }
 
-    // A run killed after its autosave of "Older" into the host's chamber
-    // folder and, a minute later, of "Newer" into the record's empty folder,
-    // started again; the older file as it was written.
-    std::string RestartAfterTwoAutosaves()
+    // A run that autosaved "Older" into the host's chamber folder and, a
+    // minute later, "Newer" into the record's empty folder; the older file
+    // as it was written.
+    std::string AutosaveTwice()
     {
         Start();
         Entry().NewPuzzle(true);
@@ -60,6 +60,13 @@ protected:
         Info().folder = "";
         Info().title = "Newer";
         EXPECT_TRUE(Entry().Autosave());
+        return older;
+    }
+
+    // That run killed and started again.
+    std::string RestartAfterTwoAutosaves()
+    {
+        const std::string older = AutosaveTwice();
         KillAndStartAgain();
         return older;
     }
@@ -191,16 +198,8 @@ TEST_F(AutosaveRestoreTest, WhenTheNewerCannotBeReadTheOlderIsTriedAndNeitherIsW
 // leaves nothing for the next start to restore.
 TEST_F(AutosaveRestoreTest, AnOlderAutosaveNotLoadedIsKeptAsideAtOnce)
 {
-    Start();
-    Entry().NewPuzzle(true);
-    Info().title = "Older";
-    ASSERT_TRUE(Entry().Autosave());
+    const std::string older = AutosaveTwice();
     m_Folder.WriteFile("quindle2/puzzles/user42/autosave.jpg", "older thumbnail");
-    const std::string older = Puzzles("user42/autosave.jqc");
-    MakeOlder("user42/autosave.jqc", 60);
-    Info().folder = "";
-    Info().title = "Newer";
-    ASSERT_TRUE(Entry().Autosave());
     KillAndStartAgain();
 
     ASSERT_STREQ(Info().title.Text(), "Newer");
@@ -227,15 +226,7 @@ TEST_F(AutosaveRestoreTest, AnOlderAutosaveNotLoadedIsKeptAsideAtOnce)
 // folder first tries again to keep it aside.
 TEST_F(AutosaveRestoreTest, AnOlderAutosaveThatCannotBeRenamedStaysUntilAnAutosaveWouldTakeItsPlace)
 {
-    Start();
-    Entry().NewPuzzle(true);
-    Info().title = "Older";
-    ASSERT_TRUE(Entry().Autosave());
-    MakeOlder("user42/autosave.jqc", 60);
-    const std::string older = Puzzles("user42/autosave.jqc");
-    Info().folder = "";
-    Info().title = "Newer";
-    ASSERT_TRUE(Entry().Autosave());
+    const std::string older = AutosaveTwice();
     delete Entry().m_pMainWindow;
     Entry().m_pMainWindow = nullptr;
     m_Folder.Files().FailRenames(true);
