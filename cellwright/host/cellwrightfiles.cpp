@@ -207,6 +207,17 @@ void CopyUntitledThumbnail(const PuzzleInfo& info)
     CQJqEditorMainWindow::CopyFileContents(folder.Concat("untitled.jpg"), destination);
 }
 
+// The save has taken the session's autosaves along already; the host is
+// still asked to remove the record's one by the path it knows it under. A
+// path longer than the host's buffer is left alone rather than cut to one
+// that may name another file.
+void RemoveAutosaveFile(const CUtlText& relativePath)
+{
+    if (relativePath.CharCount() >= kPathBufferSize)
+        return;
+    g_pHostFiles->RemoveFile(relativePath.WithCharReplaced('\\', '/'), nullptr);
+}
+
 }  // namespace
 
 void CCellwright::SaveFromGame(bool newName)
@@ -242,6 +253,8 @@ void CCellwright::SaveFromGame(bool newName)
     if (g_VoxelTestChamber.IsPublishPending())
         CopyCompiledPreview(info);
     CopyUntitledThumbnail(info);
+    if (!m_pMainWindow->KeepsAutosaveFile())
+        RemoveAutosaveFile(m_pMainWindow->GetRelativeAutosavePath());
 }
 
 bool CCellwright::SaveScreenshotJpeg(const CUtlText& path) { return WriteScreenshotJpeg(path); }

@@ -136,6 +136,9 @@ public:
     // and in every other folder this session autosaved to or restored from;
     // a file that cannot be removed is said once.
     void RemoveSessionAutosaves();
+    // The chamber folder's autosave file is one the editor has not read and
+    // must leave in place: no save or deactivation removes it.
+    bool KeepsAutosaveFile() const;
     // The session ends: RemoveSessionAutosaves, and no autosave is left to
     // restore.
     void DeleteAutosave();
@@ -233,9 +236,6 @@ private:
     // Renames the folder's autosave, older than the one restored, to a free
     // name that says so, with a warning.
     void KeepOlderAutosaveAside(const CUtlText& folder);
-    // The chamber folder's autosave file is one the editor has not read and
-    // must leave in place: no save or deactivation removes it.
-    bool KeepsAutosaveFile() const;
     // The chamber folder's autosave file is the older one not loaded at
     // start-up, which could not be renamed then.
     bool HoldsUnreadAutosave() const;
