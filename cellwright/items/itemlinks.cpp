@@ -1,11 +1,10 @@
 #include "cellwright/items/itemlinks.h"
 
-#include "cellwright/core/hostservices.h"
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemlog.h"
-#include "keel/keyvaluessystem.h"
+#include "cellwright/items/itemnames.h"
 
 namespace {
 
@@ -32,34 +31,6 @@ void OrderPair(CEditorItemBase* a, CEditorItemBase* b, bool ignoreLimits, CEdito
         sender = b;
         receiver = a;
     }
-}
-
-// The name the palette shows for the item's variant, translated as the
-// palette translates it; the type name for a variant the palette does not name.
-CUtlText PaletteName(const CEditorItemBase* item)
-{
-    const EditorItemDef_t* definition = item->GetDefinition();
-    const int subType = item->GetSubType();
-    if (!definition || !definition->subTypes.IsValidIndex(subType) ||
-        definition->subTypes[subType].tooltip.CharCount() == 0)
-        return item->GetTypeName();
-    const CUtlText& tooltip = definition->subTypes[subType].tooltip;
-    const IEditorHostServices* host = GetEditorHostServices();
-    const wchar_t* translation = host ? host->FindLocalizedText(tooltip.Text()) : nullptr;
-    if (!translation)
-        return tooltip;
-    char text[256];
-    V_UnicodeToUTF8(translation, text, int(sizeof(text)));
-    return CUtlText(text);
-}
-
-// The palette name and the voxel, so that two items of one kind are told apart.
-CUtlText NameAndPlace(const CEditorItemBase* item)
-{
-    const IntVector3D& voxel = item->GetVoxelPosition();
-    CUtlText text;
-    text.AssignFormatted("%s at (%d, %d, %d)", PaletteName(item).Text(), voxel.x, voxel.y, voxel.z);
-    return text;
 }
 
 // What the connection rule answers for an end that is full; empty for any
@@ -89,7 +60,7 @@ CUtlText RefusalOfUnorderedPair(CEditorItemBase* a, CEditorItemBase* b)
         return "neither takes wires";
     CUtlText why("neither can take a wire from the other");
     if (aTakesNone || bTakesNone)
-        why.AssignFormatted("the %s takes no wires", PaletteName(aTakesNone ? a : b).Text());
+        why.AssignFormatted("the %s takes no wires", ReadableItemName(aTakesNone ? a : b).Text());
     return why;
 }
 
@@ -134,7 +105,7 @@ CUtlText DescribeRefusedWire(CEditorItemBase* a, CEditorItemBase* b)
     CUtlText text;
     if (a == b)
     {
-        text.AssignFormatted("Cannot wire %s to itself", NameAndPlace(a).Text());
+        text.AssignFormatted("Cannot wire %s to itself", ReadableItemNameAndPlace(a).Text());
         return text;
     }
     if (a->CanConnectWith(b, false))
@@ -150,8 +121,8 @@ CUtlText DescribeRefusedWire(CEditorItemBase* a, CEditorItemBase* b)
         sender = a;
         receiver = b;
     }
-    text.AssignFormatted("Cannot wire %s to %s%s%s", NameAndPlace(sender).Text(), NameAndPlace(receiver).Text(),
-                         reason.CharCount() > 0 ? ": " : "", reason.Text());
+    text.AssignFormatted("Cannot wire %s to %s%s%s", ReadableItemNameAndPlace(sender).Text(),
+                         ReadableItemNameAndPlace(receiver).Text(), reason.CharCount() > 0 ? ": " : "", reason.Text());
     return text;
 }
 

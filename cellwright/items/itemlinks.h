@@ -20,7 +20,7 @@ void OrderAsSenderReceiver(CEditorItemBase* a, CEditorItemBase* b, CEditorItemBa
                            CEditorItemBase*& receiver);
 
 // Why the player cannot wire a and b (either way round) with the limits in
-// force, as one sentence naming both as the palette names them and with the
+// force, as one sentence naming both as the player reads them and with the
 // voxel each stands in; empty when CanConnectWith allows it. The reason is
 // the connection rule's own answer for each end.
 CUtlText DescribeRefusedWire(CEditorItemBase* a, CEditorItemBase* b);

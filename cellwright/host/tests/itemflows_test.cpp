@@ -475,8 +475,8 @@ TEST_F(ItemFlows, AClickThatMakesNoWireSaysWhyOnce)
     } clicks[] = {
         {"the receiver", {Model(receiver)}, nullptr},
         {"the receiver again", {Model(receiver)},
-         "Cannot wire ITEM_TEST at (1, 1, 0) to ITEM_TEST at (5, 1, 0): they are already wired"},
-        {"the source itself", {Model(source)}, "Cannot wire ITEM_TEST at (1, 1, 0) to itself"},
+         "Cannot wire Test at (1, 1, 0) to Test at (5, 1, 0): they are already wired"},
+        {"the source itself", {Model(source)}, "Cannot wire Test at (1, 1, 0) to itself"},
         {"the bare floor", {Surface(2, IntVector3D(3, 3, 0))}, nullptr},
     };
     int x = 100;

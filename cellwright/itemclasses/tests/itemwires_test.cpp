@@ -13,6 +13,7 @@
 #include "cellwright/itemclasses/tests/surfaceitemtestutil.h"
 #include "cellwright/items/editoritemdef.h"
 #include "cellwright/items/itemlinks.h"
+#include "cellwright/items/itemnames.h"
 #include "cellwright/items/tests/antlinetestutil.h"
 #include "tests/support/shippedchambers.h"
 
@@ -148,23 +149,11 @@ protected:
         return standard;
     }
 
-    // The item as the palette names it, by its type for a definition
-    // without variants, and where it stands.
-    static std::string NameAndPlace(const CEditorItemBase* item)
-    {
-        const auto& subTypes = item->GetDefinition()->subTypes;
-        const bool named = subTypes.IsValidIndex(item->GetSubType()) &&
-                           subTypes[item->GetSubType()].tooltip.CharCount() > 0;
-        const IntVector3D& voxel = item->GetVoxelPosition();
-        return std::string(named ? subTypes[item->GetSubType()].tooltip.Text() : item->GetTypeName().Text()) +
-               " at (" + std::to_string(voxel.x) + ", " + std::to_string(voxel.y) + ", " + std::to_string(voxel.z) +
-               ")";
-    }
-
     static std::string RefusalOfAFullEnd(const CEditorItemBase* sender, const CEditorItemBase* receiver,
                                          const char* end)
     {
-        return "Cannot wire " + NameAndPlace(sender) + " to " + NameAndPlace(receiver) + ": the " + end +
+        return "Cannot wire " + std::string(ReadableItemNameAndPlace(sender).Text()) + " to " +
+               ReadableItemNameAndPlace(receiver).Text() + ": the " + end +
                " already has 8 wires, the most an item can have";
     }
 };
@@ -287,3 +276,63 @@ TEST_F(ItemWires, EveryReceiverTakesWiresRoutedAsAntlinesUpToEightInputsEachAtAS
 }
 
 }  // namespace
+
+// Every item a player sees in a chamber of our content, the doors and the
+// items that come along with another among them, is named in a refusal as
+// the player reads it, never by its type.
+TEST_F(ItemWires, ARefusalNamesEveryItemAsThePlayerReadsIt)
+{
+    StartOver();
+    CEditorItemBase* exitDoor = Create("ITEM_EXIT_DOOR", IntVector3D(0, 4, 0), kFloor, kWestWall);
+    CEditorItemBase* entryDoor = Create("ITEM_ENTRY_DOOR", IntVector3D(8, 4, 0), kFloor, IntVector3D(-1, 0, 0));
+    ASSERT_NE(exitDoor, nullptr);
+    ASSERT_NE(entryDoor, nullptr);
+    const struct
+    {
+        const char* type;
+        IntVector3D voxel;
+        IntVector3D up;
+    } dropped[] = {
+        {"ITEM_BUTTON_PEDESTAL", IntVector3D(2, 2, 0), kFloor}, {"ITEM_CATAPULT", IntVector3D(4, 2, 0), kFloor},
+        {"ITEM_DROPPER_PAINT", IntVector3D(6, 2, 0), kFloor},   {"ITEM_CUBE", IntVector3D(2, 6, 0), kFloor},
+        {"ITEM_LASER_EMITTER_OFFSET", IntVector3D(4, 6, 0), kFloor}, {"ITEM_TURRET", IntVector3D(6, 6, 0), kFloor},
+    };
+    for (const auto& d : dropped)
+        ASSERT_NE(shippedchambers::DropOnSurface(d.type, d.voxel, d.up), nullptr) << d.type;
+    CEditorItemBase* button = FirstItemOfType("ITEM_BUTTON_PEDESTAL");
+    Connect(button, exitDoor);
+
+    // The receiver most often wired, and the items that come along with another.
+    const struct
+    {
+        const char* type;
+        const char* name;
+    } named[] = {
+        {"ITEM_EXIT_DOOR", "Exit Door"},
+        {"ITEM_ENTRY_DOOR", "Entry Door"},
+        {"ITEM_CATAPULT_TARGET", "Faith Plate Target"},
+        {"ITEM_LASER_EMITTER_OFFSET", "Laser Emitter"},
+        {"ITEM_PAINT_SPLAT", "Paint Splat"},
+    };
+    for (const auto& n : named)
+    {
+        const CEditorItemBase* item = FirstItemOfType(n.type);
+        ASSERT_NE(item, nullptr) << n.type;
+        EXPECT_STREQ(ReadableItemName(item).Text(), n.name) << n.type;
+    }
+    const IntVector3D& doorVoxel = exitDoor->GetVoxelPosition();
+    const std::string door = "Exit Door at (" + std::to_string(doorVoxel.x) + ", " + std::to_string(doorVoxel.y) +
+                             ", " + std::to_string(doorVoxel.z) + ")";
+    EXPECT_EQ(DescribeRefusedWire(exitDoor, button).Text(),
+              "Cannot wire Pedestal Button at (2, 2, 0) to " + door + ": they are already wired");
+    EXPECT_STREQ(DescribeRefusedWire(button, entryDoor).Text(),
+                 "Cannot wire Pedestal Button at (2, 2, 0) to Entry Door at (8, 4, 0): the Entry Door takes no wires");
+
+    for (int i = 0; i < g_EditorItemFactory.GetItemCount(); ++i)
+        for (int j = 0; j < g_EditorItemFactory.GetItemCount(); ++j)
+        {
+            const std::string line =
+                DescribeRefusedWire(g_EditorItemFactory.GetItem(i), g_EditorItemFactory.GetItem(j)).Text();
+            EXPECT_EQ(line.find("ITEM_"), std::string::npos) << line;
+        }
+}

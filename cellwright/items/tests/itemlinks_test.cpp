@@ -28,6 +28,29 @@ protected:
         return start;
     }
 
+    // An item of the test's making with a palette name, standing in the voxel.
+    static CEditorItemBase* Named(bool canSend, bool canReceive, const char* paletteName, const IntVector3D& voxel,
+                                  int connectionPoints = 8)
+    {
+        ItemSpec spec = ConnectableSpec(canSend, canReceive, connectionPoints);
+        spec.type = "ITEM_TEST_NAMED";
+        spec.paletteName = paletteName;
+        spec.voxel = voxel;
+        return AddItem(spec);
+    }
+
+    // Wires from the item to as many new receivers, or to it from as many new senders.
+    static void WireOut(CEditorItemBase* item, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Connect(item, AddItem(ConnectableSpec(false, true)), CONNECTION_STANDARD);
+    }
+    static void WireIn(CEditorItemBase* item, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Connect(AddItem(ConnectableSpec(true, false)), item, CONNECTION_STANDARD);
+    }
+
     // A sender whose only connection point is already taken.
     static CEditorItemBase* FullSender()
     {
@@ -92,33 +115,23 @@ TEST_F(ItemLinks, OrderingRespectsLimitsAndLeavesOutputsWhenNothingFits)
 }
 
 // Each wire the player cannot make says why, naming the sender first
-// whichever item was picked first, each item as the palette names it and
+// whichever item was picked first, each item as the player reads it and
 // where it stands.
 TEST_F(ItemLinks, ARefusedWireSaysWhyInOneSentence)
 {
-    const auto named = [](bool canSend, bool canReceive, const char* paletteName, const IntVector3D& voxel,
-                          int connectionPoints = 8) {
-        ItemSpec spec = ConnectableSpec(canSend, canReceive, connectionPoints);
-        spec.type = "ITEM_TEST_NAMED";
-        spec.paletteName = paletteName;
-        spec.voxel = voxel;
-        return AddItem(spec);
-    };
-    CEditorItemBase* button = named(true, false, "Button", IntVector3D(1, 0, 0));
-    CEditorItemBase* otherButton = named(true, false, "Button", IntVector3D(2, 0, 0));
+    CEditorItemBase* button = Named(true, false, "Button", IntVector3D(1, 0, 0));
+    CEditorItemBase* otherButton = Named(true, false, "Button", IntVector3D(2, 0, 0));
     CEditorItemBase* fullButton = FullSender();
-    CEditorItemBase* door = named(false, true, "Door", IntVector3D(3, 0, 0));
-    CEditorItemBase* wiredDoor = named(false, true, "Door", IntVector3D(4, 0, 0));
+    CEditorItemBase* door = Named(false, true, "Door", IntVector3D(3, 0, 0));
+    CEditorItemBase* wiredDoor = Named(false, true, "Door", IntVector3D(4, 0, 0));
     Connect(button, wiredDoor, CONNECTION_STANDARD);
-    CEditorItemBase* busyDoor = named(false, true, "Door", IntVector3D(5, 0, 0));
-    for (int i = 0; i < kMaxItemConnections; ++i)
-        Connect(AddItem(ConnectableSpec(true, false)), busyDoor, CONNECTION_STANDARD);
-    CEditorItemBase* busyButton = named(true, false, "Button", IntVector3D(6, 0, 0), 12);
-    for (int i = 0; i < kMaxItemConnections; ++i)
-        Connect(busyButton, AddItem(ConnectableSpec(false, true)), CONNECTION_STANDARD);
-    CEditorItemBase* turret = named(false, false, "Turret", IntVector3D(7, 0, 0));
-    CEditorItemBase* otherTurret = named(false, false, "Turret", IntVector3D(8, 0, 0));
-    // The unnamed item of the test's making goes by its type name.
+    CEditorItemBase* busyDoor = Named(false, true, "Door", IntVector3D(5, 0, 0));
+    WireIn(busyDoor, kMaxItemConnections);
+    CEditorItemBase* busyButton = Named(true, false, "Button", IntVector3D(6, 0, 0), 12);
+    WireOut(busyButton, kMaxItemConnections);
+    CEditorItemBase* turret = Named(false, false, "Turret", IntVector3D(7, 0, 0));
+    CEditorItemBase* otherTurret = Named(false, false, "Turret", IntVector3D(8, 0, 0));
+    // The unnamed item of the test's making goes by its type, made readable.
     ItemSpec unnamed = ConnectableSpec(false, true);
     unnamed.voxel = IntVector3D(9, 0, 0);
     CEditorItemBase* plain = AddItem(unnamed);
@@ -137,7 +150,7 @@ TEST_F(ItemLinks, ARefusedWireSaysWhyInOneSentence)
         {door, busyDoor, "Cannot wire Door at (3, 0, 0) to Door at (5, 0, 0): neither can take a wire from the other"},
         {wiredDoor, button, "Cannot wire Button at (1, 0, 0) to Door at (4, 0, 0): they are already wired"},
         {door, fullButton,
-         "Cannot wire ITEM_TEST at (0, 0, 0) to Door at (3, 0, 0): the sender has no free connection point for "
+         "Cannot wire Test at (0, 0, 0) to Door at (3, 0, 0): the sender has no free connection point for "
          "another wire"},
         {busyButton, door,
          "Cannot wire Button at (6, 0, 0) to Door at (3, 0, 0): the sender already has 8 wires, the most an item "
@@ -149,7 +162,7 @@ TEST_F(ItemLinks, ARefusedWireSaysWhyInOneSentence)
         {turret, door, "Cannot wire Turret at (7, 0, 0) to Door at (3, 0, 0): the Turret takes no wires"},
         {turret, otherTurret, "Cannot wire Turret at (7, 0, 0) to Turret at (8, 0, 0): neither takes wires"},
         {plain, door,
-         "Cannot wire ITEM_TEST at (9, 0, 0) to Door at (3, 0, 0): neither can take a wire from the other"},
+         "Cannot wire Test at (9, 0, 0) to Door at (3, 0, 0): neither can take a wire from the other"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(DescribeRefusedWire(c.picked, c.clicked).Text(), c.text) << c.text;
