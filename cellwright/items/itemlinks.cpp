@@ -79,6 +79,20 @@ CUtlText RefusalOfOrderedPair(CEditorItemBase* sender, CEditorItemBase* receiver
     return CUtlText();
 }
 
+// The way round a refused pair is named: the way the editor would wire it
+// (a first when both ways are open), as CanConnectWith orders it; when
+// every way is full, the way it would go were nothing full, from the item
+// placed first when either could send, so that a refusal the click order
+// cannot change reads the same whichever item the player clicked first.
+void OrderForRefusal(CEditorItemBase* a, CEditorItemBase* b, CEditorItemBase*& sender, CEditorItemBase*& receiver)
+{
+    OrderPair(a, b, false, sender, receiver);
+    if (sender)
+        return;
+    const bool aPlacedFirst = g_EditorItemFactory.IndexOfItem(a) <= g_EditorItemFactory.IndexOfItem(b);
+    OrderPair(aPlacedFirst ? a : b, aPlacedFirst ? b : a, true, sender, receiver);
+}
+
 }  // namespace
 
 CEditorItemConnection* FindItemConnectionOfType(const CEditorItemBase* item, CEditorItemBase** sender,
@@ -111,10 +125,9 @@ CUtlText DescribeRefusedWire(CEditorItemBase* a, CEditorItemBase* b)
     if (a->CanConnectWith(b, false))
         return text;
 
-    // The way round the pair would be wired if nothing were full yet.
     CEditorItemBase* sender = nullptr;
     CEditorItemBase* receiver = nullptr;
-    OrderPair(a, b, true, sender, receiver);
+    OrderForRefusal(a, b, sender, receiver);
     const CUtlText reason = sender ? RefusalOfOrderedPair(sender, receiver) : RefusalOfUnorderedPair(a, b);
     if (!sender)
     {

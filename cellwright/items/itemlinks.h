@@ -21,7 +21,8 @@ void OrderAsSenderReceiver(CEditorItemBase* a, CEditorItemBase* b, CEditorItemBa
 
 // Why the player cannot wire a and b (either way round) with the limits in
 // force, as one sentence naming both as the player reads them and with the
-// voxel each stands in; empty when CanConnectWith allows it. The reason is
+// voxel each stands in; empty when CanConnectWith allows it. The sender is
+// named first, the pair ordered as the editor would wire it; the reason is
 // the connection rule's own answer for each end.
 CUtlText DescribeRefusedWire(CEditorItemBase* a, CEditorItemBase* b);
 

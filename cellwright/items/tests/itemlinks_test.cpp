@@ -174,6 +174,49 @@ TEST_F(ItemLinks, ARefusedWireSaysWhyInOneSentence)
                                  "are already wired"}));
 }
 
+// Two items that can each send to the other: a refusal that the order of
+// the clicks cannot change reads the same whichever was clicked first, the
+// pair named the way the editor would wire it, or, with every way full,
+// the way it would go were nothing full, from the item placed first.
+TEST_F(ItemLinks, ARefusalBetweenTwoWayItemsDoesNotHangOnTheClickOrder)
+{
+    // Sends its most wires; a wire from the other item into it is laid.
+    CEditorItemBase* sending = Named(true, true, "Relay", IntVector3D(1, 0, 0), 12);
+    CEditorItemBase* wiredToIt = Named(true, true, "Relay", IntVector3D(2, 0, 0), 12);
+    WireOut(sending, kMaxItemConnections);
+    Connect(wiredToIt, sending, CONNECTION_STANDARD);
+    // Full both ways, beside one that is free.
+    CEditorItemBase* full = Named(true, true, "Relay", IntVector3D(3, 0, 0), 12);
+    WireOut(full, kMaxItemConnections);
+    WireIn(full, kMaxItemConnections);
+    CEditorItemBase* spare = Named(true, true, "Relay", IntVector3D(4, 0, 0), 12);
+    // Each sends its most wires, and nothing else stops them.
+    CEditorItemBase* busy = Named(true, true, "Relay", IntVector3D(5, 0, 0), 12);
+    CEditorItemBase* otherBusy = Named(true, true, "Relay", IntVector3D(6, 0, 0), 12);
+    WireOut(busy, kMaxItemConnections);
+    WireOut(otherBusy, kMaxItemConnections);
+
+    const struct
+    {
+        CEditorItemBase* a;
+        CEditorItemBase* b;
+        const char* text;
+    } cases[] = {
+        {sending, wiredToIt, "Cannot wire Relay at (2, 0, 0) to Relay at (1, 0, 0): they are already wired"},
+        {full, spare,
+         "Cannot wire Relay at (3, 0, 0) to Relay at (4, 0, 0): the sender already has 8 wires, the most an item "
+         "can have"},
+        {otherBusy, busy,
+         "Cannot wire Relay at (5, 0, 0) to Relay at (6, 0, 0): the sender already has 8 wires, the most an item "
+         "can have"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_STREQ(DescribeRefusedWire(c.a, c.b).Text(), c.text);
+        EXPECT_STREQ(DescribeRefusedWire(c.b, c.a).Text(), c.text) << "clicked the other way round";
+    }
+}
+
 // The refusal's reasons are the rule's own answers: each end says what
 // stops it, and says nothing while CanAcceptOutput and CanAcceptInput agree.
 TEST_F(ItemLinks, TheRuleNamesWhatRefusesAnEnd)
