@@ -249,14 +249,9 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
     }
     // A save the user asks for writes the chamber with every wire settled,
     // also right after an open or an edit; the autosave leaves that work to
-    // the ticks rather than stall the editing for it. The counting pass then
-    // derives again what the file keeps of the wires (a pedestal button's
-    // timer sound), which a tick before the routes were found left stale.
+    // the ticks rather than stall the editing for it.
     if (!autosave)
-    {
-        g_EditorItemFactory.FinishPendingRouteSearches();
-        g_VoxelTestChamber.ComputeBudgetTotals();
-    }
+        g_EditorItemFactory.SettleWiresForWriting();
     // The file records when it was written; a failed write changed nothing.
     const int64_t modifiedBefore = m_PuzzleInfo.modifiedTime;
     m_PuzzleInfo.modifiedTime = Now();

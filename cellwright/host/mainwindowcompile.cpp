@@ -121,8 +121,9 @@ void CQJqEditorMainWindow::CompileMap(int publishMode)
         WarnEditor(kEditorWarningTitle, "\nCannot compile.  One or more items are in an invalid state.\n");
         return;
     }
-    // The map shows every wire as it will stand, also right after an open.
-    g_EditorItemFactory.FinishPendingRouteSearches();
+    // The map and the chamber left behind show every wire as it will stand,
+    // also right after an open.
+    g_EditorItemFactory.SettleWiresForWriting();
     // Left behind by a compile that does not finish.
     g_VoxelTestChamber.WriteFile(ErrorChamberPath());
     BeginCompileTiming();

@@ -115,7 +115,7 @@ void CQJqEditorMainWindow::ExportMapSource()
         return;
     }
     // The map shows every wire as it will stand, also right after an open.
-    g_EditorItemFactory.FinishPendingRouteSearches();
+    g_EditorItemFactory.SettleWiresForWriting();
     // A map exported on its own is not played at once.
     g_bPreviewCompile = false;
     m_MapSourcePath = BuildMapBaseName(kMapNameTitle);

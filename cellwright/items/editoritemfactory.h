@@ -354,6 +354,12 @@ public:
     // with the results of the ticks. A file written right after an edit or
     // an open then shows every wire as it will stand.
     void FinishPendingRouteSearches();
+    // Readies the chamber for a file the user asks for (a save, an export,
+    // a compile): every pending route search finished, then the counting
+    // pass run again, since it derives what the files keep of the wires (a
+    // pedestal button's timer sound) and a tick before the routes were found
+    // left that stale. What is written then does not hang on the frame.
+    void SettleWiresForWriting();
     // Refills the chamber's item grid, then refreshes every error state and
     // plays the requested error and correction sounds once each.
     void RebuildItemGrid();

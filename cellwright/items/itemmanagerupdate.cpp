@@ -46,6 +46,12 @@ void CEditorItemFactory::FinishPendingRouteSearches()
             antline->FinishSearch();
 }
 
+void CEditorItemFactory::SettleWiresForWriting()
+{
+    FinishPendingRouteSearches();
+    g_VoxelTestChamber.ComputeBudgetTotals();
+}
+
 void CEditorItemFactory::RebuildItemGrid()
 {
     g_VoxelTestChamber.ClearSmallGrid();

@@ -425,17 +425,25 @@ TEST_F(CompileChainTest, AMapSourceExportedOnItsOwnIsNamedAfterTheGivenName)
 // Right after an open or an edit the wires have still to find their routes
 // over the coming frames: an export, a compile and a save settle them first,
 // in a frame without time for any of it, so that what they write does not
-// hang on when they run.
+// hang on when they run. A counting pass that ran before the routes were
+// found left the pedestal button without the timer sound its wire to the
+// exit door gives it; every file written, the chamber a compile keeps while
+// it runs among them, has it from the wire.
 TEST_F(CompileChainTest, ExportCompileAndSaveSettleTheWiresFirst)
 {
+    const std::string timerSound = "\"ITEM_PROPERTY_TIMER_SOUND\"\t\t\"1\"";
     const struct
     {
         const char* what;
         void (*run)(CQJqEditorMainWindow& window);
+        const char* file;
+        std::string text;
     } cases[] = {
-        {"export", [](CQJqEditorMainWindow& window) { window.ExportMapSource(); }},
-        {"compile", [](CQJqEditorMainWindow& window) { window.Compile(); }},
-        {"save", [](CQJqEditorMainWindow& window) { EXPECT_TRUE(window.Save()); }},
+        {"export", [](CQJqEditorMainWindow& window) { window.ExportMapSource(); }, "sdk_content/maps/Wired.kmx",
+         "\"replace02\" \"$timer_sound 1\""},
+        {"compile", [](CQJqEditorMainWindow& window) { window.Compile(); }, "quindle2/puzzles/error.jqc", timerSound},
+        {"save", [](CQJqEditorMainWindow& window) { EXPECT_TRUE(window.Save()); }, "quindle2/puzzles/wired.jqc",
+         timerSound},
     };
     for (const auto& c : cases)
     {
@@ -445,10 +453,13 @@ TEST_F(CompileChainTest, ExportCompileAndSaveSettleTheWiresFirst)
         Info().title = "Wired";
         Info().savePath = Tools().Path("quindle2/puzzles/wired.jqc").c_str();
         g_VoxelTestChamber.MarkGeometryChanged();
+        g_VoxelTestChamber.ComputeBudgetTotals();
         keeltest::UseSteppingClock(100.0, 1.0);
         g_flEditorTime += 0.1;
         c.run(Window());
         keeltest::UseRealClock();
+        // The compile takes its chamber away again once it ends.
+        EXPECT_NE(Tools().ReadFile(c.file).find(c.text), std::string::npos) << c.what << ": " << c.file;
         PollUntilIdle();
         int wires = 0;
         for (int i = 0; i < g_EditorItemFactory.GetConnectionCount(); ++i)
