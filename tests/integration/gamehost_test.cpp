@@ -185,10 +185,11 @@ TEST_F(GameHostTest, RefusesBadInputWithAClearMessageBeforeAnythingRuns)
 TEST_F(GameHostTest, AStepThatDoesNotDoWhatItSaysFailsWithItsReason)
 {
     const std::string content = std::string(CW_SOURCE_ROOT) + "/content";
+    const std::string floating = std::string(CW_SOURCE_ROOT) + "/tests/fixtures/chambers/floating_button.jqc";
     const struct
     {
         const char* what;
-        const char* script;
+        std::string script;
         const char* message;
     } cases[] = {
         {"a wire clicked to the bare floor",
@@ -210,6 +211,9 @@ TEST_F(GameHostTest, AStepThatDoesNotDoWhatItSaysFailsWithItsReason)
          "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\n",
          " made no wire yet: the editor asks in a menu which kind of wire to make, and makes it when the menu "
          "closes\n"},
+        {"an export of a chamber with an item in an invalid state", "new\nopen " + floating + "\nexport floating\n",
+         "step 3/3 (line 3): export floating ... failed: the editor wrote no map source in sdk_content/maps/: Cannot "
+         "export.  One or more items are in an invalid state. (INVALID ITEM: pedestal ( 4 , 4 , 2 ))\n"},
     };
     std::vector<std::string> arguments;
     for (size_t i = 0; i < std::size(cases); ++i)

@@ -92,6 +92,8 @@ const std::string kSavedChamberLine = "Saved puzzle: ";
 const char kEditorWarningStart[] = "[QUINDLE2 CELLWRIGHT] (";
 const char kEditorWarningMiddle[] = ") (";
 const char kSaveChamberCommand[] = "cellwright_save_chamber";
+// The editor's line for each item that stops an export or a compile.
+const char kInvalidItemLine[] = "INVALID ITEM:";
 const char kShowCommand[] = "cellwright_show ";
 
 // The screenshot the plug-in reported finished; the callback has no context.
@@ -131,6 +133,20 @@ std::string WarningText(const std::string& line)
     text.erase(0, text.find_first_not_of(" \t"));
     text.erase(text.find_last_not_of(" \t") + 1);
     return text;
+}
+
+// The text with each run of blanks and tabs as one blank, as a quote in a
+// one-line reason reads best.
+std::string OnOneBlankEach(const std::string& text)
+{
+    std::string single;
+    for (const char c : text)
+    {
+        const bool blank = c == ' ' || c == '\t';
+        if (!blank || (!single.empty() && single.back() != ' '))
+            single += blank ? ' ' : c;
+    }
+    return single;
 }
 
 std::vector<std::string> SplitCommands(const std::string& text)
@@ -764,6 +780,20 @@ std::string HostSession::EditorWarningsSince(size_t first) const
     return texts.empty() ? "see " + std::string(kLogFileName) : texts;
 }
 
+std::string HostSession::LinesLoggedSince(size_t first, const char* fragment) const
+{
+    std::string lines;
+    for (size_t i = first; i < keeltest::LogCount(); ++i)
+    {
+        const keeltest::LogEntry entry = keeltest::LogAt(i);
+        const char* at = entry.text ? strstr(entry.text, fragment) : nullptr;
+        if (!at)
+            continue;
+        lines += (lines.empty() ? "" : "; ") + OnOneBlankEach(std::string(at, strcspn(at, "\r\n")));
+    }
+    return lines;
+}
+
 bool HostSession::LoggedSince(size_t first, const char* fragment) const
 {
     return !LineLoggedSince(first, fragment).empty();
@@ -787,13 +817,15 @@ bool HostSession::Export(const std::string& name, std::string* reason)
 {
     const std::string mapsFolder = m_Root + kMapSourceFolder;
     const FileTimes before = MapSources(mapsFolder);
+    const size_t logBefore = keeltest::LogCount();
     Editor().ExportToPath(name.c_str());
     Frame();
     const std::string written = ChangedFile(before, MapSources(mapsFolder));
     if (written.empty())
     {
-        *reason = "the editor wrote no map source in " + std::string(kMapSourceFolder) + " (see " +
-                  std::string(kLogFileName) + ")";
+        const std::string invalidItems = LinesLoggedSince(logBefore, kInvalidItemLine);
+        *reason = "the editor wrote no map source in " + std::string(kMapSourceFolder) + ": " +
+                  EditorWarningsSince(logBefore) + (invalidItems.empty() ? "" : " (" + invalidItems + ")");
         return false;
     }
     const std::string fileName = fs::path(written).filename().string();
