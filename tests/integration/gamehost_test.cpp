@@ -14,6 +14,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
@@ -206,11 +207,14 @@ TEST_F(GameHostTest, AStepThatDoesNotDoWhatItSaysFailsWithItsReason)
          "open while one is"},
         {"the palette of a hidden editor", "new\nkey tab\nframes 30\ndrag palette cw_panel_flip to face 2 3 0 +z\n",
          "step 4/4 (line 4): drag palette cw_panel_flip to face 2 3 0 +z ... failed: the editor is hidden"},
-        {"a wire to a tractor beam whose menu is still open",
+        {"a menu step with no menu open", "new\nmenu Polarity\n",
+         "step 2/2 (line 2): menu Polarity ... failed: no menu is open (a right click opens one, and so does a wire "
+         "clicked to a tractor beam)\n"},
+        {"a wire kind the tractor beam's menu does not offer",
          "new\ndrag palette cw_button_pedestal to face 2 3 0 +z\ndrag palette cw_tbeam to face 4 3 0 +z\n"
-         "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\n",
-         " made no wire yet: the editor asks in a menu which kind of wire to make, and makes it when the menu "
-         "closes\n"},
+         "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\nmenu Reverse\n",
+         "step 7/7 (line 7): menu Reverse ... failed: the open menu has no entry \"Reverse\"; it shows \"Activate\", "
+         "\"Polarity\"\n"},
         {"an export of a chamber with an item in an invalid state", "new\nopen " + floating + "\nexport floating\n",
          "step 3/3 (line 3): export floating ... failed: the editor wrote no map source in sdk_content/maps/: Cannot "
          "export.  One or more items are in an invalid state. (INVALID ITEM: pedestal ( 4 , 4 , 2 ))\n"},
@@ -364,6 +368,31 @@ TEST_F(GameHostTest, WiresOneButtonToThreeReceiversByClicks)
                                            "\"\n\t\t\t\"Type\"\t\t\"CONNECTION_STANDARD\""))
                 << file << ": the button to " << receiver;
     }
+}
+
+// The README's script of two wires to a tractor beam plays to its end: each
+// click on the beam leaves the wire waiting in the editor's menu of kinds,
+// and the menu step after it makes the wire of the kind it names.
+TEST_F(GameHostTest, TheReadmesTractorBeamExamplePlaysToItsEnd)
+{
+    const std::string readme = ReadText(std::string(CW_SOURCE_ROOT) + "/README.md");
+    const size_t start = readme.find("# Two wires to a tractor beam");
+    ASSERT_NE(start, std::string::npos) << "the README holds the example";
+    const std::string script = readme.substr(start, readme.find("```", start) - start);
+    const HostRun run = PlayScript("tractor-beam.txt", script);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "wire: the editor asks in a menu which kind of wire to make (Activate, Polarity)"),
+              2u)
+        << run.output;
+
+    // The doors and the observation room come first: the beam is item 5,
+    // the pedestal button 6 and the floor button 7.
+    const std::string text = ReadText(Out() + "/tractor-beam.jqc");
+    for (const auto& [sender, type] : {std::pair<int, std::string>(6, "CONNECTION_STANDARD"),
+                                       std::pair<int, std::string>(7, "CONNECTION_TBEAM_POLARITY")})
+        EXPECT_TRUE(Contains(text, "\"Sender\"\t\t\"" + std::to_string(sender) +
+                                       "\"\n\t\t\t\"Receiver\"\t\t\"5\"\n\t\t\t\"Type\"\t\t\"" + type + "\""))
+            << type << ": " << text;
 }
 
 // A wire the editor refuses fails its step, and the session's log holds the

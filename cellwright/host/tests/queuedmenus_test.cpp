@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <utility>
@@ -31,7 +33,6 @@
 #include "cellwright/ui/editoruisubmenuitem.h"
 #include "cellwright/ui/tests/uitestworld.h"
 #include "cellwright/viewport/editorviewport.h"
-#include "tests/support/fixturefile.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ Strings Describe(const CEditorUISubMenu* submenu)
 // Gives the host the English texts of the context-menu tokens.
 void TranslateContextMenus()
 {
-    const std::string text = ReadFixtureFile("localisation/contextmenus_english.txt");
+    std::ifstream file(std::string(CW_SOURCE_ROOT) + "/standin/game/localisation/contextmenus_english.txt");
+    ASSERT_TRUE(file.is_open());
+    const std::string text(std::istreambuf_iterator<char>(file), {});
     const std::regex row("\"(QUINDLE2_[A-Za-z0-9_]+)\"\\s+\"([^\"]*)\"");
     for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it)
     {

@@ -60,7 +60,8 @@ const CommandSpelling kCommandNames[] = {
     {CommandKind::Save, "save"},       {CommandKind::Open, "open"},
     {CommandKind::Export, "export"},   {CommandKind::Compile, "compile"},
     {CommandKind::Screenshot, "screenshot"}, {CommandKind::Undo, "undo"},
-    {CommandKind::Redo, "redo"},       {CommandKind::Expect, "expect"},
+    {CommandKind::Redo, "redo"},       {CommandKind::Menu, "menu"},
+    {CommandKind::Expect, "expect"},
 };
 
 std::string Lowered(std::string text)
@@ -265,6 +266,7 @@ std::string ExpectedArguments(CommandKind kind)
     case CommandKind::Drag: return "\"drag <target> to <target> [left|right|middle]\" with " + target;
     case CommandKind::Wheel: return "\"wheel <target> <steps>\" with steps from -100 to 100 but 0, and " + target;
     case CommandKind::Title: return "\"title <text>\"";
+    case CommandKind::Menu: return "\"menu <text>\" with the text of an entry of the open menu";
     case CommandKind::Save: return "\"save\" or \"save <file>\" with a file name without a folder";
     case CommandKind::Export: return "\"export <name>\" with a name that ends in a file name";
     case CommandKind::Open: return "\"open\" or \"open <file>\"";
@@ -330,6 +332,7 @@ bool ReadArguments(const std::vector<std::string>& words, const std::string& res
         return reader.ReadTarget(&command->target) && reader.Left() == 1 &&
                ReadInt(reader.Take(), -kMaxWheelSteps, kMaxWheelSteps, &command->count) && command->count != 0;
     case CommandKind::Title:
+    case CommandKind::Menu:
         command->text = Trimmed(rest);
         return !command->text.empty();
     case CommandKind::Save:
@@ -417,7 +420,7 @@ HostScript ParseHostScript(const std::string& text, const std::string& fileName)
             script.error = {fileName, lineNumber, QuotableLine(Trimmed(line)),
                             known ? ExpectedArguments(command.kind)
                                   : "a command (frames, wait, key, click, double-click, drag, wheel, new, title, save, "
-                                    "open, export, compile, screenshot, undo, redo or expect)"};
+                                    "open, export, compile, screenshot, undo, redo, menu or expect)"};
             return script;
         }
         script.commands.push_back(std::move(command));

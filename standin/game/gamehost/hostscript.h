@@ -20,6 +20,9 @@
 //   open <file>                           opens a chamber file: a path below
 //                                         the output folder or a whole one
 //   title <text>                          names the chamber (the rest of the line)
+//   menu <text>                           clicks the entry of the open menu
+//                                         that reads the text (the rest of
+//                                         the line): "menu Polarity"
 //   export <name>                         writes the map source under name
 //                                         (the editor takes its last part)
 //   expect modified yes|no
@@ -56,6 +59,7 @@ enum class CommandKind
     Screenshot,
     Undo,
     Redo,
+    Menu,
     Expect,
 };
 
@@ -93,7 +97,7 @@ struct ScriptCommand
     KeyChord key;
     Target target, to;
     int button = 0;         // host mouse button code
-    std::string text;       // title, save copy, file opened, export name, expected command or file
+    std::string text;       // title, menu entry, save copy, file opened, export name, expected command or file
     ExpectKind expect = ExpectKind::Modified;
     bool flag = false;      // expect modified yes, expect compile ok
 };

@@ -2,15 +2,19 @@
 
 #include <math.h>
 #include <string.h>
+#include <strings.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "cellwright/core/hostservices.h"
+#include "foundation/keyvalues.h"
 #include "foundation/utltext.h"
 #include "host/input.h"
 #include "standin/keel/testcontrol.h"
@@ -92,6 +96,10 @@ const std::string kSavedChamberLine = "Saved puzzle: ";
 const char kEditorWarningStart[] = "[QUINDLE2 CELLWRIGHT] (";
 const char kEditorWarningMiddle[] = ") (";
 const char kSaveChamberCommand[] = "cellwright_save_chamber";
+// The game's localisation file keeps its texts in this block, by token
+// names that the editor asks for with the mark before them.
+const char kTokensBlock[] = "Tokens";
+const char kTokenMark[] = "#";
 // The editor's line for each item that stops an export or a compile.
 const char kInvalidItemLine[] = "INVALID ITEM:";
 const char kShowCommand[] = "cellwright_show ";
@@ -320,7 +328,7 @@ bool HostSession::Start(std::string* error)
         *error = "cannot work in the output folder " + m_Root;
         return false;
     }
-    if (!m_Plugin.Load(m_Options.plugin, error))
+    if (!LoadGameTexts(error) || !m_Plugin.Load(m_Options.plugin, error))
         return false;
     return StartEditor(error);
 }
@@ -340,6 +348,23 @@ bool HostSession::LayOutOutputFolder(std::string* error)
         }
     }
     return standin_tools::LayOutContent(m_Root, m_Options.content, error);
+}
+
+bool HostSession::LoadGameTexts(std::string* error)
+{
+    std::ifstream file(m_Options.texts, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    KeyValues* root = new KeyValues("lang");
+    const bool read = file.good() || file.eof();
+    const bool parsed = read && root->LoadFromText(m_Options.texts.c_str(), text.c_str());
+    const KeyValues* tokens = parsed ? root->LookupPath(kTokensBlock) : nullptr;
+    if (tokens)
+        for (KeyValues* token = tokens->FirstChild(); token; token = token->NextSibling())
+            m_Game.Localization().Add(std::string(kTokenMark) + token->KeyName(), token->ReadWideString());
+    KeyValues::Destroy(root);
+    if (!tokens)
+        *error = "cannot read the game's texts " + m_Options.texts;
+    return tokens != nullptr;
 }
 
 bool HostSession::StartEditor(std::string* error)
@@ -394,6 +419,7 @@ bool HostSession::Frame(float seconds)
     // What the editor draws is kept only for the frame after it, where the
     // host looks up faces and palette entries.
     m_Game.Render().ClearRecording();
+    m_Game.GuiSurface().ClearTextsDrawn();
     m_Visible = Editor().Update(false);
     if (m_Visible)
         DrawFrame();
@@ -624,10 +650,42 @@ bool HostSession::MadeWire(const ScreenPoint& point, size_t soundsBefore, size_t
     }
     if (menu)
     {
-        *reason = click + " made no wire yet: the editor asks in a menu which kind of wire to make, and makes it "
-                          "when the menu closes";
+        std::string kinds;
+        for (const MenuEntry& entry :
+             ReadMenuEntries(m_Game.Render().Draws(), m_Game.GuiSurface().TextsDrawn(), kScreenHeight))
+            kinds += (kinds.empty() ? "" : ", ") + entry.text;
+        m_Log.Progress("wire: the editor asks in a menu which kind of wire to make (" + kinds +
+                       ") and makes it as the menu closes: a menu step answers it");
+    }
+    return true;
+}
+
+bool HostSession::Menu(const std::string& text, std::string* reason)
+{
+    m_WireStarted = false;
+    const std::vector<MenuEntry> entries =
+        ReadMenuEntries(m_Game.Render().Draws(), m_Game.GuiSurface().TextsDrawn(), kScreenHeight);
+    if (entries.empty())
+    {
+        *reason = "no menu is open (a right click opens one, and so does a wire clicked to a tractor beam)";
         return false;
     }
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&text](const MenuEntry& shown) {
+        return strcasecmp(shown.text.c_str(), text.c_str()) == 0;
+    });
+    if (entry == entries.end())
+    {
+        std::string shown;
+        for (const MenuEntry& other : entries)
+            shown += (shown.empty() ? "\"" : ", \"") + other.text + "\"";
+        *reason = "the open menu has no entry \"" + text + "\"; it shows " + shown;
+        return false;
+    }
+    // Entering the entry first is what a hand does, and what an entry that
+    // chooses as the pointer passes (a wire's kind) needs.
+    MoveTo(entry->point);
+    PressButton(HOST_MOUSE_LEFT);
+    ReleaseButton(HOST_MOUSE_LEFT);
     return true;
 }
 
@@ -928,6 +986,7 @@ bool HostSession::Run(const ScriptCommand& command, std::string* reason)
     case CommandKind::Export: return Export(command.text, reason);
     case CommandKind::Compile: return Compile(reason);
     case CommandKind::Screenshot: return Screenshot(reason);
+    case CommandKind::Menu: return Menu(command.text, reason);
     case CommandKind::Expect: return Expect(command, reason);
     }
     *reason = "unknown command";

@@ -25,6 +25,7 @@ struct HostOptions
     std::string out;       // the output folder, made when missing
     std::string script;    // the script to play
     std::string compiler;  // the stand-in map compiler program
+    std::string texts;     // the game's localisation file of the editor's menu texts
     // Folders of the output folder (paths below it, or whole ones) the
     // game's file system refuses to write, as for a player without write
     // access to them.
@@ -104,6 +105,8 @@ private:
     ICellwright& Editor() const { return *m_Plugin.Entry(); }
 
     bool LayOutOutputFolder(std::string* error);
+    // The game's texts for the editor's menu tokens, as the game has them.
+    bool LoadGameTexts(std::string* error);
     bool StartEditor(std::string* error);
 
     // One host frame of that many seconds: the clock, Update, the render
@@ -133,6 +136,8 @@ private:
     // Whether the click that ends a wire made it; false with the reason,
     // the editor's own when it gave one.
     bool MadeWire(const ScreenPoint& point, size_t soundsBefore, size_t logBefore, std::string* reason);
+    // Clicks the entry of the open menu that reads the text, in any case.
+    bool Menu(const std::string& text, std::string* reason);
     bool Drag(const ScriptCommand& command, std::string* reason);
     bool Wheel(const ScriptCommand& command, std::string* reason);
     void Title(const std::string& title);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cellwright/ui/editoruisubmenu.h"
+#include "keel/keyvaluessystem.h"
 
 namespace gamehost {
 
@@ -67,6 +68,57 @@ bool DrawExtent(const standin::RecordedDraw& draw, float low[2], float high[2])
                 high[i] = std::max(high[i], vertex.window[i]);
             }
     return low[0] <= high[0] && low[1] <= high[1];
+}
+
+// A rectangle in window pixels, y up.
+struct WindowRect
+{
+    float low[2], high[2];
+};
+
+// Where the menus' bodies lie: each a filled quad in the menus' body colour.
+std::vector<WindowRect> MenuBodies(const std::vector<standin::RecordedDraw>& draws)
+{
+    // A vertex colour holds red in its lowest byte.
+    const ColorRGBA body = kSubMenuBodyColour;
+    const uint32_t bodyColour =
+        uint32_t(body.r) | uint32_t(body.g) << 8 | uint32_t(body.b) << 16 | uint32_t(body.a) << 24;
+    constexpr size_t kQuadCorners = 4;
+    std::vector<WindowRect> bodies;
+    for (const standin::RecordedDraw& draw : draws)
+    {
+        if (draw.selectionMode || IsSceneDraw(draw))
+            continue;
+        size_t corners = 0;
+        for (const standin::RecordedVertex& vertex : draw.vertices)
+        {
+            if (vertex.color != bodyColour || isnan(vertex.window[0]) || isnan(vertex.window[1]))
+                continue;
+            if (corners % kQuadCorners == 0)
+                bodies.push_back({{vertex.window[0], vertex.window[1]}, {vertex.window[0], vertex.window[1]}});
+            WindowRect& rect = bodies.back();
+            for (int i = 0; i < 2; ++i)
+            {
+                rect.low[i] = std::min(rect.low[i], vertex.window[i]);
+                rect.high[i] = std::max(rect.high[i], vertex.window[i]);
+            }
+            ++corners;
+        }
+    }
+    return bodies;
+}
+
+// A point on an entry's text: a little right of where it starts, and half
+// a line down, well inside the entry's row.
+constexpr int kEntryPointInset = 4;
+constexpr int kEntryPointDrop = standin::Surface::kLineHeight / 2;
+
+std::string Utf8(const std::wstring& text)
+{
+    // Each character takes at most four bytes, and the end one more.
+    std::vector<char> bytes(text.size() * 4 + 1);
+    V_UnicodeToUTF8(text.c_str(), bytes.data(), int(bytes.size()));
+    return bytes.data();
 }
 
 }  // namespace
@@ -157,21 +209,24 @@ bool LocateHandle(const std::vector<standin::RecordedDraw>& draws, int screenWid
     return true;
 }
 
-bool IsMenuShown(const std::vector<standin::RecordedDraw>& draws)
+bool IsMenuShown(const std::vector<standin::RecordedDraw>& draws) { return !MenuBodies(draws).empty(); }
+
+std::vector<MenuEntry> ReadMenuEntries(const std::vector<standin::RecordedDraw>& draws,
+                                       const std::vector<standin::Surface::DrawnText>& texts, int screenHeight)
 {
-    // A vertex colour holds red in its lowest byte.
-    const ColorRGBA body = kSubMenuBodyColour;
-    const uint32_t bodyColour =
-        uint32_t(body.r) | uint32_t(body.g) << 8 | uint32_t(body.b) << 16 | uint32_t(body.a) << 24;
-    for (const standin::RecordedDraw& draw : draws)
+    const std::vector<WindowRect> bodies = MenuBodies(draws);
+    std::vector<MenuEntry> entries;
+    for (const standin::Surface::DrawnText& text : texts)
     {
-        if (draw.selectionMode || IsSceneDraw(draw))
-            continue;
-        for (const standin::RecordedVertex& vertex : draw.vertices)
-            if (vertex.color == bodyColour)
-                return true;
+        // Text is placed from the screen's top, the bodies' vertices from its bottom.
+        const float x = float(text.x), y = float(screenHeight - text.y);
+        const bool inside = std::any_of(bodies.begin(), bodies.end(), [x, y](const WindowRect& body) {
+            return x >= body.low[0] && x <= body.high[0] && y >= body.low[1] && y <= body.high[1];
+        });
+        if (inside && !text.text.empty())
+            entries.push_back({Utf8(text.text), {text.x + kEntryPointInset, text.y + kEntryPointDrop}});
     }
-    return false;
+    return entries;
 }
 
 bool PaletteView::StandsAsIn(const PaletteView& other) const

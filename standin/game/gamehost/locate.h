@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "standin/game/gamehost/hostscript.h"
+#include "standin/game/gui_standin.h"
 #include "standin/game/render_standin.h"
 
 namespace gamehost {
@@ -54,6 +55,20 @@ struct PaletteView
 // Whether the editor drew an open menu (a context menu, say), which takes
 // the mouse from every other widget while it is open.
 bool IsMenuShown(const std::vector<standin::RecordedDraw>& draws);
+
+// One entry of an open menu: the text it shows, in UTF-8, and a point on
+// it, a little into its text, where the pointer enters and clicks it.
+struct MenuEntry
+{
+    std::string text;
+    ScreenPoint point;
+};
+
+// The entries of the menus open in a frame, top to bottom as drawn: the
+// texts drawn inside a menu's body (a menu's title stands above it). None
+// when no menu is open.
+std::vector<MenuEntry> ReadMenuEntries(const std::vector<standin::RecordedDraw>& draws,
+                                       const std::vector<standin::Surface::DrawnText>& texts, int screenHeight);
 
 // The drawer as `draws` show it; an entry is found by its image name in any
 // case ("cw_cube_standard" in ".../palette/CW_Cube_Standard").

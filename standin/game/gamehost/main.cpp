@@ -79,6 +79,7 @@ void Usage()
 bool ReadOptions(int argc, char** argv, gamehost::HostOptions* options)
 {
     options->compiler = CW_GAMEHOST_COMPILER;
+    options->texts = CW_GAMEHOST_TEXTS;
     for (int i = 1; i < argc; ++i)
     {
         const std::string name = argv[i];
@@ -155,6 +156,11 @@ bool CheckInputs(const gamehost::HostOptions& options, std::string* message)
     if (!IsFile(options.compiler))
     {
         *message = "the stand-in map compiler " + options.compiler + " does not exist";
+        return false;
+    }
+    if (!IsFile(options.texts))
+    {
+        *message = "the game's texts " + options.texts + " do not exist";
         return false;
     }
     std::error_code failure;

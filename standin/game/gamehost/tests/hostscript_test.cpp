@@ -44,6 +44,7 @@ std::string Describe(const ScriptCommand& command)
                std::to_string(command.button);
     case CommandKind::Wheel: return text + " " + DescribeTarget(command.target) + " steps" + std::to_string(command.count);
     case CommandKind::Title:
+    case CommandKind::Menu:
     case CommandKind::Save:
     case CommandKind::Open:
     case CommandKind::Export: return text + " [" + command.text + "]";
@@ -99,6 +100,8 @@ TEST(HostScript, ReadsEveryCommandWithArgumentsThatFit)
         {"screenshot", "screenshot"},
         {"undo", "undo"},
         {"redo", "redo"},
+        {"menu Polarity", "menu [Polarity]"},
+        {"menu  Select all ", "menu [Select all]"},
         {"expect modified yes", "expect kind0 flag1 []"},
         {"expect modified NO", "expect kind0 flag0 []"},
         {"expect compile ok", "expect kind1 flag1 []"},
@@ -156,6 +159,8 @@ TEST(HostScript, RefusesArgumentsThatDoNotFitNamingWhatItWanted)
         {"wheel at 1 2 0", "but 0"},
         {"wheel at 1 2 101", "-100 to 100"},
         {"title", "title <text>"},
+        {"menu", "menu <text>"},
+        {"menu   ", "menu <text>"},
         {"save a b", "save <file>"},
         {"save ../../x.jqc", "without a folder"},
         {"save sub/x.jqc", "without a folder"},
@@ -218,7 +223,8 @@ TEST(HostScript, UnknownCommandNamesFileLineTextAndTheCommandsThereAre)
     EXPECT_TRUE(script.commands.empty()) << "a bad script runs nothing";
     EXPECT_EQ(script.error.Message(),
               "edits/my script.txt:3: cannot read \"jump at 1 2  # hop\": expected a command (frames, wait, key, "
-              "click, double-click, drag, wheel, new, title, save, open, export, compile, screenshot, undo, redo or expect)");
+              "click, double-click, drag, wheel, new, title, save, open, export, compile, screenshot, undo, redo, menu or "
+              "expect)");
 }
 
 TEST(HostScript, SkipsCommentsAndBlankLinesAndCountsEveryLine)

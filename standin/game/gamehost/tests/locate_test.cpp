@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
+
+#include "cellwright/ui/editoruisubmenu.h"
+
 namespace gamehost {
 namespace {
 
@@ -209,6 +214,60 @@ TEST(ReadPalette, SaysWhetherTheDrawerShowsAndWhetherItStandsStill)
     const PaletteView without = ReadPalette({Quad(blank, 5, 5)}, kHeight, "cw_cube_standard");
     EXPECT_TRUE(without.shown);
     EXPECT_FALSE(without.hasEntry);
+}
+
+// Quads in a colour, each four corners in a row of one draw, as the 2D
+// layer may batch them.
+standin::RecordedDraw FilledQuads(const ColorRGBA& colour, std::initializer_list<std::array<float, 4>> rects)
+{
+    standin::RecordedDraw draw{};
+    const uint32_t packed =
+        uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 | uint32_t(colour.a) << 24;
+    for (const auto& rect : rects)
+    {
+        const float corners[4][2] = {{0, 0}, {rect[2], 0}, {rect[2], rect[3]}, {0, rect[3]}};
+        for (const auto& corner : corners)
+        {
+            standin::RecordedVertex vertex{};
+            vertex.window[0] = rect[0] + corner[0];
+            vertex.window[1] = rect[1] + corner[1];
+            vertex.color = packed;
+            draw.vertices.push_back(vertex);
+        }
+    }
+    return draw;
+}
+
+standin::Surface::DrawnText Text(const wchar_t* text, int x, int y)
+{
+    return {text, 1, {0, 0, 0, 255}, x, y, 0};
+}
+
+// A menu's entries are the texts drawn inside a menu body, its flyout's
+// among them; its title above the body and any other text are not, and
+// without a body drawn no menu is open.
+TEST(ReadMenuEntries, TakesTheTextsDrawnInsideAMenusBody)
+{
+    const ColorRGBA title = {60, 60, 60, 255};
+    // Window pixels count up from the bottom: the menu's body spans screen
+    // rows 40 to 80, its flyout's rows 50 to 70.
+    const std::vector<standin::RecordedDraw> draws = {
+        FilledQuads(title, {{{20, 60, 60, 10}}}),
+        FilledQuads(kSubMenuBodyColour, {{{20, 20, 60, 40}}, {{90, 30, 40, 20}}}),
+    };
+    const std::vector<standin::Surface::DrawnText> texts = {
+        Text(L"Tbeam", 30, 32),      Text(L"Activate", 30, 45), Text(L"Polarity", 30, 60),
+        Text(L"Fast \u00e9", 95, 55), Text(L"Budget", 150, 10),
+    };
+    const std::vector<MenuEntry> entries = ReadMenuEntries(draws, texts, kHeight);
+    std::vector<std::string> read;
+    for (const MenuEntry& entry : entries)
+        read.push_back(entry.text + " " + std::to_string(entry.point.x) + " " + std::to_string(entry.point.y));
+    EXPECT_EQ(read, (std::vector<std::string>{"Activate 34 53", "Polarity 34 68", "Fast \xc3\xa9 99 63"}));
+    EXPECT_TRUE(IsMenuShown(draws));
+
+    EXPECT_TRUE(ReadMenuEntries({draws[0]}, texts, kHeight).empty());
+    EXPECT_FALSE(IsMenuShown({draws[0]}));
 }
 
 }  // namespace
