@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kNodesPerSide = 8;
-constexpr int32_t kUnreachedDistance = 2147483647;
 constexpr float kNodeSpacing = 0.125f;
 constexpr float kHalfNodeSpacing = 0.0625f;
 
@@ -60,7 +59,7 @@ QVector3D NodePosition(const IntVector3D& voxel, int face, int row, int column)
 
 void ResetNodeSearch(SurfacePathNode_t& node)
 {
-    node.distance = kUnreachedDistance;
+    node.distance = kUnreachedNodeDistance;
     node.closed = false;
     node.arrival = -1;
     node.previous = nullptr;
@@ -178,6 +177,8 @@ void CVoxelTestChamber::BuildVoxelSurfaces(const IntVector3D& voxel)
         CVoxelFaceSurface*& surface = cell.surfaces[face];
         if (!IsSolid(voxel - Normal(face)))
         {
+            if (surface)
+                ForgetSearchedSurfaceNodes();
             delete surface;
             surface = nullptr;
             continue;
@@ -190,6 +191,8 @@ void CVoxelTestChamber::BuildVoxelSurfaces(const IntVector3D& voxel)
         surface->cell = &cell;
         if (goo)
         {
+            if (!surface->rows.IsEmpty())
+                ForgetSearchedSurfaceNodes();
             surface->rows.Purge();
             continue;
         }
@@ -206,6 +209,9 @@ void CVoxelTestChamber::BuildSurfaceNodes(const IntVector3D& voxel, CVoxelFaceSu
         for (int r = 0; r < kNodesPerSide; ++r)
             surface.rows[r].SetCount(kNodesPerSide);
     }
+    // Most walls have no item on them that keeps antlines off: their nodes
+    // are free without asking point by point.
+    const bool mayBlock = HasAntlineBlocker(voxel);
     for (int r = 0; r < kNodesPerSide; ++r)
         for (int c = 0; c < kNodesPerSide; ++c)
         {
@@ -216,8 +222,20 @@ void CVoxelTestChamber::BuildSurfaceNodes(const IntVector3D& voxel, CVoxelFaceSu
             for (SurfacePathNode_t*& link : node.links)
                 link = nullptr;
             node.surface = &surface;
-            node.blockedA = node.blockedB = !IsSurfacePointFree(voxel, surface.face, node.position);
+            node.blockedA = node.blockedB = mayBlock && !IsSurfacePointFree(voxel, surface.face, node.position);
         }
+}
+
+bool CVoxelTestChamber::HasAntlineBlocker(const IntVector3D& voxel) const
+{
+    const CUtlDynArray<SmallGridEntry_t>* entries = GetSmallGridCell(voxel);
+    for (int i = 0; entries && i < entries->Count(); ++i)
+    {
+        const ItemVoxel_t* itemVoxel = (*entries)[i].itemVoxel;
+        if (itemVoxel && (itemVoxel->collideAgainst & COLLIDE_ANTLINES))
+            return true;
+    }
+    return false;
 }
 
 void CVoxelTestChamber::LinkVoxelSurfaces(const IntVector3D& voxel)
@@ -313,6 +331,33 @@ void CVoxelTestChamber::ResetSurfaceNodes()
                 for (int c = 0; c < surface->rows[r].Count(); ++c)
                     ResetNodeSearch(surface->rows[r][c]);
     });
+    m_SearchedSurfaceNodes.RemoveAll();
+    m_bSearchedNodesKnown = true;
+}
+
+void CVoxelTestChamber::ResetSearchedSurfaceNodes()
+{
+    if (!m_bSearchedNodesKnown)
+    {
+        ResetSurfaceNodes();
+        return;
+    }
+    for (int i = 0; i < m_SearchedSurfaceNodes.Count(); ++i)
+        ResetNodeSearch(*m_SearchedSurfaceNodes[i]);
+    m_SearchedSurfaceNodes.RemoveAll();
+}
+
+void CVoxelTestChamber::NoteSurfaceNodeSearched(SurfacePathNode_t* node)
+{
+    // A node already written holds a distance, and is listed already.
+    if (node->distance == kUnreachedNodeDistance && m_SearchedSurfaceNodes.AddToTail(node) < 0)
+        m_bSearchedNodesKnown = false;
+}
+
+void CVoxelTestChamber::ForgetSearchedSurfaceNodes()
+{
+    m_SearchedSurfaceNodes.Purge();
+    m_bSearchedNodesKnown = false;
 }
 
 SurfacePathNode_t* CVoxelTestChamber::GetSurfaceNode(const IntVector3D& voxel, int face, const QVector3D& point) const

@@ -72,6 +72,7 @@ void CVoxelTestChamber::ReleaseExportLists()
 
 void CVoxelTestChamber::DeleteFaceSurfaces(VoxelCell_t& cell)
 {
+    ForgetSearchedSurfaceNodes();
     for (CVoxelFaceSurface*& surface : cell.surfaces)
     {
         delete surface;

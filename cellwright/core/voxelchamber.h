@@ -401,6 +401,16 @@ public:
     void FinishSurfacePasses();
     // Clears the route-search state of every node; blocking and links stay.
     void ResetSurfaceNodes();
+    // The same for a route search starting: only the nodes searches have
+    // written since the last reset, which after a search that ended early
+    // are few; every node when those are not known.
+    void ResetSearchedSurfaceNodes();
+    // Called before a route search writes the node's search state, so that
+    // the next reset finds it; a node already written is listed already.
+    void NoteSurfaceNodeSearched(SurfacePathNode_t* node);
+    // Node memory is about to be released: the list of searched nodes may
+    // not point into it, so the next reset clears every node.
+    void ForgetSearchedSurfaceNodes();
     // The node of the wall nearest to the point, or null when the wall has no
     // nodes.
     SurfacePathNode_t* GetSurfaceNode(const IntVector3D& voxel, int face, const QVector3D& point) const;
@@ -594,6 +604,8 @@ private:
     void LinkSurfaces(SurfacePassPacing pacing);
     void BuildVoxelSurfaces(const IntVector3D& voxel);
     void BuildSurfaceNodes(const IntVector3D& voxel, CVoxelFaceSurface& surface) const;
+    // Whether an item in the voxel keeps antlines off some of its walls.
+    bool HasAntlineBlocker(const IntVector3D& voxel) const;
     void LinkVoxelSurfaces(const IntVector3D& voxel);
     // The surface across the edge of a wall, and the voxel that holds it.
     CVoxelFaceSurface* FindSurfaceAcrossEdge(const IntVector3D& voxel, int face, const IntVector3D& edge,
@@ -625,6 +637,11 @@ private:
     bool m_bSurfacePass1Done;
     bool m_bSurfacePass2Done;
     IntVector3D m_SurfacePassProgress;
+    // The nodes route searches have written since the last reset. Only
+    // while known does every other node hold the reset state; node memory
+    // released under the list makes it unknown.
+    CUtlDynArray<SurfacePathNode_t*> m_SearchedSurfaceNodes;
+    bool m_bSearchedNodesKnown = false;
     int32_t m_nRouteDistanceMax;
     int32_t m_nBudgetEntities;
     int32_t m_nBudgetBrushes;

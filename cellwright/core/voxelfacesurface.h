@@ -13,9 +13,12 @@
 struct CVoxelFaceSurface;
 struct VoxelCell_t;
 
+// The distance of a node the route search has not reached.
+constexpr int32_t kUnreachedNodeDistance = 2147483647;
+
 struct SurfacePathNode_t
 {
-    int32_t distance;             // route-search distance; 2147483647 until reached
+    int32_t distance;             // route-search distance; kUnreachedNodeDistance until reached
     bool closed;                  // expanded by the route search
     int32_t arrival;              // orientation of the step that reached it, -1 for none
     SurfacePathNode_t* previous;  // node it was reached from

@@ -28,24 +28,56 @@ using PointGroups = CUtlDynArray<CUtlDynArray<ItemConnectionPoint_t>>;
 
 int FaceOf(const SurfacePathNode_t* node) { return node->surface->face; }
 
-// The face's axes, both turned to point along positive axes: the directions
-// of neighbours 0 and 1.
-void GetPositiveAxes(int face, IntVector3D& u, IntVector3D& v)
+// The orientation in which each neighbour of a node lies, U, V, -U, -V of
+// its face's axes turned to point along positive axes, for every face.
+// Worked out once: the search asks for them at every step.
+struct NeighbourOrientations
 {
-    GetOrientationAxes(face, u, v);
-    u = AbsAxis(u);
-    v = AbsAxis(v);
+    int ofFace[kOrientationCount][kNeighbourCount];
+};
+
+NeighbourOrientations WorkOutNeighbourOrientations()
+{
+    NeighbourOrientations table;
+    for (int face = 0; face < kOrientationCount; ++face)
+    {
+        IntVector3D u, v;
+        GetOrientationAxes(face, u, v);
+        u = AbsAxis(u);
+        v = AbsAxis(v);
+        const IntVector3D directions[kNeighbourCount] = {u, v, -u, -v};
+        for (int j = 0; j < kNeighbourCount; ++j)
+            table.ofFace[face][j] = OrientationFromNormal(directions[j]);
+    }
+    return table;
 }
 
-IntVector3D NeighbourDirection(int face, int index)
+const int* NeighbourOrientationsOf(int face)
 {
-    IntVector3D u, v;
-    GetPositiveAxes(face, u, v);
-    const IntVector3D directions[kNeighbourCount] = {u, v, -u, -v};
-    return directions[index];
+    static const NeighbourOrientations table = WorkOutNeighbourOrientations();
+    return table.ofFace[face];
 }
+
+// The orientation of a step, -1 for none: what the search keeps of a
+// direction, so that it compares directions as numbers.
+int StepOrientation(int orientation) { return IsOrientation(orientation) ? orientation : -1; }
 
 IntVector3D DirectionOf(int orientation) { return IsOrientation(orientation) ? g_OrientationNormals[orientation] : IntVector3D(); }
+
+// The direction in which a step of the given orientation from a node on
+// one face enters the neighbour: along the step on the same face, up the
+// face's normal when it climbs a wall ahead, down against it when it goes
+// over an edge; none otherwise.
+int EnteringOrientation(int fromFace, int step, int toFace)
+{
+    if (toFace == fromFace)
+        return step;
+    if (toFace == OppositeOrientation(step))
+        return fromFace;
+    if (toFace == step)
+        return OppositeOrientation(fromFace);
+    return -1;
+}
 
 bool SamePoint(const QVector3D& a, const QVector3D& b) { return !DiffersOnSomeAxis(a, b, kSamePointTolerance); }
 
@@ -205,10 +237,10 @@ int GetNodeNeighbourIndex(const SurfacePathNode_t* node, int orientation)
 {
     if (!node || !node->surface || !IsOrientation(orientation))
         return -1;
-    const IntVector3D wanted = g_OrientationNormals[orientation];
+    const int* neighbourOrientations = NeighbourOrientationsOf(FaceOf(node));
     int found = -1;
     for (int j = 0; j < kNeighbourCount; ++j)
-        if (NeighbourDirection(FaceOf(node), j) == wanted)
+        if (neighbourOrientations[j] == orientation)
             found = j;
     return found;
 }
@@ -256,7 +288,10 @@ void CEditorItemConnectionAntLine::AdvanceSearch(SearchPacing pacing)
         return;
     while (pacing == kToTheEnd || IsWithinFrameTimeBudget())
     {
-        SearchStep();
+        if (IsOutcomeSettled())
+            m_bRouteDone = true;
+        else
+            SearchStep();
         if (m_bRouteDone)
         {
             FinishRoute();
@@ -268,10 +303,11 @@ void CEditorItemConnectionAntLine::AdvanceSearch(SearchPacing pacing)
 
 void CEditorItemConnectionAntLine::StartRoute()
 {
-    g_VoxelTestChamber.ResetSurfaceNodes();
+    g_VoxelTestChamber.ResetSearchedSurfaceNodes();
     m_OpenList.Purge();
     m_nCurrentBucket = INT_MAX;
     m_bRouteDone = false;
+    m_bMaySettleEarly = false;
 
     const int visibility = GetVisibility();
     CEditorItemBase* sender = GetSender();
@@ -287,7 +323,12 @@ void CEditorItemConnectionAntLine::StartRoute()
         return;
     }
     if (!AddReceiverGoals())
+    {
         FallBackToSignage();
+        return;
+    }
+    m_bMaySettleEarly = AreOpenNodesAtTheirDistances();
+    m_nSettleCheckedBucket = -1;
 }
 
 // Nothing shown: no route, no panels.
@@ -310,6 +351,8 @@ bool CEditorItemConnectionAntLine::AddSenderStarts()
     CEditorItemBase* sender = GetSender();
     const PointGroups& groups = sender->GetConnectionPoints();
     bool anyStart = false;
+    m_FirstGroupEnds.RemoveAll();
+    int firstGroup = -1;
     for (int group = 0; group < groups.Count(); ++group)
         for (int i = 0; i < groups[group].Count(); ++i)
         {
@@ -317,12 +360,17 @@ bool CEditorItemConnectionAntLine::AddSenderStarts()
             PointWalk walk;
             if (!IsUsablePoint(sender, group, i, point) || !GetPointWalk(point, walk))
                 continue;
+            if (firstGroup < 0)
+                firstGroup = group;
+            if (group == firstGroup)
+                m_FirstGroupEnds.AddToTail(walk.second);
             const int back = OppositeOrientation(walk.orientation);
             bool reached = walk.first == walk.second;
             SurfacePathNode_t* n = walk.first;
             for (int step = 0; !reached && n && step < kMaxStretchNodes && IsFree(n); ++step)
             {
                 SurfacePathNode_t* next = n->links[walk.neighbour];
+                g_VoxelTestChamber.NoteSurfaceNodeSearched(n);
                 n->closed = true;
                 n->distance = 0;
                 n->arrival = back;
@@ -351,6 +399,7 @@ bool CEditorItemConnectionAntLine::AddReceiverGoals()
             PointWalk walk;
             if (!IsUsablePoint(receiver, m_nReceiverGroup, i, point) || !GetPointWalk(point, walk))
                 continue;
+            g_VoxelTestChamber.NoteSurfaceNodeSearched(walk.first);
             walk.first->distance = 0;
             const int k = walk.neighbour;
             // Walk the stretch; it may run into a sender's stretch, which
@@ -382,6 +431,7 @@ bool CEditorItemConnectionAntLine::AddReceiverGoals()
                 {
                     m->closed = true;
                     m->arrival = walk.orientation;
+                    g_VoxelTestChamber.NoteSurfaceNodeSearched(m->links[k]);
                     m->links[k]->previous = m;
                     m->links[k]->distance = m->distance + 1;
                 }
@@ -397,6 +447,43 @@ bool CEditorItemConnectionAntLine::AddReceiverGoals()
         }
     }
     return false;
+}
+
+// The search's pick is made in the sender's first group that has usable
+// points, as long as one of its second ends is reached: the one nearest,
+// the first on ties. Buckets are taken in order of distance, so once one of
+// them has been reached and the bucket taken lies beyond its distance, every
+// node reached from then on lies farther, and the nodes of the pick's chain
+// are expanded and no longer change: the rest of the search could not
+// change the outcome. Checked once a bucket.
+bool CEditorItemConnectionAntLine::IsOutcomeSettled()
+{
+    if (!m_bMaySettleEarly || m_nCurrentBucket == m_nSettleCheckedBucket)
+        return false;
+    m_nSettleCheckedBucket = m_nCurrentBucket;
+    for (int i = 0; i < m_FirstGroupEnds.Count(); ++i)
+    {
+        const SurfacePathNode_t* end = m_FirstGroupEnds[i];
+        if (end->closed && end->distance < m_nCurrentBucket)
+            return true;
+    }
+    return false;
+}
+
+// Whether every node the search opened with waits in the bucket of its
+// distance (or is expanded already). Points that overlap can leave a node
+// in a bucket beyond its distance; expanded later, it would reach nodes
+// below the bucket being taken, so such a search runs to its end.
+bool CEditorItemConnectionAntLine::AreOpenNodesAtTheirDistances() const
+{
+    for (int distance = 0; distance < m_OpenList.Count(); ++distance)
+        for (int i = 0; i < m_OpenList[distance].Count(); ++i)
+        {
+            const SurfacePathNode_t* node = m_OpenList[distance][i];
+            if (!node->closed && node->distance != distance)
+                return false;
+        }
+    return true;
 }
 
 void CEditorItemConnectionAntLine::PushOpenNode(SurfacePathNode_t* node)
@@ -430,26 +517,26 @@ void CEditorItemConnectionAntLine::SearchStep()
     if (p->closed)
         return;
 
+    // Directions as orientation numbers: a direction and its vector are one
+    // to one, and the node's face gives the four neighbours' once for all.
     const int face = FaceOf(p);
-    const IntVector3D arrival = DirectionOf(p->arrival);
+    const int* neighbourOrientations = NeighbourOrientationsOf(face);
+    const int arrival = StepOrientation(p->arrival);
     for (int j = 0; j < kNeighbourCount; ++j)
     {
-        const IntVector3D step = NeighbourDirection(face, j);
-        if (arrival == -step)
+        const int step = neighbourOrientations[j];
+        if (arrival == OppositeOrientation(step))
             continue;  // no U-turns
         const int cost = arrival == step ? kStraightCost : kTurnCost;
         SurfacePathNode_t* s = p->links[j];
-        if (!s || s->closed || p->distance + cost >= s->distance || !CanRouteStep(step, p, s))
+        if (!s || s->closed || p->distance + cost >= s->distance)
             continue;
-        const IntVector3D& sNormal = g_OrientationNormals[FaceOf(s)];
-        int direction = -1;
-        if (FaceOf(s) == face)
-            direction = OrientationFromNormal(step);
-        else if (sNormal == -step)
-            direction = face;  // climbing the wall ahead
-        else if (sNormal == step)
-            direction = OppositeOrientation(face);  // over the edge and down
-        s->arrival = direction;
+        // Only nodes a route has been laid over can refuse a step.
+        const bool underRoute = p->blockedA || p->blockedB || s->blockedA || s->blockedB;
+        if (underRoute && !CanRouteStep(g_OrientationNormals[step], p, s))
+            continue;
+        g_VoxelTestChamber.NoteSurfaceNodeSearched(s);
+        s->arrival = EnteringOrientation(face, step, FaceOf(s));
         s->distance = p->distance + cost;
         s->previous = p;
         PushOpenNode(s);

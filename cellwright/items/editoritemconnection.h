@@ -167,6 +167,8 @@ private:
     void PushOpenNode(SurfacePathNode_t* node);
     bool AddSenderStarts();
     bool AddReceiverGoals();
+    bool IsOutcomeSettled();
+    bool AreOpenNodesAtTheirDistances() const;
     void SettleWithoutRoute();
     void TryNextReceiverGroup();
     void FallBackToSignage();
@@ -183,6 +185,13 @@ protected:
     int m_nCurrentBucket = 0;
     // One bucket of surface nodes per search distance 0, 1, 2 ...
     CUtlDynArray<CUtlDynArray<SurfacePathNode_t*>> m_OpenList;
+    // The nodes under the second ends of the sender's first group of usable
+    // points, which the pick is made among once one is reached; whether the
+    // search may end as soon as its outcome cannot change; the bucket last
+    // checked for that.
+    CUtlDynArray<SurfacePathNode_t*> m_FirstGroupEnds;
+    bool m_bMaySettleEarly = false;
+    int m_nSettleCheckedBucket = -1;
     bool m_bHighlighted = false;
     AntLineSignage_t m_SenderEnd;
     AntLineSignage_t m_ReceiverEnd;
