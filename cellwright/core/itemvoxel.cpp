@@ -61,6 +61,8 @@ ItemVoxel_t& ItemVoxel_t::operator=(const ItemVoxel_t& other)
 void ItemVoxel_t::CopySurfacesFrom(const ItemVoxel_t& other)
 {
     surfaces.RemoveAll();
+    // One block for the copy: a hazard field's voxels hold hundreds each.
+    surfaces.EnsureCapacity(other.surfaces.Count());
     for (int i = 0; i < other.surfaces.Count(); ++i)
         surfaces.AddToTail(other.surfaces[i]);
 }
@@ -96,6 +98,8 @@ void ItemVoxel_t::AddSurfaceBlock(ItemVoxel_t& record, const IntVector3D& base, 
     int firstI, endI, firstJ, endJ;
     BlockRange(side.Dot(u), extent, firstI, endI);
     BlockRange(side.Dot(v), extent, firstJ, endJ);
+    const int cells = (endI > firstI ? endI - firstI : 0) * (endJ > firstJ ? endJ - firstJ : 0);
+    record.surfaces.EnsureCapacity(record.surfaces.Count() + cells * kOrientationCount);
     for (int i = firstI; i < endI; ++i)
         for (int j = firstJ; j < endJ; ++j)
             record.AddSurfaceAllNormals(base + u * i + v * j);

@@ -247,9 +247,13 @@ void CItemBarrierHazard::AppendColumnVoxels(const HazardFieldColumn_t& column, c
         // At the low end the emitter row lies on the item's face, at the high
         // end on the opposite face; the field fills the rows away from it.
         const IntVector3D emitterSide = lowEnd ? m_UpVector : -m_UpVector;
+        // Each record is made in its place in the list: a copy would copy
+        // its hundreds of surfaces once more.
         if (endVoxel)
         {
-            ItemVoxel_t emitter;
+            if (voxels.AddToTail(ItemVoxel_t()) < 0)
+                return;
+            ItemVoxel_t& emitter = voxels.Tail();
             emitter.position = voxel;
             emitter.collideType = COLLIDE_SOLID;
             emitter.collideAgainst = COLLIDE_EVERYTHING;
@@ -259,9 +263,10 @@ void CItemBarrierHazard::AppendColumnVoxels(const HazardFieldColumn_t& column, c
                 if (usedSlices[slice])
                     ItemVoxel_t::AddSurfaceBlock(emitter, planeNormal * slice, m_ForwardVector, emitterSide,
                                                  kEmitterRows);
-            voxels.AddToTail(emitter);
         }
-        ItemVoxel_t field;
+        if (voxels.AddToTail(ItemVoxel_t()) < 0)
+            return;
+        ItemVoxel_t& field = voxels.Tail();
         field.position = voxel;
         field.collideType = COLLIDE_FIZZLER;
         field.collideAgainst = COLLIDE_SOLID | COLLIDE_GLASS;
@@ -271,7 +276,6 @@ void CItemBarrierHazard::AppendColumnVoxels(const HazardFieldColumn_t& column, c
         for (int slice = 0; slice < kVoxelSubCells; ++slice)
             if (usedSlices[slice])
                 ItemVoxel_t::AddSurfaceBlock(field, planeNormal * slice, m_ForwardVector, -emitterSide, rows);
-        voxels.AddToTail(field);
     }
 }
 
