@@ -45,16 +45,27 @@ void GetNodeIndex(int face, const QVector3D& point, int& row, int& column)
     column = index(w);
 }
 
-QVector3D NodePosition(const IntVector3D& voxel, int face, int row, int column)
+// Where a wall's nodes lie: its plane's corner and its two axes, worked
+// out once a wall rather than once a node.
+struct WallFrame
+{
+    QVector3D base, u, w;
+};
+
+WallFrame WallFrameOf(const IntVector3D& voxel, int face)
 {
     IntVector3D u, w;
     GetWallAxes(face, u, w);
     QVector3D base = ToQVector3D(voxel);
     if (!IsPositiveAxis(Normal(face)))
         base = base - ToQVector3D(Normal(face));
-    const QVector3D fu = ToQVector3D(u);
-    const QVector3D fw = ToQVector3D(w);
-    return base + (fu + fw) * kHalfNodeSpacing + fu * (float(row) * kNodeSpacing) + fw * (float(column) * kNodeSpacing);
+    return WallFrame{base, ToQVector3D(u), ToQVector3D(w)};
+}
+
+QVector3D NodePosition(const WallFrame& wall, int row, int column)
+{
+    return wall.base + (wall.u + wall.w) * kHalfNodeSpacing + wall.u * (float(row) * kNodeSpacing) +
+           wall.w * (float(column) * kNodeSpacing);
 }
 
 void ResetNodeSearch(SurfacePathNode_t& node)
@@ -212,12 +223,13 @@ void CVoxelTestChamber::BuildSurfaceNodes(const IntVector3D& voxel, CVoxelFaceSu
     // Most walls have no item on them that keeps antlines off: their nodes
     // are free without asking point by point.
     const bool mayBlock = HasAntlineBlocker(voxel);
+    const WallFrame wall = WallFrameOf(voxel, surface.face);
     for (int r = 0; r < kNodesPerSide; ++r)
         for (int c = 0; c < kNodesPerSide; ++c)
         {
             SurfacePathNode_t& node = surface.rows[r][c];
             if (fresh)
-                node.position = NodePosition(voxel, surface.face, r, c);
+                node.position = NodePosition(wall, r, c);
             ResetNodeSearch(node);
             for (SurfacePathNode_t*& link : node.links)
                 link = nullptr;
