@@ -48,14 +48,28 @@ ItemVoxel_t& ItemVoxel_t::operator=(const ItemVoxel_t& other)
 {
     if (this == &other)
         return *this;
+    CopyPlainFieldsFrom(other);
+    CopySurfacesFrom(other);
+    return *this;
+}
+
+void ItemVoxel_t::TakeFrom(ItemVoxel_t& other)
+{
+    if (this == &other)
+        return;
+    CopyPlainFieldsFrom(other);
+    surfaces.RemoveAll();
+    surfaces.Swap(other.surfaces);
+}
+
+void ItemVoxel_t::CopyPlainFieldsFrom(const ItemVoxel_t& other)
+{
     position = other.position;
     whole = other.whole;
     anchor = other.anchor;
     embedded = other.embedded;
     collideAgainst = other.collideAgainst;
     collideType = other.collideType;
-    CopySurfacesFrom(other);
-    return *this;
 }
 
 void ItemVoxel_t::CopySurfacesFrom(const ItemVoxel_t& other)
@@ -99,10 +113,25 @@ void ItemVoxel_t::AddSurfaceBlock(ItemVoxel_t& record, const IntVector3D& base, 
     BlockRange(side.Dot(u), extent, firstI, endI);
     BlockRange(side.Dot(v), extent, firstJ, endJ);
     const int cells = (endI > firstI ? endI - firstI : 0) * (endJ > firstJ ? endJ - firstJ : 0);
-    record.surfaces.EnsureCapacity(record.surfaces.Count() + cells * kOrientationCount);
+    // Written straight into one block grown once, in AddSurfaceAllNormals'
+    // order: a hazard field's voxels take hundreds of surfaces each.
+    const int first = record.surfaces.Count();
+    if (cells == 0 || !record.surfaces.AddElementsToTail(cells * kOrientationCount))
+    {
+        for (int i = firstI; i < endI; ++i)
+            for (int j = firstJ; j < endJ; ++j)
+                record.AddSurfaceAllNormals(base + u * i + v * j);
+        return;
+    }
+    record.whole = false;
+    ItemVoxelSurface_t* out = record.surfaces.Base() + first;
     for (int i = firstI; i < endI; ++i)
         for (int j = firstJ; j < endJ; ++j)
-            record.AddSurfaceAllNormals(base + u * i + v * j);
+        {
+            const IntVector3D cell = base + u * i + v * j;
+            for (const IntVector3D& normal : g_OrientationNormals)
+                *out++ = ItemVoxelSurface_t{normal, cell};
+        }
 }
 
 void ItemVoxel_t::AddFaceSurfaces(ItemVoxel_t& record, const IntVector3D& base, const IntVector3D& normal)

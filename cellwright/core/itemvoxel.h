@@ -42,6 +42,9 @@ struct ItemVoxel_t
     // Copies own their surface list.
     ItemVoxel_t(const ItemVoxel_t& other);
     ItemVoxel_t& operator=(const ItemVoxel_t& other);
+    // Becomes the other record, taking over its surface list rather than
+    // copying it; the other is left without surfaces.
+    void TakeFrom(ItemVoxel_t& other);
 
     // One surface: the face with that normal at the cell.
     void AddSurface(const IntVector3D& normal, const IntVector3D& cell);
@@ -67,5 +70,6 @@ struct ItemVoxel_t
     CUtlDynArray<ItemVoxelSurface_t> surfaces;
 
 private:
+    void CopyPlainFieldsFrom(const ItemVoxel_t& other);
     void CopySurfacesFrom(const ItemVoxel_t& other);
 };

@@ -231,7 +231,7 @@ void CItemBarrierHazard::RefreshOccupiedVoxels()
     CUtlDynArray<ItemVoxel_t> voxels;
     for (int i = 0; i < columns.Count(); ++i)
         AppendColumnVoxels(columns[i], usedSlices, voxels);
-    SetOccupiedVoxels(voxels);
+    TakeOccupiedVoxels(voxels);
 }
 
 void CItemBarrierHazard::AppendColumnVoxels(const HazardFieldColumn_t& column, const bool* usedSlices,

@@ -454,6 +454,9 @@ public:
     void ComputeOccupiedVoxels(CUtlDynArray<ItemVoxel_t>& out) const;
     // Stores copies of the voxels and marks them up to date.
     void SetOccupiedVoxels(const CUtlDynArray<ItemVoxel_t>& voxels);
+    // The same without copies, for lists of many surfaces: the voxels are
+    // moved in, and the list handed in is left empty.
+    void TakeOccupiedVoxels(CUtlDynArray<ItemVoxel_t>& voxels);
     bool OccupiesVoxel(const IntVector3D& voxel);
     // One of the item's anchor voxels lies in the box (bounds inclusive).
     bool OccupiesVoxelInBox(const IntVector3D& mins, const IntVector3D& maxs);

@@ -116,6 +116,21 @@ void CEditorItemBase::SetOccupiedVoxels(const CUtlDynArray<ItemVoxel_t>& voxels)
         m_OccupiedVoxels.AddToTail(voxels[i]);
 }
 
+void CEditorItemBase::TakeOccupiedVoxels(CUtlDynArray<ItemVoxel_t>& voxels)
+{
+    m_bOccupiedVoxelsDirty = false;
+    // The records stay in the item's own block, as SetOccupiedVoxels keeps
+    // them; only their surface lists are handed over rather than copied.
+    m_OccupiedVoxels.RemoveAll();
+    for (int i = 0; i < voxels.Count(); ++i)
+    {
+        if (m_OccupiedVoxels.AddToTail(ItemVoxel_t()) < 0)
+            break;
+        m_OccupiedVoxels.Tail().TakeFrom(voxels[i]);
+    }
+    voxels.Purge();
+}
+
 const CUtlDynArray<ItemVoxel_t>& CEditorItemBase::GetOccupiedVoxels()
 {
     if (m_bOccupiedVoxelsDirty)
