@@ -187,6 +187,103 @@ void BM_ReadChamberFile(benchmark::State& state)
     state.counters["items"] = itemCount;
 }
 
+// ---- Right after an open, against the same once settled --------------------------------
+//
+// A save, an export or a compile first settles every wire (the item
+// manager's FinishPendingRouteSearches), so one that comes right after an
+// open does the work of the ticks that would have followed it: the items'
+// grid, the wall graph and every wire's route search. Each case below is
+// measured on the largest chamber right after a user's open (the open not
+// measured), and again once the ticks have settled it. A save is what the
+// main window's save does: settle, count the budget, write the file.
+
+constexpr const char* kExportFileName = "largest.kmx";
+// The most a settle right after an open may cost, in settled exports.
+constexpr double kSettleTargetRatio = 2.0;
+
+[[gnu::noinline]] void MeasuredSettle() { g_EditorItemFactory.FinishPendingRouteSearches(); }
+
+[[gnu::noinline]] bool MeasuredSettleAndSave(const CUtlText& path)
+{
+    g_EditorItemFactory.FinishPendingRouteSearches();
+    g_VoxelTestChamber.ComputeBudgetTotals();
+    return g_VoxelTestChamber.WriteFile(path);
+}
+
+[[gnu::noinline]] bool MeasuredSettleAndExport(const CUtlText& path)
+{
+    g_EditorItemFactory.FinishPendingRouteSearches();
+    return g_VoxelTestChamber.ExportFile(path);
+}
+
+// The largest chamber built and saved; false when it could not be.
+bool SaveFullChamber(const CUtlText& path)
+{
+    BuildChamber(kFullChamber);
+    return g_VoxelTestChamber.WriteFile(path);
+}
+
+// The states the cases start from, the benchmarks' argument.
+constexpr int kRightAfterOpen = 0;
+constexpr int kSettled = 1;
+
+// The measured call is given the folder to write into.
+template <class Measured>
+void RunAfterOpenCase(benchmark::State& state, Measured measured)
+{
+    BenchGameFolder folder(MemoryFolderParent());
+    const CUtlText path(folder.PathOf(kChamberFileName).c_str());
+    if (!SaveFullChamber(path))
+        state.SkipWithError("the chamber file could not be written");
+    // Each measured call leaves the chamber settled, as the ticks would: the
+    // next open is a user's.
+    const bool afterOpen = state.range(0) == kRightAfterOpen;
+    for (auto _ : state)
+    {
+        if (afterOpen)
+        {
+            state.PauseTiming();
+            if (!g_VoxelTestChamber.ReadFile(path))
+                state.SkipWithError("the chamber file could not be read");
+            state.ResumeTiming();
+        }
+        if (!measured(folder))
+            state.SkipWithError("the measured call failed");
+    }
+    state.counters["routed_wires"] = shippedchambers::CountRoutedWires();
+}
+
+void BM_SettleWires(benchmark::State& state)
+{
+    RunAfterOpenCase(state, [](const BenchGameFolder&) {
+        MeasuredSettle();
+        return true;
+    });
+}
+
+void BM_SaveSettlingWires(benchmark::State& state)
+{
+    RunAfterOpenCase(state, [](const BenchGameFolder& folder) {
+        return MeasuredSettleAndSave(CUtlText(folder.PathOf(kPlainFileName).c_str()));
+    });
+}
+
+void BM_ExportSettlingWires(benchmark::State& state)
+{
+    RunAfterOpenCase(state, [](const BenchGameFolder& folder) {
+        return MeasuredSettleAndExport(CUtlText(folder.PathOf(kExportFileName).c_str()));
+    });
+}
+
+void AfterOpenArguments(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(kRightAfterOpen)->Arg(kSettled)->ArgName("settled");
+    benchmark->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_SettleWires)->Apply(AfterOpenArguments);
+BENCHMARK(BM_SaveSettlingWires)->Apply(AfterOpenArguments);
+BENCHMARK(BM_ExportSettlingWires)->Apply(AfterOpenArguments);
+
 // Each chamber in turn: the patterned voxels, the default session's, the
 // full one.
 void ChamberArguments(benchmark::internal::Benchmark* benchmark)
@@ -214,5 +311,8 @@ int main(int argc, char** argv)
          {"BM_ReadChamberFile/chamber:1", "BM_FreadChamberBytes/chamber:1", kOpenTargetRatio, true},
          {"BM_WriteChamberFile/chamber:1", "BM_FwriteChamberBytes/chamber:1", kSaveTargetRatio, true},
          {"BM_ReadChamberFile/chamber:2", "BM_FreadChamberBytes/chamber:2", kOpenTargetRatio, true},
-         {"BM_WriteChamberFile/chamber:2", "BM_FwriteChamberBytes/chamber:2", kSaveTargetRatio, true}});
+         {"BM_WriteChamberFile/chamber:2", "BM_FwriteChamberBytes/chamber:2", kSaveTargetRatio, true},
+         {"BM_SettleWires/settled:0", "BM_ExportSettlingWires/settled:1", kSettleTargetRatio, true},
+         {"BM_SaveSettlingWires/settled:0", "BM_SaveSettlingWires/settled:1", 0.0, true},
+         {"BM_ExportSettlingWires/settled:0", "BM_ExportSettlingWires/settled:1", 0.0, true}});
 }

@@ -24,6 +24,7 @@
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemtables.h"
+#include "cellwright/items/tests/antlinetestutil.h"
 #include "standin/keel/testcontrol.h"
 #include "tests/support/editorworld.h"
 #include "tests/support/shippedchambers.h"
@@ -366,15 +367,11 @@ protected:
         });
         EditorWorldTest::SetUp();
         ASSERT_TRUE(shippedchambers::ReadShippedItemDefinitions());
-        keeltest::UseManualClock(100.0);
-        g_flEditorTime = 1.0;
-        g_flEditorFrameDelta = 0.1;
+        antlinetest::StartEditorClock();
     }
     void TearDown() override
     {
-        keeltest::UseRealClock();
-        g_flEditorTime = 0.0;
-        g_flEditorFrameDelta = 0.0;
+        antlinetest::StopEditorClock();
         Factory().Clear();
         Factory().ClearItemDefinitions();
         EditorWorldTest::TearDown();
