@@ -7,19 +7,17 @@
 
 void CItemBaseDropper::SetDeleted(bool deleted)
 {
-    if (!deleted || !m_bEnabled)
+    // A removal the dropper answered by switching itself off is never
+    // replayed (its action keeps the refusal; the switch replays on its
+    // own), so a deletion asked while undo or redo replays is the undo of
+    // the dropper's addition, which takes away what the addition brought.
+    if (!deleted || !m_bEnabled || IsReplayingHistory())
     {
         CEditorItemBase::SetDeleted(deleted);
         return;
     }
-    // While a batch replays, the steps recorded by the first attempt replay
-    // with it; recording them again would leave the dropper's state to
-    // actions that undo never sees.
-    CEditorActionManager* history = CEditorActionManager::GetInstance();
-    if (history->IsBusy())
-        return;
     DisconnectAllOfType(CONNECTION_STANDARD);
-    history->RecordAction(new CSetItemProperty(this, ITEM_PROPERTY_DROPPER_ENABLED, CUtlText("0")));
+    RecordEditorAction(new CSetItemProperty(this, ITEM_PROPERTY_DROPPER_ENABLED, CUtlText("0")));
 }
 
 void CItemBaseDropper::RefreshOccupiedVoxels()

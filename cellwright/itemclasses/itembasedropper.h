@@ -14,7 +14,8 @@ class CItemBaseDropper : public CEditorItemBase
 {
 public:
     // Deleting an enabled dropper only disables it, as recorded steps: its
-    // standard connections go and its enabled property becomes "0".
+    // standard connections go and its enabled property becomes "0". While
+    // undo or redo replays, a deletion is a real one.
     void SetDeleted(bool deleted) override;
     void RefreshOccupiedVoxels() override;
     void BuildConnectionPoints() override;

@@ -300,4 +300,85 @@ TEST_F(PairRemoval, RemovingAnyDeletableMemberLeavesNoMemberAlone)
     });
 }
 
+// The undo of an addition takes away exactly what the addition brought,
+// the whole group, whichever member was added or copied; redo brings the
+// group back whole. A dropper refuses a deletion only when asked by an edit,
+// never by the history undoing its addition.
+TEST_F(PairRemoval, UndoingAnAdditionOrACopyTakesTheWholeGroupAndRedoBringsItBackWhole)
+{
+    for (const PairCase& pair : kPairCases)
+    {
+        SCOPED_TRACE(pair.name);
+        ASSERT_NE(pair.make(), nullptr);
+        History().FlushBatches();
+        Factory().RebuildItemGrid();
+        const std::vector<std::string> made = ExpectEveryItemWhole();
+        // Some cases build their group without recording it.
+        if (History().GetUndoCount() > 0)
+        {
+            History().Undo();
+            EXPECT_EQ(LiveItems(), std::vector<std::string>()) << "the addition's undo takes every member";
+            History().Redo();
+            EXPECT_EQ(LiveItems(), made);
+            ExpectEveryItemWhole();
+        }
+        StartOver();
+
+        const std::vector<CEditorItemBase*> group = DropGroup(pair);
+        const std::vector<std::string> before = LiveItems();
+        for (CEditorItemBase* member : group)
+        {
+            SCOPED_TRACE(Describe(member));
+            if (!Factory().CopyItem(member))
+                continue;
+            History().FlushBatches();
+            History().Undo();
+            EXPECT_EQ(LiveItems(), before) << "the copy's undo takes the copy's whole group";
+            ExpectEveryItemWhole();
+        }
+        StartOver();
+    }
+}
+
+// An enabled dropper that an edit tries to remove only switches itself off:
+// it stays, linked with its partner, which stays too; one undo switches it
+// back on.
+TEST_F(PairRemoval, AnEnabledDropperOnlySwitchesItselfOffAndKeepsItsPartner)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(CEditorItemBase*)> remove;
+    } edits[] = {
+        {"the delete key's removal", [](CEditorItemBase* dropper) { RecordItemRemovalWithPartners(dropper); }},
+        {"a cleared block", [](CEditorItemBase* dropper) { ClearBlock(dropper->GetVoxelPosition()); }},
+    };
+    for (const char* type : {"ITEM_DROPPER_CUBE", "ITEM_DROPPER_PAINT"})
+    {
+        for (const auto& edit : edits)
+        {
+            SCOPED_TRACE(std::string(type) + ", " + edit.what);
+            CEditorItemBase* dropper = Drop(type, IntVector3D(3, 3, 5), kCeiling);
+            ASSERT_NE(dropper, nullptr);
+            CEditorItemBase* partner = dropper->GetLinkedItem();
+            ASSERT_NE(partner, nullptr);
+            History().FlushBatches();
+            const std::vector<std::string> before = LiveItems();
+
+            edit.remove(dropper);
+            History().FlushBatches();
+            EXPECT_FALSE(dropper->IsDeleted());
+            EXPECT_EQ(dropper->GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED).Text(), std::string("0"));
+            EXPECT_FALSE(partner->IsDeleted());
+            EXPECT_EQ(dropper->GetLinkedItem(), partner);
+            EXPECT_EQ(partner->GetLinkedItem(), dropper);
+            EXPECT_EQ(LiveItems(), before);
+
+            History().Undo();
+            EXPECT_EQ(dropper->GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED).Text(), std::string("1"));
+            StartOver();
+        }
+    }
+}
+
 }  // namespace
