@@ -115,11 +115,14 @@ CItemCubeDropper* CItemCube::CreateDropper()
     return dropper;
 }
 
-void CItemCube::CopyFrom(CEditorItemBase* source)
+void CItemCube::CopyStateFrom(CEditorItemBase* source)
 {
-    CItemDropperOwner::CopyFrom(source);
-    if (const CItemCube* original = dynamic_cast<const CItemCube*>(source))
-        m_bInDropper = original->m_bInDropper;
+    CItemDropperOwner::CopyStateFrom(source);
+    // The properties come over without notice, so the flag that mirrors the
+    // dropper's is read again, as a chamber file's is; a flag left from the
+    // new pair's making would bring the copied dropper back switched on
+    // when an undone copy is redone.
+    m_bInDropper = IsOne(GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED));
 }
 
 void CItemCube::LoadExtraKeys(KeyValues* node)

@@ -24,8 +24,9 @@ class CItemCube : public CItemDropperOwner<CItemCubeDropper>
 public:
     CItemCube();
 
-    // A copy also waits in its dropper when the original does.
-    void CopyFrom(CEditorItemBase* source) override;
+    // A copy waits in its dropper when its copied dropper property says so,
+    // whichever half was copied.
+    void CopyStateFrom(CEditorItemBase* source) override;
     int GetHandleType() override;
     // Only the placement bit: a cube never shows the goo error.
     void UpdateErrorState() override;

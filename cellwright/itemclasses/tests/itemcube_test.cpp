@@ -227,6 +227,42 @@ TEST_F(CubeDropper, CopiesOfEitherHalfBringTheirOwnPartnerWithTheSourcesState)
     EXPECT_EQ(Factory().GetItemCount(), 6);
 }
 
+// Whichever half is copied, the new cube waits in its dropper exactly when
+// the copied dropper is switched on, so that the pair comes back from an
+// undo and a redo of a later copy as it was.
+TEST_F(CubeDropper, ACopiedPairWithItsDropperSwitchedOffStaysSoThroughCopiesUndoAndRedo)
+{
+    CItemCube* cube = AddCube(IntVector3D(4, 4, 0));
+    SetProperty(cube->GetDropper(), ITEM_PROPERTY_DROPPER_ENABLED, "0");
+    ASSERT_FALSE(cube->IsInDropper());
+
+    auto* dropperCopy = dynamic_cast<CItemCubeDropper*>(Factory().CopyItem(cube->GetDropper()));
+    ASSERT_NE(dropperCopy, nullptr);
+    Manager().FlushBatches();
+    CItemCube* madeCube = dropperCopy->GetCube();
+    ASSERT_NE(madeCube, nullptr);
+    EXPECT_FALSE(dropperCopy->IsEnabled());
+    EXPECT_EQ(Property(madeCube, ITEM_PROPERTY_DROPPER_ENABLED), "0");
+    EXPECT_FALSE(madeCube->IsInDropper()) << "the cube made for the copied dropper stands free";
+
+    auto* cubeCopy = dynamic_cast<CItemCube*>(Factory().CopyItem(madeCube));
+    ASSERT_NE(cubeCopy, nullptr);
+    Manager().FlushBatches();
+    CItemCubeDropper* copiedDropper = cubeCopy->GetDropper();
+    ASSERT_NE(copiedDropper, nullptr);
+    for (int round = 0; round < 2; ++round)
+    {
+        Manager().Undo();
+        EXPECT_FALSE(IsLive(cubeCopy));
+        EXPECT_FALSE(IsLive(copiedDropper));
+        Manager().Redo();
+        EXPECT_TRUE(IsLive(cubeCopy));
+        EXPECT_FALSE(cubeCopy->IsInDropper());
+        EXPECT_FALSE(copiedDropper->IsEnabled()) << "round " << round;
+        EXPECT_EQ(Property(copiedDropper, ITEM_PROPERTY_DROPPER_ENABLED), "0");
+    }
+}
+
 TEST_F(CubeDropper, TheSharedPropertiesFollowFromEitherHalf)
 {
     CItemCube* cube = AddCube(IntVector3D(4, 4, 0));
