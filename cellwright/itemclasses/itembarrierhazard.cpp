@@ -102,21 +102,42 @@ void CItemBarrierHazard::AimHandle(CItemBarrierHazardExtent& extent, int slot)
     extent.SetAngles(AnglesFor(slot == kSideA ? right : -right, m_ForwardVector));
 }
 
-// While the first far end's link is made, A is set and B empty, so the link
-// files it as B for the moment; making B replaces it.
+// A link that undo or redo restores puts its far end back into the slot it
+// left: the replay may restore it while the far end still stands as it was
+// made and the field already stands as it was dropped, where the rule below
+// would read their facings wrongly. A link read from a file or made anew
+// goes by the rule: the far end that points against the span is A. Either
+// way a linked far end is never left out while a slot is free.
 void CItemBarrierHazard::FileHandle(CItemBarrierHazardExtent& extent)
 {
-    if (!m_pHandles[kSideA] && extent.GetForwardVector().Dot(GetSpanDirection()) < 0)
-        m_pHandles[kSideA] = &extent;
-    else if (!m_pHandles[kSideB])
-        m_pHandles[kSideB] = &extent;
+    if (m_pHandles[kSideA] == &extent || m_pHandles[kSideB] == &extent)
+        return;
+    for (int slot : {kSideA, kSideB})
+    {
+        if (!m_pHandles[slot] && m_nUnlinkedIds[slot] == extent.GetID())
+        {
+            m_pHandles[slot] = &extent;
+            return;
+        }
+    }
+    const bool pointsAgainstSpan = extent.GetForwardVector().Dot(GetSpanDirection()) < 0;
+    const int preferred = pointsAgainstSpan ? kSideA : kSideB;
+    const int other = pointsAgainstSpan ? kSideB : kSideA;
+    if (!m_pHandles[preferred])
+        m_pHandles[preferred] = &extent;
+    else if (!m_pHandles[other])
+        m_pHandles[other] = &extent;
 }
 
 void CItemBarrierHazard::RemoveOutputConnection(CEditorItemConnection* connection)
 {
     CEditorItemBase::RemoveOutputConnection(connection);
-    if (connection->GetType() == CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
-        ForgetHandle(connection->GetReceiver());
+    if (connection->GetType() != CONNECTION_BARRIER_ANCHOR_TO_EXTENT)
+        return;
+    for (int slot : {kSideA, kSideB})
+        if (m_pHandles[slot] && m_pHandles[slot] == connection->GetReceiver())
+            m_nUnlinkedIds[slot] = m_pHandles[slot]->GetID();
+    ForgetHandle(connection->GetReceiver());
 }
 
 void CItemBarrierHazard::RefreshExtents() const

@@ -134,8 +134,9 @@ private:
     void AimHandle(CItemBarrierHazardExtent& extent, int slot) override;
     // New far ends are made at the chamber selection's end.
     IntVector3D GetNewHandleVoxel() const override;
-    // The far end pointing against the span direction is A while A is
-    // empty; any other fills B.
+    // A far end whose link comes back goes into the slot it left; any other
+    // pointing against the span direction is A, any other B, and one whose
+    // slot is taken fills the other while it is empty.
     void FileHandle(CItemBarrierHazardExtent& extent) override;
     void MeasureHandles(int distances[kHandleCount], const IntVector3D& origin, const IntVector3D& up) const override;
     void PlaceHandles(const int distances[kHandleCount], bool record) override;
@@ -151,4 +152,7 @@ private:
                             CUtlDynArray<ItemVoxel_t>& voxels) const;
 
     int m_nHazardType = kHazardTypeFizzler;
+    // The id of the far end each slot held when its link last went (-1:
+    // none), so that an undo or redo restoring the link files it there again.
+    int m_nUnlinkedIds[kHandleCount] = {-1, -1};
 };

@@ -539,6 +539,33 @@ TEST_F(HazardBarrier, DeletingRecordsTheRemovalOfBothFarEnds)
     EXPECT_EQ(Factory().GetItemCount(), 0);
 }
 
+// The palette puts a new field on the wall it is dragged over, and the
+// far ends follow it as recorded moves. A redo links the far ends again
+// while they still stand as they were made, the field already on the wall:
+// both must still find a slot, and be ordered by the rule once they stand.
+TEST_F(HazardBarrier, AFieldDraggedOntoAWallKeepsBothFarEndsThroughUndoAndRedo)
+{
+    const IntVector3D voxel(7, 3, 2), wall(-1, 0, 0);
+    auto* hazard = dynamic_cast<CItemBarrierHazard*>(g_VoxelTestChamber.AddPaletteItemOnSurface(
+        Factory().FindItemDefinitionIndex("ITEM_BARRIER_HAZARD"), 0, voxel, wall));
+    ASSERT_NE(hazard, nullptr);
+    hazard->OnPlaced();
+    Actions().FlushBatches();
+    ASSERT_EQ(hazard->GetUpVector(), wall);
+    ASSERT_TRUE(hazard->IsFullyFormed());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        Actions().Undo();
+        EXPECT_EQ(Factory().GetItemCount(), 0);
+        Actions().Redo();
+        EXPECT_EQ(Factory().GetItemCount(), 3);
+        ASSERT_TRUE(hazard->IsFullyFormed()) << "round " << round;
+        EXPECT_NE(hazard->GetExtentA(), hazard->GetExtentB());
+        EXPECT_LT(hazard->GetExtentA()->GetForwardVector().Dot(hazard->GetSpanDirection()), 0);
+    }
+}
+
 // ---- Inputs, error state and type -----------------------------------------------------------------
 
 TEST_F(HazardBarrier, RemovingTheLastInputSwitchesTheFieldOnUndoably)
