@@ -185,10 +185,10 @@ void CEditorItemBase::CollectLinkedItems(CUtlDynArray<CEditorItemBase*>& items) 
     // A partner joined by two connections is still one partner: listing it
     // twice would take it out twice.
     for (int i = 0; i < m_OutputConnections.Count(); ++i)
-        if (m_OutputConnections[i]->GetType() != CONNECTION_STANDARD)
+        if (IsPartnerLinkType(m_OutputConnections[i]->GetType()))
             AppendOnce(items, m_OutputConnections[i]->GetReceiver());
     for (int i = 0; i < m_InputConnections.Count(); ++i)
-        if (m_InputConnections[i]->GetType() != CONNECTION_STANDARD)
+        if (IsPartnerLinkType(m_InputConnections[i]->GetType()))
             AppendOnce(items, m_InputConnections[i]->GetSender());
 }
 

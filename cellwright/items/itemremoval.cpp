@@ -2,20 +2,8 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/items/editoritembase.h"
-#include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/itemactions.h"
 #include "cellwright/items/itemtables.h"
-
-namespace {
-
-void AppendPartner(CUtlDynArray<CEditorItemBase*>& group, const CEditorItemConnection* connection,
-                   CEditorItemBase* farEnd)
-{
-    if (farEnd && !IsAntLineType(connection->GetType()) && group.Find(farEnd) < 0)
-        group.AddToTail(farEnd);
-}
-
-}  // namespace
 
 void CollectPartnerItems(CEditorItemBase* item, CUtlDynArray<CEditorItemBase*>& partners)
 {
@@ -27,12 +15,11 @@ void CollectPartnerItems(CEditorItemBase* item, CUtlDynArray<CEditorItemBase*>& 
     group.AddToTail(item);
     for (int i = 0; i < group.Count(); ++i)
     {
-        const CUtlDynArray<CEditorItemConnection*>& outputs = group[i]->GetOutputConnections();
-        for (int j = 0; j < outputs.Count(); ++j)
-            AppendPartner(group, outputs[j], outputs[j]->GetReceiver());
-        const CUtlDynArray<CEditorItemConnection*>& inputs = group[i]->GetInputConnections();
-        for (int j = 0; j < inputs.Count(); ++j)
-            AppendPartner(group, inputs[j], inputs[j]->GetSender());
+        CUtlDynArray<CEditorItemBase*> linked;
+        group[i]->CollectLinkedItems(linked);
+        for (int j = 0; j < linked.Count(); ++j)
+            if (linked[j] && group.Find(linked[j]) < 0)
+                group.AddToTail(linked[j]);
     }
     for (int i = 1; i < group.Count(); ++i)
         partners.AddToTail(group[i]);

@@ -10,8 +10,8 @@
 class CEditorItemBase;
 
 // The items joined to the item through partner links, directly or through
-// one another, without the item itself. A player's wires (standard and
-// tractor-beam polarity) join no partners.
+// one another, without the item itself (each item's CollectLinkedItems, so
+// that the player's wires join no partners here either).
 void CollectPartnerItems(CEditorItemBase* item, CUtlDynArray<CEditorItemBase*>& partners);
 
 // Records the item's removal and, when it went, the removal of its partners
@@ -20,3 +20,4 @@ void CollectPartnerItems(CEditorItemBase* item, CUtlDynArray<CEditorItemBase*>& 
 // dropper that only switches itself off, keeps its partner links and its
 // partners; the result says whether the item went.
 bool RecordItemRemovalWithPartners(CEditorItemBase* item);
+

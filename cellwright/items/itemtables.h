@@ -75,6 +75,13 @@ enum ConnectionType
 // The connection types drawn and exported as ant lines.
 inline bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type == CONNECTION_TBEAM_POLARITY; }
 
+// The connection types that join an item to the partners it cannot be without
+// (a catapult's target, a dropper's cube or splat, a field's, a barrier's or
+// a platform's far ends, a door's partner). The ant lines are the player's
+// own wires, a tractor beam's polarity wire too: they join no partners, so
+// that nothing that takes an item's partners along takes a wired item.
+inline bool IsPartnerLinkType(int type) { return !IsAntLineType(type); }
+
 // Given where a connection type is looked for, matches every type.
 constexpr int CONNECTION_ANY = 10;
 

@@ -10,6 +10,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemremoval.h"
 #include "foundation/utlbuffer.h"
 #include "tests/support/editorworld.h"
 
@@ -153,13 +154,18 @@ TEST_F(ItemConnections, ListsCountFindAndTellPartnersFromStandardLinks)
     EXPECT_FALSE(item->HasConnectionWith(partner));
     EXPECT_FALSE(item->HasConnectionWith(polarity));
 
-    // Partners are the far ends of every other link, each once, outputs first.
+    // Partners are the far ends of the partner links, each once, outputs
+    // first; a polarity wire is the player's, as a standard one is, and
+    // joins no partner.
     CUtlDynArray<CEditorItemBase*> linked;
     item->CollectLinkedItems(linked);
-    ASSERT_EQ(linked.Count(), 2);
+    ASSERT_EQ(linked.Count(), 1);
     EXPECT_EQ(linked[0], partner);
-    EXPECT_EQ(linked[1], polarity);
     EXPECT_EQ(beam->GetReceiver(), polarity);
+    CUtlDynArray<CEditorItemBase*> group;
+    CollectPartnerItems(item, group);
+    ASSERT_EQ(group.Count(), 1);
+    EXPECT_EQ(group[0], partner);
 }
 
 TEST_F(ItemConnections, RemovingFromAListTakesTheFirstOccurrenceOnly)
