@@ -1,0 +1,816 @@
+// Random editing sessions over the items that live only with their partners
+// (a cube and its dropper, a paint splat and its dropper, a catapult and its
+// target, a hazard field, a barrier or a platform and its handles), played
+// with the host's mouse and keys through the entry object's queue: palette
+// drags, copies placed or dropped by Escape, the delete key, blocks cleared
+// and filled around or beside an item, moves, undo, redo, save and open.
+//
+// After every step the chamber must hold no item without its partners and
+// no connection to an item that is not there; undoing every step gives back
+// the chamber the session started from, and redoing them the chamber as it
+// stood; and what is saved opens again as the same chamber, with no item
+// dropped as incomplete.
+//
+// The sessions are seeded and run the same way every time. A longer run:
+//   host_pairedits_test --gtest_filter='*Random*' --seed=N --steps=M [--sessions=K]
+// A failing session is cut down to the shortest sequence of steps that still
+// fails, printed as a row for kFoundSequences below.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/orientation.h"
+#include "cellwright/core/viewservices.h"
+#include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/tests/inputtestutil.h"
+#include "cellwright/itemclasses/itembasedropper.h"
+#include "cellwright/itemclasses/itemcatapult.h"
+#include "cellwright/itemclasses/itembarrierhazard.h"
+#include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemtables.h"
+#include "cellwright/items/tests/itemtestutil.h"
+#include "cellwright/viewport/editorviewport.h"
+#include "standin/keel/testcontrol.h"
+#include "tests/support/testarguments.h"
+
+namespace {
+
+using Hit = editorworld::PickHit;
+
+// Host key codes.
+constexpr int kHostShift = 79;
+constexpr int kHostControl = 83;
+constexpr int kHostEnter = 64;
+constexpr int kHostMinus = 62;
+constexpr int kHostEscape = 70;
+constexpr int kHostDelete = 73;
+constexpr int Letter(char c) { return 11 + (c - 'A'); }
+
+const IntVector3D kChamberSize(7, 7, 5);
+
+// The palette's items that come with partners, and one that takes wires.
+const char* const kPaletteTypes[] = {
+    "ITEM_CUBE",          "ITEM_DROPPER_CUBE",    "ITEM_PAINT_SPLAT",       "ITEM_DROPPER_PAINT", "ITEM_CATAPULT",
+    "ITEM_BARRIER_HAZARD", "ITEM_BARRIER",        "ITEM_PISTON_PLATFORM", "ITEM_RAIL_PLATFORM",
+};
+
+CEditorItemFactory& Factory() { return g_EditorItemFactory; }
+CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
+CQJqEditorViewport& View() { return *GetEditorViewport(); }
+
+std::string VoxelText(const IntVector3D& voxel)
+{
+    return std::to_string(voxel.x) + " " + std::to_string(voxel.y) + " " + std::to_string(voxel.z);
+}
+
+std::string Describe(const CEditorItemBase* item)
+{
+    return std::string(item->GetTypeName().Text()) + " at " + VoxelText(item->GetVoxelPosition());
+}
+
+bool IsLive(const CEditorItemBase* item) { return item && Factory().IndexOfItem(item) >= 0; }
+
+bool IsLive(const CEditorItemConnection* connection)
+{
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+        if (Factory().GetConnection(i) == connection)
+            return !connection->IsRemoved();
+    return false;
+}
+
+// ---- What the chamber holds -----------------------------------------------------------------
+
+std::string Rounded(float value)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.3f", double(value) + 0.0);
+    return text;
+}
+
+// A property's text; a decimal number by its value, since the chamber file's
+// reader gives such a text back as its float prints ("503.428" opens as
+// "503.428009", the same float).
+std::string PropertyText(const char* text)
+{
+    char* end = nullptr;
+    const float value = strtof(text, &end);
+    if (end == text || *end != '\0' || !strchr(text, '.'))
+        return text;
+    char number[32];
+    snprintf(number, sizeof(number), "%.6g", double(value));
+    return number;
+}
+
+// One item as the chamber file keeps it: type, placement, every property,
+// and the state of its own that the file keeps besides. A catapult's launch
+// speed is left out: it is worked out again from the pair's places and the
+// arc, and a replayed history may leave it worked out for places the items
+// passed through (a fault of its own, outside what keeps a pair whole).
+std::string ItemLine(CEditorItemBase* item)
+{
+    std::string line = Describe(item);
+    const QVector3D& offset = item->GetLocalOffset();
+    line += " offset " + Rounded(offset.x) + " " + Rounded(offset.y) + " " + Rounded(offset.z);
+    line += " angles " + VoxelText(item->GetAngles());
+    for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
+        if (item->GetPropertyMap().Find(property) && property != ITEM_PROPERTY_CATAPULT_SPEED)
+            line += " " + std::to_string(property) + "=" + PropertyText(item->GetPropertyValue(property).Text());
+    if (const auto* dropper = dynamic_cast<const CItemBaseDropper*>(item))
+        line += dropper->IsEnabled() ? " enabled" : " switched off";
+    if (const auto* catapult = dynamic_cast<const CItemCatapult*>(item))
+        line += " arc " + Rounded(catapult->GetArcHeight());
+    return line;
+}
+
+// The chamber as a user sees and saves it, in an order that does not depend
+// on the item list's (an undone removal puts items back at its end).
+struct ChamberSnapshot
+{
+    std::vector<std::string> items;
+    std::vector<std::string> connections;
+    std::string voxels;
+
+    bool operator==(const ChamberSnapshot& other) const
+    {
+        return items == other.items && connections == other.connections && voxels == other.voxels;
+    }
+};
+
+ChamberSnapshot TakeSnapshot()
+{
+    ChamberSnapshot snapshot;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        snapshot.items.push_back(ItemLine(Factory().GetItem(i)));
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+    {
+        const CEditorItemConnection* connection = Factory().GetConnection(i);
+        snapshot.connections.push_back(Describe(connection->GetSender()) + " -> " +
+                                       Describe(connection->GetReceiver()) + " type " +
+                                       std::to_string(connection->GetType()));
+    }
+    std::sort(snapshot.items.begin(), snapshot.items.end());
+    std::sort(snapshot.connections.begin(), snapshot.connections.end());
+    const IntVector3D& size = g_VoxelTestChamber.ChamberSize();
+    snapshot.voxels = VoxelText(size) + ":";
+    for (int x = 0; x < size.x; ++x)
+        for (int y = 0; y < size.y; ++y)
+            for (int z = 0; z < size.z; ++z)
+                snapshot.voxels += g_VoxelTestChamber.IsSolid(IntVector3D(x, y, z)) ? '#' : '.';
+    return snapshot;
+}
+
+// The first line in which the two differ, for the failure's text.
+std::string FirstDifference(const ChamberSnapshot& expected, const ChamberSnapshot& actual)
+{
+    const auto differ = [](const char* what, const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        for (size_t i = 0; i < std::max(a.size(), b.size()); ++i)
+        {
+            const std::string left = i < a.size() ? a[i] : "(nothing)";
+            const std::string right = i < b.size() ? b[i] : "(nothing)";
+            if (left != right)
+                return std::string(what) + " expected " + left + ", found " + right;
+        }
+        return std::string();
+    };
+    std::string difference = differ("item:", expected.items, actual.items);
+    if (difference.empty())
+        difference = differ("connection:", expected.connections, actual.connections);
+    if (difference.empty() && expected.voxels != actual.voxels)
+        difference = "voxels differ";
+    return difference;
+}
+
+// ---- What must always hold -----------------------------------------------------------------
+
+// Every live item has its partners, and every partner it names is live;
+// every connection joins two live items that list it; every connection an
+// item lists is live. Empty when all hold, else the first that fails.
+std::string FindBrokenPairOrConnection()
+{
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = Factory().GetItem(i);
+        if (!item->IsFullyFormed())
+            return Describe(item) + " is left without its partner";
+        if (CEditorItemBase* partner = item->GetLinkedItem(); partner && !IsLive(partner))
+            return Describe(item) + " names a partner that is not in the chamber";
+        for (const CUtlDynArray<CEditorItemConnection*>* list :
+             {&item->GetInputConnections(), &item->GetOutputConnections()})
+            for (int j = 0; j < list->Count(); ++j)
+                if (!IsLive((*list)[j]))
+                    return Describe(item) + " lists a connection that is not in the chamber";
+    }
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+    {
+        CEditorItemConnection* connection = Factory().GetConnection(i);
+        CEditorItemBase* sender = connection->GetSender();
+        CEditorItemBase* receiver = connection->GetReceiver();
+        if (!IsLive(sender) || !IsLive(receiver))
+            return "a connection of type " + std::to_string(connection->GetType()) + " names " +
+                   (IsLive(sender) ? "a receiver" : "a sender") + " that is not in the chamber";
+        if (sender->GetOutputConnections().Find(connection) < 0 ||
+            receiver->GetInputConnections().Find(connection) < 0)
+            return "a connection from " + Describe(sender) + " is missing from its items' lists";
+    }
+    return std::string();
+}
+
+// ---- Steps ------------------------------------------------------------------------------------
+
+// A step is a line of words, so that a sequence prints as a table row and
+// reads back; items are named by type and voxel, the first live one of
+// those answering. A step whose item is not there does nothing.
+//   drop TYPE x y z face [x y z face]    a palette drag onto that face; a
+//                                        target handed over lands on the second
+//   copy TYPE x y z place x y z face [x y z face]   C, then a click there
+//   copy TYPE x y z escape                C, then Escape
+//   delete TYPE x y z                     a click on the item, then Delete
+//   move TYPE x y z to x y z face         the item dragged onto that face
+//   clear|fill x y z x y z                the block selected, then - or Enter
+//   undo | redo                           Ctrl+Z | Ctrl+Shift+Z
+//   reopen                                saved, opened again
+using Words = std::vector<std::string>;
+
+Words Split(const std::string& text)
+{
+    Words words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+std::vector<std::string> SplitSteps(const std::string& sequence)
+{
+    std::vector<std::string> steps;
+    size_t start = 0;
+    while (start < sequence.size())
+    {
+        size_t end = sequence.find(';', start);
+        if (end == std::string::npos)
+            end = sequence.size();
+        std::string step = sequence.substr(start, end - start);
+        step.erase(0, step.find_first_not_of(' '));
+        step.erase(step.find_last_not_of(' ') + 1);
+        if (!step.empty())
+            steps.push_back(step);
+        start = end + 1;
+    }
+    return steps;
+}
+
+std::string JoinSteps(const std::vector<std::string>& steps)
+{
+    std::string joined;
+    for (const std::string& step : steps)
+        joined += (joined.empty() ? "" : "; ") + step;
+    return joined;
+}
+
+struct Face
+{
+    IntVector3D voxel;
+    int face = ORIENTATION_FLOOR;
+};
+
+std::string FaceText(const Face& face) { return VoxelText(face.voxel) + " " + std::to_string(face.face); }
+
+int Number(const Words& words, size_t index)
+{
+    return index < words.size() ? atoi(words[index].c_str()) : 0;
+}
+
+IntVector3D VoxelAt(const Words& words, size_t index)
+{
+    return IntVector3D(Number(words, index), Number(words, index + 1), Number(words, index + 2));
+}
+
+// The faces named from that word on, four words each.
+std::vector<Face> FacesFrom(const Words& words, size_t index)
+{
+    std::vector<Face> faces;
+    for (; index + 3 < words.size(); index += 4)
+        faces.push_back(Face{VoxelAt(words, index), Number(words, index + 3)});
+    return faces;
+}
+
+CEditorItemBase* FindItem(const std::string& type, const IntVector3D& voxel)
+{
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = Factory().GetItem(i);
+        if (item->GetTypeName().EqualsCString(type.c_str()) && item->GetVoxelPosition() == voxel)
+            return item;
+    }
+    return nullptr;
+}
+
+Hit SurfaceHit(const Face& face)
+{
+    return Hit{{RENDER_NAME_SURFACE, unsigned(face.face), unsigned(face.voxel.x), unsigned(face.voxel.y),
+                unsigned(face.voxel.z), 0, 0xFFFFFFFFu}};
+}
+
+// A barrier or a hazard field is picked by a model that a click selects but
+// does not drag; every other item, handles and targets too, by one that drags.
+Hit ModelHit(const CEditorItemBase* item)
+{
+    const bool fixed = item->GetTypeName().EqualsCString("ITEM_BARRIER") ||
+                       item->GetTypeName().EqualsCString("ITEM_BARRIER_HAZARD");
+    return Hit{{unsigned(fixed ? RENDER_NAME_NO_MOVE_MODEL : RENDER_NAME_MODEL), unsigned(item->GetID())}};
+}
+
+class PairEditsTest : public ChamberInputTest
+{
+protected:
+    void SetUp() override
+    {
+        ChamberInputTest::SetUp();
+        char folder[] = "/tmp/cw_pairedits_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_Folder = folder;
+        m_Game.Files().AddSearchPath(m_Folder, "MOD");
+        ReadProjectDefinitions(Factory());
+        Factory().InitEditorSounds();
+        StartOver();
+    }
+
+    void TearDown() override
+    {
+        StartOver();
+        const std::string command = "rm -rf '" + m_Folder + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+        ChamberInputTest::TearDown();
+    }
+
+    // An empty chamber, nothing in hand, no history.
+    void StartOver()
+    {
+        View().CancelAll();
+        g_InteractionState = INTERACTION_IDLE;
+        Factory().Clear();
+        Actions().Clear();
+        editorworld::ResetChamber(kChamberSize);
+        editorworld::SetPickedHits({});
+        Actions().FlushBatches();
+        keeltest::ClearLog();
+    }
+
+    // ---- The host's mouse and keys ----
+
+    void PointAt(const std::vector<Hit>& hits)
+    {
+        m_nX = m_nX >= 900 ? 100 : m_nX + 7;
+        editorworld::SetPickedHits(hits);
+        QueuedMove(m_nX, 300);
+    }
+    void Click(const std::vector<Hit>& hits)
+    {
+        PointAt(hits);
+        QueuedPress(HOST_MOUSE_LEFT, m_nX, 300);
+        QueuedRelease(HOST_MOUSE_LEFT, m_nX, 300);
+        Actions().FlushIfRequested();
+    }
+    void Key(int hostCode, std::initializer_list<int> held = {})
+    {
+        for (const int modifier : held)
+        {
+            m_Game.InputState().Press(modifier);
+            Editor().KeyPress(modifier);
+        }
+        Editor().KeyPress(hostCode);
+        Editor().KeyRelease(hostCode);
+        for (const int modifier : held)
+        {
+            m_Game.InputState().Release(modifier);
+            Editor().KeyRelease(modifier);
+        }
+        Drain();
+        Actions().FlushIfRequested();
+    }
+
+    // What is in hand is put down on each face in turn while the pointer
+    // still holds something (a catapult hands over its target); Escape
+    // ends what the faces did not.
+    void PutDown(const std::vector<Face>& faces)
+    {
+        for (const Face& face : faces)
+        {
+            if (g_InteractionState != INTERACTION_COPY_DRAG && g_InteractionState != INTERACTION_ITEM_DRAG)
+                break;
+            PointAt({SurfaceHit(face)});
+            Click({SurfaceHit(face)});
+        }
+        if (g_InteractionState != INTERACTION_IDLE)
+            Key(kHostEscape);
+    }
+
+    void SelectByClick(const CEditorItemBase* item) { Click({ModelHit(item)}); }
+
+    // ---- Playing a step ----
+
+    // Plays the step as the user would, then lets a tick of the editor pass
+    // and closes the undo step as the next press would.
+    void Play(const std::string& step)
+    {
+        const Words words = Split(step);
+        const std::string& verb = words.empty() ? std::string() : words[0];
+        if (verb == "drop")
+            Drop(words);
+        else if (verb == "copy")
+            Copy(words);
+        else if (verb == "delete")
+            Delete(words);
+        else if (verb == "move")
+            Move(words);
+        else if (verb == "clear" || verb == "fill")
+            EditBlock(verb == "fill", VoxelAt(words, 1), VoxelAt(words, 4));
+        else if (verb == "undo")
+            Key(Letter('Z'), {kHostControl});
+        else if (verb == "redo")
+            Key(Letter('Z'), {kHostControl, kHostShift});
+        else if (verb == "reopen")
+            Reopen();
+        else
+            ADD_FAILURE() << "unknown step: " << step;
+        Settle();
+    }
+
+    // The ticks after a step: each rebuilds the item grid, whose error
+    // refresh may turn items (a catapult toward its target) and ask for
+    // another; the next press closes what they record as an undo step.
+    static void Settle()
+    {
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            Factory().RequestItemGridRebuild();
+            Factory().Update();
+            Actions().FlushBatches();
+        }
+    }
+
+    void Drop(const Words& words)
+    {
+        const std::vector<Face> faces = FacesFrom(words, 2);
+        const int type = Factory().FindItemDefinitionIndex(CUtlText(words[1].c_str()));
+        if (faces.empty() || type < 0)
+            return;
+        PointAt({SurfaceHit(faces[0])});
+        editorworld::SetPickedHits({SurfaceHit(faces[0])});
+        View().BeginPaletteDrag(m_nX, 300, type, 0);
+        QueuedRelease(HOST_MOUSE_LEFT, m_nX, 300);
+        Actions().FlushIfRequested();
+        PutDown(std::vector<Face>(faces.begin() + 1, faces.end()));
+    }
+
+    void Copy(const Words& words)
+    {
+        CEditorItemBase* item = FindItem(words[1], VoxelAt(words, 2));
+        if (!item)
+            return;
+        SelectByClick(item);
+        Key(Letter('C'));
+        if (words.size() > 5 && words[5] == "place")
+            PutDown(FacesFrom(words, 6));
+        else
+            PutDown({});
+    }
+
+    void Delete(const Words& words)
+    {
+        CEditorItemBase* item = FindItem(words[1], VoxelAt(words, 2));
+        if (!item)
+            return;
+        SelectByClick(item);
+        Key(kHostDelete);
+    }
+
+    void Move(const Words& words)
+    {
+        CEditorItemBase* item = FindItem(words[1], VoxelAt(words, 2));
+        const std::vector<Face> faces = FacesFrom(words, 6);
+        if (!item || faces.empty())
+            return;
+        PointAt({ModelHit(item)});
+        QueuedPress(HOST_MOUSE_LEFT, m_nX, 300);
+        PointAt({SurfaceHit(faces[0])});
+        QueuedRelease(HOST_MOUSE_LEFT, m_nX, 300);
+        Actions().FlushIfRequested();
+        PutDown({});
+    }
+
+    void EditBlock(bool fill, const IntVector3D& mins, const IntVector3D& maxs)
+    {
+        g_VoxelTestChamber.SetSelectionWithUndo(mins, ORIENTATION_FLOOR, maxs, ORIENTATION_CEILING);
+        Key(fill ? kHostEnter : kHostMinus);
+    }
+
+    std::string SavePath(int number) const { return m_Folder + "/chamber" + std::to_string(number) + ".jqc"; }
+
+    // Saved and opened again as the File menu would; what opening logs
+    // about dropped items is a fault, found by the checks.
+    void Reopen()
+    {
+        const std::string path = SavePath(0);
+        if (!g_VoxelTestChamber.WriteFile(CUtlText(path.c_str())))
+        {
+            m_Fault = "the chamber could not be saved";
+            return;
+        }
+        const ChamberSnapshot saved = TakeSnapshot();
+        Factory().Clear();
+        if (!g_VoxelTestChamber.ReadFile(CUtlText(path.c_str())))
+            m_Fault = "the saved chamber could not be opened";
+        Actions().Clear();
+        if (m_Fault.empty() && !(TakeSnapshot() == saved))
+            m_Fault = "the chamber opened again differs: " + FirstDifference(saved, TakeSnapshot());
+        Settle();
+        Actions().Clear();
+        m_Start = TakeSnapshot();
+    }
+
+    // ---- The checks ----
+
+    // Whether the log holds a line that shows an open dropped something.
+    static std::string FindDroppedOnOpen()
+    {
+        for (const char* fragment : {"not fully formed", "Invalid sender", "Invalid receiver"})
+            if (keeltest::LogCountContaining(fragment) > 0)
+                return std::string("opening logged \"") + fragment + "\"";
+        return std::string();
+    }
+
+    // Undoes every step back to the session's start and redoes them again,
+    // expecting the start's chamber, then the chamber as it is. Steps the
+    // user undid stay undone: only the undos made here are redone. What the
+    // replays ask of the next tick is dropped again, as the chamber it would
+    // settle had been settled before: the check leaves the session as it was.
+    std::string FindUndoRedoFault(const ChamberSnapshot& now)
+    {
+        const int steps = Actions().GetUndoCount();
+        while (Actions().GetUndoCount() + Actions().GetViewUndoCount() > 0)
+            Actions().Undo();
+        std::string fault = FindBrokenPairOrConnection();
+        if (fault.empty() && !(TakeSnapshot() == m_Start))
+            fault = FirstDifference(m_Start, TakeSnapshot());
+        if (!fault.empty())
+            return "after undoing every step: " + fault;
+        for (int i = 0; i < steps; ++i)
+            Actions().Redo();
+        Factory().TakeAnchorUpdateRequest();
+        Factory().RequestItemGridRebuild();
+        Factory().ServeRequests();
+        fault = FindBrokenPairOrConnection();
+        if (fault.empty() && !(TakeSnapshot() == now))
+            fault = FirstDifference(now, TakeSnapshot());
+        return fault.empty() ? fault : "after redoing every step: " + fault;
+    }
+
+    // Plays the steps from an empty chamber, checking after each; the
+    // first fault found, with the number of the step, or empty. Each
+    // step's save is opened once the steps are over.
+    std::string Run(const std::vector<std::string>& steps)
+    {
+        StartOver();
+        m_Start = TakeSnapshot();
+        std::vector<ChamberSnapshot> saved;
+        std::string fault;
+        for (size_t i = 0; i < steps.size() && fault.empty(); ++i)
+        {
+            m_Fault.clear();
+            Play(steps[i]);
+            fault = m_Fault;
+            const ChamberSnapshot now = TakeSnapshot();
+            if (fault.empty())
+                fault = FindBrokenPairOrConnection();
+            if (fault.empty())
+                fault = FindDroppedOnOpen();
+            if (fault.empty())
+                fault = FindUndoRedoFault(now);
+            if (fault.empty() && !g_VoxelTestChamber.WriteFile(CUtlText(SavePath(int(i) + 1).c_str())))
+                fault = "the chamber could not be saved";
+            saved.push_back(now);
+            if (!fault.empty())
+                fault = "step " + std::to_string(i + 1) + " (" + steps[i] + "): " + fault;
+        }
+        for (size_t i = 0; i < saved.size() && fault.empty(); ++i)
+            fault = FindOpenFault(SavePath(int(i) + 1), saved[i], i + 1, steps[i]);
+        return fault;
+    }
+
+    // The save opens as the chamber it was written from.
+    std::string FindOpenFault(const std::string& path, const ChamberSnapshot& expected, size_t step,
+                              const std::string& text)
+    {
+        keeltest::ClearLog();
+        Factory().Clear();
+        Actions().Clear();
+        std::string fault;
+        if (!g_VoxelTestChamber.ReadFile(CUtlText(path.c_str())))
+            fault = "the save could not be opened";
+        if (fault.empty())
+            fault = FindDroppedOnOpen();
+        if (fault.empty() && !(TakeSnapshot() == expected))
+            fault = "the save opens differently: " + FirstDifference(expected, TakeSnapshot());
+        return fault.empty() ? fault : "the save after step " + std::to_string(step) + " (" + text + "): " + fault;
+    }
+
+    // The shortest sequence found that still fails: steps are left out
+    // one at a time, from the end, as long as the rest still fails.
+    std::vector<std::string> Shorten(std::vector<std::string> steps)
+    {
+        bool shorter = true;
+        while (shorter)
+        {
+            shorter = false;
+            for (size_t i = steps.size(); i-- > 0;)
+            {
+                std::vector<std::string> fewer = steps;
+                fewer.erase(fewer.begin() + long(i));
+                if (!Run(fewer).empty())
+                {
+                    steps = fewer;
+                    shorter = true;
+                }
+            }
+        }
+        return steps;
+    }
+
+    // ---- Random steps ----
+
+    int Below(int bound) { return bound <= 0 ? 0 : int(m_Random() % unsigned(bound)); }
+
+    // A face of an open voxel whose wall is solid (the chamber's walls or
+    // a filled block), or the floor under the chamber's middle.
+    Face RandomFace()
+    {
+        const IntVector3D& size = g_VoxelTestChamber.ChamberSize();
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            // Floors and ceilings first: most items stand or hang there.
+            static const int kFaces[] = {ORIENTATION_FLOOR, ORIENTATION_FLOOR, ORIENTATION_FLOOR, ORIENTATION_CEILING,
+                                         ORIENTATION_CEILING, 0, 1, 3, 4};
+            const int face = kFaces[Below(int(std::size(kFaces)))];
+            const IntVector3D voxel(Below(size.x), Below(size.y), Below(size.z));
+            if (!g_VoxelTestChamber.IsSolid(voxel) && g_VoxelTestChamber.IsSolid(voxel - g_OrientationNormals[face]))
+                return Face{voxel, face};
+        }
+        return Face{IntVector3D(size.x / 2, size.y / 2, 0), ORIENTATION_FLOOR};
+    }
+
+    CEditorItemBase* RandomItem()
+    {
+        const int count = Factory().GetItemCount();
+        return count > 0 ? Factory().GetItem(Below(count)) : nullptr;
+    }
+
+    std::string ItemWords(const CEditorItemBase* item)
+    {
+        return std::string(item->GetTypeName().Text()) + " " + VoxelText(item->GetVoxelPosition());
+    }
+
+    // A block of one to three voxels a side on an item's voxel or next to it.
+    std::string RandomBlockStep(const CEditorItemBase* item)
+    {
+        const IntVector3D& size = g_VoxelTestChamber.ChamberSize();
+        IntVector3D mins = item->GetVoxelPosition(), maxs = mins;
+        if (Below(2) == 0)
+        {
+            const IntVector3D beside = g_OrientationNormals[Below(kOrientationCount)];
+            mins = mins + beside;
+            maxs = maxs + beside;
+        }
+        for (int* low : {&mins.x, &mins.y, &mins.z})
+            *low -= Below(2);
+        for (int* high : {&maxs.x, &maxs.y, &maxs.z})
+            *high += Below(2);
+        const auto clamp = [](int value, int bound) { return std::max(0, std::min(value, bound - 1)); };
+        mins = IntVector3D(clamp(mins.x, size.x), clamp(mins.y, size.y), clamp(mins.z, size.z));
+        maxs = IntVector3D(clamp(maxs.x, size.x), clamp(maxs.y, size.y), clamp(maxs.z, size.z));
+        return std::string(Below(3) == 0 ? "fill " : "clear ") + VoxelText(mins) + " " + VoxelText(maxs);
+    }
+
+    std::string RandomStep()
+    {
+        CEditorItemBase* item = RandomItem();
+        const int roll = Below(100);
+        if (!item || roll < 22)
+        {
+            const char* type = kPaletteTypes[Below(int(std::size(kPaletteTypes)))];
+            return std::string("drop ") + type + " " + FaceText(RandomFace()) + " " + FaceText(RandomFace());
+        }
+        if (roll < 34)
+            return "copy " + ItemWords(item) + " place " + FaceText(RandomFace()) + " " + FaceText(RandomFace());
+        if (roll < 40)
+            return "copy " + ItemWords(item) + " escape";
+        if (roll < 52)
+            return "delete " + ItemWords(item);
+        if (roll < 62)
+            return "move " + ItemWords(item) + " to " + FaceText(RandomFace());
+        if (roll < 72)
+            return RandomBlockStep(item);
+        if (roll < 86)
+            return "undo";
+        if (roll < 95)
+            return "redo";
+        return "reopen";
+    }
+
+    // One random session: its steps chosen as it goes, each played and
+    // checked. The steps up to the first fault, or none when all hold.
+    std::vector<std::string> FindFailingSession(unsigned seed, int stepCount, std::string& fault)
+    {
+        m_Random.seed(seed);
+        StartOver();
+        m_Start = TakeSnapshot();
+        std::vector<std::string> steps;
+        for (int i = 0; i < stepCount; ++i)
+        {
+            steps.push_back(RandomStep());
+            m_Fault.clear();
+            Play(steps.back());
+            const ChamberSnapshot now = TakeSnapshot();
+            fault = m_Fault;
+            if (fault.empty())
+                fault = FindBrokenPairOrConnection();
+            if (fault.empty())
+                fault = FindDroppedOnOpen();
+            if (fault.empty())
+                fault = FindUndoRedoFault(now);
+            if (!fault.empty())
+                return steps;
+        }
+        // The saves of the whole session, each opened in turn, replayed
+        // from the start.
+        fault = Run(steps);
+        return fault.empty() ? std::vector<std::string>() : steps;
+    }
+
+    std::mt19937 m_Random;
+    ChamberSnapshot m_Start;
+    std::string m_Fault;
+    std::string m_Folder;
+    int m_nX = 100;
+};
+
+// Sequences the random sessions found, kept so that each fault stays found.
+struct FoundSequence
+{
+    const char* what;
+    const char* steps;
+};
+const FoundSequence kFoundSequences[] = {
+    {"a paint dropper from the palette, undone", "drop ITEM_DROPPER_PAINT 3 3 4 5; undo; redo; undo"},
+    {"a cube dropper from the palette, undone", "drop ITEM_DROPPER_CUBE 3 3 4 5; undo; redo; undo"},
+    {"a placed paint dropper copied, the copy placed, undone",
+     "drop ITEM_PAINT_SPLAT 3 3 4 5 6 5 0 2; copy ITEM_DROPPER_PAINT 3 3 4 place 5 6 3 4 1 2 4 5; undo"},
+    {"a placed cube dropper copied, the copy dropped by Escape",
+     "drop ITEM_CUBE 2 2 0 2; copy ITEM_DROPPER_CUBE 2 2 4 escape; undo"},
+    {"a placed catapult copied, the copy and its target placed, undone",
+     "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2; copy ITEM_CATAPULT 2 2 0 place 2 5 0 2 5 5 0 2; undo; redo"},
+    {"a hazard field on a wall, undone and redone", "drop ITEM_BARRIER_HAZARD 6 5 3 3 1 3 0 2"},
+    {"a copy of a cube whose copied dropper is switched off, undone and redone",
+     "drop ITEM_CUBE 2 2 0 2 6 6 2 3; clear 1 1 3 2 2 4; copy ITEM_DROPPER_CUBE 2 2 4 place 6 3 0 2 6 0 0 3; "
+     "copy ITEM_CUBE 6 3 0 place 0 2 1 0 3 6 0 2"},
+};
+
+TEST_F(PairEditsTest, FoundSequencesKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
+{
+    for (const FoundSequence& found : kFoundSequences)
+        EXPECT_EQ(Run(SplitSteps(found.steps)), "") << found.what;
+}
+
+TEST_F(PairEditsTest, RandomSessionsKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
+{
+    const long firstSeed = TestProgramOption("seed", 1);
+    const long sessions = TestProgramOption("sessions", TestProgramOption("seed", 0) ? 1 : 8);
+    const int steps = int(TestProgramOption("steps", 24));
+    for (long seed = firstSeed; seed < firstSeed + sessions; ++seed)
+    {
+        std::string fault;
+        const std::vector<std::string> failing = FindFailingSession(unsigned(seed), steps, fault);
+        if (failing.empty())
+            continue;
+        const std::vector<std::string> shortest = Shorten(failing);
+        ADD_FAILURE() << "seed " << seed << ": " << fault << "\nshortest sequence that fails:\n"
+                      << "    {\"seed " << seed << "\", \"" << JoinSteps(shortest) << "\"},\n"
+                      << "which fails with: " << Run(shortest);
+        return;
+    }
+}
+
+}  // namespace
