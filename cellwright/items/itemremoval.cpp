@@ -25,6 +25,18 @@ void CollectPartnerItems(CEditorItemBase* item, CUtlDynArray<CEditorItemBase*>& 
         partners.AddToTail(group[i]);
 }
 
+CEditorItemBase* FindDeletableGroupMember(CEditorItemBase* item)
+{
+    if (!item || item->IsDeletable())
+        return item;
+    CUtlDynArray<CEditorItemBase*> partners;
+    CollectPartnerItems(item, partners);
+    for (int i = 0; i < partners.Count(); ++i)
+        if (partners[i]->IsDeletable())
+            return partners[i];
+    return nullptr;
+}
+
 bool RecordItemRemovalWithPartners(CEditorItemBase* item)
 {
     if (!item)

@@ -9,6 +9,7 @@
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemactions.h"
+#include "cellwright/items/itemlog.h"
 #include "cellwright/items/itemremoval.h"
 #include "cellwright/items/itemtables.h"
 #include "cellwright/viewport/editorviewport.h"
@@ -284,18 +285,31 @@ void CQJqEditorViewport::DeleteSelected()
         CancelAll();
         return;
     }
-    CEditorItemBase* item = g_EditorItemFactory.GetSelectedItem();
-    if (!item || !item->IsDeletable())
+    CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
+    // A catapult's target goes with its catapult, as deleting the catapult
+    // takes the target.
+    CEditorItemBase* item = FindDeletableGroupMember(selected);
+    if (!item)
     {
-        g_VoxelTestChamber.ClearSelectedRegion(true);
+        ClearSelectedRegionItems(selected);
     }
     else
     {
         RecordItemRemovalWithPartners(item);
         item->PlaySubTypeSound(SOUND_DELETED);
-        EditorActions().RecordAction(new CSelectItem(item, kItemNotSelected));
+        EditorActions().RecordAction(new CSelectItem(selected, kItemNotSelected));
     }
     g_VoxelTestChamber.MarkModified();
+}
+
+void CQJqEditorViewport::ClearSelectedRegionItems(const CEditorItemBase* selected)
+{
+    const int itemsBefore = g_EditorItemFactory.GetItemCount();
+    g_VoxelTestChamber.ClearSelectedRegion(true);
+    // A key that takes nothing says why, rather than leave the user guessing.
+    if (selected && g_EditorItemFactory.GetItemCount() == itemsBefore)
+        LogItemMessage({"Nothing was deleted: the selected item cannot be deleted.  Select another item, or a block "
+                        "of voxels holding items, to delete."});
 }
 
 // ---- Camera nudges and drawing switches ----------------------------------------------------

@@ -786,12 +786,89 @@ const FoundSequence kFoundSequences[] = {
     {"a copy of a cube whose copied dropper is switched off, undone and redone",
      "drop ITEM_CUBE 2 2 0 2 6 6 2 3; clear 1 1 3 2 2 4; copy ITEM_DROPPER_CUBE 2 2 4 place 6 3 0 2 6 0 0 3; "
      "copy ITEM_CUBE 6 3 0 place 0 2 1 0 3 6 0 2"},
+    {"the delete key on a catapult's target", "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2; delete ITEM_CATAPULT_TARGET 5 2 0; undo"},
 };
 
 TEST_F(PairEditsTest, FoundSequencesKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
 {
     for (const FoundSequence& found : kFoundSequences)
         EXPECT_EQ(Run(SplitSteps(found.steps)), "") << found.what;
+}
+
+// The delete key on a selected item takes its whole group, as deleting the
+// member that may be deleted takes it; one undo brings the group back. A
+// switched-off dropper vanishes, so it is switched off while it is selected,
+// as its menu does.
+TEST_F(PairEditsTest, TheDeleteKeyTakesTheSelectedItemsWholeGroupAndUndoBringsItBack)
+{
+    const auto switchOff = [](CEditorItemBase* dropper) {
+        Factory().SetItemProperty(dropper, ITEM_PROPERTY_DROPPER_ENABLED, CUtlText("0"));
+        Actions().FlushBatches();
+    };
+    const auto dropped = [](CEditorItemBase* item) { return item; };
+    const auto partner = [](CEditorItemBase* item) { return item->GetLinkedItem(); };
+    const struct
+    {
+        const char* what;
+        const char* drop;
+        // The member selected, from the dropped item, and what is done to it
+        // once it is selected.
+        std::function<CEditorItemBase*(CEditorItemBase*)> member;
+        std::function<void(CEditorItemBase*)> thenSelected;
+    } cases[] = {
+        {"a paint dropper switched off", "drop ITEM_DROPPER_PAINT 3 3 4 5", dropped, switchOff},
+        {"a cube dropper switched off", "drop ITEM_DROPPER_CUBE 3 3 4 5", dropped, switchOff},
+        {"a catapult's target", "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2", partner, [](CEditorItemBase*) {}},
+        {"a catapult", "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2", dropped, [](CEditorItemBase*) {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StartOver();
+        Play(c.drop);
+        ASSERT_GE(Factory().GetItemCount(), 2);
+        CEditorItemBase* member = c.member(Factory().GetItem(0));
+        ASSERT_NE(member, nullptr);
+        SelectByClick(member);
+        ASSERT_EQ(Factory().GetSelectedItem(), member);
+        c.thenSelected(member);
+        Settle();
+        const ChamberSnapshot before = TakeSnapshot();
+        keeltest::ClearLog();
+
+        Key(kHostDelete);
+        Settle();
+        EXPECT_EQ(Factory().GetItemCount(), 0) << "the whole group goes";
+        EXPECT_EQ(Factory().GetConnectionCount(), 0);
+        EXPECT_EQ(keeltest::LogCountContaining("Nothing was deleted"), 0u);
+
+        Key(Letter('Z'), {kHostControl});
+        EXPECT_EQ(FindBrokenPairOrConnection(), "");
+        EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot());
+    }
+}
+
+// A door may not be deleted and has no partner that may: the key takes
+// nothing and says so in one line.
+TEST_F(PairEditsTest, TheDeleteKeyOnAnItemThatCannotGoSaysWhyInOneLine)
+{
+    CEditorItemBase* door =
+        Factory().CreateItemByType(CUtlText("ITEM_ENTRY_DOOR"), IntVector3D(3, 0, 0), IntVector3D(0, 90, 0));
+    ASSERT_NE(door, nullptr);
+    door->RecreateLinkedItems();
+    Actions().Clear();
+    Settle();
+    const int items = Factory().GetItemCount();
+    keeltest::ClearLog();
+
+    SelectByClick(door);
+    ASSERT_EQ(Factory().GetSelectedItem(), door);
+    Key(kHostDelete);
+    EXPECT_EQ(Factory().GetItemCount(), items);
+    EXPECT_EQ(keeltest::LogCountContaining("[QUINDLE2 CELLWRIGHT]  Nothing was deleted: the selected item cannot be "
+                                           "deleted.  Select another item, or a block of voxels holding items, to "
+                                           "delete."),
+              1u);
 }
 
 TEST_F(PairEditsTest, RandomSessionsKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
