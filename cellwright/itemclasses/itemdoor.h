@@ -27,6 +27,7 @@ public:
     // A link of the pair's type makes its receiver this door's partner: this
     // is how a pair read from a chamber file finds itself.
     void AddOutputConnection(CEditorItemConnection* connection) override;
+    bool HoldsPartner(const CEditorItemBase* item) const override { return item && item == m_pPartnerDoor; }
     // A disabled door shows no error.
     void UpdateErrorState() override;
     // Picks the door style, or refuses a definition that lists too few

@@ -50,6 +50,7 @@ public:
     void AddOutputConnection(CEditorItemConnection* connection) override;
     // Whole only while every handle is linked.
     bool IsFullyFormed() override;
+    bool HoldsPartner(const CEditorItemBase* item) const override;
     // A copy's handles stand at the original's distances.
     void CopyStateFrom(CEditorItemBase* source) override;
     // The handles go with the owner, each as an undoable removal.
@@ -168,6 +169,15 @@ template <class Handle, int Count>
 bool CItemHandleOwner<Handle, Count>::IsFullyFormed()
 {
     return HasAllHandles();
+}
+
+template <class Handle, int Count>
+bool CItemHandleOwner<Handle, Count>::HoldsPartner(const CEditorItemBase* item) const
+{
+    for (const Handle* handle : m_pHandles)
+        if (item && handle == item)
+            return true;
+    return false;
 }
 
 template <class Handle, int Count>

@@ -64,6 +64,7 @@ public:
     void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
     // A handle is whole only while its owner is linked.
     bool IsFullyFormed() override { return m_pOwner != nullptr; }
+    bool HoldsPartner(const CEditorItemBase* item) const override { return item && item == m_pOwner; }
     // Dragging starts with the chamber selection on the handle's own face.
     void OnDragStart() override { SelectFaceUnderItem(*this); }
     // Letting go of the handle selects its owner again.

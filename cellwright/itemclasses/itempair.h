@@ -32,6 +32,7 @@ class CItemPairEnd : public Base
 public:
     CEditorItemBase* GetLinkedItem() override { return m_pPartner; }
     bool IsFullyFormed() override { return m_pPartner != nullptr; }
+    bool HoldsPartner(const CEditorItemBase* item) const override { return item && item == m_pPartner; }
     // A copy's own partner takes on the state of the original's partner.
     void CopyFrom(CEditorItemBase* source) override;
 

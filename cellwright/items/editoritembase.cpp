@@ -196,6 +196,8 @@ void CEditorItemBase::OnCreated() {}
 
 bool CEditorItemBase::IsFullyFormed() { return true; }
 
+bool CEditorItemBase::HoldsPartner(const CEditorItemBase*) const { return false; }
+
 void CEditorItemBase::OnDeleted()
 {
     InvalidateOccupiedVoxels();

@@ -223,6 +223,10 @@ public:
     // direction dir, for the map export's small wall tiles: the base covers
     // the wall it stands on.
     virtual bool SpansVoxelFace(const IntVector3D& voxel, const IntVector3D& dir) const;
+    // Whether the item keeps that item as a partner it cannot be without, as
+    // a partner link between them made it; an item without partners keeps
+    // none. A link whose two ends do not keep each other pairs nothing.
+    virtual bool HoldsPartner(const CEditorItemBase* item) const;
 
     // ---- What the trace, the anchoring and the map export ask ---------------------------
 

@@ -225,8 +225,8 @@ public:
     // are deleted with their partners.
     void ReadItems(KeyValues* root);
     // Deletes, with their partners and connections and without recording
-    // anything, the live items that are not fully formed, reporting each;
-    // true when there was none.
+    // anything, the live items that are not fully formed, until none is
+    // left; every item it deletes is reported. True when there was none.
     bool ValidateLoadedItems();
     // Whether the chamber's items can be exported: false while the selected
     // item is still being placed, or when a live item has a blocking error
@@ -440,6 +440,12 @@ private:
     // Deletes the listed items, last first, with their connections, recording
     // nothing; each item is listed once.
     void DiscardItems(const CUtlDynArray<CEditorItemBase*>& items);
+    // One round of ValidateLoadedItems: the items not fully formed and their
+    // partner groups, each reported and deleted; whether any was.
+    bool DiscardIncompleteItems();
+    // Reports each listed item as not fully formed and each member of their
+    // partner groups as going with it, then deletes them all, each once.
+    void DiscardWithPartners(const CUtlDynArray<CEditorItemBase*>& incomplete);
 
     CUtlRBTree<ItemClassEntry_t> m_ItemClasses{0, 0, CompareItemClassName};
     int m_nNextItemID = 0;

@@ -23,6 +23,8 @@
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemlog.h"
+#include "cellwright/items/itemremoval.h"
+#include "cellwright/items/itemtables.h"
 #include "cellwright/items/propertiesinorder.h"
 #include "cellwright/items/spareitemblocks.h"
 #include "foundation/keyvalues.h"
@@ -754,6 +756,61 @@ void ReadConnectionNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, Ke
         g_VoxelTestChamber.MarkGeometryChanged();
 }
 
+// Whether a live partner link joins the two items, either way.
+bool HasPartnerLinkBetween(const CEditorItemBase* a, const CEditorItemBase* b)
+{
+    const CUtlDynArray<CEditorItemConnection*>& outputs = a->GetOutputConnections();
+    for (int i = 0; i < outputs.Count(); ++i)
+        if (IsPartnerLinkType(outputs[i]->GetType()) && outputs[i]->GetReceiver() == b)
+            return true;
+    const CUtlDynArray<CEditorItemConnection*>& inputs = a->GetInputConnections();
+    for (int i = 0; i < inputs.Count(); ++i)
+        if (IsPartnerLinkType(inputs[i]->GetType()) && inputs[i]->GetSender() == b)
+            return true;
+    return false;
+}
+
+// An end of a dropped link that still keeps the other end as its partner,
+// with no link between them left, is not whole: it joins the list once.
+void NoteEndLeftHolding(CEditorItemBase* end, const CEditorItemBase* other, CUtlDynArray<CEditorItemBase*>& held)
+{
+    if (end->HoldsPartner(other) && !HasPartnerLinkBetween(end, other) && held.Find(end) < 0)
+        held.AddToTail(end);
+}
+
+// A partner link of a damaged or hand-edited file may name an item outside
+// its own pair: it pairs nothing, and kept, it would make the open take that
+// item along with an incomplete partner, or leave one of its ends thinking it
+// is paired. Such a link is dropped with a line naming it; its items then
+// stand or fall on their own. The ends that still keep the other as their
+// partner, which a link of their class going does not undo, are listed.
+void DropLinksThatPairNothing(CEditorItemFactory& factory, CUtlDynArray<CEditorItemBase*>& leftHolding)
+{
+    CUtlDynArray<CEditorItemConnection*> unpaired;
+    for (int i = 0; i < factory.GetConnectionCount(); ++i)
+    {
+        CEditorItemConnection* connection = factory.GetConnection(i);
+        const CEditorItemBase* sender = connection->GetSender();
+        const CEditorItemBase* receiver = connection->GetReceiver();
+        if (IsPartnerLinkType(connection->GetType()) &&
+            (!sender->HoldsPartner(receiver) || !receiver->HoldsPartner(sender)))
+            unpaired.AddToTail(connection);
+    }
+    for (int i = 0; i < unpaired.Count(); ++i)
+    {
+        CEditorItemBase* sender = unpaired[i]->GetSender();
+        CEditorItemBase* receiver = unpaired[i]->GetReceiver();
+        const CUtlText type = factory.GetConnectionTypeName(unpaired[i]->GetType());
+        const CUtlText from = sender->GetTypeName();
+        const CUtlText to = receiver->GetTypeName();
+        LogItemMessage({"Loaded connection,", type.Text(), ", from", from.Text(), "to", to.Text(),
+                        ", joins no pair!  DROPPING!"});
+        factory.DeleteConnection(unpaired[i]);
+        NoteEndLeftHolding(sender, receiver, leftHolding);
+        NoteEndLeftHolding(receiver, sender, leftHolding);
+    }
+}
+
 }  // namespace
 
 void CEditorItemFactory::ReadItems(KeyValues* root)
@@ -767,6 +824,9 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     ReadItemNodes(*this, keys, items, map);
     map.Sort();
     ReadConnectionNodes(*this, keys, root ? root->LookupPath("Connections") : nullptr, map);
+    CUtlDynArray<CEditorItemBase*> leftHolding;
+    DropLinksThatPairNothing(*this, leftHolding);
+    DiscardWithPartners(leftHolding);
     // What no loaded item or connection took of the kept plain items and
     // ant-line blocks (the old chamber's and the last export's).
     ReleaseSpareItemBlocks();
@@ -780,22 +840,49 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
 
 bool CEditorItemFactory::ValidateLoadedItems()
 {
-    // An item and its partners can list each other: each is listed once and
-    // deleted once, its connections with it.
-    CUtlDynArray<CEditorItemBase*> doomed;
+    // Taking a group out can leave another item without its partner: the
+    // check runs again until it finds none.
+    bool whole = true;
+    while (DiscardIncompleteItems())
+        whole = false;
+    return whole;
+}
+
+bool CEditorItemFactory::DiscardIncompleteItems()
+{
+    CUtlDynArray<CEditorItemBase*> incomplete;
     for (int i = 0; i < GetItemCount(); ++i)
+        if (!GetItem(i)->IsFullyFormed())
+            incomplete.AddToTail(GetItem(i));
+    DiscardWithPartners(incomplete);
+    return incomplete.Count() > 0;
+}
+
+void CEditorItemFactory::DiscardWithPartners(const CUtlDynArray<CEditorItemBase*>& incomplete)
+{
+    // An item and its partners can list each other: each is listed once and
+    // deleted once, its connections with it. Every item taken out is named,
+    // the incomplete ones first.
+    CUtlDynArray<CEditorItemBase*> doomed;
+    for (int i = 0; i < incomplete.Count(); ++i)
     {
-        CEditorItemBase* item = GetItem(i);
-        if (item->IsFullyFormed())
-            continue;
-        const CUtlText type = item->GetTypeName();
+        const CUtlText type = incomplete[i]->GetTypeName();
         LogItemMessage({"Loaded item,", type.Text(), ", is not fully formed!  DELETING!"});
-        if (doomed.Find(item) < 0)
-            doomed.AddToTail(item);
-        item->CollectLinkedItems(doomed);
+        doomed.AddToTail(incomplete[i]);
+    }
+    for (int i = 0; i < incomplete.Count(); ++i)
+        CollectPartnerItems(incomplete[i], doomed);
+    for (int i = incomplete.Count(); i < doomed.Count(); ++i)
+    {
+        if (doomed.Find(doomed[i]) < i)
+        {
+            doomed.Remove(i--);
+            continue;
+        }
+        const CUtlText type = doomed[i]->GetTypeName();
+        LogItemMessage({"Loaded item,", type.Text(), ", goes with its partner that is not fully formed!  DELETING!"});
     }
     DiscardItems(doomed);
-    return doomed.Count() == 0;
 }
 
 bool CEditorItemFactory::ValidateItems()

@@ -381,4 +381,156 @@ TEST_F(PairRemoval, AnEnabledDropperOnlySwitchesItselfOffAndKeepsItsPartner)
     }
 }
 
+// ---- Damaged chamber files --------------------------------------------------------------
+
+// Every live item with its wire counts, and every connection, in an order
+// that does not depend on the lists'.
+std::vector<std::string> ChamberWithCounts()
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        const CEditorItemBase* item = Factory().GetItem(i);
+        std::string line = Describe(item);
+        for (int property : {int(ITEM_PROPERTY_CONNECTION_COUNT), int(ITEM_PROPERTY_CONNECTION_COUNT_POLARITY)})
+            if (item->GetPropertyMap().Find(property))
+                line += " count " + std::string(item->GetPropertyValue(property).Text());
+        lines.push_back(line);
+    }
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+    {
+        const CEditorItemConnection* connection = Factory().GetConnection(i);
+        lines.push_back(Describe(connection->GetSender()) + " -> " + Describe(connection->GetReceiver()) + " type " +
+                        std::to_string(connection->GetType()));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A chamber built whole, then damaged as a hand-edited file can be: a
+// partner link moved onto an item outside its own pair.
+struct DamagedChamberCase
+{
+    const char* name;
+    std::function<void()> build;
+    // The items the open takes out, each named in a line.
+    std::vector<std::string> removed;
+};
+
+CEditorItemBase* WiredButton(CEditorItemBase* receiver, const IntVector3D& voxel)
+{
+    CEditorItemBase* button = Drop("ITEM_BUTTON_FLOOR", voxel, kFloor);
+    if (button && receiver)
+        Factory().CreateConnection(button, receiver, CONNECTION_STANDARD, false, true);
+    return button;
+}
+
+// Moves the item's partner link of that type onto another receiver.
+void Relink(CEditorItemBase* sender, int type, CEditorItemBase* receiver)
+{
+    CEditorItemConnection* link = sender->FindConnectionOfType(type);
+    if (link)
+        Factory().DeleteConnection(link);
+    Factory().CreateConnection(sender, receiver, type, false, true);
+}
+
+const DamagedChamberCase kDamagedChambers[] = {
+    {"a cube's link to a wired floor button",
+     [] {
+         CEditorItemBase* cube = Drop("ITEM_CUBE", IntVector3D(3, 3, 0), kFloor);
+         CEditorItemBase* door = Drop("ITEM_BUTTON_FLOOR", IntVector3D(6, 6, 0), kFloor);
+         Relink(cube, CONNECTION_BOX_DROPPER, WiredButton(door, IntVector3D(1, 1, 0)));
+     },
+     {"ITEM_CUBE at 3 3 0", "ITEM_DROPPER_CUBE at 3 3 5"}},
+    {"a second cube's link to the first cube's wired dropper",
+     [] {
+         CEditorItemBase* first = Drop("ITEM_CUBE", IntVector3D(2, 2, 0), kFloor);
+         CEditorItemBase* second = Drop("ITEM_CUBE", IntVector3D(5, 5, 0), kFloor);
+         WiredButton(first->GetLinkedItem(), IntVector3D(1, 6, 0));
+         Relink(second, CONNECTION_BOX_DROPPER, first->GetLinkedItem());
+     },
+     {"ITEM_CUBE at 2 2 0", "ITEM_DROPPER_CUBE at 5 5 5"}},
+    {"a catapult's link to a paint splat of another pair",
+     [] {
+         CEditorItemBase* catapult = DropCatapult();
+         CEditorItemBase* splat = Drop("ITEM_PAINT_SPLAT", IntVector3D(6, 1, 0), kFloor);
+         Factory().CreateConnection(catapult, splat, CONNECTION_CATAPULT_TARGET, false, true);
+     },
+     {"ITEM_CATAPULT at 2 3 0", "ITEM_CATAPULT_TARGET at 5 3 0"}},
+    {"a barrier's link to a fourth extent",
+     [] {
+         CEditorItemBase* barrier = shippedchambers::AddBarrier(IntVector3D(3, 3, 0), IntVector3D(1, 0, 0), kFloor,
+                                                                BARRIER_TYPE_GLASS, 1, 1, 1);
+         CEditorItemBase* extra =
+             Factory().CreateItemByType(CUtlText("ITEM_BARRIER_EXTENT"), IntVector3D(6, 6, 0), IntVector3D());
+         Factory().CreateConnection(barrier, extra, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
+     },
+     {"ITEM_BARRIER_EXTENT at 6 6 0"}},
+    {"an incomplete cube's polarity wire to a tractor beam",
+     [] {
+         CEditorItemBase* cube = Drop("ITEM_CUBE", IntVector3D(3, 3, 0), kFloor);
+         CEditorItemBase* beam = Drop("ITEM_TBEAM", IntVector3D(6, 3, 0), kFloor);
+         Factory().DeleteItem(cube->GetLinkedItem(), true);
+         Factory().CreateConnection(cube, beam, CONNECTION_TBEAM_POLARITY, false, true);
+     },
+     {"ITEM_CUBE at 3 3 0"}},
+};
+
+// A damaged file opens with no item taken out unnamed, no partner left
+// alone and nothing outside the damaged pair lost. After it, removing any
+// item, undoing and redoing that give chambers, wire counts too, that a save
+// and a reopen give back: the undo the chamber as opened.
+TEST_F(PairRemoval, ADamagedFileLosesOnlyTheDamagedPairsNamingEachItemAndEditsAfterItSaveAsTheyStand)
+{
+    for (const DamagedChamberCase& damaged : kDamagedChambers)
+    {
+        SCOPED_TRACE(damaged.name);
+        const auto open = [&] {
+            StartOver();
+            damaged.build();
+            History().Clear();
+            keeltest::ClearLog();
+            RoundTrip();
+            History().Clear();
+            Factory().RebuildItemGrid();
+        };
+        damaged.build();
+        std::vector<std::string> kept = LiveItems();
+        for (const std::string& item : damaged.removed)
+            kept.erase(std::remove(kept.begin(), kept.end(), item), kept.end());
+        open();
+        EXPECT_EQ(LiveItems(), kept);
+        ExpectEveryItemWhole();
+        EXPECT_EQ(LogCountContaining("DELETING!"), damaged.removed.size()) << "each item taken out is named";
+        for (const std::string& item : damaged.removed)
+            EXPECT_EQ(LogCountContaining(("Loaded item, " + item.substr(0, item.find(' ')) + " ,").c_str()), 1u)
+                << item;
+
+        const std::vector<std::string> opened = ChamberWithCounts();
+        for (const std::string& name : kept)
+        {
+            SCOPED_TRACE(name);
+            open();
+            CEditorItemBase* item = nullptr;
+            for (int i = 0; i < Factory().GetItemCount(); ++i)
+                if (Describe(Factory().GetItem(i)) == name)
+                    item = Factory().GetItem(i);
+            ASSERT_NE(item, nullptr);
+            if (!item->IsDeletable())
+                continue;
+            RecordItemRemovalWithPartners(item);
+            History().FlushBatches();
+            ExpectEveryItemWhole();
+            const std::vector<std::string> removed = ChamberWithCounts();
+            History().Undo();
+            EXPECT_EQ(ChamberWithCounts(), opened) << "the undo gives back the chamber as opened";
+            History().Redo();
+            EXPECT_EQ(ChamberWithCounts(), removed);
+            RoundTrip();
+            EXPECT_EQ(ChamberWithCounts(), removed) << "the removal saves as it stands";
+        }
+        StartOver();
+    }
+}
+
 }  // namespace

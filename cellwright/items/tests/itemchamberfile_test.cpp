@@ -25,6 +25,7 @@
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemtables.h"
 #include "cellwright/items/itemhandle.h"
 #include "cellwright/items/tests/itemtestutil.h"
 #include "foundation/keyvalues.h"
@@ -247,12 +248,37 @@ TEST_F(ItemChamberFile, AChamberWhoseOnlyItemWasRemovedWritesNeitherBlock)
 
 CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 
+// Whether a partner link joins the two items, either way.
+bool HasPartnerLink(const CUtlDynArray<CEditorItemConnection*>& connections, const CEditorItemBase* item)
+{
+    for (int i = 0; i < connections.Count(); ++i)
+        if (IsPartnerLinkType(connections[i]->GetType()) &&
+            (connections[i]->GetSender() == item || connections[i]->GetReceiver() == item))
+            return true;
+    return false;
+}
+
 // An item that stands in for one with a partner: whole only while it sends a
-// connection of the partner type.
+// connection of the partner type; it keeps as partners the items its partner
+// links go to.
 class AnchorItem : public CEditorItemBase
 {
 public:
     bool IsFullyFormed() override { return CountOutputsOfType(CONNECTION_BARRIER_ANCHOR_TO_EXTENT) > 0; }
+    bool HoldsPartner(const CEditorItemBase* item) const override
+    {
+        return HasPartnerLink(GetOutputConnections(), item);
+    }
+};
+
+// The partner end: it keeps the items whose partner links come in.
+class ExtentItem : public CEditorItemBase
+{
+public:
+    bool HoldsPartner(const CEditorItemBase* item) const override
+    {
+        return HasPartnerLink(GetInputConnections(), item);
+    }
 };
 
 // The item base as it is, with nothing of the tests' bookkeeping.
@@ -285,7 +311,7 @@ const char* const kDefinitions = R"(ItemData
     }
     Item { Type ITEM_BEAM ItemClass TestItem }
     Item { Type ITEM_ANCHOR ItemClass AnchorItem }
-    Item { Type ITEM_EXTENT ItemClass TestItem }
+    Item { Type ITEM_EXTENT ItemClass ExtentItem }
     Item { Type ITEM_BROKEN ItemClass BrokenItem }
     Item { Type ITEM_PLAIN ItemClass PlainItem }
     Item { Type ITEM_PLAIN_TIMER Properties { TimerDelay { DefaultValue 3 } } }
@@ -313,6 +339,7 @@ protected:
         m_Folder.Files().AddSearchPath(m_Folder.Root(), "MOD");
         Factory().RegisterItemClass("anchoritem", &CEditorItemFactory::CreateItemOfClass<AnchorItem>);
         Factory().RegisterItemClass("brokenitem", &CEditorItemFactory::CreateItemOfClass<BrokenItem>);
+        Factory().RegisterItemClass("extentitem", &CEditorItemFactory::CreateItemOfClass<ExtentItem>);
         Factory().RegisterItemClass("plainitem", &CEditorItemFactory::CreateItemOfClass<PlainItem>);
         EditorWorldTest::SetUp();
         Factory().ClearItemDefinitions();
@@ -436,11 +463,13 @@ TEST_F(ItemChamberFileRead, FaultsInAFileAreReportedAndLeaveAConsistentItemSet)
                      "[QUINDLE2 CELLWRIGHT]  Invalid receiver in connection! Receiver:  42",
                      "[QUINDLE2 CELLWRIGHT]  Unrecognised connection type: CONNECTION_WORMHOLE",
                      "[QUINDLE2 CELLWRIGHT]  Invalid sender in connection! Sender:  4",
-                     "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_ANCHOR , is not fully formed!  DELETING!"}));
+                     "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_ANCHOR , is not fully formed!  DELETING!",
+                     "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_EXTENT , goes with its partner that is not fully "
+                     "formed!  DELETING!"}));
     // The refused values and the missing timer delay take the table's
     // defaults (the door's definition says 5); the second door took over
     // Index 1, so the button's connection reaches it; the anchor went with
-    // its partner and its connection to the door.
+    // its partner, named, and its connection to the door.
     EXPECT_EQ(Describe(),
               Lines({"ITEM_BUTTON at 1,1,0 angles 0,0,0 offset 0.000000 0.000000 0.000000 facing 0.000000 0.000000 "
                      "0.000000 visibility 0 0=0 2=0",
@@ -777,6 +806,7 @@ TEST_F(ItemChamberFileRead, EachConnectionTakesItsOwnTypeInAMixOfManyTypes)
     const KeyValuesPtr root = TwoBeamsToConnect();
     KeyValues* connections = root->CreateChild("Connections");
     std::vector<int> expected;
+    std::vector<std::string> dropped;
     for (int i = 0; i < 20; ++i)
     {
         const int type = i % 4 == 3 ? -1 : (i * 5) % CONNECTION_TYPE_COUNT;
@@ -785,12 +815,23 @@ TEST_F(ItemChamberFileRead, EachConnectionTakesItsOwnTypeInAMixOfManyTypes)
         connection->WriteInt("Receiver", 1 - i % 2);
         connection->WriteString("Type", type < 0 ? "CONNECTION_WORMHOLE"
                                                  : Factory().GetConnectionTypeName(type).Text());
-        if (type >= 0)
+        // Beams pair with nothing: a partner link between them is named, by
+        // its type, and dropped.
+        if (type >= 0 && IsPartnerLinkType(type))
+            dropped.push_back(std::string("[QUINDLE2 CELLWRIGHT]  Loaded connection, ") +
+                              Factory().GetConnectionTypeName(type).Text() +
+                              " , from ITEM_BEAM to ITEM_BEAM , joins no pair!  DROPPING!");
+        else if (type >= 0)
             expected.push_back(type);
     }
 
     Factory().ReadItems(root.get());
     EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT]  Unrecognised connection type: CONNECTION_WORMHOLE"), 5u);
+    std::vector<std::string> droppedLines;
+    for (const std::string& line : LogLines())
+        if (line.find("joins no pair") != std::string::npos)
+            droppedLines.push_back(line);
+    EXPECT_EQ(droppedLines, dropped);
     ASSERT_EQ(Factory().GetConnectionCount(), int(expected.size()));
     for (int i = 0; i < Factory().GetConnectionCount(); ++i)
         EXPECT_EQ(Factory().GetConnection(i)->GetType(), expected[size_t(i)]) << i;
@@ -834,22 +875,31 @@ TEST_F(ItemChamberFileRead, AntLinesReadMarkTheGeometryChangedAndNoOtherConnecti
 
 // Items that are not whole are deleted with their partners and connections,
 // each once however the partners list each other, and nothing is recorded.
-TEST_F(ItemChamberFileRead, ItemsThatAreNotWholeGoWithTheirPartnersEachOnce)
+// Every item taken out is named: the incomplete ones, then the partners
+// they take along; a wired item stays, by a standard or a polarity wire.
+TEST_F(ItemChamberFileRead, ItemsThatAreNotWholeGoWithTheirPartnersEachOnceAndEachNamed)
 {
     CEditorItemBase* door = Create("ITEM_DOOR", IntVector3D(3, 1, 0));
     CEditorItemBase* first = Create("ITEM_BROKEN", IntVector3D(1, 1, 0));
     CEditorItemBase* second = Create("ITEM_BROKEN", IntVector3D(2, 1, 0));
     CEditorItemBase* partner = Create("ITEM_EXTENT", IntVector3D(2, 2, 0));
+    CEditorItemBase* beam = Create("ITEM_BEAM", IntVector3D(4, 1, 0));
     Factory().CreateConnection(first, second, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, false);
     Factory().CreateConnection(second, first, CONNECTION_HAZARD, false, false);
     Factory().CreateConnection(second, partner, CONNECTION_HAZARD_MODEL, false, false);
     Factory().CreateConnection(first, door, CONNECTION_STANDARD, false, false);
+    Factory().CreateConnection(second, beam, CONNECTION_TBEAM_POLARITY, false, false);
 
     EXPECT_FALSE(Factory().ValidateLoadedItems());
-    EXPECT_EQ(LogLines(), Lines({"[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BROKEN , is not fully formed!  DELETING!",
-                                 "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BROKEN , is not fully formed!  DELETING!"}));
-    ASSERT_EQ(Factory().GetItemCount(), 1);
+    EXPECT_EQ(LogLines(),
+              Lines({"[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BROKEN , is not fully formed!  DELETING!",
+                     "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_BROKEN , is not fully formed!  DELETING!",
+                     "[QUINDLE2 CELLWRIGHT]  Loaded item, ITEM_EXTENT , goes with its partner that is not fully "
+                     "formed!  DELETING!"}));
+    ASSERT_EQ(Factory().GetItemCount(), 2);
     EXPECT_EQ(Factory().GetItem(0), door);
+    EXPECT_EQ(Factory().GetItem(1), beam);
+    EXPECT_EQ(beam->GetInputCount(), 0);
     EXPECT_EQ(Factory().GetConnectionCount(), 0);
     EXPECT_EQ(door->GetInputCount(), 0);
     EXPECT_EQ(Factory().GetRemovedItemCount(), 0);
