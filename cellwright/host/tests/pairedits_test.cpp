@@ -15,6 +15,9 @@
 //   host_pairedits_test --gtest_filter='*Random*' --seed=N --steps=M [--sessions=K]
 // A failing session is cut down to the shortest sequence of steps that still
 // fails, printed as a row for kFoundSequences below.
+//
+// The delete key's cases, each member of a group selected and deleted
+// through the key, are played through the same queue.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -61,10 +64,10 @@ constexpr int Letter(char c) { return 11 + (c - 'A'); }
 
 const IntVector3D kChamberSize(7, 7, 5);
 
-// The palette's items that come with partners, and one that takes wires.
+// The palette's items that come with partners.
 const char* const kPaletteTypes[] = {
-    "ITEM_CUBE",          "ITEM_DROPPER_CUBE",    "ITEM_PAINT_SPLAT",       "ITEM_DROPPER_PAINT", "ITEM_CATAPULT",
-    "ITEM_BARRIER_HAZARD", "ITEM_BARRIER",        "ITEM_PISTON_PLATFORM", "ITEM_RAIL_PLATFORM",
+    "ITEM_CUBE",           "ITEM_DROPPER_CUBE", "ITEM_PAINT_SPLAT",     "ITEM_DROPPER_PAINT", "ITEM_CATAPULT",
+    "ITEM_BARRIER_HAZARD", "ITEM_BARRIER",      "ITEM_PISTON_PLATFORM", "ITEM_RAIL_PLATFORM",
 };
 
 CEditorItemFactory& Factory() { return g_EditorItemFactory; }
@@ -119,11 +122,13 @@ std::string PropertyText(const char* text)
 // speed is left out: it is worked out again from the pair's places and the
 // arc, and a replayed history may leave it worked out for places the items
 // passed through (a fault of its own, outside what keeps a pair whole).
-std::string ItemLine(CEditorItemBase* item)
+// Without offsets, the place within the voxel is left out too.
+std::string ItemLine(CEditorItemBase* item, bool offsets)
 {
     std::string line = Describe(item);
     const QVector3D& offset = item->GetLocalOffset();
-    line += " offset " + Rounded(offset.x) + " " + Rounded(offset.y) + " " + Rounded(offset.z);
+    if (offsets)
+        line += " offset " + Rounded(offset.x) + " " + Rounded(offset.y) + " " + Rounded(offset.z);
     line += " angles " + VoxelText(item->GetAngles());
     for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
         if (item->GetPropertyMap().Find(property) && property != ITEM_PROPERTY_CATAPULT_SPEED)
@@ -149,11 +154,13 @@ struct ChamberSnapshot
     }
 };
 
-ChamberSnapshot TakeSnapshot()
+constexpr bool kNoOffsets = false;
+
+ChamberSnapshot TakeSnapshot(bool offsets = true)
 {
     ChamberSnapshot snapshot;
     for (int i = 0; i < Factory().GetItemCount(); ++i)
-        snapshot.items.push_back(ItemLine(Factory().GetItem(i)));
+        snapshot.items.push_back(ItemLine(Factory().GetItem(i), offsets));
     for (int i = 0; i < Factory().GetConnectionCount(); ++i)
     {
         const CEditorItemConnection* connection = Factory().GetConnection(i);
@@ -539,7 +546,7 @@ protected:
             m_Fault = "the chamber opened again differs: " + FirstDifference(saved, TakeSnapshot());
         Settle();
         Actions().Clear();
-        m_Start = TakeSnapshot();
+        m_Start = TakeSnapshot(kNoOffsets);
     }
 
     // ---- The checks ----
@@ -564,8 +571,8 @@ protected:
         while (Actions().GetUndoCount() + Actions().GetViewUndoCount() > 0)
             Actions().Undo();
         std::string fault = FindBrokenPairOrConnection();
-        if (fault.empty() && !(TakeSnapshot() == m_Start))
-            fault = FirstDifference(m_Start, TakeSnapshot());
+        if (fault.empty() && !(TakeSnapshot(kNoOffsets) == m_Start))
+            fault = FirstDifference(m_Start, TakeSnapshot(kNoOffsets));
         if (!fault.empty())
             return "after undoing every step: " + fault;
         for (int i = 0; i < steps; ++i)
@@ -579,19 +586,22 @@ protected:
         return fault.empty() ? fault : "after redoing every step: " + fault;
     }
 
-    // Plays the steps from an empty chamber, checking after each; the
-    // first fault found, with the number of the step, or empty. Each
-    // step's save is opened once the steps are over.
-    std::string Run(const std::vector<std::string>& steps)
+    // Plays count steps from an empty chamber, each given by next (from the
+    // step's number), checking and saving after each; the saves are opened
+    // once the steps are over. The first fault found, with the number of its
+    // step, or empty; played gets the steps played, up to the fault.
+    std::string Run(size_t count, const std::function<std::string(size_t)>& next, std::vector<std::string>& played)
     {
         StartOver();
-        m_Start = TakeSnapshot();
+        m_Start = TakeSnapshot(kNoOffsets);
+        played.clear();
         std::vector<ChamberSnapshot> saved;
         std::string fault;
-        for (size_t i = 0; i < steps.size() && fault.empty(); ++i)
+        for (size_t i = 0; i < count && fault.empty(); ++i)
         {
+            played.push_back(next(i));
             m_Fault.clear();
-            Play(steps[i]);
+            Play(played.back());
             fault = m_Fault;
             const ChamberSnapshot now = TakeSnapshot();
             if (fault.empty())
@@ -604,11 +614,17 @@ protected:
                 fault = "the chamber could not be saved";
             saved.push_back(now);
             if (!fault.empty())
-                fault = "step " + std::to_string(i + 1) + " (" + steps[i] + "): " + fault;
+                fault = "step " + std::to_string(i + 1) + " (" + played.back() + "): " + fault;
         }
         for (size_t i = 0; i < saved.size() && fault.empty(); ++i)
-            fault = FindOpenFault(SavePath(int(i) + 1), saved[i], i + 1, steps[i]);
+            fault = FindOpenFault(SavePath(int(i) + 1), saved[i], i + 1, played[i]);
         return fault;
+    }
+
+    std::string Run(const std::vector<std::string>& steps)
+    {
+        std::vector<std::string> played;
+        return Run(steps.size(), [&](size_t i) { return steps[i]; }, played);
     }
 
     // The save opens as the chamber it was written from.
@@ -735,32 +751,16 @@ protected:
     std::vector<std::string> FindFailingSession(unsigned seed, int stepCount, std::string& fault)
     {
         m_Random.seed(seed);
-        StartOver();
-        m_Start = TakeSnapshot();
-        std::vector<std::string> steps;
-        for (int i = 0; i < stepCount; ++i)
-        {
-            steps.push_back(RandomStep());
-            m_Fault.clear();
-            Play(steps.back());
-            const ChamberSnapshot now = TakeSnapshot();
-            fault = m_Fault;
-            if (fault.empty())
-                fault = FindBrokenPairOrConnection();
-            if (fault.empty())
-                fault = FindDroppedOnOpen();
-            if (fault.empty())
-                fault = FindUndoRedoFault(now);
-            if (!fault.empty())
-                return steps;
-        }
-        // The saves of the whole session, each opened in turn, replayed
-        // from the start.
-        fault = Run(steps);
-        return fault.empty() ? std::vector<std::string>() : steps;
+        std::vector<std::string> played;
+        fault = Run(size_t(stepCount), [&](size_t) { return RandomStep(); }, played);
+        return fault.empty() ? std::vector<std::string>() : played;
     }
 
     std::mt19937 m_Random;
+    // The chamber the session started from, or was last opened as; its
+    // items' offsets are left out, as an item resting on another (a cube on
+    // a barrier) takes its height from it at the editor's next tick, which
+    // an undo leaves to come.
     ChamberSnapshot m_Start;
     std::string m_Fault;
     std::string m_Folder;
@@ -786,7 +786,8 @@ const FoundSequence kFoundSequences[] = {
     {"a copy of a cube whose copied dropper is switched off, undone and redone",
      "drop ITEM_CUBE 2 2 0 2 6 6 2 3; clear 1 1 3 2 2 4; copy ITEM_DROPPER_CUBE 2 2 4 place 6 3 0 2 6 0 0 3; "
      "copy ITEM_CUBE 6 3 0 place 0 2 1 0 3 6 0 2"},
-    {"the delete key on a catapult's target", "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2; delete ITEM_CATAPULT_TARGET 5 2 0; undo"},
+    {"the delete key on a catapult's target",
+     "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2; delete ITEM_CATAPULT_TARGET 5 2 0; undo"},
 };
 
 TEST_F(PairEditsTest, FoundSequencesKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
