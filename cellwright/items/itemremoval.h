@@ -21,9 +21,8 @@ void CollectPartnerItems(CEditorItemBase* item, CUtlDynArray<CEditorItemBase*>& 
 // partners; the result says whether the item went.
 bool RecordItemRemovalWithPartners(CEditorItemBase* item);
 
-// What a deletion of the item takes out: the item itself when it may be
-// deleted, else the first member of its partner group that may (a catapult
-// for its target, an owner for its handle), whose removal takes the whole
-// group as it would had that member been chosen; null when no member may be
-// deleted (a door and the partner it keeps), or for null.
+// The member of the item's partner group to delete it by: the item itself
+// when it may be deleted, else the first partner that may (a catapult for
+// its target), whose removal takes the whole group; null when no member may
+// be deleted (a door and the partner it keeps), or for null.
 CEditorItemBase* FindDeletableGroupMember(CEditorItemBase* item);

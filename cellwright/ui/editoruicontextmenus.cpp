@@ -9,7 +9,6 @@
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemactions.h"
-#include "cellwright/items/itemremoval.h"
 #include "cellwright/ui/editoruiactions.h"
 #include "cellwright/ui/editoruicheckbox.h"
 #include "cellwright/ui/editoruilabel.h"
@@ -419,7 +418,7 @@ CEditorUISubMenu* CEditorUIManager::BuildItemMenu(int itemCount, CEditorItemBase
                   EDITOR_COMMAND_DELETE_SELECTED_ITEMS, &UIActionDeleteSelected);
     if (item)
     {
-        remove->SetDisabled(!FindDeletableGroupMember(item));
+        remove->SetDisabled(!item->IsDeletable());
     }
     else
     {

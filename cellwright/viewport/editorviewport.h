@@ -790,13 +790,12 @@ protected:
     // none; with invert each face flips.
     void EditSelectionQuindleable(bool invert);
     void SetSelectionQuindleable(bool value);
-    // Removes the selected item with its partners (the partner that may be
-    // deleted, for an item that may not), or without one the items in the
-    // selection.
+    // Removes the selected item with its partners, or without one (or with
+    // one that may not be deleted) the items in the selection.
     void DeleteSelected();
-    // The items in the selection, voxels kept; one line when an item was
-    // selected and nothing went.
-    void ClearSelectedRegionItems(const CEditorItemBase* selected);
+    // The items in the selection, voxels kept; one line saying why when an
+    // item was selected and nothing went.
+    void ClearSelectedRegionItems(CEditorItemBase* selected);
     // Shifts the selection by the step: Shift and Alt together move it
     // whole within the chamber, Shift moves only its end, Alt only its
     // start, neither collapses it onto the moved end.

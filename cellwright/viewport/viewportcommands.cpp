@@ -10,6 +10,7 @@
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemactions.h"
 #include "cellwright/items/itemlog.h"
+#include "cellwright/items/itemnames.h"
 #include "cellwright/items/itemremoval.h"
 #include "cellwright/items/itemtables.h"
 #include "cellwright/viewport/editorviewport.h"
@@ -285,31 +286,48 @@ void CQJqEditorViewport::DeleteSelected()
         CancelAll();
         return;
     }
-    CEditorItemBase* selected = g_EditorItemFactory.GetSelectedItem();
-    // A catapult's target goes with its catapult, as deleting the catapult
-    // takes the target.
-    CEditorItemBase* item = FindDeletableGroupMember(selected);
-    if (!item)
+    CEditorItemBase* item = g_EditorItemFactory.GetSelectedItem();
+    if (!item || !item->IsDeletable())
     {
-        ClearSelectedRegionItems(selected);
+        ClearSelectedRegionItems(item);
     }
     else
     {
         RecordItemRemovalWithPartners(item);
         item->PlaySubTypeSound(SOUND_DELETED);
-        EditorActions().RecordAction(new CSelectItem(selected, kItemNotSelected));
+        EditorActions().RecordAction(new CSelectItem(item, kItemNotSelected));
     }
     g_VoxelTestChamber.MarkModified();
 }
 
-void CQJqEditorViewport::ClearSelectedRegionItems(const CEditorItemBase* selected)
+namespace {
+
+// Why the key took nothing, and what to select instead: the member of the
+// item's group that may be deleted (a target's catapult) when there is one.
+CUtlText NothingDeletedLine(CEditorItemBase* selected)
+{
+    CUtlText line;
+    const CEditorItemBase* deletable = FindDeletableGroupMember(selected);
+    if (deletable)
+        line.AssignFormatted("Nothing was deleted: the %s cannot be deleted on its own.  Select its %s to delete "
+                             "them together.",
+                             ReadableItemName(selected).Text(), ReadableItemName(deletable).Text());
+    else
+        line.AssignFormatted("Nothing was deleted: the %s cannot be deleted.  Select another item, or a block of "
+                             "voxels holding items, to delete.",
+                             ReadableItemName(selected).Text());
+    return line;
+}
+
+}  // namespace
+
+void CQJqEditorViewport::ClearSelectedRegionItems(CEditorItemBase* selected)
 {
     const int itemsBefore = g_EditorItemFactory.GetItemCount();
     g_VoxelTestChamber.ClearSelectedRegion(true);
     // A key that takes nothing says why, rather than leave the user guessing.
     if (selected && g_EditorItemFactory.GetItemCount() == itemsBefore)
-        LogItemMessage({"Nothing was deleted: the selected item cannot be deleted.  Select another item, or a block "
-                        "of voxels holding items, to delete."});
+        LogItemMessage({NothingDeletedLine(selected).Text()});
 }
 
 // ---- Camera nudges and drawing switches ----------------------------------------------------

@@ -807,7 +807,6 @@ TEST_F(PairEditsTest, TheDeleteKeyTakesTheSelectedItemsWholeGroupAndUndoBringsIt
         Actions().FlushBatches();
     };
     const auto dropped = [](CEditorItemBase* item) { return item; };
-    const auto partner = [](CEditorItemBase* item) { return item->GetLinkedItem(); };
     const struct
     {
         const char* what;
@@ -819,7 +818,6 @@ TEST_F(PairEditsTest, TheDeleteKeyTakesTheSelectedItemsWholeGroupAndUndoBringsIt
     } cases[] = {
         {"a paint dropper switched off", "drop ITEM_DROPPER_PAINT 3 3 4 5", dropped, switchOff},
         {"a cube dropper switched off", "drop ITEM_DROPPER_CUBE 3 3 4 5", dropped, switchOff},
-        {"a catapult's target", "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2", partner, [](CEditorItemBase*) {}},
         {"a catapult", "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2", dropped, [](CEditorItemBase*) {}},
     };
     for (const auto& c : cases)
@@ -849,27 +847,54 @@ TEST_F(PairEditsTest, TheDeleteKeyTakesTheSelectedItemsWholeGroupAndUndoBringsIt
     }
 }
 
-// A door may not be deleted and has no partner that may: the key takes
-// nothing and says so in one line.
+// An item that may not be deleted stays, with its partners, and the key
+// says in one line why, naming the item to select instead where its group
+// has one.
 TEST_F(PairEditsTest, TheDeleteKeyOnAnItemThatCannotGoSaysWhyInOneLine)
 {
-    CEditorItemBase* door =
-        Factory().CreateItemByType(CUtlText("ITEM_ENTRY_DOOR"), IntVector3D(3, 0, 0), IntVector3D(0, 90, 0));
-    ASSERT_NE(door, nullptr);
-    door->RecreateLinkedItems();
-    Actions().Clear();
-    Settle();
-    const int items = Factory().GetItemCount();
-    keeltest::ClearLog();
+    const auto entryDoor = [this]() {
+        CEditorItemBase* door =
+            Factory().CreateItemByType(CUtlText("ITEM_ENTRY_DOOR"), IntVector3D(3, 0, 0), IntVector3D(0, 90, 0));
+        if (door)
+            door->RecreateLinkedItems();
+        return door;
+    };
+    const auto catapultTarget = [this]() {
+        Play("drop ITEM_CATAPULT 2 2 0 2 5 2 0 2");
+        return Factory().GetItemCount() > 0 ? Factory().GetItem(0)->GetLinkedItem() : nullptr;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<CEditorItemBase*()> selectedItem;
+        const char* line;
+    } cases[] = {
+        {"an entry door", entryDoor,
+         "Nothing was deleted: the Entry Door cannot be deleted.  Select another item, or a block of voxels "
+         "holding items, to delete."},
+        {"a catapult's target", catapultTarget,
+         "Nothing was deleted: the Faith Plate Target cannot be deleted on its own.  Select its Faith Plate to "
+         "delete them together."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StartOver();
+        CEditorItemBase* selected = c.selectedItem();
+        ASSERT_NE(selected, nullptr);
+        Actions().Clear();
+        Settle();
+        const ChamberSnapshot before = TakeSnapshot();
+        keeltest::ClearLog();
 
-    SelectByClick(door);
-    ASSERT_EQ(Factory().GetSelectedItem(), door);
-    Key(kHostDelete);
-    EXPECT_EQ(Factory().GetItemCount(), items);
-    EXPECT_EQ(keeltest::LogCountContaining("[QUINDLE2 CELLWRIGHT]  Nothing was deleted: the selected item cannot be "
-                                           "deleted.  Select another item, or a block of voxels holding items, to "
-                                           "delete."),
-              1u);
+        SelectByClick(selected);
+        ASSERT_EQ(Factory().GetSelectedItem(), selected);
+        Key(kHostDelete);
+        Settle();
+        EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot());
+        EXPECT_EQ(keeltest::LogCountContaining("Nothing was deleted"), 1u);
+        EXPECT_EQ(keeltest::LogCountContaining((std::string("[QUINDLE2 CELLWRIGHT]  ") + c.line).c_str()), 1u);
+    }
 }
 
 TEST_F(PairEditsTest, RandomSessionsKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
