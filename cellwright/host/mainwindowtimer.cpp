@@ -146,6 +146,10 @@ void CQJqEditorMainWindow::UpdateMainTimer()
     const double delta = std::min(m_flCurrentFrameTime - m_flPreviousFrameTime, kMaxFrameDelta);
     g_flEditorFrameDelta = delta;
     g_flEditorTime += delta;
+    // The frame's time budget starts with the tick, not with the first slice
+    // of work that asks for it: the item grid rebuilt after an open or an
+    // edit then leaves that much less time to the wall graph and the routes.
+    IsWithinFrameTimeBudget();
     g_EditorItemFactory.Update();
     g_VoxelTestChamber.Update();
     if (g_pActionManager)
