@@ -873,7 +873,7 @@ TEST_F(PairEditsTest, TheDeleteKeyOnAnItemThatCannotGoSaysWhyInOneLine)
          "Nothing was deleted: the Entry Door cannot be deleted.  Select another item, or a block of voxels "
          "holding items, to delete."},
         {"a catapult's target", catapultTarget,
-         "Nothing was deleted: the Faith Plate Target cannot be deleted on its own.  Select its Faith Plate to "
+         "Nothing was deleted: the Catapult Target cannot be deleted on its own.  Select its Catapult to "
          "delete them together."},
     };
     for (const auto& c : cases)

@@ -310,7 +310,7 @@ TEST_F(ItemWires, ARefusalNamesEveryItemAsThePlayerReadsIt)
     } named[] = {
         {"ITEM_EXIT_DOOR", "Exit Door"},
         {"ITEM_ENTRY_DOOR", "Entry Door"},
-        {"ITEM_CATAPULT_TARGET", "Faith Plate Target"},
+        {"ITEM_CATAPULT_TARGET", "Catapult Target"},
         {"ITEM_LASER_EMITTER_OFFSET", "Laser Emitter"},
         {"ITEM_PAINT_SPLAT", "Paint Splat"},
     };
