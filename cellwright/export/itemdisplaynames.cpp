@@ -17,7 +17,7 @@ const ItemTypeDisplayName_t g_ItemTypeDisplayNames[kItemTypeDisplayNameCount] = 
     {"ITEM_CUBE", "Marked Cube", ITEM_PROPERTY_CUBE_TYPE, "1"},
     {"ITEM_CUBE", "Reflector Cube", ITEM_PROPERTY_CUBE_TYPE, "2"},
     {"ITEM_CUBE", "Sphere", ITEM_PROPERTY_CUBE_TYPE, "3"},
-    {"ITEM_CUBE", "Classic Cube", ITEM_PROPERTY_CUBE_TYPE, "4"},
+    {"ITEM_CUBE", "Turret Cube", ITEM_PROPERTY_CUBE_TYPE, "4"},
     {"ITEM_TBEAM", "Tractor Beam", kNoProperty, ""},
     {"ITEM_CATAPULT", "Catapult", kNoProperty, ""},
     {"ITEM_LIGHT_BRIDGE", "Light Bridge", kNoProperty, ""},
@@ -47,5 +47,5 @@ const ItemTypeDisplayName_t g_ItemTypeDisplayNames[kItemTypeDisplayNameCount] = 
     {"ITEM_DROPPER_CUBE", "Marked Cube Dropper", ITEM_PROPERTY_CUBE_TYPE, "1"},
     {"ITEM_DROPPER_CUBE", "Reflector Cube Dropper", ITEM_PROPERTY_CUBE_TYPE, "2"},
     {"ITEM_DROPPER_CUBE", "Sphere Dropper", ITEM_PROPERTY_CUBE_TYPE, "3"},
-    {"ITEM_DROPPER_CUBE", "Classic Cube Dropper", ITEM_PROPERTY_CUBE_TYPE, "4"},
+    {"ITEM_DROPPER_CUBE", "Turret Cube Dropper", ITEM_PROPERTY_CUBE_TYPE, "4"},
 };

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cellwright/export/itemdisplaynames.h"
 #include "cellwright/items/editoritembase.h"
+#include "cellwright/items/editoritemdef.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemtables.h"
 #include "tests/support/editorworld.h"
+#include "tests/support/shippedchambers.h"
 
 namespace {
 
@@ -108,6 +113,45 @@ TEST_F(PublishTagsTest, ATractorBeamWithAPolarityInputNamesThePolarityFirst)
     CEditorItemBase* beam = Add("ITEM_TBEAM");
     editorworld::Connect(sender, beam, CONNECTION_TBEAM_POLARITY);
     EXPECT_EQ(BuiltTags(), Tags({"Singleplayer", "Pedestal Button", "Tractor Beam Polarity", "Tractor Beam"}));
+}
+
+// A tag names an item as the palette's label and the editor's messages do:
+// the variant the tag's property value picks, or the item's only variant.
+// Tags that name a setting of an item (a dropper's cube, a splat's gel) are
+// not variants of it and name nothing on the palette.
+TEST_F(PublishTagsTest, TheShippedItemsAreNamedAsTheirTagsNameThem)
+{
+    ASSERT_TRUE(shippedchambers::ReadShippedItemDefinitions());
+    int variantsCompared = 0;
+    for (const ItemTypeDisplayName_t& row : g_ItemTypeDisplayNames)
+    {
+        const EditorItemDef_t* definition = g_EditorItemFactory.FindItemDefinition(row.itemType);
+        ASSERT_NE(definition, nullptr) << row.itemType;
+        int subType = -1;
+        if (row.propertyIndex == -1 && definition->subTypes.Count() == 1)
+            subType = 0;
+        else if (row.propertyIndex >= 0 && row.propertyIndex == definition->subTypeProperty)
+            subType = atoi(row.propertyValue.Text());
+        if (subType < 0)
+            continue;
+        ASSERT_TRUE(definition->subTypes.IsValidIndex(subType)) << row.displayName.Text();
+        EXPECT_STREQ(definition->subTypes[subType].name.Text(), row.displayName.Text()) << row.itemType;
+        ++variantsCompared;
+    }
+    EXPECT_EQ(variantsCompared, kItemTypeDisplayNameCount - 9);
+
+    // The palette's label and the name in messages are one.
+    for (int i = 0; i < g_EditorItemFactory.GetItemDefinitionCount(); ++i)
+    {
+        const EditorItemDef_t* definition = g_EditorItemFactory.GetItemDefinition(i);
+        for (int s = 0; s < definition->subTypes.Count(); ++s)
+        {
+            const EditorItemSubType_t& variant = definition->subTypes[s];
+            if (variant.tooltip.CharCount() == 0)
+                continue;
+            EXPECT_STREQ(variant.tooltip.Text(), variant.name.Text()) << definition->type.Text() << " " << s;
+        }
+    }
 }
 
 TEST(AddPuzzleTag, ComparesTextsNotPointers)
