@@ -123,7 +123,7 @@ TEST_F(ItemExport, ExportWritesTheFirstInstanceAndPreparationChangesNothing)
     const std::string text = Instance(sign, &added);
     EXPECT_EQ(ValueOf(text, "classname"), "func_instance");
     EXPECT_EQ(ValueOf(text, "targetname"), "sunken_sign1");
-    EXPECT_EQ(ValueOf(text, "file"), "instances/cw/sunken_sign.vmf");
+    EXPECT_EQ(ValueOf(text, "file"), "instances/cw/sunken_sign.kmx");
     EXPECT_EQ(ValueOf(text, "origin"), "128 128 128");
     // The entity itself and what the instance file holds.
     EXPECT_EQ(added.entities, 3);

@@ -147,11 +147,11 @@ void CheckExporting(const CEditorItemFactory& factory)
 {
     const EditorItemDef_t& definition = Definition(factory, "ITEM_EXPORTING");
     ASSERT_EQ(definition.instances.Count(), 2);  // in file order, whatever the names
-    EXPECT_STREQ(definition.instances[0].name.Text(), "instances/cw/first.vmf");
+    EXPECT_STREQ(definition.instances[0].name.Text(), "instances/cw/first.kmx");
     EXPECT_EQ(definition.instances[0].entityCount, 3);
     EXPECT_EQ(definition.instances[0].brushCount, 2);
     EXPECT_EQ(definition.instances[0].brushSideCount, 12);
-    EXPECT_STREQ(definition.instances[1].name.Text(), "instances/cw/second.vmf");
+    EXPECT_STREQ(definition.instances[1].name.Text(), "instances/cw/second.kmx");
     EXPECT_EQ(definition.instances[1].entityCount, 0);
     EXPECT_STREQ(definition.targetName.Text(), "exporting");
     EXPECT_EQ(definition.offset, IntVector3D(2, -2, 0));
