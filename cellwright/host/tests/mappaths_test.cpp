@@ -128,7 +128,8 @@ TEST_F(MapPathsTest, TheMapBaseNameLiesInTheMapsFolderWithoutExtension)
 
 TEST_F(MapPathsTest, CopyFileContentsCopiesEveryByte)
 {
-    const std::string contents[] = {std::string("VBSP\0\x01\xff map", 12), ""};
+    // What the stand-in compilers leave in a map, with bytes a text copy would lose.
+    const std::string contents[] = {std::string("brushcomp\nsightcomp\n\0\x01\xff", 23), ""};
     for (const std::string& bytes : contents)
     {
         m_Tools.WriteFile("sdk_content/maps/preview.bsp", bytes);
