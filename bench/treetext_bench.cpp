@@ -21,14 +21,14 @@ namespace {
 // Builds the text of a chamber with the given number of voxel rows and items.
 std::string ChamberText(int voxelRows, int items)
 {
-    std::string text = "\"quindle2_puzzle\"\n{\n\t\"Version\"\t\t\"14\"\n\t\"AppID\"\t\t\"620\"\n"
+    std::string text = "\"quindle2_puzzle\"\n{\n\t\"Version\"\t\t\"14\"\n\t\"AppID\"\t\t\"4107\"\n"
                        "\t\"Title\"\t\t\"A \\\"benchmark\\\" chamber\"\n\t\"Voxels\"\n\t{\n";
     char line[256];
     for (int i = 0; i < voxelRows; ++i)
     {
         snprintf(line, sizeof(line),
                  "\t\t\"Voxel\"\n\t\t{\n\t\t\t\"Position\"\t\t\"%d %d %d\"\n\t\t\t\"Solid\"\t\t\"%d\"\n"
-                 "\t\t\t\"Portal0\"\t\t\"1\"\n\t\t\t\"Portal1\"\t\t\"0\"\n\t\t\t\"Scale\"\t\t\"%f\"\n\t\t}\n",
+                 "\t\t\t\"Quindle0\"\t\t\"1\"\n\t\t\t\"Quindle1\"\t\t\"0\"\n\t\t\t\"Scale\"\t\t\"%f\"\n\t\t}\n",
                  i % 32, (i / 32) % 32, i / 1024, i & 1, 0.25 * (i % 5));
         text += line;
     }

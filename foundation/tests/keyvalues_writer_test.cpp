@@ -130,7 +130,7 @@ void ExpectRoundTrip(const std::string& text, bool escapes)
 
 TEST_F(TreeTextWriterTest, OutputReadsBackToTheSameTreeWithEscapes)
 {
-    ExpectRoundTrip("quindle2_puzzle\n{\n  Version 14\n  AppID 620\n  Title \"A \\\"quoted\\\" title\"\n"
+    ExpectRoundTrip("quindle2_puzzle\n{\n  Version 14\n  AppID 4107\n  Title \"A \\\"quoted\\\" title\"\n"
                     "  Description \"line one\\nline two\\twith tab and \\\\ backslash\"\n"
                     "  \"odd \\\"name\\\"\" 5\n  Path \"puzzles\\\\mine\\\\chamber.jqc\"\n"
                     "  Voxels { Voxel { Position \"1 2 3\" Solid 1 Scale 0.25 Small 1e-9 } Voxel { Solid 0 } }\n"
