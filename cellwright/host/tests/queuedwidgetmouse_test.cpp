@@ -230,7 +230,7 @@ TEST_F(QueuedMenuTest, AnEntryClickHandsTheCaptureDownFiresTheEntryAndClosesTheM
 
 TEST_F(QueuedMenuTest, ACheckBoxClickTogglesTheBoxFiresTheEntryAndKeepsTheMenuOpen)
 {
-    CEditorUISubMenuItem* entry = AddEntry(new CEditorUISubMenuItem("#Portalable", m_SubMenu));
+    CEditorUISubMenuItem* entry = AddEntry(new CEditorUISubMenuItem("#Quindleable", m_SubMenu));
     CEditorUICheckBox* box = new CEditorUICheckBox(21, 22, 23);
     box->SetCallback(UI_CALLBACK_TOGGLED, uitest::LogCallback);
     entry->AttachCheckBox(box);

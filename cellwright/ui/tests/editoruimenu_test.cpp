@@ -303,7 +303,7 @@ TEST_F(MenuTest, CloseWaitsForTheNextThinkAndClearFiresTheVisibleSubMenusClosing
 
 TEST_F(MenuTest, TheSelectedIndexMarksOneEntryAndPreviewsItWhenItExists)
 {
-    CEditorUISubMenu* subMenu = AddSubMenu("#PaintType", {"#Bounce", "#Speed", "#Portal"});
+    CEditorUISubMenu* subMenu = AddSubMenu("#PaintType", {"#Bounce", "#Speed", "#Conversion"});
     for (int i = 0; i < 3; ++i)
         subMenu->GetEntries()[i]->SetCallback(UI_CALLBACK_ENTERED, [](CEditorUIPanel* widget,
                                                                        const UIWidgetCallbackArgs& args) {
