@@ -169,7 +169,7 @@ TEST_F(CountedStringPoolTest, AHandleIsRefusedWhenAllAreTaken)
 // A pool with live strings, a permanent one and two freed entries.
 void FillSamplePool(CCountedStringPool& pool)
 {
-    for (const char* text : {"materials/", "cube.vmt", "gone", "maps/", "also gone", ""})
+    for (const char* text : {"materials/", "cube.kms", "gone", "maps/", "also gone", ""})
         pool.AddReference(text);
     pool.AddReference("maps/");
     for (int i = 0; i < 260; ++i)
@@ -227,8 +227,8 @@ TEST_F(StringPoolImageTest, RoundTripRestoresHandlesCountsAndFreeEntries)
     // Both reuse the same freed entries in the same order.
     EXPECT_EQ(copy.AddReference("new one"), original.AddReference("new one"));
     EXPECT_EQ(copy.AddReference("new two"), original.AddReference("new two"));
-    copy.ReleaseReference("cube.vmt");
-    EXPECT_EQ(copy.LookupHandle("cube.vmt"), 0);
+    copy.ReleaseReference("cube.kms");
+    EXPECT_EQ(copy.LookupHandle("cube.kms"), 0);
 }
 
 TEST_F(StringPoolImageTest, LayoutOfTheImage)

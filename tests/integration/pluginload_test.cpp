@@ -46,7 +46,7 @@ TEST_F(PluginLoadTest, InterfaceFactoryAnswersNullWithCodeOne)
     auto factory = reinterpret_cast<Factory>(dlsym(m_Library, "CreateInterface"));
     ASSERT_NE(factory, nullptr) << dlerror();
 
-    for (const char* name : {"PIXMILL_003", "VEngineClient015", ""})
+    for (const char* name : {"PIXMILL_003", "HostEngineClient", ""})
     {
         int code = -1;
         EXPECT_EQ(factory(name, &code), nullptr) << name;
