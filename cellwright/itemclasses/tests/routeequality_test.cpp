@@ -350,6 +350,86 @@ void BuildRandomChamber(unsigned seed)
     CEditorActionManager::GetInstance()->Clear();
 }
 
+// ---- Walls that change under a settled route -------------------------------------------
+
+IntVector3D AnglesFor(const IntVector3D& forward, const IntVector3D& up)
+{
+    IntVector3D angles;
+    IntAxesToAngles(forward, up, angles);
+    return angles;
+}
+
+// A room whose floor lies one voxel up, on a solid slab inside the grid, so
+// that digging into the slab takes the floor's walls away, with a button at
+// one end wired to a panel at the other: the route runs down the room's
+// middle, over the row of voxels the edits below change.
+void BuildRoomOverASlab()
+{
+    editorworld::ResetChamber(IntVector3D(8, 7, 4));
+    editorworld::SetFloorSlab(8, 7);
+    const IntVector3D up(0, 0, 1), forward(1, 0, 0);
+    CEditorItemBase* button =
+        Factory().CreateItemByType(CUtlText::Borrowed("ITEM_BUTTON_FLOOR"), IntVector3D(1, 3, 1), AnglesFor(forward, up));
+    CEditorItemBase* panel =
+        Factory().CreateItemByType(CUtlText::Borrowed("ITEM_PANEL_FLIP"), IntVector3D(6, 3, 1), AnglesFor(forward, up));
+    ASSERT_TRUE(button && panel);
+    Factory().CreateConnection(button, panel, CONNECTION_STANDARD, false, false);
+    CEditorActionManager::GetInstance()->Clear();
+}
+
+constexpr int kTrenchX = 3;
+
+// A trench across the room under the route: the floor's walls above it go.
+void DigTrenchAcrossTheRoute()
+{
+    for (int y = 0; y < Chamber().ChamberSize().y; ++y)
+        editorworld::SetSolid(IntVector3D(kTrenchX, y, 0), false);
+}
+
+// Goo in the trench: the walls at its bottom lose their nodes.
+void FillTheTrenchWithGoo() { Chamber().FloodFillGoo(IntVector3D(kTrenchX, 3, 0)); }
+
+// Every node's blocked flags, as the wall graph's pass left them, against
+// the plain question asked of every node: is its point free?
+std::string FirstNodeUnlikeThePlainPass(int& blockedNodes)
+{
+    const IntVector3D size = Chamber().ChamberSize();
+    for (int x = 0; x < size.x; ++x)
+        for (int y = 0; y < size.y; ++y)
+            for (int z = 0; z < size.z; ++z)
+            {
+                const IntVector3D voxel(x, y, z);
+                if (Chamber().IsSolid(voxel))
+                    continue;
+                for (int face = 0; face < kOrientationCount; ++face)
+                {
+                    const CVoxelFaceSurface* surface = Chamber().GetFaceSurface(voxel, face);
+                    for (int r = 0; surface && r < surface->rows.Count(); ++r)
+                        for (int c = 0; c < surface->rows[r].Count(); ++c)
+                        {
+                            const SurfacePathNode_t& node = surface->rows[r][c];
+                            const bool blocked = !Chamber().IsSurfacePointFree(voxel, face, node.position);
+                            blockedNodes += blocked ? 1 : 0;
+                            if (node.blockedA != blocked || node.blockedB != blocked)
+                                return "voxel (" + std::to_string(x) + " " + std::to_string(y) + " " +
+                                       std::to_string(z) + ") face " + std::to_string(face) + " node " +
+                                       std::to_string(r) + "," + std::to_string(c) + ": blocked " +
+                                       std::to_string(node.blockedA) + std::to_string(node.blockedB) + ", expected " +
+                                       std::to_string(blocked);
+                        }
+                }
+            }
+    return "";
+}
+
+// The wall graph built afresh, before any search lays a route on it.
+std::string FirstNodeUnlikeThePlainPassAfterARebuild(int& blockedNodes)
+{
+    Chamber().MarkGeometryChanged();
+    Chamber().FinishSurfacePasses();
+    return FirstNodeUnlikeThePlainPass(blockedNodes);
+}
+
 // ---- The tests -----------------------------------------------------------------------------
 
 class RouteEquality : public EditorWorldTest
@@ -407,6 +487,54 @@ TEST_F(RouteEquality, ChambersMadeAtRandomRouteAsTheFullSearchRoutesThem)
         BuildRandomChamber(seed);
         ExpectTheReferencesRoutes(("the chamber of seed " + std::to_string(seed)).c_str(), seed % 3 == 0);
     }
+}
+
+// The editor's next search resets only the nodes its last searches wrote; an
+// edit that frees walls those searches crossed must leave no node of them
+// behind to be written (the sanitizer build stops on such a write), and the
+// routes found afterwards are those of a search over a graph reset whole.
+TEST_F(RouteEquality, ARouteSearchedAgainAfterItsWallsChangeIsTheFullSearchsRoute)
+{
+    BuildRoomOverASlab();
+    SettleAtOnce();
+    ASSERT_GT(shippedchambers::CountRoutedWires(), 0);
+    const struct
+    {
+        const char* edit;
+        void (*apply)();
+    } kEdits[] = {
+        {"a trench dug under the route", DigTrenchAcrossTheRoute},
+        {"goo poured into that trench", FillTheTrenchWithGoo},
+    };
+    for (const auto& edit : kEdits)
+    {
+        edit.apply();
+        const SettledChamber searchedAgain = SettleAtOnce();
+        EXPECT_EQ(FirstDifference(SettleByReference(), searchedAgain), "") << edit.edit;
+        // The reference leaves the graph reset whole; route once more the
+        // editor's way so the next edit finds nodes of its searches listed.
+        SettleAtOnce();
+    }
+}
+
+// The wall graph asks node by node whether a point is free only on walls
+// that an item keeping antlines off stands by; every other wall's nodes it
+// marks free at once. Both must agree with asking every node.
+TEST_F(RouteEquality, TheWallGraphBlocksTheNodesAPlainNodeByNodePassBlocks)
+{
+    int blockedNodes = 0;
+    shippedchambers::BuildDefaultSessionChamber();
+    EXPECT_EQ(FirstNodeUnlikeThePlainPassAfterARebuild(blockedNodes), "") << "the default session's chamber";
+    ASSERT_TRUE(shippedchambers::BuildFullChamber());
+    EXPECT_EQ(FirstNodeUnlikeThePlainPassAfterARebuild(blockedNodes), "") << "the largest chamber";
+    for (unsigned seed = 1; seed <= 12; ++seed)
+    {
+        Factory().Clear();
+        BuildRandomChamber(seed);
+        EXPECT_EQ(FirstNodeUnlikeThePlainPassAfterARebuild(blockedNodes), "") << "the chamber of seed " << seed;
+    }
+    // Items do keep antlines off some nodes, so both answers were asked for.
+    EXPECT_GT(blockedNodes, 0);
 }
 
 }  // namespace
