@@ -41,8 +41,6 @@ CUtlText IntText(int value)
 
 bool IsTextEqual(const CUtlText& text, const char* value) { return text.IsEqual(CUtlText(value)); }
 
-bool IsListedConnectionType(int type) { return type == CONNECTION_STANDARD || type == CONNECTION_TBEAM_POLARITY; }
-
 bool HasListedInputs(const CEditorItemBase& item)
 {
     return item.CountInputsOfType(CONNECTION_STANDARD) > 0 || item.CountInputsOfType(CONNECTION_TBEAM_POLARITY) > 0;
@@ -260,7 +258,8 @@ void CollectMenuConnections(const CEditorItemBase& item, CUtlDynArray<CEditorIte
     const CUtlDynArray<CEditorItemConnection*>& connections =
         HasListedInputs(item) ? item.GetInputConnections() : item.GetOutputConnections();
     for (int i = 0; i < connections.Count(); ++i)
-        if (IsListedConnectionType(connections[i]->GetType()))
+        // The menu lists the wires the player draws, as antlines show them.
+        if (IsAntLineType(connections[i]->GetType()))
             listed.AddToTail(connections[i]);
 }
 
