@@ -15,9 +15,6 @@ namespace {
 
 constexpr int kTextFont = 7;
 constexpr int kShortcutFont = 4;
-constexpr ColorRGBA kTextColour = {0, 0, 0, 255};
-constexpr ColorRGBA kDisabledTextColour = {128, 128, 128, 255};
-constexpr ColorRGBA kShortcutColour = {140, 140, 140, 255};
 constexpr ColorRGBA kBlack = {0, 0, 0, 255};
 constexpr ColorRGBA kDisabledIconTint = {128, 128, 128, 128};
 
@@ -315,7 +312,7 @@ void CEditorUISubMenuItem::SetShortcutText(int actionId, const CUtlText& text)
     {
         m_pShortcutLabel = new CEditorUILabel;
         m_pShortcutLabel->SetFont(kShortcutFont);
-        m_pShortcutLabel->SetColor(kShortcutColour);
+        m_pShortcutLabel->SetColor(kSubMenuShortcutColour);
         m_pShortcutLabel->SetVisible(IsActive());
     }
     const IEditorHostServices* host = GetEditorHostServices();
@@ -442,5 +439,5 @@ void CEditorUISubMenuItem::SetColumnWidths(int column1Width, int column2Width)
 void CEditorUISubMenuItem::UpdateTextColour()
 {
     if (m_pTextLabel)
-        m_pTextLabel->SetColor(IsDisabled() ? kDisabledTextColour : kTextColour);
+        m_pTextLabel->SetColor(IsDisabled() ? kSubMenuGreyedTextColour : kSubMenuEntryTextColour);
 }

@@ -16,6 +16,12 @@ class CUtlText;
 // elsewhere in the menu before an open flyout closes.
 constexpr double kFlyoutDelaySeconds = 0.3;
 
+// The colours of an entry's text, as offered and greyed out, and of the key
+// in its second column: what the headless game host tells them apart by.
+constexpr ColorRGBA kSubMenuEntryTextColour = {0, 0, 0, 255};
+constexpr ColorRGBA kSubMenuGreyedTextColour = {128, 128, 128, 255};
+constexpr ColorRGBA kSubMenuShortcutColour = {140, 140, 140, 255};
+
 class CEditorUISubMenuItem : public CEditorUIPanel
 {
 public:

@@ -210,6 +210,18 @@ TEST_F(GameHostTest, AStepThatDoesNotDoWhatItSaysFailsWithItsReason)
         {"a menu step with no menu open", "new\nmenu Polarity\n",
          "step 2/2 (line 2): menu Polarity ... failed: no menu is open (a right click opens one, and so does a wire "
          "clicked to a tractor beam)\n"},
+        {"a greyed-out entry, asked for right after the right click that opens its menu",
+         "new\nclick face 6 5 0 -y right\nmenu Delete item\n",
+         "step 3/3 (line 3): menu Delete item ... failed: the entry \"Delete item\" is greyed out: the editor does not "
+         "offer it here\n"},
+        {"a text no entry of an item's menu reads, which lists the entries and not the keys beside them",
+         "new\ndrag palette cw_button_pedestal to face 2 3 0 +z\nclick face 2 3 0 +z right\nmenu Nothing\n",
+         "step 4/4 (line 4): menu Nothing ... failed: the open menu has no entry \"Nothing\"; it shows \"Connect to\", "
+         "\"Connection visibility\", \"Delete item\", \"Quindleable\", \"Extrude\", \"Carve\"\n"},
+        {"a wire from a button that an entry chosen right after the right click deleted",
+         "new\ndrag palette cw_button_pedestal to face 2 3 0 +z\nclick face 2 3 0 +z right\nmenu Delete item\n"
+         "click face 2 3 0 +z\nkey k\nclick face 6 5 0 -y\n",
+         "step 7/7 (line 7): click face 6 5 0 -y ... failed: the click at "},
         {"a wire kind the tractor beam's menu does not offer",
          "new\ndrag palette cw_button_pedestal to face 2 3 0 +z\ndrag palette cw_tbeam to face 4 3 0 +z\n"
          "click face 2 3 0 +z\nkey k\nclick face 4 3 0 +z\nmenu Reverse\n",

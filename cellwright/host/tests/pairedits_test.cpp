@@ -64,6 +64,13 @@ constexpr int Letter(char c) { return 11 + (c - 'A'); }
 
 const IntVector3D kChamberSize(7, 7, 5);
 
+// A longer run of the random sessions, or one session replayed by hand: the
+// first seed, how many sessions from it, and the steps of each. The seed
+// and the sessions together stay within a 32-bit long.
+const TestProgramOption g_SeedOption("seed", 0, 1000000000);
+const TestProgramOption g_SessionsOption("sessions", 1, 1000000);
+const TestProgramOption g_StepsOption("steps", 1, 1000000);
+
 // The palette's items that come with partners.
 const char* const kPaletteTypes[] = {
     "ITEM_CUBE",           "ITEM_DROPPER_CUBE", "ITEM_PAINT_SPLAT",     "ITEM_DROPPER_PAINT", "ITEM_CATAPULT",
@@ -899,9 +906,9 @@ TEST_F(PairEditsTest, TheDeleteKeyOnAnItemThatCannotGoSaysWhyInOneLine)
 
 TEST_F(PairEditsTest, RandomSessionsKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
 {
-    const long firstSeed = TestProgramOption("seed", 1);
-    const long sessions = TestProgramOption("sessions", TestProgramOption("seed", 0) ? 1 : 8);
-    const int steps = int(TestProgramOption("steps", 24));
+    const long firstSeed = g_SeedOption.ValueOr(1);
+    const long sessions = g_SessionsOption.ValueOr(g_SeedOption.IsGiven() ? 1 : 8);
+    const int steps = int(g_StepsOption.ValueOr(24));
     for (long seed = firstSeed; seed < firstSeed + sessions; ++seed)
     {
         std::string fault;

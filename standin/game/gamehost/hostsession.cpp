@@ -52,7 +52,8 @@ constexpr int kZCode = 36;
 const char kWireKey[] = "k";
 const char kConnectSound[] = "JqEditor.ConnectItems";
 // Frames within which a menu a click opened shows in the full colour the
-// host tells it by (it takes 7).
+// host tells it by (it takes 7 to 8), and within which a click on an entry
+// closes the menu or opens the entry's flyout beside it.
 constexpr int kMenuFrames = 12;
 // The editor's console line for a wire it refuses, followed by why.
 const char kRefusedWireLine[] = "Cannot wire ";
@@ -642,17 +643,10 @@ bool HostSession::MadeWire(const ScreenPoint& point, size_t soundsBefore, size_t
                                    : refusal);
         return false;
     }
-    bool menu = IsMenuShown(m_Game.Render().Draws());
-    for (int frame = 0; frame < kMenuFrames && !menu; ++frame)
-    {
-        Frame();
-        menu = IsMenuShown(m_Game.Render().Draws());
-    }
-    if (menu)
+    if (WaitForMenu())
     {
         std::string kinds;
-        for (const MenuEntry& entry :
-             ReadMenuEntries(m_Game.Render().Draws(), m_Game.GuiSurface().TextsDrawn(), kScreenHeight))
+        for (const MenuEntry& entry : MenuEntries())
             kinds += (kinds.empty() ? "" : ", ") + entry.text;
         m_Log.Progress("wire: the editor asks in a menu which kind of wire to make (" + kinds +
                        ") and makes it as the menu closes: a menu step answers it");
@@ -660,16 +654,28 @@ bool HostSession::MadeWire(const ScreenPoint& point, size_t soundsBefore, size_t
     return true;
 }
 
+std::vector<MenuEntry> HostSession::MenuEntries()
+{
+    return ReadMenuEntries(m_Game.Render().Draws(), m_Game.GuiSurface().TextsDrawn(), kScreenHeight);
+}
+
+// A menu opens some frames after the click that asks for it.
+bool HostSession::WaitForMenu()
+{
+    for (int frame = 0; frame < kMenuFrames && !IsMenuShown(m_Game.Render().Draws()); ++frame)
+        Frame();
+    return IsMenuShown(m_Game.Render().Draws());
+}
+
 bool HostSession::Menu(const std::string& text, std::string* reason)
 {
     m_WireStarted = false;
-    const std::vector<MenuEntry> entries =
-        ReadMenuEntries(m_Game.Render().Draws(), m_Game.GuiSurface().TextsDrawn(), kScreenHeight);
-    if (entries.empty())
+    if (!WaitForMenu())
     {
         *reason = "no menu is open (a right click opens one, and so does a wire clicked to a tractor beam)";
         return false;
     }
+    const std::vector<MenuEntry> entries = MenuEntries();
     const auto entry = std::find_if(entries.begin(), entries.end(), [&text](const MenuEntry& shown) {
         return strcasecmp(shown.text.c_str(), text.c_str()) == 0;
     });
@@ -678,7 +684,12 @@ bool HostSession::Menu(const std::string& text, std::string* reason)
         std::string shown;
         for (const MenuEntry& other : entries)
             shown += (shown.empty() ? "\"" : ", \"") + other.text + "\"";
-        *reason = "the open menu has no entry \"" + text + "\"; it shows " + shown;
+        *reason = "the open menu has no entry \"" + text + "\"; it shows " + (shown.empty() ? "none" : shown);
+        return false;
+    }
+    if (entry->greyedOut)
+    {
+        *reason = "the entry \"" + entry->text + "\" is greyed out: the editor does not offer it here";
         return false;
     }
     // Entering the entry first is what a hand does, and what an entry that
@@ -686,7 +697,27 @@ bool HostSession::Menu(const std::string& text, std::string* reason)
     MoveTo(entry->point);
     PressButton(HOST_MOUSE_LEFT);
     ReleaseButton(HOST_MOUSE_LEFT);
+    if (!MenuChangedFrom(entries))
+    {
+        *reason = "the click on the entry \"" + entry->text + "\" changed nothing: the menu stays open as it was";
+        return false;
+    }
     return true;
+}
+
+// A chosen entry closes the menu, or opens its flyout, whose entries then
+// show beside the menu's.
+bool HostSession::MenuChangedFrom(const std::vector<MenuEntry>& before)
+{
+    const auto changed = [this, &before]() {
+        const std::vector<MenuEntry> now = MenuEntries();
+        return !IsMenuShown(m_Game.Render().Draws()) ||
+               !std::equal(now.begin(), now.end(), before.begin(), before.end(),
+                           [](const MenuEntry& a, const MenuEntry& b) { return a.text == b.text; });
+    };
+    for (int frame = 0; frame < kMenuFrames && !changed(); ++frame)
+        Frame();
+    return changed();
 }
 
 bool HostSession::PlayedSince(size_t first, const char* sound)

@@ -136,8 +136,18 @@ private:
     // Whether the click that ends a wire made it; false with the reason,
     // the editor's own when it gave one.
     bool MadeWire(const ScreenPoint& point, size_t soundsBefore, size_t logBefore, std::string* reason);
-    // Clicks the entry of the open menu that reads the text, in any case.
+    // The entries of the menu the last frame drew; none when no menu is open.
+    std::vector<MenuEntry> MenuEntries();
+    // Runs frames until a menu shows, or for as long as one takes to open;
+    // whether one shows.
+    bool WaitForMenu();
+    // Clicks the entry of the open menu that reads the text, in any case;
+    // false, with the reason, when there is none, it is greyed out or the
+    // click changed nothing.
     bool Menu(const std::string& text, std::string* reason);
+    // Whether the menu closed or shows other entries than before, within
+    // the frames a chosen entry takes.
+    bool MenuChangedFrom(const std::vector<MenuEntry>& before);
     bool Drag(const ScriptCommand& command, std::string* reason);
     bool Wheel(const ScriptCommand& command, std::string* reason);
     void Title(const std::string& title);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cellwright/ui/editoruisubmenu.h"
+#include "cellwright/ui/editoruisubmenuitem.h"
 #include "keel/keyvaluessystem.h"
 
 namespace gamehost {
@@ -112,6 +113,12 @@ std::vector<WindowRect> MenuBodies(const std::vector<standin::RecordedDraw>& dra
 // a line down, well inside the entry's row.
 constexpr int kEntryPointInset = 4;
 constexpr int kEntryPointDrop = standin::Surface::kLineHeight / 2;
+
+bool IsTextColour(const standin::Surface::DrawnText& text, const ColorRGBA& colour)
+{
+    return text.color[0] == colour.r && text.color[1] == colour.g && text.color[2] == colour.b &&
+           text.color[3] == colour.a;
+}
 
 std::string Utf8(const std::wstring& text)
 {
@@ -223,8 +230,9 @@ std::vector<MenuEntry> ReadMenuEntries(const std::vector<standin::RecordedDraw>&
         const bool inside = std::any_of(bodies.begin(), bodies.end(), [x, y](const WindowRect& body) {
             return x >= body.low[0] && x <= body.high[0] && y >= body.low[1] && y <= body.high[1];
         });
-        if (inside && !text.text.empty())
-            entries.push_back({Utf8(text.text), {text.x + kEntryPointInset, text.y + kEntryPointDrop}});
+        const bool greyedOut = IsTextColour(text, kSubMenuGreyedTextColour);
+        if (inside && !text.text.empty() && (greyedOut || IsTextColour(text, kSubMenuEntryTextColour)))
+            entries.push_back({Utf8(text.text), {text.x + kEntryPointInset, text.y + kEntryPointDrop}, greyedOut});
     }
     return entries;
 }

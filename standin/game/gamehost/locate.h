@@ -56,17 +56,20 @@ struct PaletteView
 // the mouse from every other widget while it is open.
 bool IsMenuShown(const std::vector<standin::RecordedDraw>& draws);
 
-// One entry of an open menu: the text it shows, in UTF-8, and a point on
-// it, a little into its text, where the pointer enters and clicks it.
+// One entry of an open menu: the text it shows, in UTF-8, a point on it, a
+// little into its text, where the pointer enters and clicks it, and whether
+// it is greyed out, offered but not to be chosen.
 struct MenuEntry
 {
     std::string text;
     ScreenPoint point;
+    bool greyedOut = false;
 };
 
 // The entries of the menus open in a frame, top to bottom as drawn: the
-// texts drawn inside a menu's body (a menu's title stands above it). None
-// when no menu is open.
+// texts drawn inside a menu's body in an entry's colours (a menu's title
+// stands above it, and the key that runs an entry's command beside it is in
+// a colour of its own). None when no menu is open.
 std::vector<MenuEntry> ReadMenuEntries(const std::vector<standin::RecordedDraw>& draws,
                                        const std::vector<standin::Surface::DrawnText>& texts, int screenHeight);
 

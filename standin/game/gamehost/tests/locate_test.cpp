@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "cellwright/ui/editoruisubmenu.h"
+#include "cellwright/ui/editoruisubmenuitem.h"
 
 namespace gamehost {
 namespace {
@@ -238,15 +239,16 @@ standin::RecordedDraw FilledQuads(const ColorRGBA& colour, std::initializer_list
     return draw;
 }
 
-standin::Surface::DrawnText Text(const wchar_t* text, int x, int y)
+standin::Surface::DrawnText Text(const wchar_t* text, int x, int y, const ColorRGBA& colour = kSubMenuEntryTextColour)
 {
-    return {text, 1, {0, 0, 0, 255}, x, y, 0};
+    return {text, 1, {colour.r, colour.g, colour.b, colour.a}, x, y, 0};
 }
 
 // A menu's entries are the texts drawn inside a menu body, its flyout's
-// among them; its title above the body and any other text are not, and
-// without a body drawn no menu is open.
-TEST(ReadMenuEntries, TakesTheTextsDrawnInsideAMenusBody)
+// among them, greyed out or not; its title above the body, the keys beside
+// its entries and any other text are not, and without a body drawn no menu
+// is open.
+TEST(ReadMenuEntries, TakesTheEntriesTextsDrawnInsideAMenusBody)
 {
     const ColorRGBA title = {60, 60, 60, 255};
     // Window pixels count up from the bottom: the menu's body spans screen
@@ -256,14 +258,22 @@ TEST(ReadMenuEntries, TakesTheTextsDrawnInsideAMenusBody)
         FilledQuads(kSubMenuBodyColour, {{{20, 20, 60, 40}}, {{90, 30, 40, 20}}}),
     };
     const std::vector<standin::Surface::DrawnText> texts = {
-        Text(L"Tbeam", 30, 32),      Text(L"Activate", 30, 45), Text(L"Polarity", 30, 60),
-        Text(L"Fast \u00e9", 95, 55), Text(L"Budget", 150, 10),
+        Text(L"Tbeam", 30, 32),
+        Text(L"Activate", 30, 45),
+        Text(L"K", 70, 45, kSubMenuShortcutColour),
+        Text(L"Polarity", 30, 60),
+        Text(L"Delete item", 30, 70, kSubMenuGreyedTextColour),
+        Text(L"+", 70, 70, kSubMenuShortcutColour),
+        Text(L"Fast \u00e9", 95, 55),
+        Text(L"Budget", 150, 10),
     };
     const std::vector<MenuEntry> entries = ReadMenuEntries(draws, texts, kHeight);
     std::vector<std::string> read;
     for (const MenuEntry& entry : entries)
-        read.push_back(entry.text + " " + std::to_string(entry.point.x) + " " + std::to_string(entry.point.y));
-    EXPECT_EQ(read, (std::vector<std::string>{"Activate 34 53", "Polarity 34 68", "Fast \xc3\xa9 99 63"}));
+        read.push_back(entry.text + " " + std::to_string(entry.point.x) + " " + std::to_string(entry.point.y) +
+                       (entry.greyedOut ? " greyed out" : ""));
+    EXPECT_EQ(read, (std::vector<std::string>{"Activate 34 53", "Polarity 34 68", "Delete item 34 78 greyed out",
+                                              "Fast \xc3\xa9 99 63"}));
     EXPECT_TRUE(IsMenuShown(draws));
 
     EXPECT_TRUE(ReadMenuEntries({draws[0]}, texts, kHeight).empty());
