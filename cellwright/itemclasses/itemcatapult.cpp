@@ -96,6 +96,45 @@ float FallTime(float units) { return std::sqrt(2.0f * units / kGravity); }
 // texts about an item of another class are never logged.
 const ItemPairTexts_t kPairTexts = {kCatapultTargetItemType, "Catapult cannot create its target", "", ""};
 
+// The arc height and the launch speed as one change: the speed is worked out
+// from where the pair stood when it was recorded, so undo and redo give both
+// back as they were rather than work them out again for wherever the history
+// has put the items so far.
+class CSetCatapultLaunch : public IEditorAction
+{
+public:
+    CSetCatapultLaunch(CItemCatapult* catapult, float newHeight, const CUtlText& newSpeed)
+        : m_Catapult(catapult),
+          m_flOldHeight(catapult->GetArcHeight()),
+          m_flNewHeight(newHeight),
+          m_OldSpeed(catapult->GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED)),
+          m_NewSpeed(newSpeed)
+    {
+    }
+
+    void Do() override { Apply(m_flNewHeight, m_NewSpeed); }
+    void Undo() override { Apply(m_flOldHeight, m_OldSpeed); }
+    CUtlText GetName() const override { return "CSetCatapultLaunch"; }
+    bool HasEffect() const override { return m_flOldHeight != m_flNewHeight || !m_OldSpeed.IsEqual(m_NewSpeed); }
+    void OnDiscard() override {}
+
+private:
+    void Apply(float height, const CUtlText& speed) const
+    {
+        if (CEditorItemBase* item = m_Catapult.Get())
+        {
+            static_cast<CItemCatapult*>(item)->SetArcHeight(height);
+            item->SetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED, speed, true);
+        }
+    }
+
+    CItemHandle m_Catapult;  // always a catapult
+    float m_flOldHeight;
+    float m_flNewHeight;
+    CUtlText m_OldSpeed;
+    CUtlText m_NewSpeed;
+};
+
 }  // namespace
 
 template class CItemPairEnd<CEditorItemBase, CEditorItemBase>;
@@ -134,17 +173,26 @@ void CItemCatapult::AlignTargetWithFacing()
     IntVector3D landing;
     g_VoxelTestChamber.TraceItemToObstruction(this, &landing, 0, false);
     RecordPartnerMove(landing, -m_UpVector);
-    RecordLaunchSpeedUpdate();
+    // The move tells the target nothing, so the launch is brought up to date here.
+    UpdateLaunchSpeed(nullptr);
 }
 
-void CItemCatapult::RecordLaunchSpeedUpdate()
+void CItemCatapult::FollowAlignment()
 {
-    const CUtlText before = GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED);
-    UpdateLaunchSpeed(nullptr);
-    const CUtlText after = GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED);
-    // Recorded from the old text, so that undo gives it back.
-    SetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED, before, false);
-    g_EditorItemFactory.SetItemProperty(this, ITEM_PROPERTY_CATAPULT_SPEED, after);
+    const CUtlText value = GetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT);
+    PassPropertyToPartner(ITEM_PROPERTY_VERTICAL_ALIGNMENT, value, false);
+    // An undo or redo replays the realignment and the launch it recorded.
+    if (!GetTarget() || IsReplayingHistory())
+        return;
+    if (IsVerticallyAligned())
+        AlignTargetWithFacing();
+    else
+        UpdateLaunchSpeed(nullptr);
+}
+
+void CItemCatapult::OnPartnerLinked()
+{
+    PassPropertyToPartner(ITEM_PROPERTY_VERTICAL_ALIGNMENT, GetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT), false);
 }
 
 void CItemCatapult::OnPlaced()
@@ -194,14 +242,10 @@ void CItemCatapult::OnMoved(const IntVector3D&, const QVector3D&, const IntVecto
     UpdateLaunchSpeed(nullptr);
 }
 
-void CItemCatapult::OnPropertyChanged(int property, const CUtlText&, const CUtlText& newValue)
+void CItemCatapult::OnPropertyChanged(int property, const CUtlText&, const CUtlText&)
 {
-    if (property != ITEM_PROPERTY_VERTICAL_ALIGNMENT)
-        return;
-    if (newValue.EqualsCString(kVerticalAlignmentOn) && !IsReplayingHistory())
-        AlignTargetWithFacing();
-    if (GetTarget())
-        GetTarget()->SetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT, newValue, false);
+    if (property == ITEM_PROPERTY_VERTICAL_ALIGNMENT)
+        FollowAlignment();
 }
 
 void CItemCatapult::CopyStateFrom(CEditorItemBase* source)
@@ -369,18 +413,15 @@ float CItemCatapult::ComputeLaunchSpeed(float height, bool forPlayer) const
     return std::isfinite(speed) ? speed : 0.0f;
 }
 
-void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
+bool CItemCatapult::WorkOutLaunch(const float* newHeight, float& height, CUtlText& speed) const
 {
     if (!GetTarget())
-        return;
+        return false;
     const QVector3D launch = GetLaunchFaceCenter();
     const QVector3D landing = GetTargetFaceCenter();
     if (!DiffersOnSomeAxis(launch, landing, kHeightTolerance))
-        return;
-    const float heldHeight = m_flArcHeight;
-    float height = newHeight ? *newHeight : m_flArcHeight;
-    if (!std::isfinite(height))
-        height = m_flArcHeight;
+        return false;
+    height = newHeight && std::isfinite(*newHeight) ? *newHeight : m_flArcHeight;
 
     const float rise = landing.z - launch.z;
     if (IsVerticallyAligned())
@@ -388,35 +429,60 @@ void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
         if (m_UpVector.z == 1)
         {
             height = std::max(0.0f, height);
-            m_flArcHeight = height;
         }
         else
         {
             const float drop = launch.z - landing.z;
-            height = std::max(0.0f, height - drop);
-            m_flArcHeight = drop + height;
+            height = drop + std::max(0.0f, height - drop);
         }
+    }
+    else if (rise > 0.0f)
+    {
+        height = std::max(rise, height);
+    }
+    else if (rise < 0.0f)
+    {
+        height = std::max(0.0f, height);
     }
     else
     {
-        if (rise > 0.0f)
-            height = std::max(rise, height);
-        else if (rise < 0.0f)
-            height = std::max(0.0f, height);
-        else
-            height = std::max(kLevelMinimumArc, height);
-        m_flArcHeight = height;
+        height = std::max(kLevelMinimumArc, height);
     }
-
-    // A replayed height was valid where it was recorded: the items may not
-    // stand there yet, as the history restores them one step at a time.
-    if (IsReplayingHistory())
-        SetArcHeight(newHeight ? *newHeight : heldHeight);
 
     // The speed follows the kept arc height, as the launch triggers' does: the
     // clamped rise above the floor would have the drop taken off a second time.
+    speed = KMXFloatText(ComputeLaunchSpeed(height, false));
+    return true;
+}
+
+void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
+{
+    if (IsReplayingHistory())
+    {
+        if (newHeight)
+            ApplyArcHeight(*newHeight);
+        return;
+    }
+    float height = m_flArcHeight;
     CUtlText speed;
-    AppendKMXFloat(speed, ComputeLaunchSpeed(m_flArcHeight, false));
+    if (WorkOutLaunch(newHeight, height, speed))
+        RecordEditorAction(new CSetCatapultLaunch(this, height, speed));
+}
+
+void CItemCatapult::ApplyArcHeight(float height)
+{
+    float kept = m_flArcHeight;
+    CUtlText speed;
+    if (!WorkOutLaunch(&height, kept, speed))
+        return;
+    // A replayed height was valid where it was recorded: the items may not
+    // stand there yet, as the history restores them one step at a time.
+    if (IsReplayingHistory() && std::isfinite(height))
+    {
+        kept = height;
+        speed = KMXFloatText(ComputeLaunchSpeed(kept, false));
+    }
+    m_flArcHeight = kept;
     SetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED, speed, true);
 }
 
@@ -675,5 +741,5 @@ bool CAdjustCatapultHeight::HasEffect() const
 void CAdjustCatapultHeight::Apply(float height) const
 {
     if (CEditorItemBase* catapult = m_Catapult.Get())
-        static_cast<CItemCatapult*>(catapult)->UpdateLaunchSpeed(&height);
+        static_cast<CItemCatapult*>(catapult)->ApplyArcHeight(height);
 }

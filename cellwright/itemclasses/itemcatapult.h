@@ -73,8 +73,13 @@ public:
     float ComputeLaunchSpeed(float height, bool forPlayer) const;
     // Recomputes the arc height, from newHeight when given (clamped by the
     // catapult's alignment rule and its target), and stores the matching
-    // launch speed.
+    // launch speed, both as one recorded change: undo gives back the height
+    // and the speed the pair had, wherever its items stood on the way. An
+    // undo or redo replays the recorded values, so it works out nothing.
     void UpdateLaunchSpeed(const float* newHeight);
+    // The height action's own change: the same, but recorded by that action.
+    // A replayed height is kept as it was recorded.
+    void ApplyArcHeight(float height);
     // The top of the flight to the target, in voxel units: where the
     // target's handle is drawn and grabbed. The face centre without a target
     // or without a usable launch speed.
@@ -91,6 +96,9 @@ public:
     // Moves the target, recorded, onto the wall straight out from the
     // catapult's face, facing back at it.
     void AlignTargetWithFacing();
+    // The catapult's vertical alignment, which its target shows, changed
+    // from either end: the target takes it, and the launch follows it.
+    void FollowAlignment();
     // The predicted flight, or the error line while the pair is misplaced.
     void DrawTrajectory();
 
@@ -121,10 +129,13 @@ private:
     // The launch speed the item's property holds; 0 when it is not a
     // positive finite number.
     float GetStoredLaunchSpeed() const;
-    // Brings the launch speed up to date for where the target stands now,
-    // as an undoable property change: a move that tells the target nothing
-    // would leave it stale.
-    void RecordLaunchSpeedUpdate();
+    // The target shows the catapult's alignment from the moment they are
+    // linked: a copy, a new target and a chamber file all agree with it.
+    void OnPartnerLinked() override;
+    // The arc height kept for that height (the current one when null) and
+    // the launch speed text for it; false when the pair's faces meet, which
+    // leaves both as they are.
+    bool WorkOutLaunch(const float* newHeight, float& height, CUtlText& speed) const;
     // The instance name the catapult's entities are named after.
     CUtlText GetInstanceName() const;
     // The trigger brush at the origin (map units).

@@ -95,12 +95,10 @@ void CItemCatapultTarget::OnPropertyChanged(int property, const CUtlText&, const
 {
     if (property != ITEM_PROPERTY_VERTICAL_ALIGNMENT || !GetCatapult())
         return;
-    // The catapult takes the value first: realigning works out the launch
-    // speed, which depends on it. An undo or redo replays the alignment's
-    // own recorded move.
+    // The catapult holds the pair's alignment; set here, it goes to the
+    // catapult, which realigns and works out its launch for it.
     GetCatapult()->SetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT, newValue, false);
-    if (newValue.EqualsCString(kVerticalAlignmentOn) && !IsReplayingHistory())
-        GetCatapult()->AlignTargetWithFacing();
+    GetCatapult()->FollowAlignment();
 }
 
 // ---- Errors ------------------------------------------------------------------------------------

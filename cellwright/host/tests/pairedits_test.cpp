@@ -795,6 +795,19 @@ const FoundSequence kFoundSequences[] = {
      "copy ITEM_CUBE 6 3 0 place 0 2 1 0 3 6 0 2"},
     {"the delete key on a catapult's target",
      "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2; delete ITEM_CATAPULT_TARGET 5 2 0; undo"},
+    {"a ceiling catapult's target copied onto a wall",
+     "drop ITEM_CATAPULT 3 0 4 5 4 6 1 4; copy ITEM_CATAPULT_TARGET 3 0 0 place 0 0 4 0 1 4 0 2"},
+    {"a ceiling catapult's target copied onto the floor",
+     "drop ITEM_CATAPULT 5 5 4 5 3 1 0 2; copy ITEM_CATAPULT_TARGET 5 5 0 place 1 6 0 2 5 6 0 2"},
+    {"a ceiling catapult copied to the ceiling, reopened, its copy's target copied",
+     "drop ITEM_CATAPULT 0 0 4 5 0 0 0 0; copy ITEM_CATAPULT 0 0 4 place 4 4 4 5 2 2 0 2; reopen; "
+     "copy ITEM_CATAPULT_TARGET 4 4 0 place 4 0 0 1 6 2 1 3"},
+    {"a ceiling catapult copied to the floor, its target clicked, undone",
+     "drop ITEM_CATAPULT 2 2 4 5 1 0 4 5; copy ITEM_CATAPULT 2 2 4 place 6 3 0 2 3 2 4 5; "
+     "move ITEM_CATAPULT_TARGET 6 3 4 to 6 3 4 5; undo"},
+    {"a ceiling catapult copied to the floor, reopened, its target clicked, undone",
+     "drop ITEM_CATAPULT 2 2 4 5 1 0 4 5; copy ITEM_CATAPULT 2 2 4 place 6 3 0 2 3 2 4 5; reopen; "
+     "move ITEM_CATAPULT_TARGET 6 3 4 to 6 3 4 5; undo"},
 };
 
 TEST_F(PairEditsTest, FoundSequencesKeepEveryPairWholeThroughUndoRedoSaveAndOpen)

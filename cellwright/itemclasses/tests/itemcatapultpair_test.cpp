@@ -12,6 +12,7 @@
 #include "cellwright/core/orientation.h"
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxtext.h"
 #include "cellwright/itemclasses/itemcatapult.h"
 #include "cellwright/itemclasses/itemcatapulttarget.h"
 #include "cellwright/itemclasses/tests/catapulttestutil.h"
@@ -431,6 +432,182 @@ TEST_F(CatapultPair, ACopiedTargetMakesItsOwnCatapultForTheUserToPlace)
     EXPECT_EQ(Snapshot(), copied);
 }
 
+// Each catapult and its target show the same alignment; the snapshot of a
+// pair that does not agree fails where it is taken.
+std::vector<std::string> SnapshotOfAgreeingPairs()
+{
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        const auto* catapult = dynamic_cast<const CItemCatapult*>(Factory().GetItem(i));
+        if (!catapult || !catapult->GetTarget())
+            continue;
+        EXPECT_EQ(Vertical(catapult), Vertical(catapult->GetTarget()))
+            << catapulttest::DescribeItem(Factory().GetItem(i)) << " and its target disagree";
+    }
+    return Snapshot();
+}
+
+// A target copied from a pair, and then either its new catapult, which the
+// copy hands the user, or the copy itself dropped there; one undo step.
+enum class Dropped
+{
+    NewCatapult,
+    CopiedTarget
+};
+CItemCatapult* CopyTargetAndDrop(CItemCatapult* catapult, Dropped dropped, const IntVector3D& voxel,
+                                 const IntVector3D& forward, const IntVector3D& up)
+{
+    auto* copy = dynamic_cast<CItemCatapultTarget*>(Factory().CopyItem(catapult->GetTarget()));
+    CItemCatapult* made = copy ? copy->GetCatapult() : nullptr;
+    EXPECT_NE(made, nullptr);
+    if (made)
+    {
+        CEditorItemBase* item = dropped == Dropped::NewCatapult ? static_cast<CEditorItemBase*>(made) : copy;
+        MoveTo(item, voxel, forward, up);
+        item->OnPlaced();
+    }
+    g_InteractionState = INTERACTION_IDLE;
+    Manager().FlushBatches();
+    return made;
+}
+
+// A catapult copied and dropped there, and the target it hands over, if it
+// does, dropped on targetVoxel; one undo step.
+CItemCatapult* CopyCatapultAndPlace(CItemCatapult* catapult, const IntVector3D& voxel, const IntVector3D& up,
+                                    const IntVector3D& targetVoxel, const IntVector3D& targetUp)
+{
+    auto* copy = dynamic_cast<CItemCatapult*>(Factory().CopyItem(catapult));
+    EXPECT_NE(copy, nullptr);
+    if (!copy)
+        return nullptr;
+    g_InteractionState = INTERACTION_COPY_DRAG;
+    MoveTo(copy, voxel, ForwardOn(up), up);
+    copy->OnPlaced();
+    if (g_InteractionState == INTERACTION_COPY_DRAG && copy->GetTarget()->GetSelectionState() == kItemSelected)
+    {
+        MoveTo(copy->GetTarget(), targetVoxel, ForwardOn(targetUp), targetUp);
+        copy->GetTarget()->OnPlaced();
+    }
+    g_InteractionState = INTERACTION_IDLE;
+    Manager().FlushBatches();
+    return copy;
+}
+
+// Every step's undo gives back the launch speed and the arc the chamber had
+// before it, both ends agreeing on the alignment, and its redo those after
+// it: the speed is worked out for where the items stood when the step was
+// made, never for where the history has put them so far.
+TEST_F(CatapultPair, UndoAndRedoGiveBackTheLaunchAndTheAlignmentOfEveryStep)
+{
+    const IntVector3D kWest(-1, 0, 0);
+    CItemCatapult* floor = nullptr;
+    CItemCatapult* ceiling = nullptr;
+    CItemCatapult* copy = nullptr;
+    std::string speedBeforeTheDrop;
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            floor = PlaceCatapult(IntVector3D(3, 1, 0), kFloor);
+            Manager().FlushBatches();
+            ASSERT_NE(floor, nullptr);
+            speedBeforeTheDrop = floor->GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED).Text();
+        },
+        [&] { DropTarget(floor, IntVector3D(6, 1, 0), kFloor); },
+        [&] {
+            ceiling = PlaceCatapult(IntVector3D(3, 4, 5), kCeiling);
+            g_InteractionState = INTERACTION_IDLE;
+            Manager().FlushBatches();
+            ASSERT_NE(ceiling, nullptr);
+        },
+        // The ceiling pair's target copied; the copy dropped on a wall, or
+        // its new catapult dropped where the copy stands, on a wall and on
+        // the floor.
+        [&] { CopyTargetAndDrop(ceiling, Dropped::CopiedTarget, IntVector3D(0, 4, 3), kNorth, kEast); },
+        [&] { CopyTargetAndDrop(ceiling, Dropped::NewCatapult, IntVector3D(3, 4, 0), kEast, kFloor); },
+        [&] { CopyTargetAndDrop(ceiling, Dropped::NewCatapult, IntVector3D(7, 4, 2), kNorth, kWest); },
+        [&] { CopyTargetAndDrop(ceiling, Dropped::NewCatapult, IntVector3D(1, 6, 0), kEast, kFloor); },
+        // The ceiling catapult copied onto the floor, where it keeps its
+        // target straight above, and onto the ceiling elsewhere.
+        [&] { copy = CopyCatapultAndPlace(ceiling, IntVector3D(6, 3, 0), kFloor, IntVector3D(2, 2, 5), kCeiling); },
+        [&] { CopyCatapultAndPlace(ceiling, IntVector3D(5, 6, 5), kCeiling, IntVector3D(), kFloor); },
+        [&] { DragAndDrop(copy->GetTarget(), IntVector3D(1, 3, 0), kEast, kFloor); },
+    };
+    const std::vector<std::vector<std::string>> history =
+        ExpectScriptUndoesAndRedoes(steps, std::function<std::vector<std::string>()>(SnapshotOfAgreeingPairs));
+    // Undone, the target's drop leaves the catapult as the palette gave it.
+    EXPECT_EQ(speedBeforeTheDrop, "500");
+    EXPECT_NE(history[2], history[1]) << "the drop changes the launch";
+}
+
+// The speed the catapult's instance carries is its triggers' whichever way
+// a drop sets the alignment: a straight launch's speed must not stay on once
+// the target is dropped off its line, nor the other way round.
+TEST_F(CatapultPair, TheStoredSpeedFollowsTheAlignmentADropDecides)
+{
+    const struct
+    {
+        const char* what;
+        IntVector3D from, to, toUp;
+        const char* vertical;
+    } cases[] = {
+        {"off the straight line onto the floor", {2, 2, 5}, {6, 5, 0}, kFloor, "0"},
+        {"off the straight line onto a wall", {2, 2, 5}, {7, 3, 2}, IntVector3D(-1, 0, 0), "0"},
+        {"onto the straight line", {6, 5, 0}, {2, 2, 5}, kCeiling, "1"},
+    };
+    for (const auto& c : cases)
+    {
+        editorworld::Clear();
+        editorworld::ResetChamber(kChamber);
+        ReadDefinitionText(Factory(), ReadSourceFile("content/editoritems.txt"));
+        CItemCatapult* catapult = PlaceCatapult(IntVector3D(2, 2, 0), kFloor);
+        ASSERT_NE(catapult, nullptr);
+        const IntVector3D fromUp = c.from.z == 5 ? kCeiling : kFloor;
+        DropTarget(catapult, c.from, fromUp);
+        ASSERT_NE(Vertical(catapult), c.vertical) << c.what;
+        DragAndDrop(catapult->GetTarget(), c.to, ForwardOn(c.toUp), c.toUp);
+        ASSERT_EQ(Vertical(catapult), c.vertical) << c.what;
+        EXPECT_STREQ(catapult->GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED).Text(),
+                     KMXFloatText(catapult->ComputeLaunchSpeed(catapult->GetArcHeight(), false)).Text())
+            << c.what;
+        Manager().Clear();
+    }
+}
+
+// A plain click on either end of a pair, whatever placed it, changes
+// nothing and so files no undo step.
+TEST_F(CatapultPair, APlainClickOnEitherEndFilesNoUndoStep)
+{
+    CItemCatapult* ceiling = PlaceCatapult(IntVector3D(2, 2, 5), kCeiling);
+    ASSERT_NE(ceiling, nullptr);
+    g_InteractionState = INTERACTION_IDLE;
+    Manager().FlushBatches();
+    const struct
+    {
+        const char* what;
+        CItemCatapult* catapult;
+    } pairs[] = {
+        {"a ceiling pair", ceiling},
+        {"a ceiling catapult copied onto the floor",
+         CopyCatapultAndPlace(ceiling, IntVector3D(6, 3, 0), kFloor, IntVector3D(3, 2, 5), kCeiling)},
+        {"a target copied, its catapult dropped on the floor",
+         CopyTargetAndDrop(ceiling, Dropped::NewCatapult, IntVector3D(5, 6, 0), kEast, kFloor)},
+        {"a target copied onto a wall",
+         CopyTargetAndDrop(ceiling, Dropped::CopiedTarget, IntVector3D(0, 4, 3), kNorth, kEast)},
+        {"a floor pair", PlacePair(IntVector3D(1, 6, 0), IntVector3D(4, 4, 0))},
+    };
+    for (const auto& pair : pairs)
+    {
+        ASSERT_NE(pair.catapult, nullptr) << pair.what;
+        for (CEditorItemBase* end : {static_cast<CEditorItemBase*>(pair.catapult), pair.catapult->GetTarget()})
+        {
+            const std::vector<std::string> before = Snapshot();
+            const int steps = Manager().GetUndoCount();
+            DragAndDrop(end, end->GetVoxelPosition(), end->GetForwardVector(), end->GetUpVector());
+            EXPECT_EQ(Manager().GetUndoCount(), steps) << pair.what << ", " << end->GetTypeName().Text();
+            EXPECT_EQ(Snapshot(), before) << pair.what << ", " << end->GetTypeName().Text();
+        }
+    }
+}
+
 using CatapultChamberFile = ChamberRoundTripTest<CatapultPair>;
 
 TEST_F(CatapultChamberFile, ThePairReadsBackLinkedWithItsArcHeight)
@@ -449,6 +626,31 @@ TEST_F(CatapultChamberFile, ThePairReadsBackLinkedWithItsArcHeight)
     ASSERT_NE(loaded, nullptr);
     EXPECT_NE(loaded->GetTarget(), nullptr);
     EXPECT_FLOAT_EQ(loaded->GetArcHeight(), 4.25f);
+}
+
+// A file may hold a target whose alignment is not its catapult's: the pair
+// opens showing the catapult's, which its launch was worked out for.
+TEST_F(CatapultChamberFile, AnOpenedTargetShowsItsCatapultsAlignment)
+{
+    for (const char* vertical : {"0", "1"})
+    {
+        Factory().Clear();
+        Manager().Clear();
+        CItemCatapult* catapult = PlacePair(IntVector3D(1, 1, 0), IntVector3D(1, 1, 0));
+        ASSERT_NE(catapult, nullptr);
+        Factory().SetItemProperty(catapult, ITEM_PROPERTY_VERTICAL_ALIGNMENT, CUtlText(vertical));
+        Manager().FlushBatches();
+        const std::string other = std::string(vertical) == "1" ? "0" : "1";
+        catapult->GetTarget()->SetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT, CUtlText(other.c_str()), false);
+        RoundTrip();
+        CUtlDynArray<CEditorItemBase*> catapults;
+        Factory().CollectItemsOfType(CUtlText("ITEM_CATAPULT"), catapults);
+        ASSERT_EQ(catapults.Count(), 1);
+        auto* loaded = dynamic_cast<CItemCatapult*>(catapults[0]);
+        ASSERT_TRUE(loaded && loaded->GetTarget());
+        EXPECT_EQ(Vertical(loaded), vertical);
+        EXPECT_EQ(Vertical(loaded->GetTarget()), vertical);
+    }
 }
 
 }  // namespace
