@@ -95,9 +95,6 @@ private:
 // The one manager, for the calls most edits make of it.
 inline CEditorActionManager& EditorActions() { return *CEditorActionManager::GetInstance(); }
 inline void RecordEditorAction(IEditorAction* action) { EditorActions().RecordAction(action); }
-// An undo, redo or cancel is running: code reacting to it records nothing of
-// its own.
-inline bool IsReplayingHistory() { return EditorActions().IsBusy(); }
 
 
 extern CEditorActionManager* g_pActionManager;

@@ -247,7 +247,7 @@ void CItemBarrierAnchor::OnMoved(const IntVector3D& oldVoxel, const QVector3D& o
                                  const QVector3D& newOffset, const IntVector3D& newAngles)
 {
     CItemHandleOwner::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
-    if (!CEditorActionManager::GetInstance()->IsBusy())
+    if (!EditorActions().IsBusy())
     {
         InvalidateOccupiedVoxels();
         UpdateErrorState();

@@ -348,7 +348,7 @@ void CItemBarrierHazard::SetHandlePosition(int index)
     CEditorItemBase::SetHandlePosition(index);
     // Replaying a turn, the far ends' own recorded moves replay with it;
     // measured across the turn they would collapse onto the item.
-    if (!IsReplayingHistory())
+    if (!EditorActions().IsBusy())
         RepositionExtents(distanceA, distanceB, true);
 }
 

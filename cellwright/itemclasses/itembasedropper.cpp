@@ -11,7 +11,7 @@ void CItemBaseDropper::SetDeleted(bool deleted)
     // replayed (its action keeps the refusal; the switch replays on its
     // own), so a deletion asked while undo or redo replays is the undo of
     // the dropper's addition, which takes away what the addition brought.
-    if (!deleted || !m_bEnabled || IsReplayingHistory())
+    if (!deleted || !m_bEnabled || EditorActions().IsBusy())
     {
         CEditorItemBase::SetDeleted(deleted);
         return;

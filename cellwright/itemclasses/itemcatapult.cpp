@@ -182,7 +182,7 @@ void CItemCatapult::FollowAlignment()
     const CUtlText value = GetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT);
     PassPropertyToPartner(ITEM_PROPERTY_VERTICAL_ALIGNMENT, value, false);
     // An undo or redo replays the realignment and the launch it recorded.
-    if (!GetTarget() || IsReplayingHistory())
+    if (!GetTarget() || EditorActions().IsBusy())
         return;
     if (IsVerticallyAligned())
         AlignTargetWithFacing();
@@ -221,7 +221,7 @@ void CItemCatapult::UpdateAnchorOffset()
 {
     CEditorItemBase::UpdateAnchorOffset();
     // An undo or redo replays the target's own recorded moves.
-    if (IsVerticallyAligned() && !IsReplayingHistory())
+    if (IsVerticallyAligned() && !EditorActions().IsBusy())
         AlignTargetWithFacing();
 }
 
@@ -237,7 +237,7 @@ void CItemCatapult::OnMoved(const IntVector3D&, const QVector3D&, const IntVecto
     if (!GetTarget())
         return;
     // An undo or redo replays the target's own recorded moves.
-    if (m_UpVector.z != 0 && IsVerticallyAligned() && !IsReplayingHistory())
+    if (m_UpVector.z != 0 && IsVerticallyAligned() && !EditorActions().IsBusy())
         AlignTargetWithFacing();
     UpdateLaunchSpeed(nullptr);
 }
@@ -457,7 +457,7 @@ bool CItemCatapult::WorkOutLaunch(const float* newHeight, float& height, CUtlTex
 
 void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)
 {
-    if (IsReplayingHistory())
+    if (EditorActions().IsBusy())
     {
         if (newHeight)
             ApplyArcHeight(*newHeight);
@@ -477,7 +477,7 @@ void CItemCatapult::ApplyArcHeight(float height)
         return;
     // A replayed height was valid where it was recorded: the items may not
     // stand there yet, as the history restores them one step at a time.
-    if (IsReplayingHistory() && std::isfinite(height))
+    if (EditorActions().IsBusy() && std::isfinite(height))
     {
         kept = height;
         speed = KMXFloatText(ComputeLaunchSpeed(kept, false));

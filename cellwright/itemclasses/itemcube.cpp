@@ -236,7 +236,7 @@ void CItemCube::OnMoved(const IntVector3D& oldVoxel, const QVector3D& oldOffset,
 void CItemCube::AlignDropperWithFacing()
 {
     // During undo and redo the dropper's own recorded moves put it back.
-    if (!m_pPartner || CEditorActionManager::GetInstance()->IsBusy())
+    if (!m_pPartner || EditorActions().IsBusy())
         return;
     IntVector3D ceiling;
     g_VoxelTestChamber.TraceItemToObstruction(this, &ceiling, 0, false);

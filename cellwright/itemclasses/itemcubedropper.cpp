@@ -114,7 +114,7 @@ void CItemCubeDropper::OnMoved(const IntVector3D&, const QVector3D&, const IntVe
                                const QVector3D&, const IntVector3D&)
 {
     // During undo and redo the cube's own recorded moves put it back.
-    if (!m_pPartner || CEditorActionManager::GetInstance()->IsBusy())
+    if (!m_pPartner || EditorActions().IsBusy())
         return;
     IntVector3D floor;
     g_VoxelTestChamber.TraceItemToObstruction(this, &floor, COLLIDE_BARRIERS_AND_BRIDGES, true);

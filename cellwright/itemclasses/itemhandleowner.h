@@ -252,7 +252,7 @@ void CItemHandleOwner<Handle, Count>::OnMoved(const IntVector3D& oldVoxel, const
         MeasureHandles(distances, oldVoxel, up);
     }
     CEditorItemBase::OnMoved(oldVoxel, oldOffset, oldAngles, newVoxel, newOffset, newAngles);
-    if (!CEditorActionManager::GetInstance()->IsBusy())
+    if (!EditorActions().IsBusy())
         PlaceHandles(distances, true);
 }
 

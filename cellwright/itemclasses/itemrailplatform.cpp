@@ -197,7 +197,7 @@ void CItemRailPlatform::SetHandlePosition(int index)
     for (int i = 0; i < kExtentCount; ++i)
         rotated[i] = m_nSavedDistances[(((turns + i) % kExtentCount) + kExtentCount) % kExtentCount];
     std::memcpy(m_nSavedDistances, rotated, sizeof rotated);
-    if (!CEditorActionManager::GetInstance()->IsBusy())
+    if (!EditorActions().IsBusy())
         SetExtentDistances(m_nSavedDistances, true);
 }
 

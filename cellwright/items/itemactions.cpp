@@ -163,7 +163,7 @@ void CAddObject::RemoveItem()
         return;
     // Only the removal's own first Do decides; replays leave it as it was.
     const bool removed = g_EditorItemFactory.RemoveItem(item);
-    if (!removed && !m_bAdd && !item->IsDeleted() && !CEditorActionManager::GetInstance()->IsBusy())
+    if (!removed && !m_bAdd && !item->IsDeleted() && !EditorActions().IsBusy())
         m_bRefused = true;
 }
 

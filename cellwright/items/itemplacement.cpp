@@ -242,6 +242,6 @@ void CEditorItemBase::OnMoved(const IntVector3D&, const QVector3D&, const IntVec
                               const QVector3D&, const IntVector3D&)
 {
     if (IsPseudoHandle() && g_InteractionState == INTERACTION_ITEM_DRAG && m_nSelectionState == kItemSelected &&
-        !CEditorActionManager::GetInstance()->IsBusy())
+        !EditorActions().IsBusy())
         g_EditorItemFactory.PlayEditorSound(kSoundPseudoHandleChanged);
 }

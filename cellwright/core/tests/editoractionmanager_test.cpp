@@ -84,7 +84,7 @@ TEST_F(ActionManager, RecordingPerformsAndFilesOrDeletes)
         void Undo() override
         {
             JournalAction::Undo();
-            m_bBusySeen = CEditorActionManager::GetInstance()->IsBusy();
+            m_bBusySeen = EditorActions().IsBusy();
             CEditorActionManager::GetInstance()->RecordAction(new JournalAction(m_Journal, "echo"));
         }
         std::vector<std::string>& m_Journal;
