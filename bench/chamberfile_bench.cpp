@@ -189,13 +189,14 @@ void BM_ReadChamberFile(benchmark::State& state)
 
 // ---- Right after an open, against the same once settled --------------------------------
 //
-// A save, an export or a compile first settles every wire (the item
-// manager's FinishPendingRouteSearches), so one that comes right after an
-// open does the work of the ticks that would have followed it: the items'
-// grid, the wall graph and every wire's route search. Each case below is
-// measured on the largest chamber right after a user's open (the open not
+// A save, an export or a compile first settles every wire and counts the
+// budget (the item manager's SettleWiresForWriting), so one that comes right
+// after an open does the work of the ticks that would have followed it: the
+// items' grid, the wall graph and every wire's route search. Each case below
+// is measured on the largest chamber right after a user's open (the open not
 // measured), and again once the ticks have settled it. A save is what the
-// main window's save does: settle, count the budget, write the file.
+// main window's save does: settle, write the file; an export what its export
+// does: check the items, settle, write the map source.
 
 constexpr const char* kExportFileName = "largest.kmx";
 // The most a settle right after an open may cost, in settled exports.
@@ -205,14 +206,15 @@ constexpr double kSettleTargetRatio = 2.0;
 
 [[gnu::noinline]] bool MeasuredSettleAndSave(const CUtlText& path)
 {
-    g_EditorItemFactory.FinishPendingRouteSearches();
-    g_VoxelTestChamber.ComputeBudgetTotals();
+    g_EditorItemFactory.SettleWiresForWriting();
     return g_VoxelTestChamber.WriteFile(path);
 }
 
 [[gnu::noinline]] bool MeasuredSettleAndExport(const CUtlText& path)
 {
-    g_EditorItemFactory.FinishPendingRouteSearches();
+    if (!g_EditorItemFactory.ValidateItems())
+        return false;
+    g_EditorItemFactory.SettleWiresForWriting();
     return g_VoxelTestChamber.ExportFile(path);
 }
 

@@ -181,7 +181,7 @@ BENCHMARK(BM_EditorFrame)
 // again (the first frame after the open counted), and what the median and
 // the worst of them cost against a settled frame, each frame's time taken
 // on its own. Under callgrind each frame is counted on its own too
-// (scripts/bench-figures: --dump-before the two frame functions below).
+// (scripts/bench-figures: --dump-after the two frame functions below).
 
 constexpr const char* kOpenedChamberName = "largest.jqc";
 // Settled frames measured after each open, for the frame to compare with.
