@@ -43,6 +43,7 @@
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemnames.h"
 #include "cellwright/items/itemtables.h"
 #include "cellwright/items/tests/itemtestutil.h"
 #include "cellwright/viewport/editorviewport.h"
@@ -374,6 +375,29 @@ protected:
         editorworld::SetPickedHits({});
         Actions().FlushBatches();
         keeltest::ClearLog();
+    }
+
+    // The doors and the observation room a new chamber starts with, where
+    // a new chamber of this size puts them; no history.
+    void AddNewChamberItems()
+    {
+        const IntVector3D& size = kChamberSize;
+        const struct
+        {
+            const char* type;
+            IntVector3D voxel;
+            IntVector3D angles;
+        } items[] = {
+            {"ITEM_ENTRY_DOOR", IntVector3D(1, 0, 0), IntVector3D(-90, -90, 0)},
+            {"ITEM_EXIT_DOOR", IntVector3D(size.x - 2, size.y - 1, 0), IntVector3D(-90, 90, 0)},
+            {"ITEM_OBSERVATION_ROOM", IntVector3D(size.x - 1, size.y / 2 - 1, size.z - 1), IntVector3D(-90, 0, 0)},
+        };
+        for (const auto& spec : items)
+            if (CEditorItemBase* item = Factory().CreateItemByType(CUtlText(spec.type), spec.voxel, spec.angles))
+                item->RecreateLinkedItems();
+        Settle();
+        Actions().Clear();
+        Actions().FlushBatches();
     }
 
     // ---- The host's mouse and keys ----
@@ -894,6 +918,57 @@ TEST_F(PairEditsTest, TheDeleteKeyOnAnItemThatCannotGoSaysWhyInOneLine)
         EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot());
         EXPECT_EQ(keeltest::LogCountContaining("Nothing was deleted"), 1u);
         EXPECT_EQ(keeltest::LogCountContaining((std::string("[QUINDLE2 CELLWRIGHT]  ") + c.line).c_str()), 1u);
+    }
+}
+
+// The copy key on an item whose definition forbids copies makes nothing,
+// files nothing and says why in one line; nothing is left in hand for the
+// next click to place.
+TEST_F(PairEditsTest, TheCopyKeyOnAnItemThatMayNotBeCopiedCopiesNothingAndSaysWhy)
+{
+    const auto firstOfType = [](const char* type) -> CEditorItemBase* {
+        for (int i = 0; i < Factory().GetItemCount(); ++i)
+            if (Factory().GetItem(i)->GetTypeName().EqualsCString(type))
+                return Factory().GetItem(i);
+        return nullptr;
+    };
+    // The target's name is the game's text for it, as the item's menu shows it.
+    const struct
+    {
+        const char* type;
+        std::string name;
+    } cases[] = {
+        {"ITEM_ENTRY_DOOR", "Entry Door"},
+        {"ITEM_EXIT_DOOR", "Exit Door"},
+        {"ITEM_OBSERVATION_ROOM", ""},
+        {"ITEM_CATAPULT_TARGET", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        StartOver();
+        AddNewChamberItems();
+        Play("drop ITEM_CATAPULT 2 2 0 2 5 2 0 2");
+        Actions().Clear();
+        Actions().FlushBatches();
+        CEditorItemBase* selected = firstOfType(c.type);
+        ASSERT_NE(selected, nullptr);
+        const std::string name = c.name.empty() ? std::string(ReadableItemName(selected).Text()) : c.name;
+        const ChamberSnapshot before = TakeSnapshot();
+        SelectByClick(selected);
+        ASSERT_EQ(Factory().GetSelectedItem(), selected);
+        keeltest::ClearLog();
+
+        Key(Letter('C'));
+        EXPECT_EQ(g_InteractionState, INTERACTION_IDLE) << "nothing in hand";
+        Click({SurfaceHit(Face{IntVector3D(3, 4, 0), ORIENTATION_FLOOR})});
+        Settle();
+        EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot());
+        EXPECT_EQ(Actions().GetUndoCount(), 0) << "no undo step";
+        EXPECT_EQ(keeltest::LogCountContaining("Nothing was copied"), 1u);
+        const std::string line = "[QUINDLE2 CELLWRIGHT]  Nothing was copied: the " + name +
+                                 " cannot be copied.  Select another item to copy.";
+        EXPECT_EQ(keeltest::LogCountContaining(line.c_str()), 1u) << line;
     }
 }
 
