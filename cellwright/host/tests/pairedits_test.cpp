@@ -600,6 +600,9 @@ protected:
         {
             if (g_InteractionState != INTERACTION_COPY_DRAG && g_InteractionState != INTERACTION_ITEM_DRAG)
                 break;
+            // What the drop filed before the next item is put down is a
+            // point of the history of its own, which an undo comes back to.
+            m_WithinStep.emplace_back(Actions().GetUndoCount(), TakeSnapshot());
             PointAt({SurfaceHit(face)});
             Click({SurfaceHit(face)});
         }
@@ -853,6 +856,9 @@ protected:
         {
             const int kept = replay ? std::min(entries, entriesBefore) - 1 : entriesBefore;
             m_ByHistory.erase(m_ByHistory.upper_bound(kept), m_ByHistory.end());
+            for (const auto& [within, chamber] : m_WithinStep)
+                if (within > entriesBefore && within < entries)
+                    m_ByHistory.emplace(within, chamber);
         }
         const auto known = m_ByHistory.find(entries);
         if (known == m_ByHistory.end())
@@ -885,6 +891,7 @@ protected:
         {
             played.push_back(next(i));
             m_Fault = Fault();
+            m_WithinStep.clear();
             const int entriesBefore = Actions().GetUndoCount();
             const int redosBefore = Actions().GetRedoCount();
             Play(played.back());
@@ -1149,6 +1156,8 @@ protected:
     ChamberSnapshot m_Start;
     // The chamber at each point of the history, by the entries before it.
     std::map<int, ChamberSnapshot> m_ByHistory;
+    // The points of the history a step passed through, with their chambers.
+    std::vector<std::pair<int, ChamberSnapshot>> m_WithinStep;
     Fault m_Fault;
     std::string m_Folder;
     int m_nX = 100;
@@ -1181,6 +1190,8 @@ const FoundSequence kFoundSequences[] = {
      "copy ITEM_ENTRY_DOOR 1 0 0 place 2 6 3 4 2 0 3 1; copy ITEM_ENTRY_DOOR 2 6 3 place 5 6 2 4 0 3 2 0"},
     {"the copy key on a ceiling catapult's target, the copy placed",
      "drop ITEM_CATAPULT 3 0 4 5 4 6 1 4; copy ITEM_CATAPULT_TARGET 3 0 0 place 0 0 4 0 1 4 0 2"},
+    {"a catapult from the palette, its target put down on a wall, that undone",
+     "drop ITEM_CATAPULT 6 5 0 2 5 6 0 4; undo"},
     {"a catapult's target dragged after an undo, undone",
      "drop ITEM_CATAPULT 6 5 0 2 5 6 0 4; undo; move ITEM_CATAPULT_TARGET 6 5 0 to 5 6 4 5; undo"},
     {"a ceiling catapult copied onto the floor, its target left on the ceiling",
