@@ -12,6 +12,8 @@
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemactions.h"
 #include "cellwright/items/itemlinks.h"
+#include "cellwright/items/itemlog.h"
+#include "cellwright/items/itemnames.h"
 #include "cellwright/viewport/editorviewport.h"
 
 namespace {
@@ -109,17 +111,27 @@ void SelectAndStartDragging(CEditorItemBase* item)
 }
 
 // Copies the selected item and drags the copy on; false when there is no
-// selected item or it could not be copied.
+// selected item, its definition forbids copies (a door, a catapult's target)
+// or the copy could not be made.
 bool DragCopyOfSelectedItem()
 {
     CEditorItemBase* item = SelectedItem();
-    if (!item)
+    if (!IsCopyable(item))
         return false;
     CEditorItemBase* copy = g_EditorItemFactory.CopyItem(item);
     if (!copy)
         return false;
     SelectAndStartDragging(copy);
     return true;
+}
+
+// A key that copies nothing says why, rather than leave the user guessing.
+void SayItemCannotBeCopied(const CEditorItemBase* item)
+{
+    CUtlText line;
+    line.AssignFormatted("Nothing was copied: the %s cannot be copied.  Select another item to copy.",
+                         ReadableItemName(item).Text());
+    LogItemMessage({line.Text()});
 }
 
 }  // namespace
@@ -167,6 +179,12 @@ void CQJqEditorViewport::BeginDuplicateDrag()
 {
     if (m_Palette.copyDrag)
         return;
+    // Refused before the flag is set, so that every press says why.
+    if (const CEditorItemBase* item = SelectedItem(); item && !IsCopyable(item))
+    {
+        SayItemCannotBeCopied(item);
+        return;
+    }
     // Set also without an item: only the release that ends a drag clears it.
     m_Palette.copyDrag = true;
     if (!DragCopyOfSelectedItem())

@@ -1,20 +1,29 @@
 // Random editing sessions over the items that live only with their partners
 // (a cube and its dropper, a paint splat and its dropper, a catapult and its
-// target, a hazard field, a barrier or a platform and its handles), played
-// with the host's mouse and keys through the entry object's queue: palette
-// drags, copies placed or dropped by Escape, the delete key, blocks cleared
-// and filled around or beside an item, moves, undo, redo, save and open.
+// target, a hazard field, a barrier or a platform and its handles) and plain
+// items wired to them, in a chamber that starts with a new chamber's doors,
+// played with the host's mouse and keys through the entry object's queue:
+// palette drags, copies of any item (doors and targets too) placed or
+// dropped by Escape, the delete key, blocks cleared and filled around or
+// beside an item, drags and clicks (on far ends too), a dropper switched by
+// its menu, wires from a button (into a tractor beam of either kind), undo,
+// redo, save and open.
 //
 // After every step the chamber must hold no item without its partners and
-// no connection to an item that is not there; undoing every step gives back
+// no connection to an item that is not there; the two ends of every pair
+// name each other and agree on every value both keep; every item's
+// connection count is the number of its wires. An undo or a redo gives back
+// the chamber that point of the history had; undoing every step gives back
 // the chamber the session started from, and redoing them the chamber as it
-// stood; and what is saved opens again as the same chamber, with no item
-// dropped as incomplete.
+// stood, compared in full (a catapult's speed too) once the editor's ticks
+// have worked out again what they work out; and what is saved opens again
+// as the same chamber, with no item dropped as incomplete.
 //
 // The sessions are seeded and run the same way every time. A longer run:
 //   host_pairedits_test --gtest_filter='*Random*' --seed=N --steps=M [--sessions=K]
 // A failing session is cut down to the shortest sequence of steps that still
-// fails, printed as a row for kFoundSequences below.
+// fails the same check on the same item, printed as a row for
+// kFoundSequences below; a run reports each such fault once.
 //
 // The delete key's cases, each member of a group selected and deleted
 // through the key, are played through the same queue.
@@ -27,6 +36,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -43,6 +53,7 @@
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemnames.h"
 #include "cellwright/items/itemtables.h"
 #include "cellwright/items/tests/itemtestutil.h"
 #include "cellwright/viewport/editorviewport.h"
@@ -71,10 +82,12 @@ const TestProgramOption g_SeedOption("seed", 0, 1000000000);
 const TestProgramOption g_SessionsOption("sessions", 1, 1000000);
 const TestProgramOption g_StepsOption("steps", 1, 1000000);
 
-// The palette's items that come with partners.
+// The palette's items that come with partners, and plain items that take
+// wires (a flip panel, a tractor beam).
 const char* const kPaletteTypes[] = {
     "ITEM_CUBE",           "ITEM_DROPPER_CUBE", "ITEM_PAINT_SPLAT",     "ITEM_DROPPER_PAINT", "ITEM_CATAPULT",
-    "ITEM_BARRIER_HAZARD", "ITEM_BARRIER",      "ITEM_PISTON_PLATFORM", "ITEM_RAIL_PLATFORM",
+    "ITEM_BARRIER_HAZARD", "ITEM_BARRIER",      "ITEM_PISTON_PLATFORM", "ITEM_RAIL_PLATFORM", "ITEM_PANEL_FLIP",
+    "ITEM_TBEAM",
 };
 
 CEditorItemFactory& Factory() { return g_EditorItemFactory; }
@@ -101,6 +114,54 @@ bool IsLive(const CEditorItemConnection* connection)
     return false;
 }
 
+// A line of words.
+using Words = std::vector<std::string>;
+
+Words Split(const std::string& text)
+{
+    Words words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// ---- Faults ------------------------------------------------------------------------------------
+
+// A check that failed: which check, on which item (type and voxel), what it
+// found, and where in the session. Two faults are the same when the same
+// check fails on the same item, wherever and however it shows.
+struct Fault
+{
+    std::string check;
+    std::string item;
+    std::string detail;
+    std::string where;
+
+    bool IsEmpty() const { return check.empty(); }
+    bool SameAs(const Fault& other) const { return check == other.check && item == other.item; }
+    // Empty for no fault.
+    std::string Text() const
+    {
+        if (IsEmpty())
+            return std::string();
+        return (where.empty() ? "" : where + ": ") + check + ": " + item + (detail.empty() ? "" : " " + detail);
+    }
+    // The same fault, found at a later stage of the checks.
+    Fault When(const std::string& stage) const
+    {
+        Fault later = *this;
+        if (!IsEmpty())
+            later.check = stage + ": " + check;
+        return later;
+    }
+};
+
+Fault FaultOn(const CEditorItemBase* item, const std::string& check, const std::string& detail = std::string())
+{
+    return Fault{check, Describe(item), detail, std::string()};
+}
+
 // ---- What the chamber holds -----------------------------------------------------------------
 
 std::string Rounded(float value)
@@ -124,21 +185,17 @@ std::string PropertyText(const char* text)
     return number;
 }
 
-// One item as the chamber file keeps it: type, placement, every property,
-// and the state of its own that the file keeps besides. A catapult's launch
-// speed is left out: it is worked out again from the pair's places and the
-// arc, and a replayed history may leave it worked out for places the items
-// passed through (a fault of its own, outside what keeps a pair whole).
-// Without offsets, the place within the voxel is left out too.
-std::string ItemLine(CEditorItemBase* item, bool offsets)
+// One item as the chamber file keeps it: type, placement, every property
+// (a catapult's launch speed and the connection count too), and the state
+// of its own that the file keeps besides.
+std::string ItemLine(CEditorItemBase* item)
 {
     std::string line = Describe(item);
     const QVector3D& offset = item->GetLocalOffset();
-    if (offsets)
-        line += " offset " + Rounded(offset.x) + " " + Rounded(offset.y) + " " + Rounded(offset.z);
+    line += " offset " + Rounded(offset.x) + " " + Rounded(offset.y) + " " + Rounded(offset.z);
     line += " angles " + VoxelText(item->GetAngles());
     for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
-        if (item->GetPropertyMap().Find(property) && property != ITEM_PROPERTY_CATAPULT_SPEED)
+        if (item->GetPropertyMap().Find(property))
             line += " " + std::to_string(property) + "=" + PropertyText(item->GetPropertyValue(property).Text());
     if (const auto* dropper = dynamic_cast<const CItemBaseDropper*>(item))
         line += dropper->IsEnabled() ? " enabled" : " switched off";
@@ -161,13 +218,11 @@ struct ChamberSnapshot
     }
 };
 
-constexpr bool kNoOffsets = false;
-
-ChamberSnapshot TakeSnapshot(bool offsets = true)
+ChamberSnapshot TakeSnapshot()
 {
     ChamberSnapshot snapshot;
     for (int i = 0; i < Factory().GetItemCount(); ++i)
-        snapshot.items.push_back(ItemLine(Factory().GetItem(i), offsets));
+        snapshot.items.push_back(ItemLine(Factory().GetItem(i)));
     for (int i = 0; i < Factory().GetConnectionCount(); ++i)
     {
         const CEditorItemConnection* connection = Factory().GetConnection(i);
@@ -186,24 +241,47 @@ ChamberSnapshot TakeSnapshot(bool offsets = true)
     return snapshot;
 }
 
-// The first line in which the two differ, for the failure's text.
-std::string FirstDifference(const ChamberSnapshot& expected, const ChamberSnapshot& actual)
+// The item a snapshot's line is about: its first five words, "TYPE at x y z".
+std::string LineItem(const std::string& line)
 {
-    const auto differ = [](const char* what, const std::vector<std::string>& a, const std::vector<std::string>& b) {
-        for (size_t i = 0; i < std::max(a.size(), b.size()); ++i)
+    const Words words = Split(line);
+    std::string item;
+    for (size_t i = 0; i < std::min<size_t>(words.size(), 5); ++i)
+        item += (item.empty() ? "" : " ") + words[i];
+    return item;
+}
+
+// The first line the actual lacks of the expected, or else the first it
+// has that the expected lacks, on the item the line is about; what the
+// other has of that item beside it.
+Fault FirstDifference(const ChamberSnapshot& expected, const ChamberSnapshot& actual)
+{
+    const auto differ = [](const char* what, const std::vector<std::string>& a, const std::vector<std::string>& b,
+                           bool missing) {
+        for (const std::string& line : a)
         {
-            const std::string left = i < a.size() ? a[i] : "(nothing)";
-            const std::string right = i < b.size() ? b[i] : "(nothing)";
-            if (left != right)
-                return std::string(what) + " expected " + left + ", found " + right;
+            if (std::find(b.begin(), b.end(), line) != b.end())
+                continue;
+            const std::string item = LineItem(line);
+            std::string other = "(nothing)";
+            for (const std::string& candidate : b)
+                if (LineItem(candidate) == item)
+                    other = candidate;
+            return Fault{std::string(what) + " differs", item,
+                         missing ? "expected " + line + ", found " + other : "expected " + other + ", found " + line,
+                         std::string()};
         }
-        return std::string();
+        return Fault();
     };
-    std::string difference = differ("item:", expected.items, actual.items);
-    if (difference.empty())
-        difference = differ("connection:", expected.connections, actual.connections);
-    if (difference.empty() && expected.voxels != actual.voxels)
-        difference = "voxels differ";
+    Fault difference = differ("item", expected.items, actual.items, true);
+    if (difference.IsEmpty())
+        difference = differ("item", actual.items, expected.items, false);
+    if (difference.IsEmpty())
+        difference = differ("connection", expected.connections, actual.connections, true);
+    if (difference.IsEmpty())
+        difference = differ("connection", actual.connections, expected.connections, false);
+    if (difference.IsEmpty() && expected.voxels != actual.voxels)
+        difference = Fault{"voxels differ", "the chamber", std::string(), std::string()};
     return difference;
 }
 
@@ -211,21 +289,21 @@ std::string FirstDifference(const ChamberSnapshot& expected, const ChamberSnapsh
 
 // Every live item has its partners, and every partner it names is live;
 // every connection joins two live items that list it; every connection an
-// item lists is live. Empty when all hold, else the first that fails.
-std::string FindBrokenPairOrConnection()
+// item lists is live.
+Fault FindBrokenPairOrConnection()
 {
     for (int i = 0; i < Factory().GetItemCount(); ++i)
     {
         CEditorItemBase* item = Factory().GetItem(i);
         if (!item->IsFullyFormed())
-            return Describe(item) + " is left without its partner";
+            return FaultOn(item, "left without its partner");
         if (CEditorItemBase* partner = item->GetLinkedItem(); partner && !IsLive(partner))
-            return Describe(item) + " names a partner that is not in the chamber";
+            return FaultOn(item, "names a partner that is not in the chamber");
         for (const CUtlDynArray<CEditorItemConnection*>* list :
              {&item->GetInputConnections(), &item->GetOutputConnections()})
             for (int j = 0; j < list->Count(); ++j)
                 if (!IsLive((*list)[j]))
-                    return Describe(item) + " lists a connection that is not in the chamber";
+                    return FaultOn(item, "lists a connection that is not in the chamber");
     }
     for (int i = 0; i < Factory().GetConnectionCount(); ++i)
     {
@@ -233,13 +311,98 @@ std::string FindBrokenPairOrConnection()
         CEditorItemBase* sender = connection->GetSender();
         CEditorItemBase* receiver = connection->GetReceiver();
         if (!IsLive(sender) || !IsLive(receiver))
-            return "a connection of type " + std::to_string(connection->GetType()) + " names " +
-                   (IsLive(sender) ? "a receiver" : "a sender") + " that is not in the chamber";
+            return Fault{"a connection names an item that is not in the chamber",
+                         "type " + std::to_string(connection->GetType()),
+                         IsLive(sender) ? "(its receiver)" : "(its sender)", std::string()};
         if (sender->GetOutputConnections().Find(connection) < 0 ||
             receiver->GetInputConnections().Find(connection) < 0)
-            return "a connection from " + Describe(sender) + " is missing from its items' lists";
+            return FaultOn(sender, "a connection is missing from its items' lists");
     }
-    return std::string();
+    return Fault();
+}
+
+// The link types of the pairs whose two ends name each other as partners.
+bool IsPairLink(int type)
+{
+    return type == CONNECTION_CATAPULT_TARGET || type == CONNECTION_BOX_DROPPER || type == CONNECTION_PAINT_DROPPER;
+}
+
+// Whether the property is one each item keeps for itself, though both ends
+// of a pair carry it: each end counts its own wires.
+bool IsOwnCount(int property)
+{
+    return property == ITEM_PROPERTY_CONNECTION_COUNT || property == ITEM_PROPERTY_CONNECTION_COUNT_POLARITY;
+}
+
+// The two ends of every pair name each other and agree on every value they
+// both keep: each property both carry, and a dropper's switch with the
+// property that stores it.
+Fault FindPairDisagreement()
+{
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+    {
+        const CEditorItemConnection* link = Factory().GetConnection(i);
+        if (link->IsRemoved() || !IsPairLink(link->GetType()))
+            continue;
+        CEditorItemBase* sender = link->GetSender();
+        CEditorItemBase* receiver = link->GetReceiver();
+        if (sender->GetLinkedItem() != receiver || receiver->GetLinkedItem() != sender)
+            return FaultOn(sender, "the ends of a pair do not name each other", "and " + Describe(receiver));
+        for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
+        {
+            if (IsOwnCount(property) || !sender->GetPropertyMap().Find(property) ||
+                !receiver->GetPropertyMap().Find(property))
+                continue;
+            const std::string ours = sender->GetPropertyValue(property).Text();
+            const std::string theirs = receiver->GetPropertyValue(property).Text();
+            if (ours != theirs)
+                return FaultOn(sender, "the ends of a pair disagree",
+                               "on property " + std::to_string(property) + ": " + ours + ", " + Describe(receiver) +
+                                   " " + theirs);
+        }
+    }
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        const auto* dropper = dynamic_cast<const CItemBaseDropper*>(Factory().GetItem(i));
+        if (!dropper)
+            continue;
+        const bool stored = dropper->GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED).EqualsCString("1");
+        if (dropper->IsEnabled() != stored)
+            return FaultOn(dropper, "a dropper's switch differs from its property",
+                           dropper->IsEnabled() ? "(switched on)" : "(switched off)");
+    }
+    return Fault();
+}
+
+// Every item that counts its wires counts the standard wires it has.
+Fault FindWrongConnectionCount()
+{
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        CEditorItemBase* item = Factory().GetItem(i);
+        if (!item->GetPropertyMap().Find(ITEM_PROPERTY_CONNECTION_COUNT))
+            continue;
+        int wires = 0;
+        const CUtlDynArray<CEditorItemConnection*>& inputs = item->GetInputConnections();
+        for (int j = 0; j < inputs.Count(); ++j)
+            wires += inputs[j]->GetType() == CONNECTION_STANDARD ? 1 : 0;
+        const std::string count = item->GetPropertyValue(ITEM_PROPERTY_CONNECTION_COUNT).Text();
+        if (count != std::to_string(wires))
+            return FaultOn(item, "the connection count differs from the wires",
+                           "(count " + count + ", " + std::to_string(wires) + " wires)");
+    }
+    return Fault();
+}
+
+// What must hold after every step: the first that fails, or no fault.
+Fault FindBrokenInvariant()
+{
+    Fault fault = FindBrokenPairOrConnection();
+    if (fault.IsEmpty())
+        fault = FindPairDisagreement();
+    if (fault.IsEmpty())
+        fault = FindWrongConnectionCount();
+    return fault;
 }
 
 // ---- Steps ------------------------------------------------------------------------------------
@@ -253,19 +416,15 @@ std::string FindBrokenPairOrConnection()
 //   copy TYPE x y z escape                C, then Escape
 //   delete TYPE x y z                     a click on the item, then Delete
 //   move TYPE x y z to x y z face         the item dragged onto that face
+//   click TYPE x y z                      a click on the item
+//   switch TYPE x y z                     a click on the item, then its
+//                                         menu's dropper switch
+//   wire TYPE x y z to TYPE x y z [polarity]   a click on the first, K, a
+//                                         click on the second (into a
+//                                         tractor beam, its menu's choice)
 //   clear|fill x y z x y z                the block selected, then - or Enter
 //   undo | redo                           Ctrl+Z | Ctrl+Shift+Z
 //   reopen                                saved, opened again
-using Words = std::vector<std::string>;
-
-Words Split(const std::string& text)
-{
-    Words words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
 
 std::vector<std::string> SplitSteps(const std::string& sequence)
 {
@@ -383,6 +542,29 @@ protected:
         keeltest::ClearLog();
     }
 
+    // The doors and the observation room a new chamber starts with, where
+    // a new chamber of this size puts them; no history.
+    void AddNewChamberItems()
+    {
+        const IntVector3D& size = kChamberSize;
+        const struct
+        {
+            const char* type;
+            IntVector3D voxel;
+            IntVector3D angles;
+        } items[] = {
+            {"ITEM_ENTRY_DOOR", IntVector3D(1, 0, 0), IntVector3D(-90, -90, 0)},
+            {"ITEM_EXIT_DOOR", IntVector3D(size.x - 2, size.y - 1, 0), IntVector3D(-90, 90, 0)},
+            {"ITEM_OBSERVATION_ROOM", IntVector3D(size.x - 1, size.y / 2 - 1, size.z - 1), IntVector3D(-90, 0, 0)},
+        };
+        for (const auto& spec : items)
+            if (CEditorItemBase* item = Factory().CreateItemByType(CUtlText(spec.type), spec.voxel, spec.angles))
+                item->RecreateLinkedItems();
+        Settle();
+        Actions().Clear();
+        Actions().FlushBatches();
+    }
+
     // ---- The host's mouse and keys ----
 
     void PointAt(const std::vector<Hit>& hits)
@@ -425,6 +607,9 @@ protected:
         {
             if (g_InteractionState != INTERACTION_COPY_DRAG && g_InteractionState != INTERACTION_ITEM_DRAG)
                 break;
+            // What the drop filed before the next item is put down is a
+            // point of the history of its own, which an undo comes back to.
+            m_WithinStep.emplace_back(Actions().GetUndoCount(), TakeSnapshot());
             PointAt({SurfaceHit(face)});
             Click({SurfaceHit(face)});
         }
@@ -450,6 +635,12 @@ protected:
             Delete(words);
         else if (verb == "move")
             Move(words);
+        else if (verb == "click")
+            ClickItem(words);
+        else if (verb == "switch")
+            SwitchDropper(words);
+        else if (verb == "wire")
+            Wire(words);
         else if (verb == "clear" || verb == "fill")
             EditBlock(verb == "fill", VoxelAt(words, 1), VoxelAt(words, 4));
         else if (verb == "undo")
@@ -465,9 +656,13 @@ protected:
 
     // The ticks after a step: each rebuilds the item grid, whose error
     // refresh may turn items (a catapult toward its target) and ask for
-    // another; the next press closes what they record as an undo step.
+    // another; the next press closes what they record as an undo step. The
+    // first also lays every item on what it rests on, as any change of the
+    // chamber's walls would: a chamber is compared only once nothing is left
+    // for that to change.
     static void Settle()
     {
+        Factory().RequestAnchorUpdate();
         for (int tick = 0; tick < 3; ++tick)
         {
             Factory().RequestItemGridRebuild();
@@ -526,6 +721,47 @@ protected:
         PutDown({});
     }
 
+    void ClickItem(const Words& words)
+    {
+        if (CEditorItemBase* item = FindItem(words[1], VoxelAt(words, 2)))
+            SelectByClick(item);
+    }
+
+    // The menu's entry flips the selected item's dropper property; the next
+    // press closes the step.
+    void SwitchDropper(const Words& words)
+    {
+        CEditorItemBase* item = FindItem(words[1], VoxelAt(words, 2));
+        if (!item || !item->GetPropertyMap().Find(ITEM_PROPERTY_DROPPER_ENABLED))
+            return;
+        SelectByClick(item);
+        const bool on = item->GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED).EqualsCString("1");
+        Factory().SetItemProperty(item, ITEM_PROPERTY_DROPPER_ENABLED, CUtlText(on ? "0" : "1"));
+        Actions().FlushBatches();
+    }
+
+    void Wire(const Words& words)
+    {
+        CEditorItemBase* sender = FindItem(words[1], VoxelAt(words, 2));
+        CEditorItemBase* receiver = words.size() > 9 ? FindItem(words[6], VoxelAt(words, 7)) : nullptr;
+        if (!sender || !receiver)
+            return;
+        SelectByClick(sender);
+        Key(Letter('K'));
+        Click({ModelHit(receiver)});
+        CEditorUIManager& menus = View().GetUIManager();
+        if (menus.IsConnectionPending())
+        {
+            const bool polarity = words.size() > 10 && words[10] == "polarity";
+            // The entry picks the kind; the menu makes the wire as it closes.
+            menus.SetPendingConnectionType(polarity ? CONNECTION_TBEAM_POLARITY : CONNECTION_STANDARD);
+            menus.CloseContextMenu();
+            Actions().FlushBatches();
+        }
+        if (g_InteractionState != INTERACTION_IDLE)
+            Key(kHostEscape);
+    }
+
     void EditBlock(bool fill, const IntVector3D& mins, const IntVector3D& maxs)
     {
         g_VoxelTestChamber.SetSelectionWithUndo(mins, ORIENTATION_FLOOR, maxs, ORIENTATION_CEILING);
@@ -541,119 +777,183 @@ protected:
         const std::string path = SavePath(0);
         if (!g_VoxelTestChamber.WriteFile(CUtlText(path.c_str())))
         {
-            m_Fault = "the chamber could not be saved";
+            m_Fault = Fault{"the chamber could not be saved", "the chamber", std::string(), std::string()};
             return;
         }
         const ChamberSnapshot saved = TakeSnapshot();
         Factory().Clear();
         if (!g_VoxelTestChamber.ReadFile(CUtlText(path.c_str())))
-            m_Fault = "the saved chamber could not be opened";
+            m_Fault = Fault{"the saved chamber could not be opened", "the chamber", std::string(), std::string()};
         Actions().Clear();
-        if (m_Fault.empty() && !(TakeSnapshot() == saved))
-            m_Fault = "the chamber opened again differs: " + FirstDifference(saved, TakeSnapshot());
+        if (m_Fault.IsEmpty() && !(TakeSnapshot() == saved))
+            m_Fault = FirstDifference(saved, TakeSnapshot()).When("the chamber opened again");
         Settle();
         Actions().Clear();
-        m_Start = TakeSnapshot(kNoOffsets);
+        m_Start = TakeSnapshot();
+        m_ByHistory.clear();
+        m_ByHistory.emplace(0, m_Start);
     }
 
     // ---- The checks ----
 
     // Whether the log holds a line that shows an open dropped something.
-    static std::string FindDroppedOnOpen()
+    static Fault FindDroppedOnOpen()
     {
         for (const char* fragment : {"not fully formed", "Invalid sender", "Invalid receiver"})
             if (keeltest::LogCountContaining(fragment) > 0)
-                return std::string("opening logged \"") + fragment + "\"";
-        return std::string();
+                return Fault{"opening logged a dropped item", "the chamber", std::string("\"") + fragment + "\"",
+                             std::string()};
+        return Fault();
+    }
+
+    // The editor's ticks after an undo or a redo, which work out again what
+    // depends on where items stand (resting heights, a catapult's turn),
+    // without closing the undo step they may record into.
+    static void TickWithoutFiling()
+    {
+        Factory().RequestAnchorUpdate();
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            Factory().RequestItemGridRebuild();
+            Factory().Update();
+        }
+    }
+
+    // Once the ticks have run: what must always hold, then the chamber as
+    // expected. What the ticks recorded is taken back, so that the history
+    // and the chamber stay as the session left them.
+    static Fault FindTickedChamberFault(const ChamberSnapshot& expected)
+    {
+        TickWithoutFiling();
+        Fault fault = FindBrokenInvariant();
+        if (fault.IsEmpty() && !(TakeSnapshot() == expected))
+            fault = FirstDifference(expected, TakeSnapshot());
+        Actions().CancelOpenBatches();
+        Actions().FlushBatches();
+        return fault;
     }
 
     // Undoes every step back to the session's start and redoes them again,
     // expecting the start's chamber, then the chamber as it is. Steps the
-    // user undid stay undone: only the undos made here are redone. What the
-    // replays ask of the next tick is dropped again, as the chamber it would
-    // settle had been settled before: the check leaves the session as it was.
-    std::string FindUndoRedoFault(const ChamberSnapshot& now)
+    // user undid stay undone: only the undos made here are redone.
+    Fault FindUndoRedoFault(const ChamberSnapshot& now)
     {
         const int steps = Actions().GetUndoCount();
         while (Actions().GetUndoCount() + Actions().GetViewUndoCount() > 0)
             Actions().Undo();
-        std::string fault = FindBrokenPairOrConnection();
-        if (fault.empty() && !(TakeSnapshot(kNoOffsets) == m_Start))
-            fault = FirstDifference(m_Start, TakeSnapshot(kNoOffsets));
-        if (!fault.empty())
-            return "after undoing every step: " + fault;
+        const Fault fault = FindTickedChamberFault(m_Start);
+        if (!fault.IsEmpty())
+            return fault.When("after undoing every step");
         for (int i = 0; i < steps; ++i)
             Actions().Redo();
-        Factory().TakeAnchorUpdateRequest();
-        Factory().RequestItemGridRebuild();
-        Factory().ServeRequests();
-        fault = FindBrokenPairOrConnection();
-        if (fault.empty() && !(TakeSnapshot() == now))
-            fault = FirstDifference(now, TakeSnapshot());
-        return fault.empty() ? fault : "after redoing every step: " + fault;
+        return FindTickedChamberFault(now).When("after redoing every step");
     }
 
-    // Plays count steps from an empty chamber, each given by next (from the
+    // An undo or a redo gives back the chamber that point of the history
+    // had, and a step that files nothing changes nothing. The history's
+    // points are counted by the entries before them; a step that files new
+    // entries forgets the points it replaced.
+    Fault FindHistoryFault(const ChamberSnapshot& now, const std::string& step, int entriesBefore, int redosBefore)
+    {
+        const int entries = Actions().GetUndoCount();
+        const bool replay = step == "undo" || step == "redo";
+        const bool filed = replay ? entries + Actions().GetRedoCount() != entriesBefore + redosBefore
+                                  : entries != entriesBefore || Actions().GetRedoCount() != redosBefore;
+        if (filed)
+        {
+            const int kept = replay ? std::min(entries, entriesBefore) - 1 : entriesBefore;
+            m_ByHistory.erase(m_ByHistory.upper_bound(kept), m_ByHistory.end());
+            for (const auto& [within, chamber] : m_WithinStep)
+                if (within > entriesBefore && within < entries)
+                    m_ByHistory.emplace(within, chamber);
+        }
+        const auto known = m_ByHistory.find(entries);
+        if (known == m_ByHistory.end())
+        {
+            m_ByHistory.emplace(entries, now);
+            return Fault();
+        }
+        if (known->second == now)
+            return Fault();
+        return FirstDifference(known->second, now)
+            .When(replay ? "after the " + step + ", against the chamber this point of the history had"
+                         : "after a step that filed no undo step");
+    }
+
+    // Plays count steps from a new chamber, each given by next (from the
     // step's number), checking and saving after each; the saves are opened
     // once the steps are over. The first fault found, with the number of its
-    // step, or empty; played gets the steps played, up to the fault.
-    std::string Run(size_t count, const std::function<std::string(size_t)>& next, std::vector<std::string>& played)
+    // step, or no fault; played gets the steps played, up to the fault.
+    Fault Run(size_t count, const std::function<std::string(size_t)>& next, std::vector<std::string>& played)
     {
         StartOver();
-        m_Start = TakeSnapshot(kNoOffsets);
+        AddNewChamberItems();
+        m_Start = TakeSnapshot();
+        m_ByHistory.clear();
+        m_ByHistory.emplace(0, m_Start);
         played.clear();
         std::vector<ChamberSnapshot> saved;
-        std::string fault;
-        for (size_t i = 0; i < count && fault.empty(); ++i)
+        Fault fault;
+        for (size_t i = 0; i < count && fault.IsEmpty(); ++i)
         {
             played.push_back(next(i));
-            m_Fault.clear();
+            m_Fault = Fault();
+            m_WithinStep.clear();
+            const int entriesBefore = Actions().GetUndoCount();
+            const int redosBefore = Actions().GetRedoCount();
             Play(played.back());
             fault = m_Fault;
             const ChamberSnapshot now = TakeSnapshot();
-            if (fault.empty())
-                fault = FindBrokenPairOrConnection();
-            if (fault.empty())
+            if (fault.IsEmpty())
+                fault = FindBrokenInvariant().When("after the step");
+            if (fault.IsEmpty())
                 fault = FindDroppedOnOpen();
-            if (fault.empty())
+            if (fault.IsEmpty() && played.back() != "reopen")
+                fault = FindHistoryFault(now, played.back(), entriesBefore, redosBefore);
+            if (fault.IsEmpty())
                 fault = FindUndoRedoFault(now);
-            if (fault.empty() && !g_VoxelTestChamber.WriteFile(CUtlText(SavePath(int(i) + 1).c_str())))
-                fault = "the chamber could not be saved";
+            if (fault.IsEmpty() && !g_VoxelTestChamber.WriteFile(CUtlText(SavePath(int(i) + 1).c_str())))
+                fault = Fault{"the chamber could not be saved", "the chamber", std::string(), std::string()};
             saved.push_back(now);
-            if (!fault.empty())
-                fault = "step " + std::to_string(i + 1) + " (" + played.back() + "): " + fault;
+            if (!fault.IsEmpty())
+                fault.where = "step " + std::to_string(i + 1) + " (" + played.back() + ")";
         }
-        for (size_t i = 0; i < saved.size() && fault.empty(); ++i)
+        for (size_t i = 0; i < saved.size() && fault.IsEmpty(); ++i)
             fault = FindOpenFault(SavePath(int(i) + 1), saved[i], i + 1, played[i]);
         return fault;
     }
 
-    std::string Run(const std::vector<std::string>& steps)
+    Fault Run(const std::vector<std::string>& steps)
     {
         std::vector<std::string> played;
         return Run(steps.size(), [&](size_t i) { return steps[i]; }, played);
     }
 
     // The save opens as the chamber it was written from.
-    std::string FindOpenFault(const std::string& path, const ChamberSnapshot& expected, size_t step,
-                              const std::string& text)
+    Fault FindOpenFault(const std::string& path, const ChamberSnapshot& expected, size_t step, const std::string& text)
     {
         keeltest::ClearLog();
         Factory().Clear();
         Actions().Clear();
-        std::string fault;
+        Fault fault;
         if (!g_VoxelTestChamber.ReadFile(CUtlText(path.c_str())))
-            fault = "the save could not be opened";
-        if (fault.empty())
+            fault = Fault{"the save could not be opened", "the chamber", std::string(), std::string()};
+        if (fault.IsEmpty())
             fault = FindDroppedOnOpen();
-        if (fault.empty() && !(TakeSnapshot() == expected))
-            fault = "the save opens differently: " + FirstDifference(expected, TakeSnapshot());
-        return fault.empty() ? fault : "the save after step " + std::to_string(step) + " (" + text + "): " + fault;
+        if (fault.IsEmpty())
+            fault = FindBrokenInvariant().When("the save opened");
+        if (fault.IsEmpty() && !(TakeSnapshot() == expected))
+            fault = FirstDifference(expected, TakeSnapshot()).When("the save opens differently");
+        if (!fault.IsEmpty())
+            fault.where = "the save after step " + std::to_string(step) + " (" + text + ")";
+        return fault;
     }
 
-    // The shortest sequence found that still fails: steps are left out
-    // one at a time, from the end, as long as the rest still fails.
-    std::vector<std::string> Shorten(std::vector<std::string> steps)
+    // The shortest sequence found that fails the same check on the same
+    // item: steps are left out one at a time, from the end, as long as the
+    // rest still fails so. A shorter sequence that fails otherwise is
+    // another fault, and is not taken for this one.
+    std::vector<std::string> Shorten(std::vector<std::string> steps, const Fault& fault)
     {
         bool shorter = true;
         while (shorter)
@@ -663,7 +963,7 @@ protected:
             {
                 std::vector<std::string> fewer = steps;
                 fewer.erase(fewer.begin() + long(i));
-                if (!Run(fewer).empty())
+                if (Run(fewer).SameAs(fault))
                 {
                     steps = fewer;
                     shorter = true;
@@ -693,6 +993,25 @@ protected:
                 return Face{voxel, face};
         }
         return Face{IntVector3D(size.x / 2, size.y / 2, 0), ORIENTATION_FLOOR};
+    }
+
+    // The face straight across the open space from this one, facing it: a
+    // catapult's target there lands on its launch line.
+    static Face AcrossFrom(const Face& face)
+    {
+        const IntVector3D& normal = g_OrientationNormals[face.face];
+        IntVector3D voxel = face.voxel;
+        while (g_VoxelTestChamber.IsInBounds(voxel + normal) && !g_VoxelTestChamber.IsSolid(voxel + normal))
+            voxel = voxel + normal;
+        return Face{voxel, (face.face + 3) % kOrientationCount};
+    }
+
+    // A face for an item and a face for what it hands over (a catapult's
+    // target), a third of the time straight across from the first.
+    std::string RandomFacePair()
+    {
+        const Face first = RandomFace();
+        return FaceText(first) + " " + FaceText(Below(3) == 0 ? AcrossFrom(first) : RandomFace());
     }
 
     CEditorItemBase* RandomItem()
@@ -727,49 +1046,126 @@ protected:
         return std::string(Below(3) == 0 ? "fill " : "clear ") + VoxelText(mins) + " " + VoxelText(maxs);
     }
 
+    // An item of the kind a user grabs by its far end: a catapult's target,
+    // a field's, a barrier's or a platform's handle.
+    static bool IsFarEnd(const CEditorItemBase* item)
+    {
+        const std::string type = item->GetTypeName().Text();
+        for (const char* tail : {"_TARGET", "_EXTENT"})
+            if (type.size() > strlen(tail) && type.compare(type.size() - strlen(tail), strlen(tail), tail) == 0)
+                return true;
+        return false;
+    }
+
+    static std::vector<CEditorItemBase*> ItemsWhere(const std::function<bool(const CEditorItemBase*)>& answers)
+    {
+        std::vector<CEditorItemBase*> items;
+        for (int i = 0; i < Factory().GetItemCount(); ++i)
+            if (answers(Factory().GetItem(i)))
+                items.push_back(Factory().GetItem(i));
+        return items;
+    }
+
+    // One of them, or null when there is none.
+    CEditorItemBase* RandomOf(const std::vector<CEditorItemBase*>& items)
+    {
+        return items.empty() ? nullptr : items[size_t(Below(int(items.size())))];
+    }
+
+    // Any item, or half the time one with a wire in when there is one.
+    CEditorItemBase* RandomItemOrWired()
+    {
+        const std::vector<CEditorItemBase*> wired = ItemsWhere([](const CEditorItemBase* item) {
+            const CUtlDynArray<CEditorItemConnection*>& inputs = item->GetInputConnections();
+            for (int i = 0; i < inputs.Count(); ++i)
+                if (IsAntLineType(inputs[i]->GetType()))
+                    return true;
+            return false;
+        });
+        if (wired.empty() || Below(2) == 0)
+            return RandomItem();
+        return RandomOf(wired);
+    }
+
+    // Any item, or half the time a far end when there is one.
+    CEditorItemBase* RandomItemOrFarEnd()
+    {
+        const std::vector<CEditorItemBase*> farEnds = ItemsWhere(IsFarEnd);
+        if (farEnds.empty() || Below(2) == 0)
+            return RandomItem();
+        return RandomOf(farEnds);
+    }
+
+    // A wire from a button to any item, into a tractor beam a polarity wire
+    // half the time (only its menu offers one); a button first when there
+    // is none.
+    std::string RandomWireStep()
+    {
+        const CEditorItemBase* button = RandomOf(ItemsWhere(
+            [](const CEditorItemBase* item) { return item->GetTypeName().EqualsCString("ITEM_BUTTON_FLOOR"); }));
+        if (!button)
+            return "drop ITEM_BUTTON_FLOOR " + FaceText(RandomFace());
+        const CEditorItemBase* receiver = RandomItem();
+        const bool polarity = receiver->GetTypeName().EqualsCString("ITEM_TBEAM") && Below(2) == 0;
+        return "wire " + ItemWords(button) + " to " + ItemWords(receiver) + (polarity ? " polarity" : "");
+    }
+
     std::string RandomStep()
     {
         CEditorItemBase* item = RandomItem();
         const int roll = Below(100);
-        if (!item || roll < 22)
+        if (!item || roll < 20)
         {
             const char* type = kPaletteTypes[Below(int(std::size(kPaletteTypes)))];
-            return std::string("drop ") + type + " " + FaceText(RandomFace()) + " " + FaceText(RandomFace());
+            return std::string("drop ") + type + " " + RandomFacePair();
         }
+        if (roll < 30)
+            return "copy " + ItemWords(RandomItemOrWired()) + " place " + RandomFacePair();
         if (roll < 34)
-            return "copy " + ItemWords(item) + " place " + FaceText(RandomFace()) + " " + FaceText(RandomFace());
-        if (roll < 40)
             return "copy " + ItemWords(item) + " escape";
-        if (roll < 52)
+        if (roll < 43)
             return "delete " + ItemWords(item);
-        if (roll < 62)
-            return "move " + ItemWords(item) + " to " + FaceText(RandomFace());
+        if (roll < 51)
+            return "move " + ItemWords(RandomItemOrFarEnd()) + " to " + FaceText(RandomFace());
+        if (roll < 55)
+            return "click " + ItemWords(RandomItemOrFarEnd());
+        if (roll < 59)
+        {
+            if (const CEditorItemBase* holder = RandomOf(ItemsWhere([](const CEditorItemBase* candidate) {
+                    return candidate->GetPropertyMap().Find(ITEM_PROPERTY_DROPPER_ENABLED) != nullptr;
+                })))
+                return "switch " + ItemWords(holder);
+            return "click " + ItemWords(item);
+        }
+        if (roll < 65)
+            return RandomWireStep();
         if (roll < 72)
             return RandomBlockStep(item);
-        if (roll < 86)
+        if (roll < 85)
             return "undo";
-        if (roll < 95)
+        if (roll < 94)
             return "redo";
         return "reopen";
     }
 
     // One random session: its steps chosen as it goes, each played and
     // checked. The steps up to the first fault, or none when all hold.
-    std::vector<std::string> FindFailingSession(unsigned seed, int stepCount, std::string& fault)
+    std::vector<std::string> FindFailingSession(unsigned seed, int stepCount, Fault& fault)
     {
         m_Random.seed(seed);
         std::vector<std::string> played;
         fault = Run(size_t(stepCount), [&](size_t) { return RandomStep(); }, played);
-        return fault.empty() ? std::vector<std::string>() : played;
+        return fault.IsEmpty() ? std::vector<std::string>() : played;
     }
 
     std::mt19937 m_Random;
-    // The chamber the session started from, or was last opened as; its
-    // items' offsets are left out, as an item resting on another (a cube on
-    // a barrier) takes its height from it at the editor's next tick, which
-    // an undo leaves to come.
+    // The chamber the session started from, or was last opened as.
     ChamberSnapshot m_Start;
-    std::string m_Fault;
+    // The chamber at each point of the history, by the entries before it.
+    std::map<int, ChamberSnapshot> m_ByHistory;
+    // The points of the history a step passed through, with their chambers.
+    std::vector<std::pair<int, ChamberSnapshot>> m_WithinStep;
+    Fault m_Fault;
     std::string m_Folder;
     int m_nX = 100;
 };
@@ -795,8 +1191,6 @@ const FoundSequence kFoundSequences[] = {
      "copy ITEM_CUBE 6 3 0 place 0 2 1 0 3 6 0 2"},
     {"the delete key on a catapult's target",
      "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2; delete ITEM_CATAPULT_TARGET 5 2 0; undo"},
-    {"a ceiling catapult's target copied onto a wall",
-     "drop ITEM_CATAPULT 3 0 4 5 4 6 1 4; copy ITEM_CATAPULT_TARGET 3 0 0 place 0 0 4 0 1 4 0 2"},
     {"a ceiling catapult's target copied onto the floor",
      "drop ITEM_CATAPULT 5 5 4 5 3 1 0 2; copy ITEM_CATAPULT_TARGET 5 5 0 place 1 6 0 2 5 6 0 2"},
     {"a ceiling catapult copied to the ceiling, reopened, its copy's target copied",
@@ -808,12 +1202,43 @@ const FoundSequence kFoundSequences[] = {
     {"a ceiling catapult copied to the floor, reopened, its target clicked, undone",
      "drop ITEM_CATAPULT 2 2 4 5 1 0 4 5; copy ITEM_CATAPULT 2 2 4 place 6 3 0 2 3 2 4 5; reopen; "
      "move ITEM_CATAPULT_TARGET 6 3 4 to 6 3 4 5; undo"},
+    {"the copy key on the entry door, the copy dropped by Escape", "copy ITEM_ENTRY_DOOR 1 0 0 escape"},
+    {"the copy key on the exit door, the copy dropped by Escape", "copy ITEM_EXIT_DOOR 5 6 0 escape"},
+    {"the copy key on the entry door, the copy placed and copied again",
+     "copy ITEM_ENTRY_DOOR 1 0 0 place 2 6 3 4 2 0 3 1; copy ITEM_ENTRY_DOOR 2 6 3 place 5 6 2 4 0 3 2 0"},
+    {"the copy key on a ceiling catapult's target, the copy placed",
+     "drop ITEM_CATAPULT 3 0 4 5 4 6 1 4; copy ITEM_CATAPULT_TARGET 3 0 0 place 0 0 4 0 1 4 0 2"},
+    {"a catapult from the palette, its target put down on a wall, that undone",
+     "drop ITEM_CATAPULT 6 5 0 2 5 6 0 4; undo"},
+    {"a catapult's target dragged after an undo, undone",
+     "drop ITEM_CATAPULT 6 5 0 2 5 6 0 4; undo; move ITEM_CATAPULT_TARGET 6 5 0 to 5 6 4 5; undo"},
+    {"a ceiling catapult copied onto the floor, its target left on the ceiling",
+     "drop ITEM_CATAPULT 2 2 4 5 1 0 4 5; copy ITEM_CATAPULT 2 2 4 place 6 3 0 2 3 2 4 5"},
+    {"the copy's target clicked, undone",
+     "drop ITEM_CATAPULT 2 2 4 5 1 0 4 5; copy ITEM_CATAPULT 2 2 4 place 6 3 0 2 3 2 4 5; "
+     "click ITEM_CATAPULT_TARGET 3 2 4; undo"},
+    {"a vertical ceiling catapult copied across the ceiling",
+     "drop ITEM_CATAPULT 0 0 4 5 0 0 0 0; copy ITEM_CATAPULT 0 0 4 place 4 4 4 5 2 2 0 2"},
+    {"a floor catapult with its target straight above, copied onto the ceiling",
+     "drop ITEM_CATAPULT 6 2 0 2 6 2 4 5; copy ITEM_CATAPULT 6 2 0 place 5 5 4 5 5 1 0 2"},
+    {"a wired paint dropper copied",
+     "drop ITEM_BUTTON_FLOOR 2 0 0 1; drop ITEM_PAINT_SPLAT 2 6 4 5 3 0 0 2; "
+     "wire ITEM_BUTTON_FLOOR 2 0 0 to ITEM_DROPPER_PAINT 2 6 4; copy ITEM_DROPPER_PAINT 2 6 4 place 0 0 3 0 6 1 0 2"},
+    {"a wired flip panel copied",
+     "drop ITEM_PANEL_FLIP 3 3 0 2; drop ITEM_BUTTON_FLOOR 5 5 0 2; "
+     "wire ITEM_BUTTON_FLOOR 5 5 0 to ITEM_PANEL_FLIP 3 3 0; copy ITEM_PANEL_FLIP 3 3 0 place 2 5 0 2"},
+    {"a tractor beam wired both ways, copied",
+     "drop ITEM_TBEAM 3 3 0 2; drop ITEM_BUTTON_FLOOR 5 5 0 2; wire ITEM_BUTTON_FLOOR 5 5 0 to ITEM_TBEAM 3 3 0; "
+     "wire ITEM_BUTTON_FLOOR 5 5 0 to ITEM_TBEAM 3 3 0 polarity; copy ITEM_TBEAM 3 3 0 place 2 5 0 2; undo; redo"},
+    {"a splat whose dropper is switched off by its menu, copied",
+     "drop ITEM_DROPPER_PAINT 5 0 4 5 4 6 2 4; switch ITEM_DROPPER_PAINT 5 0 4; "
+     "copy ITEM_PAINT_SPLAT 5 0 0 place 0 5 0 2 6 3 0 2"},
 };
 
 TEST_F(PairEditsTest, FoundSequencesKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
 {
     for (const FoundSequence& found : kFoundSequences)
-        EXPECT_EQ(Run(SplitSteps(found.steps)), "") << found.what;
+        EXPECT_EQ(Run(SplitSteps(found.steps)).Text(), "") << found.what;
 }
 
 // The delete key on a selected item takes its whole group, as deleting the
@@ -862,8 +1287,8 @@ TEST_F(PairEditsTest, TheDeleteKeyTakesTheSelectedItemsWholeGroupAndUndoBringsIt
         EXPECT_EQ(keeltest::LogCountContaining("Nothing was deleted"), 0u);
 
         Key(Letter('Z'), {kHostControl});
-        EXPECT_EQ(FindBrokenPairOrConnection(), "");
-        EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot());
+        EXPECT_EQ(FindBrokenPairOrConnection().Text(), "");
+        EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot()).Text();
     }
 }
 
@@ -911,28 +1336,84 @@ TEST_F(PairEditsTest, TheDeleteKeyOnAnItemThatCannotGoSaysWhyInOneLine)
         ASSERT_EQ(Factory().GetSelectedItem(), selected);
         Key(kHostDelete);
         Settle();
-        EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot());
+        EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot()).Text();
         EXPECT_EQ(keeltest::LogCountContaining("Nothing was deleted"), 1u);
         EXPECT_EQ(keeltest::LogCountContaining((std::string("[QUINDLE2 CELLWRIGHT]  ") + c.line).c_str()), 1u);
+    }
+}
+
+// The copy key on an item whose definition forbids copies makes nothing,
+// files nothing and says why in one line; nothing is left in hand for the
+// next click to place.
+TEST_F(PairEditsTest, TheCopyKeyOnAnItemThatMayNotBeCopiedCopiesNothingAndSaysWhy)
+{
+    const auto firstOfType = [](const char* type) -> CEditorItemBase* {
+        for (int i = 0; i < Factory().GetItemCount(); ++i)
+            if (Factory().GetItem(i)->GetTypeName().EqualsCString(type))
+                return Factory().GetItem(i);
+        return nullptr;
+    };
+    // The target's name is the game's text for it, as the item's menu shows it.
+    const struct
+    {
+        const char* type;
+        std::string name;
+    } cases[] = {
+        {"ITEM_ENTRY_DOOR", "Entry Door"},
+        {"ITEM_EXIT_DOOR", "Exit Door"},
+        {"ITEM_OBSERVATION_ROOM", ""},
+        {"ITEM_CATAPULT_TARGET", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        StartOver();
+        AddNewChamberItems();
+        Play("drop ITEM_CATAPULT 2 2 0 2 5 2 0 2");
+        Actions().Clear();
+        Actions().FlushBatches();
+        CEditorItemBase* selected = firstOfType(c.type);
+        ASSERT_NE(selected, nullptr);
+        const std::string name = c.name.empty() ? std::string(ReadableItemName(selected).Text()) : c.name;
+        const ChamberSnapshot before = TakeSnapshot();
+        SelectByClick(selected);
+        ASSERT_EQ(Factory().GetSelectedItem(), selected);
+        keeltest::ClearLog();
+
+        Key(Letter('C'));
+        EXPECT_EQ(g_InteractionState, INTERACTION_IDLE) << "nothing in hand";
+        Click({SurfaceHit(Face{IntVector3D(3, 4, 0), ORIENTATION_FLOOR})});
+        Settle();
+        EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot()).Text();
+        EXPECT_EQ(Actions().GetUndoCount(), 0) << "no undo step";
+        EXPECT_EQ(keeltest::LogCountContaining("Nothing was copied"), 1u);
+        const std::string line = "[QUINDLE2 CELLWRIGHT]  Nothing was copied: the " + name +
+                                 " cannot be copied.  Select another item to copy.";
+        EXPECT_EQ(keeltest::LogCountContaining(line.c_str()), 1u) << line;
     }
 }
 
 TEST_F(PairEditsTest, RandomSessionsKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
 {
     const long firstSeed = g_SeedOption.ValueOr(1);
-    const long sessions = g_SessionsOption.ValueOr(g_SeedOption.IsGiven() ? 1 : 8);
-    const int steps = int(g_StepsOption.ValueOr(24));
+    // Long enough to find again each kind of fault the sessions have found,
+    // about a minute in the dev build.
+    const long sessions = g_SessionsOption.ValueOr(g_SeedOption.IsGiven() ? 1 : 50);
+    const int steps = int(g_StepsOption.ValueOr(60));
+    // Each fault once, however many sessions find it.
+    std::vector<Fault> reported;
     for (long seed = firstSeed; seed < firstSeed + sessions; ++seed)
     {
-        std::string fault;
+        Fault fault;
         const std::vector<std::string> failing = FindFailingSession(unsigned(seed), steps, fault);
-        if (failing.empty())
+        if (failing.empty() || std::any_of(reported.begin(), reported.end(),
+                                           [&](const Fault& known) { return known.SameAs(fault); }))
             continue;
-        const std::vector<std::string> shortest = Shorten(failing);
-        ADD_FAILURE() << "seed " << seed << ": " << fault << "\nshortest sequence that fails:\n"
+        reported.push_back(fault);
+        const std::vector<std::string> shortest = Shorten(failing, fault);
+        ADD_FAILURE() << "seed " << seed << ": " << fault.Text() << "\nshortest sequence that fails so:\n"
                       << "    {\"seed " << seed << "\", \"" << JoinSteps(shortest) << "\"},\n"
-                      << "which fails with: " << Run(shortest);
-        return;
+                      << "which fails with: " << Run(shortest).Text();
     }
 }
 
