@@ -33,6 +33,7 @@
 #include "foundation/utlbuffer.h"
 #include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
+#include "keel/dbg.h"
 
 const char g_VoxelRowPrefix[] = "f";
 const char* const g_VoxelFlagBlockNames[kVoxelFlagBlockCount] = {"Solid", "Quindle0", "Quindle1", "Quindle2"};
@@ -572,8 +573,9 @@ namespace {
 
 // Loads the chamber tree from the file's text, its voxel rows read from the
 // text into written where the file allows (true in voxelsWritten then),
-// leaving an empty "Voxels" block in the tree.
-void LoadChamberTreeFromText(const CUtlText& path, CUtlBuffer& text, KeyValues* root, VoxelFlagBits* written,
+// leaving an empty "Voxels" block in the tree. False when the text ends
+// before the tree does: the file was cut short.
+bool LoadChamberTreeFromText(const CUtlText& path, CUtlBuffer& text, KeyValues* root, VoxelFlagBits* written,
                              bool& voxelsWritten)
 {
     text.SetTextMode(true, true);
@@ -581,27 +583,33 @@ void LoadChamberTreeFromText(const CUtlText& path, CUtlBuffer& text, KeyValues* 
     size_t length = start && text.TellPut() > text.TellGet() ? size_t(text.TellPut() - text.TellGet()) : 0;
     voxelsWritten = written && length > 0 && TakeWrittenVoxelBlock(start, length, *written);
     if (!voxelsWritten)
-    {
-        root->LoadFromBuffer(path, text);
-        return;
-    }
+        return root->LoadWholeFromBuffer(path, text);
     // The text that is left, read in place.
     CUtlBuffer rest(start, int(length), CUtlBuffer::TEXT_BUFFER | CUtlBuffer::CRLF_LINES | CUtlBuffer::READ_ONLY_BUFFER);
-    root->LoadFromBuffer(path, rest);
+    return root->LoadWholeFromBuffer(path, rest);
 }
 
-// The same from the file, false when it cannot be read.
-bool LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* written, bool& voxelsWritten)
+// How far a chamber file could be read.
+enum class ChamberFileRead
+{
+    Whole,
+    Unreadable,
+    CutShort,
+};
+
+// The same from the file.
+ChamberFileRead LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* written, bool& voxelsWritten)
 {
     CUtlBuffer& text = g_KeptFileText.Begin();
-    const bool read = ReadWholeFile(path, text);
-    if (read)
+    ChamberFileRead result = ChamberFileRead::Unreadable;
+    if (ReadWholeFile(path, text))
     {
         g_KeptFileText.Read();
-        LoadChamberTreeFromText(path, text, root, written, voxelsWritten);
+        const bool whole = LoadChamberTreeFromText(path, text, root, written, voxelsWritten);
+        result = whole ? ChamberFileRead::Whole : ChamberFileRead::CutShort;
     }
     g_KeptFileText.End();
-    return read;
+    return result;
 }
 
 bool IsEmptiedVoxelBlock(KeyValues* voxels) { return voxels && voxels->IsEmpty(); }
@@ -844,16 +852,22 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     KeyValues* root = tree.Root();
     VoxelFlagBits written;
     bool voxelsWritten = false;
-    if (!LoadChamberTree(path, root, &written, voxelsWritten))
-        return false;
+    ChamberFileRead read = LoadChamberTree(path, root, &written, voxelsWritten);
     // Keys merged in from elsewhere into the emptied block would be rows the
     // text did not show: the whole file is then read as a tree.
-    if (voxelsWritten && !IsEmptiedVoxelBlock(root->LookupPath("Voxels")))
+    if (read == ChamberFileRead::Whole && voxelsWritten && !IsEmptiedVoxelBlock(root->LookupPath("Voxels")))
     {
         root->RemoveEverything();
-        if (!LoadChamberTree(path, root, nullptr, voxelsWritten))
-            return false;
+        read = LoadChamberTree(path, root, nullptr, voxelsWritten);
     }
+    // What a cut file holds is only part of a chamber: opened, its next save
+    // would write the part over the whole. Refused before the upgrade, which
+    // would write it back over the file.
+    if (read == ChamberFileRead::CutShort)
+        Warning("Chamber file \"%s\" ends before its chamber does: it was cut short and is not opened\n",
+                path.Text());
+    if (read != ChamberFileRead::Whole)
+        return false;
     const bool upgradeStored = UpgradeChamberKeyValues(root, path);
 
     // Nothing is applied until the whole file is known to be loadable, so a
