@@ -707,7 +707,7 @@ void ApplyHeader(const ChamberFileHeader& header, const char* path, CVoxelTestCh
 
 // The text of the chamber's tree, written without building the tree:
 // thousands of keys made, written and freed again for one save.
-void CVoxelTestChamber::WriteChamberText(KeyValuesTextWriter& out)
+void CVoxelTestChamber::WriteChamberText(KeyValuesTextWriter& out, const ChamberTrailingKey* trailing, int count)
 {
     out.BeginBlock(0, kChamberFileRootKey);
     WriteHeaderKeys(*this, out);
@@ -715,15 +715,19 @@ void CVoxelTestChamber::WriteChamberText(KeyValuesTextWriter& out)
     flags.GatherCells(m_ChamberSize, m_Grid);
     WriteVoxelBlock(out, m_ChamberSize, flags);
     ChamberItems().WriteItemsText(out, 1);
+    for (int i = 0; i < count; ++i)
+        out.WriteStringKey(1, trailing[i].name, trailing[i].value);
     out.EndBlock(0);
 }
 
-bool CVoxelTestChamber::WriteFile(const CUtlText& path)
+bool CVoxelTestChamber::WriteFile(const CUtlText& path) { return WriteFile(path, nullptr, 0); }
+
+bool CVoxelTestChamber::WriteFile(const CUtlText& path, const ChamberTrailingKey* trailing, int count)
 {
     CBusyCursorScope busy;
     CUtlBuffer text;
     KeyValuesTextWriter out(text, kChamberFileEscapes);
-    WriteChamberText(out);
+    WriteChamberText(out, trailing, count);
     return out.SaveToFile(g_pHostFiles, path, nullptr);
 }
 
@@ -739,7 +743,7 @@ namespace {
 // Header keys that tell when and how the chamber was written and compiled,
 // not what the player made of it.
 const char* const kHeaderKeysBesideTheWork[] = {"Timestamp_Created", "Timestamp_Modified", "CompileTime",
-                                                "PreviewDirty"};
+                                                "PreviewDirty",      kAutosaveOfKey,       kAutosaveOfDigestKey};
 
 // One line of a chamber file's text, without its line break.
 struct ChamberTextLine
@@ -821,28 +825,55 @@ bool ChamberTextsHoldSameWork(const char* a, size_t aLength, const char* b, size
     }
 }
 
-int64_t ChamberTextCreationTime(const char* text, size_t length)
+namespace {
+
+// The value of the first line of the root key of that name, up to its
+// closing quote or the line's end; false when there is no such line with a
+// quoted value. closed tells whether the quote was closed.
+bool FindRootValue(const char* text, size_t length, const char* name, CUtlText& value, bool& closed)
 {
-    constexpr const char* kKey = "Timestamp_Created";
     ChamberTextLines lines(text, length);
     ChamberTextLine line;
     while (lines.Next(line))
     {
-        if (!IsHeaderKeyLine(line, kKey))
+        if (!IsHeaderKeyLine(line, name))
             continue;
-        // Past the quoted name come tabs, then the quoted value.
-        const char* at = line.text + strlen(kKey) + 3;
+        // Past the quoted name come tabs, then the quoted value, in which a
+        // backslash stands before each quote and backslash of the text.
+        const char* at = line.text + strlen(name) + 3;
         const char* const end = line.text + line.length;
         while (at < end && *at == '\t')
             ++at;
         if (at == end || *at != '"')
-            return 0;
-        char value[32] = {};
-        for (size_t i = 0; ++at < end && *at != '"' && i < sizeof(value) - 1; ++i)
-            value[i] = *at;
-        return int64_t(strtoull(value, nullptr, 0));
+            return false;
+        value = "";
+        for (++at; at < end && *at != '"'; ++at)
+        {
+            if (*at == '\\' && at + 1 < end)
+                ++at;
+            value.AppendChar(*at);
+        }
+        closed = at < end;
+        return true;
     }
-    return 0;
+    return false;
+}
+
+}  // namespace
+
+bool ChamberTextRootValue(const char* text, size_t length, const char* name, CUtlText& value)
+{
+    bool closed = false;
+    return FindRootValue(text, length, name, value, closed) && closed;
+}
+
+int64_t ChamberTextCreationTime(const char* text, size_t length)
+{
+    CUtlText value;
+    bool closed = false;
+    if (!FindRootValue(text, length, "Timestamp_Created", value, closed))
+        return 0;
+    return int64_t(strtoull(value.Text(), nullptr, 0));
 }
 
 bool CVoxelTestChamber::ReadFile(const CUtlText& path)
