@@ -211,6 +211,11 @@ public:
     // the folder of resourceName. symbolProc answers bracketed conditions.
     bool LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostFileSystem* fileSystem = nullptr,
                         const char* pathId = nullptr, GetSymbolProc_t symbolProc = nullptr);
+    // The same, answering false when the text ended (or met a NUL byte)
+    // inside a block or a quoted text: a text cut short, whose tree holds
+    // only what came before the cut.
+    bool LoadWholeFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostFileSystem* fileSystem = nullptr,
+                             const char* pathId = nullptr, GetSymbolProc_t symbolProc = nullptr);
     bool LoadFromText(const char* resourceName, const char* text, IHostFileSystem* fileSystem = nullptr,
                       const char* pathId = nullptr, GetSymbolProc_t symbolProc = nullptr);
     // Reads a file and loads it; false when nothing could be read.

@@ -64,6 +64,9 @@ struct ReaderState
     // Where the keys of the load under way, included files' among them, get
     // their memory; null between loads.
     KeyNodeArena* arena = nullptr;
+    // The load under way met the end of its text (or a NUL byte, which ends
+    // it too) inside a block or a quoted text: the text was cut short.
+    bool textCutShort = false;
     // The last error reported in the load under way, as it was printed.
     struct Report
     {
@@ -917,6 +920,9 @@ private:
                                 : ReadWindowToken(useEscapes, quoted, conditional);
         if (!m_pStart && m_pLastToken)
             m_nLastLength = int(strlen(m_pLastToken));
+        // A quoted text that runs to the end of the text was cut short.
+        if (m_pLastToken && *quoted && !IsValid())
+            State().textCutShort = true;
         m_bLastQuoted = *quoted;
         m_bLastConditional = *conditional;
         return m_pLastToken;
@@ -1601,11 +1607,14 @@ bool KeyValuesBlockReader::ReadKeyName(HKeySymbol* nameSymbol, HKeySymbol* caseS
     const char* token = ReadToken(&quoted, &conditional);
     if (!token)
     {
+        State().textCutShort = true;
         ReportError("RecursiveLoadFromBuffer:  got EOF instead of keyname");
         return false;
     }
     if (!*token)
     {
+        // An empty word, not an empty quoted name: the text's NUL end.
+        State().textCutShort = State().textCutShort || !quoted;
         ReportError("RecursiveLoadFromBuffer:  got empty keyname");
         return false;
     }
@@ -1620,6 +1629,7 @@ bool KeyValuesBlockReader::ReadValueOrBlock(KeyValues* key, const char* token, b
 {
     if (!token)
     {
+        State().textCutShort = true;
         ReportError("RecursiveLoadFromBuffer:  got NULL key");
         return false;
     }
@@ -1962,6 +1972,8 @@ bool KeyValuesTopReader::ReadConditionAndBlock(KeyValues* key, KeyValuesTextSour
     // What stood there starts the next key.
     if (token)
         source.PushBack();
+    else if (!m_pLastAccepted)
+        State().textCutShort = true;  // the text ended before its first block opened
     return accepted;
 }
 
@@ -1981,6 +1993,19 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostF
     reader.ReadKeys(buf);
     reader.AddIncludedAndBaseKeys();
     return true;
+}
+
+bool KeyValues::LoadWholeFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostFileSystem* fileSystem,
+                                    const char* pathId, GetSymbolProc_t symbolProc)
+{
+    CAutoLockT<CThreadFastMutex> lock(ReaderLock());
+    ReaderState& state = State();
+    const bool outerCut = state.textCutShort;
+    state.textCutShort = false;
+    LoadFromBuffer(resourceName, buf, fileSystem, pathId, symbolProc);
+    const bool whole = !state.textCutShort;
+    state.textCutShort = outerCut || !whole;
+    return whole;
 }
 
 bool KeyValues::LoadFromText(const char* resourceName, const char* text, IHostFileSystem* fileSystem,

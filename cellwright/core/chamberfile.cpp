@@ -33,6 +33,7 @@
 #include "foundation/utlbuffer.h"
 #include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
+#include "keel/dbg.h"
 
 const char g_VoxelRowPrefix[] = "f";
 const char* const g_VoxelFlagBlockNames[kVoxelFlagBlockCount] = {"Solid", "Quindle0", "Quindle1", "Quindle2"};
@@ -572,8 +573,9 @@ namespace {
 
 // Loads the chamber tree from the file's text, its voxel rows read from the
 // text into written where the file allows (true in voxelsWritten then),
-// leaving an empty "Voxels" block in the tree.
-void LoadChamberTreeFromText(const CUtlText& path, CUtlBuffer& text, KeyValues* root, VoxelFlagBits* written,
+// leaving an empty "Voxels" block in the tree. False when the text ends
+// before the tree does: the file was cut short.
+bool LoadChamberTreeFromText(const CUtlText& path, CUtlBuffer& text, KeyValues* root, VoxelFlagBits* written,
                              bool& voxelsWritten)
 {
     text.SetTextMode(true, true);
@@ -581,27 +583,33 @@ void LoadChamberTreeFromText(const CUtlText& path, CUtlBuffer& text, KeyValues* 
     size_t length = start && text.TellPut() > text.TellGet() ? size_t(text.TellPut() - text.TellGet()) : 0;
     voxelsWritten = written && length > 0 && TakeWrittenVoxelBlock(start, length, *written);
     if (!voxelsWritten)
-    {
-        root->LoadFromBuffer(path, text);
-        return;
-    }
+        return root->LoadWholeFromBuffer(path, text);
     // The text that is left, read in place.
     CUtlBuffer rest(start, int(length), CUtlBuffer::TEXT_BUFFER | CUtlBuffer::CRLF_LINES | CUtlBuffer::READ_ONLY_BUFFER);
-    root->LoadFromBuffer(path, rest);
+    return root->LoadWholeFromBuffer(path, rest);
 }
 
-// The same from the file, false when it cannot be read.
-bool LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* written, bool& voxelsWritten)
+// How far a chamber file could be read.
+enum class ChamberFileRead
+{
+    Whole,
+    Unreadable,
+    CutShort,
+};
+
+// The same from the file.
+ChamberFileRead LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* written, bool& voxelsWritten)
 {
     CUtlBuffer& text = g_KeptFileText.Begin();
-    const bool read = ReadWholeFile(path, text);
-    if (read)
+    ChamberFileRead result = ChamberFileRead::Unreadable;
+    if (ReadWholeFile(path, text))
     {
         g_KeptFileText.Read();
-        LoadChamberTreeFromText(path, text, root, written, voxelsWritten);
+        const bool whole = LoadChamberTreeFromText(path, text, root, written, voxelsWritten);
+        result = whole ? ChamberFileRead::Whole : ChamberFileRead::CutShort;
     }
     g_KeptFileText.End();
-    return read;
+    return result;
 }
 
 bool IsEmptiedVoxelBlock(KeyValues* voxels) { return voxels && voxels->IsEmpty(); }
@@ -699,7 +707,7 @@ void ApplyHeader(const ChamberFileHeader& header, const char* path, CVoxelTestCh
 
 // The text of the chamber's tree, written without building the tree:
 // thousands of keys made, written and freed again for one save.
-void CVoxelTestChamber::WriteChamberText(KeyValuesTextWriter& out)
+void CVoxelTestChamber::WriteChamberText(KeyValuesTextWriter& out, const ChamberTrailingKey* trailing, int count)
 {
     out.BeginBlock(0, kChamberFileRootKey);
     WriteHeaderKeys(*this, out);
@@ -707,15 +715,19 @@ void CVoxelTestChamber::WriteChamberText(KeyValuesTextWriter& out)
     flags.GatherCells(m_ChamberSize, m_Grid);
     WriteVoxelBlock(out, m_ChamberSize, flags);
     ChamberItems().WriteItemsText(out, 1);
+    for (int i = 0; i < count; ++i)
+        out.WriteStringKey(1, trailing[i].name, trailing[i].value);
     out.EndBlock(0);
 }
 
-bool CVoxelTestChamber::WriteFile(const CUtlText& path)
+bool CVoxelTestChamber::WriteFile(const CUtlText& path) { return WriteFile(path, nullptr, 0); }
+
+bool CVoxelTestChamber::WriteFile(const CUtlText& path, const ChamberTrailingKey* trailing, int count)
 {
     CBusyCursorScope busy;
     CUtlBuffer text;
     KeyValuesTextWriter out(text, kChamberFileEscapes);
-    WriteChamberText(out);
+    WriteChamberText(out, trailing, count);
     return out.SaveToFile(g_pHostFiles, path, nullptr);
 }
 
@@ -731,7 +743,7 @@ namespace {
 // Header keys that tell when and how the chamber was written and compiled,
 // not what the player made of it.
 const char* const kHeaderKeysBesideTheWork[] = {"Timestamp_Created", "Timestamp_Modified", "CompileTime",
-                                                "PreviewDirty"};
+                                                "PreviewDirty",      kAutosaveOfKey,       kAutosaveOfDigestKey};
 
 // One line of a chamber file's text, without its line break.
 struct ChamberTextLine
@@ -813,28 +825,55 @@ bool ChamberTextsHoldSameWork(const char* a, size_t aLength, const char* b, size
     }
 }
 
-int64_t ChamberTextCreationTime(const char* text, size_t length)
+namespace {
+
+// The value of the first line of the root key of that name, up to its
+// closing quote or the line's end; false when there is no such line with a
+// quoted value. closed tells whether the quote was closed.
+bool FindRootValue(const char* text, size_t length, const char* name, CUtlText& value, bool& closed)
 {
-    constexpr const char* kKey = "Timestamp_Created";
     ChamberTextLines lines(text, length);
     ChamberTextLine line;
     while (lines.Next(line))
     {
-        if (!IsHeaderKeyLine(line, kKey))
+        if (!IsHeaderKeyLine(line, name))
             continue;
-        // Past the quoted name come tabs, then the quoted value.
-        const char* at = line.text + strlen(kKey) + 3;
+        // Past the quoted name come tabs, then the quoted value, in which a
+        // backslash stands before each quote and backslash of the text.
+        const char* at = line.text + strlen(name) + 3;
         const char* const end = line.text + line.length;
         while (at < end && *at == '\t')
             ++at;
         if (at == end || *at != '"')
-            return 0;
-        char value[32] = {};
-        for (size_t i = 0; ++at < end && *at != '"' && i < sizeof(value) - 1; ++i)
-            value[i] = *at;
-        return int64_t(strtoull(value, nullptr, 0));
+            return false;
+        value = "";
+        for (++at; at < end && *at != '"'; ++at)
+        {
+            if (*at == '\\' && at + 1 < end)
+                ++at;
+            value.AppendChar(*at);
+        }
+        closed = at < end;
+        return true;
     }
-    return 0;
+    return false;
+}
+
+}  // namespace
+
+bool ChamberTextRootValue(const char* text, size_t length, const char* name, CUtlText& value)
+{
+    bool closed = false;
+    return FindRootValue(text, length, name, value, closed) && closed;
+}
+
+int64_t ChamberTextCreationTime(const char* text, size_t length)
+{
+    CUtlText value;
+    bool closed = false;
+    if (!FindRootValue(text, length, "Timestamp_Created", value, closed))
+        return 0;
+    return int64_t(strtoull(value.Text(), nullptr, 0));
 }
 
 bool CVoxelTestChamber::ReadFile(const CUtlText& path)
@@ -844,16 +883,22 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     KeyValues* root = tree.Root();
     VoxelFlagBits written;
     bool voxelsWritten = false;
-    if (!LoadChamberTree(path, root, &written, voxelsWritten))
-        return false;
+    ChamberFileRead read = LoadChamberTree(path, root, &written, voxelsWritten);
     // Keys merged in from elsewhere into the emptied block would be rows the
     // text did not show: the whole file is then read as a tree.
-    if (voxelsWritten && !IsEmptiedVoxelBlock(root->LookupPath("Voxels")))
+    if (read == ChamberFileRead::Whole && voxelsWritten && !IsEmptiedVoxelBlock(root->LookupPath("Voxels")))
     {
         root->RemoveEverything();
-        if (!LoadChamberTree(path, root, nullptr, voxelsWritten))
-            return false;
+        read = LoadChamberTree(path, root, nullptr, voxelsWritten);
     }
+    // What a cut file holds is only part of a chamber: opened, its next save
+    // would write the part over the whole. Refused before the upgrade, which
+    // would write it back over the file.
+    if (read == ChamberFileRead::CutShort)
+        Warning("Chamber file \"%s\" ends before its chamber does: it was cut short and is not opened\n",
+                path.Text());
+    if (read != ChamberFileRead::Whole)
+        return false;
     const bool upgradeStored = UpgradeChamberKeyValues(root, path);
 
     // Nothing is applied until the whole file is known to be loadable, so a

@@ -65,10 +65,28 @@ struct VoxelFlagBits
                      const VoxelCell_t (&grid)[kVoxelGridCells][kVoxelGridCells][kVoxelGridCells]);
 };
 
+// A key of text written last in a chamber file's root, after the items part.
+struct ChamberTrailingKey
+{
+    const char* name;
+    const char* value;
+};
+
+// Keys an autosave carries last: the chamber file its work is saved to, as
+// the editor names it, and the digest of that file as the editor last read
+// or wrote it (none when it never did). Readers of the chamber pass them by.
+constexpr const char* kAutosaveOfKey = "AutosaveOf";
+constexpr const char* kAutosaveOfDigestKey = "AutosaveOfDigest";
+
+// The text value of a key of the root, as the writer puts it, with its
+// escapes undone; false when the text has no such key.
+bool ChamberTextRootValue(const char* text, size_t length, const char* name, CUtlText& value);
+
 // Whether two chamber file texts hold the same chamber and puzzle record.
-// When the chamber was created, last written and compiled, and whether its
-// compiled preview was current, are no part of the player's work and are
-// not compared; both texts are taken as the chamber writer puts its lines.
+// When the chamber was created, last written and compiled, whether its
+// compiled preview was current, and the file an autosave came from, are no
+// part of the player's work and are not compared; both texts are taken as
+// the chamber writer puts its lines.
 bool ChamberTextsHoldSameWork(const char* a, size_t aLength, const char* b, size_t bLength);
 // The creation time a chamber file's text gives; 0 when it gives none.
 int64_t ChamberTextCreationTime(const char* text, size_t length);

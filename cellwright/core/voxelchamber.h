@@ -26,6 +26,7 @@
 #include "foundation/utltext.h"
 
 class CBatchGeometry;
+struct ChamberTrailingKey;
 class CEditorItemBase;
 struct CExportCounts;
 class CUtlBuffer;
@@ -526,6 +527,9 @@ public:
     // Saves the chamber, the puzzle record and the items; false when the
     // file could not be written.
     bool WriteFile(const CUtlText& path);
+    // The same with the count keys of trailing last in the root, where
+    // readers of the chamber pass them by; a key with an empty value is left out.
+    bool WriteFile(const CUtlText& path, const ChamberTrailingKey* trailing, int count);
     // The text WriteFile writes, put into the buffer; false when memory ran out.
     bool WriteText(CUtlBuffer& text);
     // Opens a chamber file, upgrading an older version first. False when the
@@ -548,7 +552,7 @@ private:
     // a second sweep would read it all again. Bits past the size are not read.
     void ResetGridToFileFlags(const IntVector3D& size, const VoxelFlagBits* rows);
     // The chamber file's whole text, written line by line.
-    void WriteChamberText(KeyValuesTextWriter& out);
+    void WriteChamberText(KeyValuesTextWriter& out, const ChamberTrailingKey* trailing = nullptr, int count = 0);
     // The byte of a wall flag, for a voxel inside the chamber and face 0..5.
     bool& WallFlag(const IntVector3D& voxel, int face);
     // Records the removal of the deletable items at the voxel (those facing

@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kPuzzlesFolderName = "puzzles\\";
 constexpr const char* kAutosaveFileName = "autosave.jqc";
-constexpr const char* kChamberFileExtension = ".jqc";
 
 int64_t Now() { return int64_t(time(nullptr)); }
 
@@ -121,6 +120,7 @@ bool CQJqEditorMainWindow::NewChamber(bool keepPreviewClean)
     if (!keepPreviewClean)
         g_VoxelTestChamber.SetPreviewDirty(true);
     ResetPuzzleInfo();
+    ForgetSessionFile();
     m_PuzzleInfo.title = "";
     UpdateWindowTitle();
     m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
@@ -148,19 +148,10 @@ bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
         WarnEditor("Open Fail", "File could not be read");
         return false;
     }
+    // Restored work is saved to no file but the one it came from.
     if (isAutosave)
-    {
-        if (m_PuzzleInfo.createdTime == 0)
-        {
-            m_PuzzleInfo.savePath = "";
-        }
-        else
-        {
-            m_PuzzleInfo.savePath.AssignFormatted("%s%s%lld%s", kPuzzlesFolderName, m_PuzzleInfo.folder.Text(),
-                                                  static_cast<long long>(m_PuzzleInfo.createdTime),
-                                                  kChamberFileExtension);
-        }
-    }
+        m_PuzzleInfo.savePath = SavePathOfAutosave(path);
+    NoteSessionFile(isAutosave ? m_PuzzleInfo.savePath : path);
     m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
     LogEditor({"Loaded puzzle", path});
     m_pViewport->ResetView();
@@ -255,7 +246,8 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
     // The file records when it was written; a failed write changed nothing.
     const int64_t modifiedBefore = m_PuzzleInfo.modifiedTime;
     m_PuzzleInfo.modifiedTime = Now();
-    const bool saved = g_VoxelTestChamber.WriteFile(m_PuzzleInfo.savePath);
+    const bool saved = autosave ? WriteAutosave(m_PuzzleInfo.savePath, savePath)
+                                : g_VoxelTestChamber.WriteFile(m_PuzzleInfo.savePath);
     if (saved)
     {
         if (autosave)
@@ -266,6 +258,7 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
         LogEditor({"Saved puzzle:", m_PuzzleInfo.savePath});
         if (!autosave)
         {
+            NoteSessionFile(m_PuzzleInfo.savePath);
             m_bModified = false;
             UpdateWindowTitle();
             g_VoxelTestChamber.SetModified(false);

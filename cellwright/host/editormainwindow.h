@@ -256,6 +256,18 @@ private:
     void RemoveLoneThumbnail(const CUtlText& folder);
     // Remembers the chamber folder as one holding this session's autosave.
     void NoteSessionAutosaveFolder();
+    // The save path of work restored from the autosave at the path: the file
+    // the work was saved to while that is as the autosaving session left it
+    // (or no longer there), else empty, so that the first save names a new
+    // file. The record's folder is the autosave's.
+    CUtlText SavePathOfAutosave(const CUtlText& autosavePath) const;
+    // The chamber file the session's work was last read from or written to
+    // is the one at the path, as it is now; ForgetSessionFile: none is.
+    void NoteSessionFile(const CUtlText& path);
+    void ForgetSessionFile();
+    // Writes the autosave, saying which file its work is saved to and, when
+    // the session knows that file, the file's digest.
+    bool WriteAutosave(const CUtlText& autosavePath, const CUtlText& savePath);
     // Ends the slot's tool when it still runs and frees its record, unreported.
     void DropToolProcess(ToolSlot slot);
     // The log line and the warning of a missing tools folder.
@@ -303,6 +315,12 @@ private:
     CUtlDynArray<CUtlText> m_SessionAutosaveFolders;
     // Autosave files whose removal failed, said so already.
     CUtlDynArray<CUtlText> m_UnremovableAutosaveFiles;
+    // The chamber file the session last read its work from or wrote it to,
+    // and the digest of its bytes then; a restart tells by it whether an
+    // autosave's file was written since.
+    CUtlText m_SessionFilePath;
+    uint64_t m_nSessionFileDigest = 0;
+    bool m_bSessionFileKnown = false;
     bool m_Options[5] = {true, false, false, false, false};
     CUtlText m_SettingsText;
     bool m_bCanceled = false;

@@ -1,6 +1,7 @@
 // The main window outside its document commands: the editor clock's tick,
 // the settings, the autosave files, the busy-cursor stack and the host
 // console switches.
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "foundation/convarref.h"
+#include "foundation/hash.h"
 #include "foundation/pathtools.h"
 #include "foundation/profilescope.h"
 #include "foundation/strtools.h"
@@ -76,29 +78,125 @@ CUtlText AutosaveFileToRemove(const CUtlText& chamberFolder, const char* name)
     return path;
 }
 
-// Whether an autosave holds work that a run ended without deactivating the
-// editor left unsaved: neither the chamber the editor starts with nor the
-// chamber file that the autosave's creation time names in its folder, when
-// that file holds the same. One that cannot be read counts as work: opening
-// it says what is wrong with it.
-bool AutosaveHoldsWork(const CUtlText& folder, const CUtlText& path, const CUtlBuffer& startChamber)
+bool HoldSameWork(const CUtlBuffer& a, const CUtlBuffer& b)
+{
+    return ChamberTextsHoldSameWork(a.String(), size_t(a.TellMaxPut()), b.String(), size_t(b.TellMaxPut()));
+}
+
+// A chamber file's bytes, in a digest that tells one state of the file from
+// the next however soon after each other they were written.
+constexpr unsigned kFileDigestSeed = 0x6a71u;
+
+bool FileDigest(const CUtlText& path, uint64_t& digest)
+{
+    CQFile file(path);
+    if (!file.OpenForReading())
+        return false;
+    const CUtlBuffer& bytes = file.Content();
+    digest = MurmurHash64B(bytes.Base(), int(bytes.TellMaxPut()), kFileDigestSeed);
+    return true;
+}
+
+// What an autosave's text says of the chamber file its work came from.
+struct AutosaveOrigin
+{
+    CUtlText path;  // the file its work is saved to; empty when there was none
+    bool hasDigest = false;
+    uint64_t digest = 0;  // of that file as the autosaving session last knew it
+    int64_t created = 0;
+};
+
+AutosaveOrigin ReadAutosaveOrigin(const CUtlBuffer& text)
+{
+    const char* const bytes = text.String();
+    const size_t length = size_t(text.TellMaxPut());
+    AutosaveOrigin origin;
+    ChamberTextRootValue(bytes, length, kAutosaveOfKey, origin.path);
+    CUtlText digest;
+    if (ChamberTextRootValue(bytes, length, kAutosaveOfDigestKey, digest) && digest.CharCount() > 0)
+    {
+        char* end = nullptr;
+        origin.digest = strtoull(digest.Text(), &end, 16);
+        origin.hasDigest = end && *end == '\0';
+    }
+    origin.created = ChamberTextCreationTime(bytes, length);
+    return origin;
+}
+
+// How restored work stands to the file it came from.
+enum class WorkFile
+{
+    Continues,   // it goes on in the file, which is as the session left it or not there
+    Unknown,     // no file it may be saved over is known: the first save names a new one
+    Superseded,  // the file was written after the autosave: the work is older than it
+};
+
+struct WorkFileOf
+{
+    WorkFile standing;
+    CUtlText savePath;
+};
+
+// The file of the chamber folder named after the work's creation, as a new
+// chamber's file is; empty when the autosave gives no creation time.
+CUtlText CreationNamedFile(const AutosaveOrigin& origin, const CUtlText& folder)
+{
+    CUtlText named;
+    if (origin.created != 0)
+        named.AssignFormatted("%s%s%lld.jqc", g_PuzzlesFolder.Text(), folder.Text(),
+                              static_cast<long long>(origin.created));
+    return named;
+}
+
+// Work never saved goes on in the file its creation names, unless that name
+// is taken: the file there may be another chamber's, or this one's saved
+// under another creation. A file saved to goes on only while it is as the
+// session last read or wrote it, which its digest tells.
+WorkFileOf WorkFileOfAutosave(const AutosaveOrigin& origin, const CUtlText& folder)
+{
+    if (origin.path.CharCount() == 0)
+    {
+        const CUtlText named = CreationNamedFile(origin, folder);
+        if (named.CharCount() > 0 && !CQFile::Exists(named))
+            return {WorkFile::Continues, named};
+        return {WorkFile::Unknown, CUtlText("")};
+    }
+    if (!CQFile::Exists(origin.path))
+        return {WorkFile::Continues, origin.path};
+    uint64_t digest = 0;
+    if (!origin.hasDigest || !FileDigest(origin.path, digest))
+        return {WorkFile::Unknown, CUtlText("")};
+    if (digest != origin.digest)
+        return {WorkFile::Superseded, CUtlText("")};
+    return {WorkFile::Continues, origin.path};
+}
+
+// What an autosave found at start-up holds.
+enum class AutosaveHolds
+{
+    NoWork,      // what the editor starts with, or what its file holds
+    Work,        // work a run ended without deactivating the editor left unsaved
+    OlderWork,   // work its file was saved over since
+};
+
+// One that cannot be read counts as work: opening it says what is wrong
+// with it.
+AutosaveHolds WhatAutosaveHolds(const CUtlText& folder, const CUtlText& path, const CUtlBuffer& startChamber)
 {
     CQFile autosave(path);
     if (!autosave.OpenForReading())
-        return true;
+        return AutosaveHolds::Work;
     const CUtlBuffer& text = autosave.Content();
-    if (ChamberTextsHoldSameWork(text.String(), size_t(text.TellMaxPut()), startChamber.String(),
-                                 size_t(startChamber.TellMaxPut())))
-        return false;
-    const int64_t created = ChamberTextCreationTime(text.String(), size_t(text.TellMaxPut()));
-    if (created == 0)
-        return true;
-    CUtlText savedPath;
-    savedPath.AssignFormatted("%s%lld.jqc", PuzzlesFolderOf(folder).Text(), static_cast<long long>(created));
-    CQFile saved(savedPath);
-    return !saved.OpenForReading() || !ChamberTextsHoldSameWork(text.String(), size_t(text.TellMaxPut()),
-                                                                saved.Content().String(),
-                                                                size_t(saved.Content().TellMaxPut()));
+    if (HoldSameWork(text, startChamber))
+        return AutosaveHolds::NoWork;
+    // A file that holds the same work leaves nothing to restore, whoever wrote it.
+    const AutosaveOrigin origin = ReadAutosaveOrigin(text);
+    const CUtlText filePath = origin.path.CharCount() > 0 ? origin.path : CreationNamedFile(origin, folder);
+    CQFile saved(filePath);
+    if (filePath.CharCount() > 0 && saved.OpenForReading() && HoldSameWork(text, saved.Content()))
+        return AutosaveHolds::NoWork;
+    const bool older = WorkFileOfAutosave(origin, folder).standing == WorkFile::Superseded;
+    return older ? AutosaveHolds::OlderWork : AutosaveHolds::Work;
 }
 
 // Trims one trailing separator and turns the others into '/'.
@@ -212,9 +310,16 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
         const CUtlText path = AutosavePathIn(places[place]);
         if (!CQFile::Exists(path))
             continue;
-        if (!AutosaveHoldsWork(places[place], path, startChamber))
+        const AutosaveHolds holds = WhatAutosaveHolds(places[place], path, startChamber);
+        if (holds == AutosaveHolds::NoWork)
         {
             RemoveAutosaveFilesIn(places[place]);
+            continue;
+        }
+        // Restored, its first save would write older work over its file.
+        if (holds == AutosaveHolds::OlderWork)
+        {
+            KeepOlderAutosaveAside(places[place]);
             continue;
         }
         found[count] = places[place];
@@ -243,6 +348,32 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
     }
     for (int place = 0; place < placeCount; ++place)
         RemoveLoneThumbnail(places[place]);
+}
+
+CUtlText CQJqEditorMainWindow::SavePathOfAutosave(const CUtlText& autosavePath) const
+{
+    CQFile autosave(autosavePath);
+    if (!autosave.OpenForReading())
+        return CUtlText("");
+    const WorkFileOf file = WorkFileOfAutosave(ReadAutosaveOrigin(autosave.Content()), m_PuzzleInfo.folder);
+    return file.standing == WorkFile::Continues ? file.savePath : CUtlText("");
+}
+
+void CQJqEditorMainWindow::NoteSessionFile(const CUtlText& path)
+{
+    m_SessionFilePath = path;
+    m_bSessionFileKnown = path.CharCount() > 0 && FileDigest(path, m_nSessionFileDigest);
+}
+
+void CQJqEditorMainWindow::ForgetSessionFile() { NoteSessionFile(CUtlText("")); }
+
+bool CQJqEditorMainWindow::WriteAutosave(const CUtlText& autosavePath, const CUtlText& savePath)
+{
+    CUtlText digest;
+    if (m_bSessionFileKnown && m_SessionFilePath.IsEqual(savePath))
+        digest.AssignFormatted("%016llX", static_cast<unsigned long long>(m_nSessionFileDigest));
+    const ChamberTrailingKey origin[] = {{kAutosaveOfKey, savePath.Text()}, {kAutosaveOfDigestKey, digest.Text()}};
+    return g_VoxelTestChamber.WriteFile(autosavePath, origin, 2);
 }
 
 bool CQJqEditorMainWindow::OpenAutosaveOf(const CUtlText& folder, const CUtlText& path)

@@ -144,6 +144,41 @@ TEST_F(TreeTextReaderTest, TruncatedTextReportsEveryOpenLevelAndKeepsWhatWasRead
     EXPECT_EQ(Describe(tree.root), "root {}\n  a i:1\n  sub {}\n    b i:2\n    inner {}\n      c i:3\n");
 }
 
+// A text cut anywhere before its last closing brace, or ending in NUL
+// bytes where its end should be, is told from a whole one: the reader keeps
+// what came before the cut, and the caller learns that more was meant to
+// follow. Syntax errors inside a text read to its end are no cut.
+TEST_F(TreeTextReaderTest, ATextCutShortIsToldFromAWholeOne)
+{
+    const std::string whole =
+        "\"quindle2_puzzle\"\n{\n\t\"AppID\"\t\t\"4107\"\n"
+        "\t\"Title\"\t\t\"A \\\"cut\\\" chamber, its title long enough for the quick reads\"\n"
+        "\t\"Voxels\"\n\t{\n\t\t\"Solid\"\n\t\t{\n\t\t\t\"Z0\"\n\t\t\t{\n"
+        "\t\t\t\t\"Y1\"\t\t\"f0101\"\n\t\t\t\t\"Y0\"\t\t\"f1111\"\n\t\t\t}\n\t\t}\n\t}\n"
+        "\t\"Items\"\n\t{\n\t\t\"Item\"\n\t\t{\n\t\t\t\"Type\"\t\t\"ITEM_CUBE\"\n\t\t}\n\t}\n}\n";
+    const size_t lastBrace = whole.rfind('}');
+    auto loadsWhole = [](const std::string& text) {
+        Tree tree;
+        tree->EnableEscapes(true);
+        CUtlBuffer buf(const_cast<char*>(text.data()), int(text.size()),
+                       CUtlBuffer::READ_ONLY_BUFFER | CUtlBuffer::TEXT_BUFFER);
+        return tree->LoadWholeFromBuffer("test.txt", buf);
+    };
+    for (size_t cut = 1; cut <= lastBrace; ++cut)
+        EXPECT_FALSE(loadsWhole(whole.substr(0, cut))) << "cut after " << cut << " bytes";
+    EXPECT_TRUE(loadsWhole(whole));
+    EXPECT_TRUE(loadsWhole(whole.substr(0, lastBrace + 1)));
+
+    std::string zeroedTail = whole;
+    zeroedTail.replace(zeroedTail.size() - 20, 20, 20, '\0');
+    EXPECT_FALSE(loadsWhole(zeroedTail)) << "a tail of NUL bytes";
+
+    for (const char* damaged : {"root { outer { k } } next { x 1 }", "root { a 1 \"\" 2 b 3 }", "first value second { k 1 }"})
+        EXPECT_TRUE(loadsWhole(damaged)) << damaged;
+    // A whole load after a cut one says so again.
+    EXPECT_TRUE(loadsWhole("root { a 1 }"));
+}
+
 TEST_F(TreeTextReaderTest, ErrorsNameTheKeyPath)
 {
     Tree tree;

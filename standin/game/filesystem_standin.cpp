@@ -238,7 +238,7 @@ bool FileSystem::RenameFile(const char* oldName, const char* newName, const char
 bool FileSystem::RemoveFile(const char* fileName, const char* pathId)
 {
     std::string path = Resolve(fileName, pathId, false);
-    return !path.empty() && !IsWriteRefused(path) && remove(path.c_str()) == 0;
+    return !path.empty() && !m_FailRemoves && !IsWriteRefused(path) && remove(path.c_str()) == 0;
 }
 
 void FileSystem::CreateDirHierarchy(const char* path, const char* pathId)

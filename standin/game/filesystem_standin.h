@@ -59,6 +59,9 @@ public:
     void FailCloses(bool fail) { m_FailCloses = fail; }
     // While set, every RenameFile fails and leaves both names as they were.
     void FailRenames(bool fail) { m_FailRenames = fail; }
+    // While set, every RemoveFile fails and leaves the file where it is, as
+    // one that another program holds open.
+    void FailRemoves(bool fail) { m_FailRemoves = fail; }
     // A player without write access to the folder: opening a file below it
     // for writing, renaming to or from it, removing and making folders there
     // fail, whoever runs the process (root passes the system's own checks).
@@ -102,6 +105,7 @@ private:
     bool m_FailFlushes = false;
     bool m_FailCloses = false;
     bool m_FailRenames = false;
+    bool m_FailRemoves = false;
     std::vector<std::string> m_ReadOnlyFolders;  // whole, normal paths without a trailing '/'
 };
 

@@ -103,6 +103,36 @@ TEST(ChamberTextWork, TheCreationTimeIsReadFromTheHeaderOnly)
     }
 }
 
+// The file an autosave came from is read back as the writer escaped it; a
+// value cut at its line's end, or a key below the root, gives none.
+TEST(ChamberTextWork, ARootValueIsReadWithItsEscapesUndone)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool found;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"backslashes", "\t\"AutosaveOf\"\t\t\"puzzles\\\\user42\\\\v.jqc\"\n", true, "puzzles\\user42\\v.jqc"},
+        {"a quote", "\t\"AutosaveOf\"\t\t\"a \\\"b\\\" c\"\n", true, "a \"b\" c"},
+        {"no closing quote", "\t\"AutosaveOf\"\t\t\"puzzles\\\\v\nrest\"\n", false, ""},
+        {"in an item", "\t\t\"AutosaveOf\"\t\t\"v.jqc\"\n", false, ""},
+        {"another key", "\t\"AutosaveOfDigest\"\t\t\"0A\"\n", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CUtlText value;
+        EXPECT_EQ(ChamberTextRootValue(c.text.data(), c.text.size(), "AutosaveOf", value), c.found);
+        if (c.found)
+        {
+            EXPECT_STREQ(value.Text(), c.value);
+        }
+    }
+}
+
 class ChamberTextOfTheChamber : public EditorWorldTest
 {
 protected:

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/entryobjecttest.h"
@@ -290,19 +291,31 @@ TEST_F(AutosaveRestoreTest, AnUnreadableAutosaveThatCannotBeMovedStopsTheAutosav
 
 // Sequences of what a player and a crash do, each row checked after every
 // step against what the files must be: after each start the editor restores
-// an autosave if and only if a crash left unsaved work in one, and no
-// thumbnail lies without its chamber.
+// an autosave if and only if a crash left unsaved work in one, no thumbnail
+// lies without its chamber, and a save writes the file the work came from
+// (a new one for work that had none) and no other.
 class AutosaveSequenceTest : public AutosaveRestoreTest
 {
 protected:
     // What an autosave on disk holds: nothing beyond what the editor starts
-    // with or a saved file holds, or work that only it holds.
-    enum class Holds { NoWork, Work };
+    // with or a saved file holds; work that only it holds; work older than
+    // what its file was saved with since (a save whose removal of it failed);
+    // or part of a chamber, cut short.
+    enum class Holds { NoWork, Work, OlderWork, Cut };
+
+    struct Autosave
+    {
+        Holds holds = Holds::NoWork;
+        std::string file;  // the chamber file its work was saved to; empty for none
+        int edits = 0;     // the edits it holds
+    };
 
     // The files and the editor as they must be.
     struct Expected
     {
-        std::map<std::string, Holds> autosaves;  // by chamber folder, as the record names it
+        std::map<std::string, Autosave> autosaves;  // by chamber folder, as the record names it
+        std::map<std::string, std::string> files;   // chamber files below the puzzles folder, with their bytes
+        std::string file;                           // the one the session's next save writes; empty: a new one
         std::string folder;
         bool unsaved = false;
         bool running = false;
@@ -337,6 +350,14 @@ protected:
             EndRun(false);
         else if (step == "end")
             EndRun(true);
+        else if (step == "copy")
+            CopySavedFile();
+        else if (step == "open-copy")
+            OpenCopy();
+        else if (step == "stuck")
+            m_bRemovalsFail = true;
+        else if (step == "cut")
+            CutAutosave();
         else
             ADD_FAILURE() << "no step " << step;
     }
@@ -346,7 +367,7 @@ protected:
         ASSERT_FALSE(m_Expected.running);
         bool workLeft = false;
         for (const auto& autosave : m_Expected.autosaves)
-            workLeft = workLeft || autosave.second == Holds::Work;
+            workLeft = workLeft || autosave.second.holds == Holds::Work;
         keeltest::ClearLog();
         Start();
         Entry().SetActive(true);
@@ -355,11 +376,14 @@ protected:
         const bool restored = keeltest::LogCountContaining(kLoaded) > 0;
         // The restored autosave stays, the session's own now; the others
         // held nothing or were kept aside under other names.
+        const Autosave loaded = restored ? m_Expected.autosaves[Info().folder.Text()] : Autosave();
+        EXPECT_TRUE(!restored || loaded.holds == Holds::Work) << "restored: " << Info().folder.Text();
         m_Expected.autosaves.clear();
         m_Expected.folder = restored ? Info().folder.Text() : "";
         m_Expected.unsaved = restored;
+        m_Expected.file = loaded.file;
         if (restored)
-            m_Expected.autosaves[m_Expected.folder] = Holds::Work;
+            m_Expected.autosaves[m_Expected.folder] = loaded;
         // The first visible frame autosaves at once.
         AutosaveWithThumbnail();
     }
@@ -368,7 +392,37 @@ protected:
     {
         Entry().NewPuzzle(true);
         m_Expected.folder = "user42\\";
+        m_Expected.file.clear();
         m_Expected.unsaved = false;
+    }
+
+    // The player copies the chamber's file under another name, as the
+    // game's chamber list does, and opens the copy.
+    void CopySavedFile()
+    {
+        ASSERT_FALSE(m_Expected.file.empty()) << "a copy in a row follows a save";
+        const std::string bytes = m_Folder.ReadFile("quindle2/puzzles/" + m_Expected.file);
+        m_Folder.WriteFile("quindle2/puzzles/user42/variant.jqc", bytes);
+        m_Expected.files["user42/variant.jqc"] = bytes;
+    }
+
+    void OpenCopy()
+    {
+        Entry().OpenPuzzle("puzzles\\user42\\variant.jqc");
+        ASSERT_EQ(keeltest::LogCountContaining("Loaded puzzle puzzles\\user42\\variant.jqc"), 1u);
+        m_Expected.folder = "user42\\";
+        m_Expected.file = "user42/variant.jqc";
+        m_Expected.unsaved = false;
+    }
+
+    // The autosave of the chamber's folder cut short, as a write the disk
+    // did not finish leaves it.
+    void CutAutosave()
+    {
+        const std::string path = FolderPath(m_Expected.folder) + "autosave.jqc";
+        const std::string bytes = m_Folder.ReadFile(path);
+        m_Folder.WriteFile(path, bytes.substr(0, bytes.size() * 2 / 3));
+        m_Expected.autosaves[m_Expected.folder].holds = Holds::Cut;
     }
 
     void Edit()
@@ -386,17 +440,76 @@ protected:
     {
         ASSERT_TRUE(Entry().Autosave());
         m_Folder.WriteFile(FolderPath(m_Expected.folder) + "autosave.jpg", "thumbnail");
-        m_Expected.autosaves[m_Expected.folder] = m_Expected.unsaved ? Holds::Work : Holds::NoWork;
+        m_Expected.autosaves[m_Expected.folder] = {m_Expected.unsaved ? Holds::Work : Holds::NoWork, m_Expected.file,
+                                                   m_nEdits};
     }
 
+    // A save writes exactly one chamber file: the one the work came from,
+    // or for work that had none, a new one. A "stuck" step before it makes
+    // the removal of the session's autosaves fail.
     void SaveChamber()
     {
         ASSERT_GT(Info().title.CharCount(), 0) << "a save in a row follows an edit";
+        const std::map<std::string, std::string> before = ChamberFiles();
         keeltest::ClearLog();
+        m_Folder.Files().FailRemoves(m_bRemovalsFail);
         Entry().SaveFromGame(false);
+        m_Folder.Files().FailRemoves(false);
         ASSERT_EQ(keeltest::LogCountContaining("Saved puzzle:"), 1u);
-        m_Expected.autosaves.clear();
+        std::vector<std::string> written;
+        for (const auto& file : ChamberFiles())
+        {
+            const auto was = before.find(file.first);
+            if (was == before.end() || was->second != file.second)
+                written.push_back(file.first);
+        }
+        ASSERT_EQ(written.size(), 1u);
+        if (m_Expected.file.empty())
+            EXPECT_EQ(before.count(written[0]), 0u) << "work without a file goes to a new one, not " << written[0];
+        else
+            EXPECT_EQ(written[0], m_Expected.file) << "the work's own file";
+        m_Expected.file = written[0];
+        m_Expected.files[written[0]] = m_Folder.ReadFile("quindle2/puzzles/" + written[0]);
+        if (m_bRemovalsFail)
+            KeepAutosavesAfterStuckSave();
+        else
+            m_Expected.autosaves.clear();
+        m_bRemovalsFail = false;
         m_Expected.unsaved = false;
+    }
+
+    // The session's autosaves stay where the save could not remove them:
+    // work the file was just saved with over it is older than the file; the
+    // editor cannot tell the file of work that had none.
+    void KeepAutosavesAfterStuckSave()
+    {
+        for (auto& entry : m_Expected.autosaves)
+        {
+            Autosave& autosave = entry.second;
+            if (autosave.holds != Holds::Work)
+                continue;
+            ASSERT_NE(autosave.edits, m_nEdits) << "in a row, an edit comes between an autosave and a stuck save";
+            if (autosave.file == m_Expected.file)
+                autosave.holds = Holds::OlderWork;
+        }
+    }
+
+    // The chamber files below the puzzles folder, autosaves left out, by
+    // their path below it.
+    std::map<std::string, std::string> ChamberFiles() const
+    {
+        std::map<std::string, std::string> files;
+        const std::filesystem::path root = m_Folder.Root() + "/quindle2/puzzles";
+        if (!std::filesystem::exists(root))
+            return files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && entry.path().extension() == ".jqc" && name.rfind("autosave", 0) != 0)
+                files[std::filesystem::relative(entry.path(), root).string()] =
+                    m_Folder.ReadFile(std::filesystem::relative(entry.path(), m_Folder.Root()).string());
+        }
+        return files;
     }
 
     // A crash leaves every file as it is; a clean end deactivates first.
@@ -429,6 +542,12 @@ protected:
         {
             EXPECT_EQ(Entry().IsModified(), m_Expected.unsaved);
         }
+        const std::map<std::string, std::string> files = ChamberFiles();
+        for (const auto& file : m_Expected.files)
+        {
+            const auto found = files.find(file.first);
+            EXPECT_TRUE(found != files.end() && found->second == file.second) << file.first << " written over";
+        }
     }
 
     static std::string FolderPath(const std::string& folder)
@@ -438,6 +557,7 @@ protected:
 
     Expected m_Expected;
     int m_nEdits = 0;
+    bool m_bRemovalsFail = false;
 };
 
 TEST_F(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
@@ -461,6 +581,21 @@ TEST_F(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
         "start new edit crash start",
         "start new edit autosave new autosave crash start",
         "start new edit autosave end start",
+        // Restored work is saved to the file it came from: a copy opened
+        // under another name, a file saved before, none for work never saved.
+        "start new edit save copy open-copy edit autosave crash start save",
+        "start new edit save copy open-copy edit autosave crash start edit autosave crash start save",
+        "start new edit save edit autosave crash start save",
+        "start new edit autosave crash start save",
+        // A save whose removal of the autosave failed: work older than the
+        // file is not restored over it; work autosaved before the file was
+        // first saved comes back, saved to a new file; an autosave after the
+        // save replaces the older one.
+        "start new edit save edit autosave edit stuck save crash start",
+        "start new edit autosave edit stuck save crash start save",
+        "start new edit save edit autosave edit stuck save edit autosave crash start save",
+        // An autosave cut short is not restored over the saved file.
+        "start new edit save edit autosave cut crash start",
     };
     for (const char* row : rows)
     {
@@ -471,6 +606,73 @@ TEST_F(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
         m_Expected = Expected();
         // The next row starts from empty folders.
         std::filesystem::remove_all(m_Folder.Root() + "/quindle2/puzzles");
+    }
+}
+
+// Restored work is saved to the file it came from while that file is as the
+// crashed session left it (or gone), and to a file named after its creation
+// when it had none and that name is free; where neither holds, it has no save
+// path and its first save names a new file. Work older than what its file
+// was written with since is not restored at all.
+TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
+{
+    enum class Before { Nothing, RemoveFile, WriteFileOver, TakeCreationName };
+    const struct Case
+    {
+        const char* what;
+        bool saved;
+        Before before;
+        bool restored;
+        const char* savePath;  // "=" for the file it was saved to
+    } cases[] = {
+        {"its file as the session left it", true, Before::Nothing, true, "="},
+        {"its file removed since", true, Before::RemoveFile, true, "="},
+        {"its file written since by another program", true, Before::WriteFileOver, false, ""},
+        {"never saved", false, Before::Nothing, true, "puzzles\\user42\\1234.jqc"},
+        {"never saved, its creation name another chamber's", false, Before::TakeCreationName, true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        delete Entry().m_pMainWindow;
+        Entry().m_pMainWindow = nullptr;
+        std::filesystem::remove_all(m_Folder.Root() + "/quindle2/puzzles");
+        Start();
+        Entry().NewPuzzle(true);
+        Info().title = "Lab";
+        Info().createdTime = 1234;
+        if (c.saved)
+            Entry().SaveFromGame(false);
+        const std::string file = Info().savePath.Text();
+        const std::string fileOnDisk = "quindle2/" + std::string(Info().savePath.WithCharReplaced('\\', '/').Text());
+        editorworld::SetSolid(IntVector3D(3, 3, 2), true);
+        g_VoxelTestChamber.MarkModified();
+        ASSERT_TRUE(Entry().Autosave());
+        if (c.before == Before::RemoveFile)
+            std::filesystem::remove(m_Folder.Root() + "/" + fileOnDisk);
+        if (c.before == Before::WriteFileOver)
+            m_Folder.WriteFile(fileOnDisk, m_Folder.ReadFile(fileOnDisk) + "// kept by another program\n");
+        if (c.before == Before::TakeCreationName)
+            m_Folder.WriteFile("quindle2/puzzles/user42/1234.jqc", "another chamber");
+        const std::string fileBytes = m_Folder.ReadFile(fileOnDisk);
+
+        KillAndStartAgain();
+
+        EXPECT_EQ(keeltest::LogCountContaining(kLoaded), c.restored ? 1u : 0u);
+        if (!c.restored)
+        {
+            EXPECT_EQ(keeltest::LogCountContaining("An older autosave found at start-up was not loaded"), 1u);
+            EXPECT_NE(Puzzles("user42/autosave.jqc.older"), "(missing)");
+            EXPECT_EQ(m_Folder.ReadFile(fileOnDisk), fileBytes);
+            continue;
+        }
+        EXPECT_STREQ(Info().savePath.Text(), std::string(c.savePath) == "=" ? file.c_str() : c.savePath);
+        Entry().SaveFromGame(false);
+        if (c.before == Before::TakeCreationName)
+        {
+            EXPECT_EQ(Puzzles("user42/1234.jqc"), "another chamber");
+        }
+        EXPECT_FALSE(Entry().IsModified());
     }
 }
 

@@ -250,7 +250,8 @@ TEST_F(MainWindowTest, AutosaveOpenedByItsRelativePathStaysUnsaved)
         Window().OpenFile(c.path.c_str());
         EXPECT_EQ(g_VoxelTestChamber.IsModified(), c.isAutosave);
         EXPECT_EQ(Window().IsWindowModified(), c.isAutosave);
-        EXPECT_STREQ(Info().savePath.Text(), c.isAutosave ? "puzzles\\1234.jqc" : "kept.jqc");
+        // Restored, the work is saved where it was being saved to.
+        EXPECT_STREQ(Info().savePath.Text(), c.isAutosave ? (PuzzlesFolderPath() + "lab.jqc").c_str() : "kept.jqc");
     }
 }
 
@@ -267,7 +268,7 @@ TEST_F(MainWindowTest, PreviousRunsAutosaveRestoredAtStartStaysUnsaved)
     EXPECT_STREQ(Info().title.Text(), "Lab");
     EXPECT_TRUE(g_VoxelTestChamber.IsModified());
     EXPECT_TRUE(Window().IsWindowModified());
-    EXPECT_STREQ(Info().savePath.Text(), "puzzles\\1234.jqc");
+    EXPECT_STREQ(Info().savePath.Text(), (PuzzlesFolderPath() + "lab.jqc").c_str());
 }
 
 TEST_F(MainWindowTest, MissingAutosaveOpensNothing)

@@ -766,6 +766,54 @@ TEST_F(ChamberFile, ARefusedFileLeavesTheChamberItsRecordAndItsUnsavedWorkAlone)
     EXPECT_EQ(editorworld::CursorStack(), std::vector<int>({0}));
 }
 
+// A file that ends before its chamber does (a copy or a write cut short, a
+// tail of zero bytes) holds part of a chamber: opened, a later save would
+// write the part over the whole. It is refused with one line wherever it was
+// cut, and an older version is not upgraded over itself.
+TEST_F(ChamberFile, AFileCutShortIsRefusedWithOneLineWhereverItWasCut)
+{
+    const std::string whole = ReadFixture("floating_button.jqc");
+    const std::string older = ReadFixture("v9.jqc");
+    auto cutAt = [](const std::string& text, size_t at) {
+        EXPECT_NE(at, std::string::npos);
+        return text.substr(0, at);
+    };
+    std::string zeroedTail = whole;
+    zeroedTail.replace(zeroedTail.size() - 40, 40, 40, '\0');
+    const struct Case
+    {
+        const char* where;
+        std::string text;
+        const char* name;
+    } cases[] = {
+        {"in the header", cutAt(whole, whole.find("\"ChamberSize\"") + 5), "cut.jqc"},
+        {"in the voxel rows", cutAt(whole, whole.find("\"Quindle1\"") + 40), "cut.jqc"},
+        {"inside an item's value", cutAt(whole, whole.find("ITEM_BUTTON_PEDESTAL") + 4), "cut.jqc"},
+        {"between two items", cutAt(whole, whole.rfind("\t\t\"Item\"")), "cut.jqc"},
+        {"before the connections", cutAt(whole, whole.find("\t\"Connections\"")), "cut.jqc"},
+        {"before the last brace", cutAt(whole, whole.rfind('}')), "cut.jqc"},
+        {"a tail of zero bytes", zeroedTail, "cut.jqc"},
+        {"an older version", cutAt(older, older.find("\t\"Connections\"")), "cut9.jqc"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        m_Folder.WriteFile(c.name, c.text);
+        MakeUnsavedWork();
+        const ChamberState before = ChamberState::Take();
+        keeltest::ClearLog();
+        EXPECT_FALSE(Read(c.name));
+        EXPECT_EQ(keeltest::LogCountContaining("it was cut short and is not opened"), 1u);
+        EXPECT_TRUE(ChamberState::Take() == before);
+        EXPECT_EQ(m_Folder.ReadFile(c.name), c.text);
+        EXPECT_EQ(m_Folder.ReadFile(std::string(c.name) + "_9"), "(missing)") << "no upgrade of a cut file";
+    }
+    m_Folder.WriteFile("whole.jqc", whole);
+    keeltest::ClearLog();
+    EXPECT_TRUE(Read("whole.jqc"));
+    EXPECT_EQ(keeltest::LogCountContaining("cut short"), 0u);
+}
+
 // ---- Older versions ---------------------------------------------------------------------
 
 struct SetFlagSpec
