@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/cellwright.h"
@@ -21,7 +22,6 @@ CUtlText g_GameDir;
 namespace {
 
 constexpr const char* kPuzzlesFolderName = "puzzles\\";
-constexpr const char* kAutosaveFileName = "autosave.jqc";
 
 int64_t Now() { return int64_t(time(nullptr)); }
 
@@ -134,7 +134,7 @@ CUtlText CQJqEditorMainWindow::GetRelativeAutosavePath() const
 {
     CUtlText path(kPuzzlesFolderName);
     path.AppendText(m_PuzzleInfo.folder);
-    path.AppendCString(kAutosaveFileName);
+    path.AppendText(g_AutosaveFileName);
     return path;
 }
 
@@ -236,7 +236,7 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
     if (autosave)
     {
         m_PuzzleInfo.savePath = folder;
-        m_PuzzleInfo.savePath.AppendCString(kAutosaveFileName);
+        m_PuzzleInfo.savePath.AppendText(g_AutosaveFileName);
     }
     // A save the user asks for writes the chamber with every wire settled,
     // also right after an open or an edit; the autosave leaves that work to
