@@ -495,10 +495,13 @@ void RenderContext::ClearBuffers(bool clearColor, bool clearDepth, bool clearSte
 {
     if (!m_bCounting)
         Log(Format("ClearBuffers %g %g %g", clearColor, clearDepth, clearStencil));
-    if (!DrawsToFrame())
+    if (!DrawsToFrame() || (!clearColor && !clearDepth))
         return;
-    m_Raster.SetTarget(FramePixels(), m_ViewportWidth, m_ViewportHeight);
-    m_Raster.Clear(clearColor, clearDepth, m_ClearColor);
+    PendingFill clear;
+    clear.clearColour = clearColor;
+    clear.clearDepth = clearDepth;
+    memcpy(clear.clearRgb, m_ClearColor, sizeof(clear.clearRgb));
+    QueueFill(clear);
 }
 
 const char* NameOf(const IHostTexture* texture)
@@ -725,7 +728,55 @@ void RenderContext::PopSelectionName()
 
 // ---- The frame ----------------------------------------------------------------
 
+void RenderContext::SetViewport(int width, int height)
+{
+    // What was drawn at the old size goes into the frame of that size.
+    FillPending();
+    m_ViewportWidth = width;
+    m_ViewportHeight = height;
+}
+
+void RenderContext::QueueFill(const PendingFill& fill)
+{
+    // A clear of both buffers leaves nothing of what was drawn before it.
+    if (fill.kind == PendingFill::Kind::Clear && fill.clearColour && fill.clearDepth)
+        m_PendingFills.clear();
+    // A context drawn into for long and never cleared or read keeps its
+    // memory bounded.
+    constexpr size_t kMostPendingFills = size_t(1) << 16;
+    if (m_PendingFills.size() >= kMostPendingFills)
+        FillPending();
+    m_PendingFills.push_back(fill);
+}
+
+void RenderContext::FillPending()
+{
+    if (m_PendingFills.empty())
+        return;
+    m_Raster.SetTarget(FrameBuffer(), m_ViewportWidth, m_ViewportHeight);
+    for (const PendingFill& fill : m_PendingFills)
+    {
+        switch (fill.kind)
+        {
+        case PendingFill::Kind::Clear: m_Raster.Clear(fill.clearColour, fill.clearDepth, fill.clearRgb); break;
+        case PendingFill::Kind::Line:
+            m_Raster.Line(fill.corners[0].position, fill.corners[1].position, fill.lineRgba, fill.depth);
+            break;
+        case PendingFill::Kind::Triangle:
+            m_Raster.ShadedTriangle(fill.corners[0], fill.corners[1], fill.corners[2], fill.depth);
+            break;
+        }
+    }
+    m_PendingFills.clear();
+}
+
 uint8_t* RenderContext::FramePixels()
+{
+    FillPending();
+    return FrameBuffer();
+}
+
+uint8_t* RenderContext::FrameBuffer()
 {
     if (m_FrameWidth != m_ViewportWidth || m_FrameHeight != m_ViewportHeight)
     {
@@ -903,7 +954,6 @@ bool RenderContext::DrawsToFrame() const
 
 void RenderContext::RasterizeDraw(const RecordedDraw& draw, const std::vector<ClipPoint>& clip)
 {
-    m_Raster.SetTarget(FramePixels(), m_ViewportWidth, m_ViewportHeight);
     // Without the override the materials' own depth use applies: test and write.
     const DepthState depth = m_DepthOverride ? DepthState{m_DepthTest, m_DepthWrite} : DepthState{};
     const auto* material = dynamic_cast<const Material*>(draw.material);
@@ -922,12 +972,22 @@ void RenderContext::RasterizeDraw(const RecordedDraw& draw, const std::vector<Cl
             continue;
         const bool flat = material && material->HasFlatColour();
         auto colourAt = [&](size_t slot) { return flat ? material->FlatColour() : draw.vertices[slot].color; };
+        PendingFill fill;
+        fill.depth = depth;
         if (draw.primitive == HOST_PRIM_LINES)
-            m_Raster.Line(clip[slots[0]], clip[slots[1]], colourAt(slots[0]), depth);
+        {
+            fill.kind = PendingFill::Kind::Line;
+            fill.corners[0].position = clip[slots[0]];
+            fill.corners[1].position = clip[slots[1]];
+            fill.lineRgba = colourAt(slots[0]);
+        }
         else
-            m_Raster.ShadedTriangle({clip[slots[0]], ColourChannels(colourAt(slots[0]))},
-                                    {clip[slots[1]], ColourChannels(colourAt(slots[1]))},
-                                    {clip[slots[2]], ColourChannels(colourAt(slots[2]))}, depth);
+        {
+            fill.kind = PendingFill::Kind::Triangle;
+            for (size_t k = 0; k < 3; ++k)
+                fill.corners[k] = {clip[slots[k]], ColourChannels(colourAt(slots[k]))};
+        }
+        QueueFill(fill);
     }
 }
 
@@ -935,12 +995,16 @@ void RenderContext::DrawShadedTriangles(const std::vector<ShadedCorner>& corners
 {
     if (!DrawsToFrame())
         return;
-    m_Raster.SetTarget(FramePixels(), m_ViewportWidth, m_ViewportHeight);
-    const DepthState depth = m_DepthOverride ? DepthState{m_DepthTest, m_DepthWrite} : DepthState{};
+    PendingFill fill;
+    fill.kind = PendingFill::Kind::Triangle;
+    fill.depth = m_DepthOverride ? DepthState{m_DepthTest, m_DepthWrite} : DepthState{};
     const Matrix mvp = ModelViewProjection();
-    auto shaded = [&](const ShadedCorner& corner) { return ShadedPoint{Transform(mvp, corner.position), corner.colour}; };
     for (size_t first = 0; first + 3 <= corners.size(); first += 3)
-        m_Raster.ShadedTriangle(shaded(corners[first]), shaded(corners[first + 1]), shaded(corners[first + 2]), depth);
+    {
+        for (size_t k = 0; k < 3; ++k)
+            fill.corners[k] = {Transform(mvp, corners[first + k].position), corners[first + k].colour};
+        QueueFill(fill);
+    }
 }
 
 // ---- Materials and textures ------------------------------------------------------

@@ -231,7 +231,7 @@ public:
 
     // ---- What tests set and read ----
     // The frame follows the viewport's size.
-    void SetViewport(int width, int height) { m_ViewportWidth = width; m_ViewportHeight = height; }
+    void SetViewport(int width, int height);
     // The mesh index of the first vertex that every later lock hands out, as a
     // host does whose dynamic mesh already holds earlier batches.
     void SetMeshFirstVertex(int firstVertex) { m_MeshFirstVertex = firstVertex; }
@@ -277,6 +277,7 @@ public:
     // The frame on the screen: viewport width x height RGBA8888 pixels, rows
     // from the top (window row height - 1 - y), zeros until written. Resized
     // and zeroed when first reached after the viewport's size changed.
+    // Everything drawn into it so far is in it.
     uint8_t* FramePixels();
     // Sets every pixel of the frame to colour(x, y), x from the left and y
     // from the top, as r | g << 8 | b << 16 | a << 24.
@@ -348,6 +349,31 @@ private:
     void RasterizeDraw(const RecordedDraw& draw, const std::vector<ClipPoint>& clip);
     static void StorePixel(uint8_t* pixel, uint32_t rgba);
 
+    // What is drawn into the frame is filled in only once something reads
+    // the frame: a headless session reads one frame in hundreds (for a
+    // screenshot or a thumbnail), and filling every frame's pixels was most
+    // of what its frames cost. A fill keeps what it needs as it was when it
+    // was asked for, so the frame read is the one filled at once would be.
+    struct PendingFill
+    {
+        enum class Kind : uint8_t
+        {
+            Clear,
+            Line,
+            Triangle
+        };
+        Kind kind = Kind::Clear;
+        DepthState depth;
+        bool clearColour = false, clearDepth = false;
+        uint8_t clearRgb[3] = {0, 0, 0};
+        uint32_t lineRgba = 0;
+        ShadedPoint corners[3];  // a line's ends are the first two positions
+    };
+    void QueueFill(const PendingFill& fill);
+    void FillPending();
+    // The frame's pixels as they stand, resized to the viewport first.
+    uint8_t* FrameBuffer();
+
     int m_References = 0;
     bool m_Rendering = false;
     IHostMaterial* m_Bound = nullptr;
@@ -378,6 +404,7 @@ private:
     bool m_bCounting = false;
     DrawCounts m_Counts;
     std::vector<uint8_t> m_Frame;
+    std::vector<PendingFill> m_PendingFills;
     Rasterizer m_Raster;
     int m_FrameWidth = 0, m_FrameHeight = 0;
 };

@@ -469,6 +469,23 @@ std::vector<std::string> FramePicture(IHostRenderContext& host, int width, int h
     return rows;
 }
 
+const uint32_t kRed = 0xff0000ffu;
+
+// A 4 x 2 frame being rendered, cleared to black and its left half drawn red
+// at depth 0.5, in clip space (the matrices are identities).
+void StartFrameWithRedLeftHalf(RenderContext& context)
+{
+    IHostRenderContext& host = context;
+    context.SetViewport(4, 2);
+    host.AddRef();
+    host.BeginRender();
+    host.ClearColor3ub(0, 0, 0);
+    host.ClearBuffers(true, true, false);
+    const Vertex a{-1, -1, 0.5f, kRed}, b{0, -1, 0.5f, kRed}, c{-1, 3, 0.5f, kRed}, d{0, 3, 0.5f, kRed};
+    DrawTriangle(host, a, b, c);
+    DrawTriangle(host, b, d, c);
+}
+
 // What is drawn shows in the frame, in the bound material's flat colour when
 // it has one and else in the vertex colour; picking and drawing into a render
 // target leave the frame alone, and a clear there clears only the target.
@@ -476,16 +493,8 @@ TEST(RenderContextFrame, DrawsReachTheFrameOutsidePickingAndRenderTargets)
 {
     RenderContext context;
     IHostRenderContext& host = context;
-    context.SetViewport(4, 2);
-    host.AddRef();
-    host.BeginRender();
-    host.ClearColor3ub(0, 0, 0);
-    host.ClearBuffers(true, true, false);
-    const uint32_t red = 0xff0000ffu;
-    // The left half, in clip space (the matrices are identities).
-    const Vertex a{-1, -1, 0.5f, red}, b{0, -1, 0.5f, red}, c{-1, 3, 0.5f, red}, d{0, 3, 0.5f, red};
-    DrawTriangle(host, a, b, c);
-    DrawTriangle(host, b, d, c);
+    StartFrameWithRedLeftHalf(context);
+    const uint32_t red = kRed;
     EXPECT_EQ(FramePicture(host, 4, 2), (std::vector<std::string>{"RR..", "RR.."}));
 
     standin::Material blue("blue");
@@ -506,6 +515,27 @@ TEST(RenderContextFrame, DrawsReachTheFrameOutsidePickingAndRenderTargets)
 
     DrawTriangle(host, e, f, g);
     EXPECT_EQ(FramePicture(host, 4, 2), (std::vector<std::string>{"RRBB", "RRBB"}));
+    EXPECT_TRUE(context.Faults().empty());
+}
+
+// The frame read holds every draw in the order it came, however long before
+// the read: a clear of the colour alone keeps the depth that hides what is
+// drawn behind, and what was drawn before the frame changed size went into
+// the frame of the old size, which the new one replaces.
+TEST(RenderContextFrame, TheFrameReadHoldsEveryDrawInTheOrderItCame)
+{
+    RenderContext context;
+    IHostRenderContext& host = context;
+    StartFrameWithRedLeftHalf(context);
+    const uint32_t red = kRed, blue = 0xffff0000u;
+    host.ClearBuffers(true, false, false);
+    // The whole frame, behind the red half's depth.
+    DrawTriangle(host, {-1, -1, 0.9f, blue}, {3, -1, 0.9f, blue}, {-1, 3, 0.9f, blue});
+    EXPECT_EQ(FramePicture(host, 4, 2), (std::vector<std::string>{"..BB", "..BB"}));
+
+    DrawTriangle(host, {-1, -1, 0.1f, red}, {3, -1, 0.1f, red}, {-1, 3, 0.1f, red});
+    context.SetViewport(2, 2);
+    EXPECT_EQ(FramePicture(host, 2, 2), (std::vector<std::string>{"..", ".."}));
     EXPECT_TRUE(context.Faults().empty());
 }
 
