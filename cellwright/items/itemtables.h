@@ -56,6 +56,13 @@ enum ItemProperty
     ITEM_PROPERTY_COUNT
 };
 
+// The properties that count an item's wires. Each item keeps them from its
+// own connection lists, so no copy, partner or file hands them on.
+inline bool IsWireCountProperty(int property)
+{
+    return property == ITEM_PROPERTY_CONNECTION_COUNT || property == ITEM_PROPERTY_CONNECTION_COUNT_POLARITY;
+}
+
 // Connection types: the rows of the connection-type table, and the index of
 // a definition's Inputs and Outputs.
 enum ConnectionType
