@@ -12,6 +12,7 @@
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/itemactions.h"
+#include "cellwright/items/itemtables.h"
 
 // What a pair end says and makes: the partner's definition type, and the
 // console lines when the partner cannot be made or the pair's link comes from
@@ -132,7 +133,8 @@ void CItemPairEnd<Base, Partner>::RecordPartnerMove(const IntVector3D& voxel, co
 template <class Base, class Partner>
 void CItemPairEnd<Base, Partner>::PassPropertyToPartner(int property, const CUtlText& value, bool notify)
 {
-    if (!m_pPartner || m_pPartner->GetPropertyValue(property).IsEqual(value))
+    // Each end counts the wires into itself alone.
+    if (!m_pPartner || IsWireCountProperty(property) || m_pPartner->GetPropertyValue(property).IsEqual(value))
         return;
     m_pPartner->SetPropertyValue(property, value, notify);
 }

@@ -12,6 +12,7 @@
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemhandle.h"
+#include "cellwright/items/itemtables.h"
 #include "foundation/strtools.h"
 
 namespace {
@@ -250,9 +251,11 @@ void CEditorItemBase::CopyStateFrom(CEditorItemBase* source)
     m_flPlaybackRate = source->m_flPlaybackRate;
     m_bLooping = source->m_bLooping;
 
+    // The wire counts stay the item's own: a copy has none of the wires
+    // that its original's counts count.
     const CItemPropertyMap::Tree_t& values = source->m_Properties.Entries();
     for (auto i = values.FirstInorder(); i != values.InvalidIndex(); i = values.Successor(i))
-        if (m_Properties.Find(values[i].property))
+        if (!IsWireCountProperty(values[i].property) && m_Properties.Find(values[i].property))
             m_Properties.Set(values[i].property, values[i].value);
 
     RefreshOccupiedVoxels();

@@ -727,13 +727,20 @@ void ReadItemNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValue
     }
 }
 
-// A new ant line marks the chamber's geometry changed, so that its route is
-// searched on fresh surfaces. Nothing reads the mark while connections are
-// made: one mark after the last serves them all.
-void ReadConnectionNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValues* connections,
-                         const LoadedItemIndexMap& map)
+// A connection block whose two ends were found among the loaded items.
+struct LoadedConnection
 {
-    bool antLineMade = false;
+    CEditorItemBase* sender;
+    CEditorItemBase* receiver;
+    int type;
+};
+
+// The connection blocks in file order, those whose ends were found; an end
+// not found is said in a line.
+std::vector<LoadedConnection> ReadConnectionNodes(ChamberBlockKeys& keys, KeyValues* connections,
+                                                  const LoadedItemIndexMap& map)
+{
+    std::vector<LoadedConnection> links;
     for (KeyValues* node = connections ? connections->FirstChild() : nullptr; node; node = node->NextSibling())
     {
         if (!keys.connection.Names(node))
@@ -749,8 +756,99 @@ void ReadConnectionNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, Ke
         CEditorItemBase* receiver = FindLoadedItem(map, receiverIndex);
         if (!receiver)
             LogInvalidConnectionEnd("Invalid receiver in connection! Receiver: ", receiverIndex);
-        if (sender && receiver && factory.CreateConnection(sender, receiver, type, true, false))
-            antLineMade = antLineMade || IsAntLineType(type);
+        if (sender && receiver)
+            links.push_back({sender, receiver, type});
+    }
+    return links;
+}
+
+// One end of a one-to-one partner link: the item, and the link's type.
+using PairLinkEnd = std::pair<uintptr_t, int>;
+
+PairLinkEnd EndOfPairLink(const CEditorItemBase* item, int type)
+{
+    return {reinterpret_cast<uintptr_t>(item), type};
+}
+
+// A damaged or hand-edited file can give an item a second link of a type it
+// takes once: a catapult a second target link, two whole cube pairs a link
+// across, a link written twice. Each item keeps one link of each such type,
+// and an extra link must not take an end from a pair whose link agrees: the
+// links whose ends have the fewest links between them are kept first, those
+// that tie in file order. Marks the links left over.
+std::vector<bool> FindExtraPairLinks(const std::vector<LoadedConnection>& links)
+{
+    std::vector<PairLinkEnd> ends;
+    for (const LoadedConnection& link : links)
+        if (IsOneToOneLinkType(link.type))
+        {
+            ends.push_back(EndOfPairLink(link.sender, link.type));
+            ends.push_back(EndOfPairLink(link.receiver, link.type));
+        }
+    std::sort(ends.begin(), ends.end());
+    const auto linksAt = [&](const CEditorItemBase* item, int type) {
+        const auto same = std::equal_range(ends.begin(), ends.end(), EndOfPairLink(item, type));
+        return int(same.second - same.first);
+    };
+    // The links that share an end, by how many links their ends have.
+    std::vector<std::pair<int, size_t>> shared;
+    for (size_t i = 0; i < links.size(); ++i)
+    {
+        if (!IsOneToOneLinkType(links[i].type))
+            continue;
+        const int endLinks = linksAt(links[i].sender, links[i].type) + linksAt(links[i].receiver, links[i].type);
+        if (endLinks > 2)
+            shared.emplace_back(endLinks, i);
+    }
+    std::sort(shared.begin(), shared.end());
+    std::vector<bool> extra(links.size(), false);
+    std::vector<PairLinkEnd> taken;
+    for (const auto& entry : shared)
+    {
+        const LoadedConnection& link = links[entry.second];
+        const PairLinkEnd sender = EndOfPairLink(link.sender, link.type);
+        const PairLinkEnd receiver = EndOfPairLink(link.receiver, link.type);
+        const auto isTaken = [&](const PairLinkEnd& end) {
+            return std::binary_search(taken.begin(), taken.end(), end);
+        };
+        if (isTaken(sender) || isTaken(receiver))
+        {
+            extra[entry.second] = true;
+            continue;
+        }
+        for (const PairLinkEnd& end : {sender, receiver})
+            taken.insert(std::upper_bound(taken.begin(), taken.end(), end), end);
+    }
+    return extra;
+}
+
+// A partner link the open leaves out, said in one line by its type and the
+// types of its ends.
+void LogDroppedPartnerLink(const CEditorItemFactory& factory, const CEditorItemBase* sender,
+                           const CEditorItemBase* receiver, int type)
+{
+    const CUtlText typeName = factory.GetConnectionTypeName(type);
+    const CUtlText from = sender->GetTypeName();
+    const CUtlText to = receiver->GetTypeName();
+    LogItemMessage({"Loaded connection,", typeName.Text(), ", from", from.Text(), "to", to.Text(),
+                    ", joins no pair!  DROPPING!"});
+}
+
+// Makes the loaded connections but the extra partner links, which are said
+// and left out. A new ant line marks the chamber's geometry changed, so that
+// its route is searched on fresh surfaces. Nothing reads the mark while
+// connections are made: one mark after the last serves them all.
+void MakeLoadedConnections(CEditorItemFactory& factory, const std::vector<LoadedConnection>& links)
+{
+    const std::vector<bool> extra = FindExtraPairLinks(links);
+    bool antLineMade = false;
+    for (size_t i = 0; i < links.size(); ++i)
+    {
+        const LoadedConnection& link = links[i];
+        if (extra[i])
+            LogDroppedPartnerLink(factory, link.sender, link.receiver, link.type);
+        else if (factory.CreateConnection(link.sender, link.receiver, link.type, true, false))
+            antLineMade = antLineMade || IsAntLineType(link.type);
     }
     if (antLineMade)
         g_VoxelTestChamber.MarkGeometryChanged();
@@ -800,15 +898,23 @@ void DropLinksThatPairNothing(CEditorItemFactory& factory, CUtlDynArray<CEditorI
     {
         CEditorItemBase* sender = unpaired[i]->GetSender();
         CEditorItemBase* receiver = unpaired[i]->GetReceiver();
-        const CUtlText type = factory.GetConnectionTypeName(unpaired[i]->GetType());
-        const CUtlText from = sender->GetTypeName();
-        const CUtlText to = receiver->GetTypeName();
-        LogItemMessage({"Loaded connection,", type.Text(), ", from", from.Text(), "to", to.Text(),
-                        ", joins no pair!  DROPPING!"});
+        LogDroppedPartnerLink(factory, sender, receiver, unpaired[i]->GetType());
         factory.DeleteConnection(unpaired[i]);
         NoteEndLeftHolding(sender, receiver, leftHolding);
         NoteEndLeftHolding(receiver, sender, leftHolding);
     }
+}
+
+// A count of wires that the file's wires do not bear out (one written from
+// a copy of a wired item, or handed over from a partner) gives way to the
+// wires: the map would have the item wait for inputs that never come.
+void MatchWireCountToWires(CEditorItemBase* item)
+{
+    if (!item->GetPropertyMap().Find(ITEM_PROPERTY_CONNECTION_COUNT))
+        return;
+    const CFmtStrN<16> wires("%d", item->CountInputsOfType(CONNECTION_STANDARD));
+    if (strcmp(item->GetPropertyText(ITEM_PROPERTY_CONNECTION_COUNT), wires.Get()) != 0)
+        item->SetPropertyText(ITEM_PROPERTY_CONNECTION_COUNT, wires.Get(), false);
 }
 
 }  // namespace
@@ -823,7 +929,7 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     ClearItems(true);
     ReadItemNodes(*this, keys, items, map);
     map.Sort();
-    ReadConnectionNodes(*this, keys, root ? root->LookupPath("Connections") : nullptr, map);
+    MakeLoadedConnections(*this, ReadConnectionNodes(keys, root ? root->LookupPath("Connections") : nullptr, map));
     CUtlDynArray<CEditorItemBase*> leftHolding;
     DropLinksThatPairNothing(*this, leftHolding);
     DiscardWithPartners(leftHolding);
@@ -832,7 +938,10 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     ReleaseSpareItemBlocks();
     ValidateLoadedItems();
     for (int i = 0; i < GetItemCount(); ++i)
+    {
+        MatchWireCountToWires(GetItem(i));
         GetItem(i)->InvalidateOccupiedVoxels();
+    }
     RequestItemGridRebuild();
 }
 

@@ -56,6 +56,13 @@ enum ItemProperty
     ITEM_PROPERTY_COUNT
 };
 
+// The properties that count an item's wires. Each item keeps them from its
+// own connection lists, so no copy, partner or file hands them on.
+inline bool IsWireCountProperty(int property)
+{
+    return property == ITEM_PROPERTY_CONNECTION_COUNT || property == ITEM_PROPERTY_CONNECTION_COUNT_POLARITY;
+}
+
 // Connection types: the rows of the connection-type table, and the index of
 // a definition's Inputs and Outputs.
 enum ConnectionType
@@ -81,6 +88,14 @@ inline bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type
 // own wires, a tractor beam's polarity wire too: they join no partners, so
 // that nothing that takes an item's partners along takes a wired item.
 inline bool IsPartnerLinkType(int type) { return !IsAntLineType(type); }
+
+// The partner links that join one item to one other: a catapult and its
+// target, a dropper and its cube or splat. Neither end takes a second link
+// of that type; the other partner links join an owner to several far ends.
+inline bool IsOneToOneLinkType(int type)
+{
+    return type == CONNECTION_CATAPULT_TARGET || type == CONNECTION_BOX_DROPPER || type == CONNECTION_PAINT_DROPPER;
+}
 
 // Given where a connection type is looked for, matches every type.
 constexpr int CONNECTION_ANY = 10;

@@ -415,6 +415,8 @@ struct DamagedChamberCase
     std::function<void()> build;
     // The items the open takes out, each named in a line.
     std::vector<std::string> removed;
+    // The partner links it leaves out, each named in a line.
+    size_t droppedLinks;
 };
 
 CEditorItemBase* WiredButton(CEditorItemBase* receiver, const IntVector3D& voxel)
@@ -434,6 +436,16 @@ void Relink(CEditorItemBase* sender, int type, CEditorItemBase* receiver)
     Factory().CreateConnection(sender, receiver, type, false, true);
 }
 
+// Two items of the type on the floor, each with its dropper; the first's
+// dropper wired to a button, the second's link moved onto it.
+void RelinkSecondToFirstsWiredDropper(const char* type, int linkType)
+{
+    CEditorItemBase* first = Drop(type, IntVector3D(2, 2, 0), kFloor);
+    CEditorItemBase* second = Drop(type, IntVector3D(5, 5, 0), kFloor);
+    WiredButton(first->GetLinkedItem(), IntVector3D(1, 6, 0));
+    Relink(second, linkType, first->GetLinkedItem());
+}
+
 const DamagedChamberCase kDamagedChambers[] = {
     {"a cube's link to a wired floor button",
      [] {
@@ -441,22 +453,47 @@ const DamagedChamberCase kDamagedChambers[] = {
          CEditorItemBase* door = Drop("ITEM_BUTTON_FLOOR", IntVector3D(6, 6, 0), kFloor);
          Relink(cube, CONNECTION_BOX_DROPPER, WiredButton(door, IntVector3D(1, 1, 0)));
      },
-     {"ITEM_CUBE at 3 3 0", "ITEM_DROPPER_CUBE at 3 3 5"}},
+     {"ITEM_CUBE at 3 3 0", "ITEM_DROPPER_CUBE at 3 3 5"}, 1},
     {"a second cube's link to the first cube's wired dropper",
-     [] {
-         CEditorItemBase* first = Drop("ITEM_CUBE", IntVector3D(2, 2, 0), kFloor);
-         CEditorItemBase* second = Drop("ITEM_CUBE", IntVector3D(5, 5, 0), kFloor);
-         WiredButton(first->GetLinkedItem(), IntVector3D(1, 6, 0));
-         Relink(second, CONNECTION_BOX_DROPPER, first->GetLinkedItem());
-     },
-     {"ITEM_CUBE at 2 2 0", "ITEM_DROPPER_CUBE at 5 5 5"}},
-    {"a catapult's link to a paint splat of another pair",
+     [] { RelinkSecondToFirstsWiredDropper("ITEM_CUBE", CONNECTION_BOX_DROPPER); },
+     {"ITEM_CUBE at 5 5 0", "ITEM_DROPPER_CUBE at 5 5 5"}, 1},
+    {"a second splat's link to the first splat's wired dropper",
+     [] { RelinkSecondToFirstsWiredDropper("ITEM_PAINT_SPLAT", CONNECTION_PAINT_DROPPER); },
+     {"ITEM_PAINT_SPLAT at 5 5 0", "ITEM_DROPPER_PAINT at 5 5 5"}, 1},
+    // Extra links written after the real ones: the pairs stay whole.
+    {"a catapult's extra target link to a paint splat of another pair",
      [] {
          CEditorItemBase* catapult = DropCatapult();
          CEditorItemBase* splat = Drop("ITEM_PAINT_SPLAT", IntVector3D(6, 1, 0), kFloor);
          Factory().CreateConnection(catapult, splat, CONNECTION_CATAPULT_TARGET, false, true);
      },
-     {"ITEM_CATAPULT at 2 3 0", "ITEM_CATAPULT_TARGET at 5 3 0"}},
+     {}, 1},
+    {"a catapult's extra target link to another catapult's target",
+     [] {
+         CEditorItemBase* first = DropCatapult();
+         CEditorItemBase* second = Drop("ITEM_CATAPULT", IntVector3D(2, 6, 0), kFloor);
+         second->GetLinkedItem()->SetVoxelPosition(IntVector3D(6, 6, 0));
+         Factory().CreateConnection(first, second->GetLinkedItem(), CONNECTION_CATAPULT_TARGET, false, true);
+     },
+     {}, 1},
+    {"an extra link across two whole cube pairs",
+     [] {
+         CEditorItemBase* first = Drop("ITEM_CUBE", IntVector3D(2, 2, 0), kFloor);
+         CEditorItemBase* second = Drop("ITEM_CUBE", IntVector3D(5, 5, 0), kFloor);
+         Factory().CreateConnection(first, second->GetLinkedItem(), CONNECTION_BOX_DROPPER, false, true);
+     },
+     {}, 1},
+    {"a splat's link written twice",
+     [] {
+         CEditorItemBase* splat = Drop("ITEM_PAINT_SPLAT", IntVector3D(3, 3, 0), kFloor);
+         WiredButton(splat->GetLinkedItem(), IntVector3D(1, 6, 0));
+         Factory().CreateConnection(splat, splat->GetLinkedItem(), CONNECTION_PAINT_DROPPER, false, true);
+     },
+     {}, 1},
+    // A wire the editor never makes, kept: each count stays its item's own.
+    {"a player's wire into a paint splat",
+     [] { WiredButton(Drop("ITEM_PAINT_SPLAT", IntVector3D(3, 3, 0), kFloor), IntVector3D(1, 6, 0)); },
+     {}, 0},
     {"a barrier's link to a fourth extent",
      [] {
          CEditorItemBase* barrier = shippedchambers::AddBarrier(IntVector3D(3, 3, 0), IntVector3D(1, 0, 0), kFloor,
@@ -465,7 +502,7 @@ const DamagedChamberCase kDamagedChambers[] = {
              Factory().CreateItemByType(CUtlText("ITEM_BARRIER_EXTENT"), IntVector3D(6, 6, 0), IntVector3D());
          Factory().CreateConnection(barrier, extra, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
      },
-     {"ITEM_BARRIER_EXTENT at 6 6 0"}},
+     {"ITEM_BARRIER_EXTENT at 6 6 0"}, 1},
     {"an incomplete cube's polarity wire to a tractor beam",
      [] {
          CEditorItemBase* cube = Drop("ITEM_CUBE", IntVector3D(3, 3, 0), kFloor);
@@ -473,7 +510,7 @@ const DamagedChamberCase kDamagedChambers[] = {
          Factory().DeleteItem(cube->GetLinkedItem(), true);
          Factory().CreateConnection(cube, beam, CONNECTION_TBEAM_POLARITY, false, true);
      },
-     {"ITEM_CUBE at 3 3 0"}},
+     {"ITEM_CUBE at 3 3 0"}, 0},
 };
 
 // A damaged file opens with no item taken out unnamed, no partner left
@@ -506,7 +543,10 @@ TEST_F(PairRemoval, ADamagedFileLosesOnlyTheDamagedPairsNamingEachItemAndEditsAf
             EXPECT_EQ(LogCountContaining(("Loaded item, " + item.substr(0, item.find(' ')) + " ,").c_str()), 1u)
                 << item;
 
+        EXPECT_EQ(LogCountContaining("joins no pair!  DROPPING!"), damaged.droppedLinks);
         const std::vector<std::string> opened = ChamberWithCounts();
+        RoundTrip();
+        EXPECT_EQ(ChamberWithCounts(), opened) << "the chamber as opened saves as it stands";
         for (const std::string& name : kept)
         {
             SCOPED_TRACE(name);
@@ -515,8 +555,8 @@ TEST_F(PairRemoval, ADamagedFileLosesOnlyTheDamagedPairsNamingEachItemAndEditsAf
             for (int i = 0; i < Factory().GetItemCount(); ++i)
                 if (Describe(Factory().GetItem(i)) == name)
                     item = Factory().GetItem(i);
-            ASSERT_NE(item, nullptr);
-            if (!item->IsDeletable())
+            EXPECT_NE(item, nullptr) << "the open keeps it";
+            if (!item || !item->IsDeletable())
                 continue;
             RecordItemRemovalWithPartners(item);
             History().FlushBatches();

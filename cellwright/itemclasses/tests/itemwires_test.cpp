@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/kmxentity.h"
+#include "cellwright/export/tests/exporttestutil.h"
 #include "cellwright/itemclasses/tests/surfaceitemtestutil.h"
 #include "cellwright/items/editoritemdef.h"
 #include "cellwright/items/itemlinks.h"
@@ -56,6 +58,15 @@ const IntVector3D kWestWall(1, 0, 0);
 class ItemWires : public HazardFieldTest<EditorWorldTest>
 {
 protected:
+    void SetUp() override
+    {
+        // The map text's shared pieces, built before the test's allocations
+        // are counted.
+        GetConnectionFieldSeparator();
+        KMXEntityEditorFooter();
+        HazardFieldTest::SetUp();
+    }
+
     // The content and the test receiver in the empty room.
     static void StartOver()
     {
@@ -273,6 +284,46 @@ TEST_F(ItemWires, EveryReceiverTakesWiresRoutedAsAntlinesUpToEightInputsEachAtAS
         EXPECT_GE(ExpectEveryWireAnAntlineAtASpotOfItsOwn(receiver, inputs), kMaxItemConnections - 1);
         EXPECT_EQ(DescribeRefusedWire(refused, receiver).Text(), RefusalOfAFullEnd(refused, receiver, "receiver"));
     }
+}
+
+// A copy of a wired item comes without its original's wires, and counts
+// none of them: its map instance waits for no input that never comes.
+TEST_F(ItemWires, ACopyOfAWiredReceiverCountsNoWiresAndItsMapInstanceWaitsForNone)
+{
+    std::set<std::string> countedInTheMap;
+    for (const ReceiverCase& c : kReceiverCases)
+    {
+        if (c.arrival != Arrival::Palette)
+            continue;
+        SCOPED_TRACE(c.receiver);
+        StartOver();
+        CEditorItemBase* receiver = PlaceReceiver(c);
+        ASSERT_NE(receiver, nullptr);
+        if (!receiver->GetDefinition()->copyable)
+            continue;
+        Connect(shippedchambers::DropOnSurface("ITEM_BUTTON_FLOOR", kOtherEnds[0], kFloor), receiver);
+        CEditorItemBase* copy = g_EditorItemFactory.CopyItem(receiver);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->CountInputsOfType(CONNECTION_STANDARD), 0);
+        if (receiver->GetPropertyMap().Find(ITEM_PROPERTY_CONNECTION_COUNT))
+        {
+            EXPECT_STREQ(receiver->GetPropertyText(ITEM_PROPERTY_CONNECTION_COUNT), "1");
+            EXPECT_STREQ(copy->GetPropertyText(ITEM_PROPERTY_CONNECTION_COUNT), "0");
+        }
+
+        const auto mapText = [](CEditorItemBase* item) {
+            item->PrepareForExport();
+            return ExportBothWays([&](CExportCounts& counts, CUtlText* out) { item->ExportInstance(&counts, out); });
+        };
+        if (mapText(receiver).find("\"$connectioncount 1\"") == std::string::npos)
+            continue;
+        countedInTheMap.insert(c.receiver);
+        const std::string copied = mapText(copy);
+        EXPECT_NE(copied.find("\"$connectioncount 0\""), std::string::npos) << copied;
+        EXPECT_EQ(copied.find("\"$connectioncount 1\""), std::string::npos) << copied;
+    }
+    EXPECT_TRUE(countedInTheMap.count("ITEM_PANEL_FLIP") && countedInTheMap.count("ITEM_TBEAM"))
+        << "the map counts the wires of a flip panel and a tractor beam";
 }
 
 }  // namespace

@@ -831,6 +831,10 @@ TEST_F(ItemChamberFileRead, EachConnectionTakesItsOwnTypeInAMixOfManyTypes)
     for (const std::string& line : LogLines())
         if (line.find("joins no pair") != std::string::npos)
             droppedLines.push_back(line);
+    // A second link of a type that joins one item to one other is said as
+    // the blocks are read, before the links that pair nothing.
+    std::sort(droppedLines.begin(), droppedLines.end());
+    std::sort(dropped.begin(), dropped.end());
     EXPECT_EQ(droppedLines, dropped);
     ASSERT_EQ(Factory().GetConnectionCount(), int(expected.size()));
     for (int i = 0; i < Factory().GetConnectionCount(); ++i)
@@ -870,6 +874,49 @@ TEST_F(ItemChamberFileRead, AntLinesReadMarkTheGeometryChangedAndNoOtherConnecti
 
         Factory().ReadItems(root.get());
         EXPECT_EQ(Factory().IsConnectionRefreshRequested(), c.marked) << c.types[0];
+    }
+}
+
+// A button's count of wires as its block gives it, over as many standard
+// wires into it: the count is that of the wires, also where no wire comes
+// in to count them again (a copy of a wired item once wrote its original's
+// count).
+TEST_F(ItemChamberFileRead, AConnectionCountReadsAsTheWiresIntoTheItem)
+{
+    const struct
+    {
+        const char* written;
+        int wires;
+        const char* read;
+    } cases[] = {
+        {"1", 0, "0"},
+        {"0", 0, "0"},
+        {"", 0, "0"},
+        {"3", 1, "1"},
+    };
+    for (const auto& c : cases)
+    {
+        const KeyValuesPtr root = TwoBeamsToConnect();
+        KeyValues* button = root->LookupPath("Items")->CreateChild("Item");
+        button->WriteInt("Index", 2);
+        button->WriteString("Type", "ITEM_BUTTON");
+        button->WriteString("VoxelPos", "5 5 0");
+        button->WriteString("ITEM_PROPERTY_CONNECTION_COUNT", c.written);
+        KeyValues* connections = root->CreateChild("Connections");
+        for (int i = 0; i < c.wires; ++i)
+        {
+            KeyValues* connection = connections->CreateChild("Connection");
+            connection->WriteInt("Sender", i % 2);
+            connection->WriteInt("Receiver", 2);
+            connection->WriteString("Type", "CONNECTION_STANDARD");
+        }
+
+        Factory().ReadItems(root.get());
+        CUtlDynArray<CEditorItemBase*> buttons;
+        Factory().CollectItemsOfType(CUtlText("ITEM_BUTTON"), buttons);
+        ASSERT_EQ(buttons.Count(), 1);
+        EXPECT_STREQ(buttons[0]->GetPropertyText(ITEM_PROPERTY_CONNECTION_COUNT), c.read)
+            << "written " << c.written << ", " << c.wires << " wires";
     }
 }
 
