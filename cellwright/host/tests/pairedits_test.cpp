@@ -1398,7 +1398,7 @@ TEST_F(PairEditsTest, RandomSessionsKeepEveryPairWholeThroughUndoRedoSaveAndOpen
     const long firstSeed = g_SeedOption.ValueOr(1);
     // Long enough to find again each kind of fault the sessions have found,
     // about a minute in the dev build.
-    const long sessions = g_SessionsOption.ValueOr(g_SeedOption.IsGiven() ? 1 : 50);
+    const long sessions = g_SessionsOption.ValueOr(g_SeedOption.IsGiven() ? 1 : 120);
     const int steps = int(g_StepsOption.ValueOr(60));
     // Each fault once, however many sessions find it.
     std::vector<Fault> reported;
