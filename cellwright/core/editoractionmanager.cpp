@@ -61,6 +61,8 @@ void CEditorActionManager::RecordAction(IEditorAction* action)
         delete action;
         return;
     }
+    if (!action->IsViewOnly())
+        m_bAtReplayedPoint = false;
     if (m_OpenBatches.IsEmpty())
         BeginBatch(DEFAULT_BATCH);
     m_OpenBatches.Tail()->AddChild(action);
@@ -205,7 +207,10 @@ void CEditorActionManager::ReplayNewest(ActionList& source, ActionList& target, 
     else
         action->Undo();
     if (!action->IsViewOnly())
+    {
         g_VoxelTestChamber.MarkModified();
+        m_bAtReplayedPoint = true;
+    }
     ChamberItems().RequestItemGridRebuild();
     AppendWithLimit(target, action, targetLimit);
 }
@@ -244,6 +249,7 @@ bool CEditorActionManager::CancelOpenBatches()
 
 void CEditorActionManager::Clear()
 {
+    m_bAtReplayedPoint = false;
     DiscardList(m_UndoList);
     DiscardList(m_RedoList);
     DiscardViewHistory();

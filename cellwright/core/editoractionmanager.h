@@ -39,6 +39,21 @@ public:
     void WithdrawFlushRequest() { m_bFlushRequested = false; }
     void FlushIfRequested();
     bool IsBusy() const { return m_bBusy; }
+    // From an undo or redo until the next edit is filed, the chamber stands
+    // as that point of the history had it.
+    bool IsAtReplayedPoint() const { return m_bAtReplayedPoint; }
+    // Work that follows from a replay (the tick laying items on what they
+    // rest on) belongs to it: what it records is performed but not filed,
+    // and code that re-derives a partner's place leaves it to the replayed
+    // moves, as during the replay itself.
+    template <class Work>
+    void RunAsPartOfReplay(const Work& work)
+    {
+        const bool wasBusy = m_bBusy;
+        m_bBusy = true;
+        work();
+        m_bBusy = wasBusy;
+    }
 
     void Undo();
     void Redo();
@@ -89,6 +104,7 @@ private:
     ActionList m_RedoList;
     int m_nUndoLimit = kDefaultUndoLimit;
     bool m_bBusy = false;
+    bool m_bAtReplayedPoint = false;
     bool m_bFlushRequested = false;
 };
 

@@ -1,5 +1,6 @@
 // The item manager's per-frame step: edits raise requests, and the work they
 // ask for is done here once per frame, at one point of the tick.
+#include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
@@ -25,7 +26,14 @@ void CEditorItemFactory::ServeRequests()
 {
     if (TakeAnchorUpdateRequest())
     {
-        UpdateAllAnchorOffsets();
+        // After an undo or redo the replayed moves already put every pair
+        // back; re-deriving them now would file a step that clears the redo
+        // history.
+        CEditorActionManager& history = EditorActions();
+        if (history.IsAtReplayedPoint())
+            history.RunAsPartOfReplay([this] { UpdateAllAnchorOffsets(); });
+        else
+            UpdateAllAnchorOffsets();
         // Also raises the connection-points request served below.
         g_VoxelTestChamber.MarkGeometryChanged();
     }

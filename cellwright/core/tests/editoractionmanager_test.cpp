@@ -152,6 +152,38 @@ TEST_F(ActionManager, UndoAndRedoWholeEntriesAndMarkTheChamber)
     EXPECT_TRUE(journal.empty());
 }
 
+// What the tick records after an undo or redo (items laid again on what
+// they rest on) is performed but never filed: the redo history survives it.
+// A selection keeps the chamber at the replayed point; the next edit ends it.
+TEST_F(ActionManager, WorkFollowingAReplayFilesNothingAndKeepsTheRedoHistory)
+{
+    const auto followUp = [this] {
+        manager->RunAsPartOfReplay([this] { manager->RecordAction(new JournalAction(journal, "settle")); });
+        manager->FlushBatches();
+    };
+    EXPECT_FALSE(manager->IsAtReplayedPoint());
+    Commit("a");
+    Commit("b");
+    manager->Undo();
+    EXPECT_TRUE(manager->IsAtReplayedPoint());
+    TakeJournal();
+    followUp();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"do settle", "delete settle"}));
+    EXPECT_FALSE(manager->IsBusy());
+    EXPECT_EQ(manager->GetUndoCount(), 1);
+    EXPECT_EQ(manager->GetRedoCount(), 1);
+
+    Commit("select", true);
+    EXPECT_TRUE(manager->IsAtReplayedPoint());
+    manager->Redo();
+    EXPECT_TRUE(manager->IsAtReplayedPoint());
+    EXPECT_EQ(manager->GetUndoCount(), 2);
+    EXPECT_EQ(manager->GetRedoCount(), 0);
+
+    Commit("c");
+    EXPECT_FALSE(manager->IsAtReplayedPoint());
+}
+
 TEST_F(ActionManager, HistoryKeepsTheNewestThousandEntries)
 {
     for (int i = 0; i < 1000; ++i)

@@ -1233,6 +1233,9 @@ const FoundSequence kFoundSequences[] = {
     {"a splat whose dropper is switched off by its menu, copied",
      "drop ITEM_DROPPER_PAINT 5 0 4 5 4 6 2 4; switch ITEM_DROPPER_PAINT 5 0 4; "
      "copy ITEM_PAINT_SPLAT 5 0 0 place 0 5 0 2 6 3 0 2"},
+    {"a cube dropper standing in mid-air on a wall, its cube's deletion undone",
+     "drop ITEM_DROPPER_CUBE 2 2 0 2 1 0 1 1; move ITEM_DROPPER_CUBE 2 2 4 to 4 2 0 2; "
+     "drop ITEM_DROPPER_CUBE 4 6 3 4 3 5 0 2; delete ITEM_CUBE 4 6 4; undo"},
 };
 
 TEST_F(PairEditsTest, FoundSequencesKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
