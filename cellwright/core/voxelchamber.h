@@ -528,7 +528,7 @@ public:
     // file could not be written.
     bool WriteFile(const CUtlText& path);
     // The same with the count keys of trailing last in the root, where
-    // readers of the chamber pass them by; a key with an empty value is left out.
+    // readers of the chamber pass them by.
     bool WriteFile(const CUtlText& path, const ChamberTrailingKey* trailing, int count);
     // The text WriteFile writes, put into the buffer; false when memory ran out.
     bool WriteText(CUtlBuffer& text);

@@ -357,14 +357,11 @@ void CEditorItemBase::SetPropertyText(int property, const char* value, bool noti
         InvalidateOccupiedVoxels();
 }
 
-void CEditorItemBase::UpdateConnectionCountProperty()
+void CEditorItemBase::UpdateConnectionCountProperty(bool notify)
 {
     if (!m_pDefinition || !m_pDefinition->propertyDefaults.Find(ITEM_PROPERTY_CONNECTION_COUNT))
         return;
-    int standardInputs = 0;
-    for (int i = 0; i < m_InputConnections.Count(); ++i)
-        standardInputs += m_InputConnections[i]->GetType() == CONNECTION_STANDARD ? 1 : 0;
-    SetPropertyInt(ITEM_PROPERTY_CONNECTION_COUNT, standardInputs, true);
+    SetPropertyInt(ITEM_PROPERTY_CONNECTION_COUNT, CountInputsOfType(CONNECTION_STANDARD), notify);
 }
 
 void CEditorItemBase::SetPropertyInt(int property, int value, bool notify)

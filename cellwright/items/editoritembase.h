@@ -337,8 +337,8 @@ public:
     const CItemPropertyMap& GetPropertyMap() const { return m_Properties; }
     int GetPropertyCount() const { return m_Properties.Count(); }
     // Rewrites the connection-count property, when the item has one, with
-    // the number of standard inputs.
-    void UpdateConnectionCountProperty();
+    // the number of standard inputs; without notify as a load sets values.
+    void UpdateConnectionCountProperty(bool notify = true);
     int GetSubType() const { return m_nSubType; }
     // Takes the subtype and its first model; an index outside the
     // definition's subtypes is not taken.

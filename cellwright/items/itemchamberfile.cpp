@@ -905,18 +905,6 @@ void DropLinksThatPairNothing(CEditorItemFactory& factory, CUtlDynArray<CEditorI
     }
 }
 
-// A count of wires that the file's wires do not bear out (one written from
-// a copy of a wired item, or handed over from a partner) gives way to the
-// wires: the map would have the item wait for inputs that never come.
-void MatchWireCountToWires(CEditorItemBase* item)
-{
-    if (!item->GetPropertyMap().Find(ITEM_PROPERTY_CONNECTION_COUNT))
-        return;
-    const CFmtStrN<16> wires("%d", item->CountInputsOfType(CONNECTION_STANDARD));
-    if (strcmp(item->GetPropertyText(ITEM_PROPERTY_CONNECTION_COUNT), wires.Get()) != 0)
-        item->SetPropertyText(ITEM_PROPERTY_CONNECTION_COUNT, wires.Get(), false);
-}
-
 }  // namespace
 
 void CEditorItemFactory::ReadItems(KeyValues* root)
@@ -939,7 +927,10 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     ValidateLoadedItems();
     for (int i = 0; i < GetItemCount(); ++i)
     {
-        MatchWireCountToWires(GetItem(i));
+        // A count the file's wires do not bear out (written from a copy of a
+        // wired item, or handed over from a partner) gives way to the wires:
+        // the map would have the item wait for inputs that never come.
+        GetItem(i)->UpdateConnectionCountProperty(false);
         GetItem(i)->InvalidateOccupiedVoxels();
     }
     RequestItemGridRebuild();
