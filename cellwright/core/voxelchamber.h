@@ -528,7 +528,8 @@ public:
     // file could not be written.
     bool WriteFile(const CUtlText& path);
     // The same with the count keys of trailing last in the root, where
-    // readers of the chamber pass them by.
+    // readers of the chamber pass them by. A key whose value is empty is not
+    // written: an autosave of work never saved has neither of its keys.
     bool WriteFile(const CUtlText& path, const ChamberTrailingKey* trailing, int count);
     // The text WriteFile writes, put into the buffer; false when memory ran out.
     bool WriteText(CUtlBuffer& text);

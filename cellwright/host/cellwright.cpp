@@ -6,6 +6,7 @@
 #include "cellwright/export/mapexport.h"
 #include "cellwright/itemclasses/itemclassrows.h"
 #include "cellwright/host/editormainwindow.h"
+#include "cellwright/host/mappaths.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "cellwright/host/puzzlemodel.h"
@@ -121,21 +122,17 @@ void CCellwright::RequestScreenshot(ScreenshotDoneFn done, bool nameAfterChamber
     if (!window)
         return;
     PuzzleInfo& info = window->GetPuzzleInfo();
-    CUtlText path = g_GameDir;
-    path.AppendCString("puzzles\\");
-    path.AppendText(info.folder);
     if (nameAfterChamber && info.savePath.CharCount() > 0)
     {
-        char baseName[kLongPathBufferSize];
-        V_BaseNameNoExtension(info.savePath, baseName, sizeof(baseName));
-        path.AppendCString(baseName);
-        path.AppendCString(".jpg");
+        info.screenshotPath = ChamberThumbnailPath(info.savePath, info.folder);
     }
     else
     {
-        path.AppendCString("untitled.jpg");
+        info.screenshotPath = g_GameDir;
+        info.screenshotPath.AppendCString("puzzles\\");
+        info.screenshotPath.AppendText(info.folder);
+        info.screenshotPath.AppendCString("untitled.jpg");
     }
-    info.screenshotPath = path;
     m_bScreenshotPending = true;
     m_bScreenshotKeepHighlights = keepHighlights;
     m_pfnScreenshotDone = done;

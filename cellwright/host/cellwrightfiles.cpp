@@ -201,10 +201,8 @@ void CopyUntitledThumbnail(const PuzzleInfo& info)
     CUtlText folder = g_GameDir;
     folder.AppendText(g_PuzzlesFolder);
     folder.AppendText(info.folder);
-    CUtlText destination = folder;
-    destination.AppendText(ResolveGamePath(info.savePath).baseName);
-    destination.AppendCString(".jpg");
-    CQJqEditorMainWindow::CopyFileContents(folder.Concat("untitled.jpg"), destination);
+    CQJqEditorMainWindow::CopyFileContents(folder.Concat("untitled.jpg"),
+                                           ChamberThumbnailPath(info.savePath, info.folder));
 }
 
 // The save has taken the session's autosaves along already; the host is

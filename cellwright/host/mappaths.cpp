@@ -31,7 +31,49 @@ const char* LastPathComponent(const char* path)
     return last;
 }
 
+// The folder part of a path in one spelling: '/' separators, no "." or
+// doubled separators, lower case, as the host matches letter case anyway.
+CUtlText ComparableFolder(const char* path)
+{
+    char folder[kLongPathBufferSize] = "";
+    V_DirectoryPart(path, folder, sizeof(folder));
+    char fixed[kLongPathBufferSize];
+    V_FixupPathName(fixed, sizeof(fixed), folder);
+    return CUtlText(fixed);
+}
+
+// Whether the file lies in the record's folder as the editor spells that
+// folder: below the game folder, or relative to it as new chambers are named.
+bool IsInRecordFolder(const CUtlText& path, const CUtlText& puzzlesFolder)
+{
+    const CUtlText fileFolder = ComparableFolder(path);
+    // A file name after the folder, so that both sides lose a file name alike.
+    const CUtlText relative = g_PuzzlesFolder.Concat(puzzlesFolder).Concat("file");
+    const CUtlText full = g_GameDir.Concat(relative);
+    return fileFolder.IsEqual(ComparableFolder(relative)) || fileFolder.IsEqual(ComparableFolder(full));
+}
+
 }  // namespace
+
+CUtlText ChamberThumbnailPath(const CUtlText& savePath, const CUtlText& folder)
+{
+    char baseName[kLongPathBufferSize];
+    V_BaseNameNoExtension(savePath, baseName, sizeof(baseName));
+    CUtlText path;
+    if (IsInRecordFolder(savePath, folder))
+    {
+        path = g_GameDir.Concat(g_PuzzlesFolder).Concat(folder);
+    }
+    else
+    {
+        path = ResolveGamePath(savePath).directory;
+        if (path.CharCount() > 0)
+            path.AppendChar('/');
+    }
+    path.AppendCString(baseName);
+    path.AppendCString(".jpg");
+    return path;
+}
 
 FoundFileInfo_t ResolveGamePath(const CUtlText& path)
 {

@@ -8,3 +8,9 @@
 // itself; one the host cannot place is taken as given) and split into its
 // folder, base name, extension and file name.
 FoundFileInfo_t ResolveGamePath(const CUtlText& path);
+// Where the thumbnail of the chamber file at savePath goes: beside it, named
+// after it, with ".jpg". A chamber in the record's folder below the game's
+// puzzles folder has it spelled from the game folder; a chamber elsewhere
+// (one saved in the start-up folder and opened again, once the record names
+// the host's chamber folder) beside the file the host finds at savePath.
+CUtlText ChamberThumbnailPath(const CUtlText& savePath, const CUtlText& folder);

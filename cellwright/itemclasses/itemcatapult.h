@@ -74,11 +74,15 @@ public:
     // Recomputes the arc height, from newHeight when given (clamped by the
     // catapult's alignment rule and its target), and stores the matching
     // launch speed, both as one recorded change: undo gives back the height
-    // and the speed the pair had, wherever its items stood on the way. An
-    // undo or redo replays the recorded values, so it works out nothing.
+    // and the speed the pair had, wherever its items stood on the way.
+    // During an undo or redo it records nothing: without a new height it
+    // does nothing, and a new height goes to ApplyArcHeight.
     void UpdateLaunchSpeed(const float* newHeight);
     // The height action's own change: the same, but recorded by that action.
-    // A replayed height is kept as it was recorded.
+    // A replayed height is kept as it was recorded, unclamped, and the speed
+    // is worked out again from it for where the pair stands at that point of
+    // the replay. Without a target, or with both faces at one point, nothing
+    // changes.
     void ApplyArcHeight(float height);
     // The top of the flight to the target, in voxel units: where the
     // target's handle is drawn and grabbed. The face centre without a target

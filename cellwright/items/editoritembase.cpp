@@ -162,6 +162,8 @@ bool CEditorItemBase::IsDeletable() const
     return !m_pDefinition || (m_pDefinition->deletable && !m_pDefinition->pseudoHandle);
 }
 
+bool CEditorItemBase::IsCopyable() const { return m_pDefinition && m_pDefinition->copyable; }
+
 bool CEditorItemBase::CanAnchorOnGoo() const { return m_pDefinition && m_pDefinition->canAnchorOnGoo; }
 
 bool CEditorItemBase::IsPseudoHandle() const { return m_pDefinition && m_pDefinition->pseudoHandle; }

@@ -262,6 +262,9 @@ public:
     bool IsDeleted() const { return m_bDeleted; }
     // The definition allows it and the item is not a handle of another one.
     bool IsDeletable() const;
+    // The definition lets the player make copies of the item; an item
+    // without a definition is never copied.
+    bool IsCopyable() const;
     // The definition lets the item stand on the top surface of goo.
     bool CanAnchorOnGoo() const;
     // The definition makes the item a handle of another item, which moves it.

@@ -56,8 +56,10 @@ enum ItemProperty
     ITEM_PROPERTY_COUNT
 };
 
-// The properties that count an item's wires. Each item keeps them from its
-// own connection lists, so no copy, partner or file hands them on.
+// The properties that count an item's wires. No copy or partner takes them
+// over, as each item counts its own wires: the standard count follows the
+// item's inputs, and an open writes it over the file's value; the polarity
+// count is read from the file as it stands and worked out again at export.
 inline bool IsWireCountProperty(int property)
 {
     return property == ITEM_PROPERTY_CONNECTION_COUNT || property == ITEM_PROPERTY_CONNECTION_COUNT_POLARITY;

@@ -44,8 +44,6 @@ int ConfigChangedSound(int handleType)
 
 CEditorItemBase* SelectedItem() { return g_EditorItemFactory.GetSelectedItem(); }
 
-bool IsCopyable(const CEditorItemBase* item) { return item && item->GetDefinition() && item->GetDefinition()->copyable; }
-
 // Items that take no voxel of their own stand anywhere on their face.
 bool PlacesFreelyOnFace(const CEditorItemBase* item)
 {
@@ -116,7 +114,7 @@ void SelectAndStartDragging(CEditorItemBase* item)
 bool DragCopyOfSelectedItem()
 {
     CEditorItemBase* item = SelectedItem();
-    if (!IsCopyable(item))
+    if (!item || !item->IsCopyable())
         return false;
     CEditorItemBase* copy = g_EditorItemFactory.CopyItem(item);
     if (!copy)
@@ -180,7 +178,7 @@ void CQJqEditorViewport::BeginDuplicateDrag()
     if (m_Palette.copyDrag)
         return;
     // Refused before the flag is set, so that every press says why.
-    if (const CEditorItemBase* item = SelectedItem(); item && !IsCopyable(item))
+    if (const CEditorItemBase* item = SelectedItem(); item && !item->IsCopyable())
     {
         SayItemCannotBeCopied(item);
         return;
@@ -199,7 +197,7 @@ void CQJqEditorViewport::BeginItemDrag(const ScreenPoint& point)
     ParsePickHits(point, true, true);
     CEditorItemBase* item = m_pHoveredItem;
     g_EditorItemFactory.SelectItem(item);
-    if (m_bControlHeld && IsCopyable(item))
+    if (m_bControlHeld && item && item->IsCopyable())
     {
         if (CEditorItemBase* copy = g_EditorItemFactory.CopyItem(item))
         {
@@ -384,7 +382,7 @@ void CQJqEditorViewport::ConvertDragToCopy()
     if (m_bCopyMadeLatch)
         return;
     CEditorItemBase* item = SelectedItem();
-    if (!item || !item->IsPlaced() || !IsCopyable(item))
+    if (!item || !item->IsPlaced() || !item->IsCopyable())
         return;
     const SelectionCorner_t end = g_VoxelTestChamber.GetSelection().GetEnd();
     if (!IsOrientation(end.face))

@@ -142,11 +142,6 @@ CEditorItemBase* ItemOfHit(const PickHit& hit)
     return g_EditorItemFactory.FindItemByID(int(hit.Name(kNameItemOrFace, 0)));
 }
 
-bool IsCopyable(const CEditorItemBase* item)
-{
-    return item && item->GetDefinition() && item->GetDefinition()->copyable;
-}
-
 }  // namespace
 
 void CQJqEditorViewport::CopyRenderNames()
@@ -495,7 +490,7 @@ int CQJqEditorViewport::GetHoverPickCursor(int pick, bool ctrl) const
 
 int CQJqEditorViewport::GetItemModelCursor(bool ctrl) const
 {
-    const bool copyable = IsCopyable(m_pHoveredItem);
+    const bool copyable = m_pHoveredItem && m_pHoveredItem->IsCopyable();
     if (m_bAltHeld)
         return ctrl && copyable ? CURSOR_COPY : CURSOR_MOVE_PRESS;
     if (m_bShiftHeld)
@@ -511,7 +506,7 @@ int CQJqEditorViewport::GetOpenSpaceCursor(bool ctrl) const
         return CURSOR_CROSS;
     const CVoxelSelection& selection = g_VoxelTestChamber.GetSelection();
     const bool singleVoxel = selection.IsSet() && selection.GetMins() == selection.GetMaxs();
-    if (singleVoxel && ctrl && IsCopyable(m_pHoveredItem) &&
+    if (singleVoxel && ctrl && m_pHoveredItem && m_pHoveredItem->IsCopyable() &&
         g_EditorItemFactory.FindItemAt(selection.GetMins(), IntVector3D(0, 0, 0)))
         return CURSOR_COPY;
     return CURSOR_ARROW;

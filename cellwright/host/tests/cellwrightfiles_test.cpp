@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -355,6 +356,55 @@ TEST_F(SaveFromGameTest, AChamberWithAFileKeepsItsNameUnlessANewOneIsAsked)
     EXPECT_GT(SavedStamp(), 1600000000);
     EXPECT_EQ(Info().fileID, 0u);
     EXPECT_NE(PuzzleFile("1600000000.jqc"), "(missing)") << "the old file stays";
+}
+
+// A chamber's thumbnail lies beside it, also when the chamber is not in the
+// record's folder: one saved in the start-up folder before a new or open,
+// and opened again once the record names the host's chamber folder.
+TEST_F(SaveFromGameTest, TheThumbnailGoesBesideItsChamberWhateverFolderTheRecordNames)
+{
+    m_Folder.WriteFile("quindle2/puzzles/other/.keep", "");
+    const struct
+    {
+        const char* name;
+        const char* savePath;
+        std::string chamberFolder;  // below the game folder
+    } cases[] = {
+        {"the record's folder", "puzzles\\user42\\1600000000.jqc", "puzzles/user42/"},
+        {"the start-up folder", "puzzles\\1600000000.jqc", "puzzles/"},
+        {"another folder", "puzzles\\other\\1600000000.jqc", "puzzles/other/"},
+        {"a full path", nullptr, "puzzles/other/"},
+    };
+    for (const auto& c : cases)
+    {
+        Entry().NewPuzzle(true);
+        ASSERT_STREQ(Info().folder.Text(), "user42\\");
+        Info().title = "Lab";
+        Info().savePath = c.savePath ? c.savePath : GamePath(c.chamberFolder + "1600000000.jqc").c_str();
+        Info().createdTime = 1600000000;
+        const std::string thumbnail = "quindle2/" + c.chamberFolder + "1600000000.jpg";
+        std::filesystem::remove(m_Folder.Root() + "/" + thumbnail);
+        std::filesystem::remove(GamePath("puzzles/user42/1600000000.jpg"));
+
+        Entry().SaveFromGame(false);
+
+        ASSERT_NE(m_Folder.ReadFile("quindle2/" + c.chamberFolder + "1600000000.jqc"), "(missing)") << c.name;
+        EXPECT_EQ(m_Folder.ReadFile(thumbnail), "untitled thumbnail") << c.name;
+        std::string screenshot = Info().screenshotPath.Text();
+        std::replace(screenshot.begin(), screenshot.end(), '\\', '/');
+        std::error_code unused;
+        EXPECT_TRUE(std::filesystem::equivalent(screenshot, m_Folder.Root() + "/" + thumbnail, unused))
+            << c.name << ": " << screenshot;
+        if (c.chamberFolder != "puzzles/user42/")
+        {
+            EXPECT_EQ(PuzzleFile("1600000000.jpg"), "(missing)") << c.name << ": none in the record's folder";
+        }
+    }
+    // Where the record's folder holds the chamber, the path keeps the game
+    // folder's spelling.
+    Info().savePath = "puzzles\\user42\\1600000000.jqc";
+    Entry().RequestScreenshot(nullptr, true, false);
+    EXPECT_STREQ(Info().screenshotPath.Text(), (std::string(g_GameDir.Text()) + "puzzles\\user42\\1600000000.jpg").c_str());
 }
 
 TEST_F(SaveFromGameTest, NewChambersWithinOneSecondGetFilesOfTheirOwn)

@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <utility>
@@ -19,10 +21,12 @@
 
 #include "cellwright/core/editoractionmanager.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/export/itemdisplaynames.h"
 #include "cellwright/host/tests/inputtestutil.h"
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemtables.h"
 #include "cellwright/ui/chamberfilelist.h"
 #include "cellwright/ui/editoruicheckbox.h"
 #include "cellwright/ui/editoruimainmenu.h"
@@ -65,18 +69,25 @@ Strings Describe(const CEditorUISubMenu* submenu)
     return lines;
 }
 
-// Gives the host the English texts of the context-menu tokens.
-void TranslateContextMenus()
+// The game's English texts of the context-menu tokens, by token with its
+// leading '#'.
+std::map<std::string, std::string> EnglishMenuTexts()
 {
+    std::map<std::string, std::string> texts;
     std::ifstream file(std::string(CW_SOURCE_ROOT) + "/standin/game/localisation/contextmenus_english.txt");
-    ASSERT_TRUE(file.is_open());
+    EXPECT_TRUE(file.is_open());
     const std::string text(std::istreambuf_iterator<char>(file), {});
     const std::regex row("\"(QUINDLE2_[A-Za-z0-9_]+)\"\\s+\"([^\"]*)\"");
     for (std::sregex_iterator it(text.begin(), text.end(), row), end; it != end; ++it)
-    {
-        const std::string value = (*it)[2];
-        editorworld::SetTranslation("#" + (*it)[1].str(), std::wstring(value.begin(), value.end()));
-    }
+        texts["#" + (*it)[1].str()] = (*it)[2];
+    return texts;
+}
+
+// Gives the host the English texts of the context-menu tokens.
+void TranslateContextMenus()
+{
+    for (const auto& [token, value] : EnglishMenuTexts())
+        editorworld::SetTranslation(token, std::wstring(value.begin(), value.end()));
 }
 
 // Gives the item's definition a subtype 0 with that name token.
@@ -401,6 +412,45 @@ TEST_F(QueuedMenusTest, ItemsInTheSelectionWithoutAClickedOneGiveACountedMenuWit
         EXPECT_EQ(Describe(ContextSubMenu(0)), Strings{deletable ? "Delete items" : "Delete items (off)"});
         Manager().CloseContextMenu();
     }
+}
+
+// A menu that chooses an item's variant names each choice as the palette,
+// the item's messages and the published chamber's tags name that variant;
+// the cube menu of a dropper names the cube it drops.
+TEST_F(QueuedMenusTest, AVariantMenuNamesEachChoiceAsTheItemIsNamedEverywhereElse)
+{
+    const std::pair<int, const char*> variantMenus[] = {{ITEM_PROPERTY_BUTTON_TYPE, "button_type"},
+                                                        {ITEM_PROPERTY_CUBE_TYPE, "cube_type"},
+                                                        {ITEM_PROPERTY_BARRIER_HAZARD_TYPE, "barrier_hazard_type"},
+                                                        {ITEM_PROPERTY_BARRIER_TYPE, "barrier_type"},
+                                                        {ITEM_PROPERTY_PAINT_TYPE, "paint_type"}};
+    std::vector<std::pair<int, std::string>> properties;
+    for (const auto& [property, word] : variantMenus)
+        properties.push_back({property, "0"});
+    CEditorUISubMenu* menu = ItemMenuOf(AddItem(IntVector3D(2, 2, 0), properties, false, false));
+    ASSERT_NE(menu, nullptr);
+    const std::map<std::string, std::string> english = EnglishMenuTexts();
+
+    int rowsCompared = 0;
+    for (const ItemTypeDisplayName_t& row : g_ItemTypeDisplayNames)
+    {
+        if (row.propertyIndex < 0)
+            continue;
+        const auto menuOf = std::find_if(std::begin(variantMenus), std::end(variantMenus),
+                                         [&](const auto& entry) { return entry.first == row.propertyIndex; });
+        ASSERT_NE(menuOf, std::end(variantMenus)) << row.displayName.Text() << ": no menu chooses it";
+        const CEditorUISubMenuItem* entry = EntryNamed(menu, menuOf->second);
+        ASSERT_NE(entry, nullptr) << menuOf->second;
+        const CUtlDynArray<CEditorUISubMenuItem*>& choices = entry->GetFlyout()->GetEntries();
+        const int value = atoi(row.propertyValue.Text());
+        ASSERT_TRUE(choices.IsValidIndex(value)) << row.displayName.Text();
+        const auto text = english.find(editorworld::LabelText(choices[value]->GetTextLabel()));
+        ASSERT_NE(text, english.end()) << row.displayName.Text() << ": the game has no text for its choice";
+        const bool dropper = std::string(row.itemType.Text()) == "ITEM_DROPPER_CUBE";
+        EXPECT_EQ(dropper ? text->second + " Dropper" : text->second, row.displayName.Text()) << row.itemType.Text();
+        ++rowsCompared;
+    }
+    EXPECT_EQ(rowsCompared, 21) << "three buttons, five cubes, five droppers, two fields, two barriers, four gels";
 }
 
 TEST_F(QueuedMenusTest, DisablingRulesGreyEntriesAndTogglingADropperEnablesThemAtOnce)
