@@ -77,6 +77,9 @@ struct ChamberTrailingKey
 // or wrote it (none when it never did). Readers of the chamber pass them by.
 constexpr const char* kAutosaveOfKey = "AutosaveOf";
 constexpr const char* kAutosaveOfDigestKey = "AutosaveOfDigest";
+// The digest is MurmurHash64B of the file's bytes with this seed, written
+// as sixteen upper-case hexadecimal digits.
+constexpr unsigned kAutosaveOfDigestSeed = 0x6a71u;
 
 // The text value of a key of the root, as the writer puts it, with its
 // escapes undone; false when the text has no such key.

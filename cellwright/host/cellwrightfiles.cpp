@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr const char* kChamberFileExtension = ".jqc";
 // Where the game's own sample chambers lie, relative to the game folder.
 constexpr const char* kSdkPuzzlesFolder = "..\\sdk_content\\puzzles\\";
 

@@ -140,9 +140,11 @@ CUtlText CQJqEditorMainWindow::GetRelativeAutosavePath() const
 
 bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
 {
-    // The host opens the autosave by its relative path; the restore at
-    // start-up says so, as it names the file by its full path.
-    isAutosave = isAutosave || path.IsEqual(GetRelativeAutosavePath());
+    // The autosave is told by the file the path names, however the host
+    // spells it; the restore at start-up says so itself. Opened, it is the
+    // autosave restored, in the folder it lies in.
+    CUtlText autosaveFolder = m_PuzzleInfo.folder;
+    isAutosave = isAutosave || FindSessionAutosave(path, autosaveFolder);
     if (!g_VoxelTestChamber.ReadFile(path))
     {
         WarnEditor("Open Fail", "File could not be read");
@@ -150,7 +152,10 @@ bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
     }
     // Restored work is saved to no file but the one it came from.
     if (isAutosave)
+    {
+        m_PuzzleInfo.folder = autosaveFolder;
         m_PuzzleInfo.savePath = SavePathOfAutosave(path);
+    }
     NoteSessionFile(isAutosave ? m_PuzzleInfo.savePath : path);
     m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
     LogEditor({"Loaded puzzle", path});
@@ -221,6 +226,15 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
     }
     if (!autosave && m_PuzzleInfo.title.CharCount() == 0)
     {
+        WarnSaveFailed();
+        return false;
+    }
+    // The session's autosaves go once the chamber's file holds the work:
+    // that file must not be one of them.
+    CUtlText autosaveFolder;
+    if (!autosave && FindSessionAutosave(m_PuzzleInfo.savePath, autosaveFolder))
+    {
+        LogEditor({"Cannot save over the autosave file", m_PuzzleInfo.savePath});
         WarnSaveFailed();
         return false;
     }

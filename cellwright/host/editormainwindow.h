@@ -21,6 +21,8 @@ class QEvent;
 // the game folder below it.
 extern CUtlText g_ToolsDir;
 extern CUtlText g_GameDir;
+// The extension of a chamber file.
+constexpr const char* kChamberFileExtension = ".jqc";
 // Whether menus and the palette open with their short animation.
 extern bool g_bUIAnimations;
 
@@ -233,9 +235,10 @@ private:
     // when none can be taken, autosaves stop for the session so that none
     // writes over it.
     void SetAsideUnreadableAutosave(const CUtlText& path);
-    // Renames the folder's autosave, older than the one restored, to a free
-    // name that says so, with a warning.
-    void KeepOlderAutosaveAside(const CUtlText& folder);
+    // Renames the folder's autosave, not loaded since its work is older than
+    // the one restored or than its file, to a free name that says so, with
+    // a warning: why, followed by that name.
+    void KeepOlderAutosaveAside(const CUtlText& folder, const CUtlText& why);
     // The chamber folder's autosave file is the older one not loaded at
     // start-up, which could not be renamed then.
     bool HoldsUnreadAutosave() const;
@@ -256,6 +259,10 @@ private:
     void RemoveLoneThumbnail(const CUtlText& folder);
     // Remembers the chamber folder as one holding this session's autosave.
     void NoteSessionAutosaveFolder();
+    // The chamber folder, the record's or one this session autosaved to,
+    // whose autosave file the path names by any spelling; false when it
+    // names none of them.
+    bool FindSessionAutosave(const CUtlText& path, CUtlText& folder) const;
     // The save path of work restored from the autosave at the path: the file
     // the work was saved to while that is as the autosaving session left it
     // (or no longer there), else empty, so that the first save names a new
@@ -310,6 +317,7 @@ private:
     // loaded, and has not been moved aside yet.
     bool m_bUnreadAutosaveLeft = false;
     CUtlText m_UnreadAutosaveFolder;
+    CUtlText m_UnreadAutosaveWhy;
     // The chamber folders this session wrote an autosave to or restored one
     // from, since the last user's save or deactivation.
     CUtlDynArray<CUtlText> m_SessionAutosaveFolders;

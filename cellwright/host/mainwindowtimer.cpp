@@ -14,6 +14,7 @@
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/editormainwindow.h"
+#include "cellwright/host/fileidentity.h"
 #include "cellwright/host/mainwindowmessages.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/viewport/editorviewport.h"
@@ -85,15 +86,15 @@ bool HoldSameWork(const CUtlBuffer& a, const CUtlBuffer& b)
 
 // A chamber file's bytes, in a digest that tells one state of the file from
 // the next however soon after each other they were written.
-constexpr unsigned kFileDigestSeed = 0x6a71u;
-
 bool FileDigest(const CUtlText& path, uint64_t& digest)
 {
+    if (!IsRegularFile(path))
+        return false;
     CQFile file(path);
     if (!file.OpenForReading())
         return false;
     const CUtlBuffer& bytes = file.Content();
-    digest = MurmurHash64B(bytes.Base(), int(bytes.TellMaxPut()), kFileDigestSeed);
+    digest = MurmurHash64B(bytes.Base(), int(bytes.TellMaxPut()), kAutosaveOfDigestSeed);
     return true;
 }
 
@@ -135,6 +136,11 @@ struct WorkFileOf
 {
     WorkFile standing;
     CUtlText savePath;
+    // The chamber file of the autosave's folder the work belongs to; empty
+    // when the autosave names none it may.
+    CUtlText file;
+    // Why the work has no save path, when the autosave named a file.
+    CUtlText why;
 };
 
 // The file of the chamber folder named after the work's creation, as a new
@@ -143,32 +149,80 @@ CUtlText CreationNamedFile(const AutosaveOrigin& origin, const CUtlText& folder)
 {
     CUtlText named;
     if (origin.created != 0)
-        named.AssignFormatted("%s%s%lld.jqc", g_PuzzlesFolder.Text(), folder.Text(),
-                              static_cast<long long>(origin.created));
+        named.AssignFormatted("%s%s%lld%s", g_PuzzlesFolder.Text(), folder.Text(),
+                              static_cast<long long>(origin.created), kChamberFileExtension);
     return named;
+}
+
+// The autosave's "AutosaveOf" comes from a file anyone may have written or
+// copied: work is saved only to a chamber file directly in the autosave's
+// own folder that is a regular file or not there yet. Why the named file
+// fails that; null when it passes.
+const char* WhyNotWorkFile(const CUtlText& named, const CUtlText& folder, const CUtlText& autosavePath)
+{
+    const char* const extension = V_ExtensionOf(named.Text());
+    if (!extension || strcmp(extension, kChamberFileExtension + 1) != 0)
+        return "it is no chamber file";
+    if (!LiesDirectlyIn(named, PuzzlesFolderOf(folder)))
+        return "it lies outside the autosave's own folder";
+    if (NameSameFile(named, autosavePath))
+        return "it is the autosave itself";
+    const HostFileStatus status = FileStatusOf(named);
+    if (status.kind == HostFileStatus::Link)
+        return "it is a link";
+    if (status.kind != HostFileStatus::Missing && status.kind != HostFileStatus::Regular)
+        return "it is no regular file";
+    return nullptr;
+}
+
+WorkFileOf NoSavePath(const CUtlText& file, const CUtlText& named, const char* why)
+{
+    CUtlText line;
+    if (why)
+        line.AssignFormatted("Restored work is not saved to %s: %s; its first save names a new file", named.Text(),
+                             why);
+    return {WorkFile::Unknown, CUtlText(""), file, line};
+}
+
+// A file another program wrote since the session knew it: the autosave
+// written after that change holds the newer work, restored without a file
+// to save to; one written before is older than the file. Both times come
+// from the host's file system, one clock, where the autosave's own stamp
+// is the editor's and a file copied with its time kept would defeat it.
+WorkFileOf ChangedFile(const CUtlText& file, const CUtlText& autosavePath)
+{
+    const long fileTime = g_pHostFiles->GetFileTime(file, nullptr);
+    const long autosaveTime = g_pHostFiles->GetFileTime(autosavePath, nullptr);
+    if (autosaveTime > fileTime)
+        return NoSavePath(file, file, "it was written by another program after the autosave's session last read or "
+                                      "saved it");
+    return {WorkFile::Superseded, CUtlText(""), file, CUtlText("")};
 }
 
 // Work never saved goes on in the file its creation names, unless that name
 // is taken: the file there may be another chamber's, or this one's saved
 // under another creation. A file saved to goes on only while it is as the
 // session last read or wrote it, which its digest tells.
-WorkFileOf WorkFileOfAutosave(const AutosaveOrigin& origin, const CUtlText& folder)
+WorkFileOf WorkFileOfAutosave(const AutosaveOrigin& origin, const CUtlText& folder, const CUtlText& autosavePath)
 {
     if (origin.path.CharCount() == 0)
     {
         const CUtlText named = CreationNamedFile(origin, folder);
-        if (named.CharCount() > 0 && !CQFile::Exists(named))
-            return {WorkFile::Continues, named};
-        return {WorkFile::Unknown, CUtlText("")};
+        if (named.CharCount() > 0 && FileStatusOf(named).kind == HostFileStatus::Missing)
+            return {WorkFile::Continues, named, named, CUtlText("")};
+        return NoSavePath(named, named, nullptr);
     }
-    if (!CQFile::Exists(origin.path))
-        return {WorkFile::Continues, origin.path};
+    if (const char* why = WhyNotWorkFile(origin.path, folder, autosavePath))
+        return NoSavePath(CUtlText(""), origin.path, why);
+    const CUtlText& file = origin.path;
+    if (FileStatusOf(file).kind == HostFileStatus::Missing)
+        return {WorkFile::Continues, file, file, CUtlText("")};
     uint64_t digest = 0;
-    if (!origin.hasDigest || !FileDigest(origin.path, digest))
-        return {WorkFile::Unknown, CUtlText("")};
+    if (!origin.hasDigest || !FileDigest(file, digest))
+        return NoSavePath(file, file, nullptr);
     if (digest != origin.digest)
-        return {WorkFile::Superseded, CUtlText("")};
-    return {WorkFile::Continues, origin.path};
+        return ChangedFile(file, autosavePath);
+    return {WorkFile::Continues, file, file, CUtlText("")};
 }
 
 // What an autosave found at start-up holds.
@@ -179,24 +233,30 @@ enum class AutosaveHolds
     OlderWork,   // work its file was saved over since
 };
 
+struct AutosaveFound
+{
+    AutosaveHolds holds;
+    CUtlText file;  // the chamber file its work belongs to, when one is known
+};
+
 // One that cannot be read counts as work: opening it says what is wrong
 // with it.
-AutosaveHolds WhatAutosaveHolds(const CUtlText& folder, const CUtlText& path, const CUtlBuffer& startChamber)
+AutosaveFound WhatAutosaveHolds(const CUtlText& folder, const CUtlText& path, const CUtlBuffer& startChamber)
 {
     CQFile autosave(path);
     if (!autosave.OpenForReading())
-        return AutosaveHolds::Work;
+        return {AutosaveHolds::Work, CUtlText("")};
     const CUtlBuffer& text = autosave.Content();
     if (HoldSameWork(text, startChamber))
-        return AutosaveHolds::NoWork;
-    // A file that holds the same work leaves nothing to restore, whoever wrote it.
-    const AutosaveOrigin origin = ReadAutosaveOrigin(text);
-    const CUtlText filePath = origin.path.CharCount() > 0 ? origin.path : CreationNamedFile(origin, folder);
-    CQFile saved(filePath);
-    if (filePath.CharCount() > 0 && saved.OpenForReading() && HoldSameWork(text, saved.Content()))
-        return AutosaveHolds::NoWork;
-    const bool older = WorkFileOfAutosave(origin, folder).standing == WorkFile::Superseded;
-    return older ? AutosaveHolds::OlderWork : AutosaveHolds::Work;
+        return {AutosaveHolds::NoWork, CUtlText("")};
+    const WorkFileOf work = WorkFileOfAutosave(ReadAutosaveOrigin(text), folder, path);
+    // A file that holds the same work leaves nothing to restore, whoever
+    // wrote it; only a file the autosave may name is read for that.
+    CQFile saved(work.file);
+    if (IsRegularFile(work.file) && saved.OpenForReading() && HoldSameWork(text, saved.Content()))
+        return {AutosaveHolds::NoWork, work.file};
+    const bool older = work.standing == WorkFile::Superseded;
+    return {older ? AutosaveHolds::OlderWork : AutosaveHolds::Work, work.file};
 }
 
 // Trims one trailing separator and turns the others into '/'.
@@ -310,16 +370,26 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
         const CUtlText path = AutosavePathIn(places[place]);
         if (!CQFile::Exists(path))
             continue;
-        const AutosaveHolds holds = WhatAutosaveHolds(places[place], path, startChamber);
-        if (holds == AutosaveHolds::NoWork)
+        // Anything but a file, a FIFO above all, is never opened.
+        if (!IsRegularFile(path))
+        {
+            SetAsideUnreadableAutosave(path);
+            continue;
+        }
+        const AutosaveFound autosave = WhatAutosaveHolds(places[place], path, startChamber);
+        if (autosave.holds == AutosaveHolds::NoWork)
         {
             RemoveAutosaveFilesIn(places[place]);
             continue;
         }
         // Restored, its first save would write older work over its file.
-        if (holds == AutosaveHolds::OlderWork)
+        if (autosave.holds == AutosaveHolds::OlderWork)
         {
-            KeepOlderAutosaveAside(places[place]);
+            CUtlText why;
+            why.AssignFormatted("An autosave found at start-up was not loaded: its chamber file %s was written "
+                                "after it; the work is kept as ",
+                                autosave.file.Text());
+            KeepOlderAutosaveAside(places[place], why);
             continue;
         }
         found[count] = places[place];
@@ -334,7 +404,7 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
         const CUtlText path = AutosavePathIn(found[i]);
         if (loaded)
         {
-            KeepOlderAutosaveAside(found[i]);
+            KeepOlderAutosaveAside(found[i], "An older autosave found at start-up was not loaded; it is kept as ");
         }
         else if (OpenAutosaveOf(found[i], path))
         {
@@ -355,8 +425,11 @@ CUtlText CQJqEditorMainWindow::SavePathOfAutosave(const CUtlText& autosavePath) 
     CQFile autosave(autosavePath);
     if (!autosave.OpenForReading())
         return CUtlText("");
-    const WorkFileOf file = WorkFileOfAutosave(ReadAutosaveOrigin(autosave.Content()), m_PuzzleInfo.folder);
-    return file.standing == WorkFile::Continues ? file.savePath : CUtlText("");
+    const WorkFileOf work =
+        WorkFileOfAutosave(ReadAutosaveOrigin(autosave.Content()), m_PuzzleInfo.folder, autosavePath);
+    if (work.why.CharCount() > 0)
+        WarnEditor(kEditorWarningTitle, work.why);
+    return work.savePath;
 }
 
 void CQJqEditorMainWindow::NoteSessionFile(const CUtlText& path)
@@ -430,13 +503,14 @@ void CQJqEditorMainWindow::SetAsideUnreadableAutosave(const CUtlText& path)
     WarnEditor(kEditorWarningTitle, text);
 }
 
-void CQJqEditorMainWindow::KeepOlderAutosaveAside(const CUtlText& folder)
+void CQJqEditorMainWindow::KeepOlderAutosaveAside(const CUtlText& folder, const CUtlText& why)
 {
     // Kept under a name of its own at once: left in place, it would come
     // back as restored work at a start after this session had ended well.
     // When it cannot be renamed, it stays where it is until an autosave
     // would take its place, and that autosave tries again.
     m_UnreadAutosaveFolder = folder;
+    m_UnreadAutosaveWhy = why;
     m_bUnreadAutosaveLeft = true;
     SetAsideOlderAutosave();
 }
@@ -461,7 +535,7 @@ bool CQJqEditorMainWindow::SetAsideOlderAutosave()
         const CUtlText aside = MoveAutosaveAside(path, kOlderSuffix);
         if (aside.CharCount() == 0)
             return false;
-        CUtlText text("An older autosave found at start-up was not loaded; it is kept as ");
+        CUtlText text = m_UnreadAutosaveWhy;
         text.AppendText(aside);
         WarnEditor(kEditorWarningTitle, text);
     }
@@ -475,6 +549,22 @@ void CQJqEditorMainWindow::NoteSessionAutosaveFolder()
         if (m_SessionAutosaveFolders[i].IsEqual(m_PuzzleInfo.folder))
             return;
     m_SessionAutosaveFolders.AddToTail(m_PuzzleInfo.folder);
+}
+
+bool CQJqEditorMainWindow::FindSessionAutosave(const CUtlText& path, CUtlText& folder) const
+{
+    if (NameSameFile(path, AutosavePathIn(m_PuzzleInfo.folder)))
+    {
+        folder = m_PuzzleInfo.folder;
+        return true;
+    }
+    for (int i = 0; i < m_SessionAutosaveFolders.Count(); ++i)
+        if (NameSameFile(path, AutosavePathIn(m_SessionAutosaveFolders[i])))
+        {
+            folder = m_SessionAutosaveFolders[i];
+            return true;
+        }
+    return false;
 }
 
 bool CQJqEditorMainWindow::RemoveAutosaveFile(const CUtlText& path)

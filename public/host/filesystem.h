@@ -12,6 +12,21 @@ constexpr FileFindHandle_t FILESYSTEM_INVALID_FIND_HANDLE = -1;
 
 class CUtlBuffer;
 
+// What a name stands for on the disk, told without opening it: opening a
+// FIFO or a device to read it can keep the reader waiting for ever.
+struct HostFileStatus
+{
+    enum Kind { Missing, Regular, Directory, Link, Other };
+    // The name itself: Link when it is a symbolic link.
+    Kind kind = Missing;
+    // What the name leads to through its links; Missing for a broken link.
+    Kind target = Missing;
+    // The file the name leads to, the same for every name of one file;
+    // meaningful while target is not Missing.
+    uint64_t device = 0;
+    uint64_t node = 0;
+};
+
 class IHostFileSystem
 {
 public:
@@ -67,4 +82,7 @@ public:
     // The listing's next name; null once it is exhausted, which also ends
     // the listing.
     virtual const char* FindNext(FileFindHandle_t handle) = 0;
+
+    // The status of a name, resolved as FileExists resolves it.
+    virtual HostFileStatus GetFileStatus(const char* fileName, const char* pathId = nullptr) = 0;
 };

@@ -695,6 +695,55 @@ TEST_F(GameHostTest, ASaveOverAChamberThePlayerMayNotWriteFailsAndLeavesTheFile)
     EXPECT_EQ(ReadText(Out() + "/quindle2/puzzles/player/v13.jqc"), ReadText(chamber));
 }
 
+// A chamber file named like the autosave, opened as the host opens files:
+// placed over the player's autosave and named with '/'. The editor takes it
+// for the autosave it now is, so the session's work lands in a chamber file
+// of its own, whether saved or left to a crash and restored, and the file
+// the script named stays as it was.
+TEST_F(GameHostTest, AChamberOpenedUnderTheAutosavesNameKeepsTheSessionsEdit)
+{
+    const std::string content = std::string(CW_SOURCE_ROOT) + "/content";
+    const std::string chamber = ReadText(std::string(CW_SOURCE_ROOT) + "/tests/fixtures/chambers/v13.jqc");
+    const std::string opened = "new\nframes 5\nopen kept/autosave.jqc\ntitle Edited\nframes 5\n";
+    const struct
+    {
+        const char* what;
+        std::string script;
+        bool crash;
+    } cases[] = {
+        {"saved", opened + "save\n", false},
+        {"autosaved, then a crash", opened + "wait 61\n", true},
+    };
+    std::vector<std::string> sessions, restarts;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const std::string out = m_Scratch + "/out" + std::to_string(i);
+        Write("out" + std::to_string(i) + "/kept/autosave.jqc", chamber);
+        const std::string script = Write("s" + std::to_string(i) + ".txt", cases[i].script);
+        sessions.push_back(Arguments(CW_PLUGIN_PATH, content, out, script) + (cases[i].crash ? " --end crash" : ""));
+        restarts.push_back(Arguments(CW_PLUGIN_PATH, content, out,
+                                     Write("r" + std::to_string(i) + ".txt",
+                                           cases[i].crash ? "expect modified yes\nsave\n" : "expect modified no\n")));
+    }
+    const std::vector<HostRun> runs = RunHosts(sessions);
+    const std::vector<HostRun> restarted = RunHosts(restarts);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].what);
+        const std::string out = m_Scratch + "/out" + std::to_string(i);
+        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
+        EXPECT_EQ(restarted[i].exitCode, 0) << restarted[i].output;
+        EXPECT_EQ(ReadText(out + "/kept/autosave.jqc"), chamber);
+        std::vector<std::string> edited;
+        for (const fs::directory_entry& entry : fs::directory_iterator(out + "/quindle2/puzzles/player"))
+            if (entry.path().extension() == ".jqc" &&
+                Contains(ReadText(entry.path().string()), "\"Title\"\t\t\"Edited\""))
+                edited.push_back(entry.path().filename().string());
+        EXPECT_EQ(edited.size(), 1u) << Joined(edited) << "\n" << ReadText(out + "/session.log");
+        EXPECT_EQ(Joined(AutosaveFilesBelow(out + "/quindle2/puzzles")), "");
+    }
+}
+
 // Two autosaves a run left, neither readable: the session keeps both, byte
 // for byte, under names that say so, goes on autosaving, and at its end
 // takes only its own autosaves along.

@@ -4,7 +4,10 @@
 // is said so, kept aside under a name that says so and never written over.
 // A user's save and the session's end take the session's autosaves along.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <filesystem>
@@ -13,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "cellwright/core/chamberfile.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/entryobjecttest.h"
+#include "foundation/hash.h"
 
 namespace {
 
@@ -73,6 +78,53 @@ protected:
     }
 
     std::string Puzzles(const std::string& name) const { return m_Folder.ReadFile("quindle2/puzzles/" + name); }
+
+    // The run ends as a crash ends it, and the next case starts from an
+    // empty puzzles folder.
+    void EndRunAndClearThePuzzles()
+    {
+        delete Entry().m_pMainWindow;
+        Entry().m_pMainWindow = nullptr;
+        std::filesystem::remove_all(m_Folder.Root() + "/quindle2/puzzles");
+    }
+
+    // A path of a table, "@" standing for the test's root folder.
+    std::string WithRoot(const std::string& path) const
+    {
+        return path[0] == '@' ? m_Folder.Root() + path.substr(1) : path;
+    }
+
+    // The digest of a file's bytes as an autosave records it.
+    static std::string DigestOf(const std::string& bytes)
+    {
+        char text[17];
+        snprintf(text, sizeof(text), "%016llX",
+                 static_cast<unsigned long long>(MurmurHash64B(bytes.data(), int(bytes.size()), kAutosaveOfDigestSeed)));
+        return text;
+    }
+
+    // A chamber with work in it, in the host's chamber folder.
+    void MakeWork(const char* title)
+    {
+        Entry().NewPuzzle(true);
+        Info().title = title;
+        editorworld::SetSolid(IntVector3D(3, 3, 2), true);
+        g_VoxelTestChamber.MarkModified();
+    }
+
+    // The autosave of unsaved work a run left in the player's folder, saying
+    // its work is saved to the file named, as anyone could have written it:
+    // with the digest given (none when empty). Then the next start.
+    void CrashWithAutosaveOf(const std::string& named, const std::string& digest)
+    {
+        Start();
+        MakeWork("Planted");
+        std::filesystem::create_directories(m_Folder.Root() + "/quindle2/puzzles/user42");
+        const ChamberTrailingKey keys[] = {{kAutosaveOfKey, named.c_str()}, {kAutosaveOfDigestKey, digest.c_str()}};
+        const std::string autosave = m_Folder.Root() + "/quindle2/puzzles/user42/autosave.jqc";
+        ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText(autosave.c_str()), keys, 2));
+        KillAndStartAgain();
+    }
 
     void MakeOlder(const std::string& name, int seconds) const
     {
@@ -274,6 +326,23 @@ TEST_F(AutosaveRestoreTest, ADeactivatedSessionLeavesNoAutosaveOfItsOwn)
     EXPECT_STREQ(Info().title.Text(), "");
 }
 
+// An autosave that is no file, a FIFO above all, is never opened: the start
+// would wait on it for ever. It is kept aside as one that cannot be read.
+TEST_F(AutosaveRestoreTest, AnAutosaveThatIsNoFileIsKeptAsideUnopened)
+{
+    std::filesystem::create_directories(m_Folder.Root() + "/quindle2/puzzles/user42");
+    const std::string fifo = m_Folder.Root() + "/quindle2/puzzles/user42/autosave.jqc";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    keeltest::ClearLog();
+    Start();
+
+    EXPECT_EQ(keeltest::LogCountContaining(kNotLoaded), 1u);
+    EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 0u);
+    struct stat info;
+    ASSERT_EQ(lstat((fifo + ".unreadable").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 TEST_F(AutosaveRestoreTest, AnUnreadableAutosaveThatCannotBeMovedStopsTheAutosaves)
 {
     m_Folder.WriteFile("quindle2/puzzles/user42/autosave.jqc", "not a chamber");
@@ -351,9 +420,21 @@ protected:
         else if (step == "end")
             EndRun(true);
         else if (step == "copy")
-            CopySavedFile();
+            CopySavedFileTo("user42/variant.jqc");
         else if (step == "open-copy")
-            OpenCopy();
+            OpenChamber("puzzles\\user42\\variant.jqc", "user42/variant.jqc");
+        else if (step == "open-full")
+            OpenChamber(FullPath("user42/variant.jqc"), "user42/variant.jqc");
+        // A chamber named like the autosave, in a folder the editor does not
+        // autosave to.
+        else if (step == "copy-aside")
+            CopySavedFileTo("kept/autosave.jqc");
+        else if (step == "open-aside")
+            OpenChamber(FullPath("kept/autosave.jqc"), "kept/autosave.jqc");
+        else if (step == "plant")
+            PlantSavedFileAsAutosave();
+        else if (step == "open-autosave")
+            OpenAutosaveByItsFullPath();
         else if (step == "stuck")
             m_bRemovalsFail = true;
         else if (step == "cut")
@@ -381,7 +462,7 @@ protected:
         m_Expected.autosaves.clear();
         m_Expected.folder = restored ? Info().folder.Text() : "";
         m_Expected.unsaved = restored;
-        m_Expected.file = loaded.file;
+        m_Expected.file = FileOfRestoredWork(loaded, m_Expected.folder);
         if (restored)
             m_Expected.autosaves[m_Expected.folder] = loaded;
         // The first visible frame autosaves at once.
@@ -396,23 +477,64 @@ protected:
         m_Expected.unsaved = false;
     }
 
-    // The player copies the chamber's file under another name, as the
-    // game's chamber list does, and opens the copy.
-    void CopySavedFile()
+    // The chamber's file as last saved.
+    std::string SavedBytes() const
     {
-        ASSERT_FALSE(m_Expected.file.empty()) << "a copy in a row follows a save";
-        const std::string bytes = m_Folder.ReadFile("quindle2/puzzles/" + m_Expected.file);
-        m_Folder.WriteFile("quindle2/puzzles/user42/variant.jqc", bytes);
-        m_Expected.files["user42/variant.jqc"] = bytes;
+        EXPECT_FALSE(m_Expected.file.empty()) << "a copy in a row follows a save";
+        return m_Folder.ReadFile("quindle2/puzzles/" + m_Expected.file);
     }
 
-    void OpenCopy()
+    // The player copies the chamber's file under another name, below the
+    // puzzles folder, as the game's chamber list does.
+    void CopySavedFileTo(const std::string& name)
     {
-        Entry().OpenPuzzle("puzzles\\user42\\variant.jqc");
-        ASSERT_EQ(keeltest::LogCountContaining("Loaded puzzle puzzles\\user42\\variant.jqc"), 1u);
+        const std::string bytes = SavedBytes();
+        m_Folder.WriteFile("quindle2/puzzles/" + name, bytes);
+        m_Expected.files[name] = bytes;
+    }
+
+    // Opens the chamber file, below the puzzles folder, by the path given.
+    void OpenChamber(const std::string& path, const std::string& file)
+    {
+        Entry().OpenPuzzle(path.c_str());
+        ASSERT_EQ(keeltest::LogCountContaining(("Loaded puzzle " + path).c_str()), 1u);
         m_Expected.folder = "user42\\";
-        m_Expected.file = "user42/variant.jqc";
+        m_Expected.file = file;
         m_Expected.unsaved = false;
+    }
+
+    std::string FullPath(const std::string& name) const { return m_Folder.Root() + "/quindle2/puzzles/" + name; }
+
+    // The chamber's file copied over the folder's autosave, as the host
+    // places a file it opens: the autosave holds what a saved file holds,
+    // and names no file of its own.
+    void PlantSavedFileAsAutosave()
+    {
+        m_Folder.WriteFile(FolderPath(m_Expected.folder) + "autosave.jqc", SavedBytes());
+        m_Expected.autosaves[m_Expected.folder] = {Holds::NoWork, "", m_nEdits};
+    }
+
+    // The folder's autosave opened by another spelling than the editor's:
+    // it is the autosave restored, unsaved work saved to the file it names.
+    void OpenAutosaveByItsFullPath()
+    {
+        const auto autosave = m_Expected.autosaves.find(m_Expected.folder);
+        ASSERT_TRUE(autosave != m_Expected.autosaves.end()) << "an open of the autosave follows one";
+        const std::string path = m_Folder.Root() + "/" + FolderPath(m_Expected.folder) + "autosave.jqc";
+        Entry().OpenPuzzle(path.c_str());
+        ASSERT_EQ(keeltest::LogCountContaining(("Loaded puzzle " + path).c_str()), 1u);
+        m_Expected.file = FileOfRestoredWork(autosave->second, m_Expected.folder);
+        m_Expected.unsaved = true;
+    }
+
+    // Restored work goes on only in a file of the autosave's own folder.
+    static std::string FileOfRestoredWork(const Autosave& autosave, const std::string& folder)
+    {
+        const std::string prefix = FolderPath(folder).substr(std::string("quindle2/puzzles/").size());
+        const std::string& file = autosave.file;
+        const bool inFolder = file.compare(0, prefix.size(), prefix) == 0 &&
+                              file.find('/', prefix.size()) == std::string::npos;
+        return inFolder ? file : std::string();
     }
 
     // The autosave of the chamber's folder cut short, as a write the disk
@@ -504,10 +626,11 @@ protected:
             return files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
         {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && entry.path().extension() == ".jqc" && name.rfind("autosave", 0) != 0)
-                files[std::filesystem::relative(entry.path(), root).string()] =
-                    m_Folder.ReadFile(std::filesystem::relative(entry.path(), m_Folder.Root()).string());
+            // Only the folders the session autosaves to hold autosaves.
+            const std::string name = std::filesystem::relative(entry.path(), root).string();
+            const bool autosave = name == "autosave.jqc" || name == "user42/autosave.jqc";
+            if (entry.is_regular_file() && entry.path().extension() == ".jqc" && !autosave)
+                files[name] = m_Folder.ReadFile(std::filesystem::relative(entry.path(), m_Folder.Root()).string());
         }
         return files;
     }
@@ -596,6 +719,21 @@ TEST_F(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
         "start new edit save edit autosave edit stuck save edit autosave crash start save",
         // An autosave cut short is not restored over the saved file.
         "start new edit save edit autosave cut crash start",
+        // Files opened by other spellings than the editor's own: the copy by
+        // its full path; the session's own autosave, which stays the
+        // autosave, also where the host placed a chamber file over it; a
+        // chamber named like the autosave in a folder of its own, which is
+        // a chamber file like any other, save for restored work, which goes
+        // on only in a file of the autosave's folder.
+        "start new edit save copy open-full edit autosave crash start save",
+        "start new edit autosave open-autosave edit autosave crash start save",
+        "start new edit save edit autosave open-autosave edit save crash start",
+        "start new edit autosave open-autosave crash start edit autosave crash start save end start",
+        "start new edit save plant open-autosave edit save crash start",
+        "start new edit save plant open-autosave edit autosave crash start save",
+        "start new edit save copy-aside open-aside edit save crash start",
+        "start new edit save copy-aside open-aside edit autosave crash start save",
+        "start new edit save copy-aside open-aside edit autosave crash start edit autosave crash start save",
     };
     for (const char* row : rows)
     {
@@ -612,11 +750,13 @@ TEST_F(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
 // Restored work is saved to the file it came from while that file is as the
 // crashed session left it (or gone), and to a file named after its creation
 // when it had none and that name is free; where neither holds, it has no save
-// path and its first save names a new file. Work older than what its file
-// was written with since is not restored at all.
+// path and its first save names a new file. A file another program wrote
+// before the autosave leaves the newer work restored without a save path; one
+// written after it leaves the autosave kept aside under a line that names
+// both files.
 TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
 {
-    enum class Before { Nothing, RemoveFile, WriteFileOver, TakeCreationName };
+    enum class Before { Nothing, RemoveFile, WriteFileOver, WriteFileOverEarlier, TakeCreationName };
     const struct Case
     {
         const char* what;
@@ -624,19 +764,21 @@ TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
         Before before;
         bool restored;
         const char* savePath;  // "=" for the file it was saved to
+        const char* line;      // a line the start says, when one
     } cases[] = {
-        {"its file as the session left it", true, Before::Nothing, true, "="},
-        {"its file removed since", true, Before::RemoveFile, true, "="},
-        {"its file written since by another program", true, Before::WriteFileOver, false, ""},
-        {"never saved", false, Before::Nothing, true, "puzzles\\user42\\1234.jqc"},
-        {"never saved, its creation name another chamber's", false, Before::TakeCreationName, true, ""},
+        {"its file as the session left it", true, Before::Nothing, true, "=", nullptr},
+        {"its file removed since", true, Before::RemoveFile, true, "=", nullptr},
+        {"its file written by another program after the autosave", true, Before::WriteFileOver, false, "",
+         "An autosave found at start-up was not loaded: its chamber file puzzles\\user42\\"},
+        {"its file written by another program before the autosave", true, Before::WriteFileOverEarlier, true, "",
+         "Restored work is not saved to puzzles\\user42\\"},
+        {"never saved", false, Before::Nothing, true, "puzzles\\user42\\1234.jqc", nullptr},
+        {"never saved, its creation name another chamber's", false, Before::TakeCreationName, true, "", nullptr},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        delete Entry().m_pMainWindow;
-        Entry().m_pMainWindow = nullptr;
-        std::filesystem::remove_all(m_Folder.Root() + "/quindle2/puzzles");
+        EndRunAndClearThePuzzles();
         Start();
         Entry().NewPuzzle(true);
         Info().title = "Lab";
@@ -650,8 +792,10 @@ TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
         ASSERT_TRUE(Entry().Autosave());
         if (c.before == Before::RemoveFile)
             std::filesystem::remove(m_Folder.Root() + "/" + fileOnDisk);
-        if (c.before == Before::WriteFileOver)
+        if (c.before == Before::WriteFileOver || c.before == Before::WriteFileOverEarlier)
             m_Folder.WriteFile(fileOnDisk, m_Folder.ReadFile(fileOnDisk) + "// kept by another program\n");
+        if (c.before == Before::WriteFileOverEarlier)
+            MakeOlder(fileOnDisk.substr(std::string("quindle2/puzzles/").size()), 60);
         if (c.before == Before::TakeCreationName)
             m_Folder.WriteFile("quindle2/puzzles/user42/1234.jqc", "another chamber");
         const std::string fileBytes = m_Folder.ReadFile(fileOnDisk);
@@ -659,9 +803,15 @@ TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
         KillAndStartAgain();
 
         EXPECT_EQ(keeltest::LogCountContaining(kLoaded), c.restored ? 1u : 0u);
+        if (c.line)
+        {
+            EXPECT_EQ(keeltest::LogCountContaining(c.line), 1u) << c.line;
+        }
         if (!c.restored)
         {
-            EXPECT_EQ(keeltest::LogCountContaining("An older autosave found at start-up was not loaded"), 1u);
+            const std::string kept = "was written after it; the work is kept as " + std::string(g_GameDir.Text()) +
+                                     "puzzles\\user42\\autosave.jqc.older";
+            EXPECT_EQ(keeltest::LogCountContaining(kept.c_str()), 1u) << kept;
             EXPECT_NE(Puzzles("user42/autosave.jqc.older"), "(missing)");
             EXPECT_EQ(m_Folder.ReadFile(fileOnDisk), fileBytes);
             continue;
@@ -671,6 +821,10 @@ TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
         if (c.before == Before::TakeCreationName)
         {
             EXPECT_EQ(Puzzles("user42/1234.jqc"), "another chamber");
+        }
+        if (c.before == Before::WriteFileOverEarlier)
+        {
+            EXPECT_EQ(m_Folder.ReadFile(fileOnDisk), fileBytes) << "another program's file stays";
         }
         EXPECT_FALSE(Entry().IsModified());
     }
@@ -723,6 +877,241 @@ TEST_F(AutosaveRestoreTest, AnAutosaveThatCannotBeRemovedIsSaidOnce)
     EXPECT_EQ(keeltest::LogCountContaining(chamber.c_str()), 1u);
     EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle:"), 2u);
     EXPECT_NE(Puzzles("locked/autosave.jqc"), "(missing)");
+}
+
+// The file an autosave names for its work comes from a file anyone may write
+// or copy. Anything but a chamber file directly in the autosave's own folder,
+// a regular one or none, is never saved to, opened or read, whatever digest
+// the autosave gives: the work is restored without a save path, a line says
+// why, and the first save names a new file in the player's folder.
+TEST_F(AutosaveRestoreTest, AnAutosaveNamingAnythingButAChamberFileOfItsFolderRestoresWithoutASavePath)
+{
+    enum class Make { File, Folder, Fifo, Device, LinkToOutside, Nothing };
+    const struct Case
+    {
+        const char* what;
+        const char* named;   // "@" stands for the test's root folder
+        Make make;
+        const char* target;  // what the name leads to, below the root
+        bool withDigest;
+    } cases[] = {
+        {"a full path outside the game folder", "@/outside.jqc", Make::File, "outside.jqc", true},
+        {"a path that climbs out with ..", "puzzles\\user42\\..\\..\\..\\escaped.jqc", Make::File, "escaped.jqc",
+         true},
+        {"a file that is no chamber", "puzzles\\user42\\notes.txt", Make::File, "quindle2/puzzles/user42/notes.txt",
+         true},
+        {"another folder's chamber", "puzzles\\other\\theirs.jqc", Make::File, "quindle2/puzzles/other/theirs.jqc",
+         true},
+        {"a link in the folder to a file outside", "puzzles\\user42\\linked.jqc", Make::LinkToOutside,
+         "outside.jqc", true},
+        {"a folder", "puzzles\\user42\\folder.jqc", Make::Folder, "quindle2/puzzles/user42/folder.jqc", true},
+        {"a FIFO, which a read would wait on for ever", "puzzles\\user42\\pipe.jqc", Make::Fifo,
+         "quindle2/puzzles/user42/pipe.jqc", true},
+        {"a device node", "puzzles\\user42\\device.jqc", Make::Device, "quindle2/puzzles/user42/device.jqc", true},
+        {"the autosave itself", "puzzles\\user42\\autosave.jqc", Make::Nothing, "", false},
+        {"the autosave itself, spelled otherwise", "@/quindle2/puzzles/user42/./autosave.jqc", Make::Nothing, "",
+         false},
+    };
+    const std::string theirs = "\"quindle2_puzzle\" { \"Title\" \"Theirs\" }\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EndRunAndClearThePuzzles();
+        std::filesystem::remove(m_Folder.Root() + "/outside.jqc");
+        std::filesystem::remove(m_Folder.Root() + "/escaped.jqc");
+        const std::string target = m_Folder.Root() + "/" + c.target;
+        const std::string link = m_Folder.Root() + "/quindle2/puzzles/user42/linked.jqc";
+        std::filesystem::create_directories(m_Folder.Root() + "/quindle2/puzzles/user42");
+        if (c.make == Make::File || c.make == Make::LinkToOutside)
+            m_Folder.WriteFile(c.target, theirs);
+        if (c.make == Make::LinkToOutside)
+        {
+            ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        }
+        if (c.make == Make::Folder)
+            std::filesystem::create_directories(target);
+        if (c.make == Make::Fifo)
+        {
+            ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+        }
+        // A device node of the kind of the system's null device, made here:
+        // only a player with the right to make one has it.
+        if (c.make == Make::Device && mknod(target.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+        {
+            std::cout << "[  SKIPPED ] " << c.what << ": no right to make a device node\n";
+            continue;
+        }
+        const std::string named = WithRoot(c.named);
+        // What a read of a device or a FIFO would give: nothing.
+        const std::string bytes = c.make == Make::File || c.make == Make::LinkToOutside ? theirs : "";
+        CrashWithAutosaveOf(named, c.withDigest ? DigestOf(bytes) : "");
+
+        EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
+        EXPECT_STREQ(Info().title.Text(), "Planted");
+        EXPECT_STREQ(Info().savePath.Text(), "");
+        const std::string line = "Restored work is not saved to " + named + ": ";
+        EXPECT_EQ(keeltest::LogCountContaining(line.c_str()), 1u) << line;
+        keeltest::ClearLog();
+        Entry().SaveFromGame(false);
+        EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\"), 1u);
+        if (c.make == Make::Nothing)
+            continue;
+        struct stat info;
+        ASSERT_EQ(lstat((c.make == Make::LinkToOutside ? link : target).c_str(), &info), 0);
+        // Never read here either: a FIFO would keep the test waiting.
+        if (c.make == Make::File || c.make == Make::LinkToOutside)
+        {
+            EXPECT_EQ(m_Folder.ReadFile(c.target), theirs) << "written over";
+        }
+        const bool sameKind = c.make == Make::LinkToOutside ? S_ISLNK(info.st_mode)
+                              : c.make == Make::Fifo        ? S_ISFIFO(info.st_mode)
+                              : c.make == Make::Device      ? S_ISCHR(info.st_mode)
+                              : c.make == Make::Folder      ? S_ISDIR(info.st_mode)
+                                                            : true;
+        EXPECT_TRUE(sameKind) << c.target << " replaced";
+    }
+}
+
+// Spelled otherwise, a chamber file of the autosave's own folder is that
+// file: the work goes on in it.
+TEST_F(AutosaveRestoreTest, AnAutosaveNamingAChamberOfItsFolderBySomeOtherSpellingGoesOnInIt)
+{
+    const struct Case
+    {
+        const char* what;
+        const char* named;  // "@" stands for the test's root folder
+        bool there;
+    } cases[] = {
+        {"'/' separators", "puzzles/user42/mine.jqc", true},
+        {"a full path", "@/quindle2/puzzles/user42/mine.jqc", true},
+        {"out and back in", "puzzles\\other\\..\\user42\\.\\mine.jqc", true},
+        {"not there any more", "puzzles/user42/mine.jqc", false},
+    };
+    const std::string mine = "\"quindle2_puzzle\" { \"Title\" \"Mine\" }\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EndRunAndClearThePuzzles();
+        std::filesystem::create_directories(m_Folder.Root() + "/quindle2/puzzles/other");
+        if (c.there)
+            m_Folder.WriteFile("quindle2/puzzles/user42/mine.jqc", mine);
+        const std::string named = WithRoot(c.named);
+        CrashWithAutosaveOf(named, c.there ? DigestOf(mine) : "");
+
+        EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
+        EXPECT_EQ(keeltest::LogCountContaining("Restored work is not saved to"), 0u);
+        EXPECT_STREQ(Info().savePath.Text(), named.c_str());
+        Entry().SaveFromGame(false);
+        EXPECT_NE(Puzzles("user42/mine.jqc").find("\"Planted\""), std::string::npos);
+    }
+}
+
+// A player's folder copied, autosave and all, into another player's folder:
+// the copy's autosave names the first player's chamber, which the second
+// player's first save must not write over.
+TEST_F(AutosaveRestoreTest, AFolderCopiedWithItsAutosaveLeavesTheFirstPlayersChamberAlone)
+{
+    Start();
+    MakeWork("Alice's");
+    Info().folder = "alice\\";
+    Info().savePath = "puzzles\\alice\\77.jqc";
+    Entry().SaveFromGame(false);
+    ASSERT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\alice\\77.jqc"), 1u);
+    editorworld::SetSolid(IntVector3D(4, 3, 2), true);
+    g_VoxelTestChamber.MarkModified();
+    ASSERT_TRUE(Entry().Autosave());
+    const std::string alices = Puzzles("alice/77.jqc");
+    delete Entry().m_pMainWindow;
+    Entry().m_pMainWindow = nullptr;
+    std::filesystem::copy(m_Folder.Root() + "/quindle2/puzzles/alice", m_Folder.Root() + "/quindle2/puzzles/user42");
+    std::filesystem::rename(m_Folder.Root() + "/quindle2/puzzles/alice/autosave.jqc",
+                            m_Folder.Root() + "/quindle2/puzzles/alice/autosave.jqc.kept");
+
+    keeltest::ClearLog();
+    Start();
+    ASSERT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
+    EXPECT_STREQ(Info().folder.Text(), "user42\\");
+    EXPECT_STREQ(Info().savePath.Text(), "");
+    EXPECT_EQ(keeltest::LogCountContaining("Restored work is not saved to puzzles\\alice\\77.jqc: "), 1u);
+    Entry().SaveFromGame(false);
+    EXPECT_EQ(Puzzles("alice/77.jqc"), alices);
+    EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\"), 1u);
+}
+
+// The session's autosave is the same file however a path spells it: opened
+// so, it is the autosave restored (unsaved work, saved to the file it came
+// from), and no save writes over it, where the save's removal of the
+// session's autosaves would take the work along.
+TEST_F(AutosaveRestoreTest, TheSessionsAutosaveOpenedByAnySpellingIsTheAutosave)
+{
+    const char* const spellings[] = {
+        "puzzles\\user42\\autosave.jqc",          "puzzles/user42/autosave.jqc",
+        "@/quindle2/puzzles/user42/autosave.jqc", "puzzles/./other/../user42/autosave.jqc",
+        "puzzles/linked/autosave.jqc",
+    };
+    for (const char* spelling : spellings)
+    {
+        SCOPED_TRACE(spelling);
+        EndRunAndClearThePuzzles();
+        std::filesystem::create_directories(m_Folder.Root() + "/quindle2/puzzles/other");
+        std::filesystem::create_directories(m_Folder.Root() + "/quindle2/puzzles/user42");
+        std::filesystem::create_directory_symlink(m_Folder.Root() + "/quindle2/puzzles/user42",
+                                                  m_Folder.Root() + "/quindle2/puzzles/linked");
+        const std::string path = WithRoot(spelling);
+        Start();
+        MakeWork("Lab");
+        Info().createdTime = 1234;
+        ASSERT_TRUE(Entry().Autosave());
+        const std::string work = Puzzles("user42/autosave.jqc");
+
+        // A save to it is refused, with the editor's reason.
+        Info().savePath = path.c_str();
+        keeltest::ClearLog();
+        Entry().SaveFromGame(false);
+        EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle:"), 0u);
+        const std::string refused = "Cannot save over the autosave file " + path;
+        EXPECT_EQ(keeltest::LogCountContaining(refused.c_str()), 1u) << refused;
+        EXPECT_EQ(keeltest::LogCountContaining("Unable to save file."), 1u);
+        EXPECT_EQ(Puzzles("user42/autosave.jqc"), work);
+
+        Entry().OpenPuzzle(path.c_str());
+        EXPECT_TRUE(Entry().IsModified()) << "restored work is unsaved work";
+        EXPECT_STREQ(Info().savePath.Text(), "puzzles\\user42\\1234.jqc");
+        EXPECT_STREQ(Info().folder.Text(), "user42\\");
+        keeltest::ClearLog();
+        Entry().SaveFromGame(false);
+        EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\1234.jqc"), 1u);
+        EXPECT_NE(Puzzles("user42/1234.jqc").find("\"Lab\""), std::string::npos);
+        EXPECT_EQ(Puzzles("user42/autosave.jqc"), "(missing)") << "the work is in its file now";
+    }
+}
+
+// A chamber merely named like the autosave, in a folder the editor does not
+// autosave to, is a chamber file as any other: saved to, and never removed.
+TEST_F(AutosaveRestoreTest, AChamberNamedLikeTheAutosaveElsewhereIsAnOrdinaryChamber)
+{
+    Start();
+    MakeWork("Kept");
+    Entry().SaveFromGame(false);
+    const std::string saved = Info().savePath.WithCharReplaced('\\', '/').Text();
+    m_Folder.WriteFile("kept/autosave.jqc", m_Folder.ReadFile("quindle2/" + saved));
+    const std::string path = m_Folder.Root() + "/kept/autosave.jqc";
+
+    Entry().SetActive(true);
+    Entry().OpenPuzzle(path.c_str());
+    EXPECT_FALSE(Entry().IsModified());
+    EXPECT_STREQ(Info().savePath.Text(), path.c_str());
+    editorworld::SetSolid(IntVector3D(5, 3, 2), true);
+    g_VoxelTestChamber.MarkModified();
+    ASSERT_TRUE(Entry().Autosave());
+    keeltest::ClearLog();
+    Entry().SaveFromGame(false);
+    EXPECT_EQ(keeltest::LogCountContaining(("Saved puzzle: " + path).c_str()), 1u);
+    const std::string edited = m_Folder.ReadFile("kept/autosave.jqc");
+    EXPECT_NE(edited, m_Folder.ReadFile("quindle2/" + saved)) << "holds the edit";
+    EXPECT_EQ(Puzzles("user42/autosave.jqc"), "(missing)") << "the session's own autosave goes";
+    Entry().SetActive(false);
+    EXPECT_EQ(m_Folder.ReadFile("kept/autosave.jqc"), edited);
 }
 
 }  // namespace

@@ -227,10 +227,12 @@ TEST_F(MainWindowTest, NoAutosaveWhileAnItemIsBeingPlaced)
     EXPECT_EQ(keeltest::LogCount(), 0u);
 }
 
-TEST_F(MainWindowTest, AutosaveOpenedByItsRelativePathStaysUnsaved)
+// The autosave is the file, however a path names it.
+TEST_F(MainWindowTest, AutosaveOpenedByAnyPathStaysUnsaved)
 {
     StartTitledChamber("Lab", "lab.jqc");
     Info().createdTime = 1234;
+    ASSERT_TRUE(Window().SaveFile(false));
     ASSERT_TRUE(Window().Autosave());
 
     struct Case
@@ -241,7 +243,8 @@ TEST_F(MainWindowTest, AutosaveOpenedByItsRelativePathStaysUnsaved)
     };
     const Case cases[] = {
         {"relative autosave path", "puzzles\\autosave.jqc", true},
-        {"full path of the same file", PuzzlesFolderPath() + "autosave.jqc", false},
+        {"full path of the same file", PuzzlesFolderPath() + "autosave.jqc", true},
+        {"another chamber", PuzzlesFolderPath() + "lab.jqc", false},
     };
     for (const Case& c : cases)
     {

@@ -222,4 +222,49 @@ TEST(HeadlessGameTest, BindAndUnbindTheHostPointers)
     EXPECT_EQ(g_pHostFiles, nullptr) << "the destructor unbinds";
 }
 
+// A name's status comes from the disk without opening anything: what the
+// name itself is, what it leads to, and one identity for every name of a
+// file, however it is spelled.
+TEST_F(HeadlessFileSystemTest, AStatusTellsWhatANameIsWithoutOpeningIt)
+{
+    ASSERT_EQ(symlink((m_Root + "/mod/shared.txt").c_str(), (m_Root + "/mod/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink((m_Root + "/mod/gone.txt").c_str(), (m_Root + "/mod/broken.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((m_Root + "/mod/pipe.jqc").c_str(), 0644), 0);
+    const struct
+    {
+        const char* name;
+        HostFileStatus::Kind kind;
+        HostFileStatus::Kind target;
+    } cases[] = {
+        {"shared.txt", HostFileStatus::Regular, HostFileStatus::Regular},
+        {"scripts", HostFileStatus::Directory, HostFileStatus::Directory},
+        {"scripts/", HostFileStatus::Directory, HostFileStatus::Directory},
+        {"link.txt", HostFileStatus::Link, HostFileStatus::Regular},
+        {"pipe.jqc", HostFileStatus::Other, HostFileStatus::Other},
+        {"missing.txt", HostFileStatus::Missing, HostFileStatus::Missing},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const HostFileStatus status = g_pHostFiles->GetFileStatus(c.name, "MOD");
+        EXPECT_EQ(status.kind, c.kind);
+        EXPECT_EQ(status.target, c.target);
+    }
+    const HostFileStatus broken = g_pHostFiles->GetFileStatus((m_Root + "/mod/broken.txt").c_str(), nullptr);
+    EXPECT_EQ(broken.kind, HostFileStatus::Link);
+    EXPECT_EQ(broken.target, HostFileStatus::Missing);
+
+    const HostFileStatus file = g_pHostFiles->GetFileStatus("shared.txt", "MOD");
+    const std::string spellings[] = {"scripts\\..\\shared.txt", "./link.txt", m_Root + "/mod//shared.txt"};
+    for (const std::string& spelling : spellings)
+    {
+        const HostFileStatus same = g_pHostFiles->GetFileStatus(spelling.c_str(), "MOD");
+        EXPECT_TRUE(same.device == file.device && same.node == file.node) << spelling;
+    }
+    const HostFileStatus other = g_pHostFiles->GetFileStatus("shared.txt", "GAME");
+    EXPECT_EQ(other.target, HostFileStatus::Regular);
+    const HostFileStatus gameCopy = g_pHostFiles->GetFileStatus((m_Root + "/game/shared.txt").c_str(), nullptr);
+    EXPECT_NE(gameCopy.node, file.node) << "another file of the same name";
+}
+
 }  // namespace
