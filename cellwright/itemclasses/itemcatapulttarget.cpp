@@ -101,6 +101,12 @@ void CItemCatapultTarget::OnPropertyChanged(int property, const CUtlText&, const
     GetCatapult()->FollowAlignment();
 }
 
+void CItemCatapultTarget::TakeValuesSharedWithPartner()
+{
+    if (GetCatapult())
+        TakeSharedValuesFrom(*GetCatapult());
+}
+
 // ---- Errors ------------------------------------------------------------------------------------
 
 void CItemCatapultTarget::UpdateErrorState()

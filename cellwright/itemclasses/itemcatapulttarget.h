@@ -28,6 +28,8 @@ public:
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
     void CopyStateFrom(CEditorItemBase* source) override;
+    // The catapult holds the values the pair shares.
+    void TakeValuesSharedWithPartner() override;
 
     // Creates a catapult on the target's voxel, linked and recorded, and
     // hands it to the user to drop.

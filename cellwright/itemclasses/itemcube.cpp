@@ -125,6 +125,18 @@ void CItemCube::CopyStateFrom(CEditorItemBase* source)
     m_bInDropper = IsOne(GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED));
 }
 
+void CItemCube::TakeValuesSharedWithPartner()
+{
+    if (!m_pPartner)
+        return;
+    TakeSharedValuesFrom(*m_pPartner);
+    const bool wasInDropper = m_bInDropper;
+    m_bInDropper = IsOne(GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED));
+    // The idle pose, mapped to the falling one while in the dropper.
+    if (m_bInDropper != wasInDropper)
+        PlayAnimation(ANIM_IDLE);
+}
+
 void CItemCube::LoadExtraKeys(KeyValues* node)
 {
     CEditorItemBase::LoadExtraKeys(node);

@@ -119,6 +119,11 @@ void CItemBaseDoor::CreateLinkedItems()
     CEditorActionManager::GetInstance()->RecordAction(new CPlaceConnection(link, true));
 }
 
+int CItemBaseDoor::CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool) const
+{
+    return type == CONNECTION_BARRIER_ANCHOR_TO_EXTENT && dynamic_cast<const CItemBaseDoor*>(farEnd) ? 1 : 0;
+}
+
 void CItemBaseDoor::AddOutputConnection(CEditorItemConnection* connection)
 {
     CEditorItemBase::AddOutputConnection(connection);

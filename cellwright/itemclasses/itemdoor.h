@@ -28,6 +28,8 @@ public:
     // is how a pair read from a chamber file finds itself.
     void AddOutputConnection(CEditorItemConnection* connection) override;
     bool HoldsPartner(const CEditorItemBase* item) const override { return item && item == m_pPartnerDoor; }
+    // One link of the pair's type either way, with another door.
+    int CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool asSender) const override;
     // A disabled door shows no error.
     void UpdateErrorState() override;
     // Picks the door style, or refuses a definition that lists too few

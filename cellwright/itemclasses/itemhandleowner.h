@@ -51,6 +51,8 @@ public:
     // Whole only while every handle is linked.
     bool IsFullyFormed() override;
     bool HoldsPartner(const CEditorItemBase* item) const override;
+    // One link out to each handle slot, each to a handle of the owner's class.
+    int CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool asSender) const override;
     // A copy's handles stand at the original's distances.
     void CopyStateFrom(CEditorItemBase* source) override;
     // The handles go with the owner, each as an undoable removal.
@@ -178,6 +180,13 @@ bool CItemHandleOwner<Handle, Count>::HoldsPartner(const CEditorItemBase* item) 
         if (item && handle == item)
             return true;
     return false;
+}
+
+template <class Handle, int Count>
+int CItemHandleOwner<Handle, Count>::CountPartnerLinksKept(int type, const CEditorItemBase* farEnd,
+                                                           bool asSender) const
+{
+    return asSender && type == CONNECTION_BARRIER_ANCHOR_TO_EXTENT && dynamic_cast<const Handle*>(farEnd) ? Count : 0;
 }
 
 template <class Handle, int Count>

@@ -65,6 +65,8 @@ public:
     // A handle is whole only while its owner is linked.
     bool IsFullyFormed() override { return m_pOwner != nullptr; }
     bool HoldsPartner(const CEditorItemBase* item) const override { return item && item == m_pOwner; }
+    // One link in, from an item of the owner's class.
+    int CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool asSender) const override;
     // Dragging starts with the chamber selection on the handle's own face.
     void OnDragStart() override { SelectFaceUnderItem(*this); }
     // Letting go of the handle selects its owner again.
@@ -111,6 +113,12 @@ void CItemOwnedHandle<Owner>::AddInputConnection(CEditorItemConnection* connecti
         return;
     if (Owner* owner = PartnerOfClass<Owner>(connection->GetSender(), m_pForeignOwnerLead, m_pForeignOwnerTail))
         m_pOwner = owner;
+}
+
+template <class Owner>
+int CItemOwnedHandle<Owner>::CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool asSender) const
+{
+    return !asSender && type == CONNECTION_BARRIER_ANCHOR_TO_EXTENT && dynamic_cast<const Owner*>(farEnd) ? 1 : 0;
 }
 
 template <class Owner>

@@ -42,6 +42,8 @@ protected:
 
     // Called once a link has made the item at its far end the partner.
     virtual void OnPartnerLinked() {}
+    // One link of the pair's type, with an item of the partner's class.
+    int RoomForPairLink(int type, const CEditorItemBase* farEnd) const;
 
     // Makes the partner from its definition at that place; null, logged,
     // when the definition makes an item of another class.
@@ -78,6 +80,7 @@ template <class Base, class Partner>
 class CItemPairSender : public CItemPairEnd<Base, Partner>
 {
 public:
+    int CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool asSender) const override;
     void AddOutputConnection(CEditorItemConnection* connection) override;
     void RemoveOutputConnection(CEditorItemConnection* connection) override;
 
@@ -92,6 +95,7 @@ template <class Base, class Partner>
 class CItemPairReceiver : public CItemPairEnd<Base, Partner>
 {
 public:
+    int CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool asSender) const override;
     void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
     void RemoveInputConnection(CEditorItemConnection* connection) override;
 
@@ -111,6 +115,12 @@ void CItemPairEnd<Base, Partner>::CopyFrom(CEditorItemBase* source)
     const CItemPairEnd* original = dynamic_cast<const CItemPairEnd*>(source);
     if (m_pPartner && original && original->m_pPartner)
         m_pPartner->CopyStateFrom(original->m_pPartner);
+}
+
+template <class Base, class Partner>
+int CItemPairEnd<Base, Partner>::RoomForPairLink(int type, const CEditorItemBase* farEnd) const
+{
+    return type == m_nLinkType && dynamic_cast<const Partner*>(farEnd) ? 1 : 0;
 }
 
 template <class Base, class Partner>
@@ -161,6 +171,13 @@ void CItemPairEnd<Base, Partner>::ForgetPartnerOf(const CEditorItemConnection* c
 }
 
 template <class Base, class Partner>
+int CItemPairSender<Base, Partner>::CountPartnerLinksKept(int type, const CEditorItemBase* farEnd,
+                                                          bool asSender) const
+{
+    return asSender ? this->RoomForPairLink(type, farEnd) : Base::CountPartnerLinksKept(type, farEnd, asSender);
+}
+
+template <class Base, class Partner>
 void CItemPairSender<Base, Partner>::AddOutputConnection(CEditorItemConnection* connection)
 {
     Base::AddOutputConnection(connection);
@@ -172,6 +189,13 @@ void CItemPairSender<Base, Partner>::RemoveOutputConnection(CEditorItemConnectio
 {
     Base::RemoveOutputConnection(connection);
     this->ForgetPartnerOf(connection, connection->GetReceiver());
+}
+
+template <class Base, class Partner>
+int CItemPairReceiver<Base, Partner>::CountPartnerLinksKept(int type, const CEditorItemBase* farEnd,
+                                                            bool asSender) const
+{
+    return asSender ? Base::CountPartnerLinksKept(type, farEnd, asSender) : this->RoomForPairLink(type, farEnd);
 }
 
 template <class Base, class Partner>

@@ -201,6 +201,41 @@ bool CEditorItemBase::IsFullyFormed() { return true; }
 
 bool CEditorItemBase::HoldsPartner(const CEditorItemBase*) const { return false; }
 
+int CEditorItemBase::CountPartnerLinksKept(int, const CEditorItemBase*, bool) const { return 0; }
+
+void CEditorItemBase::TakeValuesSharedWithPartner() {}
+
+namespace {
+
+// The first property from that one on that both items keep, but the wire
+// counts, with a different value in each; -1 when they agree on the rest.
+int NextSharedValueDifference(const CItemPropertyMap& ours, const CItemPropertyMap& theirs, int from)
+{
+    for (int property = from; property < ITEM_PROPERTY_COUNT; ++property)
+    {
+        const CUtlText* our = ours.Find(property);
+        const CUtlText* their = theirs.Find(property);
+        if (our && their && !IsWireCountProperty(property) && !our->IsEqual(*their))
+            return property;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void CEditorItemBase::TakeSharedValuesFrom(const CEditorItemBase& other)
+{
+    const CItemPropertyMap& theirs = other.GetPropertyMap();
+    for (int property = NextSharedValueDifference(m_Properties, theirs, 0); property >= 0;
+         property = NextSharedValueDifference(m_Properties, theirs, property + 1))
+        SetPropertyText(property, theirs.Find(property)->Text(), false);
+}
+
+bool CEditorItemBase::AgreesOnSharedValues(const CEditorItemBase& other) const
+{
+    return NextSharedValueDifference(m_Properties, other.GetPropertyMap(), 0) < 0;
+}
+
 void CEditorItemBase::OnDeleted()
 {
     InvalidateOccupiedVoxels();

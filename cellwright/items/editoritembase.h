@@ -227,6 +227,21 @@ public:
     // a partner link between them made it; an item without partners keeps
     // none. A link whose two ends do not keep each other pairs nothing.
     virtual bool HoldsPartner(const CEditorItemBase* item) const;
+    // How many partner links of that type the item keeps at its sending end
+    // (asSender) or at its receiving end, each with an item of the kind its
+    // pairs join at the far end; 0 when farEnd is of no such kind or the item
+    // keeps no such link. An open of a damaged file keeps no more than that.
+    virtual int CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool asSender) const;
+    // Told once an open has made every link: the end of a pair whose partner
+    // holds the values both keep takes them over, as a load sets values, so
+    // that the two ends agree however the file paired them.
+    virtual void TakeValuesSharedWithPartner();
+    // Sets every property both items keep, but the wire counts each keeps
+    // for itself, to the other's value, as a load sets values.
+    void TakeSharedValuesFrom(const CEditorItemBase& other);
+    // Whether the two items keep the same value in every property both keep,
+    // the wire counts aside.
+    bool AgreesOnSharedValues(const CEditorItemBase& other) const;
 
     // ---- What the trace, the anchoring and the map export ask ---------------------------
 

@@ -25,6 +25,7 @@
 #include "cellwright/items/itemlog.h"
 #include "cellwright/items/itemremoval.h"
 #include "cellwright/items/itemtables.h"
+#include "cellwright/items/partnerlinkchoice.h"
 #include "cellwright/items/propertiesinorder.h"
 #include "cellwright/items/spareitemblocks.h"
 #include "foundation/keyvalues.h"
@@ -727,14 +728,6 @@ void ReadItemNodes(CEditorItemFactory& factory, ChamberBlockKeys& keys, KeyValue
     }
 }
 
-// A connection block whose two ends were found among the loaded items.
-struct LoadedConnection
-{
-    CEditorItemBase* sender;
-    CEditorItemBase* receiver;
-    int type;
-};
-
 // The connection blocks in file order, those whose ends were found; an end
 // not found is said in a line.
 std::vector<LoadedConnection> ReadConnectionNodes(ChamberBlockKeys& keys, KeyValues* connections,
@@ -762,66 +755,6 @@ std::vector<LoadedConnection> ReadConnectionNodes(ChamberBlockKeys& keys, KeyVal
     return links;
 }
 
-// One end of a one-to-one partner link: the item, and the link's type.
-using PairLinkEnd = std::pair<uintptr_t, int>;
-
-PairLinkEnd EndOfPairLink(const CEditorItemBase* item, int type)
-{
-    return {reinterpret_cast<uintptr_t>(item), type};
-}
-
-// A damaged or hand-edited file can give an item a second link of a type it
-// takes once: a catapult a second target link, two whole cube pairs a link
-// across, a link written twice. Each item keeps one link of each such type,
-// and an extra link must not take an end from a pair whose link agrees: the
-// links whose ends have the fewest links between them are kept first, those
-// that tie in file order. Marks the links left over.
-std::vector<bool> FindExtraPairLinks(const std::vector<LoadedConnection>& links)
-{
-    std::vector<PairLinkEnd> ends;
-    for (const LoadedConnection& link : links)
-        if (IsOneToOneLinkType(link.type))
-        {
-            ends.push_back(EndOfPairLink(link.sender, link.type));
-            ends.push_back(EndOfPairLink(link.receiver, link.type));
-        }
-    std::sort(ends.begin(), ends.end());
-    const auto linksAt = [&](const CEditorItemBase* item, int type) {
-        const auto same = std::equal_range(ends.begin(), ends.end(), EndOfPairLink(item, type));
-        return int(same.second - same.first);
-    };
-    // The links that share an end, by how many links their ends have.
-    std::vector<std::pair<int, size_t>> shared;
-    for (size_t i = 0; i < links.size(); ++i)
-    {
-        if (!IsOneToOneLinkType(links[i].type))
-            continue;
-        const int endLinks = linksAt(links[i].sender, links[i].type) + linksAt(links[i].receiver, links[i].type);
-        if (endLinks > 2)
-            shared.emplace_back(endLinks, i);
-    }
-    std::sort(shared.begin(), shared.end());
-    std::vector<bool> extra(links.size(), false);
-    std::vector<PairLinkEnd> taken;
-    for (const auto& entry : shared)
-    {
-        const LoadedConnection& link = links[entry.second];
-        const PairLinkEnd sender = EndOfPairLink(link.sender, link.type);
-        const PairLinkEnd receiver = EndOfPairLink(link.receiver, link.type);
-        const auto isTaken = [&](const PairLinkEnd& end) {
-            return std::binary_search(taken.begin(), taken.end(), end);
-        };
-        if (isTaken(sender) || isTaken(receiver))
-        {
-            extra[entry.second] = true;
-            continue;
-        }
-        for (const PairLinkEnd& end : {sender, receiver})
-            taken.insert(std::upper_bound(taken.begin(), taken.end(), end), end);
-    }
-    return extra;
-}
-
 // A partner link the open leaves out, said in one line by its type and the
 // types of its ends.
 void LogDroppedPartnerLink(const CEditorItemFactory& factory, const CEditorItemBase* sender,
@@ -834,18 +767,18 @@ void LogDroppedPartnerLink(const CEditorItemFactory& factory, const CEditorItemB
                     ", joins no pair!  DROPPING!"});
 }
 
-// Makes the loaded connections but the extra partner links, which are said
-// and left out. A new ant line marks the chamber's geometry changed, so that
+// Makes the loaded connections but the partner links left out, which are
+// said. A new ant line marks the chamber's geometry changed, so that
 // its route is searched on fresh surfaces. Nothing reads the mark while
 // connections are made: one mark after the last serves them all.
 void MakeLoadedConnections(CEditorItemFactory& factory, const std::vector<LoadedConnection>& links)
 {
-    const std::vector<bool> extra = FindExtraPairLinks(links);
+    const std::vector<bool> leftOut = FindPartnerLinksLeftOut(links);
     bool antLineMade = false;
     for (size_t i = 0; i < links.size(); ++i)
     {
         const LoadedConnection& link = links[i];
-        if (extra[i])
+        if (leftOut[i])
             LogDroppedPartnerLink(factory, link.sender, link.receiver, link.type);
         else if (factory.CreateConnection(link.sender, link.receiver, link.type, true, false))
             antLineMade = antLineMade || IsAntLineType(link.type);
@@ -927,6 +860,10 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     ValidateLoadedItems();
     for (int i = 0; i < GetItemCount(); ++i)
     {
+        // The file may have paired ends that were never paired, each with
+        // values of its own: one value then stands for the pair, so that
+        // the next edit of it changes both ends and its undo both back.
+        GetItem(i)->TakeValuesSharedWithPartner();
         // A count the file's wires do not bear out (written from a copy of a
         // wired item, or handed over from a partner) gives way to the wires:
         // the map would have the item wait for inputs that never come.

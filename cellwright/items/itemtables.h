@@ -91,14 +91,6 @@ inline bool IsAntLineType(int type) { return type == CONNECTION_STANDARD || type
 // that nothing that takes an item's partners along takes a wired item.
 inline bool IsPartnerLinkType(int type) { return !IsAntLineType(type); }
 
-// The partner links that join one item to one other: a catapult and its
-// target, a dropper and its cube or splat. Neither end takes a second link
-// of that type; the other partner links join an owner to several far ends.
-inline bool IsOneToOneLinkType(int type)
-{
-    return type == CONNECTION_CATAPULT_TARGET || type == CONNECTION_BOX_DROPPER || type == CONNECTION_PAINT_DROPPER;
-}
-
 // Given where a connection type is looked for, matches every type.
 constexpr int CONNECTION_ANY = 10;
 

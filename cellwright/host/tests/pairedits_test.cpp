@@ -58,6 +58,7 @@
 #include "cellwright/items/tests/itemtestutil.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "standin/keel/testcontrol.h"
+#include "tests/support/pairchecks.h"
 #include "tests/support/testarguments.h"
 
 namespace {
@@ -104,16 +105,6 @@ std::string Describe(const CEditorItemBase* item)
     return std::string(item->GetTypeName().Text()) + " at " + VoxelText(item->GetVoxelPosition());
 }
 
-bool IsLive(const CEditorItemBase* item) { return item && Factory().IndexOfItem(item) >= 0; }
-
-bool IsLive(const CEditorItemConnection* connection)
-{
-    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
-        if (Factory().GetConnection(i) == connection)
-            return !connection->IsRemoved();
-    return false;
-}
-
 // A line of words.
 using Words = std::vector<std::string>;
 
@@ -156,11 +147,6 @@ struct Fault
         return later;
     }
 };
-
-Fault FaultOn(const CEditorItemBase* item, const std::string& check, const std::string& detail = std::string())
-{
-    return Fault{check, Describe(item), detail, std::string()};
-}
 
 // ---- What the chamber holds -----------------------------------------------------------------
 
@@ -287,112 +273,18 @@ Fault FirstDifference(const ChamberSnapshot& expected, const ChamberSnapshot& ac
 
 // ---- What must always hold -----------------------------------------------------------------
 
-// Every live item has its partners, and every partner it names is live;
-// every connection joins two live items that list it; every connection an
-// item lists is live.
-Fault FindBrokenPairOrConnection()
+// The checks of pairs and wires the item classes' tests share, as faults
+// of a session.
+Fault AsFault(const pairchecks::Failure& failure)
 {
-    for (int i = 0; i < Factory().GetItemCount(); ++i)
-    {
-        CEditorItemBase* item = Factory().GetItem(i);
-        if (!item->IsFullyFormed())
-            return FaultOn(item, "left without its partner");
-        if (CEditorItemBase* partner = item->GetLinkedItem(); partner && !IsLive(partner))
-            return FaultOn(item, "names a partner that is not in the chamber");
-        for (const CUtlDynArray<CEditorItemConnection*>* list :
-             {&item->GetInputConnections(), &item->GetOutputConnections()})
-            for (int j = 0; j < list->Count(); ++j)
-                if (!IsLive((*list)[j]))
-                    return FaultOn(item, "lists a connection that is not in the chamber");
-    }
-    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
-    {
-        CEditorItemConnection* connection = Factory().GetConnection(i);
-        CEditorItemBase* sender = connection->GetSender();
-        CEditorItemBase* receiver = connection->GetReceiver();
-        if (!IsLive(sender) || !IsLive(receiver))
-            return Fault{"a connection names an item that is not in the chamber",
-                         "type " + std::to_string(connection->GetType()),
-                         IsLive(sender) ? "(its receiver)" : "(its sender)", std::string()};
-        if (sender->GetOutputConnections().Find(connection) < 0 ||
-            receiver->GetInputConnections().Find(connection) < 0)
-            return FaultOn(sender, "a connection is missing from its items' lists");
-    }
-    return Fault();
+    return Fault{failure.check, failure.item, failure.detail, std::string()};
 }
 
-// The link types of the pairs whose two ends name each other as partners.
-bool IsPairLink(int type)
-{
-    return type == CONNECTION_CATAPULT_TARGET || type == CONNECTION_BOX_DROPPER || type == CONNECTION_PAINT_DROPPER;
-}
+Fault FindBrokenPairOrConnection() { return AsFault(pairchecks::FindBrokenPairOrConnection()); }
 
-// Whether the property is one each item keeps for itself, though both ends
-// of a pair carry it: each end counts its own wires.
-bool IsOwnCount(int property)
-{
-    return property == ITEM_PROPERTY_CONNECTION_COUNT || property == ITEM_PROPERTY_CONNECTION_COUNT_POLARITY;
-}
+Fault FindPairDisagreement() { return AsFault(pairchecks::FindPairDisagreement()); }
 
-// The two ends of every pair name each other and agree on every value they
-// both keep: each property both carry, and a dropper's switch with the
-// property that stores it.
-Fault FindPairDisagreement()
-{
-    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
-    {
-        const CEditorItemConnection* link = Factory().GetConnection(i);
-        if (link->IsRemoved() || !IsPairLink(link->GetType()))
-            continue;
-        CEditorItemBase* sender = link->GetSender();
-        CEditorItemBase* receiver = link->GetReceiver();
-        if (sender->GetLinkedItem() != receiver || receiver->GetLinkedItem() != sender)
-            return FaultOn(sender, "the ends of a pair do not name each other", "and " + Describe(receiver));
-        for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
-        {
-            if (IsOwnCount(property) || !sender->GetPropertyMap().Find(property) ||
-                !receiver->GetPropertyMap().Find(property))
-                continue;
-            const std::string ours = sender->GetPropertyValue(property).Text();
-            const std::string theirs = receiver->GetPropertyValue(property).Text();
-            if (ours != theirs)
-                return FaultOn(sender, "the ends of a pair disagree",
-                               "on property " + std::to_string(property) + ": " + ours + ", " + Describe(receiver) +
-                                   " " + theirs);
-        }
-    }
-    for (int i = 0; i < Factory().GetItemCount(); ++i)
-    {
-        const auto* dropper = dynamic_cast<const CItemBaseDropper*>(Factory().GetItem(i));
-        if (!dropper)
-            continue;
-        const bool stored = dropper->GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED).EqualsCString("1");
-        if (dropper->IsEnabled() != stored)
-            return FaultOn(dropper, "a dropper's switch differs from its property",
-                           dropper->IsEnabled() ? "(switched on)" : "(switched off)");
-    }
-    return Fault();
-}
-
-// Every item that counts its wires counts the standard wires it has.
-Fault FindWrongConnectionCount()
-{
-    for (int i = 0; i < Factory().GetItemCount(); ++i)
-    {
-        CEditorItemBase* item = Factory().GetItem(i);
-        if (!item->GetPropertyMap().Find(ITEM_PROPERTY_CONNECTION_COUNT))
-            continue;
-        int wires = 0;
-        const CUtlDynArray<CEditorItemConnection*>& inputs = item->GetInputConnections();
-        for (int j = 0; j < inputs.Count(); ++j)
-            wires += inputs[j]->GetType() == CONNECTION_STANDARD ? 1 : 0;
-        const std::string count = item->GetPropertyValue(ITEM_PROPERTY_CONNECTION_COUNT).Text();
-        if (count != std::to_string(wires))
-            return FaultOn(item, "the connection count differs from the wires",
-                           "(count " + count + ", " + std::to_string(wires) + " wires)");
-    }
-    return Fault();
-}
+Fault FindWrongConnectionCount() { return AsFault(pairchecks::FindWrongConnectionCount()); }
 
 // What must hold after every step: the first that fails, or no fault.
 Fault FindBrokenInvariant()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "cellwright/items/itemtables.h"
 #include "tests/support/chamberroundtrip.h"
 #include "tests/support/editorworld.h"
+#include "tests/support/pairchecks.h"
 #include "tests/support/shippedchambers.h"
 
 namespace {
@@ -383,18 +385,19 @@ TEST_F(PairRemoval, AnEnabledDropperOnlySwitchesItselfOffAndKeepsItsPartner)
 
 // ---- Damaged chamber files --------------------------------------------------------------
 
-// Every live item with its wire counts, and every connection, in an order
-// that does not depend on the lists'.
-std::vector<std::string> ChamberWithCounts()
+// Every live item with its property values, its wire counts too, and every
+// connection, in an order that does not depend on the lists'. A catapult's
+// speed is left out: the editor's ticks work it out again after an open.
+std::vector<std::string> ChamberWithValues()
 {
     std::vector<std::string> lines;
     for (int i = 0; i < Factory().GetItemCount(); ++i)
     {
         const CEditorItemBase* item = Factory().GetItem(i);
         std::string line = Describe(item);
-        for (int property : {int(ITEM_PROPERTY_CONNECTION_COUNT), int(ITEM_PROPERTY_CONNECTION_COUNT_POLARITY)})
-            if (item->GetPropertyMap().Find(property))
-                line += " count " + std::string(item->GetPropertyValue(property).Text());
+        for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
+            if (property != ITEM_PROPERTY_CATAPULT_SPEED && item->GetPropertyMap().Find(property))
+                line += " " + std::to_string(property) + "=" + item->GetPropertyValue(property).Text();
         lines.push_back(line);
     }
     for (int i = 0; i < Factory().GetConnectionCount(); ++i)
@@ -427,6 +430,12 @@ CEditorItemBase* WiredButton(CEditorItemBase* receiver, const IntVector3D& voxel
     return button;
 }
 
+std::string ConnectionLine(const CEditorItemConnection* connection)
+{
+    return Describe(connection->GetSender()) + " -> " + Describe(connection->GetReceiver()) + " type " +
+           std::to_string(connection->GetType());
+}
+
 // Moves the item's partner link of that type onto another receiver.
 void Relink(CEditorItemBase* sender, int type, CEditorItemBase* receiver)
 {
@@ -434,6 +443,76 @@ void Relink(CEditorItemBase* sender, int type, CEditorItemBase* receiver)
     if (link)
         Factory().DeleteConnection(link);
     Factory().CreateConnection(sender, receiver, type, false, true);
+}
+
+// Builds a whole chamber, then damages it so that the file names the
+// damage's links before every link of the whole chamber: those are made
+// again, in their order, after the damage.
+void DamageWrittenFirst(const std::function<void()>& build, const std::function<void()>& damage)
+{
+    build();
+    std::vector<std::string> whole;
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+        whole.push_back(ConnectionLine(Factory().GetConnection(i)));
+    damage();
+    std::vector<CEditorItemConnection*> moved;
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+        if (std::find(whole.begin(), whole.end(), ConnectionLine(Factory().GetConnection(i))) != whole.end())
+            moved.push_back(Factory().GetConnection(i));
+    for (CEditorItemConnection* connection : moved)
+    {
+        CEditorItemBase* sender = connection->GetSender();
+        CEditorItemBase* receiver = connection->GetReceiver();
+        const int type = connection->GetType();
+        Factory().DeleteConnection(connection);
+        Factory().CreateConnection(sender, receiver, type, false, true);
+    }
+}
+
+// The item of the type in the item's group.
+CEditorItemBase* GroupMember(CEditorItemBase* item, const char* type)
+{
+    for (CEditorItemBase* member : PairGroup(item))
+        if (member->GetTypeName().EqualsCString(type))
+            return member;
+    return nullptr;
+}
+
+// Two hazard fields, the first linked to the second's far end besides its own.
+void HazardFieldsLinkedAcross(bool first)
+{
+    CEditorItemBase* fields[2] = {};
+    const auto build = [&] {
+        fields[0] = shippedchambers::AddHazardField(IntVector3D(2, 3, 0), IntVector3D(1, 0, 0), 0, 2);
+        fields[1] = shippedchambers::AddHazardField(IntVector3D(5, 3, 0), IntVector3D(1, 0, 0), 1, 2);
+    };
+    const auto damage = [&] {
+        Factory().CreateConnection(fields[0], GroupMember(fields[1], "ITEM_BARRIER_HAZARD_EXTENT"),
+                                   CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
+    };
+    if (first)
+        return DamageWrittenFirst(build, damage);
+    build();
+    damage();
+}
+
+// An item of the type whose dropper is switched off and one whose dropper is
+// switched on, the first linked to the second's dropper in place of its
+// own; the second item taken out when asked.
+void SwitchedOffOnAnothersDropper(const char* type, int linkType, bool keepSecond)
+{
+    CEditorItemBase* off = nullptr;
+    CEditorItemBase* on = nullptr;
+    DamageWrittenFirst(
+        [&] {
+            off = DropWithDropper(type, IntVector3D(2, 2, 0), kFloor, false);
+            on = DropWithDropper(type, IntVector3D(5, 5, 0), kFloor, true);
+        },
+        [&] {
+            Relink(off, linkType, on->GetLinkedItem());
+            if (!keepSecond)
+                Factory().DeleteItem(on, true);
+        });
 }
 
 // Two items of the type on the floor, each with its dropper; the first's
@@ -503,6 +582,53 @@ const DamagedChamberCase kDamagedChambers[] = {
          Factory().CreateConnection(barrier, extra, CONNECTION_BARRIER_ANCHOR_TO_EXTENT, false, true);
      },
      {"ITEM_BARRIER_EXTENT at 6 6 0"}, 1},
+    // Extra links written before the real ones, or with a field's far end:
+    // the same pairs and fields stay whole, whatever the order.
+    {"a catapult's extra target link to a paint splat of another pair, written first",
+     [] {
+         CEditorItemBase* catapult = nullptr;
+         CEditorItemBase* splat = nullptr;
+         DamageWrittenFirst(
+             [&] {
+                 catapult = DropCatapult();
+                 splat = Drop("ITEM_PAINT_SPLAT", IntVector3D(6, 1, 0), kFloor);
+             },
+             [&] { Factory().CreateConnection(catapult, splat, CONNECTION_CATAPULT_TARGET, false, true); });
+     },
+     {}, 1},
+    {"a hazard field's extra link to another field's far end", [] { HazardFieldsLinkedAcross(false); }, {}, 1},
+    {"a hazard field's extra link to another field's far end, written first",
+     [] { HazardFieldsLinkedAcross(true); }, {}, 1},
+    // A splat whose dropper is switched off, linked first to a switched-on
+    // dropper that its own splat links too: the link whose ends agree pairs.
+    {"a switched-off splat's link to another splat's switched-on dropper, written first",
+     [] { SwitchedOffOnAnothersDropper("ITEM_PAINT_SPLAT", CONNECTION_PAINT_DROPPER, true); },
+     {"ITEM_PAINT_SPLAT at 2 2 0", "ITEM_DROPPER_PAINT at 2 2 5"}, 1},
+    // Alone with it, the two pair and agree: the dropper's switch stands.
+    {"a switched-off splat's only link to a switched-on dropper",
+     [] { SwitchedOffOnAnothersDropper("ITEM_PAINT_SPLAT", CONNECTION_PAINT_DROPPER, false); },
+     {"ITEM_DROPPER_PAINT at 2 2 5"}, 0},
+    {"a switched-off cube's only link to a switched-on dropper",
+     [] { SwitchedOffOnAnothersDropper("ITEM_CUBE", CONNECTION_BOX_DROPPER, false); },
+     {"ITEM_DROPPER_CUBE at 2 2 5"}, 0},
+    // Two pairs whose ends disagree on the gel, and a link across whose ends
+    // agree: both pairs stay whole, each agreeing on its dropper's gel.
+    {"an extra link whose ends agree across two pairs whose ends do not",
+     [] {
+         CEditorItemBase* first = nullptr;
+         CEditorItemBase* second = nullptr;
+         DamageWrittenFirst(
+             [&] {
+                 first = Drop("ITEM_PAINT_SPLAT", IntVector3D(2, 2, 0), kFloor);
+                 second = Drop("ITEM_PAINT_SPLAT", IntVector3D(5, 5, 0), kFloor);
+                 first->SetPropertyText(ITEM_PROPERTY_PAINT_TYPE, "1", false);
+                 second->GetLinkedItem()->SetPropertyText(ITEM_PROPERTY_PAINT_TYPE, "1", false);
+             },
+             [&] {
+                 Factory().CreateConnection(first, second->GetLinkedItem(), CONNECTION_PAINT_DROPPER, false, true);
+             });
+     },
+     {}, 1},
     {"an incomplete cube's polarity wire to a tractor beam",
      [] {
          CEditorItemBase* cube = Drop("ITEM_CUBE", IntVector3D(3, 3, 0), kFloor);
@@ -514,9 +640,10 @@ const DamagedChamberCase kDamagedChambers[] = {
 };
 
 // A damaged file opens with no item taken out unnamed, no partner left
-// alone and nothing outside the damaged pair lost. After it, removing any
-// item, undoing and redoing that give chambers, wire counts too, that a save
-// and a reopen give back: the undo the chamber as opened.
+// alone, the ends of every pair agreeing and nothing outside the damaged
+// pair lost. After it, removing any item, undoing and redoing that give
+// chambers, every value too, that a save and a reopen give back: the undo
+// the chamber as opened.
 TEST_F(PairRemoval, ADamagedFileLosesOnlyTheDamagedPairsNamingEachItemAndEditsAfterItSaveAsTheyStand)
 {
     for (const DamagedChamberCase& damaged : kDamagedChambers)
@@ -538,15 +665,16 @@ TEST_F(PairRemoval, ADamagedFileLosesOnlyTheDamagedPairsNamingEachItemAndEditsAf
         open();
         EXPECT_EQ(LiveItems(), kept);
         ExpectEveryItemWhole();
+        EXPECT_EQ(pairchecks::FindBrokenPair().Text(), "");
         EXPECT_EQ(LogCountContaining("DELETING!"), damaged.removed.size()) << "each item taken out is named";
         for (const std::string& item : damaged.removed)
             EXPECT_EQ(LogCountContaining(("Loaded item, " + item.substr(0, item.find(' ')) + " ,").c_str()), 1u)
                 << item;
 
         EXPECT_EQ(LogCountContaining("joins no pair!  DROPPING!"), damaged.droppedLinks);
-        const std::vector<std::string> opened = ChamberWithCounts();
+        const std::vector<std::string> opened = ChamberWithValues();
         RoundTrip();
-        EXPECT_EQ(ChamberWithCounts(), opened) << "the chamber as opened saves as it stands";
+        EXPECT_EQ(ChamberWithValues(), opened) << "the chamber as opened saves as it stands";
         for (const std::string& name : kept)
         {
             SCOPED_TRACE(name);
@@ -558,19 +686,158 @@ TEST_F(PairRemoval, ADamagedFileLosesOnlyTheDamagedPairsNamingEachItemAndEditsAf
             EXPECT_NE(item, nullptr) << "the open keeps it";
             if (!item || !item->IsDeletable())
                 continue;
+            EXPECT_EQ(pairchecks::FindBrokenPair().Text(), "");
             RecordItemRemovalWithPartners(item);
             History().FlushBatches();
             ExpectEveryItemWhole();
-            const std::vector<std::string> removed = ChamberWithCounts();
+            const std::vector<std::string> removed = ChamberWithValues();
             History().Undo();
-            EXPECT_EQ(ChamberWithCounts(), opened) << "the undo gives back the chamber as opened";
+            EXPECT_EQ(ChamberWithValues(), opened) << "the undo gives back the chamber as opened";
             History().Redo();
-            EXPECT_EQ(ChamberWithCounts(), removed);
+            EXPECT_EQ(ChamberWithValues(), removed);
             RoundTrip();
-            EXPECT_EQ(ChamberWithCounts(), removed) << "the removal saves as it stands";
+            EXPECT_EQ(ChamberWithValues(), removed) << "the removal saves as it stands";
         }
         StartOver();
     }
+}
+
+// ---- Random damaged files ---------------------------------------------------------------
+
+// Two of each kind that lives with partners, spread so that none stands in
+// another's voxel.
+void BuildTwoOfEachKind()
+{
+    const IntVector3D ceiling(0, 0, 5);
+    for (const IntVector3D& voxel : {IntVector3D(0, 0, 0), IntVector3D(0, 7, 0)})
+    {
+        Drop("ITEM_CUBE", voxel, kFloor);
+        DropWithDropper("ITEM_PAINT_SPLAT", voxel + IntVector3D(7, 0, 0), kFloor, voxel.y == 0);
+    }
+    for (int y : {2, 5})
+    {
+        CEditorItemBase* catapult = Drop("ITEM_CATAPULT", IntVector3D(1, y, 0), kFloor);
+        catapult->GetLinkedItem()->SetVoxelPosition(IntVector3D(1, y + 1, 0));
+        shippedchambers::AddHazardField(IntVector3D(3 + y / 2, 3, 0), IntVector3D(1, 0, 0), y % 2, 2);
+    }
+    shippedchambers::AddBarrier(IntVector3D(6, 3, 0), IntVector3D(0, 1, 0), kFloor, BARRIER_TYPE_GLASS, 1, 1, 1);
+    shippedchambers::AddBarrier(IntVector3D(6, 5, 0), IntVector3D(0, 1, 0), kFloor, BARRIER_TYPE_GRATING, 1, 1, 1);
+}
+
+// Adds a partner link the chamber does not need: mostly one that puts
+// another item of the same type at one end of a real pair's link (another
+// pair's end, or the same end again), else one between any two items of any
+// partner type.
+void AddExtraPartnerLink(std::mt19937& random)
+{
+    std::vector<CEditorItemConnection*> partnerLinks;
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+        if (IsPartnerLinkType(Factory().GetConnection(i)->GetType()))
+            partnerLinks.push_back(Factory().GetConnection(i));
+    const auto pick = [&](size_t count) { return size_t(random() % count); };
+    CEditorItemBase* any = Factory().GetItem(int(pick(size_t(Factory().GetItemCount()))));
+    if (pick(4) == 0)
+    {
+        int type = CONNECTION_STANDARD;
+        while (!IsPartnerLinkType(type))
+            type = int(pick(CONNECTION_TYPE_COUNT));
+        Factory().CreateConnection(Factory().GetItem(int(pick(size_t(Factory().GetItemCount())))), any, type, false,
+                                   true);
+        return;
+    }
+    const CEditorItemConnection* link = partnerLinks[pick(partnerLinks.size())];
+    const bool replaceSender = pick(2) == 0;
+    const CEditorItemBase* replaced = replaceSender ? link->GetSender() : link->GetReceiver();
+    std::vector<CEditorItemBase*> sameType;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        if (Factory().GetItem(i)->GetTypeName().IsEqual(replaced->GetTypeName()))
+            sameType.push_back(Factory().GetItem(i));
+    CEditorItemBase* other = sameType[pick(sameType.size())];
+    Factory().CreateConnection(replaceSender ? other : link->GetSender(), replaceSender ? link->GetReceiver() : other,
+                               link->GetType(), false, true);
+}
+
+// Changes a value both ends of a dropper's pair keep on one end alone, as a
+// hand-edited file can. (A catapult's alignment would move its target.)
+void ChangeOneEndsValue(std::mt19937& random)
+{
+    std::vector<CEditorItemBase*> paired;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        if (Factory().GetItem(i)->GetLinkedItem())
+            paired.push_back(Factory().GetItem(i));
+    CEditorItemBase* item = paired[random() % paired.size()];
+    for (int property :
+         {int(ITEM_PROPERTY_DROPPER_ENABLED), int(ITEM_PROPERTY_PAINT_TYPE), int(ITEM_PROPERTY_CUBE_TYPE)})
+        if (item->GetPropertyMap().Find(property) && item->GetLinkedItem()->GetPropertyMap().Find(property))
+        {
+            item->SetPropertyText(property, random() % 2 ? "1" : "0", false);
+            return;
+        }
+}
+
+// Makes every connection again in a random order, so that the file names
+// them in that order.
+void ShuffleConnections(std::mt19937& random)
+{
+    std::vector<CEditorItemConnection*> connections;
+    for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+        connections.push_back(Factory().GetConnection(i));
+    std::shuffle(connections.begin(), connections.end(), random);
+    for (CEditorItemConnection* connection : connections)
+    {
+        CEditorItemBase* sender = connection->GetSender();
+        CEditorItemBase* receiver = connection->GetReceiver();
+        const int type = connection->GetType();
+        Factory().DeleteConnection(connection);
+        Factory().CreateConnection(sender, receiver, type, false, true);
+    }
+}
+
+// Seeded damaged files: a chamber with two of each kind that lives with
+// partners, a few extra partner links added, now and then a value changed on
+// one end of a pair, every connection written in a random order. Each open keeps every item, says each extra link in a line,
+// and leaves every pair whole and its ends agreeing; removing an item and
+// undoing gives back the chamber as opened.
+TEST_F(PairRemoval, RandomExtraPartnerLinksInAnyOrderKeepEveryItem)
+{
+    constexpr unsigned kSeeds = 100;
+    BuildTwoOfEachKind();
+    const std::vector<std::string> whole = ExpectEveryItemWhole();
+    ASSERT_EQ(whole.size(), 26u) << "two of each kind with their partners";
+    ASSERT_EQ(pairchecks::FindBrokenPair().Text(), "");
+    for (unsigned seed = 1; seed <= kSeeds; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        StartOver();
+        BuildTwoOfEachKind();
+        const size_t extra = 1 + random() % 3;
+        for (size_t i = 0; i < extra; ++i)
+            AddExtraPartnerLink(random);
+        while (random() % 2)
+            ChangeOneEndsValue(random);
+        ShuffleConnections(random);
+        History().Clear();
+        keeltest::ClearLog();
+        RoundTrip();
+        History().Clear();
+        Factory().RebuildItemGrid();
+        EXPECT_EQ(LiveItems(), whole);
+        EXPECT_EQ(LogCountContaining("joins no pair!  DROPPING!"), extra);
+        EXPECT_EQ(pairchecks::FindBrokenPair().Text(), "");
+
+        const std::vector<std::string> opened = ChamberWithValues();
+        CEditorItemBase* item = Factory().GetItem(int(random() % unsigned(Factory().GetItemCount())));
+        SCOPED_TRACE("removing " + Describe(item));
+        RecordItemRemovalWithPartners(item);
+        History().FlushBatches();
+        EXPECT_EQ(pairchecks::FindBrokenPair().Text(), "");
+        History().Undo();
+        EXPECT_EQ(ChamberWithValues(), opened) << "the undo gives back the chamber as opened";
+        if (HasFailure())
+            break;
+    }
+    StartOver();
 }
 
 }  // namespace

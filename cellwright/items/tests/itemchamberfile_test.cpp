@@ -258,9 +258,12 @@ bool HasPartnerLink(const CUtlDynArray<CEditorItemConnection*>& connections, con
     return false;
 }
 
+// As many partner links as a file gives, of any partner type.
+constexpr int kAnyNumberOfLinks = 1 << 20;
+
 // An item that stands in for one with a partner: whole only while it sends a
 // connection of the partner type; it keeps as partners the items its partner
-// links go to.
+// links go to, any number of them, at extents.
 class AnchorItem : public CEditorItemBase
 {
 public:
@@ -269,9 +272,11 @@ public:
     {
         return HasPartnerLink(GetOutputConnections(), item);
     }
+    int CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool asSender) const override;
 };
 
-// The partner end: it keeps the items whose partner links come in.
+// The partner end: it keeps the items whose partner links come in, any
+// number of them, from anchors.
 class ExtentItem : public CEditorItemBase
 {
 public:
@@ -279,7 +284,16 @@ public:
     {
         return HasPartnerLink(GetInputConnections(), item);
     }
+    int CountPartnerLinksKept(int, const CEditorItemBase* farEnd, bool asSender) const override
+    {
+        return !asSender && dynamic_cast<const AnchorItem*>(farEnd) ? kAnyNumberOfLinks : 0;
+    }
 };
+
+int AnchorItem::CountPartnerLinksKept(int, const CEditorItemBase* farEnd, bool asSender) const
+{
+    return asSender && dynamic_cast<const ExtentItem*>(farEnd) ? kAnyNumberOfLinks : 0;
+}
 
 // The item base as it is, with nothing of the tests' bookkeeping.
 class PlainItem : public CEditorItemBase
