@@ -140,23 +140,35 @@ CUtlText CQJqEditorMainWindow::GetRelativeAutosavePath() const
 
 bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
 {
+    // The restore at start-up keeps an autosave cut short aside rather than
+    // restore part of the work.
+    const CVoxelTestChamber::CutFile cutFile =
+        isAutosave ? CVoxelTestChamber::CutFile::Refuse : CVoxelTestChamber::CutFile::OpenWhatWasRead;
     // The host opens the autosave by its relative path; the restore at
     // start-up says so, as it names the file by its full path.
     isAutosave = isAutosave || path.IsEqual(GetRelativeAutosavePath());
-    if (!g_VoxelTestChamber.ReadFile(path))
+    if (!g_VoxelTestChamber.ReadFile(path, cutFile))
     {
-        WarnEditor("Open Fail", "File could not be read");
+        // A file cut short has its own line, said by the read or the restore.
+        if (!g_VoxelTestChamber.WasLastFileCutShort())
+            WarnEditor("Open Fail", "File could not be read");
         return false;
     }
+    // What was read of a file cut short is saved to no file until one is
+    // named: written over the file, the part would replace the whole.
+    const bool cut = g_VoxelTestChamber.WasLastFileCutShort();
+    if (cut)
+        m_PuzzleInfo.savePath = "";
     // Restored work is saved to no file but the one it came from.
-    if (isAutosave)
+    else if (isAutosave)
         m_PuzzleInfo.savePath = SavePathOfAutosave(path);
-    NoteSessionFile(isAutosave ? m_PuzzleInfo.savePath : path);
+    NoteSessionFile(isAutosave || cut ? m_PuzzleInfo.savePath : path);
     m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
     LogEditor({"Loaded puzzle", path});
     m_pViewport->ResetView();
-    g_VoxelTestChamber.SetModified(isAutosave);
-    m_bModified = isAutosave;
+    const bool unsaved = isAutosave || cut;
+    g_VoxelTestChamber.SetModified(unsaved);
+    m_bModified = unsaved;
     UpdateWindowTitle();
     ClearUndoHistory();
     return true;
