@@ -225,9 +225,9 @@ public:
     // The same, answering false when the text ended (or met a NUL byte)
     // inside a block or a quoted text: a text cut short, whose tree holds
     // only what came before the cut, and cut (when given) where it ended.
-    // The faults of a text cut short are not reported, its caller saying in
-    // its own words what the cut took; a whole text's are, as LoadFromBuffer
-    // reports them.
+    // A caller that asks where the cut was says in its own words what the
+    // cut took: the faults of a text cut short are then not reported. A
+    // whole text's are, as LoadFromBuffer reports them.
     bool LoadWholeFromBuffer(const char* resourceName, CUtlBuffer& buf, TextCut* cut = nullptr,
                              IHostFileSystem* fileSystem = nullptr, const char* pathId = nullptr,
                              GetSymbolProc_t symbolProc = nullptr);

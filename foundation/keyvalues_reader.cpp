@@ -2046,7 +2046,7 @@ bool KeyValues::LoadWholeFromBuffer(const char* resourceName, CUtlBuffer& buf, T
     CUtlDynArray<CUtlText>* const outerHeld = state.heldReports;
     state.textCutShort = false;
     CUtlDynArray<CUtlText> held;
-    state.heldReports = &held;
+    state.heldReports = cut ? &held : outerHeld;
     LoadFromBuffer(resourceName, buf, fileSystem, pathId, symbolProc);
     state.heldReports = outerHeld;
     const bool whole = !state.textCutShort;

@@ -575,19 +575,20 @@ namespace {
 // Loads the chamber tree from the file's text, its voxel rows read from the
 // text into written where the file allows (true in voxelsWritten then),
 // leaving an empty "Voxels" block in the tree. False when the text ends
-// before the tree does: the file was cut short, where cut says.
+// before the tree does: the file was cut short, where cut says (when given:
+// the reader's reports of a cut text are then left to the caller).
 bool LoadChamberTreeFromText(const CUtlText& path, CUtlBuffer& text, KeyValues* root, VoxelFlagBits* written,
-                             bool& voxelsWritten, KeyValues::TextCut& cut)
+                             bool& voxelsWritten, KeyValues::TextCut* cut)
 {
     text.SetTextMode(true, true);
     char* start = text.Base() ? static_cast<char*>(text.Base()) + text.TellGet() : nullptr;
     size_t length = start && text.TellPut() > text.TellGet() ? size_t(text.TellPut() - text.TellGet()) : 0;
     voxelsWritten = written && length > 0 && TakeWrittenVoxelBlock(start, length, *written);
     if (!voxelsWritten)
-        return root->LoadWholeFromBuffer(path, text, &cut);
+        return root->LoadWholeFromBuffer(path, text, cut);
     // The text that is left, read in place.
     CUtlBuffer rest(start, int(length), CUtlBuffer::TEXT_BUFFER | CUtlBuffer::CRLF_LINES | CUtlBuffer::READ_ONLY_BUFFER);
-    return root->LoadWholeFromBuffer(path, rest, &cut);
+    return root->LoadWholeFromBuffer(path, rest, cut);
 }
 
 // How far a chamber file could be read.
@@ -600,7 +601,7 @@ enum class ChamberFileRead
 
 // The same from the file.
 ChamberFileRead LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* written, bool& voxelsWritten,
-                                KeyValues::TextCut& cut)
+                                KeyValues::TextCut* cut)
 {
     CUtlBuffer& text = g_KeptFileText.Begin();
     ChamberFileRead result = ChamberFileRead::Unreadable;
@@ -725,6 +726,14 @@ CUtlText WhatTheCutTook(const ChamberFileCut& where)
         break;
     }
     return took;
+}
+
+// The tree-text reader's reports of the file, read again for them alone.
+void SayReaderFaults(const CUtlText& path)
+{
+    CChamberTree scratch;
+    bool voxelsWritten = false;
+    LoadChamberTree(path, scratch.Root(), nullptr, voxelsWritten, nullptr);
 }
 
 // The one line a chamber file cut short gets, in place of the tree-text
@@ -1018,13 +1027,13 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path, CutFile cutFile)
     VoxelFlagBits written;
     bool voxelsWritten = false;
     KeyValues::TextCut textCut;
-    ChamberFileRead read = LoadChamberTree(path, root, &written, voxelsWritten, textCut);
+    ChamberFileRead read = LoadChamberTree(path, root, &written, voxelsWritten, &textCut);
     // Keys merged in from elsewhere into the emptied block would be rows the
     // text did not show: the whole file is then read as a tree.
     if (read == ChamberFileRead::Whole && voxelsWritten && !IsEmptiedVoxelBlock(root->LookupPath("Voxels")))
     {
         root->RemoveEverything();
-        read = LoadChamberTree(path, root, nullptr, voxelsWritten, textCut);
+        read = LoadChamberTree(path, root, nullptr, voxelsWritten, &textCut);
     }
     if (read == ChamberFileRead::Unreadable)
         return false;
@@ -1032,18 +1041,23 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path, CutFile cutFile)
     // is only part of a chamber, so it is upgraded in memory alone: written
     // back, the part would replace the whole.
     const bool cut = read == ChamberFileRead::CutShort;
-    const bool chamberText = IsNamed(root, kChamberFileRootKey);
     ChamberFileCut where;
     if (cut)
     {
-        m_bLastFileCutShort = chamberText;
+        // A text that is no chamber's is refused, the reader saying what it
+        // met, as it does for any such file.
+        if (!IsNamed(root, kChamberFileRootKey))
+        {
+            SayReaderFaults(path);
+            return false;
+        }
+        m_bLastFileCutShort = true;
         if (cutFile == CutFile::Refuse)
             return false;
         where = TakeWholePartsOfCutTree(root, textCut);
         if (where.part == ChamberFileCut::Part::Header)
         {
-            if (chamberText)
-                SayChamberFileCut(path, where);
+            SayChamberFileCut(path, where);
             return false;
         }
     }

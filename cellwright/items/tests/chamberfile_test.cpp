@@ -904,16 +904,19 @@ TEST_F(ChamberFile, AFileCutShortOpensWhatWasReadWholeWithOneLine)
     }
 
     // A whole file says nothing of a cut and is no unsaved work; a file cut
-    // short that is no chamber at all is neither opened nor called one.
+    // short that is no chamber at all is neither opened nor called one, and
+    // the reader says what it met there, as for any such file.
     keeltest::ClearLog();
     EXPECT_TRUE(Read("whole.jqc"));
     EXPECT_FALSE(Chamber().WasLastFileCutShort());
     EXPECT_FALSE(Chamber().IsModified());
     EXPECT_EQ(keeltest::LogCountContaining("cut short"), 0u);
     m_Folder.WriteFile("notes.jqc", "\"shopping\"\n{\n\t\"milk\"\t\t\"2\"\n\t\"eggs\"\t");
+    keeltest::ClearLog();
     EXPECT_FALSE(Read("notes.jqc"));
     EXPECT_FALSE(Chamber().WasLastFileCutShort());
     EXPECT_EQ(keeltest::LogCountContaining("cut short"), 0u);
+    EXPECT_EQ(keeltest::LogCountContaining("KeyValues Error: RecursiveLoadFromBuffer:  got NULL key"), 1u);
 }
 
 // A read that refuses files cut short, as the start-up's restore of an
