@@ -211,11 +211,26 @@ public:
     // the folder of resourceName. symbolProc answers bracketed conditions.
     bool LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostFileSystem* fileSystem = nullptr,
                         const char* pathId = nullptr, GetSymbolProc_t symbolProc = nullptr);
+    // Where a text cut short ended.
+    struct TextCut
+    {
+        // Blocks still open at the end, counted from the first top-level
+        // key's own: 1 inside it, 2 inside one of its blocks, and so on; 0
+        // when the text ended before that block opened.
+        int openBlocks = 0;
+        // The last key of the innermost open block ran into the end: its
+        // name or value holds only part of what was written, or it has none.
+        bool lastKeyCut = false;
+    };
     // The same, answering false when the text ended (or met a NUL byte)
     // inside a block or a quoted text: a text cut short, whose tree holds
-    // only what came before the cut.
-    bool LoadWholeFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostFileSystem* fileSystem = nullptr,
-                             const char* pathId = nullptr, GetSymbolProc_t symbolProc = nullptr);
+    // only what came before the cut, and cut (when given) where it ended.
+    // A caller that asks where the cut was says in its own words what the
+    // cut took: the faults of a text cut short are then not reported. A
+    // whole text's are, as LoadFromBuffer reports them.
+    bool LoadWholeFromBuffer(const char* resourceName, CUtlBuffer& buf, TextCut* cut = nullptr,
+                             IHostFileSystem* fileSystem = nullptr, const char* pathId = nullptr,
+                             GetSymbolProc_t symbolProc = nullptr);
     bool LoadFromText(const char* resourceName, const char* text, IHostFileSystem* fileSystem = nullptr,
                       const char* pathId = nullptr, GetSymbolProc_t symbolProc = nullptr);
     // Reads a file and loads it; false when nothing could be read.

@@ -27,6 +27,7 @@
 #include "foundation/strtools.h"
 #include "foundation/utlbuffer.h"
 #include "foundation/utldynarray.h"
+#include "foundation/utltext.h"
 #include "host/filesystem.h"
 #include "keel/dbg.h"
 #include "keel/memalloc.h"
@@ -67,6 +68,13 @@ struct ReaderState
     // The load under way met the end of its text (or a NUL byte, which ends
     // it too) inside a block or a quoted text: the text was cut short.
     bool textCutShort = false;
+    // Where it first met the end: the blocks open there, and whether the
+    // key it was reading ran into the end.
+    int cutDepth = 0;
+    bool cutKey = false;
+    // Where the reports of the load under way are held until it is known
+    // whether its text was whole; null while they are printed at once.
+    CUtlDynArray<CUtlText>* heldReports = nullptr;
     // The last error reported in the load under way, as it was printed.
     struct Report
     {
@@ -409,22 +417,53 @@ void RememberReport(ReaderState& state, const char* message)
 // Text read since the last report: a fault after it is a new one.
 void ForgetLastReport(ReaderState& state) { state.lastReport.made = false; }
 
+// One piece of a report: printed, or held for the load to print or drop.
+void SayReportPiece(ReaderState& state, const CUtlText& piece)
+{
+    if (state.heldReports)
+        state.heldReports->AddToTail(piece);
+    else
+        Warning("%s", piece.Text());
+}
+
 void ReportError(const char* message)
 {
     ReaderState& state = State();
     if (RepeatsLastReport(state, message))
         return;
     RememberReport(state, message);
-    Warning("KeyValues Error: %s in file %s\n", message, state.fileName);
+    CUtlText piece;
+    piece.AssignFormatted("KeyValues Error: %s in file %s\n", message, state.fileName);
+    SayReportPiece(state, piece);
     const int entries = PrintedPathEntries(state);
     for (int i = 0; i < entries; ++i)
     {
         if (state.errorStack[i] == INVALID_KEY_SYMBOL)
             continue;
         const char* name = KeyValuesSystem()->GetStringForSymbol(state.errorStack[i]);
-        Warning(i < state.errorDepth ? "%s, " : "(*%s*), ", name);
+        piece.AssignFormatted(i < state.errorDepth ? "%s, " : "(*%s*), ", name);
+        SayReportPiece(state, piece);
     }
-    Warning("\n");
+    SayReportPiece(state, CUtlText("\n"));
+}
+
+// The text ended where the reader stands: inside the block levels open now,
+// and inside the key it reads when keyCut. The deepest place counts, where
+// the end was met first; the blocks around it meet it again as they close.
+void NoteTextCut(bool keyCut)
+{
+    ReaderState& state = State();
+    const int depth = state.errorDepth / 2;
+    if (!state.textCutShort || depth > state.cutDepth)
+    {
+        state.cutDepth = depth;
+        state.cutKey = keyCut;
+    }
+    else if (depth == state.cutDepth)
+    {
+        state.cutKey = state.cutKey || keyCut;
+    }
+    state.textCutShort = true;
 }
 
 // Pushes an entry; returns its index. Entries past the stack's end are
@@ -922,7 +961,7 @@ private:
             m_nLastLength = int(strlen(m_pLastToken));
         // A quoted text that runs to the end of the text was cut short.
         if (m_pLastToken && *quoted && !IsValid())
-            State().textCutShort = true;
+            NoteTextCut(true);
         m_bLastQuoted = *quoted;
         m_bLastConditional = *conditional;
         return m_pLastToken;
@@ -1607,14 +1646,15 @@ bool KeyValuesBlockReader::ReadKeyName(HKeySymbol* nameSymbol, HKeySymbol* caseS
     const char* token = ReadToken(&quoted, &conditional);
     if (!token)
     {
-        State().textCutShort = true;
+        NoteTextCut(false);
         ReportError("RecursiveLoadFromBuffer:  got EOF instead of keyname");
         return false;
     }
     if (!*token)
     {
         // An empty word, not an empty quoted name: the text's NUL end.
-        State().textCutShort = State().textCutShort || !quoted;
+        if (!quoted)
+            NoteTextCut(false);
         ReportError("RecursiveLoadFromBuffer:  got empty keyname");
         return false;
     }
@@ -1629,7 +1669,7 @@ bool KeyValuesBlockReader::ReadValueOrBlock(KeyValues* key, const char* token, b
 {
     if (!token)
     {
-        State().textCutShort = true;
+        NoteTextCut(true);
         ReportError("RecursiveLoadFromBuffer:  got NULL key");
         return false;
     }
@@ -1973,7 +2013,7 @@ bool KeyValuesTopReader::ReadConditionAndBlock(KeyValues* key, KeyValuesTextSour
     if (token)
         source.PushBack();
     else if (!m_pLastAccepted)
-        State().textCutShort = true;  // the text ended before its first block opened
+        NoteTextCut(false);  // the text ended before its first block opened
     return accepted;
 }
 
@@ -1995,16 +2035,34 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostF
     return true;
 }
 
-bool KeyValues::LoadWholeFromBuffer(const char* resourceName, CUtlBuffer& buf, IHostFileSystem* fileSystem,
-                                    const char* pathId, GetSymbolProc_t symbolProc)
+bool KeyValues::LoadWholeFromBuffer(const char* resourceName, CUtlBuffer& buf, TextCut* cut,
+                                    IHostFileSystem* fileSystem, const char* pathId, GetSymbolProc_t symbolProc)
 {
     CAutoLockT<CThreadFastMutex> lock(ReaderLock());
     ReaderState& state = State();
     const bool outerCut = state.textCutShort;
+    const int outerCutDepth = state.cutDepth;
+    const bool outerCutKey = state.cutKey;
+    CUtlDynArray<CUtlText>* const outerHeld = state.heldReports;
     state.textCutShort = false;
+    CUtlDynArray<CUtlText> held;
+    state.heldReports = cut ? &held : outerHeld;
     LoadFromBuffer(resourceName, buf, fileSystem, pathId, symbolProc);
+    state.heldReports = outerHeld;
     const bool whole = !state.textCutShort;
+    if (whole)
+    {
+        for (int i = 0; i < held.Count(); ++i)
+            SayReportPiece(state, held[i]);
+    }
+    if (cut)
+        *cut = whole ? TextCut() : TextCut{state.cutDepth, state.cutKey};
     state.textCutShort = outerCut || !whole;
+    if (outerCut)
+    {
+        state.cutDepth = outerCutDepth;
+        state.cutKey = outerCutKey;
+    }
     return whole;
 }
 

@@ -3,10 +3,13 @@
 // items and its unsaved-work flags exactly as they were; a file that loads
 // leaves only whole items on the item grid, with safe property values and
 // connections between live items. A file whose voxel rows are read straight
-// from its text leaves the grid the tree-text reading of it leaves. Any text
+// from its text leaves the grid the tree-text reading of it leaves. A file
+// cut short is left as it was, with nothing written beside it. Any text
 // holds the same work as itself, compared either way round with another.
 #include <string.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,6 +164,25 @@ std::string WithVoxelBlockForTheTree(const uint8_t* data, size_t size)
            std::string(reinterpret_cast<const char*>(data) + contents, size - contents);
 }
 
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+// Nothing of a file cut short is written back over it: neither the part
+// read, nor an upgrade of it, nor the upgrade's backups beside it.
+void CheckCutFileUntouched(const std::string& path, const uint8_t* data, size_t size)
+{
+    if (!g_VoxelTestChamber.WasLastFileCutShort())
+        return;
+    FUZZ_CHECK(FileBytes(path) == std::string(reinterpret_cast<const char*>(data), size));
+    for (int version = 0; version < kChamberFileVersion; ++version)
+        FUZZ_CHECK(!FileExists(path + "_" + std::to_string(version)));
+}
+
 // Reads the file over fresh unsaved work: whether it loaded, and the grid.
 std::pair<bool, std::string> ReadOverUnsavedWork(const std::string& path)
 {
@@ -185,7 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MakeUnsavedWork();
     const std::string before = ChamberSnapshot();
     const std::vector<const CEditorItemBase*> itemsBefore = LiveItems();
-    if (!g_VoxelTestChamber.ReadFile(CUtlText(folder.Path("fuzz.jqc").c_str())))
+    const bool loaded = g_VoxelTestChamber.ReadFile(CUtlText(folder.Path("fuzz.jqc").c_str()));
+    CheckCutFileUntouched(folder.Path("fuzz.jqc"), data, size);
+    if (!loaded)
     {
         FUZZ_CHECK(ChamberSnapshot() == before);
         FUZZ_CHECK(LiveItems() == itemsBefore);

@@ -30,6 +30,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/core/voxelfacesurface.h"
 #include "foundation/keyvalues_textwriter.h"
+#include "foundation/strtools.h"
 #include "foundation/utlbuffer.h"
 #include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
@@ -574,19 +575,20 @@ namespace {
 // Loads the chamber tree from the file's text, its voxel rows read from the
 // text into written where the file allows (true in voxelsWritten then),
 // leaving an empty "Voxels" block in the tree. False when the text ends
-// before the tree does: the file was cut short.
+// before the tree does: the file was cut short, where cut says (when given:
+// the reader's reports of a cut text are then left to the caller).
 bool LoadChamberTreeFromText(const CUtlText& path, CUtlBuffer& text, KeyValues* root, VoxelFlagBits* written,
-                             bool& voxelsWritten)
+                             bool& voxelsWritten, KeyValues::TextCut* cut)
 {
     text.SetTextMode(true, true);
     char* start = text.Base() ? static_cast<char*>(text.Base()) + text.TellGet() : nullptr;
     size_t length = start && text.TellPut() > text.TellGet() ? size_t(text.TellPut() - text.TellGet()) : 0;
     voxelsWritten = written && length > 0 && TakeWrittenVoxelBlock(start, length, *written);
     if (!voxelsWritten)
-        return root->LoadWholeFromBuffer(path, text);
+        return root->LoadWholeFromBuffer(path, text, cut);
     // The text that is left, read in place.
     CUtlBuffer rest(start, int(length), CUtlBuffer::TEXT_BUFFER | CUtlBuffer::CRLF_LINES | CUtlBuffer::READ_ONLY_BUFFER);
-    return root->LoadWholeFromBuffer(path, rest);
+    return root->LoadWholeFromBuffer(path, rest, cut);
 }
 
 // How far a chamber file could be read.
@@ -598,14 +600,15 @@ enum class ChamberFileRead
 };
 
 // The same from the file.
-ChamberFileRead LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* written, bool& voxelsWritten)
+ChamberFileRead LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlagBits* written, bool& voxelsWritten,
+                                KeyValues::TextCut* cut)
 {
     CUtlBuffer& text = g_KeptFileText.Begin();
     ChamberFileRead result = ChamberFileRead::Unreadable;
     if (ReadWholeFile(path, text))
     {
         g_KeptFileText.Read();
-        const bool whole = LoadChamberTreeFromText(path, text, root, written, voxelsWritten);
+        const bool whole = LoadChamberTreeFromText(path, text, root, written, voxelsWritten, cut);
         result = whole ? ChamberFileRead::Whole : ChamberFileRead::CutShort;
     }
     g_KeptFileText.End();
@@ -613,6 +616,143 @@ ChamberFileRead LoadChamberTree(const CUtlText& path, KeyValues* root, VoxelFlag
 }
 
 bool IsEmptiedVoxelBlock(KeyValues* voxels) { return voxels && voxels->IsEmpty(); }
+
+KeyValues* LastChildOf(KeyValues* block)
+{
+    KeyValues* last = nullptr;
+    for (KeyValues* key = block ? block->FirstChild() : nullptr; key; key = key->NextSibling())
+        last = key;
+    return last;
+}
+
+int ChildCount(KeyValues* block)
+{
+    int count = 0;
+    for (KeyValues* key = block ? block->FirstChild() : nullptr; key; key = key->NextSibling())
+        ++count;
+    return count;
+}
+
+void DestroyLastChild(KeyValues* block)
+{
+    if (KeyValues* last = LastChildOf(block))
+    {
+        block->DetachChild(last);
+        KeyValues::Destroy(last);
+    }
+}
+
+// The block open at that depth where the text ended (1: the root), each the
+// last key of the one around it; null when there is none.
+KeyValues* OpenBlockAt(KeyValues* root, int depth)
+{
+    KeyValues* block = root;
+    for (int level = 1; block && level < depth; ++level)
+        block = LastChildOf(block);
+    return block;
+}
+
+bool IsNamed(const KeyValues* key, const char* name) { return key && V_CompareNoCase(key->KeyName(), name) == 0; }
+
+// Where in a chamber file its text ended.
+struct ChamberFileCut
+{
+    enum class Part
+    {
+        Header,          // before its voxels: nothing of the chamber was read
+        Voxels,          // inside the voxels
+        Items,           // inside the items, or before them
+        Connections,     // inside the connections, or before them
+        AfterTheChamber, // everything of the chamber was read
+    };
+    Part part = Part::Header;
+    int wholeBlocks = 0;  // the items or connections read whole before the cut
+};
+
+// Takes out of the tree of a file cut short what the cut left partial, so
+// that only what was read whole is applied: the key the text ended in, and
+// the item or connection that was still open. Tells where the cut was.
+ChamberFileCut TakeWholePartsOfCutTree(KeyValues* root, const KeyValues::TextCut& cut)
+{
+    // A text that ended in a top-level key after the root's holds the root whole.
+    const bool rootOpen = cut.openBlocks >= 1 && !root->NextSibling();
+    if (rootOpen && cut.lastKeyCut)
+        DestroyLastChild(OpenBlockAt(root, cut.openBlocks));
+    KeyValues* const part = rootOpen && cut.openBlocks >= 2 ? LastChildOf(root) : nullptr;
+    const bool inItemsOrConnections = IsNamed(part, "Items") || IsNamed(part, "Connections");
+    if (inItemsOrConnections && cut.openBlocks >= 3)
+        DestroyLastChild(part);
+
+    ChamberFileCut where;
+    using Part = ChamberFileCut::Part;
+    if (!root->LookupPath("Voxels"))
+        where.part = Part::Header;
+    else if (!rootOpen || (root->LookupPath("Connections") && !IsNamed(part, "Connections")))
+        where.part = Part::AfterTheChamber;
+    else if (IsNamed(part, "Voxels"))
+        where.part = Part::Voxels;
+    else if (IsNamed(part, "Items") || !root->LookupPath("Items"))
+        where.part = Part::Items;
+    else
+        where.part = Part::Connections;
+    where.wholeBlocks = inItemsOrConnections ? ChildCount(part) : 0;
+    return where;
+}
+
+// What of the chamber the cut took, as a player reads it.
+CUtlText WhatTheCutTook(const ChamberFileCut& where)
+{
+    using Part = ChamberFileCut::Part;
+    CUtlText took;
+    switch (where.part)
+    {
+    case Part::Header:
+    case Part::AfterTheChamber:
+        break;
+    case Part::Voxels:
+        took = "part of its voxels, and all its items and connections";
+        break;
+    case Part::Items:
+        if (where.wholeBlocks == 0)
+            took = "its items and connections";
+        else
+            took.AssignFormatted("its items from item %d on, and its connections", where.wholeBlocks + 1);
+        break;
+    case Part::Connections:
+        if (where.wholeBlocks == 0)
+            took = "its connections";
+        else
+            took.AssignFormatted("its connections from connection %d on", where.wholeBlocks + 1);
+        break;
+    }
+    return took;
+}
+
+// The tree-text reader's reports of the file, read again for them alone.
+void SayReaderFaults(const CUtlText& path)
+{
+    CChamberTree scratch;
+    bool voxelsWritten = false;
+    LoadChamberTree(path, scratch.Root(), nullptr, voxelsWritten, nullptr);
+}
+
+// The one line a chamber file cut short gets, in place of the tree-text
+// reader's reports of its end.
+void SayChamberFileCut(const CUtlText& path, const ChamberFileCut& where)
+{
+    if (where.part == ChamberFileCut::Part::Header)
+        Warning("[QUINDLE2 CELLWRIGHT] Chamber file \"%s\" was cut short in its header and is not opened: none of "
+                "its chamber was read\n",
+                path.Text());
+    else if (where.part == ChamberFileCut::Part::AfterTheChamber)
+        Warning("[QUINDLE2 CELLWRIGHT] Chamber file \"%s\" was cut short after its chamber: opened with all of it; "
+                "its first save makes a new file\n",
+                path.Text());
+    else
+        Warning("[QUINDLE2 CELLWRIGHT] Chamber file \"%s\" was cut short: opened without %s; its first save makes a "
+                "new file\n",
+                path.Text(), WhatTheCutTook(where).Text());
+}
 
 // The cell whose bit in its rows' bits is cellBit takes its four flags from
 // them: a test against a mask fixed for the column, cheaper than shifting
@@ -876,30 +1016,52 @@ int64_t ChamberTextCreationTime(const char* text, size_t length)
     return int64_t(strtoull(value.Text(), nullptr, 0));
 }
 
-bool CVoxelTestChamber::ReadFile(const CUtlText& path)
+bool CVoxelTestChamber::ReadFile(const CUtlText& path) { return ReadFile(path, CutFile::OpenWhatWasRead); }
+
+bool CVoxelTestChamber::ReadFile(const CUtlText& path, CutFile cutFile)
 {
+    m_bLastFileCutShort = false;
     CBusyCursorScope busy;
     CChamberTree tree;
     KeyValues* root = tree.Root();
     VoxelFlagBits written;
     bool voxelsWritten = false;
-    ChamberFileRead read = LoadChamberTree(path, root, &written, voxelsWritten);
+    KeyValues::TextCut textCut;
+    ChamberFileRead read = LoadChamberTree(path, root, &written, voxelsWritten, &textCut);
     // Keys merged in from elsewhere into the emptied block would be rows the
     // text did not show: the whole file is then read as a tree.
     if (read == ChamberFileRead::Whole && voxelsWritten && !IsEmptiedVoxelBlock(root->LookupPath("Voxels")))
     {
         root->RemoveEverything();
-        read = LoadChamberTree(path, root, nullptr, voxelsWritten);
+        read = LoadChamberTree(path, root, nullptr, voxelsWritten, &textCut);
     }
-    // What a cut file holds is only part of a chamber: opened, its next save
-    // would write the part over the whole. Refused before the upgrade, which
-    // would write it back over the file.
-    if (read == ChamberFileRead::CutShort)
-        Warning("Chamber file \"%s\" ends before its chamber does: it was cut short and is not opened\n",
-                path.Text());
-    if (read != ChamberFileRead::Whole)
+    if (read == ChamberFileRead::Unreadable)
         return false;
-    const bool upgradeStored = UpgradeChamberKeyValues(root, path);
+    // A file cut short opens with what was read of it whole. What it holds
+    // is only part of a chamber, so it is upgraded in memory alone: written
+    // back, the part would replace the whole.
+    const bool cut = read == ChamberFileRead::CutShort;
+    ChamberFileCut where;
+    if (cut)
+    {
+        // A text that is no chamber's is refused, the reader saying what it
+        // met, as it does for any such file.
+        if (!IsNamed(root, kChamberFileRootKey))
+        {
+            SayReaderFaults(path);
+            return false;
+        }
+        m_bLastFileCutShort = true;
+        if (cutFile == CutFile::Refuse)
+            return false;
+        where = TakeWholePartsOfCutTree(root, textCut);
+        if (where.part == ChamberFileCut::Part::Header)
+        {
+            SayChamberFileCut(path, where);
+            return false;
+        }
+    }
+    const bool upgradeStored = cut ? UpgradeChamberTreeOnly(root) : UpgradeChamberKeyValues(root, path);
 
     // Nothing is applied until the whole file is known to be loadable, so a
     // refused file leaves the open chamber, its record and its unsaved-work
@@ -908,7 +1070,13 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     ReadHeader(root, header);
     IntVector3D size;
     if (header.version != kChamberFileVersion || header.appID != kChamberFileAppID || !ReadChamberSize(root, size))
+    {
+        // No chamber of this editor: the cut is not what keeps it closed.
+        m_bLastFileCutShort = false;
         return false;
+    }
+    if (cut)
+        SayChamberFileCut(path, where);
 
     ClearModifiedFlags();
     ApplyHeader(header, path, *this);
@@ -924,9 +1092,9 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path)
     }
     ResetGridToFileFlags(size, rows);
     ChamberItems().ReadItems(root);
-    // An upgrade that only the loaded chamber holds is unsaved work: the
-    // next save writes it.
-    if (!upgradeStored)
+    // An upgrade that only the loaded chamber holds is unsaved work, and so
+    // is what was read of a file cut short: the next save writes it.
+    if (!upgradeStored || cut)
     {
         SetModified(true);
         if (IEditorHostServices* window = FindEditorMainWindow())

@@ -127,7 +127,12 @@ const UpgradeStep_t s_UpgradeSteps[] = {UpgradeChamberV9ToV10, UpgradeChamberV10
 
 }  // namespace
 
-bool UpgradeChamberKeyValues(KeyValues* root, const CUtlText& path)
+namespace {
+
+// Runs the steps on the tree; with a path, each backup and the upgraded tree
+// are written as UpgradeChamberKeyValues says. Whether the file was replaced
+// (or needed nothing).
+bool RunUpgradeSteps(KeyValues* root, const CUtlText* path)
 {
     int version = root->ReadInt("Version", 0);
     // The current version needs nothing; a version without a step is left
@@ -136,13 +141,13 @@ bool UpgradeChamberKeyValues(KeyValues* root, const CUtlText& path)
         return true;
     // The file is only replaced while every backup before it was stored, so
     // a full disk never costs the one copy of the chamber.
-    bool stored = true;
+    bool stored = path != nullptr;
     while (version >= kOldestUpgradableVersion && version < kChamberFileVersion)
     {
         if (stored)
         {
             CUtlText backupPath;
-            backupPath.AssignFormatted("%s_%d", path.Text(), version);
+            backupPath.AssignFormatted("%s_%d", path->Text(), version);
             stored = root->SaveToFile(g_pHostFiles, backupPath, nullptr);
         }
         s_UpgradeSteps[version - kOldestUpgradableVersion](root);
@@ -154,15 +159,21 @@ bool UpgradeChamberKeyValues(KeyValues* root, const CUtlText& path)
         version = reached;
     }
     if (stored)
-        stored = root->SaveToFile(g_pHostFiles, path, nullptr);
-    if (!stored)
+        stored = root->SaveToFile(g_pHostFiles, *path, nullptr);
+    if (!stored && path)
     {
         Warning("Chamber file \"%s\" was upgraded to version %d but could not be written; the file is left as it "
                 "was until the chamber is saved\n",
-                path.Text(), version);
+                path->Text(), version);
     }
     return stored;
 }
+
+}  // namespace
+
+bool UpgradeChamberKeyValues(KeyValues* root, const CUtlText& path) { return RunUpgradeSteps(root, &path); }
+
+bool UpgradeChamberTreeOnly(KeyValues* root) { return RunUpgradeSteps(root, nullptr); }
 
 void UpgradeChamberV9ToV10(KeyValues* root)
 {

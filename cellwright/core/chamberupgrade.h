@@ -13,6 +13,10 @@ class KeyValues;
 // when the tree was upgraded but the file could not be replaced: it is left
 // byte for byte as it was, and only the tree holds the upgrade.
 bool UpgradeChamberKeyValues(KeyValues* root, const CUtlText& path);
+// The same in memory alone, writing nothing: for the tree of a file cut
+// short, which written back would replace the whole file with a part of it.
+// False when the tree was upgraded.
+bool UpgradeChamberTreeOnly(KeyValues* root);
 
 // The steps, each from the version in its name to the next.
 void UpgradeChamberV9ToV10(KeyValues* root);

@@ -535,8 +535,21 @@ public:
     bool WriteText(CUtlBuffer& text);
     // Opens a chamber file, upgrading an older version first. False when the
     // file cannot be read or is refused; then the chamber, the puzzle record
-    // and the unsaved-work flags stay as they were.
+    // and the unsaved-work flags stay as they were. A file cut short opens
+    // with what was read of it whole, says in one line what was not, and
+    // counts as unsaved work; nothing is written back over it.
     bool ReadFile(const CUtlText& path);
+    // What a read does with a chamber file cut short.
+    enum class CutFile
+    {
+        OpenWhatWasRead,
+        Refuse,  // quietly: the caller says what became of the file
+    };
+    bool ReadFile(const CUtlText& path, CutFile cutFile);
+    // The chamber file the last read met was cut short: opened with what was
+    // read, or refused with its reason said (by the caller that refuses
+    // every cut file). False for a file that is no chamber at all.
+    bool WasLastFileCutShort() const { return m_bLastFileCutShort; }
 
     // ---- Developer fixtures -------------------------------------------------------------------
 
@@ -641,6 +654,7 @@ private:
     bool m_bPublishPending;
     bool m_bSurfacePass1Done;
     bool m_bSurfacePass2Done;
+    bool m_bLastFileCutShort = false;
     IntVector3D m_SurfacePassProgress;
     // The nodes route searches have written since the last reset. Only
     // while known does every other node hold the reset state; node memory

@@ -140,28 +140,39 @@ CUtlText CQJqEditorMainWindow::GetRelativeAutosavePath() const
 
 bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
 {
+    // The restore at start-up keeps an autosave cut short aside rather than
+    // restore part of the work.
+    const CVoxelTestChamber::CutFile cutFile =
+        isAutosave ? CVoxelTestChamber::CutFile::Refuse : CVoxelTestChamber::CutFile::OpenWhatWasRead;
     // The autosave is told by the file the path names, however the host
     // spells it; the restore at start-up says so itself. Opened, it is the
     // autosave restored, in the folder it lies in.
     CUtlText autosaveFolder = m_PuzzleInfo.folder;
     isAutosave = isAutosave || FindSessionAutosave(path, autosaveFolder);
-    if (!g_VoxelTestChamber.ReadFile(path))
+    if (!g_VoxelTestChamber.ReadFile(path, cutFile))
     {
-        WarnEditor("Open Fail", "File could not be read");
+        // A file cut short has its own line, said by the read or the restore.
+        if (!g_VoxelTestChamber.WasLastFileCutShort())
+            WarnEditor("Open Fail", "File could not be read");
         return false;
     }
+    // What was read of a file cut short is saved to no file until one is
+    // named: written over the file, the part would replace the whole.
+    const bool cut = g_VoxelTestChamber.WasLastFileCutShort();
+    if (cut)
+        m_PuzzleInfo.savePath = "";
     // Restored work is saved to no file but the one it came from.
-    if (isAutosave)
-    {
-        m_PuzzleInfo.folder = autosaveFolder;
+    else if (isAutosave)
         m_PuzzleInfo.savePath = SavePathOfAutosave(path);
-    }
-    NoteSessionFile(isAutosave ? m_PuzzleInfo.savePath : path);
+    if (isAutosave)
+        m_PuzzleInfo.folder = autosaveFolder;
+    NoteSessionFile(isAutosave || cut ? m_PuzzleInfo.savePath : path);
     m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
     LogEditor({"Loaded puzzle", path});
     m_pViewport->ResetView();
-    g_VoxelTestChamber.SetModified(isAutosave);
-    m_bModified = isAutosave;
+    const bool unsaved = isAutosave || cut;
+    g_VoxelTestChamber.SetModified(unsaved);
+    m_bModified = unsaved;
     UpdateWindowTitle();
     ClearUndoHistory();
     return true;

@@ -179,6 +179,60 @@ TEST_F(TreeTextReaderTest, ATextCutShortIsToldFromAWholeOne)
     EXPECT_TRUE(loadsWhole("root { a 1 }"));
 }
 
+// A text cut short tells where it ended: the blocks still open, and whether
+// the last key of the innermost one ran into the end (a name or a quoted
+// value cut, or no value at all). Its faults, the cut's and any before it,
+// are not reported, the caller saying in its own words what the cut took; a
+// whole text's faults are reported as ever.
+TEST_F(TreeTextReaderTest, ACutTextTellsWhereItEndedAndReportsNothing)
+{
+    const struct Case
+    {
+        std::string text;
+        int openBlocks;
+        bool lastKeyCut;
+    } cases[] = {
+        {"root", 0, false},
+        {"root {", 1, false},
+        {"root { a \"1\"", 1, false},
+        {"root { a \"1", 1, true},
+        {"root { a", 1, true},
+        {"root { \"na", 1, true},
+        {"root { sub { a 1 } ", 1, false},
+        {"root { sub { a \"1\" ", 2, false},
+        {"root { sub { deeper { a \"x", 3, true},
+        {"root { sub { a 1 } b", 1, true},
+        {std::string("root { sub { a 1 }\0 b 2 }", 25), 1, false},
+        {"root { a 1 \"\" 2 b 3 } other { c 1 ", 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        keeltest::ClearLog();
+        Tree tree;
+        tree->EnableEscapes(true);
+        CUtlBuffer buf(const_cast<char*>(c.text.data()), int(c.text.size()),
+                       CUtlBuffer::READ_ONLY_BUFFER | CUtlBuffer::TEXT_BUFFER);
+        KeyValues::TextCut cut;
+        EXPECT_FALSE(tree->LoadWholeFromBuffer("test.txt", buf, &cut));
+        EXPECT_EQ(cut.openBlocks, c.openBlocks);
+        EXPECT_EQ(cut.lastKeyCut, c.lastKeyCut);
+        EXPECT_EQ(LogCountContaining("KeyValues Error"), 0u);
+    }
+
+    keeltest::ClearLog();
+    Tree tree;
+    const std::string damaged = "root { a 1 \"\" 2 b 3 }";
+    CUtlBuffer buf(const_cast<char*>(damaged.data()), int(damaged.size()),
+                   CUtlBuffer::READ_ONLY_BUFFER | CUtlBuffer::TEXT_BUFFER);
+    KeyValues::TextCut cut;
+    cut.openBlocks = 9;
+    EXPECT_TRUE(tree->LoadWholeFromBuffer("test.txt", buf, &cut));
+    EXPECT_EQ(cut.openBlocks, 0);
+    EXPECT_EQ(LogCountContaining("KeyValues Error: RecursiveLoadFromBuffer:  got empty keyname in file test.txt"), 1u);
+    EXPECT_EQ(LogCountContaining("root, "), 1u) << "the key path, as a report prints it";
+}
+
 TEST_F(TreeTextReaderTest, ErrorsNameTheKeyPath)
 {
     Tree tree;

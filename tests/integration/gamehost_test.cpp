@@ -180,6 +180,8 @@ TEST_F(GameHostTest, RefusesBadInputWithAClearMessageBeforeAnythingRuns)
     }
 }
 
+std::string ReadText(const std::string& path);
+
 // A step that cannot do what it says fails with the reason, ending the
 // session with status 1 after the steps before it. The sessions run side by
 // side, each in a folder of its own.
@@ -187,12 +189,23 @@ TEST_F(GameHostTest, AStepThatDoesNotDoWhatItSaysFailsWithItsReason)
 {
     const std::string content = std::string(CW_SOURCE_ROOT) + "/content";
     const std::string floating = std::string(CW_SOURCE_ROOT) + "/tests/fixtures/chambers/floating_button.jqc";
+    const std::string whole = ReadText(floating);
+    const std::string notes = Write("notes.jqc", "milk, eggs\n");
+    const std::string cutInHeader = Write("header.jqc", whole.substr(0, whole.find("\"ChamberSize\"")));
     const struct
     {
         const char* what;
         std::string script;
-        const char* message;
+        std::string message;
     } cases[] = {
+        {"a file that is no chamber, which the editor's reason says", "new\nopen " + notes + "\n",
+         "step 2/2 (line 2): open " + notes +
+             " ... failed: the editor could not read puzzles/player/notes.jqc: File could not be read\n"},
+        {"a chamber file cut short in its header, which the editor's line says", "new\nopen " + cutInHeader + "\n",
+         "step 2/2 (line 2): open " + cutInHeader +
+             " ... failed: the editor could not read puzzles/player/header.jqc: [QUINDLE2 CELLWRIGHT] Chamber file "
+             "\"puzzles/player/header.jqc\" was cut short in its header and is not opened: none of its chamber was "
+             "read\n"},
         {"a wire clicked to the bare floor",
          "new\ndrag palette cw_button_pedestal to face 2 3 0 +z\nclick face 2 3 0 +z\nkey k\nclick face 4 1 0 +z\n",
          "step 5/5 (line 5): click face 4 1 0 +z ... failed: the click at "},
@@ -265,6 +278,35 @@ size_t Count(const std::string& text, const std::string& part)
 std::string PlacedItemText(const std::string& type, const std::string& voxel)
 {
     return "\"" + type + "\"\n\t\t\t\"Deletable\"\t\t\"1\"\n\t\t\t\"VoxelPos\"\t\t\"" + voxel + "\"";
+}
+
+// A chamber file cut short opens with what was read of it: the open step
+// quotes the editor's line, the work is unsaved, and its save writes a new
+// file, leaving the cut one as it was.
+TEST_F(GameHostTest, AChamberFileCutShortOpensWithWhatWasReadAndTheStepQuotesTheEditor)
+{
+    const std::string whole = ReadText(std::string(CW_SOURCE_ROOT) + "/tests/fixtures/chambers/floating_button.jqc");
+    const size_t connections = whole.find("\t\"Connections\"");
+    ASSERT_NE(connections, std::string::npos);
+    const std::string cut = whole.substr(0, connections);
+    const HostRun run =
+        PlayScript("cut.txt", "new\nopen " + Write("cut.jqc", cut) + "\nexpect modified yes\nsave\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    EXPECT_TRUE(Contains(run.output, "open: the file was cut short: [QUINDLE2 CELLWRIGHT] Chamber file "
+                                     "\"puzzles/player/cut.jqc\" was cut short: opened without its connections; its "
+                                     "first save makes a new file\n"))
+        << run.output;
+    const std::string players = Out() + "/quindle2/puzzles/player/";
+    EXPECT_EQ(ReadText(players + "cut.jqc"), cut);
+    int saved = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(players))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name != "cut.jqc" && entry.path().extension() == ".jqc")
+            saved += Contains(ReadText(entry.path().string()), "\"Title\"\t\t\"Floating\"") ? 1 : 0;
+    }
+    EXPECT_EQ(saved, 1) << "the work read is saved to a file of its own";
 }
 
 // The palette opens however the pointer left it: while the drawer is still

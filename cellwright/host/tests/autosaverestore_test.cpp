@@ -207,6 +207,34 @@ TEST_F(AutosaveRestoreTest, AnUnreadableAutosaveIsKeptAsideAndSurvivesAWholeSess
     EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable2"), "second");
 }
 
+// An autosave cut short, as a write the disk did not finish leaves it, holds
+// only part of the work: it is not restored, and is kept aside in one line
+// that names where, with none of the reader's lines or an open's failure.
+TEST_F(AutosaveRestoreTest, AnAutosaveCutShortIsKeptAsideWithOneLine)
+{
+    Start();
+    Entry().NewPuzzle(true);
+    Info().title = "Lab";
+    ASSERT_TRUE(Entry().Autosave());
+    const std::string written = Puzzles("user42/autosave.jqc");
+    const size_t lastFlags = written.find("\"Quindle2\"");
+    ASSERT_NE(lastFlags, std::string::npos);
+    const std::string cut = written.substr(0, lastFlags + 40);
+    m_Folder.WriteFile("quindle2/puzzles/user42/autosave.jqc", cut);
+
+    KillAndStartAgain();
+
+    EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 0u);
+    EXPECT_EQ(keeltest::LogCountContaining(kNotLoaded), 1u);
+    EXPECT_EQ(keeltest::LogCountContaining("autosave.jqc.unreadable"), 1u) << "the line names where it is";
+    for (const char* other : {"cut short", "KeyValues Error", "(Open Fail)"})
+        EXPECT_EQ(keeltest::LogCountContaining(other), 0u) << other;
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable"), cut);
+    EXPECT_EQ(Puzzles("user42/autosave.jqc"), "(missing)");
+    EXPECT_STREQ(Info().title.Text(), "") << "nothing of the autosave was taken";
+    EXPECT_FALSE(Entry().IsModified());
+}
+
 // Two places with an autosave each, the newer unreadable: the older is
 // tried and restored, the newer kept aside; with both unreadable, both are
 // kept, byte for byte, however many autosaves follow.

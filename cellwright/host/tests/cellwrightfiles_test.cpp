@@ -280,6 +280,48 @@ TEST_F(EntryFilesTest, AnOlderChamberTreeIsUpgradedBesideItsPath)
 // What a save from the game leaves in the game folder: the chamber named
 // after its creation, the compiled preview and the thumbnail beside it, and
 // no autosave.
+// A chamber file cut short opens with what was read of it, in one line, as
+// unsaved work with no save path: a save with no file named fails with the
+// editor's reason, the game's save names a new file, and the cut file stays
+// as it was.
+TEST_F(EntryFilesTest, AChamberFileCutShortOpensAsUnsavedWorkWithoutASavePath)
+{
+    SaveChamber("Lab", GamePath("puzzles/user42/lab.jqc"));
+    const std::string whole = m_Folder.ReadFile("quindle2/puzzles/user42/lab.jqc");
+    const size_t lastFlags = whole.find("\"Quindle2\"");
+    ASSERT_NE(lastFlags, std::string::npos);
+    const std::string cut = whole.substr(0, lastFlags + 40);
+    m_Folder.WriteFile("quindle2/puzzles/user42/lab.jqc", cut);
+    Entry().NewPuzzle(false);
+    keeltest::ClearLog();
+
+    Entry().OpenPuzzle("puzzles\\user42\\lab.jqc");
+
+    EXPECT_EQ(LogCountContaining("Loaded puzzle puzzles\\user42\\lab.jqc"), 1u);
+    EXPECT_EQ(LogCountContaining("[QUINDLE2 CELLWRIGHT] Chamber file \"puzzles\\user42\\lab.jqc\" was cut short: "
+                                 "opened without part of its voxels"),
+              1u);
+    EXPECT_EQ(LogCountContaining("(Open Fail)"), 0u);
+    EXPECT_STREQ(Info().title.Text(), "Lab");
+    EXPECT_STREQ(Info().savePath.Text(), "") << "never saved over the cut file";
+    EXPECT_TRUE(Entry().IsModified());
+    EXPECT_TRUE(Window().IsWindowModified());
+
+    keeltest::ClearLog();
+    EXPECT_FALSE(Window().Save());
+    EXPECT_EQ(LogCountContaining("Cannot save if the save file name is empty"), 1u);
+    EXPECT_EQ(LogCountContaining("Unable to save file."), 1u);
+    EXPECT_EQ(m_Folder.ReadFile("quindle2/puzzles/user42/lab.jqc"), cut);
+    EXPECT_TRUE(Entry().IsModified());
+
+    Entry().SaveFromGame(false);
+    const std::string saved = Info().savePath.Text();
+    EXPECT_EQ(saved.rfind("puzzles\\user42\\", 0), 0u) << saved;
+    EXPECT_NE(saved, "puzzles\\user42\\lab.jqc");
+    EXPECT_FALSE(Entry().IsModified());
+    EXPECT_EQ(m_Folder.ReadFile("quindle2/puzzles/user42/lab.jqc"), cut);
+}
+
 class SaveFromGameTest : public EntryFilesTest
 {
 protected:

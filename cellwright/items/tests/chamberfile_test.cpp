@@ -105,6 +105,15 @@ void UseItemTypes()
                                      "ITEM_COOP_ENTRY_DOOR", "ITEM_COOP_EXIT_DOOR"});
 }
 
+// The console warnings logged since the log was last cleared.
+size_t WarningCount()
+{
+    size_t count = 0;
+    for (size_t i = 0; i < keeltest::LogCount(); ++i)
+        count += keeltest::LogAt(i).level == keeltest::LogLevel::Warning ? 1 : 0;
+    return count;
+}
+
 std::vector<std::string> LiveItemTypes()
 {
     std::vector<std::string> types;
@@ -767,33 +776,83 @@ TEST_F(ChamberFile, ARefusedFileLeavesTheChamberItsRecordAndItsUnsavedWorkAlone)
 }
 
 // A file that ends before its chamber does (a copy or a write cut short, a
-// tail of zero bytes) holds part of a chamber: opened, a later save would
-// write the part over the whole. It is refused with one line wherever it was
-// cut, and an older version is not upgraded over itself.
-TEST_F(ChamberFile, AFileCutShortIsRefusedWithOneLineWhereverItWasCut)
+// tail of zero bytes) opens with what was read of it whole: the part it
+// stopped in is read up to its last whole item or connection, and nothing
+// after it. One line says what the cut took, in place of the tree-text
+// reader's reports; the work counts as unsaved, and nothing is written back
+// over the file, an older version's upgrade included. Cut in its header,
+// nothing of its chamber was read and it is refused as a whole.
+TEST_F(ChamberFile, AFileCutShortOpensWhatWasReadWholeWithOneLine)
 {
-    const std::string whole = ReadFixture("floating_button.jqc");
+    // Random voxels, four items and three wires.
+    editorworld::Clear();
+    ScrambleGrid(11);
+    Chamber().SetChamberSize(IntVector3D(8, 6, 4));
+    auto item = [](const char* type, bool sends, IntVector3D voxel) {
+        editorworld::ItemSpec spec = editorworld::ConnectableSpec(sends, !sends);
+        spec.type = type;
+        spec.voxel = voxel;
+        return editorworld::AddItem(spec);
+    };
+    CEditorItemBase* pedestal = item("ITEM_PEDESTAL", true, IntVector3D(1, 1, 1));
+    CEditorItemBase* plate = item("ITEM_PLATE", true, IntVector3D(2, 1, 1));
+    CEditorItemBase* gate = item("ITEM_GATE", false, IntVector3D(4, 2, 1));
+    CEditorItemBase* lamp = item("ITEM_LAMP", false, IntVector3D(5, 3, 1));
+    editorworld::Connect(pedestal, gate, 0);
+    editorworld::Connect(plate, gate, 0);
+    editorworld::Connect(pedestal, lamp, 0);
+    Record().title = "Floating";
+    ASSERT_TRUE(Write("whole.jqc"));
+    const std::string whole = m_Folder.ReadFile("whole.jqc");
     const std::string older = ReadFixture("v9.jqc");
+    ASSERT_TRUE(Read("whole.jqc"));
+    const ChamberState wholeState = ChamberState::Take();
+    const std::vector<std::string> allItems = LiveItemTypes();
+    ASSERT_EQ(allItems, std::vector<std::string>({"ITEM_PEDESTAL", "ITEM_PLATE", "ITEM_GATE", "ITEM_LAMP"}));
+    const std::vector<std::string> firstThree(allItems.begin(), allItems.begin() + 3);
+    ASSERT_EQ(g_EditorItemFactory.GetConnectionCount(), 3);
+
     auto cutAt = [](const std::string& text, size_t at) {
         EXPECT_NE(at, std::string::npos);
         return text.substr(0, at);
     };
     std::string zeroedTail = whole;
     zeroedTail.replace(zeroedTail.size() - 40, 40, 40, '\0');
+    const size_t secondConnection = whole.find("\t\t\"Connection\"", whole.find("\t\t\"Connection\"") + 1);
+    const std::string withoutItems = "opened without its items and connections;";
+    const std::string fromItemFour = "opened without its items from item 4 on, and its connections;";
+    enum class Opens { No, VoxelsInPart, Whole };
     const struct Case
     {
         const char* where;
         std::string text;
         const char* name;
+        Opens opens;
+        std::string line;
+        std::vector<std::string> items;
+        int connections;
     } cases[] = {
-        {"in the header", cutAt(whole, whole.find("\"ChamberSize\"") + 5), "cut.jqc"},
-        {"in the voxel rows", cutAt(whole, whole.find("\"Quindle1\"") + 40), "cut.jqc"},
-        {"inside an item's value", cutAt(whole, whole.find("ITEM_BUTTON_PEDESTAL") + 4), "cut.jqc"},
-        {"between two items", cutAt(whole, whole.rfind("\t\t\"Item\"")), "cut.jqc"},
-        {"before the connections", cutAt(whole, whole.find("\t\"Connections\"")), "cut.jqc"},
-        {"before the last brace", cutAt(whole, whole.rfind('}')), "cut.jqc"},
-        {"a tail of zero bytes", zeroedTail, "cut.jqc"},
-        {"an older version", cutAt(older, older.find("\t\"Connections\"")), "cut9.jqc"},
+        {"in the header", cutAt(whole, whole.find("\"ChamberSize\"") + 5), "cut.jqc", Opens::No,
+         "was cut short in its header and is not opened", {}, 0},
+        {"in the voxel rows", cutAt(whole, whole.find("\"Quindle1\"") + 40), "cut.jqc", Opens::VoxelsInPart,
+         "opened without part of its voxels, and all its items and connections;", {}, 0},
+        {"before the items", cutAt(whole, whole.find("\t\"Items\"") + 4), "cut.jqc", Opens::Whole, withoutItems, {}, 0},
+        {"inside the first item", cutAt(whole, whole.find("ITEM_PEDESTAL")), "cut.jqc", Opens::Whole, withoutItems,
+         {}, 0},
+        {"inside an item's value", cutAt(whole, whole.find("ITEM_LAMP") + 4), "cut.jqc", Opens::Whole, fromItemFour,
+         firstThree, 0},
+        {"between two items", cutAt(whole, whole.rfind("\t\t\"Item\"")), "cut.jqc", Opens::Whole, fromItemFour,
+         firstThree, 0},
+        {"before the connections", cutAt(whole, whole.find("\t\"Connections\"")), "cut.jqc", Opens::Whole,
+         "opened without its connections;", allItems, 0},
+        {"inside a connection", cutAt(whole, secondConnection + 30), "cut.jqc", Opens::Whole,
+         "opened without its connections from connection 2 on;", allItems, 1},
+        {"a tail of zero bytes", zeroedTail, "cut.jqc", Opens::Whole,
+         "opened without its connections from connection 3 on;", allItems, 2},
+        {"before the last brace", cutAt(whole, whole.rfind('}')), "cut.jqc", Opens::Whole,
+         "was cut short after its chamber: opened with all of it;", allItems, 3},
+        {"an older version", cutAt(older, older.find("\t\"Connections\"")), "cut9.jqc", Opens::Whole,
+         "opened without its connections;", {}, -1},
     };
     for (const Case& c : cases)
     {
@@ -802,16 +861,80 @@ TEST_F(ChamberFile, AFileCutShortIsRefusedWithOneLineWhereverItWasCut)
         MakeUnsavedWork();
         const ChamberState before = ChamberState::Take();
         keeltest::ClearLog();
-        EXPECT_FALSE(Read(c.name));
-        EXPECT_EQ(keeltest::LogCountContaining("it was cut short and is not opened"), 1u);
-        EXPECT_TRUE(ChamberState::Take() == before);
-        EXPECT_EQ(m_Folder.ReadFile(c.name), c.text);
-        EXPECT_EQ(m_Folder.ReadFile(std::string(c.name) + "_9"), "(missing)") << "no upgrade of a cut file";
+        EXPECT_EQ(Read(c.name), c.opens != Opens::No);
+        EXPECT_TRUE(Chamber().WasLastFileCutShort());
+        // One line, the editor's own, and no other warning.
+        const std::string head = "[QUINDLE2 CELLWRIGHT] Chamber file \"" + Path(c.name) + "\" was cut short";
+        EXPECT_EQ(keeltest::LogCountContaining(head.c_str()), 1u);
+        EXPECT_EQ(keeltest::LogCountContaining(c.line.c_str()), 1u);
+        EXPECT_EQ(WarningCount(), 1u);
+        EXPECT_EQ(m_Folder.ReadFile(c.name), c.text) << "nothing is written over a cut file";
+        EXPECT_EQ(m_Folder.ReadFile(std::string(c.name) + "_9"), "(missing)") << "no upgrade of a cut file is stored";
+        if (c.opens == Opens::No)
+        {
+            EXPECT_TRUE(ChamberState::Take() == before);
+            continue;
+        }
+        EXPECT_TRUE(Chamber().IsModified()) << "what was read of a cut file is unsaved work";
+        if (c.connections < 0)
+            continue;  // what the older version holds is its upgrade tests' to check
+        const ChamberState state = ChamberState::Take();
+        EXPECT_EQ(state.title, "Floating");
+        EXPECT_EQ(state.size, wholeState.size);
+        EXPECT_EQ(LiveItemTypes(), c.items);
+        EXPECT_EQ(g_EditorItemFactory.GetConnectionCount(), c.connections);
+        // The voxels read whole give their cells the file's flags; the rows
+        // the cut took leave theirs clear.
+        bool allAsWhole = true, solidAsWhole = true, lastFlagClear = true;
+        for (int x = 0; x <= state.size.x; ++x)
+            for (int y = 0; y <= state.size.y; ++y)
+                for (int z = 0; z <= state.size.z; ++z)
+                    for (int flag = 0; flag < 4; ++flag)
+                    {
+                        const size_t at = ChamberState::FlagIndex(x, y, z, flag);
+                        const bool asWhole = state.flags[at] == wholeState.flags[at];
+                        allAsWhole = allAsWhole && asWhole;
+                        solidAsWhole = solidAsWhole && (flag != 0 || asWhole);
+                        lastFlagClear = lastFlagClear && (flag != 3 || !state.flags[at]);
+                    }
+        if (c.opens == Opens::Whole)
+            EXPECT_TRUE(allAsWhole);
+        else
+            EXPECT_TRUE(solidAsWhole && lastFlagClear);
     }
-    m_Folder.WriteFile("whole.jqc", whole);
+
+    // A whole file says nothing of a cut and is no unsaved work; a file cut
+    // short that is no chamber at all is neither opened nor called one, and
+    // the reader says what it met there, as for any such file.
     keeltest::ClearLog();
     EXPECT_TRUE(Read("whole.jqc"));
+    EXPECT_FALSE(Chamber().WasLastFileCutShort());
+    EXPECT_FALSE(Chamber().IsModified());
     EXPECT_EQ(keeltest::LogCountContaining("cut short"), 0u);
+    m_Folder.WriteFile("notes.jqc", "\"shopping\"\n{\n\t\"milk\"\t\t\"2\"\n\t\"eggs\"\t");
+    keeltest::ClearLog();
+    EXPECT_FALSE(Read("notes.jqc"));
+    EXPECT_FALSE(Chamber().WasLastFileCutShort());
+    EXPECT_EQ(keeltest::LogCountContaining("cut short"), 0u);
+    EXPECT_EQ(keeltest::LogCountContaining("KeyValues Error: RecursiveLoadFromBuffer:  got NULL key"), 1u);
+}
+
+// A read that refuses files cut short, as the start-up's restore of an
+// autosave does, touches nothing and says nothing: its caller says what
+// became of the file.
+TEST_F(ChamberFile, AReadThatRefusesCutFilesLeavesTheOpenChamberQuietly)
+{
+    const std::string whole = ReadFixture("floating_button.jqc");
+    const std::string cut = whole.substr(0, whole.find("\t\"Connections\""));
+    m_Folder.WriteFile("cut.jqc", cut);
+    MakeUnsavedWork();
+    const ChamberState before = ChamberState::Take();
+    keeltest::ClearLog();
+    EXPECT_FALSE(Chamber().ReadFile(CUtlText(Path("cut.jqc").c_str()), CVoxelTestChamber::CutFile::Refuse));
+    EXPECT_TRUE(Chamber().WasLastFileCutShort());
+    EXPECT_TRUE(ChamberState::Take() == before);
+    EXPECT_EQ(WarningCount(), 0u);
+    EXPECT_EQ(m_Folder.ReadFile("cut.jqc"), cut);
 }
 
 // ---- Older versions ---------------------------------------------------------------------

@@ -92,6 +92,8 @@ bool IsLaidOut(const fs::path& folder, const std::string& content)
 // The console lines of an open that read its chamber file and of a save
 // that wrote one, which the path follows.
 const char kLoadedChamberLine[] = "Loaded puzzle";
+// How the editor's line for a chamber file cut short starts.
+const char kCutChamberLine[] = "[QUINDLE2 CELLWRIGHT] Chamber file \"";
 const std::string kSavedChamberLine = "Saved puzzle: ";
 // The editor's warnings read "[QUINDLE2 CELLWRIGHT] (title) (text)".
 const char kEditorWarningStart[] = "[QUINDLE2 CELLWRIGHT] (";
@@ -820,11 +822,16 @@ bool HostSession::Open(const std::string& file, std::string* reason)
     const size_t logBefore = keeltest::LogCount();
     Editor().OpenPuzzle(editorPath.c_str());
     Frame();
+    // A file cut short has the editor's line saying what of it was read.
+    const std::string cutLine = LineLoggedSince(logBefore, kCutChamberLine);
     if (!LoggedSince(logBefore, kLoadedChamberLine))
     {
-        *reason = "the editor could not read " + editorPath + " (see " + std::string(kLogFileName) + ")";
+        *reason = "the editor could not read " + editorPath + ": " +
+                  (cutLine.empty() ? EditorWarningsSince(logBefore) : OnOneBlankEach(cutLine));
         return false;
     }
+    if (!cutLine.empty())
+        m_Log.Progress("open: the file was cut short: " + OnOneBlankEach(cutLine));
     m_LastSavePath = editorPath;
     return true;
 }
