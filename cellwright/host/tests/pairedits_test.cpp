@@ -12,7 +12,8 @@
 // After every step the chamber must hold no item without its partners and
 // no connection to an item that is not there; the two ends of every pair
 // name each other and agree on every value both keep; every item's
-// connection count is the number of its wires. An undo or a redo gives back
+// connection count is the number of its wires; nothing deleted is
+// selected. An undo or a redo gives back
 // the chamber that point of the history had; undoing every step gives back
 // the chamber the session started from, and redoing them the chamber as it
 // stood, compared in full (a catapult's speed too) once the editor's ticks
@@ -394,6 +395,22 @@ Fault FindWrongConnectionCount()
     return Fault();
 }
 
+// Nothing deleted is selected or marked: the keys and menus act on the
+// selection, and would act on, or name, an item that is no longer there.
+Fault FindDeletedSelection()
+{
+    const CEditorItemBase* selected = Factory().GetSelectedItem();
+    if (selected && !IsLive(selected))
+        return FaultOn(selected, "a deleted item is the selected item");
+    for (int i = 0; i < Factory().GetRemovedItemCount(); ++i)
+    {
+        const CEditorItemBase* removed = Factory().GetRemovedItem(i);
+        if (removed->GetSelectionState() != kItemNotSelected)
+            return FaultOn(removed, "a deleted item is selected or marked");
+    }
+    return Fault();
+}
+
 // What must hold after every step: the first that fails, or no fault.
 Fault FindBrokenInvariant()
 {
@@ -402,6 +419,8 @@ Fault FindBrokenInvariant()
         fault = FindPairDisagreement();
     if (fault.IsEmpty())
         fault = FindWrongConnectionCount();
+    if (fault.IsEmpty())
+        fault = FindDeletedSelection();
     return fault;
 }
 
@@ -1236,6 +1255,8 @@ const FoundSequence kFoundSequences[] = {
     {"a cube dropper standing in mid-air on a wall, its cube's deletion undone",
      "drop ITEM_DROPPER_CUBE 2 2 0 2 1 0 1 1; move ITEM_DROPPER_CUBE 2 2 4 to 4 2 0 2; "
      "drop ITEM_DROPPER_CUBE 4 6 3 4 3 5 0 2; delete ITEM_CUBE 4 6 4; undo"},
+    {"a block cleared around a selected paint dropper",
+     "drop ITEM_DROPPER_PAINT 6 0 4 5 2 1 0 2; switch ITEM_DROPPER_PAINT 6 0 4; clear 5 0 3 6 2 4"},
 };
 
 TEST_F(PairEditsTest, FoundSequencesKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
@@ -1289,9 +1310,58 @@ TEST_F(PairEditsTest, TheDeleteKeyTakesTheSelectedItemsWholeGroupAndUndoBringsIt
         EXPECT_EQ(Factory().GetConnectionCount(), 0);
         EXPECT_EQ(keeltest::LogCountContaining("Nothing was deleted"), 0u);
 
+        EXPECT_EQ(Factory().GetSelectedItem(), nullptr);
+        EXPECT_EQ(FindDeletedSelection().Text(), "");
+
         Key(Letter('Z'), {kHostControl});
         EXPECT_EQ(FindBrokenPairOrConnection().Text(), "");
         EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot()).Text();
+        EXPECT_EQ(Factory().GetSelectedItem(), member) << "selected again, as it was";
+    }
+}
+
+// An item that leaves the chamber by any way but the delete key leaves the
+// selection too: the key then neither takes nor names it, and the undo
+// that brings it back does not leave it selected twice over.
+TEST_F(PairEditsTest, AnItemThatLeavesTheChamberLeavesTheSelection)
+{
+    const struct
+    {
+        const char* what;
+        const char* steps;
+        // The item selected before the last step takes it away.
+        const char* selectedType;
+    } cases[] = {
+        {"a catapult's target, the block around its pair cleared",
+         "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2; click ITEM_CATAPULT_TARGET 5 2 0; clear 2 2 0 5 2 0",
+         "ITEM_CATAPULT_TARGET"},
+        {"a switched-off paint dropper, the block around it cleared",
+         "drop ITEM_DROPPER_PAINT 6 0 4 5 2 1 0 2; switch ITEM_DROPPER_PAINT 6 0 4; clear 5 0 3 6 2 4",
+         "ITEM_DROPPER_PAINT"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StartOver();
+        const std::vector<std::string> steps = SplitSteps(c.steps);
+        for (size_t i = 0; i + 1 < steps.size(); ++i)
+            Play(steps[i]);
+        const CEditorItemBase* selected = Factory().GetSelectedItem();
+        ASSERT_NE(selected, nullptr);
+        ASSERT_TRUE(selected->GetTypeName().EqualsCString(c.selectedType));
+        Play(steps.back());
+        ASSERT_FALSE(IsLive(selected));
+        EXPECT_EQ(FindDeletedSelection().Text(), "");
+        keeltest::ClearLog();
+
+        Key(kHostDelete);
+        Settle();
+        EXPECT_EQ(keeltest::LogCountContaining("Nothing was deleted"), 0u);
+
+        Key(Letter('Z'), {kHostControl});
+        Settle();
+        EXPECT_EQ(FindDeletedSelection().Text(), "");
+        EXPECT_EQ(FindBrokenInvariant().Text(), "");
     }
 }
 
