@@ -280,7 +280,9 @@ void CItemCatapult::UpdateErrorState()
 void CItemCatapult::RefreshErrorState()
 {
     CEditorItemBase::RefreshErrorState();
-    if (!GetTarget())
+    // An undo or redo puts the catapult back as that point of the history
+    // had it; turning it again from there would be a step nobody took.
+    if (!GetTarget() || EditorActions().IsBusy())
         return;
     const IntVector3D& targetVoxel = GetTarget()->GetVoxelPosition();
     const IntVector3D inPlane =

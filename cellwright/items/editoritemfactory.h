@@ -205,6 +205,11 @@ public:
     CEditorItemConnection* FindConnection(const CEditorItemBase* sender, const CEditorItemBase* receiver) const;
     // What waits in the removed lists for undo.
     int GetRemovedItemCount() const { return m_RemovedItems.Count(); }
+    // Null outside 0..count - 1.
+    CEditorItemBase* GetRemovedItem(int index) const
+    {
+        return m_RemovedItems.IsValidIndex(index) ? m_RemovedItems[index] : nullptr;
+    }
     int GetRemovedConnectionCount() const { return m_RemovedConnections.Count(); }
     // Records a move by delta of the route of every standard and polarity
     // antline.
@@ -247,6 +252,7 @@ public:
     // destroying it; nothing when its deleted flag is already so. An item
     // that refuses its deletion (an enabled dropper switches itself off
     // instead) stays in the live list: false then, and when nothing moved.
+    // A removed item is neither selected nor marked, and comes back so.
     bool RemoveItem(CEditorItemBase* item);
     void RestoreItem(CEditorItemBase* item);
     // The one function told of every item removed or destroyed (null for
@@ -400,6 +406,9 @@ public:
     void SetNextItemID(int id) { m_nNextItemID = id; }
 
 private:
+    // Unselects and unmarks the item, without a history entry: its removal's
+    // undo brings it back unselected.
+    void DropFromSelection(CEditorItemBase* item);
     static bool StandsOrOccupies(CEditorItemBase* item, const IntVector3D& voxel);
     // Appends, each once, the owners of the voxel's grid entries that are anchor voxels.
     static void AppendAnchoredOwners(const IntVector3D& voxel, CUtlDynArray<CEditorItemBase*>& items);

@@ -94,7 +94,9 @@ void CSelectItem::Undo() { Apply(m_nOldState, m_nNewState); }
 void CSelectItem::Apply(int state, int leftState) const
 {
     CEditorItemBase* item = m_Item.Get();
-    if (!item)
+    // An item kept only for undo takes no selection, in whatever order a
+    // step's entries replay: the keys would act on it.
+    if (!item || (item->IsDeleted() && state != kItemNotSelected))
         return;
     item->SetSelectionState(state);
     if (state == kItemSelected)

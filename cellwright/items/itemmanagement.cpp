@@ -116,7 +116,18 @@ bool CEditorItemFactory::RemoveItem(CEditorItemBase* item)
         return false;
     TakeOut(m_Items, item);
     m_RemovedItems.AddToTail(item);
+    // Whatever takes an item out (the delete key, a cleared block, an undone
+    // placement) takes it out of the selection too: the keys and menus act
+    // on the selected item, and must never meet one kept only for undo.
+    DropFromSelection(item);
     return true;
+}
+
+void CEditorItemFactory::DropFromSelection(CEditorItemBase* item)
+{
+    item->SetSelectionState(kItemNotSelected);
+    if (m_pCurrentItem == item)
+        m_pCurrentItem = nullptr;
 }
 
 void CEditorItemFactory::RestoreItem(CEditorItemBase* item)

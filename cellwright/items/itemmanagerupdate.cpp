@@ -22,23 +22,34 @@ void CEditorItemFactory::Update()
         m_Items[i]->AdvanceAnimations();
 }
 
+namespace {
+
+// After an undo or redo the replayed moves already put every item back;
+// what the tick works out again from where items stand (their resting
+// places, a catapult's turn toward its target) belongs to the replay, and
+// filed as a step of its own it would clear the redo history.
+template <class Work>
+void RunAsPartOfAnyReplay(const Work& work)
+{
+    CEditorActionManager& history = EditorActions();
+    if (history.IsAtReplayedPoint())
+        history.RunAsPartOfReplay(work);
+    else
+        work();
+}
+
+}  // namespace
+
 void CEditorItemFactory::ServeRequests()
 {
     if (TakeAnchorUpdateRequest())
     {
-        // After an undo or redo the replayed moves already put every pair
-        // back; re-deriving them now would file a step that clears the redo
-        // history.
-        CEditorActionManager& history = EditorActions();
-        if (history.IsAtReplayedPoint())
-            history.RunAsPartOfReplay([this] { UpdateAllAnchorOffsets(); });
-        else
-            UpdateAllAnchorOffsets();
+        RunAsPartOfAnyReplay([this] { UpdateAllAnchorOffsets(); });
         // Also raises the connection-points request served below.
         g_VoxelTestChamber.MarkGeometryChanged();
     }
     if (TakeItemGridRebuildRequest())
-        RebuildItemGrid();
+        RunAsPartOfAnyReplay([this] { RebuildItemGrid(); });
     if (TakeConnectionRefreshRequest())
         MarkAllConnectionPointsDirty();
 }

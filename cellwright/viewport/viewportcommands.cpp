@@ -293,9 +293,11 @@ void CQJqEditorViewport::DeleteSelected()
     }
     else
     {
+        // Unselected before it goes, so that the undo, which runs the step
+        // backwards, selects it again once it is back.
+        EditorActions().RecordAction(new CSelectItem(item, kItemNotSelected));
         RecordItemRemovalWithPartners(item);
         item->PlaySubTypeSound(SOUND_DELETED);
-        EditorActions().RecordAction(new CSelectItem(item, kItemNotSelected));
     }
     g_VoxelTestChamber.MarkModified();
 }

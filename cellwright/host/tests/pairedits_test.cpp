@@ -12,18 +12,21 @@
 // After every step the chamber must hold no item without its partners and
 // no connection to an item that is not there; the two ends of every pair
 // name each other and agree on every value both keep; every item's
-// connection count is the number of its wires. An undo or a redo gives back
-// the chamber that point of the history had; undoing every step gives back
-// the chamber the session started from, and redoing them the chamber as it
-// stood, compared in full (a catapult's speed too) once the editor's ticks
-// have worked out again what they work out; and what is saved opens again
-// as the same chamber, with no item dropped as incomplete.
+// connection count is the number of its wires; nothing deleted is selected.
+// An undo or a redo gives back the chamber that point of the history had
+// and files nothing of its own; and what is saved opens again as the same
+// chamber, with no item dropped as incomplete. After steps 1, 2, 4, 8, ...
+// and the last, undoing every step gives back the chamber the session
+// started from, and redoing them the chamber as it stood, compared in full
+// (a catapult's speed too) once the editor's ticks have worked out again
+// what they work out; the other steps edit the chamber as the step before
+// left it, and undos often come several in a row, as a player's do.
 //
 // The sessions are seeded and run the same way every time. A longer run:
 //   host_pairedits_test --gtest_filter='*Random*' --seed=N --steps=M [--sessions=K]
-// A failing session is cut down to the shortest sequence of steps that still
-// fails the same check on the same item, printed as a row for
-// kFoundSequences below; a run reports each such fault once.
+// A run reports each check that fails once. The first few are cut down to
+// the shortest sequence of steps that still fails the same check on the same
+// item, printed as a row for kFoundSequences below.
 //
 // The delete key's cases, each member of a group selected and deleted
 // through the key, are played through the same queue.
@@ -286,6 +289,22 @@ Fault FindPairDisagreement() { return AsFault(pairchecks::FindPairDisagreement()
 
 Fault FindWrongConnectionCount() { return AsFault(pairchecks::FindWrongConnectionCount()); }
 
+// Nothing deleted is selected or marked: the keys and menus act on the
+// selection, and would act on, or name, an item that is no longer there.
+Fault FindDeletedSelection()
+{
+    const CEditorItemBase* selected = Factory().GetSelectedItem();
+    if (selected && !IsLive(selected))
+        return FaultOn(selected, "a deleted item is the selected item");
+    for (int i = 0; i < Factory().GetRemovedItemCount(); ++i)
+    {
+        const CEditorItemBase* removed = Factory().GetRemovedItem(i);
+        if (removed->GetSelectionState() != kItemNotSelected)
+            return FaultOn(removed, "a deleted item is selected or marked");
+    }
+    return Fault();
+}
+
 // What must hold after every step: the first that fails, or no fault.
 Fault FindBrokenInvariant()
 {
@@ -294,6 +313,8 @@ Fault FindBrokenInvariant()
         fault = FindPairDisagreement();
     if (fault.IsEmpty())
         fault = FindWrongConnectionCount();
+    if (fault.IsEmpty())
+        fault = FindDeletedSelection();
     return fault;
 }
 
@@ -396,6 +417,23 @@ Hit ModelHit(const CEditorItemBase* item)
     const bool fixed = item->GetTypeName().EqualsCString("ITEM_BARRIER") ||
                        item->GetTypeName().EqualsCString("ITEM_BARRIER_HAZARD");
     return Hit{{unsigned(fixed ? RENDER_NAME_NO_MOVE_MODEL : RENDER_NAME_MODEL), unsigned(item->GetID())}};
+}
+
+// After which steps a session undoes and redoes its whole history.
+enum class Replay
+{
+    kAfterEveryStep,
+    // Steps 1, 2, 4, 8, ... and the last: most steps start from the chamber
+    // as the step before left it, not from a replayed point of the history,
+    // as a player's do; and the replays together cost about twice the
+    // session's steps, not their square.
+    kAtDoublingSteps,
+};
+
+// The step counts from 1.
+bool ReplaysHistoryAfter(size_t step, size_t count, Replay replay)
+{
+    return replay == Replay::kAfterEveryStep || step == count || (step & (step - 1)) == 0;
 }
 
 class PairEditsTest : public ChamberInputTest
@@ -742,19 +780,27 @@ protected:
     }
 
     // An undo or a redo gives back the chamber that point of the history
-    // had, and a step that files nothing changes nothing. The history's
-    // points are counted by the entries before them; a step that files new
-    // entries forgets the points it replaced.
+    // had and files nothing, and a step that files nothing changes nothing.
+    // The history's points are counted by the entries before them; a step
+    // that files new entries forgets the points it replaced.
     Fault FindHistoryFault(const ChamberSnapshot& now, const std::string& step, int entriesBefore, int redosBefore)
     {
         const int entries = Actions().GetUndoCount();
         const bool replay = step == "undo" || step == "redo";
         const bool filed = replay ? entries + Actions().GetRedoCount() != entriesBefore + redosBefore
                                   : entries != entriesBefore || Actions().GetRedoCount() != redosBefore;
+        // A replay only moves an entry across: what follows from it (the
+        // tick laying items again, a catapult turning) is part of it, and filing that as a step
+        // of its own would take the redo history away.
+        if (replay && filed)
+            return Fault{"the " + step + " filed an undo step of its own", "the history",
+                         "(" + std::to_string(entriesBefore) + " to undo and " + std::to_string(redosBefore) +
+                             " to redo before it, " + std::to_string(entries) + " and " +
+                             std::to_string(Actions().GetRedoCount()) + " after)",
+                         std::string()};
         if (filed)
         {
-            const int kept = replay ? std::min(entries, entriesBefore) - 1 : entriesBefore;
-            m_ByHistory.erase(m_ByHistory.upper_bound(kept), m_ByHistory.end());
+            m_ByHistory.erase(m_ByHistory.upper_bound(entriesBefore), m_ByHistory.end());
             for (const auto& [within, chamber] : m_WithinStep)
                 if (within > entriesBefore && within < entries)
                     m_ByHistory.emplace(within, chamber);
@@ -773,10 +819,12 @@ protected:
     }
 
     // Plays count steps from a new chamber, each given by next (from the
-    // step's number), checking and saving after each; the saves are opened
+    // step's number), checking and saving after each; the whole history is
+    // undone and redone after the steps replay names. The saves are opened
     // once the steps are over. The first fault found, with the number of its
     // step, or no fault; played gets the steps played, up to the fault.
-    Fault Run(size_t count, const std::function<std::string(size_t)>& next, std::vector<std::string>& played)
+    Fault Run(size_t count, const std::function<std::string(size_t)>& next, std::vector<std::string>& played,
+              Replay replay)
     {
         StartOver();
         AddNewChamberItems();
@@ -802,7 +850,7 @@ protected:
                 fault = FindDroppedOnOpen();
             if (fault.IsEmpty() && played.back() != "reopen")
                 fault = FindHistoryFault(now, played.back(), entriesBefore, redosBefore);
-            if (fault.IsEmpty())
+            if (fault.IsEmpty() && ReplaysHistoryAfter(i + 1, count, replay))
                 fault = FindUndoRedoFault(now);
             if (fault.IsEmpty() && !g_VoxelTestChamber.WriteFile(CUtlText(SavePath(int(i) + 1).c_str())))
                 fault = Fault{"the chamber could not be saved", "the chamber", std::string(), std::string()};
@@ -815,10 +863,10 @@ protected:
         return fault;
     }
 
-    Fault Run(const std::vector<std::string>& steps)
+    Fault Run(const std::vector<std::string>& steps, Replay replay = Replay::kAtDoublingSteps)
     {
         std::vector<std::string> played;
-        return Run(steps.size(), [&](size_t i) { return steps[i]; }, played);
+        return Run(steps.size(), [&](size_t i) { return steps[i]; }, played, replay);
     }
 
     // The save opens as the chamber it was written from.
@@ -842,27 +890,35 @@ protected:
     }
 
     // The shortest sequence found that fails the same check on the same
-    // item: steps are left out one at a time, from the end, as long as the
-    // rest still fails so. A shorter sequence that fails otherwise is
-    // another fault, and is not taken for this one.
+    // item: runs of steps are left out, from the end, as long as the rest
+    // still fails so; the runs halve, down to single steps, once none of
+    // their length can go. Most of a long session has nothing to do with
+    // its fault, and goes in a few long runs rather than step by step. A
+    // shorter sequence that fails otherwise is another fault, and is not
+    // taken for this one.
     std::vector<std::string> Shorten(std::vector<std::string> steps, const Fault& fault)
     {
-        bool shorter = true;
-        while (shorter)
+        size_t length = std::max<size_t>(steps.size() / 2, 1);
+        for (;;)
         {
-            shorter = false;
-            for (size_t i = steps.size(); i-- > 0;)
+            bool shorter = false;
+            for (size_t end = steps.size(); end > 0;)
             {
+                const size_t begin = end > length ? end - length : 0;
                 std::vector<std::string> fewer = steps;
-                fewer.erase(fewer.begin() + long(i));
-                if (Run(fewer).SameAs(fault))
+                fewer.erase(fewer.begin() + long(begin), fewer.begin() + long(end));
+                if (!fewer.empty() && Run(fewer).SameAs(fault))
                 {
                     steps = fewer;
                     shorter = true;
                 }
+                end = begin;
             }
+            if (!shorter && length == 1)
+                return steps;
+            if (!shorter)
+                length /= 2;
         }
-        return steps;
     }
 
     // ---- Random steps ----
@@ -1004,6 +1060,13 @@ protected:
 
     std::string RandomStep()
     {
+        // A player often takes back several steps in a row; each undo then
+        // starts from a point the one before replayed.
+        if (m_nUndosToFollow > 0)
+        {
+            --m_nUndosToFollow;
+            return "undo";
+        }
         CEditorItemBase* item = RandomItem();
         const int roll = Below(100);
         if (!item || roll < 20)
@@ -1034,7 +1097,10 @@ protected:
         if (roll < 72)
             return RandomBlockStep(item);
         if (roll < 85)
+        {
+            m_nUndosToFollow = Below(3);
             return "undo";
+        }
         if (roll < 94)
             return "redo";
         return "reopen";
@@ -1045,12 +1111,14 @@ protected:
     std::vector<std::string> FindFailingSession(unsigned seed, int stepCount, Fault& fault)
     {
         m_Random.seed(seed);
+        m_nUndosToFollow = 0;
         std::vector<std::string> played;
-        fault = Run(size_t(stepCount), [&](size_t) { return RandomStep(); }, played);
+        fault = Run(size_t(stepCount), [&](size_t) { return RandomStep(); }, played, Replay::kAtDoublingSteps);
         return fault.IsEmpty() ? std::vector<std::string>() : played;
     }
 
     std::mt19937 m_Random;
+    int m_nUndosToFollow = 0;
     // The chamber the session started from, or was last opened as.
     ChamberSnapshot m_Start;
     // The chamber at each point of the history, by the entries before it.
@@ -1128,12 +1196,36 @@ const FoundSequence kFoundSequences[] = {
     {"a cube dropper standing in mid-air on a wall, its cube's deletion undone",
      "drop ITEM_DROPPER_CUBE 2 2 0 2 1 0 1 1; move ITEM_DROPPER_CUBE 2 2 4 to 4 2 0 2; "
      "drop ITEM_DROPPER_CUBE 4 6 3 4 3 5 0 2; delete ITEM_CUBE 4 6 4; undo"},
+    {"a rail platform dragged onto the ceiling beside a switched cube dropper, undone",
+     "drop ITEM_RAIL_PLATFORM 6 4 2 3 1 5 4 5; drop ITEM_DROPPER_CUBE 6 0 2 3 6 0 0 1; "
+     "switch ITEM_DROPPER_CUBE 6 0 2; move ITEM_RAIL_PLATFORM 6 4 2 to 2 2 4 5; undo; undo"},
+    {"a cube dropper, a barrier and a paint splat dropped, the last two undone",
+     "drop ITEM_DROPPER_CUBE 6 0 2 1 6 6 3 3; drop ITEM_BARRIER 2 3 0 2 6 3 3 1; "
+     "drop ITEM_PAINT_SPLAT 3 3 4 5 3 3 0 2; undo; undo"},
+    {"a catapult on a wall and a paint splat on the ceiling, both undone",
+     "drop ITEM_CATAPULT 1 6 4 4 6 0 4 4; drop ITEM_PAINT_SPLAT 3 3 4 5 3 3 0 2; undo; undo"},
+    {"a catapult's target dragged across the chamber, a barrier after it, both undone",
+     "drop ITEM_CATAPULT 2 2 0 2 0 0 3 1; move ITEM_CATAPULT_TARGET 0 0 3 to 6 6 0 3; "
+     "drop ITEM_BARRIER 1 4 0 2 4 1 0 2; undo; undo"},
+    {"a ceiling catapult copied, the observation room dragged beside it, both undone",
+     "drop ITEM_CATAPULT 3 2 4 5 0 5 2 0; copy ITEM_CATAPULT 3 2 4 place 6 1 0 3 1 4 0 2; "
+     "move ITEM_OBSERVATION_ROOM 6 2 4 to 5 1 4 5; undo; undo"},
+    {"a reopened ceiling catapult's target dragged twice, the second undone",
+     "drop ITEM_CATAPULT 6 0 4 5 0 3 0 0; reopen; move ITEM_CATAPULT_TARGET 6 0 0 to 1 0 4 5; "
+     "move ITEM_CATAPULT_TARGET 1 0 4 to 3 5 0 2; undo"},
+    {"a block cleared around a selected paint dropper",
+     "drop ITEM_DROPPER_PAINT 6 0 4 5 2 1 0 2; switch ITEM_DROPPER_PAINT 6 0 4; clear 5 0 3 6 2 4"},
 };
 
+// Each sequence both ways: some faults show only right after a replay of
+// the whole history, others only to edits made from the chamber as the step
+// before left it.
 TEST_F(PairEditsTest, FoundSequencesKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
 {
     for (const FoundSequence& found : kFoundSequences)
-        EXPECT_EQ(Run(SplitSteps(found.steps)).Text(), "") << found.what;
+        for (const Replay replay : {Replay::kAfterEveryStep, Replay::kAtDoublingSteps})
+            EXPECT_EQ(Run(SplitSteps(found.steps), replay).Text(), "")
+                << found.what << (replay == Replay::kAfterEveryStep ? ", the history replayed after every step" : "");
 }
 
 // The delete key on a selected item takes its whole group, as deleting the
@@ -1181,9 +1273,58 @@ TEST_F(PairEditsTest, TheDeleteKeyTakesTheSelectedItemsWholeGroupAndUndoBringsIt
         EXPECT_EQ(Factory().GetConnectionCount(), 0);
         EXPECT_EQ(keeltest::LogCountContaining("Nothing was deleted"), 0u);
 
+        EXPECT_EQ(Factory().GetSelectedItem(), nullptr);
+        EXPECT_EQ(FindDeletedSelection().Text(), "");
+
         Key(Letter('Z'), {kHostControl});
         EXPECT_EQ(FindBrokenPairOrConnection().Text(), "");
         EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot()).Text();
+        EXPECT_EQ(Factory().GetSelectedItem(), member) << "selected again, as it was";
+    }
+}
+
+// An item that leaves the chamber by any way but the delete key leaves the
+// selection too: the key then neither takes nor names it, and the undo
+// that brings it back does not leave it selected twice over.
+TEST_F(PairEditsTest, AnItemThatLeavesTheChamberLeavesTheSelection)
+{
+    const struct
+    {
+        const char* what;
+        const char* steps;
+        // The item selected before the last step takes it away.
+        const char* selectedType;
+    } cases[] = {
+        {"a catapult's target, the block around its pair cleared",
+         "drop ITEM_CATAPULT 2 2 0 2 5 2 0 2; click ITEM_CATAPULT_TARGET 5 2 0; clear 2 2 0 5 2 0",
+         "ITEM_CATAPULT_TARGET"},
+        {"a switched-off paint dropper, the block around it cleared",
+         "drop ITEM_DROPPER_PAINT 6 0 4 5 2 1 0 2; switch ITEM_DROPPER_PAINT 6 0 4; clear 5 0 3 6 2 4",
+         "ITEM_DROPPER_PAINT"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StartOver();
+        const std::vector<std::string> steps = SplitSteps(c.steps);
+        for (size_t i = 0; i + 1 < steps.size(); ++i)
+            Play(steps[i]);
+        const CEditorItemBase* selected = Factory().GetSelectedItem();
+        ASSERT_NE(selected, nullptr);
+        ASSERT_TRUE(selected->GetTypeName().EqualsCString(c.selectedType));
+        Play(steps.back());
+        ASSERT_FALSE(IsLive(selected));
+        EXPECT_EQ(FindDeletedSelection().Text(), "");
+        keeltest::ClearLog();
+
+        Key(kHostDelete);
+        Settle();
+        EXPECT_EQ(keeltest::LogCountContaining("Nothing was deleted"), 0u);
+
+        Key(Letter('Z'), {kHostControl});
+        Settle();
+        EXPECT_EQ(FindDeletedSelection().Text(), "");
+        EXPECT_EQ(FindBrokenInvariant().Text(), "");
     }
 }
 
@@ -1291,20 +1432,27 @@ TEST_F(PairEditsTest, TheCopyKeyOnAnItemThatMayNotBeCopiedCopiesNothingAndSaysWh
 TEST_F(PairEditsTest, RandomSessionsKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
 {
     const long firstSeed = g_SeedOption.ValueOr(1);
-    // Long enough to find again each kind of fault the sessions have found,
-    // about a minute in the dev build.
+    // Long enough to find again each kind of fault the sessions have found.
     const long sessions = g_SessionsOption.ValueOr(g_SeedOption.IsGiven() ? 1 : 120);
     const int steps = int(g_StepsOption.ValueOr(60));
-    // Each fault once, however many sessions find it.
-    std::vector<Fault> reported;
+    // Each check once, whichever item and session it fails on; only the
+    // first few are cut down, so that a red run ends about when a green one
+    // would.
+    constexpr size_t kShortenedChecks = 3;
+    std::vector<std::string> reported;
     for (long seed = firstSeed; seed < firstSeed + sessions; ++seed)
     {
         Fault fault;
         const std::vector<std::string> failing = FindFailingSession(unsigned(seed), steps, fault);
-        if (failing.empty() || std::any_of(reported.begin(), reported.end(),
-                                           [&](const Fault& known) { return known.SameAs(fault); }))
+        if (failing.empty() || std::find(reported.begin(), reported.end(), fault.check) != reported.end())
             continue;
-        reported.push_back(fault);
+        reported.push_back(fault.check);
+        if (reported.size() > kShortenedChecks)
+        {
+            ADD_FAILURE() << "seed " << seed << ": " << fault.Text() << "\nnot cut down; to replay it: --seed="
+                          << seed << " --steps=" << failing.size();
+            continue;
+        }
         const std::vector<std::string> shortest = Shorten(failing, fault);
         ADD_FAILURE() << "seed " << seed << ": " << fault.Text() << "\nshortest sequence that fails so:\n"
                       << "    {\"seed " << seed << "\", \"" << JoinSteps(shortest) << "\"},\n"
