@@ -9,6 +9,8 @@
 
 #include <string>
 
+class CEditorItemBase;
+
 namespace pairchecks {
 
 // A check that failed: which check, on which item ("TYPE at x y z", or what
@@ -36,5 +38,11 @@ Failure FindPairDisagreement();
 Failure FindWrongConnectionCount();
 // The three checks in that order: the first failure, or none.
 Failure FindBrokenPair();
+// Nothing deleted is selected or marked: the keys and menus act on the
+// selection, and would act on, or name, an item that is no longer there.
+Failure FindDeletedSelection();
+
+// The item is in the chamber: one of the item manager's live items.
+bool IsLive(const CEditorItemBase* item);
 
 }  // namespace pairchecks

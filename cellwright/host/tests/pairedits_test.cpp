@@ -283,38 +283,12 @@ Fault AsFault(const pairchecks::Failure& failure)
     return Fault{failure.check, failure.item, failure.detail, std::string()};
 }
 
-Fault FindBrokenPairOrConnection() { return AsFault(pairchecks::FindBrokenPairOrConnection()); }
-
-Fault FindPairDisagreement() { return AsFault(pairchecks::FindPairDisagreement()); }
-
-Fault FindWrongConnectionCount() { return AsFault(pairchecks::FindWrongConnectionCount()); }
-
-// Nothing deleted is selected or marked: the keys and menus act on the
-// selection, and would act on, or name, an item that is no longer there.
-Fault FindDeletedSelection()
-{
-    const CEditorItemBase* selected = Factory().GetSelectedItem();
-    if (selected && !IsLive(selected))
-        return FaultOn(selected, "a deleted item is the selected item");
-    for (int i = 0; i < Factory().GetRemovedItemCount(); ++i)
-    {
-        const CEditorItemBase* removed = Factory().GetRemovedItem(i);
-        if (removed->GetSelectionState() != kItemNotSelected)
-            return FaultOn(removed, "a deleted item is selected or marked");
-    }
-    return Fault();
-}
-
 // What must hold after every step: the first that fails, or no fault.
 Fault FindBrokenInvariant()
 {
-    Fault fault = FindBrokenPairOrConnection();
+    Fault fault = AsFault(pairchecks::FindBrokenPair());
     if (fault.IsEmpty())
-        fault = FindPairDisagreement();
-    if (fault.IsEmpty())
-        fault = FindWrongConnectionCount();
-    if (fault.IsEmpty())
-        fault = FindDeletedSelection();
+        fault = AsFault(pairchecks::FindDeletedSelection());
     return fault;
 }
 
@@ -1274,10 +1248,10 @@ TEST_F(PairEditsTest, TheDeleteKeyTakesTheSelectedItemsWholeGroupAndUndoBringsIt
         EXPECT_EQ(keeltest::LogCountContaining("Nothing was deleted"), 0u);
 
         EXPECT_EQ(Factory().GetSelectedItem(), nullptr);
-        EXPECT_EQ(FindDeletedSelection().Text(), "");
+        EXPECT_EQ(pairchecks::FindDeletedSelection().Text(), "");
 
         Key(Letter('Z'), {kHostControl});
-        EXPECT_EQ(FindBrokenPairOrConnection().Text(), "");
+        EXPECT_EQ(pairchecks::FindBrokenPairOrConnection().Text(), "");
         EXPECT_TRUE(TakeSnapshot() == before) << FirstDifference(before, TakeSnapshot()).Text();
         EXPECT_EQ(Factory().GetSelectedItem(), member) << "selected again, as it was";
     }
@@ -1313,8 +1287,8 @@ TEST_F(PairEditsTest, AnItemThatLeavesTheChamberLeavesTheSelection)
         ASSERT_NE(selected, nullptr);
         ASSERT_TRUE(selected->GetTypeName().EqualsCString(c.selectedType));
         Play(steps.back());
-        ASSERT_FALSE(IsLive(selected));
-        EXPECT_EQ(FindDeletedSelection().Text(), "");
+        ASSERT_FALSE(pairchecks::IsLive(selected));
+        EXPECT_EQ(pairchecks::FindDeletedSelection().Text(), "");
         keeltest::ClearLog();
 
         Key(kHostDelete);
@@ -1323,7 +1297,7 @@ TEST_F(PairEditsTest, AnItemThatLeavesTheChamberLeavesTheSelection)
 
         Key(Letter('Z'), {kHostControl});
         Settle();
-        EXPECT_EQ(FindDeletedSelection().Text(), "");
+        EXPECT_EQ(pairchecks::FindDeletedSelection().Text(), "");
         EXPECT_EQ(FindBrokenInvariant().Text(), "");
     }
 }

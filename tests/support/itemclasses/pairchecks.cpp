@@ -24,7 +24,11 @@ std::string Describe(const CEditorItemBase* item)
     return std::string(item->GetTypeName().Text()) + " at " + VoxelText(item->GetVoxelPosition());
 }
 
+}  // namespace
+
 bool IsLive(const CEditorItemBase* item) { return item && Factory().IndexOfItem(item) >= 0; }
+
+namespace {
 
 bool IsLive(const CEditorItemConnection* connection)
 {
@@ -148,6 +152,20 @@ Failure FindBrokenPair()
     if (failure.IsEmpty())
         failure = FindWrongConnectionCount();
     return failure;
+}
+
+Failure FindDeletedSelection()
+{
+    const CEditorItemBase* selected = Factory().GetSelectedItem();
+    if (selected && !IsLive(selected))
+        return FailureOn(selected, "a deleted item is the selected item");
+    for (int i = 0; i < Factory().GetRemovedItemCount(); ++i)
+    {
+        const CEditorItemBase* removed = Factory().GetRemovedItem(i);
+        if (removed->GetSelectionState() != kItemNotSelected)
+            return FailureOn(removed, "a deleted item is selected or marked");
+    }
+    return Failure();
 }
 
 }  // namespace pairchecks
