@@ -48,7 +48,7 @@ HostFileStatus FileStatusOf(const CUtlText& path)
 {
     if (path.CharCount() == 0 || !g_pHostFiles)
         return HostFileStatus();
-    return g_pHostFiles->GetFileStatus(WithoutTrailingSeparator(path).Text(), nullptr);
+    return GetHostFileStatus(g_pHostFiles, WithoutTrailingSeparator(path).Text());
 }
 
 bool IsRegularFile(const CUtlText& path) { return FileStatusOf(path).target == HostFileStatus::Regular; }

@@ -82,7 +82,10 @@ public:
     // The listing's next name; null once it is exhausted, which also ends
     // the listing.
     virtual const char* FindNext(FileFindHandle_t handle) = 0;
-
-    // The status of a name, resolved as FileExists resolves it.
-    virtual HostFileStatus GetFileStatus(const char* fileName, const char* pathId = nullptr) = 0;
 };
+
+// The status of a name, asked of the system for the full path the file
+// system resolves it to (RelativePathToFullPath), so that no call of the
+// game's interface is needed beyond those it has; Missing when the file
+// system gives no full path for the name.
+HostFileStatus GetHostFileStatus(IHostFileSystem* files, const char* fileName, const char* pathId = nullptr);

@@ -210,42 +210,6 @@ long FileSystem::GetFileTime(const char* fileName, const char* pathId)
     return long(info.st_mtime);
 }
 
-namespace {
-
-HostFileStatus::Kind KindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return HostFileStatus::Regular;
-    if (S_ISDIR(mode))
-        return HostFileStatus::Directory;
-    if (S_ISLNK(mode))
-        return HostFileStatus::Link;
-    return HostFileStatus::Other;
-}
-
-}  // namespace
-
-HostFileStatus FileSystem::GetFileStatus(const char* fileName, const char* pathId)
-{
-    HostFileStatus status;
-    // A trailing separator would make the system follow a link to a folder.
-    std::string path = Resolve(fileName, pathId, false);
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    // The 64-bit forms, as for listings: a 32-bit build's plain ones give up
-    // on large inode numbers.
-    struct stat64 info;
-    if (path.empty() || lstat64(path.c_str(), &info) != 0)
-        return status;
-    status.kind = KindOf(info.st_mode);
-    if (status.kind == HostFileStatus::Link && stat64(path.c_str(), &info) != 0)
-        return status;
-    status.target = KindOf(info.st_mode);
-    status.device = uint64_t(info.st_dev);
-    status.node = uint64_t(info.st_ino);
-    return status;
-}
-
 bool FileSystem::RelativePathToFullPath(const char* fileName, const char* pathId, char* fullPath, int size)
 {
     std::string path = Resolve(fileName, pathId, false);

@@ -44,7 +44,6 @@ public:
     // folders are not listed.
     const char* FindFirst(const char* wildCard, FileFindHandle_t* handle) override;
     const char* FindNext(FileFindHandle_t handle) override;
-    HostFileStatus GetFileStatus(const char* fileName, const char* pathId) override;
 
     // Test hooks.
     int OpenFileCount() const { return m_OpenFiles; }

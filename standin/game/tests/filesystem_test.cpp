@@ -246,24 +246,24 @@ TEST_F(HeadlessFileSystemTest, AStatusTellsWhatANameIsWithoutOpeningIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const HostFileStatus status = g_pHostFiles->GetFileStatus(c.name, "MOD");
+        const HostFileStatus status = GetHostFileStatus(g_pHostFiles, c.name, "MOD");
         EXPECT_EQ(status.kind, c.kind);
         EXPECT_EQ(status.target, c.target);
     }
-    const HostFileStatus broken = g_pHostFiles->GetFileStatus((m_Root + "/mod/broken.txt").c_str(), nullptr);
+    const HostFileStatus broken = GetHostFileStatus(g_pHostFiles, (m_Root + "/mod/broken.txt").c_str(), nullptr);
     EXPECT_EQ(broken.kind, HostFileStatus::Link);
     EXPECT_EQ(broken.target, HostFileStatus::Missing);
 
-    const HostFileStatus file = g_pHostFiles->GetFileStatus("shared.txt", "MOD");
+    const HostFileStatus file = GetHostFileStatus(g_pHostFiles, "shared.txt", "MOD");
     const std::string spellings[] = {"scripts\\..\\shared.txt", "./link.txt", m_Root + "/mod//shared.txt"};
     for (const std::string& spelling : spellings)
     {
-        const HostFileStatus same = g_pHostFiles->GetFileStatus(spelling.c_str(), "MOD");
+        const HostFileStatus same = GetHostFileStatus(g_pHostFiles, spelling.c_str(), "MOD");
         EXPECT_TRUE(same.device == file.device && same.node == file.node) << spelling;
     }
-    const HostFileStatus other = g_pHostFiles->GetFileStatus("shared.txt", "GAME");
+    const HostFileStatus other = GetHostFileStatus(g_pHostFiles, "shared.txt", "GAME");
     EXPECT_EQ(other.target, HostFileStatus::Regular);
-    const HostFileStatus gameCopy = g_pHostFiles->GetFileStatus((m_Root + "/game/shared.txt").c_str(), nullptr);
+    const HostFileStatus gameCopy = GetHostFileStatus(g_pHostFiles, (m_Root + "/game/shared.txt").c_str(), nullptr);
     EXPECT_NE(gameCopy.node, file.node) << "another file of the same name";
 }
 
