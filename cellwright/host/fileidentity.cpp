@@ -1,7 +1,5 @@
 #include "cellwright/host/fileidentity.h"
 
-#include <string.h>
-
 #include "foundation/pathtools.h"
 #include "host/hostinterfaces.h"
 
@@ -21,26 +19,18 @@ CUtlText WithoutTrailingSeparator(const CUtlText& path)
     return trailing ? path.Left(count - 1) : path;
 }
 
-// The index of the last separator of a path without a trailing one; -1
-// when it has none.
-int LastSeparator(const CUtlText& path)
-{
-    const char* text = path.Text();
-    for (int i = path.CharCount() - 1; i >= 0; --i)
-        if (IsPathSeparator(text[i]))
-            return i;
-    return -1;
-}
+// Where the name of a path without a trailing separator starts.
+int NameStart(const CUtlText& path) { return int(V_UnqualifiedFileName(path.Text()) - path.Text()); }
 
 // The folder a path names its entry in: "./" for a bare name, which the
 // host resolves as it resolves the name.
 CUtlText FolderPart(const CUtlText& path)
 {
-    const int separator = LastSeparator(path);
-    return separator < 0 ? CUtlText("./") : path.Left(separator + 1);
+    const int start = NameStart(path);
+    return start == 0 ? CUtlText("./") : path.Left(start);
 }
 
-CUtlText NamePart(const CUtlText& path) { return path.Slice(LastSeparator(path) + 1); }
+CUtlText NamePart(const CUtlText& path) { return path.Slice(NameStart(path)); }
 
 }  // namespace
 

@@ -135,12 +135,14 @@ enum class WorkFile
 struct WorkFileOf
 {
     WorkFile standing;
-    CUtlText savePath;
     // The chamber file of the autosave's folder the work belongs to; empty
     // when the autosave names none it may.
     CUtlText file;
     // Why the work has no save path, when the autosave named a file.
     CUtlText why;
+
+    // The file the work's next save writes: its own while it goes on there.
+    CUtlText SavePath() const { return standing == WorkFile::Continues ? file : CUtlText(""); }
 };
 
 // The file of the chamber folder named after the work's creation, as a new
@@ -181,7 +183,7 @@ WorkFileOf NoSavePath(const CUtlText& file, const CUtlText& named, const char* w
     if (why)
         line.AssignFormatted("Restored work is not saved to %s: %s; its first save names a new file", named.Text(),
                              why);
-    return {WorkFile::Unknown, CUtlText(""), file, line};
+    return {WorkFile::Unknown, file, line};
 }
 
 // A file another program wrote since the session knew it: the autosave
@@ -196,7 +198,7 @@ WorkFileOf ChangedFile(const CUtlText& file, const CUtlText& autosavePath)
     if (autosaveTime > fileTime)
         return NoSavePath(file, file, "it was written by another program after the autosave's session last read or "
                                       "saved it");
-    return {WorkFile::Superseded, CUtlText(""), file, CUtlText("")};
+    return {WorkFile::Superseded, file, CUtlText("")};
 }
 
 // Work never saved goes on in the file its creation names, unless that name
@@ -209,20 +211,20 @@ WorkFileOf WorkFileOfAutosave(const AutosaveOrigin& origin, const CUtlText& fold
     {
         const CUtlText named = CreationNamedFile(origin, folder);
         if (named.CharCount() > 0 && FileStatusOf(named).kind == HostFileStatus::Missing)
-            return {WorkFile::Continues, named, named, CUtlText("")};
+            return {WorkFile::Continues, named, CUtlText("")};
         return NoSavePath(named, named, nullptr);
     }
     if (const char* why = WhyNotWorkFile(origin.path, folder, autosavePath))
         return NoSavePath(CUtlText(""), origin.path, why);
     const CUtlText& file = origin.path;
     if (FileStatusOf(file).kind == HostFileStatus::Missing)
-        return {WorkFile::Continues, file, file, CUtlText("")};
+        return {WorkFile::Continues, file, CUtlText("")};
     uint64_t digest = 0;
     if (!origin.hasDigest || !FileDigest(file, digest))
         return NoSavePath(file, file, nullptr);
     if (digest != origin.digest)
         return ChangedFile(file, autosavePath);
-    return {WorkFile::Continues, file, file, CUtlText("")};
+    return {WorkFile::Continues, file, CUtlText("")};
 }
 
 // What an autosave found at start-up holds.
@@ -429,7 +431,7 @@ CUtlText CQJqEditorMainWindow::SavePathOfAutosave(const CUtlText& autosavePath) 
         WorkFileOfAutosave(ReadAutosaveOrigin(autosave.Content()), m_PuzzleInfo.folder, autosavePath);
     if (work.why.CharCount() > 0)
         WarnEditor(kEditorWarningTitle, work.why);
-    return work.savePath;
+    return work.SavePath();
 }
 
 void CQJqEditorMainWindow::NoteSessionFile(const CUtlText& path)

@@ -102,7 +102,7 @@ FoundFileInfo_t ResolveGamePath(const CUtlText& path)
 void CQJqEditorMainWindow::SetFileName(const CUtlText& path)
 {
     m_PuzzleInfo.savePath = path;
-    m_PuzzleInfo.savePath.AppendCString(".jqc");
+    m_PuzzleInfo.savePath.AppendCString(kChamberFileExtension);
     m_PuzzleInfo.title = ResolveGamePath(path).fileName;
     m_PuzzleInfo.fileID = 0;
 }

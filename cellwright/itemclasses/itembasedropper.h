@@ -52,12 +52,21 @@ class CItemDropperOwner : public CItemPairSender<CEditorItemBase, Dropper>
 {
 public:
     void OnDeleted() override;
+    // The dropper holds the values the pair shares.
+    void TakeValuesSharedWithPartner() override;
 
 protected:
     using CItemPairSender<CEditorItemBase, Dropper>::CItemPairSender;
 };
 
 // Defined out of the class as CItemPairEnd's members are, for the same reason.
+
+template <class Dropper>
+void CItemDropperOwner<Dropper>::TakeValuesSharedWithPartner()
+{
+    if (this->m_pPartner)
+        this->TakeSharedValuesFrom(*this->m_pPartner);
+}
 
 template <class Dropper>
 void CItemDropperOwner<Dropper>::OnDeleted()

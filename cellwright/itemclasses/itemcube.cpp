@@ -129,7 +129,7 @@ void CItemCube::TakeValuesSharedWithPartner()
 {
     if (!m_pPartner)
         return;
-    TakeSharedValuesFrom(*m_pPartner);
+    CItemDropperOwner::TakeValuesSharedWithPartner();
     const bool wasInDropper = m_bInDropper;
     m_bInDropper = IsOne(GetPropertyValue(ITEM_PROPERTY_DROPPER_ENABLED));
     // The idle pose, mapped to the falling one while in the dropper.

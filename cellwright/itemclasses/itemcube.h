@@ -41,7 +41,7 @@ public:
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     void LoadExtraKeys(KeyValues* node) override;
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
-    // The dropper holds the values the pair shares.
+    // The dropper's values, and whether the cube hangs in it.
     void TakeValuesSharedWithPartner() override;
     // Both play the animation MapAnimation gives.
     void PlayAnimation(int animation) override;

@@ -177,12 +177,6 @@ void CItemPaintSplat::OnPropertyChanged(int property, const CUtlText&, const CUt
     PassPropertyToPartner(property, newValue, true);
 }
 
-void CItemPaintSplat::TakeValuesSharedWithPartner()
-{
-    if (m_pPartner)
-        TakeSharedValuesFrom(*m_pPartner);
-}
-
 // ---- Drawing and export ---------------------------------------------------------------------
 
 void CItemPaintSplat::DrawModel() { DrawModelMesh(GetPosition(), m_Angles, 0, 0.0f); }

@@ -30,8 +30,6 @@ public:
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     // Every property the dropper also carries is handed on to it.
     void OnPropertyChanged(int property, const CUtlText& oldValue, const CUtlText& newValue) override;
-    // The dropper holds the values the pair shares.
-    void TakeValuesSharedWithPartner() override;
     void DrawModel() override;
     void CreateLinkedItems() override;
     // A splat collides with nothing.
