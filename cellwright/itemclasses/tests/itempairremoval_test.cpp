@@ -569,6 +569,26 @@ const DamagedChamberCase kDamagedChambers[] = {
          Factory().CreateConnection(splat, splat->GetLinkedItem(), CONNECTION_PAINT_DROPPER, false, true);
      },
      {}, 1},
+    // A wired receiver its author set to start on: taking its wire away and
+    // undoing that gives the value back, the rule for a new wire unapplied.
+    {"a splat's link written twice, its wired dropper set to start on",
+     [] {
+         CEditorItemBase* splat = Drop("ITEM_PAINT_SPLAT", IntVector3D(3, 3, 0), kFloor);
+         WiredButton(splat->GetLinkedItem(), IntVector3D(1, 6, 0));
+         splat->GetLinkedItem()->SetPropertyText(ITEM_PROPERTY_START_ENABLED, "1", true);
+         Factory().CreateConnection(splat, splat->GetLinkedItem(), CONNECTION_PAINT_DROPPER, false, true);
+     },
+     {}, 1},
+    {"an incomplete cube's polarity wire to a wired tractor beam set to start on",
+     [] {
+         CEditorItemBase* cube = Drop("ITEM_CUBE", IntVector3D(3, 3, 0), kFloor);
+         CEditorItemBase* beam = Drop("ITEM_TBEAM", IntVector3D(6, 3, 0), kFloor);
+         WiredButton(beam, IntVector3D(1, 6, 0));
+         beam->SetPropertyText(ITEM_PROPERTY_START_ENABLED, "1", true);
+         Factory().DeleteItem(cube->GetLinkedItem(), true);
+         Factory().CreateConnection(cube, beam, CONNECTION_TBEAM_POLARITY, false, true);
+     },
+     {"ITEM_CUBE at 3 3 0"}, 0},
     // A wire the editor never makes, kept: each count stays its item's own.
     {"a player's wire into a paint splat",
      [] { WiredButton(Drop("ITEM_PAINT_SPLAT", IntVector3D(3, 3, 0), kFloor), IntVector3D(1, 6, 0)); },
