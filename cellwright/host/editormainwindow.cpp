@@ -10,6 +10,7 @@
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/keybindings.h"
 #include "cellwright/host/mainwindowmessages.h"
+#include "cellwright/host/puzzlesfolder.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruipalette.h"
@@ -20,8 +21,6 @@ CUtlText g_ToolsDir;
 CUtlText g_GameDir;
 
 namespace {
-
-constexpr const char* kPuzzlesFolderName = "puzzles\\";
 
 int64_t Now() { return int64_t(time(nullptr)); }
 
@@ -132,10 +131,7 @@ bool CQJqEditorMainWindow::NewChamber(bool keepPreviewClean)
 
 CUtlText CQJqEditorMainWindow::GetRelativeAutosavePath() const
 {
-    CUtlText path(kPuzzlesFolderName);
-    path.AppendText(m_PuzzleInfo.folder);
-    path.AppendText(g_AutosaveFileName);
-    return path;
+    return RelativePuzzlesFolderOf(m_PuzzleInfo.folder).Concat(g_AutosaveFileName);
 }
 
 bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
@@ -178,17 +174,9 @@ bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
     return true;
 }
 
-CUtlText CQJqEditorMainWindow::PuzzlesFolderText() const
-{
-    CUtlText folder = g_GameDir;
-    folder.AppendCString(kPuzzlesFolderName);
-    folder.AppendText(m_PuzzleInfo.folder);
-    return folder;
-}
-
 CUtlText CQJqEditorMainWindow::GetPuzzlesFolder() const
 {
-    const CUtlText folder = PuzzlesFolderText();
+    const CUtlText folder = PuzzlesFolderOf(m_PuzzleInfo.folder);
     if (CQFile::Exists(folder))
         return folder;
     g_pHostFiles->CreateDirHierarchy(folder, nullptr);

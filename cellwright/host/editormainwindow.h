@@ -21,8 +21,6 @@ class QEvent;
 // the game folder below it.
 extern CUtlText g_ToolsDir;
 extern CUtlText g_GameDir;
-// The extension of a chamber file.
-constexpr const char* kChamberFileExtension = ".jqc";
 // Whether menus and the palette open with their short animation.
 extern bool g_bUIAnimations;
 
@@ -221,8 +219,6 @@ public:
     static bool CopyFileContents(const CUtlText& source, const CUtlText& destination);
 
 private:
-    // The puzzles folder text, not made.
-    CUtlText PuzzlesFolderText() const;
     // Whether a failed save is to be reported: always for a normal save, for
     // an autosave only the first of a run of failures.
     bool NoteSaveFailure(bool autosave);
