@@ -1,6 +1,7 @@
 // The main window's autosave files: the restore at start-up, what is kept
 // aside, the autosave written and the session's autosaves removed.
 #include <algorithm>
+#include <initializer_list>
 
 #include "cellwright/core/chamberfile.h"
 #include "cellwright/core/editorconstants.h"
@@ -29,8 +30,8 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
     // folder, empty at start-up. A run ended without deactivation leaves the
     // player's work in the newer of the two; when that cannot be read, the
     // older may still hold some.
-    const CUtlText places[] = {g_pCellwright ? g_pCellwright->GetChamberSubfolder() : m_PuzzleInfo.folder,
-                               m_PuzzleInfo.folder};
+    const EditorFolders editor = TheEditorFolders();
+    const CUtlText places[] = {editor.player, editor.start};
     const int placeCount = places[0].IsEqual(places[1]) ? 1 : 2;
     // The chamber shown now is the one every start shows, which the first
     // frame autosaves: an autosave that holds no more is no work to restore.
@@ -80,29 +81,19 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
         {
             KeepOlderAutosaveAside(found[i], "An older autosave found at start-up was not loaded; it is kept as ");
         }
-        else if (OpenAutosaveOf(found[i], path))
-        {
-            loaded = true;
-            WarnEditor(kEditorWarningTitle, "Autosave found and loaded.");
-        }
         else
         {
-            SetAsideUnreadableAutosave(path);
+            // One that cannot be read is kept aside by the open.
+            CUtlText whyNoSavePath;
+            loaded = OpenAutosave(path, found[i], whyNoSavePath);
+            if (loaded)
+                WarnEditor(kEditorWarningTitle, "Autosave found and loaded.");
+            if (whyNoSavePath.CharCount() > 0)
+                WarnEditor(kEditorWarningTitle, whyNoSavePath);
         }
     }
     for (int place = 0; place < placeCount; ++place)
         RemoveLoneThumbnail(places[place]);
-}
-
-CUtlText CQJqEditorMainWindow::SavePathOfAutosave(const CUtlText& autosavePath) const
-{
-    CQFile autosave(autosavePath);
-    if (!autosave.OpenForReading())
-        return CUtlText("");
-    const WorkFileOf work = WorkFileOfAutosaveText(autosave.Content(), m_PuzzleInfo.folder, autosavePath);
-    if (work.why.CharCount() > 0)
-        WarnEditor(kEditorWarningTitle, work.why);
-    return work.SavePath();
 }
 
 void CQJqEditorMainWindow::NoteSessionFile(const CUtlText& path)
@@ -122,19 +113,29 @@ bool CQJqEditorMainWindow::WriteAutosave(const CUtlText& autosavePath, const CUt
     return g_VoxelTestChamber.WriteFile(autosavePath, origin, 2);
 }
 
-bool CQJqEditorMainWindow::OpenAutosaveOf(const CUtlText& folder, const CUtlText& path)
+bool CQJqEditorMainWindow::OpenAutosave(const CUtlText& path, const CUtlText& folder, CUtlText& whyNoSavePath)
 {
-    // The folder names the restored chamber's next file and its autosaves.
-    const CUtlText folderBefore = m_PuzzleInfo.folder;
-    m_PuzzleInfo.folder = folder;
-    if (OpenFile(path, true))
+    // An autosave cut short or unreadable is never opened: what was read
+    // would be autosaved over the file, which still holds all there is. It
+    // is kept aside, as the restore at start-up keeps one.
+    if (!g_VoxelTestChamber.ReadFile(path, CVoxelTestChamber::CutFile::Refuse))
     {
-        // Read and shown, the autosave is the session's own work from now on.
-        NoteSessionAutosaveFolder();
-        return true;
+        SetAsideUnreadableAutosave(path);
+        return false;
     }
-    m_PuzzleInfo.folder = folderBefore;
-    return false;
+    CQFile autosave(path);
+    const WorkFileOf work = autosave.OpenForReading() ? WorkFileOfAutosaveText(autosave.Content(), folder, path)
+                                                      : WorkFileOf{WorkFile::Unknown, CUtlText(""), CUtlText("")};
+    // Restored work is saved to no file but the one it came from; the
+    // folder names its next file and its autosaves.
+    m_PuzzleInfo.savePath = work.SavePath();
+    m_PuzzleInfo.folder = folder;
+    whyNoSavePath = work.why;
+    NoteSessionFile(m_PuzzleInfo.savePath);
+    FinishOpen(path, true);
+    // Read and shown, the autosave is the session's own work from now on.
+    NoteSessionAutosaveFolder();
+    return true;
 }
 
 namespace {
@@ -224,17 +225,18 @@ void CQJqEditorMainWindow::NoteSessionAutosaveFolder()
     m_SessionAutosaveFolders.AddToTail(m_PuzzleInfo.folder);
 }
 
-bool CQJqEditorMainWindow::FindSessionAutosave(const CUtlText& path, CUtlText& folder) const
+bool CQJqEditorMainWindow::FindAutosaveFolder(const CUtlText& path, CUtlText& folder) const
 {
-    if (NameSameFile(path, AutosavePathIn(m_PuzzleInfo.folder)))
-    {
-        folder = m_PuzzleInfo.folder;
-        return true;
-    }
+    const EditorFolders editor = TheEditorFolders();
+    CUtlDynArray<CUtlText> folders;
+    for (const CUtlText* candidate : {&m_PuzzleInfo.folder, &editor.player, &editor.start})
+        folders.AddToTail(*candidate);
     for (int i = 0; i < m_SessionAutosaveFolders.Count(); ++i)
-        if (NameSameFile(path, AutosavePathIn(m_SessionAutosaveFolders[i])))
+        folders.AddToTail(m_SessionAutosaveFolders[i]);
+    for (int i = 0; i < folders.Count(); ++i)
+        if (NameSameFile(path, AutosavePathIn(folders[i])))
         {
-            folder = m_SessionAutosaveFolders[i];
+            folder = folders[i];
             return true;
         }
     return false;

@@ -3,8 +3,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "cellwright/core/chamberfile.h"
 #include "cellwright/core/editorconstants.h"
+#include "cellwright/host/cellwright.h"
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/fileidentity.h"
 #include "cellwright/host/puzzlesfolder.h"
@@ -13,6 +16,14 @@
 #include "foundation/strtools.h"
 #include "host/filesystem.h"
 #include "host/hostinterfaces.h"
+
+EditorFolders TheEditorFolders()
+{
+    EditorFolders folders;
+    folders.player = g_pCellwright ? g_pCellwright->GetChamberSubfolder() : CUtlText("");
+    folders.start = "";
+    return folders;
+}
 
 CUtlText AutosavePathIn(const CUtlText& folder)
 {
@@ -89,22 +100,35 @@ CUtlText CreationNamedFile(const AutosaveOrigin& origin, const CUtlText& folder)
 {
     CUtlText named;
     if (origin.created != 0)
-        named.AssignFormatted("%s%s%lld%s", g_PuzzlesFolder.Text(), folder.Text(),
+        named.AssignFormatted("%s%lld%s", RelativePuzzlesFolderOf(folder).Text(),
                               static_cast<long long>(origin.created), kChamberFileExtension);
     return named;
 }
 
+// Whether the file lies directly in the autosave's own folder or in one of
+// the folders the editor itself opens and autosaves in: a chamber opened
+// from the start-up folder autosaves into the player's, and goes on in its
+// own file.
+bool LiesInAWorkFolder(const CUtlText& named, const CUtlText& folder)
+{
+    const EditorFolders editor = TheEditorFolders();
+    for (const CUtlText* candidate : {&folder, &editor.player, &editor.start})
+        if (LiesDirectlyIn(named, PuzzlesFolderOf(*candidate)))
+            return true;
+    return false;
+}
+
 // The autosave's "AutosaveOf" comes from a file anyone may have written or
-// copied: work is saved only to a chamber file directly in the autosave's
-// own folder that is a regular file or not there yet. Why the named file
-// fails that; null when it passes.
+// copied: work is saved only to a chamber file directly in a folder of its
+// own (LiesInAWorkFolder) that is a regular file or not there yet. Why the
+// named file fails that; null when it passes.
 const char* WhyNotWorkFile(const CUtlText& named, const CUtlText& folder, const CUtlText& autosavePath)
 {
     const char* const extension = V_ExtensionOf(named.Text());
     if (!extension || strcmp(extension, kChamberFileExtension + 1) != 0)
         return "it is no chamber file";
-    if (!LiesDirectlyIn(named, PuzzlesFolderOf(folder)))
-        return "it lies outside the autosave's own folder";
+    if (!LiesInAWorkFolder(named, folder))
+        return "it lies outside the folders the editor keeps its chambers in";
     if (NameSameFile(named, autosavePath))
         return "it is the autosave itself";
     const HostFileStatus status = FileStatusOf(named);

@@ -19,6 +19,15 @@ constexpr int kAsideNames = 100;
 // The autosave's thumbnail, named after it as every chamber's is.
 constexpr const char* kAutosaveThumbnailName = "autosave.jpg";
 
+// The chamber folders the editor itself opens and autosaves in, each empty
+// or ending in its separator, as the record names them.
+struct EditorFolders
+{
+    CUtlText player;  // the host's chamber folder, where new and opened chambers go
+    CUtlText start;   // the puzzles folder itself: the record's folder at start-up
+};
+EditorFolders TheEditorFolders();
+
 // The autosave file of a chamber folder below the game's puzzles folder.
 CUtlText AutosavePathIn(const CUtlText& folder);
 

@@ -136,18 +136,25 @@ CUtlText CQJqEditorMainWindow::GetRelativeAutosavePath() const
 
 bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
 {
-    // The restore at start-up keeps an autosave cut short aside rather than
-    // restore part of the work.
-    const CVoxelTestChamber::CutFile cutFile =
-        isAutosave ? CVoxelTestChamber::CutFile::Refuse : CVoxelTestChamber::CutFile::OpenWhatWasRead;
-    // The autosave is told by the file the path names, however the host
-    // spells it; the restore at start-up says so itself. Opened, it is the
-    // autosave restored, in the folder it lies in.
+    // The autosave is told first, by the file the path names however the
+    // host spells it: how it is read, which folder it is of and which file
+    // its work is saved to all hang on it.
     CUtlText autosaveFolder = m_PuzzleInfo.folder;
-    isAutosave = isAutosave || FindSessionAutosave(path, autosaveFolder);
-    if (!g_VoxelTestChamber.ReadFile(path, cutFile))
+    if (!isAutosave && !FindAutosaveFolder(path, autosaveFolder))
+        return OpenChamberFile(path);
+    CUtlText whyNoSavePath;
+    if (!OpenAutosave(path, autosaveFolder, whyNoSavePath))
+        return false;
+    if (whyNoSavePath.CharCount() > 0)
+        WarnEditor(kEditorWarningTitle, whyNoSavePath);
+    return true;
+}
+
+bool CQJqEditorMainWindow::OpenChamberFile(const CUtlText& path)
+{
+    if (!g_VoxelTestChamber.ReadFile(path, CVoxelTestChamber::CutFile::OpenWhatWasRead))
     {
-        // A file cut short has its own line, said by the read or the restore.
+        // A file cut short has its own line, said by the read.
         if (!g_VoxelTestChamber.WasLastFileCutShort())
             WarnEditor("Open Fail", "File could not be read");
         return false;
@@ -157,21 +164,20 @@ bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
     const bool cut = g_VoxelTestChamber.WasLastFileCutShort();
     if (cut)
         m_PuzzleInfo.savePath = "";
-    // Restored work is saved to no file but the one it came from.
-    else if (isAutosave)
-        m_PuzzleInfo.savePath = SavePathOfAutosave(path);
-    if (isAutosave)
-        m_PuzzleInfo.folder = autosaveFolder;
-    NoteSessionFile(isAutosave || cut ? m_PuzzleInfo.savePath : path);
+    NoteSessionFile(cut ? m_PuzzleInfo.savePath : path);
+    FinishOpen(path, cut);
+    return true;
+}
+
+void CQJqEditorMainWindow::FinishOpen(const CUtlText& path, bool unsaved)
+{
     m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
     LogEditor({"Loaded puzzle", path});
     m_pViewport->ResetView();
-    const bool unsaved = isAutosave || cut;
     g_VoxelTestChamber.SetModified(unsaved);
     m_bModified = unsaved;
     UpdateWindowTitle();
     ClearUndoHistory();
-    return true;
 }
 
 CUtlText CQJqEditorMainWindow::GetPuzzlesFolder() const
@@ -231,7 +237,7 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
     // The session's autosaves go once the chamber's file holds the work:
     // that file must not be one of them.
     CUtlText autosaveFolder;
-    if (!autosave && FindSessionAutosave(m_PuzzleInfo.savePath, autosaveFolder))
+    if (!autosave && FindAutosaveFolder(m_PuzzleInfo.savePath, autosaveFolder))
     {
         LogEditor({"Cannot save over the autosave file", m_PuzzleInfo.savePath});
         WarnSaveFailed();

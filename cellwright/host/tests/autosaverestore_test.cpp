@@ -451,6 +451,11 @@ protected:
             CopySavedFileTo("user42/variant.jqc");
         else if (step == "open-copy")
             OpenChamber("puzzles\\user42\\variant.jqc", "user42/variant.jqc");
+        // A chamber in the start-up folder, the puzzles folder itself.
+        else if (step == "copy-start")
+            CopySavedFileTo("base.jqc");
+        else if (step == "open-start")
+            OpenChamber("puzzles\\base.jqc", "base.jqc");
         else if (step == "open-full")
             OpenChamber(FullPath("user42/variant.jqc"), "user42/variant.jqc");
         // A chamber named like the autosave, in a folder the editor does not
@@ -555,14 +560,19 @@ protected:
         m_Expected.unsaved = true;
     }
 
-    // Restored work goes on only in a file of the autosave's own folder.
+    // Restored work goes on only in a file directly in the autosave's own
+    // folder or in one the editor itself opens and autosaves in: the
+    // start-up folder and the player's.
     static std::string FileOfRestoredWork(const Autosave& autosave, const std::string& folder)
     {
-        const std::string prefix = FolderPath(folder).substr(std::string("quindle2/puzzles/").size());
         const std::string& file = autosave.file;
-        const bool inFolder = file.compare(0, prefix.size(), prefix) == 0 &&
-                              file.find('/', prefix.size()) == std::string::npos;
-        return inFolder ? file : std::string();
+        for (const std::string& candidate : {folder, std::string(), std::string("user42\\")})
+        {
+            const std::string prefix = FolderPath(candidate).substr(std::string("quindle2/puzzles/").size());
+            if (file.compare(0, prefix.size(), prefix) == 0 && file.find('/', prefix.size()) == std::string::npos)
+                return file;
+        }
+        return std::string();
     }
 
     // The autosave of the chamber's folder cut short, as a write the disk
@@ -738,6 +748,10 @@ TEST_F(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
         "start new edit save copy open-copy edit autosave crash start edit autosave crash start save",
         "start new edit save edit autosave crash start save",
         "start new edit autosave crash start save",
+        // A chamber opened from the start-up folder autosaves into the
+        // player's folder and goes on in its own file.
+        "start new edit save copy-start open-start edit save edit autosave crash start save",
+        "start new edit save copy-start open-start edit autosave crash start edit autosave crash start save",
         // A save whose removal of the autosave failed: work older than the
         // file is not restored over it; work autosaved before the file was
         // first saved comes back, saved to a new file; an autosave after the
@@ -1112,6 +1126,64 @@ TEST_F(AutosaveRestoreTest, TheSessionsAutosaveOpenedByAnySpellingIsTheAutosave)
         EXPECT_NE(Puzzles("user42/1234.jqc").find("\"Lab\""), std::string::npos);
         EXPECT_EQ(Puzzles("user42/autosave.jqc"), "(missing)") << "the work is in its file now";
     }
+}
+
+// An autosave opened by its path is judged as the start judges the same
+// file: it is of the folder it lies in, not of the record's, and its work
+// gets the save path the start would give it, also once it has been opened.
+TEST_F(AutosaveRestoreTest, AnAutosaveOpenedByItsPathGetsWhatTheStartWouldGiveIt)
+{
+    const char* const spellings[] = {"@/quindle2/puzzles/autosave.jqc", "puzzles/autosave.jqc"};
+    for (const char* spelling : spellings)
+    {
+        SCOPED_TRACE(spelling);
+        EndRunAndClearThePuzzles();
+        // Work never saved, autosaved in the start-up folder before the
+        // host made a chamber in the player's folder.
+        Start();
+        Info().title = "Lab";
+        Info().createdTime = 1234;
+        editorworld::SetSolid(IntVector3D(3, 3, 2), true);
+        g_VoxelTestChamber.MarkModified();
+        ASSERT_TRUE(Entry().Autosave());
+        Entry().NewPuzzle(true);
+        ASSERT_STREQ(Info().folder.Text(), "user42\\");
+
+        Entry().OpenPuzzle(WithRoot(spelling).c_str());
+        EXPECT_TRUE(Entry().IsModified());
+        EXPECT_STREQ(Info().folder.Text(), "");
+        EXPECT_STREQ(Info().savePath.Text(), "puzzles\\1234.jqc");
+        const std::string opened = Info().savePath.Text();
+
+        KillAndStartAgain();
+        ASSERT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
+        EXPECT_STREQ(Info().folder.Text(), "");
+        EXPECT_EQ(Info().savePath.Text(), opened) << "the start and the open agree";
+    }
+}
+
+// An autosave cut short, opened by its path, is not opened: what was read
+// would be autosaved over it. It is kept aside as at start-up, and the
+// session's next autosave leaves it as it was.
+TEST_F(AutosaveRestoreTest, AnAutosaveCutShortOpenedByItsPathIsNeverWrittenOver)
+{
+    Start();
+    MakeWork("Lab");
+    ASSERT_TRUE(Entry().Autosave());
+    const std::string written = Puzzles("user42/autosave.jqc");
+    const std::string cut = written.substr(0, written.size() * 2 / 3);
+    m_Folder.WriteFile("quindle2/puzzles/user42/autosave.jqc", cut);
+
+    keeltest::ClearLog();
+    Entry().OpenPuzzle((m_Folder.Root() + "/quindle2/puzzles/user42/autosave.jqc").c_str());
+    EXPECT_EQ(keeltest::LogCountContaining("Loaded puzzle"), 0u);
+    EXPECT_EQ(keeltest::LogCountContaining(kNotLoaded), 1u);
+    EXPECT_STREQ(Info().title.Text(), "Lab") << "the chamber shown stays";
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable"), cut);
+
+    ASSERT_TRUE(Entry().Autosave());
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable"), cut);
+    EXPECT_NE(Puzzles("user42/autosave.jqc").find("\"Lab\""), std::string::npos);
 }
 
 // A chamber merely named like the autosave, in a folder the editor does not
