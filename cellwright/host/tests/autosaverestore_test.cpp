@@ -391,7 +391,7 @@ TEST_F(AutosaveRestoreTest, AnUnreadableAutosaveThatCannotBeMovedStopsTheAutosav
 // an autosave if and only if a crash left unsaved work in one, no thumbnail
 // lies without its chamber, and a save writes the file the work came from
 // (a new one for work that had none) and no other.
-class AutosaveSequenceTest : public AutosaveRestoreTest
+class AutosaveSequenceTest : public AutosaveRestoreTest, public ::testing::WithParamInterface<const char*>
 {
 protected:
     // What an autosave on disk holds: nothing beyond what the editor starts
@@ -721,73 +721,72 @@ protected:
     bool m_bRemovalsFail = false;
 };
 
-TEST_F(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
+// Each row runs in a fresh folder and reports on its own: a fatal failure
+// ends its row only.
+const char* const kSequenceRows[] = {
+    // Crashes that leave work: it comes back once, and after a clean
+    // end never again.
+    "start new edit autosave crash start end start",
+    "start new edit save edit autosave crash start end start",
+    "start new edit autosave crash start crash start end start",
+    "start new edit autosave crash start edit autosave crash start end start",
+    "start edit autosave new edit autosave crash start end start",
+    // Crashes that leave none: the chamber every start shows, a new one,
+    // one saved since, work never autosaved, or work a new chamber
+    // discarded and an autosave replaced.
+    "start crash start",
+    "start new autosave crash start",
+    "start new edit autosave save crash start",
+    "start new edit save autosave crash start",
+    "start new edit autosave crash start save crash start",
+    "start new edit crash start",
+    "start new edit autosave new autosave crash start",
+    "start new edit autosave end start",
+    // Restored work is saved to the file it came from: a copy opened
+    // under another name, a file saved before, none for work never saved.
+    "start new edit save copy open-copy edit autosave crash start save",
+    "start new edit save copy open-copy edit autosave crash start edit autosave crash start save",
+    "start new edit save edit autosave crash start save",
+    "start new edit autosave crash start save",
+    // A chamber opened from the start-up folder autosaves into the
+    // player's folder and goes on in its own file.
+    "start new edit save copy-start open-start edit save edit autosave crash start save",
+    "start new edit save copy-start open-start edit autosave crash start edit autosave crash start save",
+    // A save whose removal of the autosave failed: work older than the
+    // file is not restored over it; work autosaved before the file was
+    // first saved comes back, saved to a new file; an autosave after the
+    // save replaces the older one.
+    "start new edit save edit autosave edit stuck save crash start",
+    "start new edit autosave edit stuck save crash start save",
+    "start new edit save edit autosave edit stuck save edit autosave crash start save",
+    // An autosave cut short is not restored over the saved file.
+    "start new edit save edit autosave cut crash start",
+    // Files opened by other spellings than the editor's own: the copy by
+    // its full path; the session's own autosave, which stays the
+    // autosave, also where the host placed a chamber file over it; a
+    // chamber named like the autosave in a folder of its own, which is
+    // a chamber file like any other, save for restored work, which goes
+    // on only in a file of the autosave's folder.
+    "start new edit save copy open-full edit autosave crash start save",
+    "start new edit autosave open-autosave edit autosave crash start save",
+    "start new edit save edit autosave open-autosave edit save crash start",
+    "start new edit autosave open-autosave crash start edit autosave crash start save end start",
+    "start new edit save plant open-autosave edit save crash start",
+    "start new edit save plant open-autosave edit autosave crash start save",
+    "start new edit save copy-aside open-aside edit save crash start",
+    "start new edit save copy-aside open-aside edit autosave crash start save",
+    "start new edit save copy-aside open-aside edit autosave crash start edit autosave crash start save",
+};
+
+TEST_P(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
 {
-    const char* const rows[] = {
-        // Crashes that leave work: it comes back once, and after a clean
-        // end never again.
-        "start new edit autosave crash start end start",
-        "start new edit save edit autosave crash start end start",
-        "start new edit autosave crash start crash start end start",
-        "start new edit autosave crash start edit autosave crash start end start",
-        "start edit autosave new edit autosave crash start end start",
-        // Crashes that leave none: the chamber every start shows, a new one,
-        // one saved since, work never autosaved, or work a new chamber
-        // discarded and an autosave replaced.
-        "start crash start",
-        "start new autosave crash start",
-        "start new edit autosave save crash start",
-        "start new edit save autosave crash start",
-        "start new edit autosave crash start save crash start",
-        "start new edit crash start",
-        "start new edit autosave new autosave crash start",
-        "start new edit autosave end start",
-        // Restored work is saved to the file it came from: a copy opened
-        // under another name, a file saved before, none for work never saved.
-        "start new edit save copy open-copy edit autosave crash start save",
-        "start new edit save copy open-copy edit autosave crash start edit autosave crash start save",
-        "start new edit save edit autosave crash start save",
-        "start new edit autosave crash start save",
-        // A chamber opened from the start-up folder autosaves into the
-        // player's folder and goes on in its own file.
-        "start new edit save copy-start open-start edit save edit autosave crash start save",
-        "start new edit save copy-start open-start edit autosave crash start edit autosave crash start save",
-        // A save whose removal of the autosave failed: work older than the
-        // file is not restored over it; work autosaved before the file was
-        // first saved comes back, saved to a new file; an autosave after the
-        // save replaces the older one.
-        "start new edit save edit autosave edit stuck save crash start",
-        "start new edit autosave edit stuck save crash start save",
-        "start new edit save edit autosave edit stuck save edit autosave crash start save",
-        // An autosave cut short is not restored over the saved file.
-        "start new edit save edit autosave cut crash start",
-        // Files opened by other spellings than the editor's own: the copy by
-        // its full path; the session's own autosave, which stays the
-        // autosave, also where the host placed a chamber file over it; a
-        // chamber named like the autosave in a folder of its own, which is
-        // a chamber file like any other, save for restored work, which goes
-        // on only in a file of the autosave's folder.
-        "start new edit save copy open-full edit autosave crash start save",
-        "start new edit autosave open-autosave edit autosave crash start save",
-        "start new edit save edit autosave open-autosave edit save crash start",
-        "start new edit autosave open-autosave crash start edit autosave crash start save end start",
-        "start new edit save plant open-autosave edit save crash start",
-        "start new edit save plant open-autosave edit autosave crash start save",
-        "start new edit save copy-aside open-aside edit save crash start",
-        "start new edit save copy-aside open-aside edit autosave crash start save",
-        "start new edit save copy-aside open-aside edit autosave crash start edit autosave crash start save",
-    };
-    for (const char* row : rows)
-    {
-        SCOPED_TRACE(row);
-        Play(row);
-        if (m_Expected.running)
-            EndRun(true);
-        m_Expected = Expected();
-        // The next row starts from empty folders.
-        std::filesystem::remove_all(m_Folder.Root() + "/quindle2/puzzles");
-    }
+    SCOPED_TRACE(GetParam());
+    Play(GetParam());
+    if (m_Expected.running)
+        EndRun(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, AutosaveSequenceTest, ::testing::ValuesIn(kSequenceRows));
 
 // Restored work is saved to the file it came from while that file is as the
 // crashed session left it (or gone), and to a file named after its creation
