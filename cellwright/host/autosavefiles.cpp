@@ -23,6 +23,26 @@ void CQJqEditorMainWindow::RestoreAutosave()
     SaveSettings();
 }
 
+namespace {
+
+// The start of the line that keeps aside an autosave its chamber file was
+// saved over since, or written at the same time as.
+CUtlText WhyOlderNotLoaded(const AutosaveFound& autosave)
+{
+    CUtlText why;
+    if (autosave.sameTime)
+        why.AssignFormatted("An autosave found at start-up was not loaded: its chamber file %s was written at the "
+                            "same time as it, so which holds the newer work is not known; the work is kept as ",
+                            ShownPath(autosave.file).Text());
+    else
+        why.AssignFormatted("An autosave found at start-up was not loaded: its chamber file %s was written "
+                            "after it; the work is kept as ",
+                            ShownPath(autosave.file).Text());
+    return why;
+}
+
+}  // namespace
+
 void CQJqEditorMainWindow::RestoreNewestAutosave()
 {
     // Autosaves after a new or opened chamber go to the host's chamber
@@ -38,7 +58,7 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
     CUtlBuffer startChamber;
     g_VoxelTestChamber.WriteText(startChamber);
     CUtlText found[2];
-    long foundTime[2] = {0, 0};
+    int64_t foundTime[2] = {0, 0};
     int count = 0;
     for (int place = 0; place < placeCount; ++place)
     {
@@ -60,15 +80,11 @@ void CQJqEditorMainWindow::RestoreNewestAutosave()
         // Restored, its first save would write older work over its file.
         if (autosave.holds == AutosaveHolds::OlderWork)
         {
-            CUtlText why;
-            why.AssignFormatted("An autosave found at start-up was not loaded: its chamber file %s was written "
-                                "after it; the work is kept as ",
-                                autosave.file.Text());
-            KeepOlderAutosaveAside(places[place], why);
+            KeepOlderAutosaveAside(places[place], WhyOlderNotLoaded(autosave));
             continue;
         }
         found[count] = places[place];
-        foundTime[count] = g_pHostFiles->GetFileTime(path, nullptr);
+        foundTime[count] = ModifiedTimeOf(path);
         ++count;
     }
     if (count == 2 && foundTime[1] > foundTime[0])
@@ -166,14 +182,14 @@ void CQJqEditorMainWindow::SetAsideUnreadableAutosave(const CUtlText& path)
     if (aside.CharCount() > 0)
     {
         CUtlText text("Autosave found but it could not be read; it was not loaded and is kept as ");
-        text.AppendText(aside);
+        text.AppendText(ShownPath(aside));
         WarnEditor(kEditorWarningTitle, text);
         return;
     }
     m_bAutosaveBlocked = true;
     CUtlText text("Autosave found but it could not be read; it was not loaded, and no autosave is made until the "
                   "editor restarts, so that none replaces it: ");
-    text.AppendText(path);
+    text.AppendText(ShownPath(path));
     WarnEditor(kEditorWarningTitle, text);
 }
 
@@ -210,7 +226,7 @@ bool CQJqEditorMainWindow::SetAsideOlderAutosave()
         if (aside.CharCount() == 0)
             return false;
         CUtlText text = m_UnreadAutosaveWhy;
-        text.AppendText(aside);
+        text.AppendText(ShownPath(aside));
         WarnEditor(kEditorWarningTitle, text);
     }
     m_bUnreadAutosaveLeft = false;

@@ -17,6 +17,40 @@
 #include "host/filesystem.h"
 #include "host/hostinterfaces.h"
 
+CUtlText ShownPath(const CUtlText& path) { return path.WithCharReplaced('\\', '/'); }
+
+namespace {
+
+// The name after an autosave's kept-aside suffix: none, or a number.
+bool IsAsideNumber(const char* rest)
+{
+    for (; *rest; ++rest)
+        if (*rest < '0' || *rest > '9')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsKeptAsideAutosave(const CUtlText& path)
+{
+    const char* const name = V_UnqualifiedFileName(path.Text());
+    const size_t autosaveLength = strlen(g_AutosaveFileName.Text());
+    if (strncmp(name, g_AutosaveFileName.Text(), autosaveLength) != 0)
+        return false;
+    const char* const suffix = name + autosaveLength;
+    for (const char* aside : {kOlderSuffix, kUnreadableSuffix})
+        if (strncmp(suffix, aside, strlen(aside)) == 0 && IsAsideNumber(suffix + strlen(aside)))
+            return true;
+    return false;
+}
+
+int64_t ModifiedTimeOf(const CUtlText& path)
+{
+    const HostFileStatus status = FileStatusOf(path);
+    return status.target == HostFileStatus::Missing ? 0 : status.modifiedNanoseconds;
+}
+
 EditorFolders TheEditorFolders()
 {
     EditorFolders folders;
@@ -143,8 +177,8 @@ WorkFileOf NoSavePath(const CUtlText& file, const CUtlText& named, const char* w
 {
     CUtlText line;
     if (why)
-        line.AssignFormatted("Restored work is not saved to %s: %s; its first save names a new file", named.Text(),
-                             why);
+        line.AssignFormatted("Restored work is not saved to %s: %s; its first save names a new file",
+                             ShownPath(named).Text(), why);
     return {WorkFile::Unknown, file, line};
 }
 
@@ -155,12 +189,16 @@ WorkFileOf NoSavePath(const CUtlText& file, const CUtlText& named, const char* w
 // is the editor's and a file copied with its time kept would defeat it.
 WorkFileOf ChangedFile(const CUtlText& file, const CUtlText& autosavePath)
 {
-    const long fileTime = g_pHostFiles->GetFileTime(file, nullptr);
-    const long autosaveTime = g_pHostFiles->GetFileTime(autosavePath, nullptr);
+    const int64_t fileTime = ModifiedTimeOf(file);
+    const int64_t autosaveTime = ModifiedTimeOf(autosavePath);
     if (autosaveTime > fileTime)
         return NoSavePath(file, file, "it was written by another program after the autosave's session last read or "
                                       "saved it");
-    return {WorkFile::Superseded, file, CUtlText("")};
+    // At one time, the older work may be either's: the file is kept as it
+    // is and the autosave aside, which loses neither.
+    WorkFileOf superseded = {WorkFile::Superseded, file, CUtlText("")};
+    superseded.sameTime = autosaveTime == fileTime;
+    return superseded;
 }
 
 // Work never saved goes on in the file its creation names, unless that name
@@ -211,5 +249,5 @@ AutosaveFound WhatAutosaveHolds(const CUtlText& folder, const CUtlText& path, co
     if (IsRegularFile(work.file) && saved.OpenForReading() && HoldSameWork(text, saved.Content()))
         return {AutosaveHolds::NoWork, work.file};
     const bool older = work.standing == WorkFile::Superseded;
-    return {older ? AutosaveHolds::OlderWork : AutosaveHolds::Work, work.file};
+    return {older ? AutosaveHolds::OlderWork : AutosaveHolds::Work, work.file, work.sameTime};
 }

@@ -28,6 +28,18 @@ struct EditorFolders
 };
 EditorFolders TheEditorFolders();
 
+// The path as the autosave's lines show it: with '/' for every separator,
+// so that no line mixes the game folder's '/' with the editor's '\'.
+CUtlText ShownPath(const CUtlText& path);
+
+// The path names an autosave kept aside (an older one not loaded or one
+// that could not be read) by its name: opened, its work has no file yet.
+bool IsKeptAsideAutosave(const CUtlText& path);
+
+// When the file at the path last changed, as finely as the disk tells; 0
+// when it is not there.
+int64_t ModifiedTimeOf(const CUtlText& path);
+
 // The autosave file of a chamber folder below the game's puzzles folder.
 CUtlText AutosavePathIn(const CUtlText& folder);
 
@@ -57,6 +69,9 @@ struct WorkFileOf
     CUtlText file;
     // Why the work has no save path, when the autosave named a file.
     CUtlText why;
+    // Superseded only because the file and the autosave were written at one
+    // time as finely as the disk tells: which is newer is not known.
+    bool sameTime = false;
 
     // The file the work's next save writes: its own while it goes on there.
     CUtlText SavePath() const { return standing == WorkFile::Continues ? file : CUtlText(""); }
@@ -77,7 +92,8 @@ enum class AutosaveHolds
 struct AutosaveFound
 {
     AutosaveHolds holds;
-    CUtlText file;  // the chamber file its work belongs to, when one is known
+    CUtlText file;          // the chamber file its work belongs to, when one is known
+    bool sameTime = false;  // OlderWork only because both were written at one time
 };
 
 // The autosave of the folder at the path, against the chamber every start

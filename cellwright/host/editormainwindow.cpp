@@ -6,6 +6,7 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/autosavework.h"
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/keybindings.h"
@@ -160,12 +161,14 @@ bool CQJqEditorMainWindow::OpenChamberFile(const CUtlText& path)
         return false;
     }
     // What was read of a file cut short is saved to no file until one is
-    // named: written over the file, the part would replace the whole.
-    const bool cut = g_VoxelTestChamber.WasLastFileCutShort();
-    if (cut)
+    // named: written over the file, the part would replace the whole. Work
+    // an autosave kept aside holds is unsaved work too, whose first save
+    // names a chamber rather than write the kept file over.
+    const bool unsaved = g_VoxelTestChamber.WasLastFileCutShort() || IsKeptAsideAutosave(path);
+    if (unsaved)
         m_PuzzleInfo.savePath = "";
-    NoteSessionFile(cut ? m_PuzzleInfo.savePath : path);
-    FinishOpen(path, cut);
+    NoteSessionFile(unsaved ? m_PuzzleInfo.savePath : path);
+    FinishOpen(path, unsaved);
     return true;
 }
 

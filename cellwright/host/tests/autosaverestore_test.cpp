@@ -3,13 +3,16 @@
 // autosave holds work the run left unsaved; an autosave that cannot be read
 // is said so, kept aside under a name that says so and never written over.
 // A user's save and the session's end take the session's autosaves along.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -94,6 +97,23 @@ protected:
         return path[0] == '@' ? m_Folder.Root() + path.substr(1) : path;
     }
 
+    // Where in the log the first line holding the fragment is; the log's
+    // count when none holds it.
+    static size_t LogIndexOf(const char* fragment)
+    {
+        for (size_t i = 0; i < keeltest::LogCount(); ++i)
+            if (strstr(keeltest::LogAt(i).text, fragment))
+                return i;
+        return keeltest::LogCount();
+    }
+
+    // A path as the autosave's lines show it, with '/' throughout.
+    static std::string Shown(std::string path)
+    {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    }
+
     // The digest of a file's bytes as an autosave records it.
     static std::string DigestOf(const std::string& bytes)
     {
@@ -124,6 +144,21 @@ protected:
         const std::string autosave = m_Folder.Root() + "/quindle2/puzzles/user42/autosave.jqc";
         ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText(autosave.c_str()), keys, 2));
         KillAndStartAgain();
+    }
+
+    // The chamber file (below the root) and the player's folder's autosave
+    // written at these nanoseconds of one and the same second.
+    void SetTimesInOneSecond(const std::string& file, long fileNanoseconds, long autosaveNanoseconds) const
+    {
+        const time_t second = time(nullptr) - 10;
+        const std::pair<std::string, long> stamps[] = {
+            {m_Folder.Root() + "/" + file, fileNanoseconds},
+            {m_Folder.Root() + "/quindle2/puzzles/user42/autosave.jqc", autosaveNanoseconds}};
+        for (const auto& stamp : stamps)
+        {
+            const timespec times[2] = {{second, stamp.second}, {second, stamp.second}};
+            ASSERT_EQ(utimensat(AT_FDCWD, stamp.first.c_str(), times, 0), 0) << stamp.first;
+        }
     }
 
     void MakeOlder(const std::string& name, int seconds) const
@@ -797,7 +832,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, AutosaveSequenceTest, ::testing::ValuesIn(kSequen
 // both files.
 TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
 {
-    enum class Before { Nothing, RemoveFile, WriteFileOver, WriteFileOverEarlier, TakeCreationName };
+    enum class Before
+    {
+        Nothing,
+        RemoveFile,
+        WriteFileOver,
+        WriteFileOverEarlier,
+        WriteFileOverEarlierInItsSecond,
+        WriteFileOverAtItsTime,
+        TakeCreationName
+    };
     const struct Case
     {
         const char* what;
@@ -810,9 +854,14 @@ TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
         {"its file as the session left it", true, Before::Nothing, true, "=", nullptr},
         {"its file removed since", true, Before::RemoveFile, true, "=", nullptr},
         {"its file written by another program after the autosave", true, Before::WriteFileOver, false, "",
-         "An autosave found at start-up was not loaded: its chamber file puzzles\\user42\\"},
+         "An autosave found at start-up was not loaded: its chamber file puzzles/user42/"},
         {"its file written by another program before the autosave", true, Before::WriteFileOverEarlier, true, "",
-         "Restored work is not saved to puzzles\\user42\\"},
+         "Restored work is not saved to puzzles/user42/"},
+        {"its file written by another program before the autosave, in the same second",
+         true, Before::WriteFileOverEarlierInItsSecond, true, "", "Restored work is not saved to puzzles/user42/"},
+        {"its file written by another program at the autosave's very time", true, Before::WriteFileOverAtItsTime,
+         false, "", "was written at the same time as it, so which holds the newer work is not known; the work is "
+                    "kept as "},
         {"never saved", false, Before::Nothing, true, "puzzles\\user42\\1234.jqc", nullptr},
         {"never saved, its creation name another chamber's", false, Before::TakeCreationName, true, "", nullptr},
     };
@@ -833,10 +882,15 @@ TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
         ASSERT_TRUE(Entry().Autosave());
         if (c.before == Before::RemoveFile)
             std::filesystem::remove(m_Folder.Root() + "/" + fileOnDisk);
-        if (c.before == Before::WriteFileOver || c.before == Before::WriteFileOverEarlier)
+        if (c.before != Before::Nothing && c.before != Before::RemoveFile && c.before != Before::TakeCreationName)
             m_Folder.WriteFile(fileOnDisk, m_Folder.ReadFile(fileOnDisk) + "// kept by another program\n");
         if (c.before == Before::WriteFileOverEarlier)
             MakeOlder(fileOnDisk.substr(std::string("quindle2/puzzles/").size()), 60);
+        // Within one second, only the finer part of the times tells them.
+        if (c.before == Before::WriteFileOverEarlierInItsSecond)
+            SetTimesInOneSecond(fileOnDisk, 200000000, 700000000);
+        if (c.before == Before::WriteFileOverAtItsTime)
+            SetTimesInOneSecond(fileOnDisk, 500000000, 500000000);
         if (c.before == Before::TakeCreationName)
             m_Folder.WriteFile("quindle2/puzzles/user42/1234.jqc", "another chamber");
         const std::string fileBytes = m_Folder.ReadFile(fileOnDisk);
@@ -850,8 +904,8 @@ TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
         }
         if (!c.restored)
         {
-            const std::string kept = "was written after it; the work is kept as " + std::string(g_GameDir.Text()) +
-                                     "puzzles\\user42\\autosave.jqc.older";
+            const std::string kept =
+                "; the work is kept as " + std::string(g_GameDir.Text()) + "puzzles/user42/autosave.jqc.older";
             EXPECT_EQ(keeltest::LogCountContaining(kept.c_str()), 1u) << kept;
             EXPECT_NE(Puzzles("user42/autosave.jqc.older"), "(missing)");
             EXPECT_EQ(m_Folder.ReadFile(fileOnDisk), fileBytes);
@@ -990,7 +1044,7 @@ TEST_F(AutosaveRestoreTest, AnAutosaveNamingAnythingButAChamberFileOfItsFolderRe
         EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
         EXPECT_STREQ(Info().title.Text(), "Planted");
         EXPECT_STREQ(Info().savePath.Text(), "");
-        const std::string line = "Restored work is not saved to " + named + ": ";
+        const std::string line = "Restored work is not saved to " + Shown(named) + ": ";
         EXPECT_EQ(keeltest::LogCountContaining(line.c_str()), 1u) << line;
         keeltest::ClearLog();
         Entry().SaveFromGame(false);
@@ -1073,7 +1127,8 @@ TEST_F(AutosaveRestoreTest, AFolderCopiedWithItsAutosaveLeavesTheFirstPlayersCha
     ASSERT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
     EXPECT_STREQ(Info().folder.Text(), "user42\\");
     EXPECT_STREQ(Info().savePath.Text(), "");
-    EXPECT_EQ(keeltest::LogCountContaining("Restored work is not saved to puzzles\\alice\\77.jqc: "), 1u);
+    EXPECT_EQ(keeltest::LogCountContaining("Restored work is not saved to puzzles/alice/77.jqc: "), 1u);
+    EXPECT_LT(LogIndexOf(kLoaded), LogIndexOf("Restored work is not saved to")) << "said of the work restored";
     Entry().SaveFromGame(false);
     EXPECT_EQ(Puzzles("alice/77.jqc"), alices);
     EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\"), 1u);
@@ -1183,6 +1238,33 @@ TEST_F(AutosaveRestoreTest, AnAutosaveCutShortOpenedByItsPathIsNeverWrittenOver)
     ASSERT_TRUE(Entry().Autosave());
     EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable"), cut);
     EXPECT_NE(Puzzles("user42/autosave.jqc").find("\"Lab\""), std::string::npos);
+}
+
+// An autosave kept aside holds work no chamber file holds: opened, it is
+// unsaved work with no file, whose first save names a chamber rather than
+// write the kept file over.
+TEST_F(AutosaveRestoreTest, AKeptAsideAutosaveOpenedIsUnsavedWorkWithNoFile)
+{
+    for (const std::string name : {"autosave.jqc.older", "autosave.jqc.older2", "autosave.jqc.unreadable"})
+    {
+        SCOPED_TRACE(name);
+        EndRunAndClearThePuzzles();
+        Start();
+        MakeWork("Kept");
+        ASSERT_TRUE(Entry().Autosave());
+        const std::string kept = Puzzles("user42/autosave.jqc");
+        m_Folder.WriteFile("quindle2/puzzles/user42/" + name, kept);
+        Entry().NewPuzzle(true);
+
+        Entry().OpenPuzzle((m_Folder.Root() + "/quindle2/puzzles/user42/" + name).c_str());
+        EXPECT_STREQ(Info().title.Text(), "Kept");
+        EXPECT_TRUE(Entry().IsModified());
+        EXPECT_STREQ(Info().savePath.Text(), "");
+        keeltest::ClearLog();
+        Entry().SaveFromGame(false);
+        EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\"), 1u);
+        EXPECT_EQ(Puzzles("user42/" + name), kept) << "the kept file stays as it was";
+    }
 }
 
 // A chamber merely named like the autosave, in a folder the editor does not
