@@ -29,7 +29,7 @@ const CUtlText g_SoundNames[kSoundCount] = {
 
 const CUtlText g_EmptyText("");
 const CUtlText g_PreviewMapName("preview");
-const CUtlText g_AutosaveFileName("autosave.jqc");
-const CUtlText g_ErrorFileName("error.jqc");
+const CUtlText g_AutosaveFileName = CUtlText("autosave").Concat(kChamberFileExtension);
+const CUtlText g_ErrorFileName = CUtlText("error").Concat(kChamberFileExtension);
 const CUtlText g_PuzzlesFolder("puzzles\\");
 const CUtlText g_MapsFolder("sdk_content\\maps\\");

@@ -120,6 +120,8 @@ constexpr ColorRGBA g_ItemColorErrorSelectedHoveredGlow = {255, 91, 13, 251};
 // ---- Default file and folder names -------------------------------------------------
 
 extern const CUtlText g_EmptyText;
+// The extension of a chamber file, the autosave's and the compile's own too.
+constexpr const char* kChamberFileExtension = ".jqc";
 // Base name of the map compiled for play testing.
 extern const CUtlText g_PreviewMapName;
 extern const CUtlText g_AutosaveFileName;

@@ -7,6 +7,7 @@
 #include "cellwright/itemclasses/itemclassrows.h"
 #include "cellwright/host/editormainwindow.h"
 #include "cellwright/host/mappaths.h"
+#include "cellwright/host/puzzlesfolder.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "cellwright/host/puzzlemodel.h"
@@ -128,10 +129,7 @@ void CCellwright::RequestScreenshot(ScreenshotDoneFn done, bool nameAfterChamber
     }
     else
     {
-        info.screenshotPath = g_GameDir;
-        info.screenshotPath.AppendCString("puzzles\\");
-        info.screenshotPath.AppendText(info.folder);
-        info.screenshotPath.AppendCString("untitled.jpg");
+        info.screenshotPath = PuzzlesFolderOf(info.folder).Concat("untitled.jpg");
     }
     m_bScreenshotPending = true;
     m_bScreenshotKeepHighlights = keepHighlights;

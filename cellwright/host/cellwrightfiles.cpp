@@ -14,6 +14,7 @@
 #include "cellwright/host/mappaths.h"
 #include "cellwright/host/screenshotjpeg.h"
 #include "cellwright/host/publishtags.h"
+#include "cellwright/host/puzzlesfolder.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "foundation/pathtools.h"
@@ -166,7 +167,7 @@ namespace {
 CUtlText StampedChamberPath(const CUtlText& folder, int64_t stamp)
 {
     CUtlText path;
-    path.AssignFormatted("%s%s%lld", g_PuzzlesFolder.Text(), folder.Text(), static_cast<long long>(stamp));
+    path.AssignFormatted("%s%lld", RelativePuzzlesFolderOf(folder).Text(), static_cast<long long>(stamp));
     return path;
 }
 
@@ -197,10 +198,7 @@ void CopyCompiledPreview(const PuzzleInfo& info)
 // Until its own screenshot is taken, the saved chamber shows the untitled one.
 void CopyUntitledThumbnail(const PuzzleInfo& info)
 {
-    CUtlText folder = g_GameDir;
-    folder.AppendText(g_PuzzlesFolder);
-    folder.AppendText(info.folder);
-    CQJqEditorMainWindow::CopyFileContents(folder.Concat("untitled.jpg"),
+    CQJqEditorMainWindow::CopyFileContents(PuzzlesFolderOf(info.folder).Concat("untitled.jpg"),
                                            ChamberThumbnailPath(info.savePath, info.folder));
 }
 

@@ -6,10 +6,12 @@
 #include "cellwright/core/editorconstants.h"
 #include "cellwright/core/editorutils.h"
 #include "cellwright/core/voxelchamber.h"
+#include "cellwright/host/autosavework.h"
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/keybindings.h"
 #include "cellwright/host/mainwindowmessages.h"
+#include "cellwright/host/puzzlesfolder.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
 #include "cellwright/ui/editoruipalette.h"
@@ -20,8 +22,6 @@ CUtlText g_ToolsDir;
 CUtlText g_GameDir;
 
 namespace {
-
-constexpr const char* kPuzzlesFolderName = "puzzles\\";
 
 int64_t Now() { return int64_t(time(nullptr)); }
 
@@ -132,63 +132,60 @@ bool CQJqEditorMainWindow::NewChamber(bool keepPreviewClean)
 
 CUtlText CQJqEditorMainWindow::GetRelativeAutosavePath() const
 {
-    CUtlText path(kPuzzlesFolderName);
-    path.AppendText(m_PuzzleInfo.folder);
-    path.AppendText(g_AutosaveFileName);
-    return path;
+    return RelativePuzzlesFolderOf(m_PuzzleInfo.folder).Concat(g_AutosaveFileName);
 }
 
 bool CQJqEditorMainWindow::OpenFile(const CUtlText& path, bool isAutosave)
 {
-    // The restore at start-up keeps an autosave cut short aside rather than
-    // restore part of the work.
-    const CVoxelTestChamber::CutFile cutFile =
-        isAutosave ? CVoxelTestChamber::CutFile::Refuse : CVoxelTestChamber::CutFile::OpenWhatWasRead;
-    // The autosave is told by the file the path names, however the host
-    // spells it; the restore at start-up says so itself. Opened, it is the
-    // autosave restored, in the folder it lies in.
+    // The autosave is told first, by the file the path names however the
+    // host spells it: how it is read, which folder it is of and which file
+    // its work is saved to all hang on it.
     CUtlText autosaveFolder = m_PuzzleInfo.folder;
-    isAutosave = isAutosave || FindSessionAutosave(path, autosaveFolder);
-    if (!g_VoxelTestChamber.ReadFile(path, cutFile))
+    if (!isAutosave && !FindAutosaveFolder(path, autosaveFolder))
+        return OpenChamberFile(path);
+    CUtlText whyNoSavePath;
+    if (!OpenAutosave(path, autosaveFolder, whyNoSavePath))
+        return false;
+    if (whyNoSavePath.CharCount() > 0)
+        WarnEditor(kEditorWarningTitle, whyNoSavePath);
+    return true;
+}
+
+bool CQJqEditorMainWindow::OpenChamberFile(const CUtlText& path)
+{
+    if (!g_VoxelTestChamber.ReadFile(path, CVoxelTestChamber::CutFile::OpenWhatWasRead))
     {
-        // A file cut short has its own line, said by the read or the restore.
+        // A file cut short has its own line, said by the read.
         if (!g_VoxelTestChamber.WasLastFileCutShort())
             WarnEditor("Open Fail", "File could not be read");
         return false;
     }
     // What was read of a file cut short is saved to no file until one is
-    // named: written over the file, the part would replace the whole.
-    const bool cut = g_VoxelTestChamber.WasLastFileCutShort();
-    if (cut)
+    // named: written over the file, the part would replace the whole. Work
+    // an autosave kept aside holds is unsaved work too, whose first save
+    // names a chamber rather than write the kept file over.
+    const bool unsaved = g_VoxelTestChamber.WasLastFileCutShort() || IsKeptAsideAutosave(path);
+    if (unsaved)
         m_PuzzleInfo.savePath = "";
-    // Restored work is saved to no file but the one it came from.
-    else if (isAutosave)
-        m_PuzzleInfo.savePath = SavePathOfAutosave(path);
-    if (isAutosave)
-        m_PuzzleInfo.folder = autosaveFolder;
-    NoteSessionFile(isAutosave || cut ? m_PuzzleInfo.savePath : path);
+    NoteSessionFile(unsaved ? m_PuzzleInfo.savePath : path);
+    FinishOpen(path, unsaved);
+    return true;
+}
+
+void CQJqEditorMainWindow::FinishOpen(const CUtlText& path, bool unsaved)
+{
     m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
     LogEditor({"Loaded puzzle", path});
     m_pViewport->ResetView();
-    const bool unsaved = isAutosave || cut;
     g_VoxelTestChamber.SetModified(unsaved);
     m_bModified = unsaved;
     UpdateWindowTitle();
     ClearUndoHistory();
-    return true;
-}
-
-CUtlText CQJqEditorMainWindow::PuzzlesFolderText() const
-{
-    CUtlText folder = g_GameDir;
-    folder.AppendCString(kPuzzlesFolderName);
-    folder.AppendText(m_PuzzleInfo.folder);
-    return folder;
 }
 
 CUtlText CQJqEditorMainWindow::GetPuzzlesFolder() const
 {
-    const CUtlText folder = PuzzlesFolderText();
+    const CUtlText folder = PuzzlesFolderOf(m_PuzzleInfo.folder);
     if (CQFile::Exists(folder))
         return folder;
     g_pHostFiles->CreateDirHierarchy(folder, nullptr);
@@ -243,7 +240,7 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
     // The session's autosaves go once the chamber's file holds the work:
     // that file must not be one of them.
     CUtlText autosaveFolder;
-    if (!autosave && FindSessionAutosave(m_PuzzleInfo.savePath, autosaveFolder))
+    if (!autosave && FindAutosaveFolder(m_PuzzleInfo.savePath, autosaveFolder))
     {
         LogEditor({"Cannot save over the autosave file", m_PuzzleInfo.savePath});
         WarnSaveFailed();

@@ -21,8 +21,6 @@ class QEvent;
 // the game folder below it.
 extern CUtlText g_ToolsDir;
 extern CUtlText g_GameDir;
-// The extension of a chamber file.
-constexpr const char* kChamberFileExtension = ".jqc";
 // Whether menus and the palette open with their short animation.
 extern bool g_bUIAnimations;
 
@@ -221,16 +219,24 @@ public:
     static bool CopyFileContents(const CUtlText& source, const CUtlText& destination);
 
 private:
-    // The puzzles folder text, not made.
-    CUtlText PuzzlesFolderText() const;
     // Whether a failed save is to be reported: always for a normal save, for
     // an autosave only the first of a run of failures.
     bool NoteSaveFailure(bool autosave);
     // Opens the newest autosave of the places one may lie in.
     void RestoreNewestAutosave();
-    // Opens the autosave of the chamber folder given; false when it could not
-    // be read, the record's folder then as it was.
-    bool OpenAutosaveOf(const CUtlText& folder, const CUtlText& path);
+    // Opens a chamber file that is no autosave; false, with a warning, when
+    // it cannot be read.
+    bool OpenChamberFile(const CUtlText& path);
+    // Opens the autosave at the path, of the chamber folder given, as
+    // restored work: unsaved, saved to the file it came from while that file
+    // may be (the restore at start-up and an open by path decide alike), the
+    // record's folder that folder; whyNoSavePath gets the line that says why
+    // the work has none, when the autosave named a file. False when it could
+    // not be read: it is then kept aside and the record is as it was.
+    bool OpenAutosave(const CUtlText& path, const CUtlText& folder, CUtlText& whyNoSavePath);
+    // The end of every open: the compile time, the log line, the view reset,
+    // the modified mark and an empty undo history.
+    void FinishOpen(const CUtlText& path, bool unsaved);
     // Renames an autosave that cannot be read to a free name that says so;
     // when none can be taken, autosaves stop for the session so that none
     // writes over it.
@@ -259,15 +265,11 @@ private:
     void RemoveLoneThumbnail(const CUtlText& folder);
     // Remembers the chamber folder as one holding this session's autosave.
     void NoteSessionAutosaveFolder();
-    // The chamber folder, the record's or one this session autosaved to,
-    // whose autosave file the path names by any spelling; false when it
-    // names none of them.
-    bool FindSessionAutosave(const CUtlText& path, CUtlText& folder) const;
-    // The save path of work restored from the autosave at the path: the file
-    // the work was saved to while that is as the autosaving session left it
-    // (or no longer there), else empty, so that the first save names a new
-    // file. The record's folder is the autosave's.
-    CUtlText SavePathOfAutosave(const CUtlText& autosavePath) const;
+    // The chamber folder whose autosave file the path names by any
+    // spelling: the record's, one the editor itself autosaves in (the
+    // player's and the start-up folder) or one this session autosaved to;
+    // false when it names none of them.
+    bool FindAutosaveFolder(const CUtlText& path, CUtlText& folder) const;
     // The chamber file the session's work was last read from or written to
     // is the one at the path, as it is now; ForgetSessionFile: none is.
     void NoteSessionFile(const CUtlText& path);

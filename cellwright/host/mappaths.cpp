@@ -12,6 +12,7 @@
 #include "cellwright/viewport/editorviewport.h"
 #include "cellwright/host/cqfile.h"
 #include "cellwright/host/editormainwindow.h"
+#include "cellwright/host/puzzlesfolder.h"
 #include "foundation/pathtools.h"
 #include "foundation/wholefile.h"
 #include "host/hostinterfaces.h"
@@ -48,8 +49,8 @@ bool IsInRecordFolder(const CUtlText& path, const CUtlText& puzzlesFolder)
 {
     const CUtlText fileFolder = ComparableFolder(path);
     // A file name after the folder, so that both sides lose a file name alike.
-    const CUtlText relative = g_PuzzlesFolder.Concat(puzzlesFolder).Concat("file");
-    const CUtlText full = g_GameDir.Concat(relative);
+    const CUtlText relative = RelativePuzzlesFolderOf(puzzlesFolder).Concat("file");
+    const CUtlText full = PuzzlesFolderOf(puzzlesFolder).Concat("file");
     return fileFolder.IsEqual(ComparableFolder(relative)) || fileFolder.IsEqual(ComparableFolder(full));
 }
 
@@ -62,7 +63,7 @@ CUtlText ChamberThumbnailPath(const CUtlText& savePath, const CUtlText& folder)
     CUtlText path;
     if (IsInRecordFolder(savePath, folder))
     {
-        path = g_GameDir.Concat(g_PuzzlesFolder).Concat(folder);
+        path = PuzzlesFolderOf(folder);
     }
     else
     {

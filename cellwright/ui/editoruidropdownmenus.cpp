@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "cellwright/core/editorcommands.h"
+#include "cellwright/core/editorconstants.h"
 #include "cellwright/core/hostservices.h"
 #include "cellwright/ui/chamberfilelist.h"
 #include "cellwright/ui/editoruiactions.h"
@@ -24,7 +25,7 @@ namespace {
 CUtlText ChamberFolder(const PuzzleInfo* info)
 {
     char path[kLongPathBufferSize];
-    snprintf(path, sizeof(path), "puzzles\\%s", info ? info->folder.Text() : "");
+    snprintf(path, sizeof(path), "%s%s", g_PuzzlesFolder.Text(), info ? info->folder.Text() : "");
     size_t length = strlen(path);
     if (length > 0 && (path[length - 1] == '/' || path[length - 1] == '\\'))
         path[--length] = '\0';
@@ -37,7 +38,7 @@ CUtlText ChamberFolder(const PuzzleInfo* info)
 bool FolderHasChamberFiles(const CUtlText& folder)
 {
     CUtlDynArray<CUtlText> patterns;
-    patterns.AddToTail(CUtlText("/*.jqc"));
+    patterns.AddToTail(CUtlText("/*").Concat(kChamberFileExtension));
     CUtlDynArray<FoundFileInfo_t> files;
     ListChamberFiles(files, folder, patterns);
     return !files.IsEmpty();

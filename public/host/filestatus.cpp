@@ -47,5 +47,6 @@ HostFileStatus GetHostFileStatus(IHostFileSystem* files, const char* fileName, c
     status.target = KindOf(info.st_mode);
     status.device = uint64_t(info.st_dev);
     status.node = uint64_t(info.st_ino);
+    status.modifiedNanoseconds = int64_t(info.st_mtim.tv_sec) * 1000000000 + int64_t(info.st_mtim.tv_nsec);
     return status;
 }

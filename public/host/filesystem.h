@@ -25,6 +25,10 @@ struct HostFileStatus
     // meaningful while target is not Missing.
     uint64_t device = 0;
     uint64_t node = 0;
+    // When that file last changed, in nanoseconds since 1970, as finely as
+    // the disk keeps it: the host's GetFileTime gives whole seconds only,
+    // which cannot tell two writes of one second apart.
+    int64_t modifiedNanoseconds = 0;
 };
 
 class IHostFileSystem

@@ -3,13 +3,16 @@
 // autosave holds work the run left unsaved; an autosave that cannot be read
 // is said so, kept aside under a name that says so and never written over.
 // A user's save and the session's end take the session's autosaves along.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -94,6 +97,23 @@ protected:
         return path[0] == '@' ? m_Folder.Root() + path.substr(1) : path;
     }
 
+    // Where in the log the first line holding the fragment is; the log's
+    // count when none holds it.
+    static size_t LogIndexOf(const char* fragment)
+    {
+        for (size_t i = 0; i < keeltest::LogCount(); ++i)
+            if (strstr(keeltest::LogAt(i).text, fragment))
+                return i;
+        return keeltest::LogCount();
+    }
+
+    // A path as the autosave's lines show it, with '/' throughout.
+    static std::string Shown(std::string path)
+    {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    }
+
     // The digest of a file's bytes as an autosave records it.
     static std::string DigestOf(const std::string& bytes)
     {
@@ -124,6 +144,21 @@ protected:
         const std::string autosave = m_Folder.Root() + "/quindle2/puzzles/user42/autosave.jqc";
         ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText(autosave.c_str()), keys, 2));
         KillAndStartAgain();
+    }
+
+    // The chamber file (below the root) and the player's folder's autosave
+    // written at these nanoseconds of one and the same second.
+    void SetTimesInOneSecond(const std::string& file, long fileNanoseconds, long autosaveNanoseconds) const
+    {
+        const time_t second = time(nullptr) - 10;
+        const std::pair<std::string, long> stamps[] = {
+            {m_Folder.Root() + "/" + file, fileNanoseconds},
+            {m_Folder.Root() + "/quindle2/puzzles/user42/autosave.jqc", autosaveNanoseconds}};
+        for (const auto& stamp : stamps)
+        {
+            const timespec times[2] = {{second, stamp.second}, {second, stamp.second}};
+            ASSERT_EQ(utimensat(AT_FDCWD, stamp.first.c_str(), times, 0), 0) << stamp.first;
+        }
     }
 
     void MakeOlder(const std::string& name, int seconds) const
@@ -391,7 +426,7 @@ TEST_F(AutosaveRestoreTest, AnUnreadableAutosaveThatCannotBeMovedStopsTheAutosav
 // an autosave if and only if a crash left unsaved work in one, no thumbnail
 // lies without its chamber, and a save writes the file the work came from
 // (a new one for work that had none) and no other.
-class AutosaveSequenceTest : public AutosaveRestoreTest
+class AutosaveSequenceTest : public AutosaveRestoreTest, public ::testing::WithParamInterface<const char*>
 {
 protected:
     // What an autosave on disk holds: nothing beyond what the editor starts
@@ -451,6 +486,11 @@ protected:
             CopySavedFileTo("user42/variant.jqc");
         else if (step == "open-copy")
             OpenChamber("puzzles\\user42\\variant.jqc", "user42/variant.jqc");
+        // A chamber in the start-up folder, the puzzles folder itself.
+        else if (step == "copy-start")
+            CopySavedFileTo("base.jqc");
+        else if (step == "open-start")
+            OpenChamber("puzzles\\base.jqc", "base.jqc");
         else if (step == "open-full")
             OpenChamber(FullPath("user42/variant.jqc"), "user42/variant.jqc");
         // A chamber named like the autosave, in a folder the editor does not
@@ -555,14 +595,19 @@ protected:
         m_Expected.unsaved = true;
     }
 
-    // Restored work goes on only in a file of the autosave's own folder.
+    // Restored work goes on only in a file directly in the autosave's own
+    // folder or in one the editor itself opens and autosaves in: the
+    // start-up folder and the player's.
     static std::string FileOfRestoredWork(const Autosave& autosave, const std::string& folder)
     {
-        const std::string prefix = FolderPath(folder).substr(std::string("quindle2/puzzles/").size());
         const std::string& file = autosave.file;
-        const bool inFolder = file.compare(0, prefix.size(), prefix) == 0 &&
-                              file.find('/', prefix.size()) == std::string::npos;
-        return inFolder ? file : std::string();
+        for (const std::string& candidate : {folder, std::string(), std::string("user42\\")})
+        {
+            const std::string prefix = FolderPath(candidate).substr(std::string("quindle2/puzzles/").size());
+            if (file.compare(0, prefix.size(), prefix) == 0 && file.find('/', prefix.size()) == std::string::npos)
+                return file;
+        }
+        return std::string();
     }
 
     // The autosave of the chamber's folder cut short, as a write the disk
@@ -711,69 +756,72 @@ protected:
     bool m_bRemovalsFail = false;
 };
 
-TEST_F(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
+// Each row runs in a fresh folder and reports on its own: a fatal failure
+// ends its row only.
+const char* const kSequenceRows[] = {
+    // Crashes that leave work: it comes back once, and after a clean
+    // end never again.
+    "start new edit autosave crash start end start",
+    "start new edit save edit autosave crash start end start",
+    "start new edit autosave crash start crash start end start",
+    "start new edit autosave crash start edit autosave crash start end start",
+    "start edit autosave new edit autosave crash start end start",
+    // Crashes that leave none: the chamber every start shows, a new one,
+    // one saved since, work never autosaved, or work a new chamber
+    // discarded and an autosave replaced.
+    "start crash start",
+    "start new autosave crash start",
+    "start new edit autosave save crash start",
+    "start new edit save autosave crash start",
+    "start new edit autosave crash start save crash start",
+    "start new edit crash start",
+    "start new edit autosave new autosave crash start",
+    "start new edit autosave end start",
+    // Restored work is saved to the file it came from: a copy opened
+    // under another name, a file saved before, none for work never saved.
+    "start new edit save copy open-copy edit autosave crash start save",
+    "start new edit save copy open-copy edit autosave crash start edit autosave crash start save",
+    "start new edit save edit autosave crash start save",
+    "start new edit autosave crash start save",
+    // A chamber opened from the start-up folder autosaves into the
+    // player's folder and goes on in its own file.
+    "start new edit save copy-start open-start edit save edit autosave crash start save",
+    "start new edit save copy-start open-start edit autosave crash start edit autosave crash start save",
+    // A save whose removal of the autosave failed: work older than the
+    // file is not restored over it; work autosaved before the file was
+    // first saved comes back, saved to a new file; an autosave after the
+    // save replaces the older one.
+    "start new edit save edit autosave edit stuck save crash start",
+    "start new edit autosave edit stuck save crash start save",
+    "start new edit save edit autosave edit stuck save edit autosave crash start save",
+    // An autosave cut short is not restored over the saved file.
+    "start new edit save edit autosave cut crash start",
+    // Files opened by other spellings than the editor's own: the copy by
+    // its full path; the session's own autosave, which stays the
+    // autosave, also where the host placed a chamber file over it; a
+    // chamber named like the autosave in a folder of its own, which is
+    // a chamber file like any other, save for restored work, which goes
+    // on only in a file of the autosave's folder.
+    "start new edit save copy open-full edit autosave crash start save",
+    "start new edit autosave open-autosave edit autosave crash start save",
+    "start new edit save edit autosave open-autosave edit save crash start",
+    "start new edit autosave open-autosave crash start edit autosave crash start save end start",
+    "start new edit save plant open-autosave edit save crash start",
+    "start new edit save plant open-autosave edit autosave crash start save",
+    "start new edit save copy-aside open-aside edit save crash start",
+    "start new edit save copy-aside open-aside edit autosave crash start save",
+    "start new edit save copy-aside open-aside edit autosave crash start edit autosave crash start save",
+};
+
+TEST_P(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
 {
-    const char* const rows[] = {
-        // Crashes that leave work: it comes back once, and after a clean
-        // end never again.
-        "start new edit autosave crash start end start",
-        "start new edit save edit autosave crash start end start",
-        "start new edit autosave crash start crash start end start",
-        "start new edit autosave crash start edit autosave crash start end start",
-        "start edit autosave new edit autosave crash start end start",
-        // Crashes that leave none: the chamber every start shows, a new one,
-        // one saved since, work never autosaved, or work a new chamber
-        // discarded and an autosave replaced.
-        "start crash start",
-        "start new autosave crash start",
-        "start new edit autosave save crash start",
-        "start new edit save autosave crash start",
-        "start new edit autosave crash start save crash start",
-        "start new edit crash start",
-        "start new edit autosave new autosave crash start",
-        "start new edit autosave end start",
-        // Restored work is saved to the file it came from: a copy opened
-        // under another name, a file saved before, none for work never saved.
-        "start new edit save copy open-copy edit autosave crash start save",
-        "start new edit save copy open-copy edit autosave crash start edit autosave crash start save",
-        "start new edit save edit autosave crash start save",
-        "start new edit autosave crash start save",
-        // A save whose removal of the autosave failed: work older than the
-        // file is not restored over it; work autosaved before the file was
-        // first saved comes back, saved to a new file; an autosave after the
-        // save replaces the older one.
-        "start new edit save edit autosave edit stuck save crash start",
-        "start new edit autosave edit stuck save crash start save",
-        "start new edit save edit autosave edit stuck save edit autosave crash start save",
-        // An autosave cut short is not restored over the saved file.
-        "start new edit save edit autosave cut crash start",
-        // Files opened by other spellings than the editor's own: the copy by
-        // its full path; the session's own autosave, which stays the
-        // autosave, also where the host placed a chamber file over it; a
-        // chamber named like the autosave in a folder of its own, which is
-        // a chamber file like any other, save for restored work, which goes
-        // on only in a file of the autosave's folder.
-        "start new edit save copy open-full edit autosave crash start save",
-        "start new edit autosave open-autosave edit autosave crash start save",
-        "start new edit save edit autosave open-autosave edit save crash start",
-        "start new edit autosave open-autosave crash start edit autosave crash start save end start",
-        "start new edit save plant open-autosave edit save crash start",
-        "start new edit save plant open-autosave edit autosave crash start save",
-        "start new edit save copy-aside open-aside edit save crash start",
-        "start new edit save copy-aside open-aside edit autosave crash start save",
-        "start new edit save copy-aside open-aside edit autosave crash start edit autosave crash start save",
-    };
-    for (const char* row : rows)
-    {
-        SCOPED_TRACE(row);
-        Play(row);
-        if (m_Expected.running)
-            EndRun(true);
-        m_Expected = Expected();
-        // The next row starts from empty folders.
-        std::filesystem::remove_all(m_Folder.Root() + "/quindle2/puzzles");
-    }
+    SCOPED_TRACE(GetParam());
+    Play(GetParam());
+    if (m_Expected.running)
+        EndRun(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, AutosaveSequenceTest, ::testing::ValuesIn(kSequenceRows));
 
 // Restored work is saved to the file it came from while that file is as the
 // crashed session left it (or gone), and to a file named after its creation
@@ -784,7 +832,16 @@ TEST_F(AutosaveSequenceTest, AStartRestoresExactlyTheUnsavedWorkACrashLeft)
 // both files.
 TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
 {
-    enum class Before { Nothing, RemoveFile, WriteFileOver, WriteFileOverEarlier, TakeCreationName };
+    enum class Before
+    {
+        Nothing,
+        RemoveFile,
+        WriteFileOver,
+        WriteFileOverEarlier,
+        WriteFileOverEarlierInItsSecond,
+        WriteFileOverAtItsTime,
+        TakeCreationName
+    };
     const struct Case
     {
         const char* what;
@@ -797,9 +854,14 @@ TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
         {"its file as the session left it", true, Before::Nothing, true, "=", nullptr},
         {"its file removed since", true, Before::RemoveFile, true, "=", nullptr},
         {"its file written by another program after the autosave", true, Before::WriteFileOver, false, "",
-         "An autosave found at start-up was not loaded: its chamber file puzzles\\user42\\"},
+         "An autosave found at start-up was not loaded: its chamber file puzzles/user42/"},
         {"its file written by another program before the autosave", true, Before::WriteFileOverEarlier, true, "",
-         "Restored work is not saved to puzzles\\user42\\"},
+         "Restored work is not saved to puzzles/user42/"},
+        {"its file written by another program before the autosave, in the same second",
+         true, Before::WriteFileOverEarlierInItsSecond, true, "", "Restored work is not saved to puzzles/user42/"},
+        {"its file written by another program at the autosave's very time", true, Before::WriteFileOverAtItsTime,
+         false, "", "was written at the same time as it, so which holds the newer work is not known; the work is "
+                    "kept as "},
         {"never saved", false, Before::Nothing, true, "puzzles\\user42\\1234.jqc", nullptr},
         {"never saved, its creation name another chamber's", false, Before::TakeCreationName, true, "", nullptr},
     };
@@ -820,10 +882,15 @@ TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
         ASSERT_TRUE(Entry().Autosave());
         if (c.before == Before::RemoveFile)
             std::filesystem::remove(m_Folder.Root() + "/" + fileOnDisk);
-        if (c.before == Before::WriteFileOver || c.before == Before::WriteFileOverEarlier)
+        if (c.before != Before::Nothing && c.before != Before::RemoveFile && c.before != Before::TakeCreationName)
             m_Folder.WriteFile(fileOnDisk, m_Folder.ReadFile(fileOnDisk) + "// kept by another program\n");
         if (c.before == Before::WriteFileOverEarlier)
             MakeOlder(fileOnDisk.substr(std::string("quindle2/puzzles/").size()), 60);
+        // Within one second, only the finer part of the times tells them.
+        if (c.before == Before::WriteFileOverEarlierInItsSecond)
+            SetTimesInOneSecond(fileOnDisk, 200000000, 700000000);
+        if (c.before == Before::WriteFileOverAtItsTime)
+            SetTimesInOneSecond(fileOnDisk, 500000000, 500000000);
         if (c.before == Before::TakeCreationName)
             m_Folder.WriteFile("quindle2/puzzles/user42/1234.jqc", "another chamber");
         const std::string fileBytes = m_Folder.ReadFile(fileOnDisk);
@@ -837,8 +904,8 @@ TEST_F(AutosaveRestoreTest, RestoredWorkIsSavedOnlyToTheFileItCameFrom)
         }
         if (!c.restored)
         {
-            const std::string kept = "was written after it; the work is kept as " + std::string(g_GameDir.Text()) +
-                                     "puzzles\\user42\\autosave.jqc.older";
+            const std::string kept =
+                "; the work is kept as " + std::string(g_GameDir.Text()) + "puzzles/user42/autosave.jqc.older";
             EXPECT_EQ(keeltest::LogCountContaining(kept.c_str()), 1u) << kept;
             EXPECT_NE(Puzzles("user42/autosave.jqc.older"), "(missing)");
             EXPECT_EQ(m_Folder.ReadFile(fileOnDisk), fileBytes);
@@ -977,7 +1044,7 @@ TEST_F(AutosaveRestoreTest, AnAutosaveNamingAnythingButAChamberFileOfItsFolderRe
         EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
         EXPECT_STREQ(Info().title.Text(), "Planted");
         EXPECT_STREQ(Info().savePath.Text(), "");
-        const std::string line = "Restored work is not saved to " + named + ": ";
+        const std::string line = "Restored work is not saved to " + Shown(named) + ": ";
         EXPECT_EQ(keeltest::LogCountContaining(line.c_str()), 1u) << line;
         keeltest::ClearLog();
         Entry().SaveFromGame(false);
@@ -1060,7 +1127,8 @@ TEST_F(AutosaveRestoreTest, AFolderCopiedWithItsAutosaveLeavesTheFirstPlayersCha
     ASSERT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
     EXPECT_STREQ(Info().folder.Text(), "user42\\");
     EXPECT_STREQ(Info().savePath.Text(), "");
-    EXPECT_EQ(keeltest::LogCountContaining("Restored work is not saved to puzzles\\alice\\77.jqc: "), 1u);
+    EXPECT_EQ(keeltest::LogCountContaining("Restored work is not saved to puzzles/alice/77.jqc: "), 1u);
+    EXPECT_LT(LogIndexOf(kLoaded), LogIndexOf("Restored work is not saved to")) << "said of the work restored";
     Entry().SaveFromGame(false);
     EXPECT_EQ(Puzzles("alice/77.jqc"), alices);
     EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\"), 1u);
@@ -1111,6 +1179,91 @@ TEST_F(AutosaveRestoreTest, TheSessionsAutosaveOpenedByAnySpellingIsTheAutosave)
         EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\1234.jqc"), 1u);
         EXPECT_NE(Puzzles("user42/1234.jqc").find("\"Lab\""), std::string::npos);
         EXPECT_EQ(Puzzles("user42/autosave.jqc"), "(missing)") << "the work is in its file now";
+    }
+}
+
+// An autosave opened by its path is judged as the start judges the same
+// file: it is of the folder it lies in, not of the record's, and its work
+// gets the save path the start would give it, also once it has been opened.
+TEST_F(AutosaveRestoreTest, AnAutosaveOpenedByItsPathGetsWhatTheStartWouldGiveIt)
+{
+    const char* const spellings[] = {"@/quindle2/puzzles/autosave.jqc", "puzzles/autosave.jqc"};
+    for (const char* spelling : spellings)
+    {
+        SCOPED_TRACE(spelling);
+        EndRunAndClearThePuzzles();
+        // Work never saved, autosaved in the start-up folder before the
+        // host made a chamber in the player's folder.
+        Start();
+        Info().title = "Lab";
+        Info().createdTime = 1234;
+        editorworld::SetSolid(IntVector3D(3, 3, 2), true);
+        g_VoxelTestChamber.MarkModified();
+        ASSERT_TRUE(Entry().Autosave());
+        Entry().NewPuzzle(true);
+        ASSERT_STREQ(Info().folder.Text(), "user42\\");
+
+        Entry().OpenPuzzle(WithRoot(spelling).c_str());
+        EXPECT_TRUE(Entry().IsModified());
+        EXPECT_STREQ(Info().folder.Text(), "");
+        EXPECT_STREQ(Info().savePath.Text(), "puzzles\\1234.jqc");
+        const std::string opened = Info().savePath.Text();
+
+        KillAndStartAgain();
+        ASSERT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
+        EXPECT_STREQ(Info().folder.Text(), "");
+        EXPECT_EQ(Info().savePath.Text(), opened) << "the start and the open agree";
+    }
+}
+
+// An autosave cut short, opened by its path, is not opened: what was read
+// would be autosaved over it. It is kept aside as at start-up, and the
+// session's next autosave leaves it as it was.
+TEST_F(AutosaveRestoreTest, AnAutosaveCutShortOpenedByItsPathIsNeverWrittenOver)
+{
+    Start();
+    MakeWork("Lab");
+    ASSERT_TRUE(Entry().Autosave());
+    const std::string written = Puzzles("user42/autosave.jqc");
+    const std::string cut = written.substr(0, written.size() * 2 / 3);
+    m_Folder.WriteFile("quindle2/puzzles/user42/autosave.jqc", cut);
+
+    keeltest::ClearLog();
+    Entry().OpenPuzzle((m_Folder.Root() + "/quindle2/puzzles/user42/autosave.jqc").c_str());
+    EXPECT_EQ(keeltest::LogCountContaining("Loaded puzzle"), 0u);
+    EXPECT_EQ(keeltest::LogCountContaining(kNotLoaded), 1u);
+    EXPECT_STREQ(Info().title.Text(), "Lab") << "the chamber shown stays";
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable"), cut);
+
+    ASSERT_TRUE(Entry().Autosave());
+    EXPECT_EQ(Puzzles("user42/autosave.jqc.unreadable"), cut);
+    EXPECT_NE(Puzzles("user42/autosave.jqc").find("\"Lab\""), std::string::npos);
+}
+
+// An autosave kept aside holds work no chamber file holds: opened, it is
+// unsaved work with no file, whose first save names a chamber rather than
+// write the kept file over.
+TEST_F(AutosaveRestoreTest, AKeptAsideAutosaveOpenedIsUnsavedWorkWithNoFile)
+{
+    for (const std::string name : {"autosave.jqc.older", "autosave.jqc.older2", "autosave.jqc.unreadable"})
+    {
+        SCOPED_TRACE(name);
+        EndRunAndClearThePuzzles();
+        Start();
+        MakeWork("Kept");
+        ASSERT_TRUE(Entry().Autosave());
+        const std::string kept = Puzzles("user42/autosave.jqc");
+        m_Folder.WriteFile("quindle2/puzzles/user42/" + name, kept);
+        Entry().NewPuzzle(true);
+
+        Entry().OpenPuzzle((m_Folder.Root() + "/quindle2/puzzles/user42/" + name).c_str());
+        EXPECT_STREQ(Info().title.Text(), "Kept");
+        EXPECT_TRUE(Entry().IsModified());
+        EXPECT_STREQ(Info().savePath.Text(), "");
+        keeltest::ClearLog();
+        Entry().SaveFromGame(false);
+        EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\"), 1u);
+        EXPECT_EQ(Puzzles("user42/" + name), kept) << "the kept file stays as it was";
     }
 }
 
