@@ -62,11 +62,11 @@ bool ReadWholeFile(const char* path, CUtlBuffer& buffer)
     return complete && buffer.IsValid();
 }
 
-bool WriteWholeFile(const char* path, const void* data, int size)
+bool WriteWholeFile(const char* path, const void* data, int size, LinkAtName linkAtName)
 {
     if (!g_pHostFiles || !path || (!data && size > 0) || size < 0)
         return false;
-    CReplacingFileWriter file(g_pHostFiles, path, nullptr);
+    CReplacingFileWriter file(g_pHostFiles, path, nullptr, linkAtName);
     if (!file.IsOpen())
         return false;
     const bool written = size == 0 || g_pHostFiles->Write(data, size, file.Handle()) == size;

@@ -1,6 +1,8 @@
 // Reading and writing a whole file through the host file system, which has no call for it.
 #pragma once
 
+#include "foundation/replacingfile.h"
+
 class CUtlBuffer;
 
 // Appends the whole file (no path id) to the buffer; false for a null path
@@ -9,5 +11,6 @@ bool ReadWholeFile(const char* path, CUtlBuffer& buffer);
 
 // Writes size bytes as the whole file (no path id). The old file is replaced
 // only once every byte is stored; false, with any old file left as it was,
-// for a null path or data or a file that cannot be written to its end.
-bool WriteWholeFile(const char* path, const void* data, int size);
+// for a null path or data or a file that cannot be written to its end. A
+// link at the path is followed or replaced as linkAtName says.
+bool WriteWholeFile(const char* path, const void* data, int size, LinkAtName linkAtName = LinkAtName::Follow);

@@ -122,17 +122,7 @@ void CCellwright::RequestScreenshot(ScreenshotDoneFn done, bool nameAfterChamber
     if (!window)
         return;
     PuzzleInfo& info = window->GetPuzzleInfo();
-    if (nameAfterChamber && info.savePath.CharCount() > 0)
-    {
-        info.screenshotPath = ChamberThumbnailPath(info.savePath, info.folder);
-    }
-    else
-    {
-        info.screenshotPath = g_GameDir;
-        info.screenshotPath.AppendCString("puzzles\\");
-        info.screenshotPath.AppendText(info.folder);
-        info.screenshotPath.AppendCString("untitled.jpg");
-    }
+    info.screenshotPath = ScreenshotPathOf(info, nameAfterChamber);
     m_bScreenshotPending = true;
     m_bScreenshotKeepHighlights = keepHighlights;
     m_pfnScreenshotDone = done;

@@ -25,6 +25,10 @@ struct HostFileStatus
     // meaningful while target is not Missing.
     uint64_t device = 0;
     uint64_t node = 0;
+    // The name's own entry: for a link the link itself, which a link put in
+    // its place later is not; meaningful while kind is not Missing.
+    uint64_t nameDevice = 0;
+    uint64_t nameNode = 0;
 };
 
 class IHostFileSystem
