@@ -5,8 +5,10 @@
 
 class CUtlBuffer;
 
-// Appends the whole file (no path id) to the buffer; false for a null path
-// or a file that cannot be opened or read to its end.
+// Appends the whole file (no path id) to the buffer; false for a null path,
+// for anything but a regular file (a FIFO or a device is never opened: the
+// read could wait for ever) or a file that cannot be opened or read to its
+// end.
 bool ReadWholeFile(const char* path, CUtlBuffer& buffer);
 
 // Writes size bytes as the whole file (no path id). The old file is replaced

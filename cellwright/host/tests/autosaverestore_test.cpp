@@ -3,7 +3,6 @@
 // autosave holds work the run left unsaved; an autosave that cannot be read
 // is said so, kept aside under a name that says so and never written over.
 // A user's save and the session's end take the session's autosaves along.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -11,72 +10,22 @@
 #include <unistd.h>
 #include <utime.h>
 
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "cellwright/core/chamberfile.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/entryobjecttest.h"
 #include "foundation/hash.h"
+#include "foundation/tests/fifowatch.h"
 
 namespace {
 
 constexpr const char* kLoaded = "(Quindle2 Trialsmith) (Autosave found and loaded.)";
 constexpr const char* kNotLoaded = "Autosave found but it could not be read; it was not loaded";
-
-// Stands by a FIFO as a writer would, so that a read of it never keeps a
-// test waiting: whoever opens it to read is let through at once, to an empty
-// file, and the watch tells that it happened. The FIFO is looked for under
-// every name it may be moved to.
-class FifoReadWatch
-{
-public:
-    explicit FifoReadWatch(std::vector<std::string> names) : m_Names(std::move(names)), m_Thread([this] { Watch(); })
-    {
-    }
-    ~FifoReadWatch()
-    {
-        m_bStop = true;
-        m_Thread.join();
-    }
-    FifoReadWatch(const FifoReadWatch&) = delete;
-    FifoReadWatch& operator=(const FifoReadWatch&) = delete;
-
-    bool WasOpenedToRead() const { return m_bOpened; }
-
-private:
-    void Watch()
-    {
-        while (!m_bStop)
-        {
-            for (const std::string& name : m_Names)
-            {
-                struct stat info;
-                if (lstat(name.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode))
-                    continue;
-                // With no reader waiting, a writer's open fails at once.
-                const int writer = open(name.c_str(), O_WRONLY | O_NONBLOCK);
-                if (writer < 0)
-                    continue;
-                m_bOpened = true;
-                close(writer);
-            }
-            usleep(2000);
-        }
-    }
-
-    const std::vector<std::string> m_Names;
-    std::atomic<bool> m_bStop{false};
-    std::atomic<bool> m_bOpened{false};
-    // Last, so that it starts once the rest is made.
-    std::thread m_Thread;
-};
 
 class AutosaveRestoreTest : public EntryObjectTest
 {
@@ -1034,6 +983,10 @@ TEST_F(AutosaveRestoreTest, AnAutosaveNamingAnythingButAChamberFileOfItsFolderRe
         EXPECT_STREQ(Info().savePath.Text(), "");
         const std::string line = "Restored work is not saved to " + named + ": ";
         EXPECT_EQ(keeltest::LogCountContaining(line.c_str()), 1u) << line;
+        if (c.make == Make::LinkToOutside)
+        {
+            EXPECT_EQ(keeltest::LogCountContaining((line + "it is a link;").c_str()), 1u) << "said to be a link";
+        }
         keeltest::ClearLog();
         Entry().SaveFromGame(false);
         EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\"), 1u);
