@@ -9,6 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "foundation/replacingfile.h"
 #include "foundation/utlbuffer.h"
 #include "keel/keyvaluessystem.h"
 
@@ -96,8 +97,10 @@ public:
     bool Finish();
     // Finish, then the text into a file beside path's that takes its place
     // only once all of it was stored; false with the messages of
-    // KeyValues::SaveToFile when the file cannot be opened or written.
-    bool SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId);
+    // KeyValues::SaveToFile when the file cannot be opened or written. A
+    // link at the path is followed or replaced as linkAtName says.
+    bool SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId,
+                    LinkAtName linkAtName = LinkAtName::Follow);
 
 private:
     static constexpr uint32_t kNameEntries = 256;

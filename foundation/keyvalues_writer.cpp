@@ -462,11 +462,12 @@ bool KeyValuesTextWriter::Finish()
     return m_Buffer.IsValid();
 }
 
-bool KeyValuesTextWriter::SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId)
+bool KeyValuesTextWriter::SaveToFile(IHostFileSystem* fileSystem, const char* path, const char* pathId,
+                                     LinkAtName linkAtName)
 {
     // The text goes to a file beside the old one, which is replaced only
     // once the whole text was stored: a full disk never leaves a cut file.
-    CReplacingFileWriter writer(fileSystem, path, pathId);
+    CReplacingFileWriter writer(fileSystem, path, pathId, linkAtName);
     if (!writer.IsOpen())
     {
         DevMsg("KeyValues::SaveToFile: couldn't open file \"%s\" in path \"%s\".\n", path ? path : "NULL",

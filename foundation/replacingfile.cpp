@@ -29,7 +29,8 @@ bool FollowLinks(char* path, int size)
 
 }  // namespace
 
-CReplacingFileWriter::CReplacingFileWriter(IHostFileSystem* fileSystem, const char* path, const char* pathId)
+CReplacingFileWriter::CReplacingFileWriter(IHostFileSystem* fileSystem, const char* path, const char* pathId,
+                                           LinkAtName linkAtName)
     : m_pFileSystem(fileSystem), m_pPathId(pathId)
 {
     m_Target[0] = '\0';
@@ -42,7 +43,9 @@ CReplacingFileWriter::CReplacingFileWriter(IHostFileSystem* fileSystem, const ch
         fileSystem->RelativePathToFullPath(path, pathId, m_Target, kLongPathBufferSize))
     {
         m_pPathId = nullptr;
-        if (!FollowLinks(m_Target, kLongPathBufferSize))
+        // Not followed, a link is renamed over like any file: the rename
+        // replaces the link, never what it leads to.
+        if (linkAtName == LinkAtName::Follow && !FollowLinks(m_Target, kLongPathBufferSize))
             return;
     }
     else if (snprintf(m_Target, kLongPathBufferSize, "%s", path) >= kLongPathBufferSize)

@@ -6,12 +6,25 @@
 #include "foundation/pathtools.h"
 #include "host/filesystem.h"
 
+// What replacing a file does with a symbolic link that stands at its name.
+enum class LinkAtName
+{
+    // The file the link leads to is replaced where it lies; the link stays.
+    Follow,
+    // The link itself gives way to the new file; what it led to is left
+    // alone. For a link the writer did not find there before: it may lead
+    // anywhere.
+    Replace,
+};
+
 class CReplacingFileWriter
 {
 public:
     // Opens the temporary file in the folder path resolves to on pathId
-    // (the folder of the existing file, when there is one).
-    CReplacingFileWriter(IHostFileSystem* fileSystem, const char* path, const char* pathId);
+    // (the folder of the existing file, when there is one; with Follow, the
+    // folder of the file a link at path leads to).
+    CReplacingFileWriter(IHostFileSystem* fileSystem, const char* path, const char* pathId,
+                         LinkAtName linkAtName = LinkAtName::Follow);
     // An uncommitted write is abandoned: the temporary file is removed.
     ~CReplacingFileWriter();
     CReplacingFileWriter(const CReplacingFileWriter&) = delete;
@@ -23,8 +36,8 @@ public:
     // With everything written, flushes (to the disk), closes and puts the new
     // file in place; otherwise, or when any of that fails, removes the
     // temporary file and leaves the old one untouched. True when the file
-    // holds the new content. An existing file reached through symbolic links
-    // is replaced where it lies, the links kept.
+    // holds the new content. A file reached through linked folders is
+    // replaced where it lies; a link at the name itself as linkAtName says.
     bool Commit(bool everythingWritten);
 
 private:

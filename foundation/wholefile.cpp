@@ -39,12 +39,20 @@ bool ReadInOneCall(IHostFileSystem* files, FileHandle_t file, unsigned size, CUt
     return got == int(size);
 }
 
+// Only a regular file is opened to be read, through links or not: opening a
+// FIFO or a device can keep the reader waiting for ever.
+bool IsRegularFile(IHostFileSystem* files, const char* path)
+{
+    return GetHostFileStatus(files, path).target == HostFileStatus::Regular;
+}
+
 }  // namespace
 
 bool ReadWholeFile(const char* path, CUtlBuffer& buffer)
 {
     IHostFileSystem* files = g_pHostFiles;
-    FileHandle_t file = files && path ? files->Open(path, "rb", nullptr) : FILESYSTEM_INVALID_HANDLE;
+    FileHandle_t file =
+        files && path && IsRegularFile(files, path) ? files->Open(path, "rb", nullptr) : FILESYSTEM_INVALID_HANDLE;
     if (!file)
         return false;
     const unsigned size = files->Size(file);
@@ -62,11 +70,11 @@ bool ReadWholeFile(const char* path, CUtlBuffer& buffer)
     return complete && buffer.IsValid();
 }
 
-bool WriteWholeFile(const char* path, const void* data, int size)
+bool WriteWholeFile(const char* path, const void* data, int size, LinkAtName linkAtName)
 {
     if (!g_pHostFiles || !path || (!data && size > 0) || size < 0)
         return false;
-    CReplacingFileWriter file(g_pHostFiles, path, nullptr);
+    CReplacingFileWriter file(g_pHostFiles, path, nullptr, linkAtName);
     if (!file.IsOpen())
         return false;
     const bool written = size == 0 || g_pHostFiles->Write(data, size, file.Handle()) == size;

@@ -860,15 +860,19 @@ void CVoxelTestChamber::WriteChamberText(KeyValuesTextWriter& out, const Chamber
     out.EndBlock(0);
 }
 
-bool CVoxelTestChamber::WriteFile(const CUtlText& path) { return WriteFile(path, nullptr, 0); }
+bool CVoxelTestChamber::WriteFile(const CUtlText& path, LinkAtName linkAtName)
+{
+    return WriteFile(path, nullptr, 0, linkAtName);
+}
 
-bool CVoxelTestChamber::WriteFile(const CUtlText& path, const ChamberTrailingKey* trailing, int count)
+bool CVoxelTestChamber::WriteFile(const CUtlText& path, const ChamberTrailingKey* trailing, int count,
+                                  LinkAtName linkAtName)
 {
     CBusyCursorScope busy;
     CUtlBuffer text;
     KeyValuesTextWriter out(text, kChamberFileEscapes);
     WriteChamberText(out, trailing, count);
-    return out.SaveToFile(g_pHostFiles, path, nullptr);
+    return out.SaveToFile(g_pHostFiles, path, nullptr, linkAtName);
 }
 
 bool CVoxelTestChamber::WriteText(CUtlBuffer& text)

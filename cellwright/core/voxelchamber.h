@@ -22,6 +22,7 @@
 
 #include "cellwright/core/editorvector.h"
 #include "cellwright/core/voxelselection.h"
+#include "foundation/replacingfile.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
 
@@ -525,12 +526,14 @@ public:
     // ---- Chamber files ------------------------------------------------------------------------
 
     // Saves the chamber, the puzzle record and the items; false when the
-    // file could not be written.
-    bool WriteFile(const CUtlText& path);
+    // file could not be written. A link at the path is followed or replaced
+    // as linkAtName says.
+    bool WriteFile(const CUtlText& path, LinkAtName linkAtName = LinkAtName::Follow);
     // The same with the count keys of trailing last in the root, where
     // readers of the chamber pass them by. A key whose value is empty is not
     // written: an autosave of work never saved has neither of its keys.
-    bool WriteFile(const CUtlText& path, const ChamberTrailingKey* trailing, int count);
+    bool WriteFile(const CUtlText& path, const ChamberTrailingKey* trailing, int count,
+                   LinkAtName linkAtName = LinkAtName::Follow);
     // The text WriteFile writes, put into the buffer; false when memory ran out.
     bool WriteText(CUtlBuffer& text);
     // Opens a chamber file, upgrading an older version first. False when the

@@ -120,13 +120,14 @@ void CQJqEditorMainWindow::NoteSessionFile(const CUtlText& path)
 
 void CQJqEditorMainWindow::ForgetSessionFile() { NoteSessionFile(CUtlText("")); }
 
-bool CQJqEditorMainWindow::WriteAutosave(const CUtlText& autosavePath, const CUtlText& savePath)
+bool CQJqEditorMainWindow::WriteAutosave(const CUtlText& autosavePath, const CUtlText& savePath,
+                                         LinkAtName linkAtName)
 {
     CUtlText digest;
     if (m_bSessionFileKnown && m_SessionFilePath.IsEqual(savePath))
         digest.AssignFormatted("%016llX", static_cast<unsigned long long>(m_nSessionFileDigest));
     const ChamberTrailingKey origin[] = {{kAutosaveOfKey, savePath.Text()}, {kAutosaveOfDigestKey, digest.Text()}};
-    return g_VoxelTestChamber.WriteFile(autosavePath, origin, 2);
+    return g_VoxelTestChamber.WriteFile(autosavePath, origin, 2, linkAtName);
 }
 
 bool CQJqEditorMainWindow::OpenAutosave(const CUtlText& path, const CUtlText& folder, CUtlText& whyNoSavePath)

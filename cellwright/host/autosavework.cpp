@@ -90,8 +90,6 @@ bool HoldSameWork(const CUtlBuffer& a, const CUtlBuffer& b)
 
 bool FileDigest(const CUtlText& path, uint64_t& digest)
 {
-    if (!IsRegularFile(path))
-        return false;
     CQFile file(path);
     if (!file.OpenForReading())
         return false;
@@ -246,7 +244,7 @@ AutosaveFound WhatAutosaveHolds(const CUtlText& folder, const CUtlText& path, co
     // A file that holds the same work leaves nothing to restore, whoever
     // wrote it; only a file the autosave may name is read for that.
     CQFile saved(work.file);
-    if (IsRegularFile(work.file) && saved.OpenForReading() && HoldSameWork(text, saved.Content()))
+    if (saved.OpenForReading() && HoldSameWork(text, saved.Content()))
         return {AutosaveHolds::NoWork, work.file};
     const bool older = work.standing == WorkFile::Superseded;
     return {older ? AutosaveHolds::OlderWork : AutosaveHolds::Work, work.file, work.sameTime};

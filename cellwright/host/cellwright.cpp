@@ -123,14 +123,7 @@ void CCellwright::RequestScreenshot(ScreenshotDoneFn done, bool nameAfterChamber
     if (!window)
         return;
     PuzzleInfo& info = window->GetPuzzleInfo();
-    if (nameAfterChamber && info.savePath.CharCount() > 0)
-    {
-        info.screenshotPath = ChamberThumbnailPath(info.savePath, info.folder);
-    }
-    else
-    {
-        info.screenshotPath = PuzzlesFolderOf(info.folder).Concat("untitled.jpg");
-    }
+    info.screenshotPath = ScreenshotPathOf(info, nameAfterChamber);
     m_bScreenshotPending = true;
     m_bScreenshotKeepHighlights = keepHighlights;
     m_pfnScreenshotDone = done;

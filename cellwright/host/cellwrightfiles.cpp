@@ -196,10 +196,13 @@ void CopyCompiledPreview(const PuzzleInfo& info)
 }
 
 // Until its own screenshot is taken, the saved chamber shows the untitled one.
-void CopyUntitledThumbnail(const PuzzleInfo& info)
+void CopyUntitledThumbnail(CQJqEditorMainWindow& window)
 {
-    CQJqEditorMainWindow::CopyFileContents(PuzzlesFolderOf(info.folder).Concat("untitled.jpg"),
-                                           ChamberThumbnailPath(info.savePath, info.folder));
+    const PuzzleInfo& info = window.GetPuzzleInfo();
+    const CUtlText thumbnail = ScreenshotPathOf(info, true);
+    CSaveNameLinks& links = window.GetSaveNameLinks();
+    if (CQJqEditorMainWindow::CopyFileContents(ScreenshotPathOf(info, false), thumbnail, links.For(thumbnail)))
+        links.Note(thumbnail);
 }
 
 // The save has taken the session's autosaves along already; the host is
@@ -247,7 +250,7 @@ void CCellwright::SaveFromGame(bool newName)
     m_flJustSavedTime = float(g_flEditorTime);
     if (g_VoxelTestChamber.IsPublishPending())
         CopyCompiledPreview(info);
-    CopyUntitledThumbnail(info);
+    CopyUntitledThumbnail(*m_pMainWindow);
     if (!m_pMainWindow->KeepsAutosaveFile())
         RemoveAutosaveFile(m_pMainWindow->GetRelativeAutosavePath());
 }

@@ -9,8 +9,10 @@
 #include "cellwright/host/autosavework.h"
 #include "cellwright/host/cellwright.h"
 #include "cellwright/host/cqfile.h"
+#include "cellwright/host/fileidentity.h"
 #include "cellwright/host/keybindings.h"
 #include "cellwright/host/mainwindowmessages.h"
+#include "cellwright/host/mappaths.h"
 #include "cellwright/host/puzzlesfolder.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/ui/editoruimanager.h"
@@ -121,6 +123,7 @@ bool CQJqEditorMainWindow::NewChamber(bool keepPreviewClean)
         g_VoxelTestChamber.SetPreviewDirty(true);
     ResetPuzzleInfo();
     ForgetSessionFile();
+    m_SaveNameLinks.Forget();
     m_PuzzleInfo.title = "";
     UpdateWindowTitle();
     m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
@@ -174,6 +177,7 @@ bool CQJqEditorMainWindow::OpenChamberFile(const CUtlText& path)
 
 void CQJqEditorMainWindow::FinishOpen(const CUtlText& path, bool unsaved)
 {
+    NoteOpenedSaveNames(path);
     m_nCompileTimeMs = g_VoxelTestChamber.GetCompileTimeMs();
     LogEditor({"Loaded puzzle", path});
     m_pViewport->ResetView();
@@ -181,6 +185,15 @@ void CQJqEditorMainWindow::FinishOpen(const CUtlText& path, bool unsaved)
     m_bModified = unsaved;
     UpdateWindowTitle();
     ClearUndoHistory();
+}
+
+void CQJqEditorMainWindow::NoteOpenedSaveNames(const CUtlText& openedPath)
+{
+    m_SaveNameLinks.Forget();
+    for (const CUtlText& name : {openedPath, ChamberThumbnailPath(openedPath, m_PuzzleInfo.folder),
+                                 m_PuzzleInfo.savePath, ScreenshotPathOf(m_PuzzleInfo, true)})
+        if (name.CharCount() > 0)
+            m_SaveNameLinks.Note(name);
 }
 
 CUtlText CQJqEditorMainWindow::GetPuzzlesFolder() const
@@ -268,8 +281,7 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
     // The file records when it was written; a failed write changed nothing.
     const int64_t modifiedBefore = m_PuzzleInfo.modifiedTime;
     m_PuzzleInfo.modifiedTime = Now();
-    const bool saved = autosave ? WriteAutosave(m_PuzzleInfo.savePath, savePath)
-                                : g_VoxelTestChamber.WriteFile(m_PuzzleInfo.savePath);
+    const bool saved = WriteChamberOrAutosave(autosave, m_PuzzleInfo.savePath, savePath);
     if (saved)
     {
         if (autosave)
@@ -300,6 +312,22 @@ bool CQJqEditorMainWindow::SaveFile(bool autosave)
             WarnSaveFailed();
     }
     return saved;
+}
+
+bool CQJqEditorMainWindow::WriteChamberOrAutosave(bool autosave, const CUtlText& path, const CUtlText& savePath)
+{
+    const LinkAtName linkAtName = m_SaveNameLinks.For(path);
+    const bool replacesLink = linkAtName == LinkAtName::Replace && FileStatusOf(path).kind == HostFileStatus::Link;
+    const bool saved = autosave ? WriteAutosave(path, savePath, linkAtName)
+                                : g_VoxelTestChamber.WriteFile(path, linkAtName);
+    if (!saved)
+        return false;
+    m_SaveNameLinks.Note(path);
+    if (replacesLink)
+        LogEditor({"A link put in place of the file since it was opened or saved was replaced by the file; what "
+                   "the link led to is left as it was:",
+                   path});
+    return true;
 }
 
 CQJqEditorMainWindow* GetEditorMainWindow() { return g_pCellwright ? g_pCellwright->GetMainWindow() : nullptr; }

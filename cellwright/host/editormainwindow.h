@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "cellwright/core/hostservices.h"
+#include "cellwright/host/savenamelinks.h"
 #include "cellwright/host/toolprocess.h"
 #include "foundation/utldynarray.h"
 #include "foundation/utltext.h"
@@ -215,8 +216,15 @@ public:
     // component of its title (dots kept); "/" for any other mode.
     CUtlText BuildMapBaseName(int mode) const;
     // Copies the file through the host file system; false when the source
-    // cannot be read or the destination not written, which then stays as it was.
-    static bool CopyFileContents(const CUtlText& source, const CUtlText& destination);
+    // cannot be read or the destination not written, which then stays as it
+    // was. A link at the destination is followed or replaced as linkAtName says.
+    static bool CopyFileContents(const CUtlText& source, const CUtlText& destination,
+                                 LinkAtName linkAtName = LinkAtName::Follow);
+
+    // The links found at the names the chamber's saves write, the thumbnail
+    // and the autosave pair among them: every such write asks how to treat
+    // a link at its name and notes the name once written.
+    CSaveNameLinks& GetSaveNameLinks() { return m_SaveNameLinks; }
 
 private:
     // Whether a failed save is to be reported: always for a normal save, for
@@ -276,7 +284,13 @@ private:
     void ForgetSessionFile();
     // Writes the autosave, saying which file its work is saved to and, when
     // the session knows that file, the file's digest.
-    bool WriteAutosave(const CUtlText& autosavePath, const CUtlText& savePath);
+    bool WriteAutosave(const CUtlText& autosavePath, const CUtlText& savePath, LinkAtName linkAtName);
+    // The names an open makes the save's own: the file read, the file the
+    // next save writes and their thumbnails, as they stand now.
+    void NoteOpenedSaveNames(const CUtlText& openedPath);
+    // The save at the path, with the line that says so when it replaced a
+    // link found there in place of the file.
+    bool WriteChamberOrAutosave(bool autosave, const CUtlText& path, const CUtlText& savePath);
     // Ends the slot's tool when it still runs and frees its record, unreported.
     void DropToolProcess(ToolSlot slot);
     // The log line and the warning of a missing tools folder.
@@ -331,6 +345,7 @@ private:
     CUtlText m_SessionFilePath;
     uint64_t m_nSessionFileDigest = 0;
     bool m_bSessionFileKnown = false;
+    CSaveNameLinks m_SaveNameLinks;
     bool m_Options[5] = {true, false, false, false, false};
     CUtlText m_SettingsText;
     bool m_bCanceled = false;

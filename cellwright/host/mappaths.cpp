@@ -76,6 +76,13 @@ CUtlText ChamberThumbnailPath(const CUtlText& savePath, const CUtlText& folder)
     return path;
 }
 
+CUtlText ScreenshotPathOf(const PuzzleInfo& info, bool nameAfterChamber)
+{
+    if (nameAfterChamber && info.savePath.CharCount() > 0)
+        return ChamberThumbnailPath(info.savePath, info.folder);
+    return PuzzlesFolderOf(info.folder).Concat("untitled.jpg");
+}
+
 FoundFileInfo_t ResolveGamePath(const CUtlText& path)
 {
     char full[kLongPathBufferSize] = "";
@@ -139,14 +146,15 @@ CUtlText CQJqEditorMainWindow::BuildMapBaseName(int mode) const
     return base;
 }
 
-bool CQJqEditorMainWindow::CopyFileContents(const CUtlText& source, const CUtlText& destination)
+bool CQJqEditorMainWindow::CopyFileContents(const CUtlText& source, const CUtlText& destination,
+                                            LinkAtName linkAtName)
 {
     CQFile from(source);
     if (!from.OpenForReading())
         return false;
     // One write of the whole content, which replaces the destination only
     // once it is complete: a failed copy leaves the old file as it was.
-    return WriteWholeFile(destination.Text(), from.Content().Base(), from.Content().TellPut());
+    return WriteWholeFile(destination.Text(), from.Content().Base(), from.Content().TellPut(), linkAtName);
 }
 
 void CQJqEditorMainWindow::ExportMapSource()

@@ -1,6 +1,7 @@
 // Paths as the host's file system resolves them, split into their parts.
 #pragma once
 
+#include "cellwright/core/hostservices.h"
 #include "cellwright/ui/chamberfilelist.h"
 #include "foundation/utltext.h"
 
@@ -14,3 +15,8 @@ FoundFileInfo_t ResolveGamePath(const CUtlText& path);
 // (one saved in the start-up folder and opened again, once the record names
 // the host's chamber folder) beside the file the host finds at savePath.
 CUtlText ChamberThumbnailPath(const CUtlText& savePath, const CUtlText& folder);
+
+// Where a screenshot of the chamber the record describes goes: its thumbnail
+// when it is named after a chamber that has a file, else the folder's
+// "untitled.jpg".
+CUtlText ScreenshotPathOf(const PuzzleInfo& info, bool nameAfterChamber);

@@ -209,7 +209,12 @@ void CCellwright::TakePendingScreenshot()
     if (!m_pMainWindow)
         return;
     const CUtlText& path = m_pMainWindow->GetPuzzleInfo().screenshotPath;
-    if (WriteScreenshotJpeg(path) && m_pfnScreenshotDone)
+    // A thumbnail beside the chamber is written as the chamber's file is.
+    CSaveNameLinks& links = m_pMainWindow->GetSaveNameLinks();
+    if (!WriteScreenshotJpeg(path, links.For(path)))
+        return;
+    links.Note(path);
+    if (m_pfnScreenshotDone)
         m_pfnScreenshotDone(path.Text());
 }
 

@@ -139,9 +139,9 @@ bool EncodeScreenshot(const unsigned char* pixels, CUtlBuffer& buffer)
     return CompressRgbRows(rgb.Bytes(), &buffer) && buffer.IsValid();
 }
 
-bool WriteBufferAsFile(const CUtlBuffer& buffer, const CUtlText& path)
+bool WriteBufferAsFile(const CUtlBuffer& buffer, const CUtlText& path, LinkAtName linkAtName)
 {
-    CReplacingFileWriter file(g_pHostFiles, path, "LOCAL");
+    CReplacingFileWriter file(g_pHostFiles, path, "LOCAL", linkAtName);
     if (!file.IsOpen())
         return false;
     const int size = buffer.TellPut();
@@ -150,7 +150,7 @@ bool WriteBufferAsFile(const CUtlBuffer& buffer, const CUtlText& path)
 
 }  // namespace
 
-bool WriteScreenshotJpeg(const CUtlText& path)
+bool WriteScreenshotJpeg(const CUtlText& path, LinkAtName linkAtName)
 {
     int screenWidth = 0, screenHeight = 0;
     g_pHostSurface->GetScreenSize(screenWidth, screenHeight);
@@ -172,7 +172,7 @@ bool WriteScreenshotJpeg(const CUtlText& path)
     if (BoxFilterResampleWindowRGBA(capture.Bytes(), screenWidth, screenHeight, middle, screenshot.Bytes()) !=
         IMAGE_RESULT_OK)
         return false;
-    if (EncodeJpegToFile(screenshot.Bytes(), path))
+    if (EncodeJpegToFile(screenshot.Bytes(), path, linkAtName))
     {
         Warning("Failed to write JPEG file %s to disk!\n", path.Text());
         return false;
@@ -180,10 +180,10 @@ bool WriteScreenshotJpeg(const CUtlText& path)
     return true;
 }
 
-bool EncodeJpegToFile(const unsigned char* pixels, const CUtlText& path)
+bool EncodeJpegToFile(const unsigned char* pixels, const CUtlText& path, LinkAtName linkAtName)
 {
     CUtlBuffer buffer;
-    return !EncodeScreenshot(pixels, buffer) || !WriteBufferAsFile(buffer, path);
+    return !EncodeScreenshot(pixels, buffer) || !WriteBufferAsFile(buffer, path, linkAtName);
 }
 
 // ---- libjpeg's side ------------------------------------------------------------

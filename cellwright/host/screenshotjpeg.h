@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "foundation/interface.h"
+#include "foundation/replacingfile.h"
 #include "foundation/utltext.h"
 
 class CUtlBuffer;
@@ -23,14 +24,15 @@ constexpr int kScreenshotHeight = 312;
 // path; only the middle is ever scaled. False, with nothing written, when the
 // screen has no area or the picture cannot be made; false after a warning
 // when the middle shows less than 16 screen pixels along a side, when the
-// screen is too large, or when the file cannot be written.
-bool WriteScreenshotJpeg(const CUtlText& path);
+// screen is too large, or when the file cannot be written. A link at path is
+// followed or replaced as linkAtName says.
+bool WriteScreenshotJpeg(const CUtlText& path, LinkAtName linkAtName = LinkAtName::Follow);
 
 // Encodes a 555 x 312 RGBA8888 picture (rows packed) at quality 100 and
 // writes it at path on "LOCAL", replacing the old file only once the new one
 // is complete. True when it FAILED: out of memory, a libjpeg error (whose
 // message is printed) or a file that cannot be written.
-bool EncodeJpegToFile(const unsigned char* pixels, const CUtlText& path);
+bool EncodeJpegToFile(const unsigned char* pixels, const CUtlText& path, LinkAtName linkAtName = LinkAtName::Follow);
 
 // libjpeg's destination record followed by where the encoded bytes go.
 struct UtlBufferDestinationMgr

@@ -95,4 +95,31 @@ TEST_F(ReplacingFileTest, AFileReachedThroughALinkIsReplacedWhereItLiesAndTheLin
     }
 }
 
+// Not followed, a link at the name gives way to the new file, whether it
+// leads to a file or nowhere; what it led to stays as it was.
+TEST_F(ReplacingFileTest, ALinkNotFollowedGivesWayAndWhatItLedToIsKept)
+{
+    m_Folder.WriteFile("outside/victim.txt", "not the chamber");
+    m_Folder.WriteFile("data/.keep", "");
+    const std::string name = m_Folder.Root() + "/data/chamber.jqc";
+    for (const std::string& target : {m_Folder.Root() + "/outside/victim.txt", m_Folder.Root() + "/outside/gone"})
+    {
+        SCOPED_TRACE(target);
+        unlink(name.c_str());
+        ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+        CReplacingFileWriter file(g_pHostFiles, "data/chamber.jqc", nullptr, LinkAtName::Replace);
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_EQ(g_pHostFiles->Write("new chamber", 11, file.Handle()), 11);
+        ASSERT_TRUE(file.Commit(true));
+
+        struct stat info;
+        ASSERT_EQ(lstat(name.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(m_Folder.ReadFile("data/chamber.jqc"), "new chamber");
+        EXPECT_EQ(m_Folder.ReadFile("outside/victim.txt"), "not the chamber");
+        EXPECT_EQ(m_Folder.ReadFile("outside/gone"), "(missing)");
+        EXPECT_FALSE(TemporaryLeftIn("data"));
+    }
+}
+
 }  // namespace

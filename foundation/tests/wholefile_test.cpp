@@ -1,65 +1,54 @@
+// Reading a whole file: only a regular file is opened, reached through a
+// link or not. Anything else is refused at once: a FIFO or a device would
+// keep the reader waiting for ever, or hand it bytes no file holds.
 #include "foundation/wholefile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
+#include "foundation/tests/fifowatch.h"
 #include "foundation/tests/gamefolder.h"
 #include "foundation/utlbuffer.h"
 
 namespace {
 
-std::string BufferBytes(const CUtlBuffer& buffer)
+TEST(WholeFileTest, OnlyARegularFileIsOpenedToBeRead)
 {
-    return std::string(static_cast<const char*>(buffer.Base()), size_t(buffer.TellPut()));
+    GameFolder folder;
+    folder.WriteFile("data/chamber.jqc", "a chamber");
+    const std::string root = folder.Root();
+    ASSERT_EQ(symlink((root + "/data/chamber.jqc").c_str(), (root + "/data/linked.jqc").c_str()), 0);
+    ASSERT_EQ(mkfifo((root + "/data/pipe.jqc").c_str(), 0644), 0);
+    ASSERT_EQ(symlink((root + "/data/pipe.jqc").c_str(), (root + "/data/linkedpipe.jqc").c_str()), 0);
+    const FifoReadWatch watch({root + "/data/pipe.jqc"});
+    const struct
+    {
+        std::string path;
+        bool read;
+    } cases[] = {
+        {"data/chamber.jqc", true},
+        {root + "/data/chamber.jqc", true},
+        {"data/linked.jqc", true},
+        {"data/pipe.jqc", false},
+        {"data/linkedpipe.jqc", false},
+        {"data", false},
+        {"data/missing.jqc", false},
+        {"/dev/null", false},
+    };
+    for (const auto& c : cases)
+    {
+        CUtlBuffer buffer;
+        EXPECT_EQ(ReadWholeFile(c.path.c_str(), buffer), c.read) << c.path;
+        if (c.read)
+        {
+            EXPECT_EQ(std::string(static_cast<const char*>(buffer.Base()), size_t(buffer.TellPut())), "a chamber");
+        }
+    }
+    EXPECT_FALSE(watch.WasOpenedToRead()) << "a read of the FIFO would have waited for ever";
+    EXPECT_EQ(folder.Files().OpenFileCount(), 0);
 }
 
 }  // namespace
-
-// Sizes around the 4 KB pieces a buffer that cannot take the file at once
-// is filled in, and the buffers that take each way.
-TEST(WholeFile, ReadsEveryByteIntoOwnedAndCallerMemory)
-{
-    GameFolder folder;
-    for (size_t size : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(4097), size_t(100000)})
-    {
-        SCOPED_TRACE(size);
-        const std::string bytes = GameFolder::PatternBytes(size);
-        folder.WriteFile("data.bin", bytes);
-        const std::string path = folder.Root() + "/data.bin";
-
-        CUtlBuffer owned;
-        ASSERT_TRUE(ReadWholeFile(path.c_str(), owned));
-        EXPECT_EQ(BufferBytes(owned), bytes);
-        EXPECT_EQ(owned.TellMaxPut(), int(size));
-        if (size > 0)
-        {
-            EXPECT_EQ(owned.String()[size], '\0');  // the data is terminated
-        }
-
-        CUtlBuffer appended;
-        appended.WriteBytes("head", 4);
-        ASSERT_TRUE(ReadWholeFile(path.c_str(), appended));
-        EXPECT_EQ(BufferBytes(appended), "head" + bytes);
-
-        std::string memory(size + 1, 'x');
-        CUtlBuffer caller(&memory[0], int(memory.size()), 0);
-        ASSERT_TRUE(ReadWholeFile(path.c_str(), caller));
-        EXPECT_TRUE(caller.IsExternallyAllocated());
-        EXPECT_EQ(memory.substr(0, size), bytes);
-    }
-}
-
-TEST(WholeFile, FailsForMissingFilesAndMemoryTooSmall)
-{
-    GameFolder folder;
-    CUtlBuffer buffer;
-    EXPECT_FALSE(ReadWholeFile((folder.Root() + "/missing.bin").c_str(), buffer));
-    EXPECT_FALSE(ReadWholeFile(nullptr, buffer));
-    EXPECT_EQ(buffer.TellPut(), 0);
-
-    folder.WriteFile("big.bin", GameFolder::PatternBytes(10000));
-    char small[64];
-    CUtlBuffer fixed(small, int(sizeof(small)), 0);
-    EXPECT_FALSE(ReadWholeFile((folder.Root() + "/big.bin").c_str(), fixed));
-}

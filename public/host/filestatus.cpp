@@ -42,6 +42,8 @@ HostFileStatus GetHostFileStatus(IHostFileSystem* files, const char* fileName, c
     if (lstat64(path, &info) != 0)
         return status;
     status.kind = KindOf(info.st_mode);
+    status.nameDevice = uint64_t(info.st_dev);
+    status.nameNode = uint64_t(info.st_ino);
     if (status.kind == HostFileStatus::Link && stat64(path, &info) != 0)
         return status;
     status.target = KindOf(info.st_mode);

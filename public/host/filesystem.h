@@ -29,6 +29,10 @@ struct HostFileStatus
     // the disk keeps it: the host's GetFileTime gives whole seconds only,
     // which cannot tell two writes of one second apart.
     int64_t modifiedNanoseconds = 0;
+    // The name's own entry: for a link the link itself, which a link put in
+    // its place later is not; meaningful while kind is not Missing.
+    uint64_t nameDevice = 0;
+    uint64_t nameNode = 0;
 };
 
 class IHostFileSystem

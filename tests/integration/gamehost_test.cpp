@@ -309,6 +309,27 @@ TEST_F(GameHostTest, AChamberFileCutShortOpensWithWhatWasReadAndTheStepQuotesThe
     EXPECT_EQ(saved, 1) << "the work read is saved to a file of its own";
 }
 
+// A script's file is copied among the player's chambers only while they
+// hold none of its name: a second open of the name opens the player's
+// chamber as it was saved since, and the file named stays as it was.
+TEST_F(GameHostTest, ASecondOpenOfANameOpensThePlayersSavedChamber)
+{
+    const std::string whole = ReadText(std::string(CW_SOURCE_ROOT) + "/tests/fixtures/chambers/floating_button.jqc");
+    const std::string named = Write("keep.jqc", whole);
+    const HostRun run = PlayScript("keep.txt", "new\nopen " + named + "\ntitle Kept\nsave\nopen " + named +
+                                                   "\nexpect modified no\nsave second.jqc\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const std::string players = ReadText(Out() + "/quindle2/puzzles/player/keep.jqc");
+    EXPECT_TRUE(Contains(players, "\"Title\"\t\t\"Kept\"")) << "the player's save, kept";
+    EXPECT_TRUE(Contains(ReadText(Out() + "/second.jqc"), "\"Title\"\t\t\"Kept\"")) << "the player's chamber opened";
+    EXPECT_TRUE(ReadText(named) == whole) << "the file named, as it was";
+    EXPECT_TRUE(Contains(run.output, "open: the player's chambers hold a keep.jqc of their own, which is opened as it "
+                                     "is; " +
+                                         named + " is not copied over it\n"))
+        << run.output;
+}
+
 // The palette opens however the pointer left it: while the drawer is still
 // closing and after a double click on the background. A chamber file a
 // script names is opened from a copy, and an export says which file the

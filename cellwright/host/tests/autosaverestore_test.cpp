@@ -23,6 +23,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/entryobjecttest.h"
 #include "foundation/hash.h"
+#include "foundation/tests/fifowatch.h"
 
 namespace {
 
@@ -396,9 +397,11 @@ TEST_F(AutosaveRestoreTest, AnAutosaveThatIsNoFileIsKeptAsideUnopened)
     std::filesystem::create_directories(m_Folder.Root() + "/quindle2/puzzles/user42");
     const std::string fifo = m_Folder.Root() + "/quindle2/puzzles/user42/autosave.jqc";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const FifoReadWatch watch({fifo, fifo + ".unreadable"});
     keeltest::ClearLog();
     Start();
 
+    EXPECT_FALSE(watch.WasOpenedToRead()) << "a read would have waited for ever";
     EXPECT_EQ(keeltest::LogCountContaining(kNotLoaded), 1u);
     EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 0u);
     struct stat info;
@@ -1039,6 +1042,7 @@ TEST_F(AutosaveRestoreTest, AnAutosaveNamingAnythingButAChamberFileOfItsFolderRe
         const std::string named = WithRoot(c.named);
         // What a read of a device or a FIFO would give: nothing.
         const std::string bytes = c.make == Make::File || c.make == Make::LinkToOutside ? theirs : "";
+        const FifoReadWatch watch({target});
         CrashWithAutosaveOf(named, c.withDigest ? DigestOf(bytes) : "");
 
         EXPECT_EQ(keeltest::LogCountContaining(kLoaded), 1u);
@@ -1046,9 +1050,14 @@ TEST_F(AutosaveRestoreTest, AnAutosaveNamingAnythingButAChamberFileOfItsFolderRe
         EXPECT_STREQ(Info().savePath.Text(), "");
         const std::string line = "Restored work is not saved to " + Shown(named) + ": ";
         EXPECT_EQ(keeltest::LogCountContaining(line.c_str()), 1u) << line;
+        if (c.make == Make::LinkToOutside)
+        {
+            EXPECT_EQ(keeltest::LogCountContaining((line + "it is a link;").c_str()), 1u) << "said to be a link";
+        }
         keeltest::ClearLog();
         Entry().SaveFromGame(false);
         EXPECT_EQ(keeltest::LogCountContaining("Saved puzzle: puzzles\\user42\\"), 1u);
+        EXPECT_FALSE(watch.WasOpenedToRead()) << "a read of the FIFO would have waited for ever";
         if (c.make == Make::Nothing)
             continue;
         struct stat info;

@@ -533,21 +533,124 @@ TEST_F(SaveFromGameTest, AFailedWriteKeepsTheFileAndTheRecordAndClaimsNothing)
         }
 }
 
-TEST_F(SaveFromGameTest, AChamberFileThatIsALinkHasItsTargetReplaced)
+bool IsLink(const std::string& path)
 {
-    m_Folder.WriteFile("library/lab.jqc", "old chamber");
-    const std::string link = GamePath("puzzles/user42/1600000000.jqc");
-    ASSERT_EQ(symlink((m_Folder.Root() + "/library/lab.jqc").c_str(), link.c_str()), 0);
-    Info().savePath = "puzzles\\user42\\1600000000.jqc";
-    Info().createdTime = 1600000000;
-
-    Entry().SaveFromGame(false);
-
-    EXPECT_TRUE(Entry().WasJustSaved());
     struct stat info;
-    ASSERT_EQ(lstat(link.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link is still a link";
-    EXPECT_NE(m_Folder.ReadFile("library/lab.jqc").find("\"Lab\""), std::string::npos);
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// What another program does to a name the editor writes: a link to a file
+// of its choosing put in the name's place.
+void PutLinkInPlaceOf(const std::string& name, const std::string& target)
+{
+    std::filesystem::remove(name);
+    ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0) << name;
+}
+
+// A save writes through a link at its file's name only while that is the
+// link found there when the chamber was opened or the file last saved: one
+// another program put there since may lead anywhere, outside the game folder
+// too. It gives way to the saved file, and what it led to stays as it was.
+TEST_F(SaveFromGameTest, ASaveWritesThroughALinkOnlyWhenItWasThereAtTheOpenOrLastSave)
+{
+    const struct Case
+    {
+        const char* what;
+        bool linkedAtOpen;   // the file opened is a link into the player's library
+        bool savedBefore;    // saved once before the name is swapped
+        bool swapped;        // then a link to a file outside takes the name's place
+    } cases[] = {
+        {"a file swapped for a link after the open", false, false, true},
+        {"a file swapped for a link after a save", false, true, true},
+        {"a link there at the open, saved through twice", true, true, false},
+        {"a link there at the open, saved through, then swapped", true, true, true},
+    };
+    const std::string chamber = GamePath("puzzles/user42/lab.jqc");
+    const std::string library = m_Folder.Root() + "/library/lab.jqc";
+    const std::string outside = m_Folder.Root() + "/outside/victim.txt";
+    const char* const replacedLine = "A link put in place of the file since it was opened or saved was replaced";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(chamber);
+        m_Folder.WriteFile("library/lab.jqc", "");
+        m_Folder.WriteFile("outside/victim.txt", "not a chamber of the player's");
+        Entry().NewPuzzle(true);
+        Info().title = "Lab";
+        Info().savePath = "puzzles\\user42\\lab.jqc";
+        ASSERT_TRUE(Window().Save());
+        if (c.linkedAtOpen)
+        {
+            std::filesystem::rename(chamber, library);
+            PutLinkInPlaceOf(chamber, library);
+        }
+        Entry().OpenPuzzle("puzzles\\user42\\lab.jqc");
+        ASSERT_STREQ(Info().title.Text(), "Lab");
+        if (c.savedBefore)
+        {
+            Info().description = "first save";
+            Entry().SaveFromGame(false);
+            ASSERT_TRUE(Entry().WasJustSaved());
+        }
+        const std::string libraryBefore = m_Folder.ReadFile("library/lab.jqc");
+        if (c.swapped)
+            PutLinkInPlaceOf(chamber, outside);
+        keeltest::ClearLog();
+
+        Info().description = "last save";
+        Entry().SaveFromGame(false);
+
+        EXPECT_TRUE(Entry().WasJustSaved());
+        EXPECT_TRUE(m_Folder.ReadFile("outside/victim.txt") == "not a chamber of the player's") << "written over";
+        const bool throughTheLink = c.linkedAtOpen && !c.swapped;
+        EXPECT_EQ(IsLink(chamber), throughTheLink);
+        EXPECT_NE(m_Folder.ReadFile("quindle2/puzzles/user42/lab.jqc").find("\"last save\""), std::string::npos);
+        if (!throughTheLink)
+        {
+            EXPECT_TRUE(m_Folder.ReadFile("library/lab.jqc") == libraryBefore) << "written over";
+        }
+        EXPECT_EQ(keeltest::LogCountContaining(replacedLine), c.swapped ? 1u : 0u);
+    }
+}
+
+// The thumbnail beside the chamber and the autosave are files the save
+// writes too: a link there is written through only when it was there at the
+// open or at their last write.
+TEST_F(SaveFromGameTest, TheThumbnailAndTheAutosaveFollowOnlyTheLinksThereAtTheOpenOrLastWrite)
+{
+    const std::string thumbnail = GamePath("puzzles/user42/lab.jpg");
+    const std::string autosave = GamePath("puzzles/user42/autosave.jqc");
+    Info().savePath = "puzzles\\user42\\lab.jqc";
+    ASSERT_TRUE(Window().Save());
+    m_Folder.WriteFile("library/lab.jpg", "the library's thumbnail");
+    PutLinkInPlaceOf(thumbnail, m_Folder.Root() + "/library/lab.jpg");
+    Entry().OpenPuzzle("puzzles\\user42\\lab.jqc");
+    ASSERT_TRUE(Entry().Autosave());
+    m_Folder.WriteFile("outside/victim.txt", "not the player's");
+    PutLinkInPlaceOf(autosave, m_Folder.Root() + "/outside/victim.txt");
+
+    ASSERT_TRUE(Entry().Autosave());
+    EXPECT_FALSE(IsLink(autosave));
+    EXPECT_NE(m_Folder.ReadFile("quindle2/puzzles/user42/autosave.jqc").find("\"Lab\""), std::string::npos);
+    Entry().SaveFromGame(false);
+    ASSERT_TRUE(Entry().WasJustSaved());
+    EXPECT_TRUE(IsLink(thumbnail)) << "there at the open";
+    EXPECT_EQ(m_Folder.ReadFile("library/lab.jpg"), "untitled thumbnail");
+    // Written through after the copy, the link is the one found there.
+    Entry().TakePendingScreenshot();
+    EXPECT_TRUE(IsLink(thumbnail));
+    EXPECT_EQ(m_Folder.ReadFile("library/lab.jpg").rfind("\xff\xd8", 0), 0u) << "a JPEG file";
+
+    // Swapped before the save's copy, and again before its screenshot.
+    PutLinkInPlaceOf(thumbnail, m_Folder.Root() + "/outside/victim.txt");
+    Entry().SaveFromGame(false);
+    EXPECT_FALSE(IsLink(thumbnail));
+    EXPECT_EQ(m_Folder.ReadFile("quindle2/puzzles/user42/lab.jpg"), "untitled thumbnail");
+    PutLinkInPlaceOf(thumbnail, m_Folder.Root() + "/outside/victim.txt");
+    Entry().TakePendingScreenshot();
+    EXPECT_FALSE(IsLink(thumbnail));
+    EXPECT_EQ(m_Folder.ReadFile("quindle2/puzzles/user42/lab.jpg").rfind("\xff\xd8", 0), 0u) << "a JPEG file";
+    EXPECT_TRUE(m_Folder.ReadFile("outside/victim.txt") == "not the player's") << "written over";
 }
 
 TEST_F(SaveFromGameTest, AnAutosavePathTooLongForTheHostIsLeftAlone)

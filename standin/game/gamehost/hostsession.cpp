@@ -92,10 +92,10 @@ bool IsLaidOut(const fs::path& folder, const std::string& content)
 // The console lines of an open that read its chamber file and of a save
 // that wrote one, which the path follows.
 const char kLoadedChamberLine[] = "Loaded puzzle";
-// How the editor's line for a chamber file cut short starts.
-const char kCutChamberLine[] = "[QUINDLE2 CELLWRIGHT] Chamber file \"";
 const std::string kSavedChamberLine = "Saved puzzle: ";
-// The editor's warnings read "[QUINDLE2 CELLWRIGHT] (title) (text)".
+// Every editor line starts so; its warnings read "[QUINDLE2 CELLWRIGHT]
+// (title) (text)".
+const char kEditorLineStart[] = "[QUINDLE2 CELLWRIGHT] ";
 const char kEditorWarningStart[] = "[QUINDLE2 CELLWRIGHT] (";
 const char kEditorWarningMiddle[] = ") (";
 const char kSaveChamberCommand[] = "cellwright_save_chamber";
@@ -158,6 +158,13 @@ std::string OnOneBlankEach(const std::string& text)
             single += blank ? ' ' : c;
     }
     return single;
+}
+
+// A file's bytes; empty when it cannot be read.
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> SplitCommands(const std::string& text)
@@ -822,16 +829,17 @@ bool HostSession::Open(const std::string& file, std::string* reason)
     const size_t logBefore = keeltest::LogCount();
     Editor().OpenPuzzle(editorPath.c_str());
     Frame();
-    // A file cut short has the editor's line saying what of it was read.
-    const std::string cutLine = LineLoggedSince(logBefore, kCutChamberLine);
     if (!LoggedSince(logBefore, kLoadedChamberLine))
     {
-        *reason = "the editor could not read " + editorPath + ": " +
-                  (cutLine.empty() ? EditorWarningsSince(logBefore) : OnOneBlankEach(cutLine));
+        *reason = "the editor could not read " + editorPath + ": " + EditorWarningLinesSince(logBefore);
         return false;
     }
-    if (!cutLine.empty())
-        m_Log.Progress("open: the file was cut short: " + OnOneBlankEach(cutLine));
+    // The editor opens a file it read only part of with no file to save the
+    // work to, where any other open keeps the path it was given; its own
+    // lines say what was not read.
+    const PuzzleInfo* record = Editor().GetPuzzleInfo();
+    if (record && record->savePath.CharCount() == 0)
+        m_Log.Progress("open: the file was cut short: " + EditorWarningLinesSince(logBefore));
     m_LastSavePath = editorPath;
     return true;
 }
@@ -839,6 +847,8 @@ bool HostSession::Open(const std::string& file, std::string* reason)
 // A chamber file to open is copied among the player's chambers, as the game
 // keeps them, and opened there: saving it again then changes the copy and
 // never the file the script named. A file already there is opened in place.
+// A chamber of that name among the player's is never replaced: it may hold
+// work saved since an earlier open placed it, and it is opened as it is.
 bool HostSession::PlaceChamberToOpen(const std::string& file, std::string* editorPath, std::string* reason)
 {
     std::error_code failure;
@@ -850,16 +860,31 @@ bool HostSession::PlaceChamberToOpen(const std::string& file, std::string* edito
     }
     const std::string folder = Forward(Editor().GetPuzzleInfo()->folder.Text());
     const fs::path placed = fs::path(m_Root) / kGameFolder / kPuzzlesFolder / folder / source.filename();
-    if (!fs::equivalent(source, placed, failure))
+    *editorPath = std::string(kPuzzlesFolder) + folder + source.filename().string();
+    if (fs::equivalent(source, placed, failure))
+        return true;
+    failure.clear();
+    if (fs::symlink_status(placed, failure).type() != fs::file_type::not_found)
     {
-        fs::copy_file(source, placed, fs::copy_options::overwrite_existing, failure);
-        if (failure)
+        if (!fs::is_regular_file(fs::symlink_status(placed, failure)))
         {
-            *reason = "cannot copy " + source.string() + " to " + placed.string() + ": " + failure.message();
+            *reason = "the player's chambers hold a " + source.filename().string() + " that is no chamber file: " +
+                      placed.string();
             return false;
         }
+        if (FileBytes(placed) != FileBytes(source))
+            m_Log.Progress("open: the player's chambers hold a " + source.filename().string() +
+                           " of their own, which is opened as it is; " + source.string() + " is not copied over it");
+        return true;
     }
-    *editorPath = std::string(kPuzzlesFolder) + folder + source.filename().string();
+    // Copied only while nothing has that name: a file put there since the
+    // look is never replaced.
+    fs::copy_file(source, placed, fs::copy_options::none, failure);
+    if (failure)
+    {
+        *reason = "cannot copy " + source.string() + " to " + placed.string() + ": " + failure.message();
+        return false;
+    }
     return true;
 }
 
@@ -871,6 +896,24 @@ std::string HostSession::EditorWarningsSince(size_t first) const
         const keeltest::LogEntry entry = keeltest::LogAt(i);
         const std::string text = WarningText(entry.text ? entry.text : "");
         if (entry.level == keeltest::LogLevel::Warning && !text.empty() && texts.find(text) == std::string::npos)
+            texts += (texts.empty() ? "" : "; ") + text;
+    }
+    return texts.empty() ? "see " + std::string(kLogFileName) : texts;
+}
+
+std::string HostSession::EditorWarningLinesSince(size_t first) const
+{
+    std::string texts;
+    for (size_t i = first; i < keeltest::LogCount(); ++i)
+    {
+        const keeltest::LogEntry entry = keeltest::LogAt(i);
+        if (entry.level != keeltest::LogLevel::Warning || !entry.text ||
+            strncmp(entry.text, kEditorLineStart, strlen(kEditorLineStart)) != 0)
+            continue;
+        const std::string line(entry.text, strcspn(entry.text, "\r\n"));
+        const std::string titled = WarningText(entry.text);
+        const std::string text = titled.empty() ? OnOneBlankEach(line) : titled;
+        if (!text.empty() && texts.find(text) == std::string::npos)
             texts += (texts.empty() ? "" : "; ") + text;
     }
     return texts.empty() ? "see " + std::string(kLogFileName) : texts;
