@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <type_traits>
 
 #include <emmintrin.h>
@@ -334,6 +336,16 @@ struct ChamberFileHeader
     bool previewDirty = true;
 };
 
+// The file's compile time within what the editor can count in milliseconds:
+// a value the file gives that is no number takes the default.
+float ReadCompileTime(KeyValues* root)
+{
+    const float seconds = root->ReadFloat("CompileTime", kDefaultChamberCompileTime);
+    if (std::isnan(seconds))
+        return kDefaultChamberCompileTime;
+    return std::clamp(seconds, 0.0f, kMaxChamberCompileTime);
+}
+
 void ReadHeader(KeyValues* root, ChamberFileHeader& header)
 {
     header.appID = root->ReadInt("AppID", 0);
@@ -344,7 +356,7 @@ void ReadHeader(KeyValues* root, ChamberFileHeader& header)
     header.createdTime = root->ReadUint64("Timestamp_Created", 0);
     header.modifiedTime = root->ReadUint64("Timestamp_Modified", 0);
     header.coop = root->ReadInt("Coop", 0) != 0;
-    header.compileTime = root->ReadFloat("CompileTime", kDefaultChamberCompileTime);
+    header.compileTime = ReadCompileTime(root);
     header.previewDirty = root->ReadInt("PreviewDirty", 1) != 0;
 }
 
@@ -1009,11 +1021,18 @@ bool ChamberTextRootValue(const char* text, size_t length, const char* name, CUt
 
 int64_t ChamberTextCreationTime(const char* text, size_t length)
 {
-    CUtlText value;
-    bool closed = false;
-    if (!FindRootValue(text, length, "Timestamp_Created", value, closed))
-        return 0;
-    return int64_t(strtoull(value.Text(), nullptr, 0));
+    // Read as the open reads the file's header, as a key of the root: a line
+    // of that name inside an item or a text value is none of the chamber's.
+    // The open says what is wrong with the text, so this look says nothing.
+    CChamberTree tree;
+    CUtlBuffer buffer(const_cast<char*>(text), int(length),
+                      CUtlBuffer::TEXT_BUFFER | CUtlBuffer::CRLF_LINES | CUtlBuffer::READ_ONLY_BUFFER);
+    KeyValues::TextCut cut;
+    if (!tree.Root()->LoadWholeQuietly("", buffer, &cut))
+        TakeWholePartsOfCutTree(tree.Root(), cut);
+    ChamberFileHeader header;
+    ReadHeader(tree.Root(), header);
+    return int64_t(header.createdTime);
 }
 
 bool CVoxelTestChamber::ReadFile(const CUtlText& path) { return ReadFile(path, CutFile::OpenWhatWasRead); }

@@ -595,6 +595,35 @@ TEST_F(ChamberFile, MissingKeysTakeTheirDefaultsAndMissingCellsReadClear)
     EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 0);
 }
 
+// A compile time the editor cannot count in milliseconds is held to the
+// longest it can; one that is no number takes the default.
+TEST_F(ChamberFile, ACompileTimeIsHeldToWhatItsMillisecondsCanCount)
+{
+    const struct
+    {
+        const char* value;
+        float seconds;
+    } cases[] = {
+        {"12.5", 12.5f},
+        {"3000000", kMaxChamberCompileTime},
+        {"1e30", kMaxChamberCompileTime},
+        {"inf", kMaxChamberCompileTime},
+        {"-4", 0.0f},
+        {"nan", kDefaultChamberCompileTime},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        const std::string text = "\"quindle2_puzzle\"\n{\n\"AppID\" \"" + std::to_string(kChamberFileAppID) +
+                                 "\"\n\"Version\" \"14\"\n\"CompileTime\" \"" + c.value +
+                                 "\"\n\"ChamberSize\" \"2 1 1\"\n}\n";
+        m_Folder.WriteFile("timed.jqc", text);
+        ASSERT_TRUE(Read("timed.jqc"));
+        EXPECT_EQ(Chamber().GetCompileTime(), c.seconds);
+        EXPECT_EQ(Chamber().GetCompileTimeMs(), int(c.seconds * 1000.0f));
+    }
+}
+
 // Rows of every length from empty to longer than the grid, in chambers
 // narrower and wider than sixteen cells: a cell is set only by a "1" of its
 // own inside both the row and the chamber.
