@@ -2,6 +2,8 @@
 // connection.
 #pragma once
 
+#include <type_traits>
+
 #include "cellwright/core/editorvector.h"
 #include "cellwright/items/editoritemdef.h"
 #include "cellwright/items/itemtables.h"
@@ -122,7 +124,24 @@ public:
     template <class ItemClass>
     CEditorItemBase* CreateItemOfClass()
     {
+        static_assert(AnswersPartnerLinks<ItemClass>(),
+                      "an item class that keeps partners says how many partner links it keeps, and the reverse");
         return new ItemClass;
+    }
+    // Whether the class answers which partners it keeps (HoldsPartner) and
+    // how many partner links it keeps (CountPartnerLinksKept) both itself or
+    // neither, and answers them when it cannot be whole without partners
+    // (IsFullyFormed). Keeping partners with the base's count of no links, an
+    // open would drop every partner link it has, and with them the item.
+    template <class ItemClass>
+    static constexpr bool AnswersPartnerLinks()
+    {
+        constexpr bool holds = !std::is_same_v<decltype(&ItemClass::HoldsPartner),
+                                               bool (CEditorItemBase::*)(const CEditorItemBase*) const>;
+        constexpr bool counts = !std::is_same_v<decltype(&ItemClass::CountPartnerLinksKept),
+                                                int (CEditorItemBase::*)(int, const CEditorItemBase*, bool) const>;
+        constexpr bool needsPartners = !std::is_same_v<decltype(&ItemClass::IsFullyFormed), bool (CEditorItemBase::*)()>;
+        return holds == counts && (holds || !needsPartners);
     }
 
     // ---- Creating items and the live list ----------------------------------------------------
