@@ -838,9 +838,92 @@ void DropLinksThatPairNothing(CEditorItemFactory& factory, CUtlDynArray<CEditorI
     }
 }
 
+// The partner link type that pairs the sender with the receiver as the two
+// ends of one pair of their own kind; -1 when none does.
+int OwnPairLinkType(const CEditorItemBase* sender, const CEditorItemBase* receiver)
+{
+    if (!sender->IsOwnPartnerKind(receiver) || !receiver->IsOwnPartnerKind(sender))
+        return -1;
+    for (int type = 0; type < CONNECTION_TYPE_COUNT; ++type)
+        if (IsPartnerLinkType(type) && sender->CountPartnerLinksKept(type, receiver, true) > 0 &&
+            receiver->CountPartnerLinksKept(type, sender, false) > 0)
+            return type;
+    return -1;
+}
+
+// The one link that would pair an unpaired item with another: how many of
+// the others it matches, and the last of them.
+struct UnpairedMatch
+{
+    int count = 0;
+    size_t other = 0;
+    CEditorItemBase* sender = nullptr;
+    CEditorItemBase* receiver = nullptr;
+    int type = -1;
+};
+
+// Each unpaired item's matches among the others; of two that match either
+// way round, the earlier in the chamber sends, as the first of a pair made
+// is the one that made its partner.
+std::vector<UnpairedMatch> MatchUnpairedItems(const CUtlDynArray<CEditorItemBase*>& unpaired)
+{
+    std::vector<UnpairedMatch> matches(size_t(unpaired.Count()));
+    for (int a = 0; a < unpaired.Count(); ++a)
+        for (int b = a + 1; b < unpaired.Count(); ++b)
+        {
+            CEditorItemBase* sender = unpaired[a];
+            CEditorItemBase* receiver = unpaired[b];
+            int type = OwnPairLinkType(sender, receiver);
+            if (type < 0)
+            {
+                std::swap(sender, receiver);
+                type = OwnPairLinkType(sender, receiver);
+            }
+            if (type < 0)
+                continue;
+            matches[size_t(a)] = {matches[size_t(a)].count + 1, size_t(b), sender, receiver, type};
+            matches[size_t(b)] = {matches[size_t(b)].count + 1, size_t(a), sender, receiver, type};
+        }
+    return matches;
+}
+
 }  // namespace
 
-void CEditorItemFactory::ReadItems(KeyValues* root)
+void CEditorItemFactory::MendPairsTheCutBroke()
+{
+    CUtlDynArray<CEditorItemBase*> unpaired;
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (!GetItem(i)->IsFullyFormed())
+            unpaired.AddToTail(GetItem(i));
+    // Two ends that match only each other are the pair the cut parted.
+    const std::vector<UnpairedMatch> matches = MatchUnpairedItems(unpaired);
+    for (size_t i = 0; i < matches.size(); ++i)
+    {
+        const UnpairedMatch& match = matches[i];
+        if (match.count == 1 && match.other > i && matches[match.other].count == 1)
+            CreateConnection(match.sender, match.receiver, match.type, true, false);
+    }
+    // Any other end makes its partners anew, as its placement does; one that
+    // cannot stays incomplete and goes with the check of loaded items.
+    for (int i = 0; i < unpaired.Count(); ++i)
+        if (!unpaired[i]->IsDeleted() && !unpaired[i]->IsFullyFormed())
+            unpaired[i]->RecreateLinkedItems();
+}
+
+int CEditorItemFactory::GetWireCount() const
+{
+    int wires = 0;
+    for (int i = 0; i < GetConnectionCount(); ++i)
+        if (IsAntLineType(GetConnection(i)->GetType()))
+            ++wires;
+    return wires;
+}
+
+void CEditorItemFactory::ReadItems(KeyValues* root) { ReadItemBlocks(root, false); }
+
+void CEditorItemFactory::ReadItemsOfCutFile(KeyValues* root) { ReadItemBlocks(root, true); }
+
+void CEditorItemFactory::ReadItemBlocks(KeyValues* root, bool cutShort)
 {
     ChamberBlockKeys keys(*this);
     KeyValues* items = root ? root->LookupPath("Items") : nullptr;
@@ -854,6 +937,8 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     CUtlDynArray<CEditorItemBase*> leftHolding;
     DropLinksThatPairNothing(*this, leftHolding);
     DiscardWithPartners(leftHolding);
+    if (cutShort)
+        MendPairsTheCutBroke();
     // What no loaded item or connection took of the kept plain items and
     // ant-line blocks (the old chamber's and the last export's).
     ReleaseSpareItemBlocks();

@@ -29,12 +29,6 @@ public:
     int CountPartnerLinksKept(int, const CEditorItemBase*, bool) const override { return 1; }
 };
 
-class NeedsPartnersAnswersNothing : public CEditorItemBase
-{
-public:
-    bool IsFullyFormed() override { return false; }
-};
-
 class KeepsAndCounts : public CEditorItemBase
 {
 public:
@@ -43,6 +37,13 @@ public:
 };
 
 class NeedsKeepsAndCounts : public KeepsAndCounts
+{
+public:
+    bool IsFullyFormed() override { return false; }
+};
+
+// Not whole for a reason of its own, with no partners.
+class NeverWhole : public CEditorItemBase
 {
 public:
     bool IsFullyFormed() override { return false; }
@@ -59,9 +60,9 @@ TEST(ItemClassPartnerAnswers, AClassWithPartnersAnswersBothPartnerQuestions)
     EXPECT_TRUE(CEditorItemFactory::AnswersPartnerLinks<OtherItem>());
     EXPECT_TRUE(CEditorItemFactory::AnswersPartnerLinks<KeepsAndCounts>());
     EXPECT_TRUE(CEditorItemFactory::AnswersPartnerLinks<NeedsKeepsAndCounts>());
+    EXPECT_TRUE(CEditorItemFactory::AnswersPartnerLinks<NeverWhole>());
     EXPECT_FALSE(CEditorItemFactory::AnswersPartnerLinks<KeepsPartnersCountsNoLinks>());
     EXPECT_FALSE(CEditorItemFactory::AnswersPartnerLinks<CountsLinksKeepsNoPartners>());
-    EXPECT_FALSE(CEditorItemFactory::AnswersPartnerLinks<NeedsPartnersAnswersNothing>());
 }
 
 TEST_F(ItemClassRegistry, LookupsIgnoreLetterCaseOnly)
