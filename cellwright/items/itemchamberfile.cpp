@@ -851,40 +851,131 @@ int OwnPairLinkType(const CEditorItemBase* sender, const CEditorItemBase* receiv
     return -1;
 }
 
-// The one link that would pair an unpaired item with another: how many of
-// the others it matches, and the last of them.
-struct UnpairedMatch
+// The unpaired items of one definition. Which items pair is a question of
+// their kinds, so one of each kind answers for all of it.
+struct UnpairedKind
 {
-    int count = 0;
-    size_t other = 0;
+    const EditorItemDef_t* definition;
+    std::vector<CEditorItemBase*> items;
+};
+
+std::vector<UnpairedKind> GroupByKind(const CUtlDynArray<CEditorItemBase*>& unpaired)
+{
+    std::vector<UnpairedKind> kinds;
+    for (int i = 0; i < unpaired.Count(); ++i)
+    {
+        const EditorItemDef_t* definition = unpaired[i]->GetDefinition();
+        auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                 [definition](const UnpairedKind& k) { return k.definition == definition; });
+        if (kind == kinds.end())
+            kind = kinds.insert(kinds.end(), UnpairedKind{definition, {}});
+        kind->items.push_back(unpaired[i]);
+    }
+    return kinds;
+}
+
+// The link that pairs a and b, a the sender unless only the other way round
+// pairs them; no type (-1) when neither does.
+struct PairLink
+{
     CEditorItemBase* sender = nullptr;
     CEditorItemBase* receiver = nullptr;
     int type = -1;
 };
 
-// Each unpaired item's matches among the others; of two that match either
-// way round, the earlier in the chamber sends, as the first of a pair made
-// is the one that made its partner.
-std::vector<UnpairedMatch> MatchUnpairedItems(const CUtlDynArray<CEditorItemBase*>& unpaired)
+PairLink PairLinkBetween(CEditorItemBase* a, CEditorItemBase* b)
 {
-    std::vector<UnpairedMatch> matches(size_t(unpaired.Count()));
-    for (int a = 0; a < unpaired.Count(); ++a)
-        for (int b = a + 1; b < unpaired.Count(); ++b)
+    const int type = OwnPairLinkType(a, b);
+    if (type >= 0)
+        return {a, b, type};
+    return {b, a, OwnPairLinkType(b, a)};
+}
+
+// The earlier of the two in the chamber first: of two that pair either way
+// round, it sends, as the first of a pair is the one that made its partner.
+PairLink PairLinkInChamberOrder(const CEditorItemFactory& factory, CEditorItemBase* a, CEditorItemBase* b)
+{
+    return factory.IndexOfItem(b) < factory.IndexOfItem(a) ? PairLinkBetween(b, a) : PairLinkBetween(a, b);
+}
+
+// How many links of the pair's type the item keeps with the other end.
+int RoomOf(const CEditorItemBase* item, const PairLink& link)
+{
+    const bool sends = item == link.sender;
+    return item->CountPartnerLinksKept(link.type, sends ? link.receiver : link.sender, sends);
+}
+
+// Two kinds of unpaired items, each the other's only match.
+struct MatchedKinds
+{
+    size_t a;
+    size_t b;
+};
+
+// Whether every item of the two kinds can keep a link with every item of the
+// other: then they are what the cut parted, one owner and its handles, one
+// door and its twin. Two items of one kind pair only as the only two.
+bool PairWhole(const std::vector<UnpairedKind>& kinds, const MatchedKinds& matched)
+{
+    const UnpairedKind& a = kinds[matched.a];
+    const UnpairedKind& b = kinds[matched.b];
+    if (matched.a == matched.b)
+        return a.items.size() == 2;
+    const PairLink link = PairLinkBetween(a.items[0], b.items[0]);
+    return size_t(RoomOf(a.items[0], link)) >= b.items.size() && size_t(RoomOf(b.items[0], link)) >= a.items.size();
+}
+
+// The pairs of kinds that pair with each other and with no other kind.
+std::vector<MatchedKinds> KindsMatchedOnlyWithEachOther(const std::vector<UnpairedKind>& kinds)
+{
+    const size_t count = kinds.size();
+    std::vector<MatchedKinds> pairs;
+    std::vector<size_t> matches(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        for (size_t j = i; j < count; ++j)
         {
-            CEditorItemBase* sender = unpaired[a];
-            CEditorItemBase* receiver = unpaired[b];
-            int type = OwnPairLinkType(sender, receiver);
-            if (type < 0)
-            {
-                std::swap(sender, receiver);
-                type = OwnPairLinkType(sender, receiver);
-            }
-            if (type < 0)
+            const UnpairedKind& a = kinds[i];
+            const UnpairedKind& b = kinds[j];
+            if (i == j && a.items.size() < 2)
                 continue;
-            matches[size_t(a)] = {matches[size_t(a)].count + 1, size_t(b), sender, receiver, type};
-            matches[size_t(b)] = {matches[size_t(b)].count + 1, size_t(a), sender, receiver, type};
+            if (PairLinkBetween(a.items[0], b.items[i == j ? 1 : 0]).type < 0)
+                continue;
+            pairs.push_back({i, j});
+            ++matches[i];
+            if (i != j)
+                ++matches[j];
         }
-    return matches;
+    std::vector<MatchedKinds> only;
+    for (const MatchedKinds& pair : pairs)
+        if (matches[pair.a] == 1 && matches[pair.b] == 1)
+            only.push_back(pair);
+    return only;
+}
+
+// Links the items of two kinds that match only each other when every item
+// of each can keep a link with every item of the other, in chamber order:
+// the pairs the cut parted.
+void LinkOnlyMatches(CEditorItemFactory& factory, const std::vector<UnpairedKind>& kinds)
+{
+    for (const MatchedKinds& matched : KindsMatchedOnlyWithEachOther(kinds))
+    {
+        if (!PairWhole(kinds, matched))
+            continue;
+        const std::vector<CEditorItemBase*>& a = kinds[matched.a].items;
+        const std::vector<CEditorItemBase*>& b = kinds[matched.b].items;
+        if (matched.a == matched.b)
+        {
+            const PairLink link = PairLinkInChamberOrder(factory, a[0], a[1]);
+            factory.CreateConnection(link.sender, link.receiver, link.type, true, false);
+            continue;
+        }
+        for (CEditorItemBase* first : a)
+            for (CEditorItemBase* second : b)
+            {
+                const PairLink link = PairLinkInChamberOrder(factory, first, second);
+                factory.CreateConnection(link.sender, link.receiver, link.type, true, false);
+            }
+    }
 }
 
 }  // namespace
@@ -895,14 +986,7 @@ void CEditorItemFactory::MendPairsTheCutBroke()
     for (int i = 0; i < GetItemCount(); ++i)
         if (!GetItem(i)->IsFullyFormed())
             unpaired.AddToTail(GetItem(i));
-    // Two ends that match only each other are the pair the cut parted.
-    const std::vector<UnpairedMatch> matches = MatchUnpairedItems(unpaired);
-    for (size_t i = 0; i < matches.size(); ++i)
-    {
-        const UnpairedMatch& match = matches[i];
-        if (match.count == 1 && match.other > i && matches[match.other].count == 1)
-            CreateConnection(match.sender, match.receiver, match.type, true, false);
-    }
+    LinkOnlyMatches(*this, GroupByKind(unpaired));
     // Any other end makes its partners anew, as its placement does; one that
     // cannot stays incomplete and goes with the check of loaded items.
     for (int i = 0; i < unpaired.Count(); ++i)

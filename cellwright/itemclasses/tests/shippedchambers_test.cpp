@@ -199,21 +199,39 @@ std::vector<size_t> BlockStarts(const std::string& text, const std::string& name
     return starts;
 }
 
-// The default session's chamber, cut short anywhere in its items or its
-// connections, opens with every item read whole, each in its place and
-// whole with its partners, and the wires read whole: a door whose link to
-// its twin the cut took is linked to its twin again, an item whose partner
-// was not read makes one as its placement does. Nothing the file held whole
-// is lost, the export passes, and the one line counts what the chamber
-// opened with.
+// The default session's chamber, and the same with a piston platform and
+// its two handles and a cube dropper and its cube, cut short anywhere in its
+// items or its connections, opens with every item read whole, each in its
+// place and whole with its partners, and the wires read whole: ends the cut
+// parted that only match each other (a door and its twin, a platform and
+// its handles) are linked again, and an item whose partner was not read
+// makes one as its placement does. Nothing the file held whole is lost, the
+// export's check passes, and the one line counts what the chamber opened
+// with.
+void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string& whole);
+
 TEST_F(ShippedChambers, TheDefaultSessionsChamberCutShortKeepsEveryItemReadWhole)
 {
     shippedchambers::BuildDefaultSessionChamber();
     GameFolder folder;
     folder.Files().AddSearchPath(folder.Root(), "MOD");
-    const CUtlText wholePath((folder.Root() + "/chamber.jqc").c_str());
-    ASSERT_TRUE(g_VoxelTestChamber.WriteFile(wholePath));
-    const std::string whole = folder.ReadFile("chamber.jqc");
+    ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText((folder.Root() + "/chamber.jqc").c_str())));
+    ExpectCutShortKeepsEveryItemReadWhole(folder, folder.ReadFile("chamber.jqc"));
+
+    shippedchambers::BuildDefaultSessionChamber();
+    ASSERT_NE(shippedchambers::DropOnSurface("ITEM_PISTON_PLATFORM", IntVector3D(4, 4, 0), IntVector3D(0, 0, 1)),
+              nullptr);
+    ASSERT_NE(shippedchambers::DropOnSurface("ITEM_DROPPER_CUBE", IntVector3D(3, 5, 3), IntVector3D(0, 0, -1)),
+              nullptr);
+    ExpectEveryItemWhole();
+    ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText((folder.Root() + "/pairs.jqc").c_str())));
+    ExpectCutShortKeepsEveryItemReadWhole(folder, folder.ReadFile("pairs.jqc"));
+}
+
+void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string& whole)
+{
+    folder.WriteFile("whole.jqc", whole);
+    ASSERT_TRUE(g_VoxelTestChamber.ReadFile(CUtlText((folder.Root() + "/whole.jqc").c_str())));
     const std::vector<std::string> allItems = ItemsInOrder();
     const std::vector<size_t> items = BlockStarts(whole, "Item");
     const std::vector<size_t> connections = BlockStarts(whole, "Connection");
@@ -251,6 +269,10 @@ TEST_F(ShippedChambers, TheDefaultSessionsChamberCutShortKeepsEveryItemReadWhole
         EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + long(cut.itemsRead)),
                   std::vector<std::string>(allItems.begin(), allItems.begin() + long(cut.itemsRead)))
             << "every item read whole stays, in its place";
+        if (cut.itemsRead == items.size())
+        {
+            EXPECT_EQ(opened, allItems) << "every pair linked again, none made anew";
+        }
         for (int i = 0; i < Factory().GetItemCount(); ++i)
             EXPECT_TRUE(Factory().GetItem(i)->IsFullyFormed()) << opened[size_t(i)];
         // A door read makes a pair with its twin, read or not.
