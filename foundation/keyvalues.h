@@ -231,6 +231,9 @@ public:
     bool LoadWholeFromBuffer(const char* resourceName, CUtlBuffer& buf, TextCut* cut = nullptr,
                              IHostFileSystem* fileSystem = nullptr, const char* pathId = nullptr,
                              GetSymbolProc_t symbolProc = nullptr);
+    // The same, reporting none of the text's faults: for a look into a text
+    // whose own load reports them.
+    bool LoadWholeQuietly(const char* resourceName, CUtlBuffer& buf, TextCut* cut);
     bool LoadFromText(const char* resourceName, const char* text, IHostFileSystem* fileSystem = nullptr,
                       const char* pathId = nullptr, GetSymbolProc_t symbolProc = nullptr);
     // Reads a file and loads it; false when nothing could be read.

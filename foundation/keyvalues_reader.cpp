@@ -2066,6 +2066,21 @@ bool KeyValues::LoadWholeFromBuffer(const char* resourceName, CUtlBuffer& buf, T
     return whole;
 }
 
+bool KeyValues::LoadWholeQuietly(const char* resourceName, CUtlBuffer& buf, TextCut* cut)
+{
+    CAutoLockT<CThreadFastMutex> lock(ReaderLock());
+    ReaderState& state = State();
+    // The load's reports, held or said, all land here and are dropped.
+    CUtlDynArray<CUtlText>* const outerHeld = state.heldReports;
+    CUtlDynArray<CUtlText> dropped;
+    state.heldReports = &dropped;
+    const bool whole = LoadWholeFromBuffer(resourceName, buf, cut);
+    state.heldReports = outerHeld;
+    // Unsaid, a fault must not pass as said when the text's own load meets it.
+    ForgetLastReport(state);
+    return whole;
+}
+
 bool KeyValues::LoadFromText(const char* resourceName, const char* text, IHostFileSystem* fileSystem,
                              const char* pathId, GetSymbolProc_t symbolProc)
 {

@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <type_traits>
 
 #include <emmintrin.h>
@@ -334,6 +336,16 @@ struct ChamberFileHeader
     bool previewDirty = true;
 };
 
+// The file's compile time within what the editor can count in milliseconds:
+// a value the file gives that is no number takes the default.
+float ReadCompileTime(KeyValues* root)
+{
+    const float seconds = root->ReadFloat("CompileTime", kDefaultChamberCompileTime);
+    if (std::isnan(seconds))
+        return kDefaultChamberCompileTime;
+    return std::clamp(seconds, 0.0f, kMaxChamberCompileTime);
+}
+
 void ReadHeader(KeyValues* root, ChamberFileHeader& header)
 {
     header.appID = root->ReadInt("AppID", 0);
@@ -344,7 +356,7 @@ void ReadHeader(KeyValues* root, ChamberFileHeader& header)
     header.createdTime = root->ReadUint64("Timestamp_Created", 0);
     header.modifiedTime = root->ReadUint64("Timestamp_Modified", 0);
     header.coop = root->ReadInt("Coop", 0) != 0;
-    header.compileTime = root->ReadFloat("CompileTime", kDefaultChamberCompileTime);
+    header.compileTime = ReadCompileTime(root);
     header.previewDirty = root->ReadInt("PreviewDirty", 1) != 0;
 }
 
@@ -625,14 +637,6 @@ KeyValues* LastChildOf(KeyValues* block)
     return last;
 }
 
-int ChildCount(KeyValues* block)
-{
-    int count = 0;
-    for (KeyValues* key = block ? block->FirstChild() : nullptr; key; key = key->NextSibling())
-        ++count;
-    return count;
-}
-
 void DestroyLastChild(KeyValues* block)
 {
     if (KeyValues* last = LastChildOf(block))
@@ -666,7 +670,6 @@ struct ChamberFileCut
         AfterTheChamber, // everything of the chamber was read
     };
     Part part = Part::Header;
-    int wholeBlocks = 0;  // the items or connections read whole before the cut
 };
 
 // Takes out of the tree of a file cut short what the cut left partial, so
@@ -683,24 +686,40 @@ ChamberFileCut TakeWholePartsOfCutTree(KeyValues* root, const KeyValues::TextCut
     if (inItemsOrConnections && cut.openBlocks >= 3)
         DestroyLastChild(part);
 
+    // The header is told by its keys: its last, the size, or a block after
+    // it. A file may have no voxel block, and its items follow the header.
+    const bool voxels = root->LookupPath("Voxels") != nullptr;
+    const bool items = root->LookupPath("Items") != nullptr;
+    const bool connections = root->LookupPath("Connections") != nullptr;
     ChamberFileCut where;
     using Part = ChamberFileCut::Part;
-    if (!root->LookupPath("Voxels"))
+    if (!voxels && !items && !connections && !root->LookupPath("ChamberSize"))
         where.part = Part::Header;
-    else if (!rootOpen || (root->LookupPath("Connections") && !IsNamed(part, "Connections")))
+    else if (!rootOpen || (connections && !IsNamed(part, "Connections")))
         where.part = Part::AfterTheChamber;
-    else if (IsNamed(part, "Voxels"))
+    else if (IsNamed(part, "Voxels") || (!voxels && !items))
         where.part = Part::Voxels;
-    else if (IsNamed(part, "Items") || !root->LookupPath("Items"))
+    else if (IsNamed(part, "Items") || !items)
         where.part = Part::Items;
     else
         where.part = Part::Connections;
-    where.wholeBlocks = inItemsOrConnections ? ChildCount(part) : 0;
     return where;
 }
 
-// What of the chamber the cut took, as a player reads it.
-CUtlText WhatTheCutTook(const ChamberFileCut& where)
+// "no items", "1 item", "5 items".
+CUtlText CountOf(int count, const char* one, const char* many)
+{
+    CUtlText text;
+    if (count == 0)
+        text.AssignFormatted("no %s", many);
+    else
+        text.AssignFormatted("%d %s", count, count == 1 ? one : many);
+    return text;
+}
+
+// What of the chamber the cut took, as a player reads it: the items and
+// wires the chamber opened with, and what was not read.
+CUtlText WhatTheCutTook(const ChamberFileCut& where, int items, int wires)
 {
     using Part = ChamberFileCut::Part;
     CUtlText took;
@@ -710,19 +729,15 @@ CUtlText WhatTheCutTook(const ChamberFileCut& where)
     case Part::AfterTheChamber:
         break;
     case Part::Voxels:
-        took = "part of its voxels, and all its items and connections";
+        took = "opened without part of its voxels, and all its items and wires";
         break;
     case Part::Items:
-        if (where.wholeBlocks == 0)
-            took = "its items and connections";
-        else
-            took.AssignFormatted("its items from item %d on, and its connections", where.wholeBlocks + 1);
+        took.AssignFormatted("opened with %s and no wires: the rest of its items and all its wires were not read",
+                             CountOf(items, "item", "items").Text());
         break;
     case Part::Connections:
-        if (where.wholeBlocks == 0)
-            took = "its connections";
-        else
-            took.AssignFormatted("its connections from connection %d on", where.wholeBlocks + 1);
+        took.AssignFormatted("opened with its %s and %s: the rest of its wires were not read",
+                             CountOf(items, "item", "items").Text(), CountOf(wires, "wire", "wires").Text());
         break;
     }
     return took;
@@ -738,7 +753,7 @@ void SayReaderFaults(const CUtlText& path)
 
 // The one line a chamber file cut short gets, in place of the tree-text
 // reader's reports of its end.
-void SayChamberFileCut(const CUtlText& path, const ChamberFileCut& where)
+void SayChamberFileCut(const CUtlText& path, const ChamberFileCut& where, int items, int wires)
 {
     if (where.part == ChamberFileCut::Part::Header)
         Warning("[QUINDLE2 CELLWRIGHT] Chamber file \"%s\" was cut short in its header and is not opened: none of "
@@ -749,9 +764,8 @@ void SayChamberFileCut(const CUtlText& path, const ChamberFileCut& where)
                 "its first save makes a new file\n",
                 path.Text());
     else
-        Warning("[QUINDLE2 CELLWRIGHT] Chamber file \"%s\" was cut short: opened without %s; its first save makes a "
-                "new file\n",
-                path.Text(), WhatTheCutTook(where).Text());
+        Warning("[QUINDLE2 CELLWRIGHT] Chamber file \"%s\" was cut short: %s; its first save makes a new file\n",
+                path.Text(), WhatTheCutTook(where, items, wires).Text());
 }
 
 // The cell whose bit in its rows' bits is cellBit takes its four flags from
@@ -1013,11 +1027,18 @@ bool ChamberTextRootValue(const char* text, size_t length, const char* name, CUt
 
 int64_t ChamberTextCreationTime(const char* text, size_t length)
 {
-    CUtlText value;
-    bool closed = false;
-    if (!FindRootValue(text, length, "Timestamp_Created", value, closed))
-        return 0;
-    return int64_t(strtoull(value.Text(), nullptr, 0));
+    // Read as the open reads the file's header, as a key of the root: a line
+    // of that name inside an item or a text value is none of the chamber's.
+    // The open says what is wrong with the text, so this look says nothing.
+    CChamberTree tree;
+    CUtlBuffer buffer(const_cast<char*>(text), int(length),
+                      CUtlBuffer::TEXT_BUFFER | CUtlBuffer::CRLF_LINES | CUtlBuffer::READ_ONLY_BUFFER);
+    KeyValues::TextCut cut;
+    if (!tree.Root()->LoadWholeQuietly("", buffer, &cut))
+        TakeWholePartsOfCutTree(tree.Root(), cut);
+    ChamberFileHeader header;
+    ReadHeader(tree.Root(), header);
+    return int64_t(header.createdTime);
 }
 
 bool CVoxelTestChamber::ReadFile(const CUtlText& path) { return ReadFile(path, CutFile::OpenWhatWasRead); }
@@ -1061,7 +1082,7 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path, CutFile cutFile)
         where = TakeWholePartsOfCutTree(root, textCut);
         if (where.part == ChamberFileCut::Part::Header)
         {
-            SayChamberFileCut(path, where);
+            SayChamberFileCut(path, where, 0, 0);
             return false;
         }
     }
@@ -1079,9 +1100,6 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path, CutFile cutFile)
         m_bLastFileCutShort = false;
         return false;
     }
-    if (cut)
-        SayChamberFileCut(path, where);
-
     ClearModifiedFlags();
     ApplyHeader(header, path, *this);
     // The rows read from the text serve as they are; a file without a
@@ -1095,7 +1113,15 @@ bool CVoxelTestChamber::ReadFile(const CUtlText& path, CutFile cutFile)
         rows = &treeRows;
     }
     ResetGridToFileFlags(size, rows);
-    ChamberItems().ReadItems(root);
+    if (cut)
+    {
+        ChamberItems().ReadItemsOfCutFile(root);
+        SayChamberFileCut(path, where, ChamberItems().GetItemCount(), ChamberItems().GetWireCount());
+    }
+    else
+    {
+        ChamberItems().ReadItems(root);
+    }
     // An upgrade that only the loaded chamber holds is unsaved work, and so
     // is what was read of a file cut short: the next save writes it.
     if (!upgradeStored || cut)

@@ -23,6 +23,9 @@ constexpr int kChamberFileAppID = 4107;
 constexpr bool kChamberFileEscapes = true;
 // The chamber's compile time when a file does not give one, in seconds.
 constexpr float kDefaultChamberCompileTime = 15.0f;
+// The longest compile time a file may give, in seconds: its milliseconds
+// still fit an int.
+constexpr float kMaxChamberCompileTime = 2147483.0f;
 
 // Opens every row text, so that no row reads as a number.
 extern const char g_VoxelRowPrefix[];

@@ -85,6 +85,12 @@ public:
     // The same as the lines of the file's text, at depth 1 under the root.
     virtual void WriteItemsText(KeyValuesTextWriter& out, int depth) = 0;
     virtual void ReadItems(KeyValues* root) = 0;
+    // The same for a file cut short, whose blocks hold what was read whole:
+    // every item of them is kept, and a pair whose link the cut took is
+    // linked again or made whole.
+    virtual void ReadItemsOfCutFile(KeyValues* root) = 0;
+    // The live connections a player sees, the wires.
+    virtual int GetWireCount() const = 0;
 
 protected:
     ~IChamberItems() = default;

@@ -42,6 +42,8 @@ public:
     void WriteItems(KeyValues*) override {}
     void WriteItemsText(KeyValuesTextWriter&, int) override {}
     void ReadItems(KeyValues*) override {}
+    void ReadItemsOfCutFile(KeyValues*) override {}
+    int GetWireCount() const override { return 0; }
 
 private:
     CUtlDynArray<ItemVoxel_t> m_NoVoxels;

@@ -124,6 +124,11 @@ int CItemBaseDoor::CountPartnerLinksKept(int type, const CEditorItemBase* farEnd
     return type == CONNECTION_BARRIER_ANCHOR_TO_EXTENT && dynamic_cast<const CItemBaseDoor*>(farEnd) ? 1 : 0;
 }
 
+bool CItemBaseDoor::IsOwnPartnerKind(const CEditorItemBase* item) const
+{
+    return dynamic_cast<const CItemBaseDoor*>(item) && item->GetTypeName().EqualsCString(GetPartnerDoorType());
+}
+
 void CItemBaseDoor::AddOutputConnection(CEditorItemConnection* connection)
 {
     CEditorItemBase::AddOutputConnection(connection);
@@ -328,7 +333,7 @@ int CItemEntranceDoor::GetDoorStyleCount() { return GetInstanceCount() - 5; }
 
 int CItemEntranceDoor::GetCenterInstanceIndex() { return GetInstanceCount() - 5 + GetPlainWallOffset(); }
 
-const char* CItemEntranceDoor::GetPartnerDoorType() { return "ITEM_COOP_ENTRY_DOOR"; }
+const char* CItemEntranceDoor::GetPartnerDoorType() const { return "ITEM_COOP_ENTRY_DOOR"; }
 
 void CItemEntranceDoor::ExportInstance(CExportCounts* counts, CUtlText* output)
 {
@@ -343,7 +348,7 @@ int CItemCoopEntranceDoor::GetDoorStyleCount() { return 1; }
 
 int CItemCoopEntranceDoor::GetCenterInstanceIndex() { return 1; }
 
-const char* CItemCoopEntranceDoor::GetPartnerDoorType() { return "ITEM_ENTRY_DOOR"; }
+const char* CItemCoopEntranceDoor::GetPartnerDoorType() const { return "ITEM_ENTRY_DOOR"; }
 
 void CItemCoopEntranceDoor::ExportInstance(CExportCounts* counts, CUtlText* output)
 {

@@ -30,6 +30,8 @@ public:
     bool HoldsPartner(const CEditorItemBase* item) const override { return item && item == m_pPartnerDoor; }
     // One link of the pair's type either way, with another door.
     int CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool asSender) const override;
+    // Of the doors, only one of its partner type.
+    bool IsOwnPartnerKind(const CEditorItemBase* item) const override;
     // A disabled door shows no error.
     void UpdateErrorState() override;
     // Picks the door style, or refuses a definition that lists too few
@@ -52,7 +54,7 @@ public:
     virtual int GetDoorStyleCount() = 0;
     // The instance written at the centre of the door's voxel.
     virtual int GetCenterInstanceIndex() = 0;
-    virtual const char* GetPartnerDoorType() = 0;
+    virtual const char* GetPartnerDoorType() const = 0;
     // The arrival and departure scenery, written far outside the chamber.
     virtual void ExportRemoteInstances(CExportCounts& counts, CUtlText* output);
 
@@ -100,7 +102,7 @@ public:
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     int GetDoorStyleCount() override;
     int GetCenterInstanceIndex() override;
-    const char* GetPartnerDoorType() override;
+    const char* GetPartnerDoorType() const override;
 };
 
 // The cooperative entrance: one style and two remote instances.
@@ -110,7 +112,7 @@ public:
     void ExportInstance(CExportCounts* counts, CUtlText* output) override;
     int GetDoorStyleCount() override;
     int GetCenterInstanceIndex() override;
-    const char* GetPartnerDoorType() override;
+    const char* GetPartnerDoorType() const override;
     void ExportRemoteInstances(CExportCounts& counts, CUtlText* output) override;
 };
 

@@ -98,7 +98,7 @@ void CItemExitDoor::RemoveInputConnection(CEditorItemConnection* connection)
 
 int CItemExitDoor::GetDoorStyleCount() { return GetInstanceCount() - 2; }
 
-const char* CItemExitDoor::GetPartnerDoorType() { return "ITEM_COOP_EXIT_DOOR"; }
+const char* CItemExitDoor::GetPartnerDoorType() const { return "ITEM_COOP_EXIT_DOOR"; }
 
 // ---- The cooperative exit door --------------------------------------------------------------
 
@@ -117,7 +117,7 @@ void CItemCoopExitDoor::RemoveInputConnection(CEditorItemConnection* connection)
 
 int CItemCoopExitDoor::GetDoorStyleCount() { return GetInstanceCount() - 2; }
 
-const char* CItemCoopExitDoor::GetPartnerDoorType() { return "ITEM_EXIT_DOOR"; }
+const char* CItemCoopExitDoor::GetPartnerDoorType() const { return "ITEM_EXIT_DOOR"; }
 
 void CItemCoopExitDoor::DrawExitSignage() { DrawCoopExitSignage(*this); }
 

@@ -50,7 +50,7 @@ public:
     void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
     void RemoveInputConnection(CEditorItemConnection* connection) override;
     int GetDoorStyleCount() override;
-    const char* GetPartnerDoorType() override;
+    const char* GetPartnerDoorType() const override;
 };
 
 class CItemCoopExitDoor : public CItemExitDoorBase
@@ -61,7 +61,7 @@ public:
     void AddInputConnection(CEditorItemConnection* connection, bool fromFile) override;
     void RemoveInputConnection(CEditorItemConnection* connection) override;
     int GetDoorStyleCount() override;
-    const char* GetPartnerDoorType() override;
+    const char* GetPartnerDoorType() const override;
     void DrawExitSignage() override;
     // The cooperative signs are the editor's only.
     void ExportExitSignage(CExportCounts& counts, CUtlText* output) override;

@@ -90,6 +90,8 @@ public:
     void WriteItems(KeyValues* root) override { Manager().WriteItems(root); }
     void WriteItemsText(KeyValuesTextWriter& out, int depth) override { Manager().WriteItemsText(out, depth); }
     void ReadItems(KeyValues* root) override { Manager().ReadItems(root); }
+    void ReadItemsOfCutFile(KeyValues* root) override { Manager().ReadItemsOfCutFile(root); }
+    int GetWireCount() const override { return Manager().GetWireCount(); }
 };
 
 CItemManagerChamberItems g_ItemManagerChamberItems;

@@ -203,6 +203,8 @@ bool CEditorItemBase::HoldsPartner(const CEditorItemBase*) const { return false;
 
 int CEditorItemBase::CountPartnerLinksKept(int, const CEditorItemBase*, bool) const { return 0; }
 
+bool CEditorItemBase::IsOwnPartnerKind(const CEditorItemBase*) const { return true; }
+
 void CEditorItemBase::TakeValuesSharedWithPartner() {}
 
 namespace {

@@ -232,6 +232,11 @@ public:
     // pairs join at the far end; 0 when farEnd is of no such kind or the item
     // keeps no such link. An open of a damaged file keeps no more than that.
     virtual int CountPartnerLinksKept(int type, const CEditorItemBase* farEnd, bool asSender) const;
+    // Whether the item, kept links of some partner type apart, pairs with that
+    // item of all others: an open of a file cut short links two such ends
+    // again when each is the other's only match. The counts above tell the
+    // kinds apart for every class but those whose counts take a wider kind.
+    virtual bool IsOwnPartnerKind(const CEditorItemBase* item) const;
     // Told once an open has made every link: the end of a pair whose partner
     // holds the values both keep takes them over, as a load sets values, so
     // that the two ends agree however the file paired them.

@@ -2,6 +2,8 @@
 // connection.
 #pragma once
 
+#include <type_traits>
+
 #include "cellwright/core/editorvector.h"
 #include "cellwright/items/editoritemdef.h"
 #include "cellwright/items/itemtables.h"
@@ -122,7 +124,24 @@ public:
     template <class ItemClass>
     CEditorItemBase* CreateItemOfClass()
     {
+        static_assert(AnswersPartnerLinks<ItemClass>(),
+                      "an item class that keeps partners says how many partner links it keeps, and the reverse");
         return new ItemClass;
+    }
+    // Whether the class answers which partners it keeps (HoldsPartner) and
+    // how many partner links it keeps (CountPartnerLinksKept) both itself or
+    // neither. Keeping partners with the base's count of no links, an open
+    // would drop every partner link it has, and then the item; counting
+    // links it keeps no partner through, the open would drop them as links
+    // that pair nothing.
+    template <class ItemClass>
+    static constexpr bool AnswersPartnerLinks()
+    {
+        constexpr bool holds = !std::is_same_v<decltype(&ItemClass::HoldsPartner),
+                                               bool (CEditorItemBase::*)(const CEditorItemBase*) const>;
+        constexpr bool counts = !std::is_same_v<decltype(&ItemClass::CountPartnerLinksKept),
+                                                int (CEditorItemBase::*)(int, const CEditorItemBase*, bool) const>;
+        return holds == counts;
     }
 
     // ---- Creating items and the live list ----------------------------------------------------
@@ -229,6 +248,13 @@ public:
     // loaded are reported and dropped, and items that do not come out whole
     // are deleted with their partners.
     void ReadItems(KeyValues* root);
+    // The same for the blocks of a file cut short, which hold what was read
+    // whole: an item that lost its partner link to the cut is linked again
+    // to the one partner it matches among the items the cut left unpaired,
+    // or else makes its partners as its placement from the palette does.
+    void ReadItemsOfCutFile(KeyValues* root);
+    // The live connections a player sees and makes, the ant lines.
+    int GetWireCount() const;
     // Deletes, with their partners and connections and without recording
     // anything, the live items that are not fully formed, until none is
     // left; every item it deletes is reported. True when there was none.
@@ -452,6 +478,11 @@ private:
     // One round of ValidateLoadedItems: the items not fully formed and their
     // partner groups, each reported and deleted; whether any was.
     bool DiscardIncompleteItems();
+    // The items part of a chamber file read as ReadItems says; cutShort as
+    // ReadItemsOfCutFile says.
+    void ReadItemBlocks(KeyValues* root, bool cutShort);
+    // Makes whole the pairs a file cut short left without their links.
+    void MendPairsTheCutBroke();
     // Reports each listed item as not fully formed and each member of their
     // partner groups as going with it, then deletes them all, each once.
     void DiscardWithPartners(const CUtlDynArray<CEditorItemBase*>& incomplete);

@@ -838,9 +838,176 @@ void DropLinksThatPairNothing(CEditorItemFactory& factory, CUtlDynArray<CEditorI
     }
 }
 
+// The partner link type that pairs the sender with the receiver as the two
+// ends of one pair of their own kind; -1 when none does.
+int OwnPairLinkType(const CEditorItemBase* sender, const CEditorItemBase* receiver)
+{
+    if (!sender->IsOwnPartnerKind(receiver) || !receiver->IsOwnPartnerKind(sender))
+        return -1;
+    for (int type = 0; type < CONNECTION_TYPE_COUNT; ++type)
+        if (IsPartnerLinkType(type) && sender->CountPartnerLinksKept(type, receiver, true) > 0 &&
+            receiver->CountPartnerLinksKept(type, sender, false) > 0)
+            return type;
+    return -1;
+}
+
+// The unpaired items of one definition. Which items pair is a question of
+// their kinds, so one of each kind answers for all of it.
+struct UnpairedKind
+{
+    const EditorItemDef_t* definition;
+    std::vector<CEditorItemBase*> items;
+};
+
+std::vector<UnpairedKind> GroupByKind(const CUtlDynArray<CEditorItemBase*>& unpaired)
+{
+    std::vector<UnpairedKind> kinds;
+    for (int i = 0; i < unpaired.Count(); ++i)
+    {
+        const EditorItemDef_t* definition = unpaired[i]->GetDefinition();
+        auto kind = std::find_if(kinds.begin(), kinds.end(),
+                                 [definition](const UnpairedKind& k) { return k.definition == definition; });
+        if (kind == kinds.end())
+            kind = kinds.insert(kinds.end(), UnpairedKind{definition, {}});
+        kind->items.push_back(unpaired[i]);
+    }
+    return kinds;
+}
+
+// The link that pairs a and b, a the sender unless only the other way round
+// pairs them; no type (-1) when neither does.
+struct PairLink
+{
+    CEditorItemBase* sender = nullptr;
+    CEditorItemBase* receiver = nullptr;
+    int type = -1;
+};
+
+PairLink PairLinkBetween(CEditorItemBase* a, CEditorItemBase* b)
+{
+    const int type = OwnPairLinkType(a, b);
+    if (type >= 0)
+        return {a, b, type};
+    return {b, a, OwnPairLinkType(b, a)};
+}
+
+// The earlier of the two in the chamber first: of two that pair either way
+// round, it sends, as the first of a pair is the one that made its partner.
+PairLink PairLinkInChamberOrder(const CEditorItemFactory& factory, CEditorItemBase* a, CEditorItemBase* b)
+{
+    return factory.IndexOfItem(b) < factory.IndexOfItem(a) ? PairLinkBetween(b, a) : PairLinkBetween(a, b);
+}
+
+// How many links of the pair's type the item keeps with the other end.
+int RoomOf(const CEditorItemBase* item, const PairLink& link)
+{
+    const bool sends = item == link.sender;
+    return item->CountPartnerLinksKept(link.type, sends ? link.receiver : link.sender, sends);
+}
+
+// Two kinds of unpaired items, each the other's only match.
+struct MatchedKinds
+{
+    size_t a;
+    size_t b;
+};
+
+// Whether every item of the two kinds can keep a link with every item of the
+// other: then they are what the cut parted, one owner and its handles, one
+// door and its twin. Two items of one kind pair only as the only two.
+bool PairWhole(const std::vector<UnpairedKind>& kinds, const MatchedKinds& matched)
+{
+    const UnpairedKind& a = kinds[matched.a];
+    const UnpairedKind& b = kinds[matched.b];
+    if (matched.a == matched.b)
+        return a.items.size() == 2;
+    const PairLink link = PairLinkBetween(a.items[0], b.items[0]);
+    return size_t(RoomOf(a.items[0], link)) >= b.items.size() && size_t(RoomOf(b.items[0], link)) >= a.items.size();
+}
+
+// The pairs of kinds that pair with each other and with no other kind.
+std::vector<MatchedKinds> KindsMatchedOnlyWithEachOther(const std::vector<UnpairedKind>& kinds)
+{
+    const size_t count = kinds.size();
+    std::vector<MatchedKinds> pairs;
+    std::vector<size_t> matches(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        for (size_t j = i; j < count; ++j)
+        {
+            const UnpairedKind& a = kinds[i];
+            const UnpairedKind& b = kinds[j];
+            if (i == j && a.items.size() < 2)
+                continue;
+            if (PairLinkBetween(a.items[0], b.items[i == j ? 1 : 0]).type < 0)
+                continue;
+            pairs.push_back({i, j});
+            ++matches[i];
+            if (i != j)
+                ++matches[j];
+        }
+    std::vector<MatchedKinds> only;
+    for (const MatchedKinds& pair : pairs)
+        if (matches[pair.a] == 1 && matches[pair.b] == 1)
+            only.push_back(pair);
+    return only;
+}
+
+// Links the items of two kinds that match only each other when every item
+// of each can keep a link with every item of the other, in chamber order:
+// the pairs the cut parted.
+void LinkOnlyMatches(CEditorItemFactory& factory, const std::vector<UnpairedKind>& kinds)
+{
+    for (const MatchedKinds& matched : KindsMatchedOnlyWithEachOther(kinds))
+    {
+        if (!PairWhole(kinds, matched))
+            continue;
+        const std::vector<CEditorItemBase*>& a = kinds[matched.a].items;
+        const std::vector<CEditorItemBase*>& b = kinds[matched.b].items;
+        if (matched.a == matched.b)
+        {
+            const PairLink link = PairLinkInChamberOrder(factory, a[0], a[1]);
+            factory.CreateConnection(link.sender, link.receiver, link.type, true, false);
+            continue;
+        }
+        for (CEditorItemBase* first : a)
+            for (CEditorItemBase* second : b)
+            {
+                const PairLink link = PairLinkInChamberOrder(factory, first, second);
+                factory.CreateConnection(link.sender, link.receiver, link.type, true, false);
+            }
+    }
+}
+
 }  // namespace
 
-void CEditorItemFactory::ReadItems(KeyValues* root)
+void CEditorItemFactory::MendPairsTheCutBroke()
+{
+    CUtlDynArray<CEditorItemBase*> unpaired;
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (!GetItem(i)->IsFullyFormed())
+            unpaired.AddToTail(GetItem(i));
+    LinkOnlyMatches(*this, GroupByKind(unpaired));
+    // Any other end makes its partners anew, as its placement does; one that
+    // cannot stays incomplete and goes with the check of loaded items.
+    for (int i = 0; i < unpaired.Count(); ++i)
+        if (!unpaired[i]->IsDeleted() && !unpaired[i]->IsFullyFormed())
+            unpaired[i]->RecreateLinkedItems();
+}
+
+int CEditorItemFactory::GetWireCount() const
+{
+    int wires = 0;
+    for (int i = 0; i < GetConnectionCount(); ++i)
+        if (IsAntLineType(GetConnection(i)->GetType()))
+            ++wires;
+    return wires;
+}
+
+void CEditorItemFactory::ReadItems(KeyValues* root) { ReadItemBlocks(root, false); }
+
+void CEditorItemFactory::ReadItemsOfCutFile(KeyValues* root) { ReadItemBlocks(root, true); }
+
+void CEditorItemFactory::ReadItemBlocks(KeyValues* root, bool cutShort)
 {
     ChamberBlockKeys keys(*this);
     KeyValues* items = root ? root->LookupPath("Items") : nullptr;
@@ -854,6 +1021,8 @@ void CEditorItemFactory::ReadItems(KeyValues* root)
     CUtlDynArray<CEditorItemBase*> leftHolding;
     DropLinksThatPairNothing(*this, leftHolding);
     DiscardWithPartners(leftHolding);
+    if (cutShort)
+        MendPairsTheCutBroke();
     // What no loaded item or connection took of the kept plain items and
     // ant-line blocks (the old chamber's and the last export's).
     ReleaseSpareItemBlocks();

@@ -282,7 +282,8 @@ std::string PlacedItemText(const std::string& type, const std::string& voxel)
 
 // A chamber file cut short opens with what was read of it: the open step
 // quotes the editor's line, the work is unsaved, and its save writes a new
-// file, leaving the cut one as it was.
+// file, leaving the cut one as it was. Cut where its connections begin, it
+// keeps its doors, each linked to its twin again.
 TEST_F(GameHostTest, AChamberFileCutShortOpensWithWhatWasReadAndTheStepQuotesTheEditor)
 {
     const std::string whole = ReadText(std::string(CW_SOURCE_ROOT) + "/tests/fixtures/chambers/floating_button.jqc");
@@ -294,8 +295,8 @@ TEST_F(GameHostTest, AChamberFileCutShortOpensWithWhatWasReadAndTheStepQuotesThe
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     EXPECT_TRUE(Contains(run.output, "open: the file was cut short: [QUINDLE2 CELLWRIGHT] Chamber file "
-                                     "\"puzzles/player/cut.jqc\" was cut short: opened without its connections; its "
-                                     "first save makes a new file\n"))
+                                     "\"puzzles/player/cut.jqc\" was cut short: opened with its 6 items and no "
+                                     "wires: the rest of its wires were not read; its first save makes a new file\n"))
         << run.output;
     const std::string players = Out() + "/quindle2/puzzles/player/";
     EXPECT_EQ(ReadText(players + "cut.jqc"), cut);
@@ -303,8 +304,15 @@ TEST_F(GameHostTest, AChamberFileCutShortOpensWithWhatWasReadAndTheStepQuotesThe
     for (const fs::directory_entry& entry : fs::directory_iterator(players))
     {
         const std::string name = entry.path().filename().string();
-        if (name != "cut.jqc" && entry.path().extension() == ".jqc")
-            saved += Contains(ReadText(entry.path().string()), "\"Title\"\t\t\"Floating\"") ? 1 : 0;
+        if (name == "cut.jqc" || entry.path().extension() != ".jqc")
+            continue;
+        const std::string text = ReadText(entry.path().string());
+        if (!Contains(text, "\"Title\"\t\t\"Floating\""))
+            continue;
+        ++saved;
+        for (const char* door : {"ITEM_ENTRY_DOOR", "ITEM_COOP_ENTRY_DOOR", "ITEM_EXIT_DOOR", "ITEM_COOP_EXIT_DOOR"})
+            EXPECT_EQ(Count(text, std::string("\"") + door + "\""), 1u) << door;
+        EXPECT_EQ(Count(text, "CONNECTION_BARRIER_ANCHOR_TO_EXTENT"), 2u) << "each door linked to its twin";
     }
     EXPECT_EQ(saved, 1) << "the work read is saved to a file of its own";
 }

@@ -79,7 +79,9 @@ TEST(ChamberTextWork, OnlyTheTimesTheCompileTimeAndThePreviewFlagAreNoWork)
     }
 }
 
-TEST(ChamberTextWork, TheCreationTimeIsReadFromTheHeaderOnly)
+// The creation time names restored work's file: only the root's own key
+// gives it, however the lines of the text are laid out.
+TEST(ChamberTextWork, TheCreationTimeIsTheRootKeyAsTheOpenReadsIt)
 {
     struct Case
     {
@@ -92,9 +94,16 @@ TEST(ChamberTextWork, TheCreationTimeIsReadFromTheHeaderOnly)
         {"decimal", ChamberText(Replaced(kHeader, "0x0000000050000000", "1234")), 1234},
         {"none in the header, one in an item",
          ChamberText(Replaced(kHeader, "\t\"Timestamp_Created\"\t\t\"0x0000000050000000\"\n", "")), 0},
+        {"none in the header, one in an item laid out at the header's indent",
+         Replaced(ChamberText(Replaced(kHeader, "\t\"Timestamp_Created\"\t\t\"0x0000000050000000\"\n", "")),
+                  "\t\t\t\"Timestamp_Created\"", "\t\"Timestamp_Created\""),
+         0},
+        {"the header's after one in an item laid out at its indent",
+         Replaced(ChamberText(kHeader), "\t\t\t\"Timestamp_Created\"", "\t\"Timestamp_Created\""), 0x50000000},
         {"not a number", ChamberText(Replaced(kHeader, "0x0000000050000000", "soon")), 0},
-        {"no closing quote", "\t\"Timestamp_Created\"\t\t\"99", 99},
-        {"no value", "\t\"Timestamp_Created\"\t\t", 0},
+        {"cut in its value", ChamberText(kHeader).substr(0, ChamberText(kHeader).find("50000000")), 0},
+        {"cut after it", ChamberText(kHeader).substr(0, ChamberText(kHeader).find("\"Title\"")), 0x50000000},
+        {"no tree text", "\t\"Timestamp_Created\"\t\t", 0},
     };
     for (const Case& c : cases)
     {

@@ -4,7 +4,9 @@
 // routed, as the editor keeps it through its ticks, a save and an open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
@@ -171,6 +173,135 @@ TEST_F(ShippedChambers, TheFullChamberStaysAsBuiltThroughATickASaveAndAnOpen)
     ExpectEveryItemWhole();
     EXPECT_TRUE(ExportedDocument() == exported) << "the reopened chamber exports another document";
     EXPECT_EQ(LogLines(), Lines({}));
+}
+
+// The type and place of each live item, in the item manager's order.
+std::vector<std::string> ItemsInOrder()
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        const CEditorItemBase* item = Factory().GetItem(i);
+        const IntVector3D& voxel = item->GetVoxelPosition();
+        items.push_back(std::string(item->GetTypeName().Text()) + " " + std::to_string(voxel.x) + " " +
+                        std::to_string(voxel.y) + " " + std::to_string(voxel.z));
+    }
+    return items;
+}
+
+// Where each block of that name starts, as the writer indents it.
+std::vector<size_t> BlockStarts(const std::string& text, const std::string& name)
+{
+    std::vector<size_t> starts;
+    for (size_t at = text.find("\t\t\"" + name + "\"\n"); at != std::string::npos;
+         at = text.find("\t\t\"" + name + "\"\n", at + 1))
+        starts.push_back(at);
+    return starts;
+}
+
+// The default session's chamber, and the same with a piston platform and
+// its two handles and a cube dropper and its cube, cut short anywhere in its
+// items or its connections, opens with every item read whole, each in its
+// place and whole with its partners, and the wires read whole: ends the cut
+// parted that only match each other (a door and its twin, a platform and
+// its handles) are linked again, and an item whose partner was not read
+// makes one as its placement does. Nothing the file held whole is lost, the
+// export's check passes, and the one line counts what the chamber opened
+// with.
+void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string& whole);
+
+TEST_F(ShippedChambers, TheDefaultSessionsChamberCutShortKeepsEveryItemReadWhole)
+{
+    shippedchambers::BuildDefaultSessionChamber();
+    GameFolder folder;
+    folder.Files().AddSearchPath(folder.Root(), "MOD");
+    ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText((folder.Root() + "/chamber.jqc").c_str())));
+    ExpectCutShortKeepsEveryItemReadWhole(folder, folder.ReadFile("chamber.jqc"));
+
+    shippedchambers::BuildDefaultSessionChamber();
+    ASSERT_NE(shippedchambers::DropOnSurface("ITEM_PISTON_PLATFORM", IntVector3D(4, 4, 0), IntVector3D(0, 0, 1)),
+              nullptr);
+    ASSERT_NE(shippedchambers::DropOnSurface("ITEM_DROPPER_CUBE", IntVector3D(3, 5, 3), IntVector3D(0, 0, -1)),
+              nullptr);
+    ExpectEveryItemWhole();
+    ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText((folder.Root() + "/pairs.jqc").c_str())));
+    ExpectCutShortKeepsEveryItemReadWhole(folder, folder.ReadFile("pairs.jqc"));
+}
+
+void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string& whole)
+{
+    folder.WriteFile("whole.jqc", whole);
+    ASSERT_TRUE(g_VoxelTestChamber.ReadFile(CUtlText((folder.Root() + "/whole.jqc").c_str())));
+    const std::vector<std::string> allItems = ItemsInOrder();
+    const std::vector<size_t> items = BlockStarts(whole, "Item");
+    const std::vector<size_t> connections = BlockStarts(whole, "Connection");
+    ASSERT_EQ(items.size(), allItems.size());
+    ASSERT_FALSE(connections.empty());
+
+    struct Cut
+    {
+        std::string where;
+        size_t at;
+        size_t itemsRead;
+        size_t wiresRead;
+    };
+    std::vector<Cut> cuts;
+    for (size_t i = 0; i < items.size(); ++i)
+        cuts.push_back({"before item " + std::to_string(i), items[i], i, 0});
+    cuts.push_back({"inside the last item", items.back() + 40, items.size() - 1, 0});
+    size_t wires = 0;
+    for (size_t i = 0; i < connections.size(); ++i)
+    {
+        cuts.push_back({"before connection " + std::to_string(i), connections[i], items.size(), wires});
+        const size_t end = whole.find("}", connections[i]);
+        wires += whole.substr(connections[i], end - connections[i]).find("CONNECTION_STANDARD") != std::string::npos;
+    }
+    cuts.push_back({"just inside the connections", whole.find("{", whole.find("\t\"Connections\"")) + 2,
+                    items.size(), 0});
+    for (const Cut& cut : cuts)
+    {
+        SCOPED_TRACE(cut.where);
+        folder.WriteFile("cut.jqc", whole.substr(0, cut.at));
+        keeltest::ClearLog();
+        ASSERT_TRUE(g_VoxelTestChamber.ReadFile(CUtlText((folder.Root() + "/cut.jqc").c_str())));
+        const std::vector<std::string> opened = ItemsInOrder();
+        ASSERT_GE(opened.size(), cut.itemsRead);
+        EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + long(cut.itemsRead)),
+                  std::vector<std::string>(allItems.begin(), allItems.begin() + long(cut.itemsRead)))
+            << "every item read whole stays, in its place";
+        if (cut.itemsRead == items.size())
+        {
+            EXPECT_EQ(opened, allItems) << "every pair linked again, none made anew";
+        }
+        for (int i = 0; i < Factory().GetItemCount(); ++i)
+            EXPECT_TRUE(Factory().GetItem(i)->IsFullyFormed()) << opened[size_t(i)];
+        // A door read makes a pair with its twin, read or not.
+        for (const auto& [door, twin] : {std::pair("ITEM_ENTRY_DOOR", "ITEM_COOP_ENTRY_DOOR"),
+                                         std::pair("ITEM_EXIT_DOOR", "ITEM_COOP_EXIT_DOOR")})
+        {
+            const auto isPairRead = [&, door = door, twin = twin](const std::string& item) {
+                return item.rfind(std::string(door) + " ", 0) == 0 || item.rfind(std::string(twin) + " ", 0) == 0;
+            };
+            const bool read =
+                std::any_of(allItems.begin(), allItems.begin() + long(cut.itemsRead), isPairRead);
+            for (const char* type : {door, twin})
+            {
+                CUtlDynArray<CEditorItemBase*> ofType;
+                Factory().CollectItemsOfType(CUtlText(type), ofType);
+                EXPECT_EQ(ofType.Count(), read ? 1 : 0) << type;
+            }
+        }
+        EXPECT_EQ(Wires().size(), cut.wiresRead);
+        EXPECT_TRUE(Factory().ValidateItems());
+        EXPECT_EQ(int(ItemsInOrder().size()), Factory().GetItemCount());
+        const int opens = Factory().GetItemCount();
+        const std::string count = (opens == 0 ? "no" : std::to_string(opens)) + " items and ";
+        EXPECT_EQ(keeltest::LogCountContaining(("was cut short: opened with " +
+                                                std::string(cut.itemsRead == items.size() ? "its " : "") + count)
+                                                   .c_str()),
+                  1u);
+        EXPECT_EQ(keeltest::LogCountContaining("DELETING"), 0u);
+    }
 }
 
 }  // namespace

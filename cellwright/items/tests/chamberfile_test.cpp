@@ -595,6 +595,35 @@ TEST_F(ChamberFile, MissingKeysTakeTheirDefaultsAndMissingCellsReadClear)
     EXPECT_EQ(g_EditorItemFactory.GetItemCount(), 0);
 }
 
+// A compile time the editor cannot count in milliseconds is held to the
+// longest it can; one that is no number takes the default.
+TEST_F(ChamberFile, ACompileTimeIsHeldToWhatItsMillisecondsCanCount)
+{
+    const struct
+    {
+        const char* value;
+        float seconds;
+    } cases[] = {
+        {"12.5", 12.5f},
+        {"3000000", kMaxChamberCompileTime},
+        {"1e30", kMaxChamberCompileTime},
+        {"inf", kMaxChamberCompileTime},
+        {"-4", 0.0f},
+        {"nan", kDefaultChamberCompileTime},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        const std::string text = "\"quindle2_puzzle\"\n{\n\"AppID\" \"" + std::to_string(kChamberFileAppID) +
+                                 "\"\n\"Version\" \"14\"\n\"CompileTime\" \"" + c.value +
+                                 "\"\n\"ChamberSize\" \"2 1 1\"\n}\n";
+        m_Folder.WriteFile("timed.jqc", text);
+        ASSERT_TRUE(Read("timed.jqc"));
+        EXPECT_EQ(Chamber().GetCompileTime(), c.seconds);
+        EXPECT_EQ(Chamber().GetCompileTimeMs(), int(c.seconds * 1000.0f));
+    }
+}
+
 // Rows of every length from empty to longer than the grid, in chambers
 // narrower and wider than sixteen cells: a cell is set only by a "1" of its
 // own inside both the row and the chamber.
@@ -819,9 +848,17 @@ TEST_F(ChamberFile, AFileCutShortOpensWhatWasReadWholeWithOneLine)
     std::string zeroedTail = whole;
     zeroedTail.replace(zeroedTail.size() - 40, 40, 40, '\0');
     const size_t secondConnection = whole.find("\t\t\"Connection\"", whole.find("\t\t\"Connection\"") + 1);
-    const std::string withoutItems = "opened without its items and connections;";
-    const std::string fromItemFour = "opened without its items from item 4 on, and its connections;";
-    enum class Opens { No, VoxelsInPart, Whole };
+    const std::string withoutItems =
+        "cut short: opened with no items and no wires: the rest of its items and all its wires were not read;";
+    const std::string threeItems =
+        "cut short: opened with 3 items and no wires: the rest of its items and all its wires were not read;";
+    const std::string noVoxelBlock =
+        whole.substr(0, whole.find("\t\"Voxels\"")) + whole.substr(whole.find("\t\"Items\""));
+    m_Folder.WriteFile("novoxels.jqc", noVoxelBlock);
+    MakeUnsavedWork();
+    ASSERT_TRUE(Read("novoxels.jqc")) << "its whole form opens";
+    const ChamberState noVoxelState = ChamberState::Take();
+    enum class Opens { No, VoxelsInPart, Whole, WithoutVoxels };
     const struct Case
     {
         const char* where;
@@ -835,24 +872,26 @@ TEST_F(ChamberFile, AFileCutShortOpensWhatWasReadWholeWithOneLine)
         {"in the header", cutAt(whole, whole.find("\"ChamberSize\"") + 5), "cut.jqc", Opens::No,
          "was cut short in its header and is not opened", {}, 0},
         {"in the voxel rows", cutAt(whole, whole.find("\"Quindle1\"") + 40), "cut.jqc", Opens::VoxelsInPart,
-         "opened without part of its voxels, and all its items and connections;", {}, 0},
+         "opened without part of its voxels, and all its items and wires;", {}, 0},
         {"before the items", cutAt(whole, whole.find("\t\"Items\"") + 4), "cut.jqc", Opens::Whole, withoutItems, {}, 0},
         {"inside the first item", cutAt(whole, whole.find("ITEM_PEDESTAL")), "cut.jqc", Opens::Whole, withoutItems,
          {}, 0},
-        {"inside an item's value", cutAt(whole, whole.find("ITEM_LAMP") + 4), "cut.jqc", Opens::Whole, fromItemFour,
+        {"inside an item's value", cutAt(whole, whole.find("ITEM_LAMP") + 4), "cut.jqc", Opens::Whole, threeItems,
          firstThree, 0},
-        {"between two items", cutAt(whole, whole.rfind("\t\t\"Item\"")), "cut.jqc", Opens::Whole, fromItemFour,
+        {"between two items", cutAt(whole, whole.rfind("\t\t\"Item\"")), "cut.jqc", Opens::Whole, threeItems,
          firstThree, 0},
+        {"between two items of a file without voxels", cutAt(noVoxelBlock, noVoxelBlock.rfind("\t\t\"Item\"")),
+         "cut.jqc", Opens::WithoutVoxels, threeItems, firstThree, 0},
         {"before the connections", cutAt(whole, whole.find("\t\"Connections\"")), "cut.jqc", Opens::Whole,
-         "opened without its connections;", allItems, 0},
+         "cut short: opened with its 4 items and no wires: the rest of its wires were not read;", allItems, 0},
         {"inside a connection", cutAt(whole, secondConnection + 30), "cut.jqc", Opens::Whole,
-         "opened without its connections from connection 2 on;", allItems, 1},
+         "cut short: opened with its 4 items and 1 wire: the rest of its wires were not read;", allItems, 1},
         {"a tail of zero bytes", zeroedTail, "cut.jqc", Opens::Whole,
-         "opened without its connections from connection 3 on;", allItems, 2},
+         "cut short: opened with its 4 items and 2 wires: the rest of its wires were not read;", allItems, 2},
         {"before the last brace", cutAt(whole, whole.rfind('}')), "cut.jqc", Opens::Whole,
          "was cut short after its chamber: opened with all of it;", allItems, 3},
         {"an older version", cutAt(older, older.find("\t\"Connections\"")), "cut9.jqc", Opens::Whole,
-         "opened without its connections;", {}, -1},
+         "items and no wires: the rest of its wires were not read;", {}, -1},
     };
     for (const Case& c : cases)
     {
@@ -885,7 +924,7 @@ TEST_F(ChamberFile, AFileCutShortOpensWhatWasReadWholeWithOneLine)
         EXPECT_EQ(g_EditorItemFactory.GetConnectionCount(), c.connections);
         // The voxels read whole give their cells the file's flags; the rows
         // the cut took leave theirs clear.
-        bool allAsWhole = true, solidAsWhole = true, lastFlagClear = true;
+        bool allAsWhole = true, solidAsWhole = true, lastFlagClear = true, allAsNoVoxels = true;
         for (int x = 0; x <= state.size.x; ++x)
             for (int y = 0; y <= state.size.y; ++y)
                 for (int z = 0; z <= state.size.z; ++z)
@@ -896,9 +935,12 @@ TEST_F(ChamberFile, AFileCutShortOpensWhatWasReadWholeWithOneLine)
                         allAsWhole = allAsWhole && asWhole;
                         solidAsWhole = solidAsWhole && (flag != 0 || asWhole);
                         lastFlagClear = lastFlagClear && (flag != 3 || !state.flags[at]);
+                        allAsNoVoxels = allAsNoVoxels && state.flags[at] == noVoxelState.flags[at];
                     }
         if (c.opens == Opens::Whole)
             EXPECT_TRUE(allAsWhole);
+        else if (c.opens == Opens::WithoutVoxels)
+            EXPECT_TRUE(allAsNoVoxels);
         else
             EXPECT_TRUE(solidAsWhole && lastFlagClear);
     }

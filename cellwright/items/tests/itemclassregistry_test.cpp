@@ -16,7 +16,54 @@ class OtherItem : public CEditorItemBase
 {
 };
 
+// Classes that answer the partner questions each their own way.
+class KeepsPartnersCountsNoLinks : public CEditorItemBase
+{
+public:
+    bool HoldsPartner(const CEditorItemBase* item) const override { return item != nullptr; }
+};
+
+class CountsLinksKeepsNoPartners : public CEditorItemBase
+{
+public:
+    int CountPartnerLinksKept(int, const CEditorItemBase*, bool) const override { return 1; }
+};
+
+class KeepsAndCounts : public CEditorItemBase
+{
+public:
+    bool HoldsPartner(const CEditorItemBase* item) const override { return item != nullptr; }
+    int CountPartnerLinksKept(int, const CEditorItemBase*, bool) const override { return 1; }
+};
+
+class NeedsKeepsAndCounts : public KeepsAndCounts
+{
+public:
+    bool IsFullyFormed() override { return false; }
+};
+
+// Not whole for a reason of its own, with no partners.
+class NeverWhole : public CEditorItemBase
+{
+public:
+    bool IsFullyFormed() override { return false; }
+};
+
 using ItemClassRegistry = ItemFactoryTest;
+
+// A class with partners answers both partner questions or its registration
+// does not compile: a count left to the base would drop its links on every
+// open. What the compiler is asked, told here class by class.
+TEST(ItemClassPartnerAnswers, AClassWithPartnersAnswersBothPartnerQuestions)
+{
+    EXPECT_TRUE(CEditorItemFactory::AnswersPartnerLinks<CEditorItemBase>());
+    EXPECT_TRUE(CEditorItemFactory::AnswersPartnerLinks<OtherItem>());
+    EXPECT_TRUE(CEditorItemFactory::AnswersPartnerLinks<KeepsAndCounts>());
+    EXPECT_TRUE(CEditorItemFactory::AnswersPartnerLinks<NeedsKeepsAndCounts>());
+    EXPECT_TRUE(CEditorItemFactory::AnswersPartnerLinks<NeverWhole>());
+    EXPECT_FALSE(CEditorItemFactory::AnswersPartnerLinks<KeepsPartnersCountsNoLinks>());
+    EXPECT_FALSE(CEditorItemFactory::AnswersPartnerLinks<CountsLinksKeepsNoPartners>());
+}
 
 TEST_F(ItemClassRegistry, LookupsIgnoreLetterCaseOnly)
 {
