@@ -112,18 +112,37 @@ void CEditorItemBase::SaveExtraKeys(KeyValues* node)
 
 namespace {
 
-// A whole number in decimal, as "%d" writes it.
-class IntDigits
+// The text of a value the reader typed as a number, written into the
+// caller's buffer rather than into the tree's key.
+class ValueText
 {
 public:
+    // A whole number in decimal, as "%d" writes it.
     const char* Of(int value)
     {
         *std::to_chars(m_Text, m_Text + sizeof(m_Text) - 1, value).ptr = '\0';
         return m_Text;
     }
 
+    // The editor writes a number property as "%g", so that text gives back
+    // what the file held; the tree's own "%f" would add digits at every open.
+    // A value "%g" would round (a file written by hand) keeps its exact
+    // value in the shortest text that reads back as it.
+    const char* Of(float value)
+    {
+        char* const end = m_Text + sizeof(m_Text) - 1;
+        char* at = PutGeneralFloat(m_Text, end, double(value));
+        float readBack = 0.0f;
+        std::from_chars(m_Text, at, readBack);
+        if (!(readBack == value))
+            at = std::to_chars(m_Text, end, value).ptr;
+        *at = '\0';
+        return m_Text;
+    }
+
 private:
-    char m_Text[16];
+    // "%g" and the shortest exact text of a float both fit in well under this.
+    char m_Text[32];
 };
 
 // A key of item and connection blocks whose name becomes the tree's key
@@ -162,13 +181,15 @@ public:
         KeyValues* key = In(block);
         return key ? key->ReadInt(nullptr, defaultValue) : defaultValue;
     }
-    // ReadString's text, a whole number written into the caller's digits
-    // rather than into the tree's key.
-    const char* ReadText(KeyValues* block, const char* defaultValue, IntDigits& digits) const
+    // ReadString's text, a number written into the caller's text rather
+    // than into the tree's key.
+    const char* ReadText(KeyValues* block, const char* defaultValue, ValueText& text) const
     {
         KeyValues* key = In(block);
         if (key && key->GetValueType() == KeyValues::TYPE_INT)
-            return digits.Of(key->ReadInt());
+            return text.Of(key->ReadInt());
+        if (key && key->GetValueType() == KeyValues::TYPE_FLOAT)
+            return text.Of(key->ReadFloat());
         return key ? key->ReadString(nullptr, defaultValue) : defaultValue;
     }
 
@@ -644,8 +665,8 @@ void ReadPropertyValues(ChamberBlockKeys& keys, KeyValues* node, CEditorItemBase
         const int property = entries[i].property;
         const ChamberBlockKeys::PropertyKey& key = keys.Property(property);
         const ItemPropertyInfo_t& info = *key.info;
-        IntDigits digits;
-        const char* value = key.key.ReadText(node, nullptr, digits);
+        ValueText text;
+        const char* value = key.key.ReadText(node, nullptr, text);
         if (value && !IsSafePropertyValue(value))
         {
             const CUtlText type = item->GetTypeName();

@@ -1051,6 +1051,28 @@ TEST_F(DefaultSession, PlaysEveryStepOfTheScriptWithAProgressLineEachAndASummary
     EXPECT_EQ(Joined(AutosaveFilesBelow(Out("quindle2/puzzles"))), "");
 }
 
+// The README's sample of a good run is this session's: each step, summary
+// and map command line it shows is printed as it stands there.
+TEST_F(DefaultSession, TheReadmesSampleOfAGoodRunIsWhatTheSessionPrints)
+{
+    const std::string readme = ReadText(std::string(CW_SOURCE_ROOT) + "/README.md");
+    const size_t heading = readme.find("A good `make run` prints");
+    ASSERT_NE(heading, std::string::npos) << "the README holds the sample";
+    const size_t start = readme.find("```\n", heading);
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = readme.find("```", start + 4);
+    ASSERT_NE(end, std::string::npos);
+    size_t shown = 0;
+    for (const std::string& line : Lines(readme.substr(start + 4, end - start - 4)))
+    {
+        if (line.rfind("step ", 0) != 0 && line.rfind("summary: ", 0) != 0 && line.rfind("map command: ", 0) != 0)
+            continue;
+        ++shown;
+        EXPECT_TRUE(Contains(Run().output, line + "\n")) << line << "\n" << Run().output;
+    }
+    EXPECT_GE(shown, 3u) << "the sample shows steps, the summary and the map command";
+}
+
 // Saved, reopened and saved again, the chamber is the same but for the
 // second it was last changed.
 TEST_F(DefaultSession, TheReopenedChamberSavesAsItWasSavedButForItsModificationStamp)

@@ -40,12 +40,7 @@ inline std::string DescribeItem(CEditorItemBase* item)
         const CUtlText* value = item->GetPropertyMap().Find(property);
         if (!value)
             continue;
-        // A chamber file may give the speed back with more digits.
-        CUtlText speed;
-        if (property == ITEM_PROPERTY_CATAPULT_SPEED)
-            speed.AssignFormatted("%g", V_ParseFloat(value->Text()));
-        text += " p" + std::to_string(property) + "=" +
-                (property == ITEM_PROPERTY_CATAPULT_SPEED ? speed.Text() : value->Text());
+        text += " p" + std::to_string(property) + "=" + value->Text();
     }
     for (int i = 0; i < item->GetOutputConnections().Count(); ++i)
     {

@@ -21,6 +21,7 @@
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemactions.h"
+#include "cellwright/items/itemremoval.h"
 #include "cellwright/items/itemtables.h"
 #include "cellwright/items/tests/itemtestutil.h"
 #include "foundation/strtools.h"
@@ -650,6 +651,153 @@ TEST_F(CatapultChamberFile, AnOpenedTargetShowsItsCatapultsAlignment)
         ASSERT_TRUE(loaded && loaded->GetTarget());
         EXPECT_EQ(Vertical(loaded), vertical);
         EXPECT_EQ(Vertical(loaded->GetTarget()), vertical);
+    }
+}
+
+// ---- Saving what was opened ---------------------------------------------------------------
+
+// A chamber file's text without its two time stamps, which are the clock's
+// and not the chamber's.
+std::string WithoutTimeStamps(const std::string& text)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        const std::string line = text.substr(start, end - start);
+        if (line.find("\"Timestamp_") == std::string::npos)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+// A chamber built in the editor, saved, and perhaps edited after each open.
+struct SavedChamberCase
+{
+    const char* name;
+    std::function<void()> build;
+    std::function<void()> afterOpen;
+    // The first save that the later ones must equal: 1 when the first open
+    // changes the chamber (it drops a damaged link, the edit after it).
+    size_t firstCompared;
+};
+
+class CatapultSaves : public CatapultChamberFile
+{
+protected:
+    // Writes the chamber and gives the file's text.
+    std::string Save()
+    {
+        EXPECT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText(Path().c_str())));
+        return WithoutTimeStamps(m_Folder.ReadFile(kFileName));
+    }
+
+    // Reads the file into an empty editor and lets a tick do what it asks
+    // after an open.
+    void Open()
+    {
+        Factory().Clear();
+        Manager().Clear();
+        EXPECT_TRUE(g_VoxelTestChamber.ReadFile(CUtlText(Path().c_str())));
+        Tick();
+    }
+
+    // What the editor's frame does between the user's edits.
+    static void Tick()
+    {
+        Factory().Update();
+        Manager().FlushBatches();
+    }
+
+    std::string Path() const { return m_Folder.Root() + "/" + kFileName; }
+
+    static constexpr const char* kFileName = "saved.jqc";
+};
+
+CItemCatapult* CatapultAt(const IntVector3D& voxel)
+{
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        if (auto* catapult = dynamic_cast<CItemCatapult*>(Factory().GetItem(i)))
+            if (catapult->GetVoxelPosition() == voxel)
+                return catapult;
+    return nullptr;
+}
+
+// The user deletes the catapult there, its target going with it, as one step.
+void DeleteCatapultAt(const IntVector3D& voxel)
+{
+    CItemCatapult* catapult = CatapultAt(voxel);
+    ASSERT_NE(catapult, nullptr);
+    RecordItemRemovalWithPartners(catapult);
+    Manager().FlushBatches();
+}
+
+// Open, save, open, save: every save after the editor's first writes the
+// same bytes, the catapult's speed among them in the one form it is stored in.
+TEST_F(CatapultSaves, EverySaveFromTheFirstWritesTheSameFile)
+{
+    const IntVector3D launch(1, 1, 0);
+    const IntVector3D other(6, 6, 0);
+    const auto twoPairs = [&] {
+        PlacePair(launch, IntVector3D(5, 3, 0));
+        PlacePair(other, IntVector3D(6, 2, 0));
+    };
+    const SavedChamberCase cases[] = {
+        {"a parabolic pair", [&] { PlacePair(launch, IntVector3D(5, 3, 0)); }, nullptr, 0},
+        {"a straight-up pair", [&] { PlacePair(launch, launch); }, nullptr, 0},
+        {"a pair with another deleted before the save",
+         [&] {
+             twoPairs();
+             DeleteCatapultAt(other);
+         },
+         nullptr, 0},
+        {"a pair with another deleted after the open", twoPairs, [&] {
+             if (CatapultAt(other))
+                 DeleteCatapultAt(other);
+         },
+         1},
+        // As a file written by hand or by an older editor may hold it: the
+        // open's tick turns it, which works the speed out again.
+        {"a catapult that faces its launch",
+         [&] {
+             PlacePair(launch, IntVector3D(5, 3, 0));
+             Tick();
+             CatapultAt(launch)->SetAngles(IntVector3D(0, 0, 0));
+         },
+         nullptr, 1},
+        {"a pair whose catapult also links the other pair's target",
+         [&] {
+             twoPairs();
+             Factory().CreateConnection(CatapultAt(launch), CatapultAt(other)->GetTarget(),
+                                        CONNECTION_CATAPULT_TARGET, false, true);
+         },
+         nullptr, 1},
+    };
+    for (const SavedChamberCase& saved : cases)
+    {
+        SCOPED_TRACE(saved.name);
+        Factory().Clear();
+        Manager().Clear();
+        saved.build();
+        Tick();
+        const CItemCatapult* built = CatapultAt(launch);
+        ASSERT_NE(built, nullptr);
+        const std::string speed = built->GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED).Text();
+        std::vector<std::string> files = {Save()};
+        for (int open = 0; open < 2; ++open)
+        {
+            Open();
+            if (saved.afterOpen)
+                saved.afterOpen();
+            files.push_back(Save());
+        }
+        const CItemCatapult* reopened = CatapultAt(launch);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(reopened->GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED).Text(), speed);
+        for (size_t later = saved.firstCompared + 1; later < files.size(); ++later)
+            EXPECT_EQ(files[later], files[saved.firstCompared]) << "save " << later << " of the file";
     }
 }
 

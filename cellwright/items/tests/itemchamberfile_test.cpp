@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <cmath>
@@ -452,6 +453,40 @@ TEST_F(ItemChamberFileRead, AChamberReadsBackAsItWasWrittenAndWritesTheSameTextA
 
     ASSERT_TRUE(Write("again.jqc"));
     EXPECT_EQ(m_Folder.ReadFile("again.jqc"), m_Folder.ReadFile("round.jqc"));
+}
+
+// A number property opens as the text the editor wrote ("%g"), not as the
+// tree's float text, so that saving what was opened writes the same file; a
+// number written otherwise opens as the same number and keeps that text.
+TEST_F(ItemChamberFileRead, ANumberPropertyOpensAsItsOwnTextAndSavesTheSame)
+{
+    const struct
+    {
+        const char* written;
+        const char* opened;
+    } cases[] = {
+        {"226.274", "226.274"},       {"113.137", "113.137"},       {"-0.25", "-0.25"},
+        {"1e-05", "1e-05"},           {"1.23457e+06", "1.23457e+06"}, {"0.1234567", "0.1234567"},
+        {"3.000000", "3"},            {"2.50", "2.5"},              {"1234567.5", "1234567.5"},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        Create("ITEM_PLAIN_TIMER", IntVector3D(i % 8, i / 8, 0))
+            ->SetPropertyValue(ITEM_PROPERTY_TIMER_DELAY, CUtlText(cases[i].written), false);
+    ASSERT_TRUE(Write("numbers.jqc"));
+    ASSERT_TRUE(Read("numbers.jqc"));
+    ASSERT_EQ(Factory().GetItemCount(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i)
+    {
+        const char* opened = Factory().GetItem(i)->GetPropertyText(ITEM_PROPERTY_TIMER_DELAY);
+        EXPECT_STREQ(opened, cases[i].opened) << cases[i].written;
+        EXPECT_EQ(strtof(opened, nullptr), strtof(cases[i].written, nullptr)) << cases[i].written;
+    }
+    const std::vector<std::string> opened = Describe();
+    ASSERT_TRUE(Write("saved.jqc"));
+    ASSERT_TRUE(Read("saved.jqc"));
+    EXPECT_EQ(Describe(), opened);
+    ASSERT_TRUE(Write("again.jqc"));
+    EXPECT_EQ(m_Folder.ReadFile("again.jqc"), m_Folder.ReadFile("saved.jqc"));
 }
 
 // A hand-written file with a fault of each kind: every block that cannot be
