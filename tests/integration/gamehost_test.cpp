@@ -661,8 +661,14 @@ TEST_F(GameHostTest, OnlyAnAutosaveACrashLeftIsRestoredAtTheNextStart)
     EXPECT_FALSE(Contains(secondLog, "Autosave found and loaded.")) << secondLog;
     EXPECT_FALSE(Contains(secondLog, "has unsaved changes")) << secondLog;
 
+    // Other work than the first session saved: started in the same second,
+    // the same work would have the saved file's name and its content, and
+    // leave nothing to restore.
+    const std::string crashedWork = "new\n"
+                                    "title Lost Lab\n"
+                                    "drag palette cw_button_pedestal to face 2 3 0 +z\n";
     const std::string crashArguments = Arguments(CW_PLUGIN_PATH, std::string(CW_SOURCE_ROOT) + "/content", Out(),
-                                                 Write("crashing.txt", work + "wait 61\n")) +
+                                                 Write("crashing.txt", crashedWork + "wait 61\n")) +
                                        " --end crash";
     const HostRun crashing = RunHost(crashArguments);
     ASSERT_EQ(crashing.exitCode, 0) << crashing.output;
@@ -675,7 +681,7 @@ TEST_F(GameHostTest, OnlyAnAutosaveACrashLeftIsRestoredAtTheNextStart)
     EXPECT_EQ(Count(restartedLog, "(Quindle2 Trialsmith) (Autosave found and loaded.)"), 1u) << restartedLog;
     EXPECT_FALSE(Contains(restartedLog, "An older autosave")) << "the empty chamber is no work: " << restartedLog;
     const std::string restored = ReadText(Out() + "/restored.jqc");
-    EXPECT_TRUE(Contains(restored, "\"Title\"\t\t\"Lab\"")) << restored.substr(0, 400);
+    EXPECT_TRUE(Contains(restored, "\"Title\"\t\t\"Lost Lab\"")) << restored.substr(0, 400);
     EXPECT_TRUE(Contains(restored, PlacedItemText("ITEM_BUTTON_PEDESTAL", "2 3 0"))) << restored;
     EXPECT_EQ(Joined(AutosaveFilesBelow(puzzles)), "") << "taken in, saved, and the session ended";
 
