@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -1057,9 +1058,26 @@ protected:
             if (!fault.IsEmpty())
                 fault.where = "step " + std::to_string(i + 1) + " (" + played.back() + ")";
         }
+        // A save with the bytes of one opened before, written from the same
+        // chamber, opens as that one did: most steps leave a chamber the
+        // session has saved already (a click, an undo and its redo).
+        std::map<std::string, size_t> opened;
         for (size_t i = 0; i < saved.size() && fault.IsEmpty(); ++i)
+        {
+            std::string bytes = FileBytes(SavePath(int(i) + 1));
+            const auto known = opened.find(bytes);
+            if (known != opened.end() && saved[known->second] == saved[i])
+                continue;
             fault = FindOpenFault(SavePath(int(i) + 1), saved[i], i + 1, played[i]);
+            opened.emplace(std::move(bytes), i);
+        }
         return fault;
+    }
+
+    static std::string FileBytes(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
     // The selection changes that wait to be filed before the next entry are
