@@ -697,8 +697,8 @@ protected:
     // another; the next press closes what they record as an undo step. The
     // first also lays every item on what it rests on, as any change of the
     // chamber's walls would: a chamber is compared only once nothing is left
-    // for that to change.
-    static void Settle()
+    // for that to change. What a tick files is a point of the history too.
+    void Settle()
     {
         Factory().RequestAnchorUpdate();
         for (int tick = 0; tick < 3; ++tick)
@@ -706,6 +706,7 @@ protected:
             Factory().RequestItemGridRebuild();
             Factory().Update();
             Actions().FlushBatches();
+            NoteHistoryPoint();
         }
     }
 
