@@ -580,19 +580,11 @@ protected:
         editorworld::SetPickedHits(hits);
         QueuedMove(m_nX, 300);
     }
-    void Click(const std::vector<Hit>& hits)
+    void Click(const std::vector<Hit>& hits, int button = HOST_MOUSE_LEFT)
     {
         PointAt(hits);
-        QueuedPress(HOST_MOUSE_LEFT, m_nX, 300);
-        QueuedRelease(HOST_MOUSE_LEFT, m_nX, 300);
-        Actions().FlushIfRequested();
-        NoteHistoryPoint();
-    }
-    void RightClick(const std::vector<Hit>& hits)
-    {
-        PointAt(hits);
-        QueuedPress(HOST_MOUSE_RIGHT, m_nX, 300);
-        QueuedRelease(HOST_MOUSE_RIGHT, m_nX, 300);
+        QueuedPress(button, m_nX, 300);
+        QueuedRelease(button, m_nX, 300);
         Actions().FlushIfRequested();
         NoteHistoryPoint();
     }
@@ -805,7 +797,7 @@ protected:
     // on it (which selects it); null when no such menu opened.
     CEditorUISubMenu* OpenItemMenu(const CEditorItemBase* item)
     {
-        RightClick({ModelHit(item)});
+        Click({ModelHit(item)}, HOST_MOUSE_RIGHT);
         const CEditorUIMenu* menu = View().GetUIManager().GetContextMenu();
         if (!menu || menu->GetSubMenus().Count() == 0 || Factory().GetSelectedItem() != item)
             return nullptr;
