@@ -6,15 +6,19 @@
 // palette drags, copies of any item (doors and targets too) placed or
 // dropped by Escape, the delete key, blocks cleared and filled around or
 // beside an item, drags and clicks (on far ends too), a dropper switched by
-// its menu, wires from a button (into a tractor beam of either kind), undo,
-// redo, save and open.
+// its menu, wires from every kind of sender (into a tractor beam of either
+// kind) and taken out again through a menu, the start state of every item
+// whose start follows its wires flipped from its menu, a floor button's or a
+// field's variant chosen, undo, redo, save and open. Every other session
+// starts as a coop chamber, with the coop doors.
 //
 // After every step the chamber must hold no item without its partners and
 // no connection to an item that is not there; the two ends of every pair
 // name each other and agree on every value both keep; every item's
 // connection count is the number of its wires; nothing deleted is selected.
-// An undo or a redo gives back the chamber that point of the history had
-// and files nothing of its own; and what is saved opens again as the same
+// An undo or a redo gives back the chamber that point of the history had,
+// the points a step's clicks and selections filed on its way too, and files
+// nothing of its own; and what is saved opens again as the same
 // chamber, with no item dropped as incomplete. After steps 1, 2, 4, 8, ...
 // and the last, undoing every step gives back the chamber the session
 // started from, and redoing them the chamber as it stood, compared in full
@@ -37,6 +41,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -53,14 +58,23 @@
 #include "cellwright/itemclasses/itembasedropper.h"
 #include "cellwright/itemclasses/itemcatapult.h"
 #include "cellwright/itemclasses/itembarrierhazard.h"
+#include "cellwright/itemclasses/itemdoor.h"
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
+#include "cellwright/items/editoritemdef.h"
 #include "cellwright/items/editoritemfactory.h"
 #include "cellwright/items/itemnames.h"
 #include "cellwright/items/itemtables.h"
 #include "cellwright/items/tests/itemtestutil.h"
+#include "cellwright/ui/editoruiactions.h"
+#include "cellwright/ui/editoruimanager.h"
+#include "cellwright/ui/editoruimenu.h"
+#include "cellwright/ui/editoruisubmenu.h"
+#include "cellwright/ui/editoruisubmenuitem.h"
+#include "cellwright/ui/tests/uitestworld.h"
 #include "cellwright/viewport/editorviewport.h"
 #include "standin/keel/testcontrol.h"
+#include "tests/support/editorworld.h"
 #include "tests/support/pairchecks.h"
 #include "tests/support/testarguments.h"
 
@@ -92,6 +106,56 @@ const char* const kPaletteTypes[] = {
     "ITEM_CUBE",           "ITEM_DROPPER_CUBE", "ITEM_PAINT_SPLAT",     "ITEM_DROPPER_PAINT", "ITEM_CATAPULT",
     "ITEM_BARRIER_HAZARD", "ITEM_BARRIER",      "ITEM_PISTON_PLATFORM", "ITEM_RAIL_PLATFORM", "ITEM_PANEL_FLIP",
     "ITEM_TBEAM",
+};
+
+// The palette's items that send on wires; a floor button's variant is its
+// menu's.
+const char* const kSenderPaletteTypes[] = {
+    "ITEM_BUTTON_FLOOR",
+    "ITEM_BUTTON_PEDESTAL",
+    "ITEM_LASER_CATCHER_CENTER",
+    "ITEM_LASER_RELAY_CENTER",
+};
+
+// The items whose start state follows their wires (the first wire in takes
+// it over, the last one out gives it back), with the menu entry that sets
+// it: the word of the entry's title.
+struct StartRule
+{
+    const char* type;
+    const char* entry;
+};
+const StartRule kStartRules[] = {
+    {"ITEM_TBEAM", "start_enabled"},
+    {"ITEM_LIGHT_BRIDGE", "start_enabled"},
+    {"ITEM_LASER_EMITTER_CENTER", "start_enabled"},
+    {"ITEM_LASER_EMITTER_OFFSET", "start_enabled"},
+    {"ITEM_DROPPER_PAINT", "start_enabled"},
+    {"ITEM_PANEL_ANGLED", "start_deployed"},
+    {"ITEM_PANEL_STAIRS", "start_deployed"},
+    {"ITEM_EXIT_DOOR", "start_open"},
+    {"ITEM_COOP_EXIT_DOOR", "coop_exit_starts_locked"},
+    {"ITEM_BARRIER_HAZARD", "start_enabled"},
+};
+
+// The receivers of that table a palette drag places (the doors come with
+// the chamber), with a paint splat for a paint dropper.
+const char* const kRuleReceiverPaletteTypes[] = {
+    "ITEM_TBEAM",       "ITEM_LIGHT_BRIDGE", "ITEM_LASER_EMITTER_CENTER", "ITEM_DROPPER_PAINT",
+    "ITEM_PAINT_SPLAT", "ITEM_PANEL_ANGLED", "ITEM_PANEL_STAIRS",         "ITEM_BARRIER_HAZARD",
+};
+
+// The menu entries a hazard field and a floor button choose their variant
+// by, and how many variants each offers.
+struct VariantChoice
+{
+    const char* type;
+    const char* entry;
+    int count;
+};
+const VariantChoice kVariantChoices[] = {
+    {"ITEM_BUTTON_FLOOR", "button_type", 3},
+    {"ITEM_BARRIER_HAZARD", "barrier_hazard_type", 2},
 };
 
 CEditorItemFactory& Factory() { return g_EditorItemFactory; }
@@ -306,9 +370,16 @@ Fault FindBrokenInvariant()
 //   click TYPE x y z                      a click on the item
 //   switch TYPE x y z                     a click on the item, then its
 //                                         menu's dropper switch
+//   menu TYPE x y z ENTRY [N]             a right click on the item, then
+//                                         the entry of its menu titled so
+//                                         ("start_enabled"), or the Nth
+//                                         value of that entry's flyout
 //   wire TYPE x y z to TYPE x y z [polarity]   a click on the first, K, a
 //                                         click on the second (into a
 //                                         tractor beam, its menu's choice)
+//   unwire TYPE x y z to TYPE x y z [polarity]   that wire taken out
+//                                         through the menu of an end that
+//                                         lists it, the receiver first
 //   clear|fill x y z x y z                the block selected, then - or Enter
 //   undo | redo                           Ctrl+Z | Ctrl+Shift+Z
 //   reopen                                saved, opened again
@@ -367,12 +438,21 @@ std::vector<Face> FacesFrom(const Words& words, size_t index)
     return faces;
 }
 
+// Whether the player can point at the item: each door waits on its voxel
+// beside its partner of the other setup (single player or coop), disabled
+// and drawn by nothing.
+bool IsPickable(const CEditorItemBase* item)
+{
+    const auto* door = dynamic_cast<const CItemBaseDoor*>(item);
+    return !door || door->IsEnabled();
+}
+
 CEditorItemBase* FindItem(const std::string& type, const IntVector3D& voxel)
 {
     for (int i = 0; i < Factory().GetItemCount(); ++i)
     {
         CEditorItemBase* item = Factory().GetItem(i);
-        if (item->GetTypeName().EqualsCString(type.c_str()) && item->GetVoxelPosition() == voxel)
+        if (item->GetTypeName().EqualsCString(type.c_str()) && item->GetVoxelPosition() == voxel && IsPickable(item))
             return item;
     }
     return nullptr;
@@ -392,6 +472,14 @@ Hit ModelHit(const CEditorItemBase* item)
                        item->GetTypeName().EqualsCString("ITEM_BARRIER_HAZARD");
     return Hit{{unsigned(fixed ? RENDER_NAME_NO_MOVE_MODEL : RENDER_NAME_MODEL), unsigned(item->GetID())}};
 }
+
+// The doors a session's chamber starts with: a single player's, or the two
+// players' of a coop chamber.
+enum class Doors
+{
+    kSinglePlayer,
+    kCoop,
+};
 
 // After which steps a session undoes and redoes its whole history.
 enum class Replay
@@ -422,6 +510,12 @@ protected:
         m_Game.Files().AddSearchPath(m_Folder, "MOD");
         ReadProjectDefinitions(Factory());
         Factory().InitEditorSounds();
+        // The viewport's own menus, opening without their animation, so that
+        // a step can use an item's context menu.
+        editorworld::SetUIAnimationsEnabled(false);
+        g_pEditorUIManager = &View().GetUIManager();
+        uitest::GiveFontHandles(View().GetUIManager());
+        View().GetUIManager().Init(1024, 768);
         StartOver();
     }
 
@@ -430,6 +524,7 @@ protected:
         StartOver();
         const std::string command = "rm -rf '" + m_Folder + "'";
         EXPECT_EQ(system(command.c_str()), 0);
+        g_pEditorUIManager = nullptr;
         ChamberInputTest::TearDown();
     }
 
@@ -448,7 +543,7 @@ protected:
 
     // The doors and the observation room a new chamber starts with, where
     // a new chamber of this size puts them; no history.
-    void AddNewChamberItems()
+    void AddNewChamberItems(Doors doors = Doors::kSinglePlayer)
     {
         const IntVector3D& size = kChamberSize;
         const struct
@@ -456,14 +551,22 @@ protected:
             const char* type;
             IntVector3D voxel;
             IntVector3D angles;
+            bool swapsForCoop;
         } items[] = {
-            {"ITEM_ENTRY_DOOR", IntVector3D(1, 0, 0), IntVector3D(-90, -90, 0)},
-            {"ITEM_EXIT_DOOR", IntVector3D(size.x - 2, size.y - 1, 0), IntVector3D(-90, 90, 0)},
-            {"ITEM_OBSERVATION_ROOM", IntVector3D(size.x - 1, size.y / 2 - 1, size.z - 1), IntVector3D(-90, 0, 0)},
+            {"ITEM_ENTRY_DOOR", IntVector3D(1, 0, 0), IntVector3D(-90, -90, 0), true},
+            {"ITEM_EXIT_DOOR", IntVector3D(size.x - 2, size.y - 1, 0), IntVector3D(-90, 90, 0), true},
+            {"ITEM_OBSERVATION_ROOM", IntVector3D(size.x - 1, size.y / 2 - 1, size.z - 1), IntVector3D(-90, 0, 0),
+             false},
         };
         for (const auto& spec : items)
             if (CEditorItemBase* item = Factory().CreateItemByType(CUtlText(spec.type), spec.voxel, spec.angles))
+            {
                 item->RecreateLinkedItems();
+                // The File menu's coop switch: a door told so swaps with its
+                // partner of the other setup.
+                if (doors == Doors::kCoop && spec.swapsForCoop)
+                    item->SetPropertyValue(ITEM_PROPERTY_DOOR_IS_COOP, CUtlText("1"), true);
+            }
         Settle();
         Actions().Clear();
         Actions().FlushBatches();
@@ -477,12 +580,13 @@ protected:
         editorworld::SetPickedHits(hits);
         QueuedMove(m_nX, 300);
     }
-    void Click(const std::vector<Hit>& hits)
+    void Click(const std::vector<Hit>& hits, int button = HOST_MOUSE_LEFT)
     {
         PointAt(hits);
-        QueuedPress(HOST_MOUSE_LEFT, m_nX, 300);
-        QueuedRelease(HOST_MOUSE_LEFT, m_nX, 300);
+        QueuedPress(button, m_nX, 300);
+        QueuedRelease(button, m_nX, 300);
         Actions().FlushIfRequested();
+        NoteHistoryPoint();
     }
     void Key(int hostCode, std::initializer_list<int> held = {})
     {
@@ -500,6 +604,22 @@ protected:
         }
         Drain();
         Actions().FlushIfRequested();
+        NoteHistoryPoint();
+    }
+
+    // The point of the history the chamber is at: the entries to undo, with
+    // the selection changes that wait to go before the next one. A step's
+    // clicks file such changes, and the first undo after the step lands on
+    // them; each point keeps the chamber as it was when the history reached it.
+    static int HistoryPoint() { return Actions().GetUndoCount() + Actions().GetViewUndoCount(); }
+    void NoteHistoryPoint()
+    {
+        if (!m_bNotingPoints)
+            return;
+        const int point = HistoryPoint();
+        if (!m_WithinStep.empty() && m_WithinStep.back().first == point)
+            return;
+        m_WithinStep.emplace_back(point, TakeSnapshot());
     }
 
     // What is in hand is put down on each face in turn while the pointer
@@ -513,7 +633,7 @@ protected:
                 break;
             // What the drop filed before the next item is put down is a
             // point of the history of its own, which an undo comes back to.
-            m_WithinStep.emplace_back(Actions().GetUndoCount(), TakeSnapshot());
+            NoteHistoryPoint();
             PointAt({SurfaceHit(face)});
             Click({SurfaceHit(face)});
         }
@@ -531,6 +651,8 @@ protected:
     {
         const Words words = Split(step);
         const std::string& verb = words.empty() ? std::string() : words[0];
+        // An undo or a redo lands on points already known.
+        m_bNotingPoints = verb != "undo" && verb != "redo";
         if (verb == "drop")
             Drop(words);
         else if (verb == "copy")
@@ -545,6 +667,10 @@ protected:
             SwitchDropper(words);
         else if (verb == "wire")
             Wire(words);
+        else if (verb == "menu")
+            UseItemMenu(words);
+        else if (verb == "unwire")
+            Unwire(words);
         else if (verb == "clear" || verb == "fill")
             EditBlock(verb == "fill", VoxelAt(words, 1), VoxelAt(words, 4));
         else if (verb == "undo")
@@ -563,8 +689,8 @@ protected:
     // another; the next press closes what they record as an undo step. The
     // first also lays every item on what it rests on, as any change of the
     // chamber's walls would: a chamber is compared only once nothing is left
-    // for that to change.
-    static void Settle()
+    // for that to change. What a tick files is a point of the history too.
+    void Settle()
     {
         Factory().RequestAnchorUpdate();
         for (int tick = 0; tick < 3; ++tick)
@@ -572,6 +698,7 @@ protected:
             Factory().RequestItemGridRebuild();
             Factory().Update();
             Actions().FlushBatches();
+            NoteHistoryPoint();
         }
     }
 
@@ -664,6 +791,96 @@ protected:
         }
         if (g_InteractionState != INTERACTION_IDLE)
             Key(kHostEscape);
+    }
+
+    // The item's own submenu of its context menu, opened by a right click
+    // on it (which selects it); null when no such menu opened.
+    CEditorUISubMenu* OpenItemMenu(const CEditorItemBase* item)
+    {
+        Click({ModelHit(item)}, HOST_MOUSE_RIGHT);
+        const CEditorUIMenu* menu = View().GetUIManager().GetContextMenu();
+        if (!menu || menu->GetSubMenus().Count() == 0 || Factory().GetSelectedItem() != item)
+            return nullptr;
+        return menu->GetSubMenus()[0];
+    }
+
+    static CEditorUISubMenuItem* EntryTitled(const CEditorUISubMenu* submenu, const std::string& word)
+    {
+        const std::string title = "#QUINDLE2_Trialsmith_ContextMenu_" + word;
+        const CUtlDynArray<CEditorUISubMenuItem*>& entries = submenu->GetEntries();
+        for (int i = 0; i < entries.Count(); ++i)
+            if (editorworld::LabelText(entries[i]->GetTextLabel()) == title)
+                return entries[i];
+        return nullptr;
+    }
+
+    // The value of the entry's flyout at that index, or the entry itself
+    // without an index; null where the menu offers no such choice, or greys it.
+    static CEditorUISubMenuItem* ChoiceOf(CEditorUISubMenuItem* entry, const Words& words, size_t indexWord)
+    {
+        if (!entry || entry->IsDisabled() || indexWord >= words.size())
+            return entry && !entry->IsDisabled() ? entry : nullptr;
+        const CEditorUISubMenu* flyout = entry->GetFlyout();
+        const int index = Number(words, indexWord);
+        if (!flyout || index < 0 || index >= flyout->GetEntries().Count())
+            return nullptr;
+        return flyout->GetEntries()[index];
+    }
+
+    // The pointer comes to rest on the entry (a flyout's value takes effect
+    // so), then clicks it.
+    static void PointAndClick(CEditorUISubMenuItem* entry)
+    {
+        entry->FireCallback(UI_CALLBACK_ENTERED);
+        entry->FireCallback(UI_CALLBACK_ACTIVATED);
+    }
+
+    // The menu closes once its entry has done its work; the next press
+    // closes the step.
+    void CloseItemMenu()
+    {
+        View().GetUIManager().CloseContextMenu();
+        Actions().FlushBatches();
+        NoteHistoryPoint();
+    }
+
+    void UseItemMenu(const Words& words)
+    {
+        const CEditorItemBase* item = FindItem(words[1], VoxelAt(words, 2));
+        if (!item || words.size() < 6)
+            return;
+        if (const CEditorUISubMenu* submenu = OpenItemMenu(item))
+            if (CEditorUISubMenuItem* choice = ChoiceOf(EntryTitled(submenu, words[5]), words, 6))
+                PointAndClick(choice);
+        CloseItemMenu();
+    }
+
+    // The wire is taken out through the receiver's menu where that lists
+    // its inputs, else through the sender's.
+    void Unwire(const Words& words)
+    {
+        const CEditorItemBase* sender = FindItem(words[1], VoxelAt(words, 2));
+        const CEditorItemBase* receiver = words.size() > 9 ? FindItem(words[6], VoxelAt(words, 7)) : nullptr;
+        if (!sender || !receiver)
+            return;
+        const int type = words.size() > 10 && words[10] == "polarity" ? CONNECTION_TBEAM_POLARITY : CONNECTION_STANDARD;
+        for (const CEditorItemBase* end : {receiver, sender})
+        {
+            CUtlDynArray<CEditorItemConnection*> listed;
+            CollectMenuConnections(*end, listed);
+            for (int i = 0; i < listed.Count(); ++i)
+            {
+                if (listed[i]->GetSender() != sender || listed[i]->GetReceiver() != receiver ||
+                    listed[i]->GetType() != type)
+                    continue;
+                if (const CEditorUISubMenu* submenu = OpenItemMenu(end))
+                    if (CEditorUISubMenuItem* choice =
+                            ChoiceOf(EntryTitled(submenu, "remove_connections"), Split("- " + std::to_string(i)), 1))
+                        PointAndClick(choice);
+                CloseItemMenu();
+                return;
+            }
+        }
     }
 
     void EditBlock(bool fill, const IntVector3D& mins, const IntVector3D& maxs)
@@ -801,23 +1018,25 @@ protected:
               Replay replay)
     {
         StartOver();
-        AddNewChamberItems();
+        AddNewChamberItems(m_Doors);
         m_Start = TakeSnapshot();
         m_ByHistory.clear();
         m_ByHistory.emplace(0, m_Start);
         played.clear();
         std::vector<ChamberSnapshot> saved;
+        ChamberSnapshot before = m_Start;
         Fault fault;
         for (size_t i = 0; i < count && fault.IsEmpty(); ++i)
         {
             played.push_back(next(i));
             m_Fault = Fault();
-            m_WithinStep.clear();
             const int entriesBefore = Actions().GetUndoCount();
             const int redosBefore = Actions().GetRedoCount();
+            NoteWaitingPoints(before);
             Play(played.back());
             fault = m_Fault;
             const ChamberSnapshot now = TakeSnapshot();
+            before = now;
             if (fault.IsEmpty())
                 fault = FindBrokenInvariant().When("after the step");
             if (fault.IsEmpty())
@@ -832,9 +1051,38 @@ protected:
             if (!fault.IsEmpty())
                 fault.where = "step " + std::to_string(i + 1) + " (" + played.back() + ")";
         }
+        // A save with the bytes of one opened before, written from the same
+        // chamber, opens as that one did: most steps leave a chamber the
+        // session has saved already (a click, an undo and its redo).
+        std::map<std::string, size_t> opened;
         for (size_t i = 0; i < saved.size() && fault.IsEmpty(); ++i)
+        {
+            std::string bytes = FileBytes(SavePath(int(i) + 1));
+            const auto known = opened.find(bytes);
+            if (known != opened.end() && saved[known->second] == saved[i])
+                continue;
             fault = FindOpenFault(SavePath(int(i) + 1), saved[i], i + 1, played[i]);
+            opened.emplace(std::move(bytes), i);
+        }
         return fault;
+    }
+
+    static std::string FileBytes(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    // The selection changes that wait to be filed before the next entry are
+    // points of the history that change nothing of the chamber: each has
+    // the chamber as it is.
+    void NoteWaitingPoints(const ChamberSnapshot& chamber)
+    {
+        m_WithinStep.clear();
+        for (int point = Actions().GetUndoCount() + 1; point <= HistoryPoint(); ++point)
+            m_WithinStep.emplace_back(point, chamber);
+        if (m_WithinStep.empty())
+            m_WithinStep.emplace_back(HistoryPoint(), chamber);
     }
 
     Fault Run(const std::vector<std::string>& steps, Replay replay = Replay::kAtDoublingSteps)
@@ -936,11 +1184,7 @@ protected:
         return FaceText(first) + " " + FaceText(Below(3) == 0 ? AcrossFrom(first) : RandomFace());
     }
 
-    CEditorItemBase* RandomItem()
-    {
-        const int count = Factory().GetItemCount();
-        return count > 0 ? Factory().GetItem(Below(count)) : nullptr;
-    }
+    CEditorItemBase* RandomItem() { return RandomOf(ItemsWhere([](const CEditorItemBase*) { return true; })); }
 
     std::string ItemWords(const CEditorItemBase* item)
     {
@@ -979,11 +1223,12 @@ protected:
         return false;
     }
 
+    // The items a player can point at that answer.
     static std::vector<CEditorItemBase*> ItemsWhere(const std::function<bool(const CEditorItemBase*)>& answers)
     {
         std::vector<CEditorItemBase*> items;
         for (int i = 0; i < Factory().GetItemCount(); ++i)
-            if (answers(Factory().GetItem(i)))
+            if (IsPickable(Factory().GetItem(i)) && answers(Factory().GetItem(i)))
                 items.push_back(Factory().GetItem(i));
         return items;
     }
@@ -994,15 +1239,20 @@ protected:
         return items.empty() ? nullptr : items[size_t(Below(int(items.size())))];
     }
 
-    // Any item, or half the time one with a wire in when there is one.
-    CEditorItemBase* RandomItemOrWired()
+    static bool HasWire(const CUtlDynArray<CEditorItemConnection*>& connections)
     {
-        const std::vector<CEditorItemBase*> wired = ItemsWhere([](const CEditorItemBase* item) {
-            const CUtlDynArray<CEditorItemConnection*>& inputs = item->GetInputConnections();
-            for (int i = 0; i < inputs.Count(); ++i)
-                if (IsAntLineType(inputs[i]->GetType()))
-                    return true;
-            return false;
+        for (int i = 0; i < connections.Count(); ++i)
+            if (IsAntLineType(connections[i]->GetType()))
+                return true;
+        return false;
+    }
+
+    // Any item, or half the time one with a wire in (or out, for a sender)
+    // when there is one.
+    CEditorItemBase* RandomItemOrWired(bool wireOut = false)
+    {
+        const std::vector<CEditorItemBase*> wired = ItemsWhere([wireOut](const CEditorItemBase* item) {
+            return HasWire(wireOut ? item->GetOutputConnections() : item->GetInputConnections());
         });
         if (wired.empty() || Below(2) == 0)
             return RandomItem();
@@ -1018,18 +1268,94 @@ protected:
         return RandomOf(farEnds);
     }
 
-    // A wire from a button to any item, into a tractor beam a polarity wire
-    // half the time (only its menu offers one); a button first when there
-    // is none.
+    template <size_t N>
+    const char* RandomType(const char* const (&types)[N])
+    {
+        return types[Below(int(N))];
+    }
+
+    static bool SendsOnWires(const CEditorItemBase* item)
+    {
+        const EditorItemDef_t* definition = item->GetDefinition();
+        return definition && definition->outputs[CONNECTION_STANDARD].activate.CharCount() > 0;
+    }
+
+    static bool TakesWires(const CEditorItemBase* item)
+    {
+        const EditorItemDef_t* definition = item->GetDefinition();
+        return definition && definition->inputs[CONNECTION_STANDARD].activate.CharCount() > 0;
+    }
+
+    // The item's menu entry of its start state; null for an item without.
+    static const char* StartEntryOf(const CEditorItemBase* item)
+    {
+        for (const StartRule& rule : kStartRules)
+            if (item->GetTypeName().EqualsCString(rule.type))
+                return rule.entry;
+        return nullptr;
+    }
+
+    static bool HasStartRule(const CEditorItemBase* item) { return StartEntryOf(item) != nullptr; }
+
+    std::string RandomDropStep()
+    {
+        const int kind = Below(4);
+        const char* type = kind < 2    ? RandomType(kPaletteTypes)
+                           : kind == 2 ? RandomType(kRuleReceiverPaletteTypes)
+                                       : RandomType(kSenderPaletteTypes);
+        return std::string("drop ") + type + " " + RandomFacePair();
+    }
+
+    // A wire from any sender, most often into an item whose start state
+    // follows its wires; into a tractor beam a polarity wire half the time
+    // (only its menu offers one). A sender first when there is none.
     std::string RandomWireStep()
     {
-        const CEditorItemBase* button = RandomOf(ItemsWhere(
-            [](const CEditorItemBase* item) { return item->GetTypeName().EqualsCString("ITEM_BUTTON_FLOOR"); }));
-        if (!button)
-            return "drop ITEM_BUTTON_FLOOR " + FaceText(RandomFace());
-        const CEditorItemBase* receiver = RandomItem();
+        const CEditorItemBase* sender = RandomOf(ItemsWhere(SendsOnWires));
+        if (!sender)
+            return std::string("drop ") + RandomType(kSenderPaletteTypes) + " " + FaceText(RandomFace());
+        const CEditorItemBase* receiver = Below(3) > 0 ? RandomOf(ItemsWhere(HasStartRule)) : nullptr;
+        if (!receiver)
+            receiver = Below(2) == 0 ? RandomOf(ItemsWhere(TakesWires)) : nullptr;
+        if (!receiver)
+            receiver = RandomItem();
         const bool polarity = receiver->GetTypeName().EqualsCString("ITEM_TBEAM") && Below(2) == 0;
-        return "wire " + ItemWords(button) + " to " + ItemWords(receiver) + (polarity ? " polarity" : "");
+        return "wire " + ItemWords(sender) + " to " + ItemWords(receiver) + (polarity ? " polarity" : "");
+    }
+
+    // A wire taken out through a menu; a wire made when there is none.
+    std::string RandomUnwireStep()
+    {
+        std::vector<const CEditorItemConnection*> wires;
+        for (int i = 0; i < Factory().GetConnectionCount(); ++i)
+            if (IsAntLineType(Factory().GetConnection(i)->GetType()))
+                wires.push_back(Factory().GetConnection(i));
+        if (wires.empty())
+            return RandomWireStep();
+        const CEditorItemConnection* wire = wires[size_t(Below(int(wires.size())))];
+        return "unwire " + ItemWords(wire->GetSender()) + " to " + ItemWords(wire->GetReceiver()) +
+               (wire->GetType() == CONNECTION_TBEAM_POLARITY ? " polarity" : "");
+    }
+
+    // A start state flipped from the item's menu; such an item placed
+    // when there is none.
+    std::string RandomStartToggleStep()
+    {
+        const CEditorItemBase* item = RandomOf(ItemsWhere(HasStartRule));
+        if (!item)
+            return std::string("drop ") + RandomType(kRuleReceiverPaletteTypes) + " " + RandomFacePair();
+        return "menu " + ItemWords(item) + " " + StartEntryOf(item);
+    }
+
+    // A floor button's or a hazard field's variant chosen from its menu.
+    std::string RandomVariantStep(const CEditorItemBase* fallback)
+    {
+        const VariantChoice& choice = kVariantChoices[Below(int(std::size(kVariantChoices)))];
+        const CEditorItemBase* item = RandomOf(ItemsWhere(
+            [&choice](const CEditorItemBase* candidate) { return candidate->GetTypeName().EqualsCString(choice.type); }));
+        if (!item)
+            return "click " + ItemWords(fallback);
+        return "menu " + ItemWords(item) + " " + choice.entry + " " + std::to_string(Below(choice.count));
     }
 
     std::string RandomStep()
@@ -1043,22 +1369,19 @@ protected:
         }
         CEditorItemBase* item = RandomItem();
         const int roll = Below(100);
-        if (!item || roll < 20)
-        {
-            const char* type = kPaletteTypes[Below(int(std::size(kPaletteTypes)))];
-            return std::string("drop ") + type + " " + RandomFacePair();
-        }
-        if (roll < 30)
+        if (!item || roll < 16)
+            return RandomDropStep();
+        if (roll < 25)
             return "copy " + ItemWords(RandomItemOrWired()) + " place " + RandomFacePair();
-        if (roll < 34)
+        if (roll < 28)
             return "copy " + ItemWords(item) + " escape";
-        if (roll < 43)
-            return "delete " + ItemWords(item);
-        if (roll < 51)
+        if (roll < 35)
+            return "delete " + ItemWords(RandomItemOrWired(true));
+        if (roll < 41)
             return "move " + ItemWords(RandomItemOrFarEnd()) + " to " + FaceText(RandomFace());
-        if (roll < 55)
+        if (roll < 44)
             return "click " + ItemWords(RandomItemOrFarEnd());
-        if (roll < 59)
+        if (roll < 47)
         {
             if (const CEditorItemBase* holder = RandomOf(ItemsWhere([](const CEditorItemBase* candidate) {
                     return candidate->GetPropertyMap().Find(ITEM_PROPERTY_DROPPER_ENABLED) != nullptr;
@@ -1066,11 +1389,17 @@ protected:
                 return "switch " + ItemWords(holder);
             return "click " + ItemWords(item);
         }
+        if (roll < 54)
+            return RandomStartToggleStep();
+        if (roll < 56)
+            return RandomVariantStep(item);
         if (roll < 65)
             return RandomWireStep();
-        if (roll < 72)
+        if (roll < 68)
+            return RandomUnwireStep();
+        if (roll < 73)
             return RandomBlockStep(item);
-        if (roll < 85)
+        if (roll < 86)
         {
             m_nUndosToFollow = Below(3);
             return "undo";
@@ -1086,6 +1415,8 @@ protected:
     {
         m_Random.seed(seed);
         m_nUndosToFollow = 0;
+        // Every other session starts as a coop chamber, with the coop doors.
+        m_Doors = seed % 2 == 1 ? Doors::kCoop : Doors::kSinglePlayer;
         std::vector<std::string> played;
         fault = Run(size_t(stepCount), [&](size_t) { return RandomStep(); }, played, Replay::kAtDoublingSteps);
         return fault.IsEmpty() ? std::vector<std::string>() : played;
@@ -1099,6 +1430,8 @@ protected:
     std::map<int, ChamberSnapshot> m_ByHistory;
     // The points of the history a step passed through, with their chambers.
     std::vector<std::pair<int, ChamberSnapshot>> m_WithinStep;
+    Doors m_Doors = Doors::kSinglePlayer;
+    bool m_bNotingPoints = false;
     Fault m_Fault;
     std::string m_Folder;
     int m_nX = 100;
@@ -1109,6 +1442,7 @@ struct FoundSequence
 {
     const char* what;
     const char* steps;
+    Doors doors = Doors::kSinglePlayer;
 };
 const FoundSequence kFoundSequences[] = {
     {"a paint dropper from the palette, undone", "drop ITEM_DROPPER_PAINT 3 3 4 5; undo; redo; undo"},
@@ -1189,6 +1523,70 @@ const FoundSequence kFoundSequences[] = {
      "move ITEM_CATAPULT_TARGET 1 0 4 to 3 5 0 2; undo"},
     {"a block cleared around a selected paint dropper",
      "drop ITEM_DROPPER_PAINT 6 0 4 5 2 1 0 2; switch ITEM_DROPPER_PAINT 6 0 4; clear 5 0 3 6 2 4"},
+    // An undo gives back the start state the player had, whatever rule the
+    // item applies to its wires.
+    {"a tractor beam switched off from its menu, wired from a laser relay, the wire undone",
+     "drop ITEM_TBEAM 4 0 4 5 4 0 0 2; drop ITEM_LASER_RELAY_CENTER 5 0 0 2 2 6 0 2; "
+     "menu ITEM_TBEAM 4 0 4 start_enabled; wire ITEM_LASER_RELAY_CENTER 5 0 0 to ITEM_TBEAM 4 0 4; undo"},
+    {"a switched-off tractor beam copied, reopened and moved, then wired",
+     "drop ITEM_LASER_CATCHER_CENTER 0 5 4 0 6 5 4 3; copy ITEM_LASER_CATCHER_CENTER 0 5 4 place 6 4 1 3 0 6 4 4; "
+     "drop ITEM_TBEAM 2 4 0 2 4 1 4 5; menu ITEM_TBEAM 2 4 0 start_enabled; "
+     "copy ITEM_TBEAM 2 4 0 place 1 6 2 4 3 0 4 5; reopen; move ITEM_TBEAM 1 6 2 to 6 0 4 3; "
+     "wire ITEM_LASER_CATCHER_CENTER 6 4 1 to ITEM_TBEAM 6 0 4"},
+    {"a sphere button wired into a switched-off tractor beam, undone",
+     "drop ITEM_BUTTON_FLOOR 6 3 0 2; menu ITEM_BUTTON_FLOOR 6 3 0 button_type 2; drop ITEM_TBEAM 3 3 0 2; "
+     "menu ITEM_TBEAM 3 3 0 start_enabled; wire ITEM_BUTTON_FLOOR 6 3 0 to ITEM_TBEAM 3 3 0; undo"},
+    {"a light bridge switched off, wired, undone",
+     "drop ITEM_LIGHT_BRIDGE 0 5 3 0 5 1 0 2; move ITEM_LIGHT_BRIDGE 0 5 3 to 5 1 4 5; drop ITEM_BUTTON_FLOOR 4 4 0 2; "
+     "menu ITEM_LIGHT_BRIDGE 5 1 4 start_enabled; wire ITEM_BUTTON_FLOOR 4 4 0 to ITEM_LIGHT_BRIDGE 5 1 4; undo"},
+    {"a wired light bridge switched off, reopened, its wire taken out",
+     "drop ITEM_LIGHT_BRIDGE 2 6 0 2 3 6 3 4; drop ITEM_LASER_RELAY_CENTER 0 1 0 2 0 1 4 5; "
+     "wire ITEM_LASER_RELAY_CENTER 0 1 0 to ITEM_LIGHT_BRIDGE 2 6 0; menu ITEM_LIGHT_BRIDGE 2 6 0 start_enabled; "
+     "reopen; unwire ITEM_LASER_RELAY_CENTER 0 1 0 to ITEM_LIGHT_BRIDGE 2 6 0"},
+    {"a laser emitter switched off, wired from a laser catcher, undone",
+     "drop ITEM_LASER_EMITTER_CENTER 0 1 0 2 0 1 4 5; drop ITEM_LASER_CATCHER_CENTER 0 3 3 0; "
+     "menu ITEM_LASER_EMITTER_CENTER 0 1 0 start_enabled; "
+     "wire ITEM_LASER_CATCHER_CENTER 0 3 3 to ITEM_LASER_EMITTER_CENTER 0 1 0; undo"},
+    {"a paint dropper switched off, wired, undone",
+     "drop ITEM_BUTTON_FLOOR 1 3 0 2; drop ITEM_DROPPER_PAINT 0 5 4 0 6 5 4 3; "
+     "menu ITEM_DROPPER_PAINT 0 5 4 start_enabled; wire ITEM_BUTTON_FLOOR 1 3 0 to ITEM_DROPPER_PAINT 0 5 4; undo"},
+    {"a copy of a wired paint dropper wired, undone",
+     "drop ITEM_LASER_RELAY_CENTER 4 6 3 4 2 6 0 2; drop ITEM_DROPPER_PAINT 0 0 3 1 0 6 3 4; "
+     "wire ITEM_LASER_RELAY_CENTER 4 6 3 to ITEM_DROPPER_PAINT 0 0 3; copy ITEM_DROPPER_PAINT 0 0 3 place 6 1 4 5 0 6 4 5; "
+     "wire ITEM_LASER_RELAY_CENTER 4 6 3 to ITEM_DROPPER_PAINT 6 1 4; undo"},
+    {"a splat's dropper switched off, reopened, wired",
+     "drop ITEM_LASER_RELAY_CENTER 0 3 0 2; drop ITEM_PAINT_SPLAT 0 0 3 1 5 0 2 1; "
+     "menu ITEM_DROPPER_PAINT 0 0 4 start_enabled; reopen; wire ITEM_LASER_RELAY_CENTER 0 3 0 to ITEM_DROPPER_PAINT 0 0 4"},
+    {"a copy of a wired angled panel reopened, wired",
+     "drop ITEM_LASER_RELAY_CENTER 2 6 4 5; drop ITEM_PANEL_ANGLED 0 5 0 2 4 2 0 2; "
+     "wire ITEM_LASER_RELAY_CENTER 2 6 4 to ITEM_PANEL_ANGLED 0 5 0; copy ITEM_PANEL_ANGLED 0 5 0 place 4 3 0 2 4 1 4 5; "
+     "reopen; drop ITEM_LASER_RELAY_CENTER 0 0 4 5 3 6 3 4; wire ITEM_LASER_RELAY_CENTER 0 0 4 to ITEM_PANEL_ANGLED 4 3 0"},
+    {"wired stairs deployed from their menu, the wire taken out, undone",
+     "drop ITEM_PANEL_STAIRS 2 0 0 1 3 5 4 5; drop ITEM_BUTTON_PEDESTAL 2 1 4 5; "
+     "wire ITEM_BUTTON_PEDESTAL 2 1 4 to ITEM_PANEL_STAIRS 2 0 0; menu ITEM_PANEL_STAIRS 2 0 0 start_deployed; "
+     "unwire ITEM_BUTTON_PEDESTAL 2 1 4 to ITEM_PANEL_STAIRS 2 0 0; undo"},
+    {"the exit door closed from its menu, wired, undone",
+     "drop ITEM_BUTTON_FLOOR 4 4 0 2 2 2 4 5; menu ITEM_EXIT_DOOR 5 6 0 start_open; "
+     "wire ITEM_BUTTON_FLOOR 4 4 0 to ITEM_EXIT_DOOR 5 6 0; undo"},
+    {"the coop exit door unlocked from its menu, wired, undone",
+     "menu ITEM_COOP_EXIT_DOOR 5 6 0 coop_exit_starts_locked; drop ITEM_BUTTON_PEDESTAL 2 4 0 2; "
+     "wire ITEM_BUTTON_PEDESTAL 2 4 0 to ITEM_COOP_EXIT_DOOR 5 6 0; undo",
+     Doors::kCoop},
+    {"the wired coop exit door unlocked, its button deleted, undone",
+     "drop ITEM_BUTTON_FLOOR 1 6 2 4; move ITEM_BUTTON_FLOOR 1 6 2 to 4 5 0 2; "
+     "wire ITEM_BUTTON_FLOOR 4 5 0 to ITEM_COOP_EXIT_DOOR 5 6 0; menu ITEM_COOP_EXIT_DOOR 5 6 0 coop_exit_starts_locked; "
+     "delete ITEM_BUTTON_FLOOR 4 5 0; undo",
+     Doors::kCoop},
+    {"a fizzler switched off, wired, undone",
+     "drop ITEM_LASER_RELAY_CENTER 4 0 0 2 4 0 4 5; drop ITEM_BARRIER_HAZARD 0 6 3 4 0 5 4 5; "
+     "menu ITEM_BARRIER_HAZARD 0 6 3 start_enabled; wire ITEM_LASER_RELAY_CENTER 4 0 0 to ITEM_BARRIER_HAZARD 0 6 3; undo"},
+    {"a fizzler switched off, reopened, wired",
+     "drop ITEM_BARRIER_HAZARD 6 6 1 3 1 5 4 5; drop ITEM_BUTTON_FLOOR 6 3 0 2; "
+     "menu ITEM_BARRIER_HAZARD 6 6 1 start_enabled; reopen; wire ITEM_BUTTON_FLOOR 6 3 0 to ITEM_BARRIER_HAZARD 6 6 1"},
+    {"a laser field switched off, wired, undone and redone",
+     "drop ITEM_BARRIER_HAZARD 6 6 1 3 1 5 4 5; menu ITEM_BARRIER_HAZARD 6 6 1 barrier_hazard_type 1; "
+     "drop ITEM_BUTTON_FLOOR 6 3 0 2; menu ITEM_BARRIER_HAZARD 6 6 1 start_enabled; "
+     "wire ITEM_BUTTON_FLOOR 6 3 0 to ITEM_BARRIER_HAZARD 6 6 1; undo; undo; redo; redo"},
 };
 
 // Each sequence both ways: some faults show only right after a replay of
@@ -1197,9 +1595,12 @@ const FoundSequence kFoundSequences[] = {
 TEST_F(PairEditsTest, FoundSequencesKeepEveryPairWholeThroughUndoRedoSaveAndOpen)
 {
     for (const FoundSequence& found : kFoundSequences)
+    {
+        m_Doors = found.doors;
         for (const Replay replay : {Replay::kAfterEveryStep, Replay::kAtDoublingSteps})
             EXPECT_EQ(Run(SplitSteps(found.steps), replay).Text(), "")
                 << found.what << (replay == Replay::kAfterEveryStep ? ", the history replayed after every step" : "");
+    }
 }
 
 // The delete key on a selected item takes its whole group, as deleting the
@@ -1429,7 +1830,8 @@ TEST_F(PairEditsTest, RandomSessionsKeepEveryPairWholeThroughUndoRedoSaveAndOpen
         }
         const std::vector<std::string> shortest = Shorten(failing, fault);
         ADD_FAILURE() << "seed " << seed << ": " << fault.Text() << "\nshortest sequence that fails so:\n"
-                      << "    {\"seed " << seed << "\", \"" << JoinSteps(shortest) << "\"},\n"
+                      << "    {\"seed " << seed << "\", \"" << JoinSteps(shortest) << "\""
+                      << (m_Doors == Doors::kCoop ? ", Doors::kCoop" : "") << "},\n"
                       << "which fails with: " << Run(shortest).Text();
     }
 }
