@@ -224,20 +224,6 @@ std::string Rounded(float value)
     return text;
 }
 
-// A property's text; a decimal number by its value, since the chamber file's
-// reader gives such a text back as its float prints ("503.428" opens as
-// "503.428009", the same float).
-std::string PropertyText(const char* text)
-{
-    char* end = nullptr;
-    const float value = strtof(text, &end);
-    if (end == text || *end != '\0' || !strchr(text, '.'))
-        return text;
-    char number[32];
-    snprintf(number, sizeof(number), "%.6g", double(value));
-    return number;
-}
-
 // One item as the chamber file keeps it: type, placement, every property
 // (a catapult's launch speed and the connection count too), and the state
 // of its own that the file keeps besides.
@@ -249,7 +235,7 @@ std::string ItemLine(CEditorItemBase* item)
     line += " angles " + VoxelText(item->GetAngles());
     for (int property = 0; property < ITEM_PROPERTY_COUNT; ++property)
         if (item->GetPropertyMap().Find(property))
-            line += " " + std::to_string(property) + "=" + PropertyText(item->GetPropertyValue(property).Text());
+            line += " " + std::to_string(property) + "=" + item->GetPropertyValue(property).Text();
     if (const auto* dropper = dynamic_cast<const CItemBaseDropper*>(item))
         line += dropper->IsEnabled() ? " enabled" : " switched off";
     if (const auto* catapult = dynamic_cast<const CItemCatapult*>(item))
