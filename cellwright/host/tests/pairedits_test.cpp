@@ -55,6 +55,7 @@
 #include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/inputtestutil.h"
+#include "cellwright/host/tests/pickhits.h"
 #include "cellwright/itemclasses/itembasedropper.h"
 #include "cellwright/itemclasses/itemcatapult.h"
 #include "cellwright/itemclasses/itembarrierhazard.h"
@@ -80,7 +81,10 @@
 
 namespace {
 
-using Hit = editorworld::PickHit;
+using pickhits::Face;
+using pickhits::Hit;
+using pickhits::ModelHit;
+using pickhits::SurfaceHit;
 
 // Host key codes.
 constexpr int kHostShift = 79;
@@ -397,12 +401,6 @@ std::string JoinSteps(const std::vector<std::string>& steps)
     return joined;
 }
 
-struct Face
-{
-    IntVector3D voxel;
-    int face = ORIENTATION_FLOOR;
-};
-
 std::string FaceText(const Face& face) { return VoxelText(face.voxel) + " " + std::to_string(face.face); }
 
 int Number(const Words& words, size_t index)
@@ -444,20 +442,6 @@ CEditorItemBase* FindItem(const std::string& type, const IntVector3D& voxel)
     return nullptr;
 }
 
-Hit SurfaceHit(const Face& face)
-{
-    return Hit{{RENDER_NAME_SURFACE, unsigned(face.face), unsigned(face.voxel.x), unsigned(face.voxel.y),
-                unsigned(face.voxel.z), 0, 0xFFFFFFFFu}};
-}
-
-// A barrier or a hazard field is picked by a model that a click selects but
-// does not drag; every other item, handles and targets too, by one that drags.
-Hit ModelHit(const CEditorItemBase* item)
-{
-    const bool fixed = item->GetTypeName().EqualsCString("ITEM_BARRIER") ||
-                       item->GetTypeName().EqualsCString("ITEM_BARRIER_HAZARD");
-    return Hit{{unsigned(fixed ? RENDER_NAME_NO_MOVE_MODEL : RENDER_NAME_MODEL), unsigned(item->GetID())}};
-}
 
 // The doors a session's chamber starts with: a single player's, or the two
 // players' of a coop chamber.

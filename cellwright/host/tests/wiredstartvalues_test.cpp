@@ -20,6 +20,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/exportstats.h"
 #include "cellwright/host/tests/inputtestutil.h"
+#include "cellwright/host/tests/pickhits.h"
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
@@ -34,7 +35,10 @@
 
 namespace {
 
-using Hit = editorworld::PickHit;
+using pickhits::Face;
+using pickhits::Hit;
+using pickhits::ModelHit;
+using pickhits::SurfaceHit;
 
 // Host key codes.
 constexpr int kHostShift = 79;
@@ -48,26 +52,6 @@ CEditorItemFactory& Factory() { return g_EditorItemFactory; }
 CEditorActionManager& Actions() { return *CEditorActionManager::GetInstance(); }
 CQJqEditorViewport& View() { return *GetEditorViewport(); }
 CEditorUIManager& Menus() { return View().GetUIManager(); }
-
-struct Face
-{
-    IntVector3D voxel;
-    int face;
-};
-
-Hit SurfaceHit(const Face& face)
-{
-    return Hit{{RENDER_NAME_SURFACE, unsigned(face.face), unsigned(face.voxel.x), unsigned(face.voxel.y),
-                unsigned(face.voxel.z), 0, 0xFFFFFFFFu}};
-}
-
-// A hazard field is picked by a model that a click selects but does not drag.
-Hit ModelHit(const CEditorItemBase* item)
-{
-    const bool fixed = item->GetTypeName().EqualsCString("ITEM_BARRIER_HAZARD") ||
-                       item->GetTypeName().EqualsCString("ITEM_FIZZLER");
-    return Hit{{unsigned(fixed ? RENDER_NAME_NO_MOVE_MODEL : RENDER_NAME_MODEL), unsigned(item->GetID())}};
-}
 
 CEditorItemBase* FindItemOfType(const char* type, const CEditorItemBase* other = nullptr)
 {
