@@ -253,8 +253,8 @@ TEST_F(ShippedChambers, TheDefaultSessionsChamberCutShortKeepsEveryItemReadWhole
     ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText((folder.Root() + "/pairs.jqc").c_str())));
     ExpectCutShortKeepsEveryItemReadWhole(folder, folder.ReadFile("pairs.jqc"));
 
-    // One catapult launching across the floor; then a second, on the
-    // ceiling, whose target is put straight below it.
+    // One catapult launching across the floor; then with a second on the
+    // ceiling, whose target is put straight below it, and a third on a wall.
     shippedchambers::BuildDefaultSessionChamber();
     ASSERT_NE(DropCatapultPair(IntVector3D(1, 2, 0), IntVector3D(0, 0, 1), IntVector3D(4, 1, 0), IntVector3D(0, 0, 1)),
               nullptr);
@@ -265,6 +265,8 @@ TEST_F(ShippedChambers, TheDefaultSessionsChamberCutShortKeepsEveryItemReadWhole
     ASSERT_NE(DropCatapultPair(IntVector3D(1, 2, 0), IntVector3D(0, 0, 1), IntVector3D(4, 1, 0), IntVector3D(0, 0, 1)),
               nullptr);
     ASSERT_NE(DropCatapultPair(IntVector3D(5, 1, 3), IntVector3D(0, 0, -1), IntVector3D(), IntVector3D()), nullptr);
+    ASSERT_NE(DropCatapultPair(IntVector3D(0, 3, 1), IntVector3D(1, 0, 0), IntVector3D(3, 2, 0), IntVector3D(0, 0, 1)),
+              nullptr);
     ExpectEveryItemWhole();
     ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText((folder.Root() + "/catapults.jqc").c_str())));
     ExpectCutShortKeepsEveryItemReadWhole(folder, folder.ReadFile("catapults.jqc"));
@@ -420,6 +422,7 @@ void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string
             }
         }
         EXPECT_EQ(Wires().size(), cut.wiresRead);
+        ExpectEveryItemWhole();
         EXPECT_TRUE(Factory().ValidateItems());
         EXPECT_EQ(int(ItemsInOrder().size()), Factory().GetItemCount());
         const int opens = Factory().GetItemCount();
