@@ -89,6 +89,15 @@ int ViewPassBits()
 
 bool IsUsableSpeed(float speed) { return std::isfinite(speed) && speed > 0.0f; }
 
+// A speed is stored to six significant digits: two closer than this share of
+// the larger are one speed.
+constexpr float kSpeedTextTolerance = 1e-5f;
+
+bool AreSameSpeed(float a, float b)
+{
+    return std::fabs(a - b) <= kSpeedTextTolerance * std::max(std::fabs(a), std::fabs(b));
+}
+
 // The time to rise (or fall) that many map units under launch gravity.
 float FallTime(float units) { return std::sqrt(2.0f * units / kGravity); }
 
@@ -166,13 +175,23 @@ void CItemCatapult::CreateTarget()
     RecordEditorAction(new CAdjustCatapultHeight(this, m_flDragStartArcHeight, m_flArcHeight));
 }
 
+void CItemCatapult::MakeMissingPartners()
+{
+    if (GetTarget())
+        return;
+    CEditorItemBase* target = CreatePartner(m_VoxelPosition, IntVector3D());
+    if (!target)
+        return;
+    RecordPartnerAdded(target, CreateLinkTo(target));
+    PutPartnerOnFacingRay();
+    KeepLaunchWhereItHolds();
+}
+
 void CItemCatapult::AlignTargetWithFacing()
 {
     if (!GetTarget())
         return;
-    IntVector3D landing;
-    g_VoxelTestChamber.TraceItemToObstruction(this, &landing, 0, false);
-    RecordPartnerMove(landing, -m_UpVector);
+    PutPartnerOnFacingRay();
     // The move tells the target nothing, so the launch is brought up to date here.
     UpdateLaunchSpeed(nullptr);
 }
@@ -455,6 +474,17 @@ bool CItemCatapult::WorkOutLaunch(const float* newHeight, float& height, CUtlTex
     // clamped rise above the floor would have the drop taken off a second time.
     speed = KMXFloatText(ComputeLaunchSpeed(height, false));
     return true;
+}
+
+void CItemCatapult::KeepLaunchWhereItHolds()
+{
+    float height = m_flArcHeight;
+    CUtlText speed;
+    if (!WorkOutLaunch(nullptr, height, speed))
+        return;
+    if (height == m_flArcHeight && AreSameSpeed(V_ParseFloat(speed.Text()), GetStoredLaunchSpeed()))
+        return;
+    RecordEditorAction(new CSetCatapultLaunch(this, height, speed));
 }
 
 void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)

@@ -3,6 +3,7 @@
 
 #include "cellwright/core/editoractions.h"
 #include "cellwright/core/editorvector.h"
+#include "cellwright/core/voxelchamber.h"
 #include "cellwright/itemclasses/itempair.h"
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/itemhandle.h"
@@ -35,6 +36,9 @@ protected:
 
     // The partner takes this end's voxel and angles.
     void PlacePartnerHere();
+    // Moves the partner, recorded, onto the surface straight out from this
+    // end's face, facing back at it.
+    void PutPartnerOnFacingRay();
 };
 
 // The catapult sends the pair's link; its receiver, of whatever class, is the
@@ -97,6 +101,10 @@ public:
     // Creates the landing target on the catapult's voxel, linked and
     // recorded; off the ceiling the user is handed it to drop.
     void CreateTarget();
+    // A catapult read without its target makes one where a drop that leaves
+    // it in place puts it, straight out from the catapult's face, and keeps
+    // the arc height and speed it was read with where they still hold.
+    void MakeMissingPartners() override;
     // Moves the target, recorded, onto the wall straight out from the
     // catapult's face, facing back at it.
     void AlignTargetWithFacing();
@@ -140,6 +148,9 @@ private:
     // the launch speed text for it; false when the pair's faces meet, which
     // leaves both as they are.
     bool WorkOutLaunch(const float* newHeight, float& height, CUtlText& speed) const;
+    // Records the launch worked out for where the pair stands, unless the
+    // arc height and the speed stored already give it.
+    void KeepLaunchWhereItHolds();
     // The instance name the catapult's entities are named after.
     CUtlText GetInstanceName() const;
     // The trigger brush at the origin (map units).
@@ -181,6 +192,14 @@ void CItemCatapultPairEnd<PairEnd>::OnDeleted()
     PairEnd::OnDeleted();
     if (this->m_pPartner)
         CEditorActionManager::GetInstance()->RecordAction(new CAddObject(false, this->m_pPartner));
+}
+
+template <class PairEnd>
+void CItemCatapultPairEnd<PairEnd>::PutPartnerOnFacingRay()
+{
+    IntVector3D landing;
+    g_VoxelTestChamber.TraceItemToObstruction(this, &landing, 0, false);
+    this->RecordPartnerMove(landing, -this->m_UpVector);
 }
 
 template <class PairEnd>

@@ -43,6 +43,22 @@ void CItemCatapultTarget::CreateCatapult()
     g_InteractionState = INTERACTION_COPY_DRAG;
 }
 
+void CItemCatapultTarget::MakeMissingPartners()
+{
+    if (GetCatapult())
+        return;
+    CItemCatapult* created = CreatePartner(m_VoxelPosition, m_Angles);
+    if (!created)
+        return;
+    // The link hands the catapult's alignment to its target: the new one
+    // takes the target's first.
+    created->SetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT, GetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT),
+                              false);
+    RecordPartnerAdded(created, CreateLinkFrom(created));
+    PutPartnerOnFacingRay();
+    created->UpdateLaunchSpeed(nullptr);
+}
+
 void CItemCatapultTarget::CopyStateFrom(CEditorItemBase* source)
 {
     CEditorItemBase::CopyStateFrom(source);

@@ -34,6 +34,9 @@ public:
     // Creates a catapult on the target's voxel, linked and recorded, and
     // hands it to the user to drop.
     void CreateCatapult();
+    // A target read without its catapult makes one straight out from its
+    // face, facing it, with the alignment the target was read with.
+    void MakeMissingPartners() override;
 
     CItemCatapult* GetCatapult() const { return m_pPartner; }
 

@@ -210,6 +210,10 @@ public:
     virtual void DrawWhileEditing();
     // Items with partner items create them here.
     virtual void CreateLinkedItems();
+    // Makes the partners an item read from a file was left without, as its
+    // placement leaves them but with nothing only a drop does (a selection,
+    // a drag in the user's hand): by default its linked items made anew.
+    virtual void MakeMissingPartners();
     // Placement, animation state and the property values this item carries.
     virtual void CopyStateFrom(CEditorItemBase* source);
     // Sets the unpowered warning of an item that starts inactive and has no

@@ -1012,7 +1012,7 @@ void CEditorItemFactory::MendPairsTheCutBroke()
     // cannot stays incomplete and goes with the check of loaded items.
     for (int i = 0; i < unpaired.Count(); ++i)
         if (!unpaired[i]->IsDeleted() && !unpaired[i]->IsFullyFormed())
-            unpaired[i]->RecreateLinkedItems();
+            unpaired[i]->MakeMissingPartners();
 }
 
 int CEditorItemFactory::GetWireCount() const

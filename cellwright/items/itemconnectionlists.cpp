@@ -205,3 +205,5 @@ void CEditorItemBase::RecreateLinkedItems()
     }
     CreateLinkedItems();
 }
+
+void CEditorItemBase::MakeMissingPartners() { RecreateLinkedItems(); }

@@ -10,14 +10,19 @@
 #include <vector>
 
 #include "cellwright/core/editoractionmanager.h"
+#include "cellwright/core/viewservices.h"
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/export/tests/exporttestutil.h"
+#include "cellwright/itemclasses/itemcatapult.h"
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
+#include "cellwright/items/itemremoval.h"
+#include "cellwright/items/itemtables.h"
 #include "cellwright/items/tests/itemtestutil.h"
 #include "foundation/tests/gamefolder.h"
 #include "tests/support/editorworld.h"
+#include "tests/support/pairchecks.h"
 #include "tests/support/shippedchambers.h"
 
 namespace {
@@ -200,15 +205,36 @@ std::vector<size_t> BlockStarts(const std::string& text, const std::string& name
 }
 
 // The default session's chamber, and the same with a piston platform and
-// its two handles and a cube dropper and its cube, cut short anywhere in its
-// items or its connections, opens with every item read whole, each in its
-// place and whole with its partners, and the wires read whole: ends the cut
-// parted that only match each other (a door and its twin, a platform and
-// its handles) are linked again, and an item whose partner was not read
-// makes one as its placement does. Nothing the file held whole is lost, the
-// export's check passes, and the one line counts what the chamber opened
-// with.
+// its two handles and a cube dropper and its cube, or with one and with two
+// catapults and their targets, cut short anywhere in its items or its
+// connections, opens with every item read whole, each in its place and
+// whole with its partners, and the wires read whole: ends the cut parted
+// that only match each other (a door and its twin, a platform and its
+// handles, a lone catapult and a lone target) are linked again, and an item
+// whose partner was not read, or not told apart from another's, makes one as
+// its placement does. Nothing the file held whole is lost, the export's
+// check passes, the one line counts what the chamber opened with, and an
+// edit after the open undoes to the chamber as opened.
 void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string& whole);
+
+// A catapult dropped from the palette on that face, and its target, when the
+// drop hands it over, dropped on the other.
+CItemCatapult* DropCatapultPair(const IntVector3D& voxel, const IntVector3D& up, const IntVector3D& targetVoxel,
+                                const IntVector3D& targetUp)
+{
+    auto* catapult = dynamic_cast<CItemCatapult*>(shippedchambers::DropOnSurface("ITEM_CATAPULT", voxel, up));
+    if (!catapult || !catapult->GetTarget())
+        return nullptr;
+    if (g_InteractionState == INTERACTION_COPY_DRAG)
+    {
+        CEditorItemBase* target = catapult->GetTarget();
+        g_VoxelTestChamber.MoveItem(target, targetVoxel, target->GetLocalOffset(), targetUp);
+        target->OnPlaced();
+        g_InteractionState = INTERACTION_IDLE;
+    }
+    CEditorActionManager::GetInstance()->FlushBatches();
+    return catapult;
+}
 
 TEST_F(ShippedChambers, TheDefaultSessionsChamberCutShortKeepsEveryItemReadWhole)
 {
@@ -226,6 +252,82 @@ TEST_F(ShippedChambers, TheDefaultSessionsChamberCutShortKeepsEveryItemReadWhole
     ExpectEveryItemWhole();
     ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText((folder.Root() + "/pairs.jqc").c_str())));
     ExpectCutShortKeepsEveryItemReadWhole(folder, folder.ReadFile("pairs.jqc"));
+
+    // One catapult launching across the floor; then with a second on the
+    // ceiling, whose target is put straight below it, and a third on a wall.
+    shippedchambers::BuildDefaultSessionChamber();
+    ASSERT_NE(DropCatapultPair(IntVector3D(1, 2, 0), IntVector3D(0, 0, 1), IntVector3D(4, 1, 0), IntVector3D(0, 0, 1)),
+              nullptr);
+    ExpectEveryItemWhole();
+    ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText((folder.Root() + "/catapult.jqc").c_str())));
+    ExpectCutShortKeepsEveryItemReadWhole(folder, folder.ReadFile("catapult.jqc"));
+    shippedchambers::BuildDefaultSessionChamber();
+    ASSERT_NE(DropCatapultPair(IntVector3D(1, 2, 0), IntVector3D(0, 0, 1), IntVector3D(4, 1, 0), IntVector3D(0, 0, 1)),
+              nullptr);
+    ASSERT_NE(DropCatapultPair(IntVector3D(5, 1, 3), IntVector3D(0, 0, -1), IntVector3D(), IntVector3D()), nullptr);
+    ASSERT_NE(DropCatapultPair(IntVector3D(0, 3, 1), IntVector3D(1, 0, 0), IntVector3D(3, 2, 0), IntVector3D(0, 0, 1)),
+              nullptr);
+    ExpectEveryItemWhole();
+    ASSERT_TRUE(g_VoxelTestChamber.WriteFile(CUtlText((folder.Root() + "/catapults.jqc").c_str())));
+    ExpectCutShortKeepsEveryItemReadWhole(folder, folder.ReadFile("catapults.jqc"));
+}
+
+// The item's launch values, for a catapult; nothing for any other item.
+std::string LaunchOf(const CEditorItemBase* item)
+{
+    const auto* catapult = dynamic_cast<const CItemCatapult*>(item);
+    if (!catapult)
+        return "";
+    return " arc " + std::to_string(catapult->GetArcHeight()) + " speed " +
+           catapult->GetPropertyValue(ITEM_PROPERTY_CATAPULT_SPEED).Text() + " vertical " +
+           catapult->GetPropertyValue(ITEM_PROPERTY_VERTICAL_ALIGNMENT).Text();
+}
+
+// Each live item's launch values, in the item manager's order.
+std::vector<std::string> Launches()
+{
+    std::vector<std::string> launches;
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+        launches.push_back(LaunchOf(Factory().GetItem(i)));
+    return launches;
+}
+
+// Each live item's type, place and facing, and a catapult's launch values,
+// in no order: an undo may give items back in another.
+std::vector<std::string> ItemStates()
+{
+    std::vector<std::string> states = ItemsInOrder();
+    for (int i = 0; i < Factory().GetItemCount(); ++i)
+    {
+        const CEditorItemBase* item = Factory().GetItem(i);
+        const IntVector3D& up = item->GetUpVector();
+        const IntVector3D& forward = item->GetForwardVector();
+        states[size_t(i)] += " up " + std::to_string(up.x) + " " + std::to_string(up.y) + " " + std::to_string(up.z) +
+                             " forward " + std::to_string(forward.x) + " " + std::to_string(forward.y) + " " +
+                             std::to_string(forward.z) + LaunchOf(item);
+    }
+    std::sort(states.begin(), states.end());
+    return states;
+}
+
+// The opened chamber's history starts with the open, as the editor's window
+// starts it; an edit of every item then undoes to the chamber as opened,
+// every pair whole, and redoes to the edit.
+void ExpectAnEditUndoesToTheChamberAsOpened()
+{
+    CEditorActionManager& history = *CEditorActionManager::GetInstance();
+    history.Clear();
+    const std::vector<std::string> opened = ItemStates();
+    for (int i = Factory().GetItemCount() - 1; i >= 0; --i)
+        if (i < Factory().GetItemCount() && Factory().GetItem(i)->IsDeletable())
+            RecordItemRemovalWithPartners(Factory().GetItem(i));
+    history.FlushBatches();
+    const std::vector<std::string> edited = ItemStates();
+    history.Undo();
+    EXPECT_EQ(ItemStates(), opened) << "the undo gives back the chamber as opened";
+    EXPECT_TRUE(pairchecks::FindBrokenPair().IsEmpty()) << pairchecks::FindBrokenPair().Text();
+    history.Redo();
+    EXPECT_EQ(ItemStates(), edited);
 }
 
 void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string& whole)
@@ -233,6 +335,7 @@ void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string
     folder.WriteFile("whole.jqc", whole);
     ASSERT_TRUE(g_VoxelTestChamber.ReadFile(CUtlText((folder.Root() + "/whole.jqc").c_str())));
     const std::vector<std::string> allItems = ItemsInOrder();
+    const std::vector<std::string> allLaunches = Launches();
     const std::vector<size_t> items = BlockStarts(whole, "Item");
     const std::vector<size_t> connections = BlockStarts(whole, "Connection");
     ASSERT_EQ(items.size(), allItems.size());
@@ -244,20 +347,26 @@ void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string
         size_t at;
         size_t itemsRead;
         size_t wiresRead;
+        size_t catapultLinksRead;
+    };
+    const auto holds = [&whole](size_t connection, const char* type) {
+        const size_t end = whole.find("}", connection);
+        return whole.substr(connection, end - connection).find(type) != std::string::npos;
     };
     std::vector<Cut> cuts;
     for (size_t i = 0; i < items.size(); ++i)
-        cuts.push_back({"before item " + std::to_string(i), items[i], i, 0});
-    cuts.push_back({"inside the last item", items.back() + 40, items.size() - 1, 0});
+        cuts.push_back({"before item " + std::to_string(i), items[i], i, 0, 0});
+    cuts.push_back({"inside the last item", items.back() + 40, items.size() - 1, 0, 0});
     size_t wires = 0;
+    size_t catapultLinks = 0;
     for (size_t i = 0; i < connections.size(); ++i)
     {
-        cuts.push_back({"before connection " + std::to_string(i), connections[i], items.size(), wires});
-        const size_t end = whole.find("}", connections[i]);
-        wires += whole.substr(connections[i], end - connections[i]).find("CONNECTION_STANDARD") != std::string::npos;
+        cuts.push_back({"before connection " + std::to_string(i), connections[i], items.size(), wires, catapultLinks});
+        wires += holds(connections[i], "CONNECTION_STANDARD");
+        catapultLinks += holds(connections[i], "CONNECTION_CATAPULT_TARGET");
     }
     cuts.push_back({"just inside the connections", whole.find("{", whole.find("\t\"Connections\"")) + 2,
-                    items.size(), 0});
+                    items.size(), 0, 0});
     for (const Cut& cut : cuts)
     {
         SCOPED_TRACE(cut.where);
@@ -265,14 +374,35 @@ void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string
         keeltest::ClearLog();
         ASSERT_TRUE(g_VoxelTestChamber.ReadFile(CUtlText((folder.Root() + "/cut.jqc").c_str())));
         const std::vector<std::string> opened = ItemsInOrder();
-        ASSERT_GE(opened.size(), cut.itemsRead);
+        // Each row reports on its own: a lost item here says nothing of the
+        // other cuts.
+        EXPECT_GE(opened.size(), cut.itemsRead);
+        if (opened.size() < cut.itemsRead)
+            continue;
         EXPECT_EQ(std::vector<std::string>(opened.begin(), opened.begin() + long(cut.itemsRead)),
                   std::vector<std::string>(allItems.begin(), allItems.begin() + long(cut.itemsRead)))
             << "every item read whole stays, in its place";
-        if (cut.itemsRead == items.size())
+        // A straight launch flies as it did to whatever target stands on its
+        // line: the new one keeps the launch values read.
+        const std::vector<std::string> launches = Launches();
+        for (size_t i = 0; i < cut.itemsRead; ++i)
+        {
+            if (allLaunches[i].find("vertical 1") == std::string::npos)
+                continue;
+            EXPECT_EQ(launches[i], allLaunches[i]) << opened[i];
+        }
+        // A lone catapult and a lone target are linked again; of two of each,
+        // nothing tells which target is whose, and each end makes its own.
+        const size_t catapultsUnlinked = catapultLinks - cut.catapultLinksRead;
+        if (cut.itemsRead == items.size() && catapultsUnlinked <= 1)
         {
             EXPECT_EQ(opened, allItems) << "every pair linked again, none made anew";
         }
+        else if (cut.itemsRead == items.size())
+        {
+            EXPECT_EQ(opened.size(), allItems.size() + 2 * catapultsUnlinked) << "each end made a partner";
+        }
+        EXPECT_TRUE(pairchecks::FindBrokenPair().IsEmpty()) << pairchecks::FindBrokenPair().Text();
         for (int i = 0; i < Factory().GetItemCount(); ++i)
             EXPECT_TRUE(Factory().GetItem(i)->IsFullyFormed()) << opened[size_t(i)];
         // A door read makes a pair with its twin, read or not.
@@ -292,6 +422,7 @@ void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string
             }
         }
         EXPECT_EQ(Wires().size(), cut.wiresRead);
+        ExpectEveryItemWhole();
         EXPECT_TRUE(Factory().ValidateItems());
         EXPECT_EQ(int(ItemsInOrder().size()), Factory().GetItemCount());
         const int opens = Factory().GetItemCount();
@@ -301,6 +432,7 @@ void ExpectCutShortKeepsEveryItemReadWhole(GameFolder& folder, const std::string
                                                    .c_str()),
                   1u);
         EXPECT_EQ(keeltest::LogCountContaining("DELETING"), 0u);
+        ExpectAnEditUndoesToTheChamberAsOpened();
     }
 }
 
