@@ -13,7 +13,7 @@ CEditorActionManager* g_pActionManager = nullptr;
 namespace {
 
 // Marks the manager busy for the length of a replay, so that actions
-// recorded by code reacting to it are dropped unperformed.
+// recorded by code reacting to it are performed but not filed.
 class CBusyScope
 {
 public:
@@ -55,15 +55,12 @@ void CEditorActionManager::RecordAction(IEditorAction* action)
         delete action;
         return;
     }
-    // A replay gives back the values its entry recorded; what code reacting
-    // to it would set again (a wire's rule, an item laid anew) is a step
-    // nobody took, so it is neither done nor filed.
+    action->Do();
     if (m_bBusy)
     {
         delete action;
         return;
     }
-    action->Do();
     if (!action->IsViewOnly())
         m_bAtReplayedPoint = false;
     if (m_OpenBatches.IsEmpty())

@@ -25,10 +25,8 @@ public:
     CEditorActionManager& operator=(const CEditorActionManager&) = delete;
 
     // Takes ownership: performs the action and files it, or deletes it when
-    // it has no effect. While an undo, redo, cancel or extrusion step-back
-    // runs, actions that code reacting to it records are deleted unperformed:
-    // the replayed actions alone give back the values of that point of the
-    // history.
+    // it has no effect. While an undo, redo or cancel runs, actions that
+    // code reacting to it records are performed but not filed.
     void RecordAction(IEditorAction* action);
     void BeginBatch(int type);
     // Closes the innermost batch: into the batch around it, or into the
@@ -45,9 +43,9 @@ public:
     // as that point of the history had it.
     bool IsAtReplayedPoint() const { return m_bAtReplayedPoint; }
     // Work that follows from a replay (the tick laying items on what they
-    // rest on) belongs to it: what it records is neither performed nor
-    // filed, and code that re-derives a partner's place leaves it to the
-    // replayed moves, as during the replay itself.
+    // rest on) belongs to it: what it records is performed but not filed,
+    // and code that re-derives a partner's place leaves it to the replayed
+    // moves, as during the replay itself.
     template <class Work>
     void RunAsPartOfReplay(const Work& work)
     {

@@ -338,7 +338,9 @@ public:
     // Records the selection changes that leave only that item (or none)
     // selected and nothing marked; nothing when the item is selected already.
     void SelectItem(CEditorItemBase* item);
-    // Records a change of one property's value text; nothing for no item.
+    // Records a change of one property's value text; nothing for no item,
+    // and nothing while the history replays, which gives back the values
+    // it recorded.
     void SetItemProperty(CEditorItemBase* item, int property, const CUtlText& value);
     // SetItemProperty on the selected item, when there is one.
     void SetSelectedItemProperty(int property, const CUtlText& value);

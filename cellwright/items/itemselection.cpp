@@ -82,9 +82,13 @@ void CEditorItemFactory::SelectItemsInSelection()
         RecordSelection(candidate, kItemMarked);
 }
 
+// While the history replays, the entry's own recorded values come back and
+// nothing is worked out again: a value an item's rule would set in reaction
+// (a wire taken away switching its receiver back on) is a step nobody took,
+// and one the rule once set with no effect had nothing to give back.
 void CEditorItemFactory::SetItemProperty(CEditorItemBase* item, int property, const CUtlText& value)
 {
-    if (item)
+    if (item && !EditorActions().IsBusy())
         CEditorActionManager::GetInstance()->RecordAction(new CSetItemProperty(item, property, value));
 }
 

@@ -176,6 +176,57 @@ TEST_F(ItemSelection, PropertiesChangeThroughRecordedActions)
     EXPECT_STREQ(item->GetPropertyValue(ITEM_PROPERTY_START_ENABLED).Text(), "1");
 }
 
+// Stands for a wire that a replay takes away or brings back: whenever it is
+// undone or redone, the item's rule sets the value it sets for that wire
+// count, as a receiver switched back on when its last wire goes.
+class RuleFollowingStep : public IEditorAction
+{
+public:
+    explicit RuleFollowingStep(CEditorItemBase* item) : m_pItem(item) {}
+    void Do() override { FollowRule("0"); }
+    void Undo() override { FollowRule("1"); }
+    CUtlText GetName() const override { return "RuleFollowingStep"; }
+    bool HasEffect() const override { return true; }
+    void OnDiscard() override {}
+
+private:
+    void FollowRule(const char* value) const
+    {
+        g_EditorItemFactory.SetItemProperty(m_pItem, ITEM_PROPERTY_START_ENABLED, CUtlText(value));
+    }
+    CEditorItemBase* m_pItem;
+};
+
+// The player switched the item off before the step, and the rule's own
+// change then had no effect, so nothing recorded could give the value back:
+// an undo or redo that set it by the rule would give a value nobody chose.
+TEST_F(ItemSelection, ARuleSetsNoPropertyWhileTheHistoryReplays)
+{
+    editorworld::ItemSpec shape;
+    shape.voxel = IntVector3D(2, 2, 0);
+    shape.properties = {{ITEM_PROPERTY_START_ENABLED, "0"}};
+    CEditorItemBase* item = editorworld::AddItem(shape);
+    Manager().FlushBatches();
+    Manager().RecordAction(new RuleFollowingStep(item));
+    Manager().FlushBatches();
+    const int undoCount = Manager().GetUndoCount();
+    ASSERT_EQ(undoCount, 1) << "the step, without a property change of no effect";
+
+    Manager().Undo();
+    EXPECT_STREQ(item->GetPropertyValue(ITEM_PROPERTY_START_ENABLED).Text(), "0") << "undone";
+    Manager().Redo();
+    EXPECT_STREQ(item->GetPropertyValue(ITEM_PROPERTY_START_ENABLED).Text(), "0") << "redone";
+    Manager().RunAsPartOfReplay(
+        [item] { g_EditorItemFactory.SetItemProperty(item, ITEM_PROPERTY_START_ENABLED, CUtlText("1")); });
+    EXPECT_STREQ(item->GetPropertyValue(ITEM_PROPERTY_START_ENABLED).Text(), "0") << "the tick after a replay";
+    EXPECT_EQ(Manager().GetUndoCount(), undoCount);
+    EXPECT_EQ(Manager().GetRedoCount(), 0);
+
+    // Outside a replay the rule's change is made and recorded.
+    g_EditorItemFactory.SetItemProperty(item, ITEM_PROPERTY_START_ENABLED, CUtlText("1"));
+    EXPECT_STREQ(item->GetPropertyValue(ITEM_PROPERTY_START_ENABLED).Text(), "1");
+}
+
 void SetCameraAt(const QVector3D& eye)
 {
     editorworld::RenderCameraSpec camera;
