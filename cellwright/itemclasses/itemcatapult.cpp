@@ -154,14 +154,21 @@ CItemCatapult::CItemCatapult() : CItemCatapultEnd(CONNECTION_CATAPULT_TARGET, kP
 
 // ---- The pair ----------------------------------------------------------------------------------
 
+CEditorItemBase* CItemCatapult::AddLinkedTarget()
+{
+    CEditorItemBase* target = CreatePartner(m_VoxelPosition, IntVector3D());
+    if (target)
+        RecordPartnerAdded(target, CreateLinkTo(target));
+    return target;
+}
+
 void CItemCatapult::CreateTarget()
 {
     if (GetTarget())
         return;
-    CEditorItemBase* target = CreatePartner(m_VoxelPosition, IntVector3D());
+    CEditorItemBase* target = AddLinkedTarget();
     if (!target)
         return;
-    RecordPartnerAdded(target, CreateLinkTo(target));
     if (m_UpVector.z == -1)
     {
         // Only a target straight below can be reached from a ceiling.
@@ -177,12 +184,8 @@ void CItemCatapult::CreateTarget()
 
 void CItemCatapult::MakeMissingPartners()
 {
-    if (GetTarget())
+    if (GetTarget() || !AddLinkedTarget())
         return;
-    CEditorItemBase* target = CreatePartner(m_VoxelPosition, IntVector3D());
-    if (!target)
-        return;
-    RecordPartnerAdded(target, CreateLinkTo(target));
     PutPartnerOnFacingRay();
     KeepLaunchWhereItHolds();
 }

@@ -98,6 +98,9 @@ public:
 
     // ---- The pair --------------------------------------------------------------------
 
+    // A new target on the catapult's voxel, linked and recorded; null when
+    // none could be made.
+    CEditorItemBase* AddLinkedTarget();
     // Creates the landing target on the catapult's voxel, linked and
     // recorded; off the ceiling the user is handed it to drop.
     void CreateTarget();
