@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -107,6 +108,24 @@ protected:
     {
         m_Game.InputState().SetCursorPos(x, y);
         Editor().MouseMove(x, y);
+        return Drain();
+    }
+    // A key pressed and released with modifier keys held, each modifier
+    // going down before it and up after it as a player's fingers do.
+    std::vector<std::string> QueuedChord(int hostCode, std::initializer_list<int> held = {})
+    {
+        for (const int modifier : held)
+        {
+            m_Game.InputState().Press(modifier);
+            Editor().KeyPress(modifier);
+        }
+        Editor().KeyPress(hostCode);
+        Editor().KeyRelease(hostCode);
+        for (const int modifier : held)
+        {
+            m_Game.InputState().Release(modifier);
+            Editor().KeyRelease(modifier);
+        }
         return Drain();
     }
 

@@ -56,6 +56,7 @@
 #include "cellwright/core/voxelchamber.h"
 #include "cellwright/host/tests/inputtestutil.h"
 #include "cellwright/host/tests/pickhits.h"
+#include "cellwright/host/tests/playedchamber.h"
 #include "cellwright/itemclasses/itembasedropper.h"
 #include "cellwright/itemclasses/itemcatapult.h"
 #include "cellwright/itemclasses/itembarrierhazard.h"
@@ -85,15 +86,6 @@ using pickhits::Face;
 using pickhits::Hit;
 using pickhits::ModelHit;
 using pickhits::SurfaceHit;
-
-// Host key codes.
-constexpr int kHostShift = 79;
-constexpr int kHostControl = 83;
-constexpr int kHostEnter = 64;
-constexpr int kHostMinus = 62;
-constexpr int kHostEscape = 70;
-constexpr int kHostDelete = 73;
-constexpr int Letter(char c) { return 11 + (c - 'A'); }
 
 const IntVector3D kChamberSize(7, 7, 5);
 
@@ -468,48 +460,10 @@ bool ReplaysHistoryAfter(size_t step, size_t count, Replay replay)
     return replay == Replay::kAfterEveryStep || step == count || (step & (step - 1)) == 0;
 }
 
-class PairEditsTest : public ChamberInputTest
+class PairEditsTest : public PlayedChamberTest
 {
 protected:
-    void SetUp() override
-    {
-        ChamberInputTest::SetUp();
-        char folder[] = "/tmp/cw_pairedits_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_Folder = folder;
-        m_Game.Files().AddSearchPath(m_Folder, "MOD");
-        ReadProjectDefinitions(Factory());
-        Factory().InitEditorSounds();
-        // The viewport's own menus, opening without their animation, so that
-        // a step can use an item's context menu.
-        editorworld::SetUIAnimationsEnabled(false);
-        g_pEditorUIManager = &View().GetUIManager();
-        uitest::GiveFontHandles(View().GetUIManager());
-        View().GetUIManager().Init(1024, 768);
-        StartOver();
-    }
-
-    void TearDown() override
-    {
-        StartOver();
-        const std::string command = "rm -rf '" + m_Folder + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-        g_pEditorUIManager = nullptr;
-        ChamberInputTest::TearDown();
-    }
-
-    // An empty chamber, nothing in hand, no history.
-    void StartOver()
-    {
-        View().CancelAll();
-        g_InteractionState = INTERACTION_IDLE;
-        Factory().Clear();
-        Actions().Clear();
-        editorworld::ResetChamber(kChamberSize);
-        editorworld::SetPickedHits({});
-        Actions().FlushBatches();
-        keeltest::ClearLog();
-    }
+    PairEditsTest() : PlayedChamberTest(kChamberSize) {}
 
     // The doors and the observation room a new chamber starts with, where
     // a new chamber of this size puts them; no history.
@@ -560,19 +514,7 @@ protected:
     }
     void Key(int hostCode, std::initializer_list<int> held = {})
     {
-        for (const int modifier : held)
-        {
-            m_Game.InputState().Press(modifier);
-            Editor().KeyPress(modifier);
-        }
-        Editor().KeyPress(hostCode);
-        Editor().KeyRelease(hostCode);
-        for (const int modifier : held)
-        {
-            m_Game.InputState().Release(modifier);
-            Editor().KeyRelease(modifier);
-        }
-        Drain();
+        QueuedChord(hostCode, held);
         Actions().FlushIfRequested();
         NoteHistoryPoint();
     }
@@ -1403,7 +1345,6 @@ protected:
     Doors m_Doors = Doors::kSinglePlayer;
     bool m_bNotingPoints = false;
     Fault m_Fault;
-    std::string m_Folder;
     int m_nX = 100;
 };
 

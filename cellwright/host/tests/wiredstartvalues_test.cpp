@@ -21,6 +21,7 @@
 #include "cellwright/export/exportstats.h"
 #include "cellwright/host/tests/inputtestutil.h"
 #include "cellwright/host/tests/pickhits.h"
+#include "cellwright/host/tests/playedchamber.h"
 #include "cellwright/items/editoritembase.h"
 #include "cellwright/items/editoritemconnection.h"
 #include "cellwright/items/editoritemfactory.h"
@@ -39,12 +40,6 @@ using pickhits::Face;
 using pickhits::Hit;
 using pickhits::ModelHit;
 using pickhits::SurfaceHit;
-
-// Host key codes.
-constexpr int kHostShift = 79;
-constexpr int kHostControl = 83;
-constexpr int kHostEscape = 70;
-constexpr int Letter(char c) { return 11 + (c - 'A'); }
 
 const IntVector3D kChamberSize(7, 7, 5);
 
@@ -107,54 +102,32 @@ const Face kBackWall{IntVector3D(3, 6, 1), 4};
 const Face kSideWall{IntVector3D(0, 3, 1), 0};
 const Face kCeiling{IntVector3D(3, 3, 4), 5};
 
-class WiredStartValues : public ChamberInputTest
+class WiredStartValues : public PlayedChamberTest
 {
 protected:
+    WiredStartValues() : PlayedChamberTest(kChamberSize) {}
+
     void SetUp() override
     {
-        ChamberInputTest::SetUp();
+        PlayedChamberTest::SetUp();
         // The map export's writers make their texts on first use and keep
         // them for the life of the process.
         SkipBalanceCheck();
-        char folder[] = "/tmp/cw_wiredstart_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_Folder = folder;
-        m_Game.Files().AddSearchPath(m_Folder, "MOD");
-        editorworld::SetUIAnimationsEnabled(false);
-        g_pEditorUIManager = &Menus();
-        uitest::GiveFontHandles(Menus());
-        g_flEditorTime = 0.0;
-        Menus().Init(1024, 768);
-        ReadProjectDefinitions(Factory());
-        Factory().InitEditorSounds();
-        StartOver();
     }
 
     void TearDown() override
     {
-        StartOver();
         // What the map exports counted and numbered lives on for the next.
         g_ExportStats.itemTypes.Purge();
         g_ExportStats.unknownTypes.Purge();
         g_VoxelTestChamber.ClearExtraFaceIDs();
-        g_pEditorUIManager = nullptr;
-        g_flEditorTime = 0.0;
-        const std::string command = "rm -rf '" + m_Folder + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-        ChamberInputTest::TearDown();
+        PlayedChamberTest::TearDown();
     }
 
-    void StartOver()
+    void StartOver() override
     {
-        View().CancelAll();
-        g_InteractionState = INTERACTION_IDLE;
-        Factory().Clear();
-        Actions().Clear();
-        editorworld::ResetChamber(kChamberSize);
-        editorworld::SetPickedHits({});
-        Actions().FlushBatches();
+        PlayedChamberTest::StartOver();
         m_ByHistory.clear();
-        keeltest::ClearLog();
     }
 
     // ---- The host's mouse and keys ----
@@ -182,19 +155,7 @@ protected:
     }
     void Key(int hostCode, std::initializer_list<int> held = {})
     {
-        for (const int modifier : held)
-        {
-            m_Game.InputState().Press(modifier);
-            Editor().KeyPress(modifier);
-        }
-        Editor().KeyPress(hostCode);
-        Editor().KeyRelease(hostCode);
-        for (const int modifier : held)
-        {
-            m_Game.InputState().Release(modifier);
-            Editor().KeyRelease(modifier);
-        }
-        Drain();
+        QueuedChord(hostCode, held);
         Actions().FlushIfRequested();
     }
 
@@ -339,7 +300,6 @@ protected:
         return nullptr;
     }
 
-    std::string m_Folder;
     int m_nX = 100;
     std::map<int, std::string> m_ByHistory;  // saved chamber by history point
 };
