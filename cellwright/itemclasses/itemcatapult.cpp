@@ -89,15 +89,6 @@ int ViewPassBits()
 
 bool IsUsableSpeed(float speed) { return std::isfinite(speed) && speed > 0.0f; }
 
-// A speed is stored to six significant digits: two closer than this share of
-// the larger are one speed.
-constexpr float kSpeedTextTolerance = 1e-5f;
-
-bool AreSameSpeed(float a, float b)
-{
-    return std::fabs(a - b) <= kSpeedTextTolerance * std::max(std::fabs(a), std::fabs(b));
-}
-
 // The time to rise (or fall) that many map units under launch gravity.
 float FallTime(float units) { return std::sqrt(2.0f * units / kGravity); }
 
@@ -186,8 +177,9 @@ void CItemCatapult::MakeMissingPartners()
 {
     if (GetTarget() || !AddLinkedTarget())
         return;
-    PutPartnerOnFacingRay();
-    KeepLaunchWhereItHolds();
+    // Where a drop that leaves the target in place puts it; a launch the
+    // file held that still holds is recorded as no change.
+    AlignTargetWithFacing();
 }
 
 void CItemCatapult::AlignTargetWithFacing()
@@ -477,17 +469,6 @@ bool CItemCatapult::WorkOutLaunch(const float* newHeight, float& height, CUtlTex
     // clamped rise above the floor would have the drop taken off a second time.
     speed = KMXFloatText(ComputeLaunchSpeed(height, false));
     return true;
-}
-
-void CItemCatapult::KeepLaunchWhereItHolds()
-{
-    float height = m_flArcHeight;
-    CUtlText speed;
-    if (!WorkOutLaunch(nullptr, height, speed))
-        return;
-    if (height == m_flArcHeight && AreSameSpeed(V_ParseFloat(speed.Text()), GetStoredLaunchSpeed()))
-        return;
-    RecordEditorAction(new CSetCatapultLaunch(this, height, speed));
 }
 
 void CItemCatapult::UpdateLaunchSpeed(const float* newHeight)

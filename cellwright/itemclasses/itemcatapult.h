@@ -151,9 +151,6 @@ private:
     // the launch speed text for it; false when the pair's faces meet, which
     // leaves both as they are.
     bool WorkOutLaunch(const float* newHeight, float& height, CUtlText& speed) const;
-    // Records the launch worked out for where the pair stands, unless the
-    // arc height and the speed stored already give it.
-    void KeepLaunchWhereItHolds();
     // The instance name the catapult's entities are named after.
     CUtlText GetInstanceName() const;
     // The trigger brush at the origin (map units).
