@@ -831,7 +831,7 @@ bool HostSession::Open(const std::string& file, std::string* reason)
     Frame();
     if (!LoggedSince(logBefore, kLoadedChamberLine))
     {
-        *reason = "the editor could not read " + editorPath + ": " + EditorWarningLinesSince(logBefore);
+        *reason = "the editor could not read " + editorPath + ": " + EditorWarningsSince(logBefore, true);
         return false;
     }
     // The editor opens a file it read only part of with no file to save the
@@ -839,7 +839,7 @@ bool HostSession::Open(const std::string& file, std::string* reason)
     // lines say what was not read.
     const PuzzleInfo* record = Editor().GetPuzzleInfo();
     if (record && record->savePath.CharCount() == 0)
-        m_Log.Progress("open: the file was cut short: " + EditorWarningLinesSince(logBefore));
+        m_Log.Progress("open: the file was cut short: " + EditorWarningsSince(logBefore, true));
     m_LastSavePath = editorPath;
     return true;
 }
@@ -888,31 +888,17 @@ bool HostSession::PlaceChamberToOpen(const std::string& file, std::string* edito
     return true;
 }
 
-std::string HostSession::EditorWarningsSince(size_t first) const
+std::string HostSession::EditorWarningsSince(size_t first, bool untitledToo) const
 {
     std::string texts;
     for (size_t i = first; i < keeltest::LogCount(); ++i)
     {
         const keeltest::LogEntry entry = keeltest::LogAt(i);
-        const std::string text = WarningText(entry.text ? entry.text : "");
-        if (entry.level == keeltest::LogLevel::Warning && !text.empty() && texts.find(text) == std::string::npos)
-            texts += (texts.empty() ? "" : "; ") + text;
-    }
-    return texts.empty() ? "see " + std::string(kLogFileName) : texts;
-}
-
-std::string HostSession::EditorWarningLinesSince(size_t first) const
-{
-    std::string texts;
-    for (size_t i = first; i < keeltest::LogCount(); ++i)
-    {
-        const keeltest::LogEntry entry = keeltest::LogAt(i);
-        if (entry.level != keeltest::LogLevel::Warning || !entry.text ||
-            strncmp(entry.text, kEditorLineStart, strlen(kEditorLineStart)) != 0)
+        if (entry.level != keeltest::LogLevel::Warning || !entry.text)
             continue;
-        const std::string line(entry.text, strcspn(entry.text, "\r\n"));
-        const std::string titled = WarningText(entry.text);
-        const std::string text = titled.empty() ? OnOneBlankEach(line) : titled;
+        std::string text = WarningText(entry.text);
+        if (text.empty() && untitledToo && strncmp(entry.text, kEditorLineStart, strlen(kEditorLineStart)) == 0)
+            text = OnOneBlankEach(std::string(entry.text, strcspn(entry.text, "\r\n")));
         if (!text.empty() && texts.find(text) == std::string::npos)
             texts += (texts.empty() ? "" : "; ") + text;
     }

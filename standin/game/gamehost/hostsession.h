@@ -160,11 +160,10 @@ private:
     // when there is none.
     std::string LineLoggedSince(size_t first, const char* fragment) const;
     // The texts of the editor's warnings from index first on, or where the
-    // log is when it gave none.
-    std::string EditorWarningsSince(size_t first) const;
-    // The same with the editor's other warning lines among them (not the
-    // libraries'), each as it reads with its runs of blanks as one.
-    std::string EditorWarningLinesSince(size_t first) const;
+    // log is when it gave none; with untitledToo the editor's other warning
+    // lines among them (not the libraries'), each as it reads with its runs
+    // of blanks as one.
+    std::string EditorWarningsSince(size_t first, bool untitledToo = false) const;
     // The editor's lines from index first on that hold the fragment, each
     // from the fragment on with its runs of blanks as one, joined by "; ".
     std::string LinesLoggedSince(size_t first, const char* fragment) const;
